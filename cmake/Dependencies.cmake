@@ -1,0 +1,36 @@
+# Every outside library the project uses, gathered in one interface target.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+pkg_check_modules(VMDEP REQUIRED IMPORTED_TARGET
+  sdl2 SDL2_mixer egl glesv2 freetype2 fontconfig libpng libjpeg libtiff-4 libxml-2.0 lua5.1)
+
+find_path(TOLUA_INCLUDE_DIR tolua++.h PATH_SUFFIXES lua5.1)
+find_library(TOLUA_LIBRARY NAMES tolua++5.1 tolua++)
+find_path(UTHASH_INCLUDE_DIR uthash.h)
+find_path(RAPIDXML_INCLUDE_DIR rapidxml.hpp PATH_SUFFIXES rapidxml)
+find_program(TOLUA_PROGRAM NAMES tolua++5.1 tolua++)
+
+add_library(vm_deps INTERFACE)
+target_link_libraries(vm_deps INTERFACE PkgConfig::VMDEP ZLIB::ZLIB OpenSSL::Crypto CURL::libcurl
+                      Threads::Threads ${CMAKE_DL_LIBS})
+if(TOLUA_LIBRARY)
+  target_link_libraries(vm_deps INTERFACE ${TOLUA_LIBRARY})
+endif()
+foreach(dir IN ITEMS ${TOLUA_INCLUDE_DIR} ${UTHASH_INCLUDE_DIR} ${RAPIDXML_INCLUDE_DIR})
+  if(dir)
+    target_include_directories(vm_deps SYSTEM INTERFACE ${dir})
+  endif()
+endforeach()
+
+if(VM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
