@@ -1,0 +1,195 @@
+#include "game/foundation/RequestCodec.h"
+
+#include "game/foundation/GatewaySecrets.h"
+#include "game/foundation/StringEncryption.h"
+
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace RequestCodec {
+
+namespace {
+
+const unsigned char* codecKey() { return reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey); }
+
+void freshIv(unsigned char iv[kIvLength]) {
+    if (RAND_bytes(iv, int(kIvLength)) == 1) return;
+    // The OpenSSL source failing is next to impossible; the OS source is
+    // still unpredictable and leaves the C library's generator alone.
+    std::random_device device;
+    for (size_t i = 0; i < kIvLength; ++i) iv[i] = static_cast<unsigned char>(device());
+}
+
+// Parses a decimal field the way atoi/atoll would, but only as far as the
+// field goes (the fields are not terminated in place).
+long long parseNumber(const char* begin, const char* end) {
+    char text[32];
+    size_t n = size_t(end - begin);
+    if (n >= sizeof text) n = sizeof text - 1;
+    std::memcpy(text, begin, n);
+    text[n] = '\0';
+    return std::strtoll(text, nullptr, 10);
+}
+
+}  // namespace
+
+uint32_t crc32Of(const void* data, size_t length) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const Bytef* bytes = static_cast<const Bytef*>(data);
+    while (length > 0) {
+        uInt chunk = length > 0x40000000u ? 0x40000000u : uInt(length);
+        crc = crc32(crc, bytes, chunk);
+        bytes += chunk;
+        length -= chunk;
+    }
+    return uint32_t(crc);
+}
+
+std::string formatHeader(int flag, size_t length, uint32_t crc) {
+    char text[64];
+    int n = std::snprintf(text, sizeof text, "ok,%d,%zu,%u", flag, length, unsigned(crc));
+    std::string header(text, size_t(n > 0 ? n : 0));
+    header.resize(kHeaderLength, ' ');
+    return header;
+}
+
+std::string sealFrame(int flag, const std::string& body, uint32_t crc, const unsigned char iv[16]) {
+    const std::string header = formatHeader(flag, body.size(), crc);
+    const size_t plainLength = kHeaderLength + body.size();
+    // IV, then the plain message, encrypted in place; room for one padding block.
+    std::string out(kIvLength + plainLength + 16, '\0');
+    std::memcpy(&out[0], iv, kIvLength);
+    std::memcpy(&out[kIvLength], header.data(), kHeaderLength);
+    if (!body.empty()) std::memcpy(&out[kIvLength + kHeaderLength], body.data(), body.size());
+    int options = 0;
+    long n = StringEncryption::doCipher(&out[kIvLength], plainLength, &out[kIvLength], codecKey(),
+                                        StringEncryption::kEncrypt, &options, iv);
+    out.resize(kIvLength + size_t(n < 0 ? 0 : n));
+    return out;
+}
+
+std::string encode(const std::string& payload) {
+    unsigned char iv[kIvLength];
+    freshIv(iv);
+    return sealFrame(0, payload, crc32Of(payload.data(), payload.size()), iv);
+}
+
+bool openFrame(const std::string& bytes, Frame& frame) {
+    if (bytes.size() <= kIvLength) return false;
+    const size_t cipherLength = bytes.size() - kIvLength;
+    // Without padding removal the ciphertext must be whole blocks and hold
+    // more than the header.
+    if (cipherLength % 16 != 0 || cipherLength < kHeaderLength + 1) return false;
+
+    const unsigned char* iv = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string plain(cipherLength + 16, '\0');
+    int options = 0;
+    long n = StringEncryption::doCipher(bytes.data() + kIvLength, cipherLength, &plain[0], codecKey(),
+                                        StringEncryption::kDecrypt, &options, iv);
+    if (n < long(kHeaderLength + 1)) return false;
+    plain.resize(size_t(n));
+
+    // The header text ends at its first space (or NUL) and at byte 32.
+    const char* header = plain.data();
+    size_t headerEnd = 0;
+    while (headerEnd < kHeaderLength && header[headerEnd] != ' ' && header[headerEnd] != '\0') ++headerEnd;
+
+    const char* fieldBegin[4];
+    const char* fieldEnd[4];
+    int fields = 0;
+    const char* p = header;
+    const char* end = header + headerEnd;
+    while (true) {
+        const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
+        const char* stop = comma ? comma : end;
+        if (fields == 4) return false;  // more than four fields
+        fieldBegin[fields] = p;
+        fieldEnd[fields] = stop;
+        ++fields;
+        if (!comma) break;
+        p = comma + 1;
+    }
+    if (fields != 4) return false;
+    if (fieldEnd[0] - fieldBegin[0] != 2 || std::memcmp(fieldBegin[0], "ok", 2) != 0) return false;
+
+    frame.flag = int(parseNumber(fieldBegin[1], fieldEnd[1]));
+    frame.length = parseNumber(fieldBegin[2], fieldEnd[2]);
+    frame.crc = uint32_t(uint64_t(parseNumber(fieldBegin[3], fieldEnd[3])));
+    plain.erase(0, kHeaderLength);
+    frame.body = std::move(plain);
+    return true;
+}
+
+std::string decode(const std::string& bytes) {
+    Frame frame;
+    if (!openFrame(bytes, frame)) return bytes;
+    if (frame.flag == 0) return std::move(frame.body);
+
+    // Never inflate more than the bytes that actually follow the header.
+    if (frame.length <= 0 || frame.length > (long long)frame.body.size() || frame.length > INT_MAX) return bytes;
+    char* inflated = nullptr;
+    int inflatedLength = 0;
+    if (!inflateGzip(frame.body.data(), int(frame.length), &inflated, &inflatedLength)) return bytes;
+    const bool intact = crc32Of(inflated, size_t(inflatedLength)) == frame.crc;
+    std::string text = intact ? std::string(inflated, size_t(inflatedLength)) : bytes;
+    std::free(inflated);
+    return text;
+}
+
+bool inflateGzip(const void* data, int length, char** out, int* outLength) {
+    if (!data || length <= 0 || !out || !outLength) return false;
+
+    size_t capacity = size_t(length) + size_t(length) / 2;
+    const size_t step = size_t(length) / 2;
+    char* buffer = static_cast<char*>(std::malloc(capacity));
+    if (!buffer) return false;
+
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    stream.avail_in = uInt(length);
+    if (inflateInit2(&stream, 47) != Z_OK) {
+        std::free(buffer);
+        return false;
+    }
+
+    bool ended = false;
+    size_t produced = 0;
+    while (true) {
+        if (produced == capacity) {
+            // Grow by at least half the compressed size, and geometrically so
+            // that highly compressed replies are not copied over and over.
+            size_t grow = capacity > step ? capacity : step;
+            if (grow == 0 || capacity + grow > size_t(INT_MAX)) break;
+            char* bigger = static_cast<char*>(std::realloc(buffer, capacity + grow));
+            if (!bigger) break;
+            buffer = bigger;
+            capacity += grow;
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(buffer + produced);
+        stream.avail_out = uInt(capacity - produced);
+        int result = inflate(&stream, Z_SYNC_FLUSH);
+        produced = capacity - stream.avail_out;
+        if (result == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        if (result != Z_OK) break;
+    }
+    bool closed = inflateEnd(&stream) == Z_OK;
+    if (!ended || !closed) {
+        std::free(buffer);
+        return false;
+    }
+    *out = buffer;
+    *outLength = int(produced);
+    return true;
+}
+
+}  // namespace RequestCodec

@@ -1,0 +1,85 @@
+#include "game/foundation/StringEncryption.h"
+
+#include <openssl/evp.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Fetching an algorithm is costly in OpenSSL 3; do it once per mode.
+const EVP_CIPHER* cipherFor(bool ecb) {
+    static EVP_CIPHER* cbc = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    static EVP_CIPHER* ecbMode = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+    return ecb ? ecbMode : cbc;
+}
+
+// One context per thread, reset between uses instead of reallocated.
+struct ContextHolder {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~ContextHolder() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+EVP_CIPHER_CTX* threadContext() {
+    thread_local ContextHolder holder;
+    return holder.ctx;
+}
+
+}  // namespace
+
+long StringEncryption::doCipher(const void* input, size_t length, void* output, const unsigned char key[16],
+                                int operation, int* options, const unsigned char iv[16]) {
+    unsigned char ivCopy[16];
+    std::memcpy(ivCopy, iv, sizeof ivCopy);
+
+    int opts = options ? *options : 0;
+    if (operation == kEncrypt) {
+        if (opts != kECBMode) opts = (length % 16) != 0 ? kPKCS7Padding : 0;
+        if (options) *options = opts;
+    } else if (operation != kDecrypt) {
+        std::fprintf(stderr, "Invalid CCOperation parameter [%d] for cipher context.\n", opts);
+        return -1;
+    }
+    if (length > size_t(INT_MAX) - 32) return -1;
+
+    EVP_CIPHER_CTX* ctx = threadContext();
+    const EVP_CIPHER* cipher = cipherFor((opts & kECBMode) != 0);
+    if (!ctx || !cipher) return -1;
+    const int enc = operation == kEncrypt ? 1 : 0;
+    if (EVP_CipherInit_ex(ctx, cipher, nullptr, key, ivCopy, enc) != 1) return -1;
+    EVP_CIPHER_CTX_set_padding(ctx, (opts & kPKCS7Padding) ? 1 : 0);
+
+    unsigned char* out = static_cast<unsigned char*>(output);
+    int produced = 0;
+    int last = 0;
+    if (length > 0 &&
+        EVP_CipherUpdate(ctx, out, &produced, static_cast<const unsigned char*>(input), int(length)) != 1)
+        return -1;
+    if (EVP_CipherFinal_ex(ctx, out + produced, &last) != 1) return -1;
+    return long(produced) + last;
+}
+
+bool StringEncryption::encrypt(const std::string& data, const unsigned char key[16], int* options,
+                               const unsigned char iv[16], std::string& out) {
+    out.assign(data.size() + 16, '\0');
+    long n = doCipher(data.data(), data.size(), &out[0], key, kEncrypt, options, iv);
+    if (n < 0) {
+        out.clear();
+        return false;
+    }
+    out.resize(size_t(n));
+    return true;
+}
+
+bool StringEncryption::decrypt(const std::string& data, const unsigned char key[16], int* options,
+                               const unsigned char iv[16], std::string& out) {
+    out.assign(data.size() + 16, '\0');
+    long n = doCipher(data.data(), data.size(), &out[0], key, kDecrypt, options, iv);
+    if (n < 0) {
+        out.clear();
+        return false;
+    }
+    out.resize(size_t(n));
+    return true;
+}
