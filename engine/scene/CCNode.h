@@ -1,0 +1,245 @@
+#pragma once
+
+#include "engine/base/CCAffineTransform.h"
+#include "engine/base/CCGeometry.h"
+#include "engine/base/CCObject.h"
+#include "engine/scene/CCHandlers.h"
+
+namespace engine {
+
+class CCAction;
+class CCActionManager;
+class CCArray;
+class CCCamera;
+class CCGLProgram;
+class CCGridBase;
+class CCScheduler;
+class CCTouch;
+
+// Tag of a node that has none.
+const int kCCNodeTagInvalid = -1;
+
+// Node events sent to the script engine.
+enum {
+    kCCNodeOnEnter = 0,
+    kCCNodeOnExit = 1,
+    kCCNodeOnEnterTransitionDidFinish = 2,
+    kCCNodeOnExitTransitionDidStart = 3,
+};
+
+// Base of everything that is drawn. A node has a 2D transform (position,
+// anchor point, content size, scale, rotation, skew), a z order and a tag,
+// a retained list of children sorted lazily by z order and arrival, and a
+// weak pointer to its parent. While it is part of the running scene it is
+// "running": its timers and actions run; outside it they stay registered
+// but paused.
+class CCNode : public CCObject {
+public:
+    CCNode();
+    ~CCNode() override;
+
+    static CCNode* create();
+
+    // Text "<CCNode | Tag = n>", valid until the current pool drains.
+    const char* description();
+
+    // --- properties ---------------------------------------------------------
+    virtual int getZOrder() const { return m_nZOrder; }
+    // Writes the z order without touching the parent's order (batch nodes
+    // keep their own order).
+    void storeZOrder(int z) { m_nZOrder = z; }
+
+    virtual float getVertexZ() const { return m_fVertexZ; }
+    virtual void setVertexZ(float z) { m_fVertexZ = z; }
+
+    virtual float getRotation() const { return m_fRotation; }
+    virtual void setRotation(float degrees);
+
+    virtual float getScaleX() const { return m_fScaleX; }
+    virtual void setScaleX(float scale);
+    virtual float getScaleY() const { return m_fScaleY; }
+    virtual void setScaleY(float scale);
+    float getScale() const { return m_fScaleX; }
+    void setScale(float scale);
+
+    virtual const CCPoint& getPosition() const { return m_obPosition; }
+    virtual void setPosition(const CCPoint& position);
+    void getPosition(float* x, float* y) const;
+    CCPoint getPositionLua() const { return m_obPosition; }
+    float getPositionX() const { return m_obPosition.x; }
+    float getPositionY() const { return m_obPosition.y; }
+    void setPositionX(float x);
+    void setPositionY(float y);
+    void setPosition(float x, float y);
+
+    virtual float getSkewX() const { return m_fSkewX; }
+    virtual void setSkewX(float degrees);
+    virtual float getSkewY() const { return m_fSkewY; }
+    virtual void setSkewY(float degrees);
+
+    virtual CCArray* getChildren() const { return m_pChildren; }
+    unsigned int getChildrenCount() const;
+
+    // Made on first use.
+    virtual CCCamera* getCamera();
+    virtual CCGridBase* getGrid() const { return m_pGrid; }
+    virtual void setGrid(CCGridBase* grid);
+
+    virtual bool isVisible() const { return m_bVisible; }
+    virtual void setVisible(bool visible) { m_bVisible = visible; }
+
+    virtual const CCPoint& getAnchorPoint() const { return m_obAnchorPoint; }
+    virtual void setAnchorPoint(const CCPoint& point);
+    virtual const CCPoint& getAnchorPointInPoints() const { return m_obAnchorPointInPoints; }
+
+    virtual const CCSize& getContentSize() const { return m_obContentSize; }
+    virtual void setContentSize(const CCSize& size);
+
+    bool isRunning() const { return m_bRunning; }
+
+    virtual CCNode* getParent() const { return m_pParent; }
+    virtual void setParent(CCNode* parent) { m_pParent = parent; }
+
+    void ignoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return m_bIgnoreAnchorPointForPosition; }
+
+    virtual int getTag() const { return m_nTag; }
+    virtual void setTag(int tag) { m_nTag = tag; }
+
+    virtual void* getUserData() const { return m_pUserData; }
+    virtual void setUserData(void* data) { m_pUserData = data; }
+    virtual CCObject* getUserObject() const { return m_pUserObject; }
+    virtual void setUserObject(CCObject* object);
+
+    virtual CCGLProgram* getShaderProgram() const { return m_pShaderProgram; }
+    virtual void setShaderProgram(CCGLProgram* program);
+
+    virtual int getOrderOfArrival() const { return m_nOrderOfArrival; }
+    virtual void setOrderOfArrival(int order) { m_nOrderOfArrival = order; }
+
+    virtual int getGLServerState() const { return m_eGLServerState; }
+    virtual void setGLServerState(int state) { m_eGLServerState = state; }
+
+    virtual CCActionManager* getActionManager() const { return m_pActionManager; }
+    virtual void setActionManager(CCActionManager* manager);
+    virtual CCScheduler* getScheduler() const { return m_pScheduler; }
+    virtual void setScheduler(CCScheduler* scheduler);
+
+    // Script kind taken from the script engine installed at construction.
+    int getScriptKind() const { return m_nScriptKind; }
+    int getScriptHandler() const { return m_nScriptHandler; }
+
+    // --- life cycle ---------------------------------------------------------
+    virtual void onSceneEnter();
+    virtual void onSceneEnterTransitionDone();
+    virtual void onSceneExit();
+    virtual void onSceneExitTransitionStart();
+
+    virtual void registerScriptHandler(int handler);
+    virtual void unregisterScriptHandler();
+
+    // --- children -----------------------------------------------------------
+    virtual void addChild(CCNode* child);
+    virtual void addChild(CCNode* child, int zOrder);
+    virtual void addChild(CCNode* child, int zOrder, int tag);
+    CCNode* getChildByTag(int tag);
+    virtual void removeChild(CCNode* child, bool cleanup);
+    void removeChildByTag(int tag, bool cleanup);
+    void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(CCNode* child, int zOrder);
+    virtual void sortAllChildren();
+
+    // Stops the node's actions and timers for good, and its children's.
+    virtual void cleanup();
+
+    // --- drawing ------------------------------------------------------------
+    virtual void draw();
+    virtual void visit();
+    // Applies this node's transform to the current model-view matrix.
+    void transform();
+    // Applies every ancestor's transform, the outermost first.
+    void transformAncestors();
+
+    // --- geometry -----------------------------------------------------------
+    virtual CCAffineTransform nodeToParentTransform();
+    virtual CCAffineTransform parentToNodeTransform();
+    virtual CCAffineTransform nodeToWorldTransform();
+    virtual CCAffineTransform worldToNodeTransform();
+
+    CCRect boundingBox();
+    CCPoint convertToNodeSpace(const CCPoint& worldPoint);
+    CCPoint convertToWorldSpace(const CCPoint& nodePoint);
+    CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
+    CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
+    CCPoint convertTouchToNodeSpace(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
+
+    // --- actions ------------------------------------------------------------
+    // Runs paused while the node is not running. Returns the action.
+    CCAction* runAction(CCAction* action);
+    void stopAllActions();
+    void stopAction(CCAction* action);
+    void stopActionByTag(int tag);
+    CCAction* getActionByTag(int tag);
+    unsigned int numberOfRunningActions();
+
+    // --- scheduling ---------------------------------------------------------
+    void scheduleUpdate();
+    void scheduleUpdate(int priority);
+    void unscheduleUpdate();
+    void scheduleTimer(CCTimerHandler handler);
+    void scheduleTimer(CCTimerHandler handler, float interval);
+    void scheduleTimer(CCTimerHandler handler, float interval, unsigned int repeat, float delay);
+    void scheduleTimerOnce(CCTimerHandler handler, float delay);
+    void unscheduleTimer(CCTimerHandler handler);
+    void unscheduleAllTimers();
+    // Used by the life cycle; public for the few callers that manage a
+    // subtree by hand.
+    void resumeSchedulerAndActions();
+    void pauseSchedulerAndActions();
+
+protected:
+    // Detaches one child: exit steps while running, cleanup when asked,
+    // parent cleared, then removal from the array (which releases it).
+    void detachChild(CCNode* child, bool doCleanup);
+    void insertChild(CCNode* child, int z);
+    void setDirty() { m_bTransformDirty = m_bInverseDirty = true; }
+    void sendScriptEvent(int event);
+
+    int m_nZOrder = 0;
+    float m_fVertexZ = 0.0f;
+    float m_fRotation = 0.0f;
+    float m_fScaleX = 1.0f;
+    float m_fScaleY = 1.0f;
+    CCPoint m_obPosition;
+    float m_fSkewX = 0.0f;
+    float m_fSkewY = 0.0f;
+    CCArray* m_pChildren = nullptr;
+    CCCamera* m_pCamera = nullptr;
+    CCGridBase* m_pGrid = nullptr;
+    bool m_bVisible = true;
+    CCPoint m_obAnchorPoint;
+    CCPoint m_obAnchorPointInPoints;
+    CCSize m_obContentSize;
+    bool m_bRunning = false;
+    CCNode* m_pParent = nullptr;
+    bool m_bIgnoreAnchorPointForPosition = false;
+    int m_nTag = kCCNodeTagInvalid;
+    void* m_pUserData = nullptr;
+    CCObject* m_pUserObject = nullptr;
+    CCGLProgram* m_pShaderProgram = nullptr;
+    int m_nOrderOfArrival = 0;
+    int m_eGLServerState = 8;  // blending on
+    CCActionManager* m_pActionManager = nullptr;
+    CCScheduler* m_pScheduler = nullptr;
+    CCAffineTransform m_sTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    CCAffineTransform m_sInverse = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    bool m_bTransformDirty = true;
+    bool m_bInverseDirty = true;
+    bool m_bReorderChildDirty = false;
+    int m_nScriptHandler = 0;
+    int m_nScriptKind = 0;
+};
+
+}  // namespace engine
