@@ -1,0 +1,176 @@
+// The JSON kit: every data table, server reply and request of the game is a
+// JsonValue tree. Values have value semantics (copies are deep).
+//
+// Reading rules callers rely on:
+//  - objects keep their members ordered by key as byte text ("10" before "2");
+//  - operator[] by key on a mutable value inserts a null member when the key is
+//    missing, and turns a value of another kind into an empty object first;
+//  - numbers are never converted between kinds: intOrZero of a Double is 0;
+//  - the lenient accessors give 0, "", an empty array/object, false or 0.0 for a
+//    value of another kind.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace JsonBox {
+
+class JsonValue;
+
+// Members ordered by key, compared byte-wise (std::string's ordering).
+using JsonObject = std::map<std::string, JsonValue>;
+using JsonArray = std::vector<JsonValue>;
+
+// Kind codes are part of the data model: Null is 6.
+enum class JsonKind : int {
+    String = 0,
+    Int = 1,
+    Double = 2,
+    Object = 3,
+    Array = 4,
+    Bool = 5,
+    Null = 6,
+};
+
+class JsonValue {
+public:
+    // Construction. Integers outside the 32-bit range are held as Double.
+    JsonValue() noexcept : _kind(JsonKind::Null) { _u.i = 0; }
+    JsonValue(std::nullptr_t) noexcept : JsonValue() {}
+    JsonValue(const std::string& s);
+    JsonValue(std::string&& s) noexcept;
+    JsonValue(const char* s);  // null pointer gives the empty string
+    JsonValue(int v) noexcept : _kind(JsonKind::Int) { _u.i = v; }
+    JsonValue(unsigned int v) noexcept;
+    JsonValue(long v) noexcept;
+    JsonValue(unsigned long v) noexcept;
+    JsonValue(long long v) noexcept;
+    JsonValue(unsigned long long v) noexcept;
+    JsonValue(double v) noexcept : _kind(JsonKind::Double) { _u.d = v; }
+    JsonValue(bool v) noexcept : _kind(JsonKind::Bool) { _u.b = v; }
+    JsonValue(const JsonObject& o);
+    JsonValue(JsonObject&& o);
+    JsonValue(const JsonArray& a);
+    JsonValue(JsonArray&& a);
+
+    JsonValue(const JsonValue& other);
+    JsonValue(JsonValue&& other) noexcept;
+    // Deep copy; safe when the source lives inside this value.
+    JsonValue& operator=(const JsonValue& other);
+    JsonValue& operator=(JsonValue&& other) noexcept;
+    ~JsonValue();
+
+    // Kind tests.
+    JsonKind getKind() const noexcept { return _kind; }
+    bool holdsString() const noexcept { return _kind == JsonKind::String; }
+    bool holdsInt() const noexcept { return _kind == JsonKind::Int; }
+    bool holdsDouble() const noexcept { return _kind == JsonKind::Double; }
+    bool holdsObject() const noexcept { return _kind == JsonKind::Object; }
+    bool holdsArray() const noexcept { return _kind == JsonKind::Array; }
+    bool holdsBool() const noexcept { return _kind == JsonKind::Bool; }
+    bool holdsNull() const noexcept { return _kind == JsonKind::Null; }
+
+    // Lenient accessors: the held value, or the empty value of the asked kind.
+    int intOrZero() const noexcept { return _kind == JsonKind::Int ? _u.i : 0; }
+    double doubleOrZero() const noexcept { return _kind == JsonKind::Double ? _u.d : 0.0; }
+    bool boolOrFalse() const noexcept { return _kind == JsonKind::Bool && _u.b; }
+    const std::string& stringOrEmpty() const noexcept;
+    const JsonArray& arrayOrEmpty() const noexcept;
+    const JsonObject& objectOrEmpty() const noexcept;
+
+    // Mutable access to the held object or array; a value of another kind is
+    // replaced by an empty one first.
+    JsonObject& objectRef();
+    JsonArray& arrayRef();
+
+    // Member by key. The mutable form inserts a null member when it is missing
+    // (a value that is not an object becomes an empty object first); the const
+    // form never changes anything and gives a null for a missing member.
+    JsonValue& operator[](const std::string& key);
+    JsonValue& operator[](const char* key);
+    const JsonValue& operator[](const std::string& key) const noexcept;
+    const JsonValue& operator[](const char* key) const noexcept;
+
+    // Element by index. The mutable form turns a value that is not an array into
+    // an empty array and grows it with nulls up to the index; a negative index
+    // gives a scratch null whose writes are discarded. The const form gives a
+    // null for an index outside the array.
+    template <typename I, typename std::enable_if<std::is_integral<I>::value, int>::type = 0>
+    JsonValue& operator[](I index) { return element(static_cast<long long>(index)); }
+    template <typename I, typename std::enable_if<std::is_integral<I>::value, int>::type = 0>
+    const JsonValue& operator[](I index) const noexcept { return element(static_cast<long long>(index)); }
+
+    // Lookups that never insert.
+    bool hasMember(const std::string& key) const noexcept;
+    const JsonValue* findMember(const std::string& key) const noexcept;
+
+    // Number of elements or members; 0 for the other kinds.
+    std::size_t size() const noexcept;
+
+    // Deep equality; values of different kinds are unequal (1 and 1.0 too).
+    bool operator==(const JsonValue& other) const noexcept;
+    bool operator!=(const JsonValue& other) const noexcept { return !(*this == other); }
+
+    // Reading. parseString reads the first value of the text and accepts after
+    // it only white space, NUL and cipher padding bytes (0x01 to 0x10); anything
+    // else, or text that is not JSON, gives a null value. A leading UTF-8 byte
+    // order mark is skipped. Nesting deeper than kMaxDepth is refused.
+    static constexpr int kMaxDepth = 512;
+    static JsonValue parseString(const std::string& text);
+    static JsonValue parseString(const char* data, std::size_t length);
+    // As above; on failure *error (when given) describes the fault and its offset.
+    static JsonValue parseString(const char* data, std::size_t length, std::string* error);
+
+    // Replaces this value with the document of a file. A file that cannot be
+    // opened logs "Failed to open file to load the json: " + path and leaves the
+    // value as it was; a file that holds no JSON logs and makes the value null.
+    // Returns true when a document was read.
+    bool loadFromFile(const std::string& path);
+    // The document of a file, or null.
+    static JsonValue parseFile(const std::string& path);
+
+    // Writing. Compact: no white space outside strings, "/" not escaped.
+    // Indented: one member or element per line, tabs for indentation.
+    // Doubles are written so that they read back as the same Double; infinite
+    // and NaN doubles are written as null.
+    std::string toCompactString() const;
+    std::string toIndentedString() const;
+    void writeCompact(std::ostream& out) const;
+    void writeIndented(std::ostream& out) const;
+    // Writes through a temporary file renamed into place; false on any failure.
+    bool writeToFile(const std::string& path, bool indent) const;
+
+private:
+    JsonValue& element(long long index);
+    const JsonValue& element(long long index) const noexcept;
+    void destroy() noexcept;
+    void copyFrom(const JsonValue& other);
+    void stealFrom(JsonValue& other) noexcept;
+
+    friend class JsonReader;
+
+    JsonKind _kind;
+    union Storage {
+        int i;
+        double d;
+        bool b;
+        std::string s;
+        JsonObject* o;
+        JsonArray* a;
+        Storage() noexcept : i(0) {}
+        ~Storage() {}
+    } _u;
+};
+
+// The indented writer.
+std::ostream& operator<<(std::ostream& out, const JsonValue& value);
+
+}  // namespace JsonBox
+
+// The container code for values is compiled once, in the kit's own source.
+extern template class std::vector<JsonBox::JsonValue>;
+extern template class std::map<std::string, JsonBox::JsonValue>;

@@ -1,0 +1,435 @@
+// Reading JSON text into JsonValue trees.
+#include "game/foundation/json/JsonBox.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace JsonBox {
+
+// Recursive descent over a byte range. Depth is bounded by JsonValue::kMaxDepth,
+// so the recursion (and the recursive destruction of what it built) stays small.
+class JsonReader {
+public:
+    JsonReader(const char* begin, const char* end) : _begin(begin), _p(begin), _end(end) {}
+
+    bool readDocument(JsonValue& out)
+    {
+        // A UTF-8 byte order mark, as some editors save data files.
+        if (_end - _p >= 3 && static_cast<unsigned char>(_p[0]) == 0xEF &&
+            static_cast<unsigned char>(_p[1]) == 0xBB && static_cast<unsigned char>(_p[2]) == 0xBF)
+            _p += 3;
+        skipSpace();
+        if (!readValue(out, 0))
+            return false;
+        // Trailing bytes: white space, NUL, and the cipher padding a decoded
+        // reply may still carry (0x01 to 0x10).
+        while (_p < _end) {
+            const auto c = static_cast<unsigned char>(*_p);
+            if (c > 0x10 && c != ' ')
+                return fail("unexpected text after the value");
+            ++_p;
+        }
+        return true;
+    }
+
+    std::string errorText() const
+    {
+        return _error + " at offset " + std::to_string(_errorOffset);
+    }
+
+private:
+    bool fail(const char* what)
+    {
+        if (_error.empty()) {
+            _error = what;
+            _errorOffset = static_cast<std::size_t>(_p - _begin);
+        }
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (_p < _end) {
+            const char c = *_p;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                break;
+            ++_p;
+        }
+    }
+
+    bool readValue(JsonValue& out, int depth)
+    {
+        if (_p >= _end)
+            return fail("unexpected end of text");
+        switch (*_p) {
+        case '{':
+            return readObject(out, depth + 1);
+        case '[':
+            return readArray(out, depth + 1);
+        case '"': {
+            ++_p;
+            new (&out._u.s) std::string();
+            out._kind = JsonKind::String;
+            return readString(out._u.s);
+        }
+        case 't':
+            return readLiteral("true", 4) && (out = JsonValue(true), true);
+        case 'f':
+            return readLiteral("false", 5) && (out = JsonValue(false), true);
+        case 'n':
+            return readLiteral("null", 4);
+        default:
+            return readNumber(out);
+        }
+    }
+
+    bool readLiteral(const char* word, std::size_t length)
+    {
+        if (static_cast<std::size_t>(_end - _p) < length || std::memcmp(_p, word, length) != 0)
+            return fail("invalid literal");
+        _p += length;
+        return true;
+    }
+
+    bool readObject(JsonValue& out, int depth)
+    {
+        if (depth > JsonValue::kMaxDepth)
+            return fail("nesting too deep");
+        ++_p;  // '{'
+        JsonObject& members = out.objectRef();
+        skipSpace();
+        if (_p < _end && *_p == '}') {
+            ++_p;
+            return true;
+        }
+        std::string key;
+        for (;;) {
+            if (_p >= _end || *_p != '"')
+                return fail("expected a member name");
+            ++_p;
+            key.clear();
+            if (!readString(key))
+                return false;
+            skipSpace();
+            if (_p >= _end || *_p != ':')
+                return fail("expected ':'");
+            ++_p;
+            skipSpace();
+            // Members usually arrive in key order: append at the end without a
+            // search. A repeated key keeps the last value.
+            JsonValue* slot;
+            if (members.empty() || members.rbegin()->first < key) {
+                slot = &members.emplace_hint(members.end(), std::move(key), JsonValue())->second;
+            } else {
+                slot = &members[key];
+                *slot = JsonValue();
+            }
+            if (!readValue(*slot, depth))
+                return false;
+            skipSpace();
+            if (_p >= _end)
+                return fail("unterminated object");
+            if (*_p == ',') {
+                ++_p;
+                skipSpace();
+                continue;
+            }
+            if (*_p == '}') {
+                ++_p;
+                return true;
+            }
+            return fail("expected ',' or '}'");
+        }
+    }
+
+    bool readArray(JsonValue& out, int depth)
+    {
+        if (depth > JsonValue::kMaxDepth)
+            return fail("nesting too deep");
+        ++_p;  // '['
+        JsonArray& elements = out.arrayRef();
+        skipSpace();
+        if (_p < _end && *_p == ']') {
+            ++_p;
+            return true;
+        }
+        for (;;) {
+            elements.emplace_back();
+            if (!readValue(elements.back(), depth))
+                return false;
+            skipSpace();
+            if (_p >= _end)
+                return fail("unterminated array");
+            if (*_p == ',') {
+                ++_p;
+                skipSpace();
+                continue;
+            }
+            if (*_p == ']') {
+                ++_p;
+                return true;
+            }
+            return fail("expected ',' or ']'");
+        }
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool readHex4(unsigned& code)
+    {
+        if (_end - _p < 4)
+            return fail("short \\u escape");
+        code = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int d = hexDigit(_p[k]);
+            if (d < 0)
+                return fail("bad \\u escape");
+            code = code * 16 + static_cast<unsigned>(d);
+        }
+        _p += 4;
+        return true;
+    }
+
+    static void appendUtf8(std::string& s, unsigned code)
+    {
+        if (code < 0x80) {
+            s += static_cast<char>(code);
+        } else if (code < 0x800) {
+            s += static_cast<char>(0xC0 | (code >> 6));
+            s += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            s += static_cast<char>(0xE0 | (code >> 12));
+            s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (code >> 18));
+            s += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    // After the opening quote; leaves _p after the closing quote. Bytes other
+    // than '"' and '\\' are taken as they are (raw control characters too, as
+    // hand-edited data files hold them).
+    bool readString(std::string& s)
+    {
+        for (;;) {
+            const char* start = _p;
+            while (_p < _end && *_p != '"' && *_p != '\\')
+                ++_p;
+            s.append(start, static_cast<std::size_t>(_p - start));
+            if (_p >= _end)
+                return fail("unterminated string");
+            if (*_p == '"') {
+                ++_p;
+                return true;
+            }
+            ++_p;  // backslash
+            if (_p >= _end)
+                return fail("unterminated string");
+            const char e = *_p++;
+            switch (e) {
+            case '"': s += '"'; break;
+            case '\\': s += '\\'; break;
+            case '/': s += '/'; break;
+            case 'b': s += '\b'; break;
+            case 'f': s += '\f'; break;
+            case 'n': s += '\n'; break;
+            case 'r': s += '\r'; break;
+            case 't': s += '\t'; break;
+            case 'u': {
+                unsigned code;
+                if (!readHex4(code))
+                    return false;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    // A high surrogate pairs with a following \uDC00..\uDFFF.
+                    unsigned low = 0;
+                    if (_end - _p >= 6 && _p[0] == '\\' && _p[1] == 'u') {
+                        const char* save = _p;
+                        _p += 2;
+                        if (!readHex4(low))
+                            return false;
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                        } else {
+                            _p = save;  // read the next escape on its own
+                            code = 0xFFFD;
+                        }
+                    } else {
+                        code = 0xFFFD;
+                    }
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    code = 0xFFFD;  // lone low surrogate
+                }
+                appendUtf8(s, code);
+                break;
+            }
+            default:
+                --_p;
+                return fail("bad escape");
+            }
+        }
+    }
+
+    bool readNumber(JsonValue& out)
+    {
+        const char* start = _p;
+        if (_p < _end && *_p == '-')
+            ++_p;
+        if (_p >= _end || *_p < '0' || *_p > '9')
+            return fail("invalid value");
+        const char* digits = _p;
+        if (*_p == '0') {
+            ++_p;
+        } else {
+            while (_p < _end && *_p >= '0' && *_p <= '9')
+                ++_p;
+        }
+        const std::size_t digitCount = static_cast<std::size_t>(_p - digits);
+        bool integral = true;
+        if (_p < _end && *_p == '.') {
+            integral = false;
+            ++_p;
+            const char* frac = _p;
+            while (_p < _end && *_p >= '0' && *_p <= '9')
+                ++_p;
+            if (_p == frac)
+                return fail("digits expected after '.'");
+        }
+        if (_p < _end && (*_p == 'e' || *_p == 'E')) {
+            integral = false;
+            ++_p;
+            if (_p < _end && (*_p == '+' || *_p == '-'))
+                ++_p;
+            const char* exp = _p;
+            while (_p < _end && *_p >= '0' && *_p <= '9')
+                ++_p;
+            if (_p == exp)
+                return fail("digits expected in exponent");
+        }
+        if (integral && digitCount <= 10) {
+            // Ten digits fit an int64 with room; keep it Int when it fits 32 bits.
+            std::int64_t v = 0;
+            for (const char* q = digits; q < digits + digitCount; ++q)
+                v = v * 10 + (*q - '0');
+            if (*start == '-')
+                v = -v;
+            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
+                out._kind = JsonKind::Int;
+                out._u.i = static_cast<int>(v);
+                return true;
+            }
+        }
+        double d = 0.0;
+        const auto result = std::from_chars(start, _p, d);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Beyond the double range: strtod saturates to infinity or to zero
+            // with the text's sign.
+            d = std::strtod(std::string(start, _p).c_str(), nullptr);
+        } else if (result.ec != std::errc() || result.ptr != _p) {
+            return fail("invalid number");
+        }
+        out._kind = JsonKind::Double;
+        out._u.d = d;
+        return true;
+    }
+
+    const char* _begin;
+    const char* _p;
+    const char* _end;
+    std::string _error;
+    std::size_t _errorOffset = 0;
+};
+
+JsonValue JsonValue::parseString(const std::string& text)
+{
+    return parseString(text.data(), text.size(), nullptr);
+}
+
+JsonValue JsonValue::parseString(const char* data, std::size_t length)
+{
+    return parseString(data, length, nullptr);
+}
+
+JsonValue JsonValue::parseString(const char* data, std::size_t length, std::string* error)
+{
+    JsonValue result;
+    if (!data) {
+        if (error)
+            *error = "no text";
+        return result;
+    }
+    JsonReader reader(data, data + length);
+    if (!reader.readDocument(result)) {
+        if (error)
+            *error = reader.errorText();
+        return JsonValue();
+    }
+    if (error)
+        error->clear();
+    return result;
+}
+
+namespace {
+
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+bool JsonValue::loadFromFile(const std::string& path)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        std::fputs(("Failed to open file to load the json: " + path + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        return false;
+    }
+    std::string error;
+    JsonValue parsed = parseString(bytes.data(), bytes.size(), &error);
+    if (!error.empty()) {
+        std::fputs(("Failed to read the json of " + path + ": " + error + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        *this = JsonValue();
+        return false;
+    }
+    *this = std::move(parsed);
+    return true;
+}
+
+JsonValue JsonValue::parseFile(const std::string& path)
+{
+    JsonValue value;
+    value.loadFromFile(path);
+    return value;
+}
+
+}  // namespace JsonBox

@@ -1,0 +1,321 @@
+#include "game/foundation/json/JsonBox.h"
+
+#include <climits>
+#include <new>
+#include <utility>
+
+namespace JsonBox {
+
+// Explicit instantiations keep the container code out of every includer.
+}  // namespace JsonBox
+template class std::vector<JsonBox::JsonValue>;
+template class std::map<std::string, JsonBox::JsonValue>;
+
+namespace JsonBox {
+
+namespace {
+
+const std::string kEmptyString;
+const JsonArray kEmptyArray;
+const JsonObject kEmptyObject;
+const JsonValue kNullValue;
+
+template <typename T>
+void setWide(JsonKind& kind, double& d, int& i, T v)
+{
+    if (v >= static_cast<T>(INT_MIN) && v <= static_cast<T>(INT_MAX)) {
+        kind = JsonKind::Int;
+        i = static_cast<int>(v);
+    } else {
+        kind = JsonKind::Double;
+        d = static_cast<double>(v);
+    }
+}
+
+template <typename T>
+void setWideUnsigned(JsonKind& kind, double& d, int& i, T v)
+{
+    if (v <= static_cast<T>(INT_MAX)) {
+        kind = JsonKind::Int;
+        i = static_cast<int>(v);
+    } else {
+        kind = JsonKind::Double;
+        d = static_cast<double>(v);
+    }
+}
+
+}  // namespace
+
+JsonValue::JsonValue(const std::string& s) : _kind(JsonKind::String)
+{
+    new (&_u.s) std::string(s);
+}
+
+JsonValue::JsonValue(std::string&& s) noexcept : _kind(JsonKind::String)
+{
+    new (&_u.s) std::string(std::move(s));
+}
+
+JsonValue::JsonValue(const char* s) : _kind(JsonKind::String)
+{
+    new (&_u.s) std::string(s ? s : "");
+}
+
+JsonValue::JsonValue(unsigned int v) noexcept { setWideUnsigned(_kind, _u.d, _u.i, v); }
+JsonValue::JsonValue(long v) noexcept { setWide(_kind, _u.d, _u.i, v); }
+JsonValue::JsonValue(unsigned long v) noexcept { setWideUnsigned(_kind, _u.d, _u.i, v); }
+JsonValue::JsonValue(long long v) noexcept { setWide(_kind, _u.d, _u.i, v); }
+JsonValue::JsonValue(unsigned long long v) noexcept { setWideUnsigned(_kind, _u.d, _u.i, v); }
+
+JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object) { _u.o = new JsonObject(o); }
+JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object) { _u.o = new JsonObject(std::move(o)); }
+JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array) { _u.a = new JsonArray(a); }
+JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array) { _u.a = new JsonArray(std::move(a)); }
+
+JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null)
+{
+    copyFrom(other);
+}
+
+JsonValue::JsonValue(JsonValue&& other) noexcept : _kind(JsonKind::Null)
+{
+    stealFrom(other);
+}
+
+JsonValue& JsonValue::operator=(const JsonValue& other)
+{
+    if (this != &other) {
+        // Copy first: the source may live inside this value.
+        JsonValue copy(other);
+        destroy();
+        stealFrom(copy);
+    }
+    return *this;
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept
+{
+    if (this != &other) {
+        // Take the source out before dropping our contents, which may own it.
+        JsonValue taken;
+        taken.stealFrom(other);
+        destroy();
+        stealFrom(taken);
+    }
+    return *this;
+}
+
+JsonValue::~JsonValue()
+{
+    destroy();
+}
+
+void JsonValue::destroy() noexcept
+{
+    switch (_kind) {
+    case JsonKind::String:
+        _u.s.~basic_string();
+        break;
+    case JsonKind::Object:
+        delete _u.o;
+        break;
+    case JsonKind::Array:
+        delete _u.a;
+        break;
+    default:
+        break;
+    }
+    _kind = JsonKind::Null;
+    _u.i = 0;
+}
+
+// Precondition: this value is null (holds nothing to release).
+void JsonValue::copyFrom(const JsonValue& other)
+{
+    switch (other._kind) {
+    case JsonKind::String:
+        new (&_u.s) std::string(other._u.s);
+        break;
+    case JsonKind::Object:
+        _u.o = new JsonObject(*other._u.o);
+        break;
+    case JsonKind::Array:
+        _u.a = new JsonArray(*other._u.a);
+        break;
+    case JsonKind::Int:
+        _u.i = other._u.i;
+        break;
+    case JsonKind::Double:
+        _u.d = other._u.d;
+        break;
+    case JsonKind::Bool:
+        _u.b = other._u.b;
+        break;
+    case JsonKind::Null:
+        break;
+    }
+    _kind = other._kind;
+}
+
+// Precondition: this value is null. Leaves other null.
+void JsonValue::stealFrom(JsonValue& other) noexcept
+{
+    switch (other._kind) {
+    case JsonKind::String:
+        new (&_u.s) std::string(std::move(other._u.s));
+        other._u.s.~basic_string();
+        break;
+    case JsonKind::Object:
+        _u.o = other._u.o;
+        break;
+    case JsonKind::Array:
+        _u.a = other._u.a;
+        break;
+    case JsonKind::Int:
+        _u.i = other._u.i;
+        break;
+    case JsonKind::Double:
+        _u.d = other._u.d;
+        break;
+    case JsonKind::Bool:
+        _u.b = other._u.b;
+        break;
+    case JsonKind::Null:
+        break;
+    }
+    _kind = other._kind;
+    other._kind = JsonKind::Null;
+    other._u.i = 0;
+}
+
+const std::string& JsonValue::stringOrEmpty() const noexcept
+{
+    return _kind == JsonKind::String ? _u.s : kEmptyString;
+}
+
+const JsonArray& JsonValue::arrayOrEmpty() const noexcept
+{
+    return _kind == JsonKind::Array ? *_u.a : kEmptyArray;
+}
+
+const JsonObject& JsonValue::objectOrEmpty() const noexcept
+{
+    return _kind == JsonKind::Object ? *_u.o : kEmptyObject;
+}
+
+JsonObject& JsonValue::objectRef()
+{
+    if (_kind != JsonKind::Object) {
+        JsonObject* fresh = new JsonObject();
+        destroy();
+        _u.o = fresh;
+        _kind = JsonKind::Object;
+    }
+    return *_u.o;
+}
+
+JsonArray& JsonValue::arrayRef()
+{
+    if (_kind != JsonKind::Array) {
+        JsonArray* fresh = new JsonArray();
+        destroy();
+        _u.a = fresh;
+        _kind = JsonKind::Array;
+    }
+    return *_u.a;
+}
+
+JsonValue& JsonValue::operator[](const std::string& key)
+{
+    return objectRef()[key];
+}
+
+JsonValue& JsonValue::operator[](const char* key)
+{
+    return objectRef()[key ? key : ""];
+}
+
+const JsonValue& JsonValue::operator[](const std::string& key) const noexcept
+{
+    const JsonValue* found = findMember(key);
+    return found ? *found : kNullValue;
+}
+
+const JsonValue& JsonValue::operator[](const char* key) const noexcept
+{
+    if (_kind != JsonKind::Object)
+        return kNullValue;
+    return (*this)[std::string(key ? key : "")];
+}
+
+JsonValue& JsonValue::element(long long index)
+{
+    if (index < 0) {
+        // Writes through a negative index go nowhere; reads see a null.
+        thread_local JsonValue scratch;
+        scratch = JsonValue();
+        return scratch;
+    }
+    JsonArray& array = arrayRef();
+    const auto position = static_cast<std::size_t>(index);
+    if (position >= array.size())
+        array.resize(position + 1);
+    return array[position];
+}
+
+const JsonValue& JsonValue::element(long long index) const noexcept
+{
+    if (_kind != JsonKind::Array || index < 0 || static_cast<unsigned long long>(index) >= _u.a->size())
+        return kNullValue;
+    return (*_u.a)[static_cast<std::size_t>(index)];
+}
+
+bool JsonValue::hasMember(const std::string& key) const noexcept
+{
+    return findMember(key) != nullptr;
+}
+
+const JsonValue* JsonValue::findMember(const std::string& key) const noexcept
+{
+    if (_kind != JsonKind::Object)
+        return nullptr;
+    auto it = _u.o->find(key);
+    return it == _u.o->end() ? nullptr : &it->second;
+}
+
+std::size_t JsonValue::size() const noexcept
+{
+    switch (_kind) {
+    case JsonKind::Object:
+        return _u.o->size();
+    case JsonKind::Array:
+        return _u.a->size();
+    default:
+        return 0;
+    }
+}
+
+bool JsonValue::operator==(const JsonValue& other) const noexcept
+{
+    if (_kind != other._kind)
+        return false;
+    switch (_kind) {
+    case JsonKind::String:
+        return _u.s == other._u.s;
+    case JsonKind::Int:
+        return _u.i == other._u.i;
+    case JsonKind::Double:
+        return _u.d == other._u.d;
+    case JsonKind::Bool:
+        return _u.b == other._u.b;
+    case JsonKind::Object:
+        return *_u.o == *other._u.o;
+    case JsonKind::Array:
+        return *_u.a == *other._u.a;
+    case JsonKind::Null:
+        return true;
+    }
+    return false;
+}
+
+}  // namespace JsonBox
