@@ -1,0 +1,59 @@
+#ifndef ENGINE_SCENE_CCSHADERCACHE_H
+#define ENGINE_SCENE_CCSHADERCACHE_H
+
+#include <map>
+#include <string>
+
+#include "engine/base/CCObject.h"
+
+namespace engine {
+
+class CCGLProgram;
+
+#define kCCShader_PositionTextureColor "ShaderPositionTextureColor"
+#define kCCShader_PositionTextureColorAlphaTest "ShaderPositionTextureColorAlphaTest"
+#define kCCShader_PositionColor "ShaderPositionColor"
+#define kCCShader_PositionTexture "ShaderPositionTexture"
+#define kCCShader_PositionTexture_uColor "ShaderPositionTexture_uColor"
+#define kCCShader_PositionTextureA8Color "ShaderPositionTextureA8Color"
+#define kCCShader_Position_uColor "ShaderPosition_uColor"
+
+enum {
+    kCCShaderType_PositionTextureColor = 0,
+    kCCShaderType_PositionTextureColorAlphaTest = 1,
+    kCCShaderType_PositionColor = 2,
+    kCCShaderType_PositionTexture = 3,
+    kCCShaderType_PositionTexture_uColor = 4,
+    kCCShaderType_PositionTextureA8Color = 5,
+    kCCShaderType_Position_uColor = 6,
+    kCCShaderType_MAX = 7,
+};
+
+// The process-wide table of the built-in programs, built on first use (with
+// the GL context current) and looked up by key.
+class CCShaderCache : public CCObject {
+public:
+    static CCShaderCache* sharedShaderCache();
+    // Drops the table and its programs; the next sharedShaderCache builds anew.
+    static void releaseSharedCache();
+
+    // The program under the key, not retained for the caller; null when absent.
+    CCGLProgram* findProgram(const char* key);
+    // Stores a program under the key (retained); replaces one stored before.
+    void addProgram(CCGLProgram* program, const char* key);
+
+    void loadBuiltinPrograms();
+    // Builds one built-in type into the program; a type outside 0..6 does nothing.
+    void buildBuiltinProgram(CCGLProgram* program, int type);
+
+    ~CCShaderCache() override;
+
+private:
+    CCShaderCache() = default;
+
+    std::map<std::string, CCGLProgram*> m_programs;
+};
+
+}  // namespace engine
+
+#endif
