@@ -2,8 +2,10 @@
 #define ENGINE_SCENE_CCSCHEDULER_H
 
 #include <climits>
+#include <vector>
 
 #include "engine/base/CCObject.h"
+#include "engine/base/CCScriptSupport.h"
 #include "engine/scene/CCHandlers.h"
 
 namespace engine {
@@ -109,6 +111,8 @@ public:
 
 private:
     void removeHashTimerEntry(tHashTimerEntry* entry);
+    void releaseTarget(CCObject* target);
+    void releaseDeferredTargets();
     void removeUpdateFromHash(tListEntry* entry);
     void priorityIn(tListEntry** list, CCObject* target, int priority, bool paused);
     void appendIn(tListEntry** list, CCObject* target, bool paused);
@@ -123,6 +127,9 @@ private:
     bool m_currentTargetSalvaged = false;
     bool m_updateHashLocked = false;
     CCArray* m_scriptHandlerEntries = nullptr;
+    // Targets whose last registration went away during a step; released
+    // when the step ends so their destructors never run under the walk.
+    std::vector<CCObject*> m_deferredReleases;
 };
 
 }  // namespace engine
