@@ -1,6 +1,8 @@
 #ifndef ENGINE_ACTIONS_CCACTIONMANAGER_H
 #define ENGINE_ACTIONS_CCACTIONMANAGER_H
 
+#include <vector>
+
 #include "engine/base/CCObject.h"
 
 namespace engine {
@@ -47,10 +49,16 @@ public:
 private:
     void removeActionAtIndex(unsigned int index, tHashElement* element);
     void deleteHashElement(tHashElement* element);
+    void releaseTarget(CCNode* target);
+    void releaseDeferredTargets();
 
     tHashElement* m_targets = nullptr;
     tHashElement* m_currentTarget = nullptr;
     bool m_currentTargetSalvaged = false;
+    bool m_updating = false;
+    // Targets whose last action went away during update; released when the
+    // walk is over so their destructors never run under it.
+    std::vector<CCNode*> m_deferredReleases;
 };
 
 }  // namespace engine
