@@ -1,0 +1,37 @@
+#ifndef ENGINE_BASE_DESKTOP_CCFILEUTILSDESKTOP_H
+#define ENGINE_BASE_DESKTOP_CCFILEUTILSDESKTOP_H
+
+#include <string>
+
+namespace engine {
+
+// Where the desktop edition keeps its read-only resources (the application
+// bundle of the game) and where it may write.
+class CCFileUtilsDesktop {
+public:
+    // The resource root, ending in "/". By default the "res" folder beside
+    // the executable.
+    static std::string resourceRoot();
+    // Points the resource root at another folder ("/" is appended when
+    // missing); the empty text restores the default.
+    static void setResourceRoot(const std::string& directory);
+
+    // The writable folder, ending in "/". By default SDL's preference path of
+    // the application (created when missing).
+    static std::string writablePath();
+    // Points the writable folder elsewhere ("/" appended when missing); the
+    // empty text restores the default.
+    static void setWritablePath(const std::string& directory);
+
+    // Bundle lookup: the full path of the file or folder `name` in `directory`
+    // (relative to the resource root, may be empty), or the empty text when
+    // there is none. An absolute `name` is looked up as it is.
+    static std::string bundlePathForResource(const std::string& name, const std::string& directory);
+    // The same for a name without extension and its type ("plist"; empty for none).
+    static std::string bundlePathForResource(const std::string& name, const std::string& type,
+                                             const std::string& directory);
+};
+
+} // namespace engine
+
+#endif
