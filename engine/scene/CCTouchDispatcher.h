@@ -69,8 +69,8 @@ private:
     std::vector<CCTouchDelegate*> m_handlersToRemove;  // not retained
     bool m_toQuit = false;
     bool m_dispatchEvents = true;
-    int m_handlerHelperData[kCCTouchMax] = {kCCTouchBegan, kCCTouchMoved, kCCTouchEnded,
-                                            kCCTouchCancelled};
+    bool m_toRearrange = false;  // a priority changed during a delivery
+    int m_depth = 0;             // nested deliveries under way
 };
 
 }  // namespace engine
