@@ -154,6 +154,8 @@ public:
     void renderFrame();
 
 protected:
+    // Lets the window shell and the GL view call the director.
+    void installShellHooks();
     void measureDeltaTime();
     void switchToNextScene();
     void drawStats();

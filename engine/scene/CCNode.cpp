@@ -1,0 +1,781 @@
+#include "engine/scene/CCNode.h"
+
+#include <cmath>
+
+#include "engine/actions/CCAction.h"
+#include "engine/actions/CCActionManager.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCScriptSupport.h"
+#include "engine/base/CCString.h"
+#include "engine/base/CCTouch.h"
+#include "engine/scene/CCCamera.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCGLProgram.h"
+#include "engine/scene/CCScheduler.h"
+#include "engine/scene/kazmath/kmGL.h"
+
+// Grids arrive with their own classes; until then a node never has an active
+// grid and setGrid only records the pointer it is given.
+#if __has_include("engine/scene/CCGrid.h")
+#include "engine/scene/CCGrid.h"
+#define VM_NODE_HAS_GRID 1
+#else
+#define VM_NODE_HAS_GRID 0
+#endif
+
+namespace engine {
+
+namespace {
+
+// Every addChild and reorderChild takes the next value.
+int s_globalOrderOfArrival = 1;
+
+CCScriptEngineProtocol* installedScriptEngine()
+{
+    return CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
+}
+
+}  // namespace
+
+CCNode::CCNode()
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    m_pActionManager = director->getActionManager();
+    if (m_pActionManager)
+        m_pActionManager->retain();
+    m_pScheduler = director->getScheduler();
+    if (m_pScheduler)
+        m_pScheduler->retain();
+    if (CCScriptEngineProtocol* engine = installedScriptEngine())
+        m_nScriptKind = engine->getEngineKind();
+}
+
+CCNode::~CCNode()
+{
+    unregisterScriptHandler();
+    if (m_pActionManager)
+        m_pActionManager->release();
+    if (m_pScheduler)
+        m_pScheduler->release();
+    if (m_pCamera)
+        m_pCamera->release();
+#if VM_NODE_HAS_GRID
+    if (m_pGrid)
+        m_pGrid->release();
+#endif
+    if (m_pShaderProgram)
+        m_pShaderProgram->release();
+    if (m_pUserObject)
+        m_pUserObject->release();
+    if (m_pChildren) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildren, object)
+        {
+            if (object)
+                static_cast<CCNode*>(object)->setParent(nullptr);
+        }
+        m_pChildren->release();
+    }
+}
+
+CCNode* CCNode::create()
+{
+    CCNode* node = new CCNode();
+    node->autorelease();
+    return node;
+}
+
+const char* CCNode::description()
+{
+    return CCString::createFormatted("<CCNode | Tag = %d>", m_nTag)->getCString();
+}
+
+// --- properties ---------------------------------------------------------------
+
+void CCNode::setRotation(float degrees)
+{
+    m_fRotation = degrees;
+    setDirty();
+}
+
+void CCNode::setScaleX(float scale)
+{
+    m_fScaleX = scale;
+    setDirty();
+}
+
+void CCNode::setScaleY(float scale)
+{
+    m_fScaleY = scale;
+    setDirty();
+}
+
+void CCNode::setScale(float scale)
+{
+    m_fScaleX = m_fScaleY = scale;
+    setDirty();
+}
+
+void CCNode::setPosition(const CCPoint& position)
+{
+    m_obPosition = position;
+    setDirty();
+}
+
+void CCNode::getPosition(float* x, float* y) const
+{
+    if (x)
+        *x = m_obPosition.x;
+    if (y)
+        *y = m_obPosition.y;
+}
+
+void CCNode::setPositionX(float x)
+{
+    setPosition(CCPoint(x, m_obPosition.y));
+}
+
+void CCNode::setPositionY(float y)
+{
+    setPosition(CCPoint(m_obPosition.x, y));
+}
+
+void CCNode::setPosition(float x, float y)
+{
+    setPosition(CCPoint(x, y));
+}
+
+void CCNode::setSkewX(float degrees)
+{
+    m_fSkewX = degrees;
+    setDirty();
+}
+
+void CCNode::setSkewY(float degrees)
+{
+    m_fSkewY = degrees;
+    setDirty();
+}
+
+unsigned int CCNode::getChildrenCount() const
+{
+    return m_pChildren ? m_pChildren->count() : 0;
+}
+
+CCCamera* CCNode::getCamera()
+{
+    if (!m_pCamera)
+        m_pCamera = new CCCamera();
+    return m_pCamera;
+}
+
+void CCNode::setGrid(CCGridBase* grid)
+{
+#if VM_NODE_HAS_GRID
+    if (grid)
+        grid->retain();
+    if (m_pGrid)
+        m_pGrid->release();
+#endif
+    m_pGrid = grid;
+}
+
+void CCNode::setAnchorPoint(const CCPoint& point)
+{
+    if (point.equals(m_obAnchorPoint))
+        return;
+    m_obAnchorPoint = point;
+    m_obAnchorPointInPoints = CCPoint(m_obContentSize.width * point.x, m_obContentSize.height * point.y);
+    setDirty();
+}
+
+void CCNode::setContentSize(const CCSize& size)
+{
+    if (size.equals(m_obContentSize))
+        return;
+    m_obContentSize = size;
+    m_obAnchorPointInPoints = CCPoint(size.width * m_obAnchorPoint.x, size.height * m_obAnchorPoint.y);
+    setDirty();
+}
+
+void CCNode::ignoreAnchorPointForPosition(bool ignore)
+{
+    if (ignore == m_bIgnoreAnchorPointForPosition)
+        return;
+    m_bIgnoreAnchorPointForPosition = ignore;
+    setDirty();
+}
+
+void CCNode::setUserObject(CCObject* object)
+{
+    if (object)
+        object->retain();
+    if (m_pUserObject)
+        m_pUserObject->release();
+    m_pUserObject = object;
+}
+
+void CCNode::setShaderProgram(CCGLProgram* program)
+{
+    if (program)
+        program->retain();
+    if (m_pShaderProgram)
+        m_pShaderProgram->release();
+    m_pShaderProgram = program;
+}
+
+void CCNode::setActionManager(CCActionManager* manager)
+{
+    if (manager == m_pActionManager)
+        return;
+    stopAllActions();
+    if (manager)
+        manager->retain();
+    if (m_pActionManager)
+        m_pActionManager->release();
+    m_pActionManager = manager;
+}
+
+void CCNode::setScheduler(CCScheduler* scheduler)
+{
+    if (scheduler == m_pScheduler)
+        return;
+    unscheduleAllTimers();
+    if (scheduler)
+        scheduler->retain();
+    if (m_pScheduler)
+        m_pScheduler->release();
+    m_pScheduler = scheduler;
+}
+
+// --- life cycle ---------------------------------------------------------------
+
+void CCNode::sendScriptEvent(int event)
+{
+    if (CCScriptEngineProtocol* engine = installedScriptEngine())
+        engine->dispatchNodeEvent(this, event);
+}
+
+void CCNode::onSceneEnter()
+{
+    // A child removed by another child's entry step must not be walked
+    // after it is gone: walk by index and stop at a null entry.
+    for (unsigned int i = 0; m_pChildren && i < m_pChildren->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+        if (!child)
+            break;
+        child->onSceneEnter();
+    }
+    resumeSchedulerAndActions();
+    m_bRunning = true;
+    if (m_nScriptKind != 0)
+        sendScriptEvent(kCCNodeOnEnter);
+}
+
+void CCNode::onSceneEnterTransitionDone()
+{
+    for (unsigned int i = 0; m_pChildren && i < m_pChildren->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+        if (!child)
+            break;
+        child->onSceneEnterTransitionDone();
+    }
+    if (m_nScriptKind == 2)
+        sendScriptEvent(kCCNodeOnEnterTransitionDidFinish);
+}
+
+void CCNode::onSceneExitTransitionStart()
+{
+    for (unsigned int i = 0; m_pChildren && i < m_pChildren->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+        if (!child)
+            break;
+        child->onSceneExitTransitionStart();
+    }
+    if (m_nScriptKind == 2)
+        sendScriptEvent(kCCNodeOnExitTransitionDidStart);
+}
+
+void CCNode::onSceneExit()
+{
+    pauseSchedulerAndActions();
+    m_bRunning = false;
+    if (m_nScriptKind != 0)
+        sendScriptEvent(kCCNodeOnExit);
+    for (unsigned int i = 0; m_pChildren && i < m_pChildren->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+        if (!child)
+            break;
+        child->onSceneExit();
+    }
+}
+
+void CCNode::registerScriptHandler(int handler)
+{
+    unregisterScriptHandler();
+    m_nScriptHandler = handler;
+}
+
+void CCNode::unregisterScriptHandler()
+{
+    if (!m_nScriptHandler)
+        return;
+    if (CCScriptEngineProtocol* engine = installedScriptEngine())
+        engine->releaseScriptHandler(m_nScriptHandler);
+    m_nScriptHandler = 0;
+}
+
+void CCNode::cleanup()
+{
+    stopAllActions();
+    unscheduleAllTimers();
+    for (unsigned int i = 0; m_pChildren && i < m_pChildren->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+        if (!child)
+            break;
+        child->cleanup();
+    }
+}
+
+// --- children -----------------------------------------------------------------
+
+void CCNode::addChild(CCNode* child)
+{
+    if (child)
+        addChild(child, child->m_nZOrder, child->m_nTag);
+}
+
+void CCNode::addChild(CCNode* child, int zOrder)
+{
+    if (child)
+        addChild(child, zOrder, child->m_nTag);
+}
+
+void CCNode::addChild(CCNode* child, int zOrder, int tag)
+{
+    // A node with a parent would end up in two child lists and be detached
+    // twice; a node added to itself would own itself.
+    if (!child || child == this || child->m_pParent) {
+        CCConsoleLog("CCNode::addChild: child is null, this node, or already has a parent");
+        return;
+    }
+    if (!m_pChildren) {
+        m_pChildren = new CCArray(4);
+    }
+    insertChild(child, zOrder);
+    child->m_nTag = tag;
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    if (m_bRunning) {
+        child->onSceneEnter();
+        child->onSceneEnterTransitionDone();
+    }
+}
+
+void CCNode::insertChild(CCNode* child, int z)
+{
+    m_bReorderChildDirty = true;
+    m_pChildren->addObject(child);
+    child->m_nZOrder = z;
+}
+
+CCNode* CCNode::getChildByTag(int tag)
+{
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object)
+    {
+        CCNode* child = static_cast<CCNode*>(object);
+        if (child && child->m_nTag == tag)
+            return child;
+    }
+    return nullptr;
+}
+
+void CCNode::removeChild(CCNode* child, bool cleanup)
+{
+    if (!m_pChildren || !child || !m_pChildren->containsObject(child))
+        return;
+    detachChild(child, cleanup);
+}
+
+void CCNode::removeChildByTag(int tag, bool cleanup)
+{
+    if (CCNode* child = getChildByTag(tag))
+        removeChild(child, cleanup);
+}
+
+void CCNode::removeFromParentAndCleanup(bool cleanup)
+{
+    if (m_pParent)
+        m_pParent->removeChild(this, cleanup);
+}
+
+void CCNode::detachChild(CCNode* child, bool doCleanup)
+{
+    // The exit steps may release the last outside reference of the child.
+    child->retain();
+    if (m_bRunning) {
+        child->onSceneExitTransitionStart();
+        child->onSceneExit();
+    }
+    if (doCleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+    m_pChildren->removeObject(child);
+    child->release();
+}
+
+void CCNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (!m_pChildren || m_pChildren->count() == 0)
+        return;
+    // Hold the array: an exit step may remove this node from its own parent.
+    CCArray* children = m_pChildren;
+    children->retain();
+    for (unsigned int i = 0; i < children->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (!child)
+            break;
+        if (m_bRunning) {
+            child->onSceneExitTransitionStart();
+            child->onSceneExit();
+        }
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    while (children->count() > 0)
+        children->removeLastObject();
+    children->release();
+}
+
+void CCNode::reorderChild(CCNode* child, int zOrder)
+{
+    if (!child)
+        return;
+    m_bReorderChildDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->m_nZOrder = zOrder;
+}
+
+void CCNode::sortAllChildren()
+{
+    if (!m_bReorderChildDirty)
+        return;
+    if (m_pChildren) {
+        // Insertion sort, stable and cheap on an almost sorted array.
+        CCObject** items = m_pChildren->data->items;
+        const int length = static_cast<int>(m_pChildren->data->count);
+        for (int i = 1; i < length; ++i) {
+            CCNode* moving = static_cast<CCNode*>(items[i]);
+            int j = i - 1;
+            while (j >= 0) {
+                CCNode* before = static_cast<CCNode*>(items[j]);
+                const bool after = moving->m_nZOrder < before->m_nZOrder ||
+                                   (moving->m_nZOrder == before->m_nZOrder &&
+                                    moving->m_nOrderOfArrival < before->m_nOrderOfArrival);
+                if (!after)
+                    break;
+                items[j + 1] = items[j];
+                --j;
+            }
+            items[j + 1] = moving;
+        }
+    }
+    m_bReorderChildDirty = false;
+}
+
+// --- drawing ------------------------------------------------------------------
+
+void CCNode::draw()
+{
+}
+
+void CCNode::visit()
+{
+    if (!m_bVisible)
+        return;
+    kmGLPushMatrix();
+#if VM_NODE_HAS_GRID
+    const bool gridActive = m_pGrid && m_pGrid->isActive();
+    if (gridActive)
+        m_pGrid->startCapture();
+#endif
+    transform();
+
+    if (m_pChildren && m_pChildren->count() > 0) {
+        sortAllChildren();
+        unsigned int i = 0;
+        for (; i < m_pChildren->count(); ++i) {
+            CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+            if (!child || child->m_nZOrder >= 0)
+                break;
+            child->visit();
+        }
+        draw();
+        // A child's visit may add or remove children: re-read the count.
+        for (; m_pChildren && i < m_pChildren->count(); ++i) {
+            CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+            if (child)
+                child->visit();
+        }
+    } else {
+        draw();
+    }
+
+    m_nOrderOfArrival = 0;
+#if VM_NODE_HAS_GRID
+    if (gridActive)
+        m_pGrid->finishCapture(this);
+#endif
+    kmGLPopMatrix();
+}
+
+void CCNode::transform()
+{
+    kmMat4 transform4x4;
+    const CCAffineTransform t = nodeToParentTransform();
+    ccAffineToGLMatrix(t, transform4x4.mat);
+    transform4x4.mat[14] = m_fVertexZ;
+    kmGLMultMatrix(&transform4x4);
+
+    bool gridActive = false;
+#if VM_NODE_HAS_GRID
+    gridActive = m_pGrid && m_pGrid->isActive();
+#endif
+    if (m_pCamera && !gridActive) {
+        const bool translate = m_obAnchorPointInPoints.x != 0.0f || m_obAnchorPointInPoints.y != 0.0f;
+        if (translate)
+            kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0.0f);
+        m_pCamera->locate();
+        if (translate)
+            kmGLTranslatef(-m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y, 0.0f);
+    }
+}
+
+void CCNode::transformAncestors()
+{
+    if (m_pParent) {
+        m_pParent->transformAncestors();
+        m_pParent->transform();
+    }
+}
+
+// --- geometry -----------------------------------------------------------------
+
+CCAffineTransform CCNode::nodeToParentTransform()
+{
+    if (m_bTransformDirty) {
+        float x = m_obPosition.x;
+        float y = m_obPosition.y;
+        if (m_bIgnoreAnchorPointForPosition) {
+            x += m_obAnchorPointInPoints.x;
+            y += m_obAnchorPointInPoints.y;
+        }
+
+        float c = 1.0f;
+        float s = 0.0f;
+        if (m_fRotation != 0.0f) {
+            const float radians = -m_fRotation * 0.017453292f;
+            c = std::cos(radians);
+            s = std::sin(radians);
+        }
+
+        const bool needsSkew = m_fSkewX != 0.0f || m_fSkewY != 0.0f;
+        const float ax = m_obAnchorPointInPoints.x;
+        const float ay = m_obAnchorPointInPoints.y;
+        const bool hasAnchor = ax != 0.0f || ay != 0.0f;
+
+        // Move the anchor point to the position, scaled and rotated.
+        if (!needsSkew && hasAnchor) {
+            x += -c * ax * m_fScaleX + s * ay * m_fScaleY;
+            y += -s * ax * m_fScaleX - c * ay * m_fScaleY;
+        }
+
+        m_sTransform = CCAffineTransformMake(c * m_fScaleX, s * m_fScaleX, -s * m_fScaleY, c * m_fScaleY, x, y);
+
+        if (needsSkew) {
+            const float tanX = std::tan(m_fSkewX * 0.017453292f);
+            const float tanY = std::tan(m_fSkewY * 0.017453292f);
+            const CCAffineTransform& t = m_sTransform;
+            CCAffineTransform skewed = CCAffineTransformMake(t.a + tanY * t.c, t.b + tanY * t.d, tanX * t.a + t.c,
+                                                             tanX * t.b + t.d, t.tx, t.ty);
+            if (hasAnchor) {
+                skewed.tx = skewed.tx - ax * skewed.a - ay * skewed.c;
+                skewed.ty = skewed.ty - ax * skewed.b - ay * skewed.d;
+            }
+            m_sTransform = skewed;
+        }
+        m_bTransformDirty = false;
+    }
+    return m_sTransform;
+}
+
+CCAffineTransform CCNode::parentToNodeTransform()
+{
+    if (m_bInverseDirty) {
+        m_sInverse = CCAffineTransformInvert(nodeToParentTransform());
+        m_bInverseDirty = false;
+    }
+    return m_sInverse;
+}
+
+CCAffineTransform CCNode::nodeToWorldTransform()
+{
+    CCAffineTransform t = nodeToParentTransform();
+    for (CCNode* p = m_pParent; p; p = p->getParent())
+        t = CCAffineTransformConcat(t, p->nodeToParentTransform());
+    return t;
+}
+
+CCAffineTransform CCNode::worldToNodeTransform()
+{
+    return CCAffineTransformInvert(nodeToWorldTransform());
+}
+
+CCRect CCNode::boundingBox()
+{
+    const CCRect rect(0.0f, 0.0f, m_obContentSize.width, m_obContentSize.height);
+    return CCRectApplyAffineTransform(rect, nodeToParentTransform());
+}
+
+CCPoint CCNode::convertToNodeSpace(const CCPoint& worldPoint)
+{
+    return CCPointApplyAffineTransform(worldPoint, worldToNodeTransform());
+}
+
+CCPoint CCNode::convertToWorldSpace(const CCPoint& nodePoint)
+{
+    return CCPointApplyAffineTransform(nodePoint, nodeToWorldTransform());
+}
+
+CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint)
+{
+    const CCPoint p = convertToNodeSpace(worldPoint);
+    return CCPoint(p.x - m_obAnchorPointInPoints.x, p.y - m_obAnchorPointInPoints.y);
+}
+
+CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint)
+{
+    return convertToWorldSpace(
+        CCPoint(nodePoint.x + m_obAnchorPointInPoints.x, nodePoint.y + m_obAnchorPointInPoints.y));
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch)
+{
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch)
+{
+    return convertToNodeSpaceAR(touch->getLocation());
+}
+
+// --- actions ------------------------------------------------------------------
+
+CCAction* CCNode::runAction(CCAction* action)
+{
+    if (!action || !m_pActionManager)
+        return action;
+    m_pActionManager->addAction(action, this, !m_bRunning);
+    return action;
+}
+
+void CCNode::stopAllActions()
+{
+    if (m_pActionManager)
+        m_pActionManager->removeAllActionsFromTarget(this);
+}
+
+void CCNode::stopAction(CCAction* action)
+{
+    if (m_pActionManager)
+        m_pActionManager->removeAction(action);
+}
+
+void CCNode::stopActionByTag(int tag)
+{
+    if (m_pActionManager)
+        m_pActionManager->removeActionByTag(tag, this);
+}
+
+CCAction* CCNode::getActionByTag(int tag)
+{
+    return m_pActionManager ? m_pActionManager->getActionByTag(tag, this) : nullptr;
+}
+
+unsigned int CCNode::numberOfRunningActions()
+{
+    return m_pActionManager ? m_pActionManager->numberOfRunningActionsInTarget(this) : 0;
+}
+
+// --- scheduling ---------------------------------------------------------------
+
+void CCNode::scheduleUpdate()
+{
+    scheduleUpdate(0);
+}
+
+void CCNode::scheduleUpdate(int priority)
+{
+    if (m_pScheduler)
+        m_pScheduler->scheduleUpdate(this, priority, !m_bRunning);
+}
+
+void CCNode::unscheduleUpdate()
+{
+    if (m_pScheduler)
+        m_pScheduler->unscheduleUpdate(this);
+}
+
+void CCNode::scheduleTimer(CCTimerHandler handler)
+{
+    scheduleTimer(handler, 0.0f, kCCRepeatForever, 0.0f);
+}
+
+void CCNode::scheduleTimer(CCTimerHandler handler, float interval)
+{
+    scheduleTimer(handler, interval, kCCRepeatForever, 0.0f);
+}
+
+void CCNode::scheduleTimer(CCTimerHandler handler, float interval, unsigned int repeat, float delay)
+{
+    if (m_pScheduler && handler)
+        m_pScheduler->scheduleTimer(handler, this, interval, !m_bRunning, repeat, delay);
+}
+
+void CCNode::scheduleTimerOnce(CCTimerHandler handler, float delay)
+{
+    scheduleTimer(handler, 0.0f, 0, delay);
+}
+
+void CCNode::unscheduleTimer(CCTimerHandler handler)
+{
+    if (m_pScheduler && handler)
+        m_pScheduler->unscheduleTimer(handler, this);
+}
+
+void CCNode::unscheduleAllTimers()
+{
+    if (m_pScheduler)
+        m_pScheduler->unscheduleAllForTarget(this);
+}
+
+void CCNode::resumeSchedulerAndActions()
+{
+    if (m_pScheduler)
+        m_pScheduler->resumeTarget(this);
+    if (m_pActionManager)
+        m_pActionManager->resumeTarget(this);
+}
+
+void CCNode::pauseSchedulerAndActions()
+{
+    if (m_pScheduler)
+        m_pScheduler->pauseTarget(this);
+    if (m_pActionManager)
+        m_pActionManager->pauseTarget(this);
+}
+
+}  // namespace engine
