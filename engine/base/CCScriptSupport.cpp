@@ -1,7 +1,5 @@
 #include "engine/base/CCScriptSupport.h"
 
-#include "engine/scene/CCScheduler.h"
-
 namespace engine {
 
 namespace {
@@ -57,32 +55,6 @@ CCScriptHandlerEntry::~CCScriptHandlerEntry()
     CCScriptEngineProtocol* engine = CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
     if (engine && m_nHandler != 0)
         engine->releaseScriptHandler(m_nHandler);
-}
-
-CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int handler, float interval,
-                                                                     bool paused)
-{
-    CCSchedulerScriptHandlerEntry* entry = new CCSchedulerScriptHandlerEntry(handler, paused);
-    entry->m_pTimer = new CCTimer();
-    if (!entry->m_pTimer->initWithScriptHandler(handler, interval)) {
-        delete entry;
-        return nullptr;
-    }
-    entry->autorelease();
-    return entry;
-}
-
-CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int handler, bool paused)
-    : CCScriptHandlerEntry(handler)
-    , m_pTimer(nullptr)
-    , m_bPaused(paused)
-    , m_bMarkedForDeletion(false)
-{
-}
-
-CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry()
-{
-    CC_SAFE_RELEASE(m_pTimer);
 }
 
 CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int handler, bool isMultiTouches,
