@@ -1,0 +1,175 @@
+#pragma once
+
+#include "tools/devserver/GatewayHandlers.h"
+
+#include "game/foundation/json/JsonBox.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace devserver {
+
+// How gateway replies are sent.
+enum class ReplyMode { Plain, Encrypted, Gzip };
+
+// Faults a test can make an endpoint show.
+enum class Fault {
+    None,
+    Http500,      // status 500
+    Stall,        // hold the reply past the client's time-out
+    Garbage,      // status 200 with bytes that are no reply at all
+    NoResult,     // gateway: reply without "result"
+    ShortResult,  // gateway: one result fewer than requests
+    ErrId,        // gateway: reply with "err_id"
+    BadCrc,       // gateway: compressed reply whose header has a wrong CRC
+    BadMd5,       // hot-update file: wrong bytes, so its digest does not match
+    CutShort,     // the body ends before its announced length
+};
+
+bool parseFault(const std::string& name, Fault& fault);
+const char* faultName(Fault fault);
+bool parseReplyMode(const std::string& name, ReplyMode& mode);
+
+// Endpoint names used to select faults.
+//   config, count_install, can_visitor, login, visitor_login, register,
+//   forgot_password, verify_email, game_login, hot_list, hot_file, gateway
+bool isEndpointName(const std::string& name);
+
+struct DevServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0: any free port
+    std::string contentDir;
+    ReplyMode replyMode = ReplyMode::Encrypted;
+    int stallMilliseconds = 130000;  // beyond the client's 120 s transfer limit
+    std::map<std::string, Fault> faults;
+    // Receives one line per request; by default lines go to stderr.
+    std::function<void(const std::string&)> logSink;
+};
+
+// The server. Every address it hands out (account base, game bases, hot
+// update) points back at itself. Paths:
+//   POST /router.php                     configuration
+//   POST /account/<name>.php             account server
+//   POST /game/<server_id>/              game-server login
+//   POST /game/<server_id>/gateway.php   gateway
+//   GET  /hot/hot_update_file.json       hot-update list
+//   GET  /hot/files/<path>               hot-update files (Range: bytes=N-)
+//   POST /_control/fault                 endpoint=<name>&kind=<fault>[&times=N]
+//   POST /_control/reply                 mode=plain|encrypted|gzip
+//   POST /_control/reset                 faults cleared, content reloaded
+class DevServer {
+public:
+    explicit DevServer(DevServerOptions options);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Loads the content, binds and serves on a background thread. False when
+    // the content cannot be read or the port cannot be bound.
+    bool start();
+    // Serves on the calling thread until stop() (for the executable).
+    bool run();
+    void stop();
+
+    int port() const { return port_; }
+    std::string baseUrl() const;
+
+    // times < 0: until cleared; otherwise for that many requests.
+    bool setFault(const std::string& endpoint, Fault fault, int times = -1);
+    void clearFaults();
+    void setReplyMode(ReplyMode mode);
+    bool reloadContent();
+
+    // Extension point for request handlers.
+    GatewayHandlerTable& handlers() { return handlers_; }
+
+    std::vector<std::string> logLines() const;
+
+private:
+    struct Account {
+        std::string email;
+        std::string password;
+        std::string uid;
+        std::string mac;
+        bool visitor = false;
+        bool verified = false;
+    };
+    struct Session {
+        std::string uid;
+        int serverId = 0;
+    };
+    struct HotFile {
+        std::string bytes;
+        std::string md5;
+    };
+    struct FaultSetting {
+        Fault fault = Fault::None;
+        int times = -1;
+    };
+
+    bool bind();
+    void setupRoutes();
+    bool loadContentLocked();
+    void log(const std::string& line);
+
+    Fault takeFault(const std::string& endpoint);
+    // Applies the transport faults of `endpoint`; true when the reply is made.
+    bool applyTransportFault(Fault fault, httplib::Response& res);
+    void stall();
+    void replyJson(httplib::Response& res, const JsonBox::JsonValue& value, Fault fault);
+    void badRequest(httplib::Response& res, const std::string& why);
+
+    JsonBox::JsonValue loginReply(const Account& account);
+    JsonBox::JsonValue& playerRecord(const std::string& uid);
+    Account* findAccountByEmail(const std::string& email);
+    Account* findVisitor(const std::string& mac);
+    Account* findAccountByUid(const std::string& uid);
+    const JsonBox::JsonValue* findServer(int serverId) const;
+
+    void handleConfig(const httplib::Request& req, httplib::Response& res);
+    void handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res);
+    void handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res);
+    void handleGateway(int serverId, const httplib::Request& req, httplib::Response& res);
+    void handleHotList(httplib::Response& res);
+    void handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res);
+    void handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res);
+
+    DevServerOptions options_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    GatewayHandlerTable handlers_;
+
+    mutable std::mutex mutex_;  // guards everything below
+    std::map<std::string, FaultSetting> faults_;
+    ReplyMode replyMode_;
+    JsonBox::JsonValue world_;
+    JsonBox::JsonValue playerTemplate_;
+    std::map<std::string, JsonBox::JsonValue> players_;
+    std::vector<Account> accounts_;
+    std::map<std::string, std::string> selectTokens_;  // token -> uid
+    std::map<std::string, Session> sessions_;          // sid -> session
+    std::map<std::string, HotFile> hotFiles_;          // list path -> file
+    std::vector<std::string> hotOrder_;
+    long long nextUid_ = 20001;
+    std::vector<std::string> logLines_;
+
+    std::mutex stallMutex_;
+    std::condition_variable stallCv_;
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace devserver

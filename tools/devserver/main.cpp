@@ -1,0 +1,74 @@
+// The development server executable:
+//   devserver [--port N] [--content DIR] [--reply plain|encrypted|gzip]
+//             [--fault ENDPOINT=KIND]... [--stall-ms N]
+#include "tools/devserver/DevServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+devserver::DevServer* g_server = nullptr;
+
+void onSignal(int) {
+    if (g_server) g_server->stop();
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: devserver [--port N] [--content DIR] [--reply plain|encrypted|gzip]\n"
+                 "                 [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
+                 "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
+                 "endpoints: config count_install can_visitor login visitor_login register forgot_password\n"
+                 "           verify_email game_login hot_list hot_file gateway\n");
+    return 2;
+}
+
+bool parseInt(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < low || v > high) return false;
+    out = int(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    devserver::DevServerOptions options;
+    options.port = 8642;
+    options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--port" && value) {
+            if (!parseInt(value, 0, 65535, options.port)) return usage();
+        } else if (arg == "--content" && value) {
+            options.contentDir = value;
+        } else if (arg == "--reply" && value) {
+            if (!devserver::parseReplyMode(value, options.replyMode)) return usage();
+        } else if (arg == "--stall-ms" && value) {
+            if (!parseInt(value, 0, 3600000, options.stallMilliseconds)) return usage();
+        } else if (arg == "--fault" && value) {
+            const std::string spec = value;
+            const size_t eq = spec.find('=');
+            devserver::Fault fault;
+            if (eq == std::string::npos || !devserver::isEndpointName(spec.substr(0, eq)) ||
+                !devserver::parseFault(spec.substr(eq + 1), fault))
+                return usage();
+            options.faults[spec.substr(0, eq)] = fault;
+        } else {
+            return usage();
+        }
+    }
+    devserver::DevServer server(options);
+    g_server = &server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    const bool ok = server.run();
+    g_server = nullptr;
+    return ok ? 0 : 1;
+}
