@@ -72,6 +72,14 @@ bool ccStripLineIntersect(float Ax, float Ay, float Bx, float By,
 void ccLineToTriangleStrip(const CCPoint* points, float stroke, float* vertices,
                            unsigned int offset, unsigned int count);
 
+// The same for an array of two-float vertex records (x then y).
+template <typename Vertex2F>
+void ccLineToTriangleStrip(const CCPoint* points, float stroke, Vertex2F* vertices,
+                           unsigned int offset, unsigned int count) {
+    static_assert(sizeof(Vertex2F) == 2 * sizeof(float), "a vertex must be two floats");
+    ccLineToTriangleStrip(points, stroke, reinterpret_cast<float*>(vertices), offset, count);
+}
+
 }  // namespace engine
 
 #endif  // ENGINE_BASE_CCPOINTEXTENSION_H

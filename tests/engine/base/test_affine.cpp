@@ -195,14 +195,17 @@ TEST(PointMath, TriangleStripFollowsThePolyline) {
 
     // A zig-zag: for every segment the first vertices of both ends must lie
     // on the same side of the segment, or the strip folds over itself.
+    struct Vertex {
+        float x, y;
+    };
     const std::vector<CCPoint> zigzag = {CCPoint(0, 0), CCPoint(10, 0), CCPoint(10, 10),
                                          CCPoint(0, 10), CCPoint(5, 20), CCPoint(30, 15)};
-    std::vector<float> z(zigzag.size() * 4);
+    std::vector<Vertex> z(zigzag.size() * 2);
     ccLineToTriangleStrip(zigzag.data(), 3, z.data(), 0, static_cast<unsigned>(zigzag.size()));
     for (size_t i = 0; i + 1 < zigzag.size(); ++i) {
         SCOPED_TRACE(i);
-        const float here = side(zigzag[i], zigzag[i + 1], z[4 * i], z[4 * i + 1]);
-        const float next = side(zigzag[i], zigzag[i + 1], z[4 * i + 4], z[4 * i + 5]);
+        const float here = side(zigzag[i], zigzag[i + 1], z[2 * i].x, z[2 * i].y);
+        const float next = side(zigzag[i], zigzag[i + 1], z[2 * i + 2].x, z[2 * i + 2].y);
         EXPECT_GT(here * next, 0);
     }
 }
