@@ -82,6 +82,17 @@ void CCEGLViewProtocol::setFrameSize(float width, float height)
     m_obDesignResolutionSize.setDimensions(width, height);
 }
 
+void CCEGLViewProtocol::updateFrameSize(float width, float height)
+{
+    m_obScreenSize.setDimensions(width, height);
+    if (m_eResolutionPolicy == kResolutionUnKnown || m_obDesignResolutionSize.width == 0.0f ||
+        m_obDesignResolutionSize.height == 0.0f) {
+        m_obDesignResolutionSize.setDimensions(width, height);
+        return;
+    }
+    applyResolutionPolicy();
+}
+
 CCSize CCEGLViewProtocol::getVisibleSize() const
 {
     if (m_eResolutionPolicy == kResolutionNoBorder) {

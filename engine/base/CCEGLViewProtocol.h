@@ -78,6 +78,10 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
     EGLTouchDelegate* getTouchDelegate() const { return m_pDelegate; }
 
+    // The platform view laid out to a new frame size (points): the design
+    // resolution policy is applied again; without one the design size follows.
+    void updateFrameSize(float width, float height);
+
     // The view point (x, y) in design points.
     CCPoint convertViewPoint(float x, float y) const;
 
