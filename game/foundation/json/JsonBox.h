@@ -21,9 +21,44 @@ namespace JsonBox {
 
 class JsonValue;
 
-// Members ordered by key, compared byte-wise (std::string's ordering).
-using JsonObject = std::map<std::string, JsonValue>;
-using JsonArray = std::vector<JsonValue>;
+namespace detail {
+// Small blocks (map nodes, short element buffers) come from per-thread free
+// lists: documents hold hundreds of thousands of nodes, and the general heap
+// spends more time on them than the parser does. Blocks are reused, never
+// handed back to the system.
+void* allocateBlock(std::size_t bytes);
+void releaseBlock(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() noexcept = default;
+    template <typename U>
+    BlockAllocator(const BlockAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { releaseBlock(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const BlockAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!=(const BlockAllocator<U>&) const noexcept { return false; }
+};
+
+// Byte-wise key order, the same as std::string's; the first bytes are compared
+// inline because keys of one object seldom share them.
+struct KeyLess {
+    bool operator()(const std::string& a, const std::string& b) const noexcept
+    {
+        if (!a.empty() && !b.empty() && a[0] != b[0])
+            return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+        return a < b;
+    }
+};
+}  // namespace detail
+
+// Members ordered by key as byte text ("10" before "2").
+using JsonObject = std::map<std::string, JsonValue, detail::KeyLess,
+                            detail::BlockAllocator<std::pair<const std::string, JsonValue>>>;
+using JsonArray = std::vector<JsonValue, detail::BlockAllocator<JsonValue>>;
 
 // Kind codes are part of the data model: Null is 6.
 enum class JsonKind : int {
@@ -172,5 +207,6 @@ std::ostream& operator<<(std::ostream& out, const JsonValue& value);
 }  // namespace JsonBox
 
 // The container code for values is compiled once, in the kit's own source.
-extern template class std::vector<JsonBox::JsonValue>;
-extern template class std::map<std::string, JsonBox::JsonValue>;
+extern template class std::vector<JsonBox::JsonValue, JsonBox::detail::BlockAllocator<JsonBox::JsonValue>>;
+extern template class std::map<std::string, JsonBox::JsonValue, JsonBox::detail::KeyLess,
+                               JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;

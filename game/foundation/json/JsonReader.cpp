@@ -124,13 +124,10 @@ private:
             skipSpace();
             // Members usually arrive in key order: append at the end without a
             // search. A repeated key keeps the last value.
-            JsonValue* slot;
-            if (members.empty() || members.rbegin()->first < key) {
-                slot = &members.emplace_hint(members.end(), std::move(key), JsonValue())->second;
-            } else {
-                slot = &members[key];
+            const std::size_t before = members.size();
+            JsonValue* slot = &members.emplace_hint(members.end(), std::move(key), JsonValue())->second;
+            if (members.size() == before)
                 *slot = JsonValue();
-            }
             if (!readValue(*slot, depth))
                 return false;
             skipSpace();

@@ -8,8 +8,9 @@ namespace JsonBox {
 
 // Explicit instantiations keep the container code out of every includer.
 }  // namespace JsonBox
-template class std::vector<JsonBox::JsonValue>;
-template class std::map<std::string, JsonBox::JsonValue>;
+template class std::vector<JsonBox::JsonValue, JsonBox::detail::BlockAllocator<JsonBox::JsonValue>>;
+template class std::map<std::string, JsonBox::JsonValue, JsonBox::detail::KeyLess,
+                        JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;
 
 namespace JsonBox {
 
@@ -19,6 +20,21 @@ const std::string kEmptyString;
 const JsonArray kEmptyArray;
 const JsonObject kEmptyObject;
 const JsonValue kNullValue;
+
+// Container headers come from the same small-block lists as their nodes.
+template <typename C, typename... Args>
+C* makeContainer(Args&&... args)
+{
+    void* block = detail::allocateBlock(sizeof(C));
+    return new (block) C(std::forward<Args>(args)...);
+}
+
+template <typename C>
+void dropContainer(C* container) noexcept
+{
+    container->~C();
+    detail::releaseBlock(container, sizeof(C));
+}
 
 template <typename T>
 void setWide(JsonKind& kind, double& d, int& i, T v)
@@ -67,10 +83,10 @@ JsonValue::JsonValue(unsigned long v) noexcept { setWideUnsigned(_kind, _u.d, _u
 JsonValue::JsonValue(long long v) noexcept { setWide(_kind, _u.d, _u.i, v); }
 JsonValue::JsonValue(unsigned long long v) noexcept { setWideUnsigned(_kind, _u.d, _u.i, v); }
 
-JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object) { _u.o = new JsonObject(o); }
-JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object) { _u.o = new JsonObject(std::move(o)); }
-JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array) { _u.a = new JsonArray(a); }
-JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array) { _u.a = new JsonArray(std::move(a)); }
+JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object) { _u.o = makeContainer<JsonObject>(o); }
+JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object) { _u.o = makeContainer<JsonObject>(std::move(o)); }
+JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array) { _u.a = makeContainer<JsonArray>(a); }
+JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array) { _u.a = makeContainer<JsonArray>(std::move(a)); }
 
 JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null)
 {
@@ -117,10 +133,10 @@ void JsonValue::destroy() noexcept
         _u.s.~basic_string();
         break;
     case JsonKind::Object:
-        delete _u.o;
+        dropContainer(_u.o);
         break;
     case JsonKind::Array:
-        delete _u.a;
+        dropContainer(_u.a);
         break;
     default:
         break;
@@ -137,10 +153,10 @@ void JsonValue::copyFrom(const JsonValue& other)
         new (&_u.s) std::string(other._u.s);
         break;
     case JsonKind::Object:
-        _u.o = new JsonObject(*other._u.o);
+        _u.o = makeContainer<JsonObject>(*other._u.o);
         break;
     case JsonKind::Array:
-        _u.a = new JsonArray(*other._u.a);
+        _u.a = makeContainer<JsonArray>(*other._u.a);
         break;
     case JsonKind::Int:
         _u.i = other._u.i;
@@ -206,7 +222,7 @@ const JsonObject& JsonValue::objectOrEmpty() const noexcept
 JsonObject& JsonValue::objectRef()
 {
     if (_kind != JsonKind::Object) {
-        JsonObject* fresh = new JsonObject();
+        JsonObject* fresh = makeContainer<JsonObject>();
         destroy();
         _u.o = fresh;
         _kind = JsonKind::Object;
@@ -217,7 +233,7 @@ JsonObject& JsonValue::objectRef()
 JsonArray& JsonValue::arrayRef()
 {
     if (_kind != JsonKind::Array) {
-        JsonArray* fresh = new JsonArray();
+        JsonArray* fresh = makeContainer<JsonArray>();
         destroy();
         _u.a = fresh;
         _kind = JsonKind::Array;

@@ -1,0 +1,109 @@
+// Parsing a generated data table of about 5 MB: the JSON kit against
+// RapidJSON's DOM parse of the same text, both in this run, and their ratio.
+#include "game/foundation/json/JsonBox.h"
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+// Shaped like the game's tables: {"base": {"base": [rows]}}, numbers held as
+// text, a few numeric and nested members, localized text columns.
+std::string makeTable(std::size_t targetBytes)
+{
+    std::mt19937 random(12345);
+    const char* words[] = {"samurai", "castle", "ashigaru", "katana", "daimyo", "\\u6b66\\u58eb",
+                           "yari", "teppo", "\\\"quoted\\\"", "path/to/icon.png"};
+    std::string out = "{\"base\":{\"base\":[";
+    for (int row = 0; out.size() < targetBytes; ++row) {
+        if (row)
+            out += ',';
+        out += "{\"ID\":\"" + std::to_string(10000 + row) + "\"";
+        out += ",\"name_sc\":\"" + std::string(words[random() % 10]) + " " + std::to_string(row) + "\"";
+        out += ",\"desc_sc\":\"";
+        for (int w = 0; w < 6; ++w)
+            out += std::string(words[random() % 10]) + " ";
+        out += "\"";
+        out += ",\"atk\":\"" + std::to_string(random() % 5000) + "\"";
+        out += ",\"def\":\"" + std::to_string(random() % 5000) + "\"";
+        out += ",\"hp\":" + std::to_string(random() % 100000);
+        out += ",\"speed\":" + std::to_string((random() % 1000) / 7.0);
+        out += ",\"icon\":\"icon_" + std::to_string(random() % 300) + ".png\"";
+        out += ",\"skills\":[" + std::to_string(random() % 90) + "," + std::to_string(random() % 90) + "]";
+        out += ",\"rare\":" + std::string(random() % 2 ? "true" : "false");
+        out += ",\"cost\":{\"coin\":\"" + std::to_string(random() % 9999) + "\",\"gold\":\"" +
+               std::to_string(random() % 99) + "\"}";
+        out += "}";
+    }
+    out += "]}}";
+    return out;
+}
+
+const std::string& table()
+{
+    static const std::string text = makeTable(5 * 1024 * 1024);
+    return text;
+}
+
+void BM_JsonBoxParse(benchmark::State& state)
+{
+    const std::string& text = table();
+    for (auto _ : state) {
+        JsonBox::JsonValue v = JsonBox::JsonValue::parseString(text);
+        benchmark::DoNotOptimize(v);
+        if (!v.holdsObject())
+            state.SkipWithError("table did not parse");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_JsonBoxParse)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonParse(benchmark::State& state)
+{
+    const std::string& text = table();
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(d);
+        if (d.HasParseError())
+            state.SkipWithError("table did not parse");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
+
+// Console output plus the time of each benchmark, for the ratio line.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports)
+            if (!run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::printf("table: %zu bytes\n", table().size());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ours = reporter.times.find("BM_JsonBoxParse");
+    const auto theirs = reporter.times.find("BM_RapidJsonParse");
+    if (ours != reporter.times.end() && theirs != reporter.times.end() && ours->second > 0) {
+        std::printf("parseString %.3f ms, RapidJSON DOM %.3f ms, speed ratio (RapidJSON time / ours) %.2f (target >= 0.5)\n",
+                    ours->second, theirs->second, theirs->second / ours->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

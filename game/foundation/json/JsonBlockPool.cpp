@@ -1,0 +1,158 @@
+// Per-thread free lists of small blocks for the JSON kit's containers.
+#include "game/foundation/json/JsonBox.h"
+
+#include <atomic>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define JSONBOX_PLAIN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JSONBOX_PLAIN_HEAP 1
+#endif
+#endif
+
+namespace JsonBox {
+namespace detail {
+
+#ifdef JSONBOX_PLAIN_HEAP
+
+// Sanitizer builds use the heap directly so that every block stays checked.
+void* allocateBlock(std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
+void releaseBlock(void* block, std::size_t) noexcept
+{
+    ::operator delete(block);
+}
+
+#else
+
+namespace {
+
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kClasses = 8;  // blocks of 16 to 128 bytes
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Lists left behind by threads that ended; guarded by a spin lock, as this is
+// touched only when a thread ends or a thread's own list runs dry.
+FreeBlock* gSpilled[kClasses];
+std::atomic_flag gSpillLock = ATOMIC_FLAG_INIT;
+
+struct SpillGuard {
+    SpillGuard() { while (gSpillLock.test_and_set(std::memory_order_acquire)) {} }
+    ~SpillGuard() { gSpillLock.clear(std::memory_order_release); }
+};
+
+// Trivially destructible, so it stays usable while other thread-local objects
+// are destroyed at thread exit.
+struct ThreadLists {
+    FreeBlock* heads[kClasses];
+    bool ended;
+};
+thread_local ThreadLists tLists;
+
+void spill(FreeBlock*& head, std::size_t cls)
+{
+    if (!head)
+        return;
+    FreeBlock* tail = head;
+    while (tail->next)
+        tail = tail->next;
+    SpillGuard guard;
+    tail->next = gSpilled[cls];
+    gSpilled[cls] = head;
+    head = nullptr;
+}
+
+// Hands the thread's lists to the shared ones when the thread ends.
+struct ThreadEnd {
+    ~ThreadEnd()
+    {
+        for (std::size_t cls = 0; cls < kClasses; ++cls)
+            spill(tLists.heads[cls], cls);
+        tLists.ended = true;
+    }
+    void arm() {}
+};
+thread_local ThreadEnd tEnd;
+
+FreeBlock* refill(std::size_t cls)
+{
+    tEnd.arm();
+    {
+        SpillGuard guard;
+        if (gSpilled[cls]) {
+            FreeBlock* taken = gSpilled[cls];
+            gSpilled[cls] = nullptr;
+            return taken;
+        }
+    }
+    const std::size_t size = (cls + 1) * kGranule;
+    char* chunk = static_cast<char*>(::operator new(kChunkBytes));
+    const std::size_t count = kChunkBytes / size;
+    FreeBlock* head = nullptr;
+    for (std::size_t k = count; k-- > 0;) {
+        auto* block = reinterpret_cast<FreeBlock*>(chunk + k * size);
+        block->next = head;
+        head = block;
+    }
+    return head;
+}
+
+}  // namespace
+
+void* allocateBlock(std::size_t bytes)
+{
+    if (bytes == 0 || bytes > kGranule * kClasses)
+        return ::operator new(bytes);
+    const std::size_t cls = (bytes - 1) / kGranule;
+    ThreadLists& lists = tLists;
+    if (lists.ended) {
+        SpillGuard guard;
+        if (FreeBlock* block = gSpilled[cls]) {
+            gSpilled[cls] = block->next;
+            return block;
+        }
+        return ::operator new((cls + 1) * kGranule);
+    }
+    FreeBlock* block = lists.heads[cls];
+    if (!block)
+        block = refill(cls);
+    lists.heads[cls] = block->next;
+    return block;
+}
+
+void releaseBlock(void* pointer, std::size_t bytes) noexcept
+{
+    if (!pointer)
+        return;
+    if (bytes == 0 || bytes > kGranule * kClasses) {
+        ::operator delete(pointer);
+        return;
+    }
+    const std::size_t cls = (bytes - 1) / kGranule;
+    auto* block = static_cast<FreeBlock*>(pointer);
+    ThreadLists& lists = tLists;
+    if (lists.ended) {
+        SpillGuard guard;
+        block->next = gSpilled[cls];
+        gSpilled[cls] = block;
+        return;
+    }
+    if (!lists.heads[cls])
+        tEnd.arm();
+    block->next = lists.heads[cls];
+    lists.heads[cls] = block;
+}
+
+#endif
+
+}  // namespace detail
+}  // namespace JsonBox
