@@ -336,12 +336,16 @@ void DevServer::setReplyMode(ReplyMode mode) {
 }
 
 Fault DevServer::takeFault(const std::string& endpoint) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = faults_.find(endpoint);
-    if (it == faults_.end() || it->second.fault == Fault::None) return Fault::None;
-    Fault fault = it->second.fault;
-    if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
-    t_note += std::string("fault ") + faultName(fault) + "; ";
+    Fault fault = Fault::None;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = faults_.find(endpoint);
+        if (it == faults_.end() || it->second.fault == Fault::None) return Fault::None;
+        fault = it->second.fault;
+        if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+    }
+    // Logged at once: a stalled or cut reply is logged only when it ends.
+    log(std::string("fault ") + faultName(fault) + " on " + endpoint);
     return fault;
 }
 
@@ -387,7 +391,9 @@ void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault 
 
 void DevServer::setupRoutes() {
     httplib::Server& s = *server_;
-    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    // Logged just before the reply is written, so a client that has its
+    // reply can already find the line.
+    s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::string line = req.method + " " + req.path + " -> " + std::to_string(res.status) + " (" +
                            std::to_string(res.body.empty() ? res.content_length_ : res.body.size()) + " bytes)";
         if (!t_note.empty()) line += " " + t_note;
@@ -405,6 +411,13 @@ void DevServer::setupRoutes() {
     // hot-update files are served in ranges, and only with status 206.
     s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
         if (req.path.compare(0, 11, "/hot/files/") != 0) dropRanges(req);
+        // The library caps form bodies at 8 KB and parses them itself; the
+        // game posts gateway envelopes with that content type too, and every
+        // form is parsed here. Reading the body as plain bytes lifts the cap.
+        auto& headers = const_cast<httplib::Request&>(req).headers;
+        auto type = headers.find("Content-Type");
+        if (type != headers.end() && type->second.find("application/x-www-form-urlencoded") == 0)
+            type->second = "application/octet-stream";
         return httplib::Server::HandlerResponse::Unhandled;
     });
 

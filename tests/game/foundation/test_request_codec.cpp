@@ -51,6 +51,7 @@ TEST(RequestCodec, EncodedLayoutAndPadding) {
         const std::string payload(c.payload, 'x');
         const std::string encoded = RequestCodec::encode(payload);
         EXPECT_EQ(encoded.size(), c.encoded) << "payload of " << c.payload;
+        if (c.payload == 0) continue;  // a bare header does not decode (see the decoding table)
 
         RequestCodec::Frame frame;
         ASSERT_TRUE(RequestCodec::openFrame(encoded, frame)) << c.payload;
@@ -188,7 +189,7 @@ bool opensslEnc(const std::string& mode, const std::string& input, bool pad, std
 }
 
 TEST(RequestCodec, AgreesWithTheOpensslCommand) {
-    for (const std::string payload : {std::string("hello"), std::string(16, 'q'), std::string(1000, 'w')}) {
+    for (const std::string& payload : {std::string("hello"), std::string(16, 'q'), std::string(1000, 'w')}) {
         const std::string plain = RequestCodec::formatHeader(0, payload.size(), crcOf(payload)) + payload;
         const bool pad = payload.size() % 16 != 0;
 

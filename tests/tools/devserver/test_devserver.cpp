@@ -1,0 +1,477 @@
+#include "tools/devserver/DevServer.h"
+
+#include "game/foundation/GatewaySecrets.h"
+#include "game/foundation/MD5.h"
+#include "game/foundation/RequestCodec.h"
+#include "game/foundation/json/JsonBox.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+namespace {
+
+struct Reply {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+    std::map<std::string, std::string> headers;  // names in lower case
+    JsonValue json() const { return JsonValue::parseString(body); }
+};
+
+size_t collectBody(char* data, size_t size, size_t n, void* user) {
+    static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+size_t collectHeader(char* data, size_t size, size_t n, void* user) {
+    std::string line(data, size * n);
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = line.substr(0, colon);
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of("\r\n ") + 1);
+        (*static_cast<std::map<std::string, std::string>*>(user))[name] = value;
+    }
+    return size * n;
+}
+
+// One transfer; `post` null means GET.
+Reply transfer(const std::string& url, const std::string* post, const std::vector<std::string>& headers = {},
+               long timeoutMs = 10000) {
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    curl_slist* list = nullptr;
+    for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
+    if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    if (post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(post->size()));
+    }
+    reply.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+Reply post(const std::string& url, const std::string& body, long timeoutMs = 10000) {
+    return transfer(url, &body, {}, timeoutMs);
+}
+Reply get(const std::string& url, const std::vector<std::string>& headers = {}) {
+    return transfer(url, nullptr, headers);
+}
+
+std::string urlEncode(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        }
+    }
+    return out;
+}
+
+// The envelope the game sends: signed data text, compact, encoded.
+std::string gatewayBody(const std::string& sid, const JsonArray& requests, const std::string& signatureSalt) {
+    JsonArray head;
+    head.push_back("10001");
+    head.push_back("5000001700000000");
+    head.push_back("1700000000.500000");
+    head.push_back("");
+    JsonArray batch;
+    batch.push_back(JsonValue(head));
+    batch.push_back(JsonValue(requests));
+    const std::string data = JsonValue(batch).toCompactString();
+    JsonValue envelope;
+    envelope["data"] = data;
+    envelope["hotver"] = 3;
+    envelope["sid"] = sid;
+    envelope["sig"] = md5Hex(signatureSalt + data);
+    envelope["subver"] = "1.0.0";
+    envelope["ver"] = "1.0.0";
+    return RequestCodec::encode(envelope.toCompactString());
+}
+
+JsonValue request(const char* name) {
+    JsonArray r;
+    r.push_back(name);
+    return JsonValue(r);
+}
+
+class DevServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+    void SetUp() override { startServer({}); }
+
+    void startServer(std::map<std::string, devserver::Fault> faults) {
+        if (server_) server_->stop();
+        devserver::DevServerOptions options;
+        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.stallMilliseconds = 60000;  // ended early when the server stops
+        options.faults = std::move(faults);
+        options.logSink = [](const std::string&) {};
+        server_.reset(new devserver::DevServer(options));
+        ASSERT_TRUE(server_->start());
+        base_ = server_->baseUrl();
+    }
+
+    void TearDown() override { server_->stop(); }
+
+    std::string account(const char* path) const { return base_ + "/account" + path; }
+
+    JsonValue loginTester() {
+        Reply r = post(account("/login.php"), "email=tester%40example.com&password=secret1&mac=dev1&platform=appstore"
+                                              "&machine=pc&idfa=0&from_third_platform=0");
+        EXPECT_EQ(r.status, 200);
+        return r.json();
+    }
+
+    // Logs the tester in to server 1 and returns the game-server login reply.
+    JsonValue gameLogin(std::string* gameBase = nullptr) {
+        JsonValue login = loginTester();
+        JsonValue& server = login["data"]["game_server"][0];
+        std::ostringstream playerData;
+        playerData << login["data"]["player_data"];
+        const std::string body = "select_token=" + urlEncode(server["select_token"].stringOrEmpty()) +
+                                 "&sns_url=" + urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
+                                 "&player_data=" + urlEncode(playerData.str());
+        if (gameBase) *gameBase = server["game_base_url"].stringOrEmpty();
+        Reply r = post(server["game_base_url"].stringOrEmpty(), body);
+        EXPECT_EQ(r.status, 200);
+        return r.json();
+    }
+
+    void control(const std::string& what, const std::string& body) {
+        Reply r = post(base_ + "/_control/" + what, body);
+        ASSERT_EQ(r.status, 200) << what << " " << body << ": " << r.body;
+    }
+
+    bool logHas(const std::string& text) const {
+        for (const std::string& line : server_->logLines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::unique_ptr<devserver::DevServer> server_;
+    std::string base_;
+};
+
+TEST_F(DevServerTest, ConfigurationAndAccountEndpoints) {
+    Reply config = post(base_ + "/router.php", "ver=1.0.0");
+    ASSERT_EQ(config.status, 200);
+    EXPECT_EQ(config.json()["result"].intOrZero(), 1);
+    EXPECT_EQ(config.json()["data"]["url"].stringOrEmpty(), base_ + "/account");
+
+    // Run in order: later rows see what earlier rows created.
+    struct Row {
+        const char* path;
+        std::string body;
+        int result;
+        const char* codeKey;  // member holding the code, or null
+        int code;
+    } rows[] = {
+        {"/count_install.php", "mac=dev1&idfa=0&machine=pc&from_third_platform=0", 1, nullptr, 0},
+        {"/can_visitor.php", "&mac=visitor%2Ddevice%2D1", 1, "data", 1},
+        {"/can_visitor.php", "&mac=fresh", 1, "data", 0},
+        {"/login.php", "email=tester%40example.com&password=wrong&mac=m", 0, "data", 1},
+        {"/visitor_login.php", "mac=fresh&platform=appstore&machine=pc&idfa=0&from_third_platform=0", 1, nullptr, 0},
+        {"/can_visitor.php", "&mac=fresh", 1, "data", 1},
+        {"/register.php", "email=&password=x&from_third_platform=0&mac=m", 0, "data", 0},
+        {"/register.php", "email=tester@example.com&password=secret9&mac=m", 0, "data", 1},
+        {"/register.php", "email=nobody&password=secret9&mac=m", 0, "data", 2},
+        {"/register.php", "email=new@example.com&password=123&mac=m", 0, "data", 3},
+        {"/register.php", "email=new@example.com&password=secret9&bind=1&mac=unknown", 0, "data", 4},
+        {"/register.php", "email=new@example.com&password=secret9&bind=1&mac=fresh&idfa=0&machine=pc", 1, nullptr, 0},
+        {"/can_visitor.php", "&mac=fresh", 1, "data", 0},  // the visitor became an e-mail account
+        {"/login.php", "email=new%40example.com&password=secret9&mac=fresh", 1, nullptr, 0},
+        {"/forgot_password.php", "email=&mac=m&platform=appstore&machine=pc", 0, "data", 10000},
+        {"/forgot_password.php", "email=ghost@example.com&mac=m", 0, "data", 10001},
+        {"/forgot_password.php", "email=tester@example.com&mac=m", 1, "data", 10004},
+        {"/verify_email.php", "uid=10001&server_id=1&email=", 0, "err_id", 1},
+        {"/verify_email.php", "uid=10003&server_id=1&email=v2@example.com", 0, "err_id", 2},
+        {"/verify_email.php", "uid=99999&server_id=1&email=v3@example.com", 0, "err_id", 3},
+        {"/verify_email.php", "uid=10001&server_id=1&email=verified@example.com", 0, "err_id", 4},
+        {"/verify_email.php", "uid=10001&server_id=1&email=tester@example.com", 0, "err_id", 5},
+        {"/verify_email.php", "uid=10002&server_id=1&email=visitor@example.com", 1, nullptr, 0},
+    };
+    for (const Row& row : rows) {
+        Reply r = post(account(row.path), row.body);
+        ASSERT_EQ(r.status, 200) << row.path << " " << row.body;
+        JsonValue reply = r.json();
+        ASSERT_TRUE(reply.holdsObject()) << r.body;
+        EXPECT_EQ(reply["result"].intOrZero(), row.result) << row.path << " " << row.body;
+        if (row.codeKey) EXPECT_EQ(reply[row.codeKey].intOrZero(), row.code) << row.path << " " << row.body;
+    }
+
+    JsonValue login = loginTester();
+    EXPECT_EQ(login["result"].intOrZero(), 1);
+    EXPECT_EQ(login["data"]["player_data"]["uid"].stringOrEmpty(), "10001");
+    EXPECT_TRUE(login["data"]["client_upgrade"]["current_version"].holdsString());
+    const JsonValue& servers = login["data"]["game_server"];
+    ASSERT_EQ(servers.size(), 3u);
+    for (const JsonValue& s : servers.arrayOrEmpty()) {
+        EXPECT_FALSE(s["select_token"].stringOrEmpty().empty());
+        EXPECT_EQ(s["game_base_url"].stringOrEmpty(),
+                  base_ + "/game/" + std::to_string(s["server_id"].intOrZero()) + "/");
+    }
+}
+
+TEST_F(DevServerTest, GameServerLoginAndHotUpdate) {
+    const long long before = (long long)std::time(nullptr);
+    JsonValue reply = gameLogin();
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    const JsonValue& data = reply["data"];
+    EXPECT_EQ(data["sid"].stringOrEmpty().size(), 32u);
+    EXPECT_GE(data["gmt"].intOrZero(), before);
+    const std::string listUrl = data["resouces"]["file"].stringOrEmpty();
+    const std::string fileBase = data["resouces"]["url"].stringOrEmpty();
+
+    // Refusals: an unknown token, and a server under maintenance.
+    JsonValue login = loginTester();
+    const JsonValue& closed = login["data"]["game_server"][2];
+    ASSERT_EQ(closed["maintenance"].intOrZero(), 1);
+    for (const std::string& body :
+         {std::string("select_token=nope&sns_url=x&player_data=%7B%7D"),
+          "select_token=" + closed["select_token"].stringOrEmpty() + "&sns_url=x&player_data=%7B%7D"}) {
+        Reply refused = post(closed["game_base_url"].stringOrEmpty(), body);
+        EXPECT_EQ(refused.status, 200);
+        EXPECT_EQ(refused.json()["result"].intOrZero(), 0);
+        EXPECT_EQ(refused.json()["data"].intOrZero(), 15001);
+    }
+
+    Reply list = get(listUrl);
+    ASSERT_EQ(list.status, 200);
+    JsonValue entries = list.json();
+    EXPECT_EQ(entries["version"].intOrZero(), 3);
+    ASSERT_GE(entries["data"].size(), 2u);
+    for (const JsonValue& entry : entries["data"].arrayOrEmpty()) {
+        const std::string path = entry["path"].stringOrEmpty();
+        Reply file = get(fileBase + path);
+        ASSERT_EQ(file.status, 200) << path;
+        EXPECT_EQ(md5Hex(file.body), entry["md5"].stringOrEmpty()) << path;
+
+        // Resuming after 3 bytes: 206 with the rest and its Content-Range.
+        Reply rest = get(fileBase + path, {"Range: bytes=3-"});
+        EXPECT_EQ(rest.status, 206) << path;
+        EXPECT_EQ(rest.body, file.body.substr(3)) << path;
+        EXPECT_EQ(rest.headers["content-range"], "bytes 3-" + std::to_string(file.body.size() - 1) + "/" +
+                                                     std::to_string(file.body.size()));
+
+        Reply past = get(fileBase + path, {"Range: bytes=" + std::to_string(file.body.size()) + "-"});
+        EXPECT_EQ(past.status, 416) << path;
+    }
+    EXPECT_EQ(get(fileBase + "json/missing.json").status, 404);
+}
+
+TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode) {
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    JsonArray requests;
+    requests.push_back(request("player.init"));
+    requests.push_back(request("notification.get_current_notification"));
+    requests.push_back(request("no.such_request"));
+
+    for (const char* mode : {"plain", "encrypted", "gzip"}) {
+        control("reply", std::string("mode=") + mode);
+        const long long now = (long long)std::time(nullptr);
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        ASSERT_EQ(r.status, 200) << mode << ": " << r.body;
+
+        RequestCodec::Frame frame;
+        const bool framed = RequestCodec::openFrame(r.body, frame);
+        EXPECT_EQ(framed, std::string(mode) != "plain") << mode;
+        if (framed) EXPECT_EQ(frame.flag != 0, std::string(mode) == "gzip") << mode;
+
+        JsonValue reply = JsonValue::parseString(RequestCodec::decode(r.body));
+        ASSERT_EQ(reply["result"].size(), 3u) << mode;
+        const JsonValue& init = reply["result"][0]["data"];
+        EXPECT_EQ(init["user"]["uid"].stringOrEmpty(), "10001") << mode;
+        EXPECT_EQ(init["city"]["hq"]["lv"].intOrZero(), 5) << mode;
+        const JsonValue& window = reply["result"][1]["data"];
+        EXPECT_EQ(window["result"].intOrZero(), 1) << mode;
+        EXPECT_GT(window["base_data"]["notification"]["end_time"].intOrZero(), now) << mode;
+        EXPECT_EQ(reply["result"][2]["data"]["result"].intOrZero(), 0);
+        EXPECT_EQ(reply["result"][2]["data"]["data"].intOrZero(), devserver::kErrorUnknownRequest);
+    }
+
+    // Handlers added by later features are reached by name.
+    server_->handlers().add("test.echo", [](devserver::GatewayContext& c) {
+        JsonValue data;
+        data["echo"] = c.request[1];
+        data["coin"] = c.player["user"]["coin"];
+        return data;
+    });
+    JsonArray echo;
+    echo.push_back("test.echo");
+    echo.push_back(42);
+    JsonArray one;
+    one.push_back(JsonValue(echo));
+    JsonValue reply = JsonValue::parseString(
+        RequestCodec::decode(post(gameBase + "gateway.php", gatewayBody(sid, one, GatewaySecrets::kSignatureSalt)).body));
+    EXPECT_EQ(reply["result"][0]["data"]["echo"].intOrZero(), 42);
+    EXPECT_EQ(reply["result"][0]["data"]["coin"].intOrZero(), 5200);
+}
+
+TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine) {
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    JsonArray requests;
+    requests.push_back(request("player.getinfo"));
+    const std::string good = gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt);
+    std::string flipped = good;
+    flipped[20] = char(flipped[20] ^ 0x40);  // garbles the header block
+
+    struct Case {
+        std::string url;
+        std::string body;
+        const char* why;  // expected in the log line
+    } cases[] = {
+        {gameBase + "gateway.php", gatewayBody(sid, requests, "wrongsalt"), "bad signature"},
+        {gameBase + "gateway.php", "{\"data\":\"[]\"}", "not an encoded envelope"},
+        {gameBase + "gateway.php", flipped, "malformed"},
+        {gameBase + "gateway.php", RequestCodec::encode("not json at all"), "not a JSON object"},
+        {gameBase + "gateway.php", RequestCodec::encode(std::string(100000, '[')), "not a JSON object"},
+        {gameBase + "gateway.php", good.substr(0, good.size() - 5), "not an encoded envelope"},
+        {gameBase, "select_token=x&sns_url=y", "missing form field player_data"},
+        {gameBase, "select_token=x&sns_url=y&player_data=%7Bnot", "not a JSON object"},
+        {account("/login.php"), "email=a%ZZ&password=b&mac=c", "broken %-escape"},
+        {account("/register.php"), std::string("\0\xff\x01=", 4), "malformed"},
+        {base_ + "/router.php", "", "missing form field ver"},
+        {base_ + "/_control/fault", "endpoint=gateway&kind=meteor", "unknown fault"},
+    };
+    for (const Case& c : cases) {
+        Reply r = post(c.url, c.body);
+        EXPECT_EQ(r.status, 400) << c.why << ": " << r.body;
+        EXPECT_TRUE(logHas(c.why)) << c.why;
+    }
+    // An unknown session is no malformed request: the client is told to start over.
+    Reply stale = post(gameBase + "gateway.php", gatewayBody("stale", requests, GatewaySecrets::kSignatureSalt));
+    EXPECT_EQ(stale.status, 200);
+    EXPECT_EQ(JsonValue::parseString(RequestCodec::decode(stale.body))["err_id"].intOrZero(), 2);
+
+    // Still serving after all of that.
+    EXPECT_EQ(post(base_ + "/router.php", "ver=1").status, 200);
+}
+
+TEST_F(DevServerTest, InjectedFaults) {
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    JsonArray two;
+    two.push_back(request("player.getinfo"));
+    two.push_back(request("notification.get_current_notification"));
+    const std::string batch = gatewayBody(sid, two, GatewaySecrets::kSignatureSalt);
+    const std::string gateway = gameBase + "gateway.php";
+
+    Reply list = get(base_ + "/hot/hot_update_file.json");
+    const JsonValue firstEntry = list.json()["data"][0];
+    const std::string fileUrl = base_ + "/hot/files/" + firstEntry["path"].stringOrEmpty();
+
+    struct Case {
+        const char* endpoint;
+        const char* kind;
+        std::function<Reply()> send;
+        std::function<void(const Reply&)> check;
+    } cases[] = {
+        {"config", "http500", [&] { return post(base_ + "/router.php", "ver=1"); },
+         [](const Reply& r) { EXPECT_EQ(r.status, 500); }},
+        {"login", "garbage", [&] { return post(account("/login.php"), "email=a&password=b&mac=c"); },
+         [](const Reply& r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_TRUE(r.json().holdsNull());
+         }},
+        {"gateway", "garbage", [&] { return post(gateway, batch); },
+         [](const Reply& r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_TRUE(JsonValue::parseString(RequestCodec::decode(r.body)).holdsNull());
+         }},
+        {"gateway", "no_result", [&] { return post(gateway, batch); },
+         [](const Reply& r) {
+             JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+             EXPECT_TRUE(v.holdsObject());
+             EXPECT_FALSE(v.hasMember("result"));
+         }},
+        {"gateway", "short_result", [&] { return post(gateway, batch); },
+         [](const Reply& r) {
+             JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+             EXPECT_EQ(v["result"].size(), 1u);
+         }},
+        {"gateway", "err_id", [&] { return post(gateway, batch); },
+         [](const Reply& r) {
+             JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+             EXPECT_FALSE(v["err_id"].holdsNull());
+         }},
+        {"gateway", "bad_crc", [&] { return post(gateway, batch); },
+         [](const Reply& r) {
+             RequestCodec::Frame frame;
+             ASSERT_TRUE(RequestCodec::openFrame(r.body, frame));
+             EXPECT_NE(frame.flag, 0);
+             EXPECT_EQ(RequestCodec::decode(r.body), r.body);  // rejected by the CRC check
+         }},
+        {"hot_file", "bad_md5", [&] { return get(fileUrl); },
+         [&](const Reply& r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_NE(md5Hex(r.body), firstEntry["md5"].stringOrEmpty());
+         }},
+        {"hot_list", "cut_short", [&] { return get(base_ + "/hot/hot_update_file.json"); },
+         [&](const Reply& r) {
+             EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
+             EXPECT_LT(r.body.size(), list.body.size());
+         }},
+        {"gateway", "cut_short", [&] { return post(gateway, batch); },
+         [](const Reply& r) { EXPECT_EQ(r.code, CURLE_PARTIAL_FILE); }},
+        {"game_login", "stall", [&] { return post(gameBase, "select_token=x&sns_url=y&player_data=%7B%7D", 300); },
+         [](const Reply& r) { EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT); }},
+    };
+    for (const Case& c : cases) {
+        control("fault", std::string("endpoint=") + c.endpoint + "&kind=" + c.kind + "&times=1");
+        SCOPED_TRACE(std::string(c.endpoint) + " " + c.kind);
+        c.check(c.send());
+        EXPECT_TRUE(logHas(std::string("fault ") + c.kind));
+    }
+
+    // Each fault was for one request: the gateway answers normally again.
+    JsonValue normal = JsonValue::parseString(RequestCodec::decode(post(gateway, batch).body));
+    EXPECT_EQ(normal["result"].size(), 2u);
+
+    // A fault set without a count stays until reset.
+    control("fault", "endpoint=count_install&kind=http500");
+    EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 500);
+    EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 500);
+    control("reset", "");
+    EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 200);
+}
+
+TEST_F(DevServerTest, FaultsChosenAtStart) {
+    startServer({{"can_visitor", devserver::Fault::Http500}});
+    EXPECT_EQ(post(account("/can_visitor.php"), "&mac=x").status, 500);
+    EXPECT_EQ(post(account("/can_visitor.php"), "&mac=x").status, 500);
+    EXPECT_EQ(post(account("/count_install.php"), "mac=x").status, 200);
+}
+
+}  // namespace
