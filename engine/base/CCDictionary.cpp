@@ -28,7 +28,6 @@ CCDictionaryEntry::~CCDictionaryEntry() = default;
 CCDictionary::CCDictionary()
     : m_pElements(nullptr)
     , m_eDictType(kCCDictUnknown)
-    , m_eOldDictType(kCCDictUnknown)
 {
 }
 
@@ -148,8 +147,6 @@ bool CCDictionary::acceptsKind(CCDictType kind)
         CCConsoleLog("dictionary key of the other kind refused");
         return false;
     }
-    if (m_eOldDictType == kCCDictUnknown)
-        m_eOldDictType = kind;
     m_eDictType = kind;
     return true;
 }

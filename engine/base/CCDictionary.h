@@ -102,7 +102,6 @@ private:
 
     CCDictionaryEntry* m_pElements;
     CCDictType m_eDictType;
-    CCDictType m_eOldDictType;
 };
 
 } // namespace engine
