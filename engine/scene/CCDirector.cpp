@@ -651,8 +651,11 @@ void CCDirector::shutDown()
 
     CCEGLViewProtocol* view = m_pobOpenGLView;
     m_pobOpenGLView = nullptr;
-    if (view)
+    if (view) {
+        // The dispatcher is released below; the view must not keep it.
+        view->setTouchDelegate(nullptr);
         view->closeView();
+    }
 
     // Everything else the director retains goes too; the next sharedDirector
     // call builds a fresh director state.

@@ -1,0 +1,305 @@
+// Director and main loop: scene switches with their exact step order, the
+// frame's delta time, pausing, the end of the director and what it releases.
+// Frames are stepped by hand through the display-link driver with a fixed
+// delta on the settable clock.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/actions/CCActionManager.h"
+#include "engine/base/CCApplication.h"
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCClock.h"
+#include "engine/base/CCNotificationCenter.h"
+#include "engine/base/desktop/CCDisplayLinkDriver.h"
+#include "engine/base/desktop/CCEGLView.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCKeypadDispatcher.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/scene/CCScene.h"
+#include "engine/scene/CCScheduler.h"
+#include "engine/scene/CCShaderCache.h"
+#include "engine/scene/CCTouchDispatcher.h"
+#include "engine/scene/kazmath/kmGL.h"
+#include "support/gl_context.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_log;
+std::set<std::string> g_destroyed;
+
+class RecordingScene : public CCScene {
+public:
+    static RecordingScene* make(const std::string& name)
+    {
+        RecordingScene* scene = new RecordingScene(name);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    ~RecordingScene() override { g_destroyed.insert(m_name); }
+    void onSceneEnter() override
+    {
+        g_log.push_back(m_name + ":enter");
+        CCScene::onSceneEnter();
+    }
+    void onSceneEnterTransitionDone() override
+    {
+        g_log.push_back(m_name + ":enterDone");
+        CCScene::onSceneEnterTransitionDone();
+    }
+    void onSceneExit() override
+    {
+        g_log.push_back(m_name + ":exit");
+        CCScene::onSceneExit();
+    }
+    void cleanup() override
+    {
+        g_log.push_back(m_name + ":cleanup");
+        CCScene::cleanup();
+    }
+    void update(float delta) override { deltas.push_back(delta); }
+
+    std::string m_name;
+    std::vector<float> deltas;
+
+private:
+    explicit RecordingScene(const std::string& name) : m_name(name) {}
+};
+
+using Log = std::vector<std::string>;
+
+// The application object through which the director sets the display link's
+// interval.
+class TestApplication : public CCApplication {
+public:
+    bool didFinishLaunching() override { return true; }
+    void didEnterBackground() override {}
+    void willEnterForeground() override {}
+};
+
+class DirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vmtest::ensureGLContext());
+        g_log.clear();
+        g_destroyed.clear();
+        driver = CCDisplayLinkDriver::sharedDriver();
+        driver->setManualMode(true, 1.0 / 60.0);
+        director = CCDirector::sharedDirector();
+        director->setOpenGLView(CCEGLView::sharedGLView());
+        driver->start();
+    }
+    void TearDown() override
+    {
+        director = CCDirector::sharedDirector();
+        director->end();
+        director->runFrame();
+        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+    // One frame, through the display link, one fixed delta later.
+    void frame() { ASSERT_TRUE(driver->stepFrame()); }
+    // Takes the log so far and starts a new one.
+    Log take()
+    {
+        Log out;
+        out.swap(g_log);
+        return out;
+    }
+
+    TestApplication application;
+    CCDisplayLinkDriver* driver = nullptr;
+    CCDirector* director = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DirectorTest, SceneSwitchesRunTheirStepsInOrderAtTheNextFrame)
+{
+    director->runWithScene(RecordingScene::make("A"));
+    EXPECT_TRUE(take().empty()) << "nothing switches before the frame";
+    frame();
+    EXPECT_EQ(take(), (Log{"A:enter", "A:enterDone"}));
+    EXPECT_EQ(director->getRunningScene()->getContentSize().width, director->getWinSize().width);
+
+    director->replaceScene(RecordingScene::make("B"));
+    frame();
+    EXPECT_EQ(take(), (Log{"A:exit", "A:cleanup", "B:enter", "B:enterDone"}));
+    EXPECT_EQ(g_destroyed.count("A"), 1u) << "the replaced scene is released";
+
+    director->pushScene(RecordingScene::make("C"));
+    frame();
+    EXPECT_EQ(take(), (Log{"B:exit", "C:enter", "C:enterDone"})) << "a pushed-over scene is not cleaned up";
+    EXPECT_EQ(director->getSceneStackCount(), 2u);
+    EXPECT_EQ(g_destroyed.count("B"), 0u);
+
+    director->popScene();
+    frame();
+    EXPECT_EQ(take(), (Log{"C:exit", "C:cleanup", "B:enter", "B:enterDone"}));
+    EXPECT_EQ(g_destroyed.count("C"), 1u);
+
+    director->popScene();
+    EXPECT_TRUE(director->isPurgePending());
+    frame();
+    EXPECT_EQ(take(), (Log{"B:exit", "B:cleanup"})) << "popping the last scene ends the director";
+    EXPECT_EQ(g_destroyed.count("B"), 1u);
+    EXPECT_FALSE(CCDirector::hasSharedDirector());
+}
+
+TEST_F(DirectorTest, FrameDeltaIsTheClockTimeSinceTheLastFrame)
+{
+    RecordingScene* scene = RecordingScene::make("S");
+    director->runWithScene(scene);
+    frame();
+    scene->scheduleUpdate();
+    frame();
+    frame();
+    // A stall is passed on whole: no upper limit.
+    CCClock::advance(2.0 - 1.0 / 60.0);
+    frame();
+    ASSERT_EQ(scene->deltas.size(), 3u);
+    EXPECT_NEAR(scene->deltas[0], 1.0 / 60.0, 1e-5);
+    EXPECT_NEAR(scene->deltas[1], 1.0 / 60.0, 1e-5);
+    EXPECT_NEAR(scene->deltas[2], 2.0, 1e-5);
+
+    director->getScheduler()->setTimeScale(0.5f);
+    frame();
+    director->getScheduler()->setTimeScale(1.0f);
+    EXPECT_NEAR(scene->deltas.back(), 0.5 / 60.0, 1e-5);
+}
+
+TEST_F(DirectorTest, PauseSlowsTheLoopStopsUpdatesAndResumeMeasuresFromTheResume)
+{
+    RecordingScene* scene = RecordingScene::make("S");
+    director->runWithScene(scene);
+    frame();
+    scene->scheduleUpdate();
+    frame();
+    ASSERT_EQ(scene->deltas.size(), 1u);
+
+    director->pause();
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 0.25);
+    EXPECT_EQ(driver->getFrameInterval(), 15);
+    const unsigned int drawn = director->getTotalFrames();
+    director->runFrame();
+    director->runFrame();
+    EXPECT_EQ(scene->deltas.size(), 1u) << "no updates while paused";
+    EXPECT_EQ(director->getTotalFrames(), drawn + 2) << "the scene is still drawn";
+
+    CCClock::advance(5.0);
+    director->resume();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60.0);
+    EXPECT_EQ(driver->getFrameInterval(), 1);
+    CCClock::advance(0.25);
+    director->runFrame();
+    ASSERT_EQ(scene->deltas.size(), 2u);
+    EXPECT_NEAR(scene->deltas.back(), 0.25, 1e-5);
+}
+
+TEST_F(DirectorTest, FrameDrainsTheAutoreleasePool)
+{
+    director->runWithScene(RecordingScene::make("S"));
+    frame();
+    CCObject* kept = new CCObject();
+    kept->autorelease();
+    kept->retain();
+    frame();
+    EXPECT_EQ(kept->retainCount(), 1u);
+    EXPECT_FALSE(kept->isManaged());
+    kept->release();
+}
+
+TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
+{
+    RecordingScene* pushedOver = RecordingScene::make("under");
+    director->runWithScene(pushedOver);
+    frame();
+    RecordingScene* top = RecordingScene::make("top");
+    CCLayer* layer = CCLayer::create();
+    layer->setTouchEnabled(true);
+    layer->setKeypadEnabled(true);
+    top->addChild(layer);
+    director->pushScene(top);
+    frame();
+
+    CCNode* notification = CCNode::create();
+    notification->retain();
+    director->setNotificationNode(notification);
+    CCScheduler* oldScheduler = director->getScheduler();
+    CCTouchDispatcher* oldTouch = director->getTouchDispatcher();
+    CCKeypadDispatcher* oldKeypad = director->getKeypadDispatcher();
+    CCActionManager* oldActions = director->getActionManager();
+    oldScheduler->retain();
+    oldTouch->retain();
+    oldKeypad->retain();
+    oldActions->retain();
+    ASSERT_NE(oldTouch->handlerForDelegate(layer), nullptr);
+    take();
+
+    director->end();
+    frame();
+    EXPECT_EQ(take(), (Log{"top:exit", "top:cleanup"}));
+    EXPECT_EQ(g_destroyed, (std::set<std::string>{"top", "under"}));
+    EXPECT_EQ(notification->retainCount(), 1u);
+    EXPECT_EQ(oldTouch->retainCount(), 1u);
+    EXPECT_EQ(oldKeypad->retainCount(), 1u);
+    EXPECT_EQ(oldTouch->getTargetedHandlers()->count() + oldTouch->getStandardHandlers()->count(), 0u);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_EQ(director->getNotificationNode(), nullptr);
+    EXPECT_EQ(director->getOpenGLView(), nullptr);
+    // The view must not keep handing touches to the released dispatcher.
+    EXPECT_EQ(CCEGLView::sharedGLView()->getTouchDelegate(), nullptr);
+
+    // The next use builds fresh services; the caches come back on demand.
+    CCDirector* again = CCDirector::sharedDirector();
+    EXPECT_NE(again->getScheduler(), oldScheduler);
+    EXPECT_NE(again->getTouchDispatcher(), oldTouch);
+    EXPECT_NE(again->getActionManager(), oldActions);
+    EXPECT_NE(CCShaderCache::sharedShaderCache()->findProgram("ShaderPositionColor"), nullptr);
+    EXPECT_NE(CCNotificationCenter::sharedNotificationCenter(), nullptr);
+
+    notification->release();
+    oldScheduler->release();
+    oldTouch->release();
+    oldKeypad->release();
+    oldActions->release();
+}
+
+TEST_F(DirectorTest, ProjectionAndCoordinateHelpers)
+{
+    CCEGLViewProtocol* view = director->getOpenGLView();
+    ASSERT_NE(view, nullptr);
+    const CCSize design = view->getSize();
+    view->setDesignResolutionSize(480, 320, kResolutionShowAll);
+    EXPECT_FLOAT_EQ(director->getWinSize().width, 480);
+    EXPECT_NEAR(director->getZEye(), 320 / 1.1566, 1e-3);
+
+    // 3D: the eye looks down at the window's centre from zeye.
+    kmMat4 modelView;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    EXPECT_NEAR(modelView.mat[12], -240, 1e-3);
+    EXPECT_NEAR(modelView.mat[13], -160, 1e-3);
+    EXPECT_NEAR(modelView.mat[14], -320 / 1.1566, 1e-2);
+
+    director->setProjection(kCCDirectorProjection2D);
+    kmMat4 projection;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    EXPECT_NEAR(projection.mat[0], 2.0 / 480, 1e-6);
+    EXPECT_NEAR(projection.mat[5], 2.0 / 320, 1e-6);
+    EXPECT_EQ(director->getProjection(), kCCDirectorProjection2D);
+
+    CCPoint gl = director->convertToGL(CCPoint(10, 20));
+    EXPECT_FLOAT_EQ(gl.x, 10);
+    EXPECT_FLOAT_EQ(gl.y, 300);
+    CCPoint ui = director->convertToUI(gl);
+    EXPECT_FLOAT_EQ(ui.y, 20);
+
+    director->setProjection(kCCDirectorProjection3D);
+    view->setDesignResolutionSize(design.width, design.height, kResolutionShowAll);
+}

@@ -1,0 +1,387 @@
+// Scene-graph node: child order, transforms and space conversions, the life
+// cycle steps, timers and actions across removal, script events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/actions/CCAction.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCScriptSupport.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScheduler.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// Records its draws and life-cycle steps under its name.
+class Probe : public CCNode {
+public:
+    explicit Probe(const std::string& name) : m_name(name) {}
+    static Probe* make(const std::string& name)
+    {
+        Probe* p = new Probe(name);
+        p->autorelease();
+        return p;
+    }
+    void draw() override { g_log.push_back(m_name); }
+    void onSceneEnter() override
+    {
+        g_log.push_back(m_name + ":enter");
+        CCNode::onSceneEnter();
+    }
+    void onSceneEnterTransitionDone() override
+    {
+        g_log.push_back(m_name + ":enterDone");
+        CCNode::onSceneEnterTransitionDone();
+    }
+    void onSceneExitTransitionStart() override
+    {
+        g_log.push_back(m_name + ":exitStart");
+        CCNode::onSceneExitTransitionStart();
+    }
+    void onSceneExit() override
+    {
+        g_log.push_back(m_name + ":exit");
+        CCNode::onSceneExit();
+    }
+    void cleanup() override
+    {
+        g_log.push_back(m_name + ":cleanup");
+        CCNode::cleanup();
+    }
+    void tick(float) { ++m_ticks; }
+
+    std::string m_name;
+    int m_ticks = 0;
+};
+
+// Never finishes; counts its ticks.
+class Hold : public CCAction {
+public:
+    bool isDone() override { return false; }
+    void tick(float) override { ++m_ticks; }
+    int m_ticks = 0;
+};
+
+class ScriptRecorder : public CCScriptEngineProtocol {
+public:
+    explicit ScriptRecorder(int kind) : m_kind(kind) {}
+    int getEngineKind() override { return m_kind; }
+    int dispatchNodeEvent(CCNode*, int event) override
+    {
+        events.push_back(event);
+        return 0;
+    }
+    int m_kind;
+    std::vector<int> events;
+};
+
+class NodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_log.clear();
+        scheduler = CCDirector::sharedDirector()->getScheduler();
+    }
+    void TearDown() override
+    {
+        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(nullptr);
+        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+    void step(float dt = 0.1f) { scheduler->update(dt); }
+
+    CCScheduler* scheduler = nullptr;
+};
+
+void expectRect(const CCRect& r, float x, float y, float w, float h)
+{
+    EXPECT_NEAR(r.origin.x, x, 1e-4);
+    EXPECT_NEAR(r.origin.y, y, 1e-4);
+    EXPECT_NEAR(r.size.width, w, 1e-4);
+    EXPECT_NEAR(r.size.height, h, 1e-4);
+}
+
+}  // namespace
+
+TEST_F(NodeTest, BoundingBoxFollowsAnchorScaleAndIgnoreAnchor)
+{
+    struct Case {
+        bool ignoreAnchor;
+        float scale;
+        float x, y, w, h;
+    } cases[] = {
+        {false, 2.0f, 60, 30, 80, 40},
+        {true, 1.0f, 100, 50, 40, 20},
+        // The anchor offset is added unscaled and taken off scaled.
+        {true, 2.0f, 80, 40, 80, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ignore " << c.ignoreAnchor << " scale " << c.scale);
+        CCNode* node = CCNode::create();
+        node->setPosition(CCPoint(100, 50));
+        node->setContentSize(CCSize(40, 20));
+        node->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        node->ignoreAnchorPointForPosition(c.ignoreAnchor);
+        node->setScale(c.scale);
+        expectRect(node->boundingBox(), c.x, c.y, c.w, c.h);
+    }
+}
+
+TEST_F(NodeTest, SettersRebuildTheCachedTransform)
+{
+    CCNode* node = CCNode::create();
+    node->setContentSize(CCSize(10, 10));
+    expectRect(node->boundingBox(), 0, 0, 10, 10);
+    node->setAnchorPoint(CCPoint(1, 1));
+    EXPECT_FLOAT_EQ(node->getAnchorPointInPoints().x, 10);
+    expectRect(node->boundingBox(), -10, -10, 10, 10);
+    node->setContentSize(CCSize(20, 4));
+    EXPECT_FLOAT_EQ(node->getAnchorPointInPoints().y, 4);
+    expectRect(node->boundingBox(), -20, -4, 20, 4);
+    node->setPositionX(5);
+    node->setScaleY(3);
+    expectRect(node->boundingBox(), -15, -12, 20, 12);
+}
+
+TEST_F(NodeTest, RotationIsClockwiseAndSkewShears)
+{
+    CCNode* rotated = CCNode::create();
+    rotated->setRotation(90);
+    CCPoint p = rotated->convertToWorldSpace(CCPoint(1, 0));
+    EXPECT_NEAR(p.x, 0, 1e-5);
+    EXPECT_NEAR(p.y, -1, 1e-5);
+
+    CCNode* skewed = CCNode::create();
+    skewed->setSkewX(45);
+    p = skewed->convertToWorldSpace(CCPoint(0, 1));
+    EXPECT_NEAR(p.x, 1, 1e-5);
+    EXPECT_NEAR(p.y, 1, 1e-5);
+
+    // With an anchor the skewed node still pins its anchor to its position.
+    skewed->setContentSize(CCSize(10, 10));
+    skewed->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    skewed->setPosition(CCPoint(30, 40));
+    p = skewed->convertToWorldSpace(CCPoint(5, 5));
+    EXPECT_NEAR(p.x, 30, 1e-4);
+    EXPECT_NEAR(p.y, 40, 1e-4);
+}
+
+TEST_F(NodeTest, SpaceConversionsWalkTheAncestors)
+{
+    CCNode* root = CCNode::create();
+    root->setPosition(CCPoint(10, 20));
+    root->setScale(2);
+    CCNode* child = CCNode::create();
+    child->setPosition(CCPoint(5, 5));
+    child->setContentSize(CCSize(4, 6));
+    child->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    root->addChild(child);
+
+    // Child origin sits at (5 - 2, 5 - 3) in the root, scaled by 2 from (10, 20).
+    CCPoint world = child->convertToWorldSpace(CCPoint(1, 1));
+    EXPECT_NEAR(world.x, 10 + 2 * (3 + 1), 1e-4);
+    EXPECT_NEAR(world.y, 20 + 2 * (2 + 1), 1e-4);
+
+    CCPoint back = child->convertToNodeSpace(world);
+    EXPECT_NEAR(back.x, 1, 1e-4);
+    EXPECT_NEAR(back.y, 1, 1e-4);
+
+    // AR variants measure from the anchor point.
+    CCPoint centre = child->convertToWorldSpaceAR(CCPoint(0, 0));
+    EXPECT_NEAR(centre.x, 20, 1e-4);
+    EXPECT_NEAR(centre.y, 30, 1e-4);
+    CCPoint ar = child->convertToNodeSpaceAR(centre);
+    EXPECT_NEAR(ar.x, 0, 1e-4);
+    EXPECT_NEAR(ar.y, 0, 1e-4);
+
+    CCAffineTransform inverse = child->parentToNodeTransform();
+    CCPoint inParent = CCPointApplyAffineTransform(CCPoint(3, 2), inverse);
+    EXPECT_NEAR(inParent.x, 0, 1e-5);
+    EXPECT_NEAR(inParent.y, 0, 1e-5);
+}
+
+TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)
+{
+    Probe* parent = Probe::make("parent");
+    parent->addChild(Probe::make("z1"), 1);
+    parent->addChild(Probe::make("a-1"), -1);
+    parent->addChild(Probe::make("z0"), 0);
+    parent->addChild(Probe::make("b-1"), -1);
+    parent->visit();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a-1", "b-1", "parent", "z0", "z1"}));
+
+    // Reordering to the same z moves a child behind its equal-z siblings.
+    g_log.clear();
+    CCNode* first = static_cast<CCNode*>(parent->getChildren()->objectAtIndex(0));
+    parent->reorderChild(first, -1);
+    parent->visit();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b-1", "a-1", "parent", "z0", "z1"}));
+
+    // After sorting, the first child with a tag is the one with the lower z.
+    CCNode* low = CCNode::create();
+    CCNode* high = CCNode::create();
+    parent->addChild(high, 5, 77);
+    parent->addChild(low, -5, 77);
+    parent->sortAllChildren();
+    EXPECT_EQ(parent->getChildByTag(77), low);
+    EXPECT_EQ(parent->getChildByTag(78), nullptr);
+}
+
+TEST_F(NodeTest, InvisibleNodeSkipsItsSubtreeAndKeepsItsArrival)
+{
+    CCNode* root = CCNode::create();
+    Probe* hidden = Probe::make("hidden");
+    hidden->addChild(Probe::make("child"));
+    root->addChild(hidden);
+    const int arrival = hidden->getOrderOfArrival();
+    ASSERT_NE(arrival, 0);
+    hidden->setVisible(false);
+    root->visit();
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(hidden->getOrderOfArrival(), arrival);
+    hidden->setVisible(true);
+    root->visit();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"hidden", "child"}));
+    EXPECT_EQ(hidden->getOrderOfArrival(), 0);
+}
+
+TEST_F(NodeTest, LifeCycleStepsWhenAddingAndRemoving)
+{
+    Probe* stage = Probe::make("stage");
+    Probe* idle = Probe::make("idle");
+    idle->addChild(Probe::make("kid"));
+    stage->addChild(idle);
+    EXPECT_TRUE(g_log.empty()) << "adding to a parent that is not running runs nothing";
+
+    stage->onSceneEnter();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"stage:enter", "idle:enter", "kid:enter"}));
+    EXPECT_TRUE(idle->isRunning());
+
+    g_log.clear();
+    Probe* late = Probe::make("late");
+    stage->addChild(late);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"late:enter", "late:enterDone"}));
+
+    g_log.clear();
+    const unsigned int held = late->retainCount();
+    stage->removeChild(late, true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"late:exitStart", "late:exit", "late:cleanup"}));
+    EXPECT_EQ(late->getParent(), nullptr);
+    EXPECT_FALSE(late->isRunning());
+    EXPECT_EQ(late->retainCount(), held - 1) << "the parent dropped its reference";
+
+    g_log.clear();
+    stage->removeAllChildrenWithCleanup(false);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"idle:exitStart", "kid:exitStart", "idle:exit", "kid:exit"}));
+    EXPECT_EQ(stage->getChildrenCount(), 0u);
+}
+
+TEST_F(NodeTest, RemovalWithoutCleanupKeepsTimersAndActionsPaused)
+{
+    CCNode* stage = CCNode::create();
+    stage->onSceneEnter();
+    Probe* probe = Probe::make("probe");
+    stage->addChild(probe);
+    const unsigned int held = probe->retainCount();
+    probe->scheduleTimer(CC_TIMER_HANDLER(Probe::tick));
+    Hold* hold = new Hold();
+    probe->runAction(hold);
+    hold->release();
+    step();
+    step();
+    EXPECT_EQ(probe->m_ticks, 1) << "the first step only starts the timer";
+    EXPECT_EQ(hold->m_ticks, 2);
+
+    probe->retain();
+    stage->removeChild(probe, false);
+    step();
+    EXPECT_EQ(probe->m_ticks, 1);
+    EXPECT_EQ(hold->m_ticks, 2);
+    EXPECT_EQ(probe->numberOfRunningActions(), 1u);
+
+    stage->addChild(probe);
+    step();
+    EXPECT_EQ(probe->m_ticks, 2);
+    EXPECT_EQ(hold->m_ticks, 3);
+
+    stage->removeChild(probe, true);
+    EXPECT_EQ(probe->numberOfRunningActions(), 0u);
+    stage->addChild(probe);
+    step();
+    EXPECT_EQ(probe->m_ticks, 2) << "cleanup stops the timer for good";
+    EXPECT_EQ(probe->retainCount(), held + 1) << "the scheduler and the action manager let go";
+    probe->release();
+    stage->onSceneExit();
+}
+
+TEST_F(NodeTest, NewRegistrationsOfANodeThatIsNotRunningStartPaused)
+{
+    Probe* probe = Probe::make("probe");
+    probe->scheduleTimer(CC_TIMER_HANDLER(Probe::tick));
+    step();
+    step();
+    EXPECT_EQ(probe->m_ticks, 0);
+    probe->onSceneEnter();
+    step();
+    step();
+    EXPECT_EQ(probe->m_ticks, 1) << "its first running step only starts the clock";
+    probe->onSceneExit();
+    probe->cleanup();
+}
+
+TEST_F(NodeTest, AddingAChildThatHasAParentIsRefused)
+{
+    CCNode* a = CCNode::create();
+    CCNode* b = CCNode::create();
+    CCNode* child = CCNode::create();
+    a->addChild(child);
+    b->addChild(child);
+    a->addChild(a);
+    EXPECT_EQ(child->getParent(), a);
+    EXPECT_EQ(b->getChildrenCount(), 0u);
+    EXPECT_EQ(a->getChildrenCount(), 1u);
+}
+
+TEST_F(NodeTest, DestroyedParentClearsItsChildrensParent)
+{
+    CCNode* parent = new CCNode();
+    CCNode* child = new CCNode();
+    parent->addChild(child);
+    parent->release();
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(child->retainCount(), 1u);
+    child->release();
+}
+
+TEST_F(NodeTest, ScriptEventsFollowTheKindAtConstruction)
+{
+    struct Case {
+        int kind;  // 0: no engine at construction
+        std::vector<int> expected;
+    } cases[] = {
+        {0, {}},
+        {1, {0, 1}},
+        {2, {2, 0, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(nullptr);
+        if (c.kind != 0)
+            CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(new ScriptRecorder(c.kind));
+        CCNode* node = CCNode::create();
+        ScriptRecorder* recorder = new ScriptRecorder(c.kind == 0 ? 1 : c.kind);
+        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(recorder);
+
+        node->onSceneEnterTransitionDone();
+        node->onSceneEnter();
+        node->onSceneExitTransitionStart();
+        node->onSceneExit();
+        EXPECT_EQ(recorder->events, c.expected);
+    }
+}
