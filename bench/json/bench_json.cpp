@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -50,32 +51,46 @@ const std::string& table()
     return text;
 }
 
-void BM_JsonBoxParse(benchmark::State& state)
+// "Parse" times the parse alone (the document is released with the clock
+// stopped); "ParseAndRelease" includes releasing it.
+void BM_JsonBoxParse(benchmark::State& state, bool timeRelease)
 {
     const std::string& text = table();
     for (auto _ : state) {
-        JsonBox::JsonValue v = JsonBox::JsonValue::parseString(text);
+        auto* v = new JsonBox::JsonValue(JsonBox::JsonValue::parseString(text));
         benchmark::DoNotOptimize(v);
-        if (!v.holdsObject())
+        if (!v->holdsObject())
             state.SkipWithError("table did not parse");
+        if (!timeRelease)
+            state.PauseTiming();
+        delete v;
+        if (!timeRelease)
+            state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_JsonBoxParse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond);
 
-void BM_RapidJsonParse(benchmark::State& state)
+void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
 {
     const std::string& text = table();
     for (auto _ : state) {
-        rapidjson::Document d;
-        d.Parse(text.data(), text.size());
+        auto* d = new rapidjson::Document();
+        d->Parse(text.data(), text.size());
         benchmark::DoNotOptimize(d);
-        if (d.HasParseError())
+        if (d->HasParseError())
             state.SkipWithError("table did not parse");
+        if (!timeRelease)
+            state.PauseTiming();
+        delete d;
+        if (!timeRelease)
+            state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond);
 
 // Console output plus the time of each benchmark, for the ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -94,15 +109,22 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Keep freed memory in the process: otherwise glibc hands the top of the
+    // heap back after every iteration and both parsers are timed on page faults.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     std::printf("table: %zu bytes\n", table().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_JsonBoxParse");
-    const auto theirs = reporter.times.find("BM_RapidJsonParse");
-    if (ours != reporter.times.end() && theirs != reporter.times.end() && ours->second > 0) {
-        std::printf("parseString %.3f ms, RapidJSON DOM %.3f ms, speed ratio (RapidJSON time / ours) %.2f (target >= 0.5)\n",
-                    ours->second, theirs->second, theirs->second / ours->second);
+    for (const char* variant : {"Parse", "ParseAndRelease"}) {
+        const auto ours = reporter.times.find(std::string("BM_JsonBoxParse/") + variant);
+        const auto theirs = reporter.times.find(std::string("BM_RapidJsonParse/") + variant);
+        if (ours == reporter.times.end() || theirs == reporter.times.end() || ours->second <= 0)
+            continue;
+        std::printf("%s: parseString %.2f ms, RapidJSON DOM %.2f ms, ratio (RapidJSON time / ours) %.2f "
+                    "(target >= 0.5)\n",
+                    variant, ours->second, theirs->second, theirs->second / ours->second);
     }
     benchmark::Shutdown();
     return 0;

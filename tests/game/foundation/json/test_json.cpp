@@ -1,0 +1,443 @@
+#include "game/foundation/json/JsonBox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using JsonBox::JsonArray;
+using JsonBox::JsonKind;
+using JsonBox::JsonObject;
+using JsonBox::JsonValue;
+
+namespace {
+
+JsonValue parse(const std::string& text)
+{
+    return JsonValue::parseString(text);
+}
+
+std::string keysOf(const JsonValue& v)
+{
+    std::string keys;
+    for (const auto& member : v.objectOrEmpty())
+        keys += member.first + "|";
+    return keys;
+}
+
+}  // namespace
+
+TEST(JsonOrder, MembersFollowByteOrderOfKeys)
+{
+    // Built by assignment and parsed from text in another order: both come out
+    // in byte order, where digits sort as text and upper case before lower.
+    JsonValue built;
+    for (const char* key : {"b", "2", "\xC3\xA9", "10", "a", "B", ""})
+        built[key] = 1;
+    const JsonValue parsed = parse("{\"\xC3\xA9\":1,\"a\":1,\"10\":1,\"B\":1,\"\":1,\"2\":1,\"b\":1}");
+    for (const JsonValue* v : {static_cast<const JsonValue*>(&built), &parsed}) {
+        EXPECT_EQ(keysOf(*v), "|10|2|B|a|b|\xC3\xA9|");
+        EXPECT_EQ(v->toCompactString(), "{\"\":1,\"10\":1,\"2\":1,\"B\":1,\"a\":1,\"b\":1,\"\xC3\xA9\":1}");
+    }
+}
+
+TEST(JsonOrder, RepeatedKeyKeepsTheLastValue)
+{
+    EXPECT_EQ(parse("{\"a\":1,\"b\":2,\"a\":3}").toCompactString(), "{\"a\":3,\"b\":2}");
+    EXPECT_EQ(parse("{\"a\":{\"x\":[1]},\"a\":\"s\"}").toCompactString(), "{\"a\":\"s\"}");
+}
+
+TEST(JsonAccess, ReadingAMissingMemberInsertsNull)
+{
+    JsonValue v = parse("{\"user\":{\"coin\":5}}");
+    EXPECT_EQ(v["user"]["lv"].intOrZero(), 0);
+    EXPECT_TRUE(v["nothing"].holdsNull());
+    EXPECT_EQ(v.toCompactString(), "{\"nothing\":null,\"user\":{\"coin\":5,\"lv\":null}}");
+
+    // Through a const reference nothing is inserted.
+    const JsonValue& view = v;
+    EXPECT_TRUE(view["absent"].holdsNull());
+    EXPECT_TRUE(view["user"]["coin"]["deeper"].holdsNull());
+    EXPECT_FALSE(v.hasMember("absent"));
+    EXPECT_EQ(v.findMember("absent"), nullptr);
+    ASSERT_NE(v.findMember("user"), nullptr);
+    EXPECT_EQ((*v.findMember("user"))["coin"].intOrZero(), 5);
+}
+
+TEST(JsonAccess, MemberAccessTurnsOtherKindsIntoObjects)
+{
+    // The index step of a table whose file is missing reads ["base"]["base"]
+    // through a null value.
+    for (const char* text : {"null", "5", "2.5", "\"s\"", "true", "[1,2]"}) {
+        JsonValue v = parse(text);
+        v["base"]["base"];
+        EXPECT_EQ(v.toCompactString(), "{\"base\":{\"base\":null}}") << text;
+    }
+}
+
+TEST(JsonAccess, ElementAccess)
+{
+    JsonValue v = parse("[10,20]");
+    EXPECT_EQ(v[1].intOrZero(), 20);
+    EXPECT_EQ(v[1u].intOrZero(), 20);
+    EXPECT_EQ(v[std::size_t{0}].intOrZero(), 10);
+
+    // Writing past the end grows the array with nulls.
+    v[4] = "e";
+    EXPECT_EQ(v.toCompactString(), "[10,20,null,null,\"e\"]");
+
+    // A negative index reads a null and writes nowhere.
+    EXPECT_TRUE(v[-1].holdsNull());
+    v[-1] = 7;
+    EXPECT_TRUE(v[-1].holdsNull());
+    EXPECT_EQ(v.size(), 5u);
+
+    // Const access never grows and gives null outside the array or on another kind.
+    const JsonValue& view = v;
+    EXPECT_TRUE(view[5].holdsNull());
+    EXPECT_TRUE(view[-3].holdsNull());
+    EXPECT_EQ(view.size(), 5u);
+    const JsonValue text("abc");
+    EXPECT_TRUE(text[0].holdsNull());
+
+    JsonValue scalar = 3;
+    scalar[1] = true;
+    EXPECT_EQ(scalar.toCompactString(), "[null,true]");
+}
+
+TEST(JsonKinds, NullKindCodeIsSix)
+{
+    EXPECT_EQ(static_cast<int>(JsonKind::Null), 6);
+    EXPECT_EQ(JsonValue().getKind(), JsonKind::Null);
+}
+
+struct KindCase {
+    const char* text;
+    JsonKind kind;
+    int asInt;
+    double asDouble;
+    const char* asString;
+    bool asBool;
+    std::size_t arraySize;
+    std::size_t objectSize;
+};
+
+TEST(JsonKinds, NumbersAreNotConvertedBetweenKinds)
+{
+    const KindCase cases[] = {
+        {"7", JsonKind::Int, 7, 0.0, "", false, 0, 0},
+        {"-0", JsonKind::Int, 0, 0.0, "", false, 0, 0},
+        {"2147483647", JsonKind::Int, 2147483647, 0.0, "", false, 0, 0},
+        {"-2147483648", JsonKind::Int, std::numeric_limits<int>::min(), 0.0, "", false, 0, 0},
+        {"2147483648", JsonKind::Double, 0, 2147483648.0, "", false, 0, 0},
+        {"7.0", JsonKind::Double, 0, 7.0, "", false, 0, 0},
+        {"-1.5e2", JsonKind::Double, 0, -150.0, "", false, 0, 0},
+        {"1E2", JsonKind::Double, 0, 100.0, "", false, 0, 0},
+        {"\"12\"", JsonKind::String, 0, 0.0, "12", false, 0, 0},
+        {"true", JsonKind::Bool, 0, 0.0, "", true, 0, 0},
+        {"false", JsonKind::Bool, 0, 0.0, "", false, 0, 0},
+        {"null", JsonKind::Null, 0, 0.0, "", false, 0, 0},
+        {"[1,\"2\",[]]", JsonKind::Array, 0, 0.0, "", false, 3, 0},
+        {"{\"a\":1,\"b\":{}}", JsonKind::Object, 0, 0.0, "", false, 0, 2},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonValue v = parse(c.text);
+        EXPECT_EQ(v.getKind(), c.kind);
+        EXPECT_EQ(v.intOrZero(), c.asInt);
+        EXPECT_EQ(v.doubleOrZero(), c.asDouble);
+        EXPECT_EQ(v.stringOrEmpty(), c.asString);
+        EXPECT_EQ(v.boolOrFalse(), c.asBool);
+        EXPECT_EQ(v.arrayOrEmpty().size(), c.arraySize);
+        EXPECT_EQ(v.objectOrEmpty().size(), c.objectSize);
+        const bool tests[] = {v.holdsString(), v.holdsInt(), v.holdsDouble(), v.holdsObject(),
+                              v.holdsArray(),  v.holdsBool(), v.holdsNull()};
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(tests[k], k == static_cast<int>(c.kind)) << "kind test " << k;
+    }
+}
+
+TEST(JsonKinds, WideIntegersBecomeDoubles)
+{
+    EXPECT_TRUE(JsonValue(2147483647L).holdsInt());
+    EXPECT_TRUE(JsonValue(-2147483648LL).holdsInt());
+    EXPECT_EQ(JsonValue(4000000000UL).doubleOrZero(), 4e9);
+    EXPECT_EQ(JsonValue(std::size_t{3}).intOrZero(), 3);
+    EXPECT_EQ(JsonValue(static_cast<const char*>(nullptr)).stringOrEmpty(), "");
+}
+
+TEST(JsonValueSemantics, CopiesAreDeep)
+{
+    JsonValue original = parse("{\"list\":[{\"n\":1}],\"s\":\"x\"}");
+    JsonValue copy = original;
+    copy["list"][0]["n"] = 2;
+    copy["s"] = "y";
+    JsonValue assigned;
+    assigned = original;
+    assigned["list"][1] = 3;
+    EXPECT_EQ(original.toCompactString(), "{\"list\":[{\"n\":1}],\"s\":\"x\"}");
+    EXPECT_EQ(copy.toCompactString(), "{\"list\":[{\"n\":2}],\"s\":\"y\"}");
+    EXPECT_EQ(assigned.toCompactString(), "{\"list\":[{\"n\":1},3],\"s\":\"x\"}");
+    EXPECT_TRUE(original == parse(original.toCompactString()));
+    EXPECT_FALSE(original == copy);
+
+    // Containers taken by the lenient accessors are copies too.
+    JsonArray list = original["list"].arrayOrEmpty();
+    list.push_back(JsonValue(9));
+    EXPECT_EQ(original["list"].size(), 1u);
+}
+
+TEST(JsonValueSemantics, AssigningAPartOfItself)
+{
+    JsonValue v = parse("{\"data\":{\"inner\":[1,{\"k\":\"v\"}]},\"other\":1}");
+    v = v["data"];
+    EXPECT_EQ(v.toCompactString(), "{\"inner\":[1,{\"k\":\"v\"}]}");
+    v = std::move(v["inner"][1]);
+    EXPECT_EQ(v.toCompactString(), "{\"k\":\"v\"}");
+    // A member given a copy of its own parent: the copy is taken before the
+    // member is replaced.
+    JsonValue& member = v["self"];
+    member = v;
+    EXPECT_EQ(v.toCompactString(), "{\"k\":\"v\",\"self\":{\"k\":\"v\",\"self\":null}}");
+    JsonValue& alias = v;
+    v = alias;
+    EXPECT_EQ(v["self"]["k"].stringOrEmpty(), "v");
+}
+
+TEST(JsonWriter, CompactText)
+{
+    JsonValue v;
+    v["path"] = "a/b";
+    v["quote"] = "say \"hi\"\\";
+    v["ctl"] = std::string("\n\t\r\b\f\x01\x1f", 7);
+    v["utf8"] = "\xE6\xAD\xA6\xE5\xA3\xAB";
+    v["nul"] = std::string("a\0b", 3);
+    v["n"] = -12;
+    v["d"] = 0.1;
+    v["whole"] = 3.0;
+    v["big"] = 1e300;
+    v["t"] = true;
+    v["z"] = JsonValue();
+    v["arr"] = JsonArray{JsonValue(1), JsonValue(JsonArray{}), JsonValue(JsonObject{})};
+    EXPECT_EQ(v.toCompactString(),
+              "{\"arr\":[1,[],{}],\"big\":1e+300,\"ctl\":\"\\n\\t\\r\\b\\f\\u0001\\u001f\",\"d\":0.1,"
+              "\"n\":-12,\"nul\":\"a\\u0000b\",\"path\":\"a/b\",\"quote\":\"say \\\"hi\\\"\\\\\","
+              "\"t\":true,\"utf8\":\"\xE6\xAD\xA6\xE5\xA3\xAB\",\"whole\":3.0,\"z\":null}");
+    // What is written reads back as the same value, kinds included.
+    EXPECT_TRUE(parse(v.toCompactString()) == v);
+
+    std::ostringstream out;
+    v.writeCompact(out);
+    EXPECT_EQ(out.str(), v.toCompactString());
+}
+
+TEST(JsonWriter, DoublesKeepTheirKindAndValue)
+{
+    for (double d : {0.0, -0.0, 1.0, -2.5, 0.1, 1.0 / 3.0, 1e-300, 123456789012.0, 1.7976931348623157e308}) {
+        const JsonValue back = parse(JsonValue(d).toCompactString());
+        EXPECT_TRUE(back.holdsDouble()) << d;
+        EXPECT_EQ(back.doubleOrZero(), d);
+    }
+    EXPECT_EQ(JsonValue(std::numeric_limits<double>::infinity()).toCompactString(), "null");
+    EXPECT_EQ(JsonValue(std::nan("")).toCompactString(), "null");
+}
+
+TEST(JsonWriter, IndentedText)
+{
+    const JsonValue v = parse("{\"b\":[1,{\"c\":\"x/y\"}],\"a\":{},\"e\":[]}");
+    const std::string expected =
+        "{\n"
+        "\t\"a\" : {},\n"
+        "\t\"b\" : [\n"
+        "\t\t1,\n"
+        "\t\t{\n"
+        "\t\t\t\"c\" : \"x/y\"\n"
+        "\t\t}\n"
+        "\t],\n"
+        "\t\"e\" : []\n"
+        "}";
+    EXPECT_EQ(v.toIndentedString(), expected);
+    std::ostringstream out;
+    out << v;
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_TRUE(parse(expected) == v);
+    EXPECT_EQ(JsonValue("s").toIndentedString(), "\"s\"");
+}
+
+TEST(JsonReader, Escapes)
+{
+    const struct {
+        const char* text;
+        std::string value;
+    } cases[] = {
+        {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
+        {"\"\\u0041\\u00e9\\u6B66\"", "A\xC3\xA9\xE6\xAD\xA6"},
+        {"\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80"},
+        {"\"\\u0000\"", std::string(1, '\0')},
+        // Lone surrogates become U+FFFD; the escape after a lone high one is kept.
+        {"\"\\ud83dx\"", "\xEF\xBF\xBDx"},
+        {"\"\\ude00\"", "\xEF\xBF\xBD"},
+        {"\"\\ud83d\\u0041\"", "\xEF\xBF\xBD" "A"},
+        // Raw bytes, control characters included, are taken as they are.
+        {"\"tab\there\xE6\xAD\xA6\"", "tab\there\xE6\xAD\xA6"},
+    };
+    for (const auto& c : cases) {
+        const JsonValue v = parse(c.text);
+        EXPECT_TRUE(v.holdsString()) << c.text;
+        EXPECT_EQ(v.stringOrEmpty(), c.value) << c.text;
+    }
+}
+
+TEST(JsonReader, MalformedTextGivesNull)
+{
+    const char* cases[] = {
+        "", "   ", "{", "}", "[", "[1,]", "[,1]", "[1 2]", "{\"a\"}", "{\"a\":}", "{\"a\":1,}",
+        "{\"a\":1 \"b\":2}", "{a:1}", "{1:2}", "tru", "nul", "falsey", "01", "1.", ".5", "-", "+1",
+        "1e", "1e+", "0x10", "NaN", "Infinity", "\"abc", "\"\\x\"", "\"\\u12G4\"", "\"\\u12\"",
+        "'single'", "[1]]", "{}{}", "[1] x", "{\"a\":1}//", "\xEF\xBB", "[\"a\"\"b\"]",
+    };
+    for (const char* text : cases) {
+        std::string error;
+        const JsonValue v = JsonValue::parseString(text, std::strlen(text), &error);
+        EXPECT_TRUE(v.holdsNull()) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    EXPECT_TRUE(JsonValue::parseString(nullptr, 4).holdsNull());
+}
+
+TEST(JsonReader, TrailingPaddingAndSpacesAreIgnored)
+{
+    // A decoded reply may keep cipher padding after the text: n bytes of value n.
+    const std::string reply = "{\"result\":[{\"data\":1}]}";
+    for (int n = 1; n <= 16; ++n) {
+        const JsonValue v = parse(reply + std::string(static_cast<std::size_t>(n), static_cast<char>(n)));
+        EXPECT_EQ(v["result"][0]["data"].intOrZero(), 1) << n;
+    }
+    for (const std::string& tail : {std::string(" \r\n\t "), std::string(3, '\0'), std::string("\x10 \x01\0", 4)})
+        EXPECT_EQ(parse("[7]" + tail).toCompactString(), "[7]");
+    // Leading white space and a byte order mark are fine too.
+    EXPECT_EQ(parse("\xEF\xBB\xBF \n[7]").toCompactString(), "[7]");
+    // Other bytes after the value are not padding.
+    for (const char* tail : {"\x11", "x", "0", "\x7f"})
+        EXPECT_TRUE(parse(std::string("[7]") + tail).holdsNull()) << tail;
+}
+
+TEST(JsonReader, DeepNestingIsRefusedWithoutCrashing)
+{
+    const std::size_t deep = 100000;
+    EXPECT_TRUE(parse(std::string(deep, '[')).holdsNull());
+    EXPECT_TRUE(parse(std::string(deep, '[') + std::string(deep, ']')).holdsNull());
+    std::string objects;
+    for (std::size_t k = 0; k < deep; ++k)
+        objects += "{\"a\":";
+    EXPECT_TRUE(parse(objects + "1" + std::string(deep, '}')).holdsNull());
+
+    // Up to the limit, nesting reads and writes back unchanged.
+    const auto limit = static_cast<std::size_t>(JsonValue::kMaxDepth);
+    const std::string atLimit = std::string(limit, '[') + std::string(limit, ']');
+    const JsonValue v = parse(atLimit);
+    EXPECT_TRUE(v.holdsArray());
+    EXPECT_EQ(v.toCompactString(), atLimit);
+    EXPECT_TRUE(parse("[" + atLimit + "]").holdsNull());
+}
+
+TEST(JsonReader, HugeNumbers)
+{
+    const JsonValue big = parse("123456789012345678901234567890");
+    EXPECT_TRUE(big.holdsDouble());
+    EXPECT_DOUBLE_EQ(big.doubleOrZero(), 1.2345678901234568e29);
+    EXPECT_EQ(big.intOrZero(), 0);
+
+    const JsonValue over = parse("[1e999,-1e999,1e-999]");
+    EXPECT_EQ(over[0].doubleOrZero(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(over[1].doubleOrZero(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(over[2].doubleOrZero(), 0.0);
+
+    const std::string longDigits(20000, '9');
+    EXPECT_TRUE(parse(longDigits).holdsDouble());
+    EXPECT_TRUE(parse("0." + longDigits + "e-99999999999999999999").holdsDouble());
+}
+
+class JsonFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/json_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void writeFile(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string dir;
+};
+
+TEST_F(JsonFiles, MissingFileLogsAndKeepsTheValue)
+{
+    JsonValue v = parse("{\"kept\":true}");
+    const std::string path = dir + "/json/none.json";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(v.loadFromFile(path));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Failed to open file to load the json: " + path), std::string::npos) << output;
+    EXPECT_EQ(v.toCompactString(), "{\"kept\":true}");
+    EXPECT_TRUE(JsonValue::parseFile(path).holdsNull());
+}
+
+TEST_F(JsonFiles, ReadsDocumentsAndRefusesOtherText)
+{
+    writeFile("table.json", "\xEF\xBB\xBF{\"base\":{\"base\":[{\"ID\":\"1\"}]}}\n");
+    writeFile("broken.json", "{\"base\":");
+    JsonValue v;
+    EXPECT_TRUE(v.loadFromFile(dir + "/table.json"));
+    EXPECT_EQ(v["base"]["base"][0]["ID"].stringOrEmpty(), "1");
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(v.loadFromFile(dir + "/broken.json"));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("broken.json"), std::string::npos);
+    EXPECT_TRUE(v.holdsNull());
+}
+
+TEST_F(JsonFiles, WritesThroughATemporaryFile)
+{
+    const JsonValue v = parse("{\"a\":[1,2.5,\"x\"],\"b\":null}");
+    for (bool indent : {false, true}) {
+        const std::string path = dir + "/out.json";
+        ASSERT_TRUE(v.writeToFile(path, indent));
+        EXPECT_TRUE(JsonValue::parseFile(path) == v);
+        EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+    }
+    EXPECT_FALSE(v.writeToFile(dir + "/no/such/dir/out.json", false));
+}
+
+TEST(JsonThreads, ValuesMoveBetweenThreads)
+{
+    // Documents are built on one thread and released on another, as replies
+    // parsed by a worker are used on the main thread.
+    std::vector<JsonValue> made(4);
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < made.size(); ++k)
+        workers.emplace_back([&made, k] {
+            made[k] = parse("{\"rows\":[{\"id\":\"" + std::to_string(k) + "\",\"v\":[1,2,3]}]}");
+            for (int copy = 0; copy < 100; ++copy)
+                made[k]["copies"][copy] = made[k]["rows"];
+        });
+    for (auto& worker : workers)
+        worker.join();
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        EXPECT_EQ(made[k]["copies"][99][0]["id"].stringOrEmpty(), std::to_string(k));
+        made[k] = JsonValue();
+    }
+}
