@@ -177,6 +177,16 @@ int inflateGzipFile(const char* path, unsigned char** out)
         buffer = bigger;
         capacity += chunk;
     }
+    // gzread hands out what it could inflate from a cut-off or damaged file
+    // and only records the error.
+    int error = Z_OK;
+    gzerror(file, &error);
+    if (error != Z_OK && error != Z_STREAM_END) {
+        CCConsoleLog("%s is a damaged gzip file", path);
+        std::free(buffer);
+        gzclose(file);
+        return -1;
+    }
     gzclose(file);
     *out = buffer;
     return (int)total;
