@@ -1,0 +1,297 @@
+// Scenes and layers: colour and gradient vertices, colours read back from the
+// frame buffer, input registrations that follow the running scene, and the
+// multiplex layer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "engine/base/CCApplication.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/desktop/CCDisplayLinkDriver.h"
+#include "engine/base/desktop/CCEGLView.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCKeypadDispatcher.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/scene/CCScene.h"
+#include "engine/scene/CCTouchDispatcher.h"
+#include "engine/scene/CCTouchHandler.h"
+#include "support/gl_context.h"
+
+using namespace engine;
+
+namespace {
+
+class TestApplication : public CCApplication {
+public:
+    bool didFinishLaunching() override { return true; }
+    void didEnterBackground() override {}
+    void willEnterForeground() override {}
+};
+
+std::set<std::string> g_destroyed;
+
+class NamedLayer : public CCLayer {
+public:
+    static NamedLayer* make(const std::string& name)
+    {
+        NamedLayer* layer = new NamedLayer(name);
+        layer->init();
+        layer->autorelease();
+        return layer;
+    }
+    ~NamedLayer() override { g_destroyed.insert(m_name); }
+    void onBackKey() override { ++backKeys; }
+    void onMenuKey() override { ++menuKeys; }
+
+    std::string m_name;
+    int backKeys = 0;
+    int menuKeys = 0;
+
+private:
+    explicit NamedLayer(const std::string& name) : m_name(name) {}
+};
+
+class LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vmtest::ensureGLContext());
+        g_destroyed.clear();
+        driver = CCDisplayLinkDriver::sharedDriver();
+        driver->setManualMode(true, 1.0 / 60.0);
+        director = CCDirector::sharedDirector();
+        director->setOpenGLView(CCEGLView::sharedGLView());
+        driver->start();
+    }
+    void TearDown() override
+    {
+        director = CCDirector::sharedDirector();
+        director->end();
+        director->runFrame();
+        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+    void frame() { ASSERT_TRUE(driver->stepFrame()); }
+    // A running scene holding the node.
+    CCScene* runScene(CCNode* content)
+    {
+        CCScene* scene = CCScene::create();
+        if (content)
+            scene->addChild(content);
+        director->runWithScene(scene);
+        frame();
+        return scene;
+    }
+
+    TestApplication application;
+    CCDisplayLinkDriver* driver = nullptr;
+    CCDirector* director = nullptr;
+};
+
+void expectColor(const ccColor4F& c, float r, float g, float b, float a)
+{
+    EXPECT_NEAR(c.r, r, 1e-3);
+    EXPECT_NEAR(c.g, g, 1e-3);
+    EXPECT_NEAR(c.b, b, 1e-3);
+    EXPECT_NEAR(c.a, a, 1e-3);
+}
+
+}  // namespace
+
+TEST_F(LayerTest, SceneAndLayerTakeTheWindowSizeAndCentreAnchor)
+{
+    CCScene* scene = CCScene::create();
+    CCLayer* layer = CCLayer::create();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(layer, nullptr);
+    for (CCNode* node : {static_cast<CCNode*>(scene), static_cast<CCNode*>(layer)}) {
+        EXPECT_TRUE(node->getContentSize().equals(director->getWinSize()));
+        EXPECT_TRUE(node->getAnchorPoint().equals(CCPoint(0.5f, 0.5f)));
+        EXPECT_TRUE(node->isIgnoreAnchorPointForPosition());
+        // Positioned by its origin: the anchor does not shift it.
+        node->setPosition(CCPoint(7, 9));
+        EXPECT_NEAR(node->boundingBox().origin.x, 7, 1e-4);
+        EXPECT_NEAR(node->boundingBox().origin.y, 9, 1e-4);
+    }
+}
+
+TEST_F(LayerTest, ColourLayerVerticesAndColours)
+{
+    CCLayerColor* layer = CCLayerColor::create(ccc4(255, 0, 0, 128), 100, 50);
+    ASSERT_NE(layer, nullptr);
+    const ccVertex2F* v = layer->getSquareVertices();
+    const float expected[4][2] = {{0, 0}, {100, 0}, {0, 50}, {100, 50}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, expected[i][1]) << i;
+        expectColor(layer->getSquareColors()[i], 1, 0, 0, 128 / 255.0f);
+    }
+    EXPECT_EQ(layer->getBlendFunc().src, CC_GL_SRC_ALPHA);
+    EXPECT_EQ(layer->getBlendFunc().dst, CC_GL_ONE_MINUS_SRC_ALPHA);
+
+    layer->changeWidth(30);
+    layer->changeHeight(70);
+    EXPECT_FLOAT_EQ(v[3].x, 30);
+    EXPECT_FLOAT_EQ(v[3].y, 70);
+    EXPECT_FLOAT_EQ(v[1].x, 30);
+    EXPECT_FLOAT_EQ(v[2].y, 70);
+
+    layer->setColor(ccc3(0, 51, 255));
+    layer->setOpacity(255);
+    expectColor(layer->getSquareColors()[2], 0, 0.2f, 1, 1);
+
+    // Through the protocol side the same layer answers.
+    CCRGBAProtocol* rgba = layer;
+    EXPECT_EQ(rgba->getOpacity(), 255);
+    EXPECT_FALSE(rgba->isOpacityModifyRGB());
+}
+
+TEST_F(LayerTest, GradientVertexColours)
+{
+    const float r = 1, b = 0;  // red channel of start, of end
+    struct Case {
+        const char* name;
+        CCPoint vector;
+        bool compressed;
+        // Weight of the start colour at bottom left, bottom right, top left, top right.
+        float weights[4];
+    } cases[] = {
+        {"down", CCPoint(0, -1), true, {0, 0, 1, 1}},
+        {"diagonal", CCPoint(1, 1), true, {1, 0.5f, 0.5f, 0}},
+        // Uncompressed, an axis vector stops short of the full colours.
+        {"down uncompressed", CCPoint(0, -1), false, {0.5f - 0.5f / 1.41421356f, 0.5f - 0.5f / 1.41421356f,
+                                                      0.5f + 0.5f / 1.41421356f, 0.5f + 0.5f / 1.41421356f}},
+        {"no vector", CCPoint(0, 0), true, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCLayerGradient* layer = CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 255), c.vector);
+        ASSERT_NE(layer, nullptr);
+        layer->setCompressedInterpolation(c.compressed);
+        for (int i = 0; i < 4; ++i) {
+            const float w = c.weights[i];
+            expectColor(layer->getSquareColors()[i], b + (r - b) * w, 0, 1 - w, 1);
+        }
+    }
+
+    // Opacities: start and end opacity scaled by the layer's.
+    CCLayerGradient* fading = CCLayerGradient::create(ccc4(255, 255, 255, 255), ccc4(255, 255, 255, 0));
+    fading->setOpacity(102);
+    expectColor(fading->getSquareColors()[2], 1, 1, 1, 0.4f);
+    expectColor(fading->getSquareColors()[0], 1, 1, 1, 0);
+    EXPECT_EQ(fading->getStartColor().r, 255);
+}
+
+TEST_F(LayerTest, ColourLayersReadBackFromTheFrameBuffer)
+{
+    struct Case {
+        ccDirectorProjection projection;
+        ccColor4B base;
+        uint8_t expected[3];
+    } cases[] = {
+        {kCCDirectorProjection3D, ccc4(0, 128, 255, 255), {0, 128, 255}},
+        {kCCDirectorProjection2D, ccc4(0, 128, 255, 255), {0, 128, 255}},
+        // Half opacity over the black clear colour.
+        {kCCDirectorProjection2D, ccc4(255, 0, 0, 128), {128, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "projection " << c.projection << " alpha " << int(c.base.a));
+        CCScene* scene = CCScene::create();
+        scene->addChild(CCLayerColor::create(c.base));
+        CCLayerColor* patch = CCLayerColor::create(ccc4(0, 255, 0, 255), 40, 20);
+        patch->setPosition(CCPoint(100, 50));
+        scene->addChild(patch, 1);
+        director->setProjection(c.projection);
+        if (director->getRunningScene())
+            director->replaceScene(scene);
+        else
+            director->runWithScene(scene);
+        frame();
+
+        const float scale = static_cast<float>(vmtest::readFramebuffer().width) / director->getWinSize().width;
+        auto pixel = [&](float x, float y) {
+            return vmtest::readPixels(static_cast<int>(x * scale), static_cast<int>(y * scale), 1, 1);
+        };
+        vmtest::Pixels inside = pixel(120, 60);
+        vmtest::Pixels outside = pixel(300, 200);
+        vmtest::Pixels corner = pixel(1, 1);
+        EXPECT_EQ(inside.at(0, 0)[1], 255);
+        EXPECT_EQ(inside.at(0, 0)[0], 0);
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR(outside.at(0, 0)[ch], c.expected[ch], 1) << "channel " << ch;
+            EXPECT_NEAR(corner.at(0, 0)[ch], c.expected[ch], 1) << "channel " << ch;
+        }
+        if (HasFailure())
+            ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(vmtest::readFramebuffer(), "layer_colour");
+    }
+}
+
+TEST_F(LayerTest, InputRegistrationsExistOnlyWhileRunning)
+{
+    NamedLayer* layer = NamedLayer::make("input");
+    layer->setTouchEnabled(true);
+    layer->setKeypadEnabled(true);
+    CCTouchDispatcher* touch = director->getTouchDispatcher();
+    CCKeypadDispatcher* keypad = director->getKeypadDispatcher();
+    EXPECT_EQ(touch->handlerForDelegate(layer), nullptr) << "not running: nothing registered";
+    EXPECT_FALSE(keypad->dispatchKeypadMSG(kTypeBackClicked));
+
+    CCScene* scene = runScene(layer);
+    CCTouchHandler* handler = touch->handlerForDelegate(layer);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getPriority(), 0);
+    EXPECT_EQ(touch->getStandardHandlers()->count(), 1u) << "a plain layer takes touch sets";
+    EXPECT_TRUE(layer->touchBegan(nullptr, nullptr)) << "and claims every single touch";
+
+    keypad->dispatchKeypadMSG(kTypeBackClicked);
+    keypad->dispatchKeypadMSG(kTypeMenuClicked);
+    EXPECT_EQ(layer->backKeys, 1);
+    EXPECT_EQ(layer->menuKeys, 1);
+
+    // A flag changed while running takes effect at once.
+    layer->setTouchEnabled(false);
+    EXPECT_EQ(touch->handlerForDelegate(layer), nullptr);
+    layer->setTouchEnabled(true);
+    EXPECT_NE(touch->handlerForDelegate(layer), nullptr);
+
+    scene->removeChild(layer, false);
+    EXPECT_EQ(touch->handlerForDelegate(layer), nullptr);
+    keypad->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_EQ(layer->backKeys, 1);
+}
+
+TEST_F(LayerTest, MultiplexShowsOneLayerAtATime)
+{
+    NamedLayer* a = NamedLayer::make("a");
+    NamedLayer* b = NamedLayer::make("b");
+    NamedLayer* c = NamedLayer::make("c");
+    CCLayerMultiplex* multiplex = CCLayerMultiplex::create(a, b, nullptr);
+    ASSERT_NE(multiplex, nullptr);
+    multiplex->retain();
+    multiplex->addLayer(c);
+    EXPECT_EQ(multiplex->getChildrenCount(), 1u);
+    EXPECT_EQ(a->getParent(), multiplex);
+    EXPECT_TRUE(multiplex->getContentSize().equals(CCSize(0, 0)));
+
+    multiplex->switchTo(2);
+    EXPECT_EQ(a->getParent(), nullptr);
+    EXPECT_EQ(c->getParent(), multiplex);
+    EXPECT_EQ(multiplex->getChildrenCount(), 1u);
+
+    multiplex->switchTo(7);  // refused: no such layer
+    EXPECT_EQ(multiplex->getEnabledLayer(), 2u);
+    EXPECT_EQ(c->getParent(), multiplex);
+
+    // The shown layer leaves the list; the others keep their positions.
+    multiplex->switchToAndReleaseMe(1);
+    CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    EXPECT_EQ(g_destroyed, (std::set<std::string>{"c"}));
+    EXPECT_EQ(b->getParent(), multiplex);
+    multiplex->switchTo(2);  // refused: that position is empty
+    EXPECT_EQ(multiplex->getEnabledLayer(), 1u);
+    multiplex->switchTo(0);
+    EXPECT_EQ(a->getParent(), multiplex);
+    multiplex->release();
+}
