@@ -1,8 +1,194 @@
-// Entry point of the desktop edition.
+// Entry point of the desktop edition: opens the window (or runs headless when
+// there is no display), starts the application and runs frames until quit.
+// Headless, it draws a fixed number of frames and writes a screenshot.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
-int main()
+#include <GLES2/gl2.h>
+#include <png.h>
+
+#include "app/desktop/AppDelegate.h"
+#include "engine/base/CCFileUtils.h"
+#include "engine/base/desktop/CCDesktopWindow.h"
+#include "engine/base/desktop/CCDisplayLinkDriver.h"
+#include "engine/scene/CCDirector.h"
+
+using namespace engine;
+
+namespace {
+
+struct Options {
+    int frames = -1;          // -1: run until quit (window) or the default count (headless)
+    std::string screenshot;   // empty: the default path when headless
+    int headless = -1;        // -1 decide by the display, 0 window, 1 headless
+};
+
+const int kDefaultHeadlessFrames = 60;
+
+void printUsage()
 {
-    std::printf("vastmerel %s\n", VM_VERSION);
+    std::printf(
+        "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window]\n"
+        "  --frames N         draw N frames, then stop (headless: default %d)\n"
+        "  --screenshot PATH  after the frames, save the picture as a PNG file\n"
+        "  --headless         no window, even when a display is there\n"
+        "  --window           a window, even without --frames\n",
+        kDefaultHeadlessFrames);
+}
+
+// 0 on success, 1 to stop with an error, 2 to stop after printing help.
+int parseOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--frames") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || n < 0 || n > 1000000) {
+                std::fprintf(stderr, "vastmerel: bad frame count '%s'\n", argv[i]);
+                return 1;
+            }
+            options->frames = static_cast<int>(n);
+        } else if (std::strcmp(arg, "--screenshot") == 0 && i + 1 < argc) {
+            options->screenshot = argv[++i];
+        } else if (std::strcmp(arg, "--headless") == 0) {
+            options->headless = 1;
+        } else if (std::strcmp(arg, "--window") == 0) {
+            options->headless = 0;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            printUsage();
+            return 2;
+        } else {
+            std::fprintf(stderr, "vastmerel: unknown option '%s'\n", arg);
+            printUsage();
+            return 1;
+        }
+    }
     return 0;
+}
+
+// Writes RGBA rows (bottom row first, as GL reads them) as a PNG, through a
+// temporary file renamed into place.
+bool writePNG(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba)
+{
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = height - 1; y >= 0; --y)
+            png_write_row(png, &rgba[static_cast<size_t>(y) * width * 4]);
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    if (png)
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool saveScreenshot(CCDesktopWindow* window, const std::string& path)
+{
+    const int width = window->getDrawableWidth();
+    const int height = window->getDrawableHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // The picture is opaque; alpha left from blending would show as holes.
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    return writePNG(path, width, height, rgba);
+}
+
+std::string defaultScreenshotPath()
+{
+    std::string folder = CCFileUtils::sharedFileUtils()->getWriteablePath();
+    if (folder.empty())
+        folder = "/tmp/";
+    return folder + "screenshot.png";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    const int parsed = parseOptions(argc, argv, &options);
+    if (parsed != 0)
+        return parsed == 2 ? 0 : 1;
+
+    std::printf("vastmerel %s\n", VM_VERSION);
+
+    CCWindowConfig config;
+    config.headless = options.headless;
+    CCDesktopWindow* window = CCDesktopWindow::create(config);
+    if (!window) {
+        std::fprintf(stderr, "vastmerel: no window or GL context could be made\n");
+        return 1;
+    }
+    const bool headless = window->isHeadless();
+    if (headless)
+        std::printf("no display: running headless (%s)\n", window->getVideoDriver());
+
+    CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
+    // Headless frames are stepped one fixed delta at a time.
+    if (headless)
+        driver->setManualMode(true, 1.0 / 60.0);
+
+    int status = 0;
+    {
+        AppDelegate app;
+        app.launch();
+
+        const bool stepped = headless || options.frames >= 0;
+        if (stepped) {
+            const int frames = options.frames >= 0 ? options.frames : kDefaultHeadlessFrames;
+            for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
+                if (!headless && !window->pumpEvents())
+                    break;
+                driver->stepFrame();
+            }
+            std::string path = options.screenshot;
+            if (path.empty() && headless)
+                path = defaultScreenshotPath();
+            if (!path.empty()) {
+                if (saveScreenshot(window, path)) {
+                    std::printf("screenshot: %s\n", path.c_str());
+                } else {
+                    std::fprintf(stderr, "vastmerel: could not write the screenshot to %s\n", path.c_str());
+                    status = 1;
+                }
+            }
+        } else {
+            driver->runMainLoop();
+        }
+
+        // The director's end runs at its next frame: scenes, dispatchers and
+        // caches are released and the view is closed.
+        CCDirector* director = CCDirector::sharedDirector();
+        director->end();
+        director->runFrame();
+    }
+    CCDesktopWindow::destroy();
+    std::printf("stopped\n");
+    return status;
 }
