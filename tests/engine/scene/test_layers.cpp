@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/base/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCScriptSupport.h"
+#include "engine/base/CCTouch.h"
 #include "engine/base/desktop/CCDisplayLinkDriver.h"
 #include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
@@ -32,6 +35,31 @@ public:
 };
 
 std::set<std::string> g_destroyed;
+
+// Answers single-touch begins with its verdict and records what it was sent.
+class TouchScriptRecorder : public CCScriptEngineProtocol {
+public:
+    int getEngineKind() override { return 1; }
+    int dispatchLayerTouchEvent(CCLayer*, int event, CCTouch*) override
+    {
+        events.push_back(event);
+        return verdict;
+    }
+    int dispatchLayerTouchesEvent(CCLayer*, int event, CCSet*) override
+    {
+        events.push_back(10 + event);
+        return 0;
+    }
+    int verdict = 0;
+    std::vector<int> events;
+};
+
+// Reads the draw-call count after the running scene was drawn.
+class DrawCallProbe : public CCNode {
+public:
+    void visit() override { seen = ccDrawCallCount; }
+    unsigned long seen = 0;
+};
 
 class NamedLayer : public CCLayer {
 public:
@@ -294,4 +322,63 @@ TEST_F(LayerTest, MultiplexShowsOneLayerAtATime)
     multiplex->switchTo(0);
     EXPECT_EQ(a->getParent(), multiplex);
     multiplex->release();
+}
+
+TEST_F(LayerTest, ScriptTouchHandlersDecideRegistrationAndClaims)
+{
+    CCLayer* plain = CCLayer::create();  // made before any engine
+    TouchScriptRecorder* engine = new TouchScriptRecorder();
+    CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
+    CCLayer* scripted = CCLayer::create();
+    scripted->registerScriptTouchHandler(9, false, -3, true);
+    scripted->setTouchEnabled(true);
+    plain->setTouchEnabled(true);
+
+    CCNode* both = CCNode::create();
+    both->addChild(plain);
+    both->addChild(scripted);
+    runScene(both);
+
+    CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
+    CCTargetedTouchHandler* targeted =
+        dynamic_cast<CCTargetedTouchHandler*>(dispatcher->handlerForDelegate(scripted));
+    ASSERT_NE(targeted, nullptr) << "a single-touch script handler registers as targeted";
+    EXPECT_EQ(targeted->getPriority(), -3);
+    EXPECT_TRUE(targeted->isSwallowsTouches());
+
+    EXPECT_FALSE(scripted->touchBegan(nullptr, nullptr));
+    engine->verdict = 1;
+    EXPECT_TRUE(scripted->touchBegan(nullptr, nullptr));
+    scripted->touchEnded(nullptr, nullptr);
+    scripted->touchesMoved(nullptr, nullptr);
+    EXPECT_EQ(engine->events, (std::vector<int>{0, 0, 2, 11}));
+
+    // The layer made without an engine never calls it.
+    engine->events.clear();
+    EXPECT_TRUE(plain->touchBegan(nullptr, nullptr));
+    plain->touchesBegan(nullptr, nullptr);
+    EXPECT_TRUE(engine->events.empty());
+
+    both->removeFromParentAndCleanup(true);
+    CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(nullptr);
+}
+
+TEST_F(LayerTest, DrawCallsAreCountedPerFrame)
+{
+    CCScene* scene = CCScene::create();
+    scene->addChild(CCLayerColor::create(ccc4(10, 20, 30, 255)));
+    scene->addChild(CCLayerColor::create(ccc4(40, 50, 60, 255), 10, 10));
+    CCLayerColor* hidden = CCLayerColor::create(ccc4(1, 2, 3, 255));
+    hidden->setVisible(false);
+    scene->addChild(hidden);
+    DrawCallProbe* probe = new DrawCallProbe();
+    director->setNotificationNode(probe);
+    probe->release();
+    director->runWithScene(scene);
+    for (bool stats : {false, true}) {
+        director->setDisplayStats(stats);
+        frame();
+        EXPECT_EQ(probe->seen, 2u) << "stats " << stats;
+        EXPECT_EQ(ccDrawCallCount, 0u) << "reset after every frame";
+    }
 }
