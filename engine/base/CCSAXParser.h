@@ -8,7 +8,7 @@ class CCSAXReader;
 // Receives the events of a CCSAXReader. `context` is the reader.
 class CCSAXDelegator {
 public:
-    // `attributes`: null-terminated array of alternating names and values (may be null).
+    // `attributes`: null-terminated array of alternating names and values.
     virtual void startElement(void* context, const char* name, const char** attributes) = 0;
     virtual void endElement(void* context, const char* name) = 0;
     // A run of character data, not zero-terminated.

@@ -142,8 +142,16 @@ CCUserDefault* CCUserDefault::sharedUserDefault()
         s_document = xmlReadFile(s_filePath.c_str(), "utf-8",
                                  XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR |
                                      XML_PARSE_NOWARNING);
-        if (!s_document)
-            CCConsoleLog("Settings file %s is unreadable; defaults apply", s_filePath.c_str());
+        if (!s_document || !xmlDocGetRootElement(s_document)) {
+            // Nothing can be read back: start over with an empty store so new
+            // settings are kept again (and the next flush repairs the file).
+            CCConsoleLog("Settings file %s is unreadable; starting with defaults", s_filePath.c_str());
+            if (s_document)
+                xmlFreeDoc(s_document);
+            s_document = xmlNewDoc(BAD_CAST "1.0");
+            if (s_document)
+                xmlDocSetRootElement(s_document, xmlNewNode(nullptr, BAD_CAST kRootName));
+        }
     }
     return s_sharedUserDefault;
 }

@@ -8,6 +8,8 @@ namespace engine {
 // The persistent settings store: "UserDefault.xml" in the writable folder, an
 // XML document whose root "userDefaultRoot" holds one element per key with
 // the value as its text. Read once, changed in memory, written by flush.
+// A damaged file yields what libxml2 can recover from it; a file with nothing
+// readable is replaced by an empty store on the next flush.
 class CCUserDefault {
 public:
     // The store, or null when the settings file is missing and cannot be made.
