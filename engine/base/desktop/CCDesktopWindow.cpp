@@ -411,8 +411,11 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
-            !m_bMouseDown) {
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+            if (m_bMouseDown) {
+                // The release was never seen (outside the window): that touch is over.
+                sendTouch(kPhaseCancelled, 0, 0.0f, 0.0f);
+            }
             m_bMouseDown = true;
             dispatchMouse(kPhaseBegan, event.button.x, event.button.y);
         }
