@@ -7,6 +7,7 @@
 #include "game/foundation/RequestCodec.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -39,6 +40,17 @@ void BM_CodecEncodeDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(decoded.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// The same with the C library's allocator told to keep freed memory instead
+// of returning it to the system at once. With the default settings every
+// megabyte-sized message is allocated in fresh pages, and on a virtual machine
+// the page faults cost more than the cipher itself; the game can choose the
+// same setting at start-up.
+void BM_CodecEncodeDecodeKeptHeap(benchmark::State& state) {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    BM_CodecEncodeDecode(state);
 }
 
 // The library calls alone: the cipher fetched once, one context reused.
@@ -97,6 +109,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_CodecEncodeDecode)->Apply(sizes);
 BENCHMARK(BM_RawAesCbcCrc32)->Apply(sizes);
+BENCHMARK(BM_CodecEncodeDecodeKeptHeap)->Apply(sizes);
 BENCHMARK(BM_OurMd5)->Apply(sizes);
 BENCHMARK(BM_OpensslMd5)->Apply(sizes);
 
@@ -123,7 +136,9 @@ int main(int argc, char** argv) {
         const char* ours;
         const char* reference;
         double target;
-    } pairs[] = {{"BM_CodecEncodeDecode", "BM_RawAesCbcCrc32", 0.5}, {"BM_OurMd5", "BM_OpensslMd5", 0.8}};
+    } pairs[] = {{"BM_CodecEncodeDecode", "BM_RawAesCbcCrc32", 0.5},
+                 {"BM_CodecEncodeDecodeKeptHeap", "BM_RawAesCbcCrc32", 0.5},
+                 {"BM_OurMd5", "BM_OpensslMd5", 0.8}};
     std::printf("\nratio = reference time / our time (target in brackets)\n");
     for (const Pair& p : pairs) {
         for (int size : kSizes) {
@@ -132,7 +147,7 @@ int main(int argc, char** argv) {
             auto ref = reporter.times.find(p.reference + suffix);
             if (ours == reporter.times.end() || ref == reporter.times.end() || ours->second <= 0) continue;
             const double ratio = ref->second / ours->second;
-            std::printf("%-22s vs %-20s %8d bytes: %.2f [>= %.1f] %s\n", p.ours, p.reference, size, ratio, p.target,
+            std::printf("%-28s vs %-18s %8d bytes: %.2f [>= %.1f] %s\n", p.ours, p.reference, size, ratio, p.target,
                         ratio >= p.target ? "ok" : "BELOW TARGET");
         }
     }

@@ -6,11 +6,14 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include <pthread.h>
 
 namespace RequestCodec {
 
@@ -18,12 +21,42 @@ namespace {
 
 const unsigned char* codecKey() { return reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey); }
 
+// IVs come from OpenSSL's random generator. A call into it costs
+// microseconds, more than encrypting a small request, so each thread draws a
+// block of bytes at once and hands out 16 at a time. A forked child must not
+// reuse its parent's bytes: a fork starts a new generation, and a block
+// drawn in an older one is thrown away.
+std::atomic<unsigned> forkGeneration{1};
+
+void onForkChild() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+struct IvReserve {
+    unsigned char bytes[4096];
+    size_t used = sizeof bytes;
+    unsigned generation = 0;
+};
+
 void freshIv(unsigned char iv[kIvLength]) {
-    if (RAND_bytes(iv, int(kIvLength)) == 1) return;
-    // The OpenSSL source failing is next to impossible; the OS source is
-    // still unpredictable and leaves the C library's generator alone.
-    std::random_device device;
-    for (size_t i = 0; i < kIvLength; ++i) iv[i] = static_cast<unsigned char>(device());
+    static const bool forkWatched = pthread_atfork(nullptr, nullptr, onForkChild) == 0;
+    thread_local IvReserve reserve;
+    const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+    if (reserve.used + kIvLength > sizeof reserve.bytes || reserve.generation != generation || !forkWatched) {
+        if (RAND_bytes(reserve.bytes, int(sizeof reserve.bytes)) == 1) {
+            reserve.used = 0;
+            reserve.generation = generation;
+        } else {
+            // The OpenSSL source failing is next to impossible; the OS source
+            // is still unpredictable and leaves the C library's generator alone.
+            reserve.used = sizeof reserve.bytes;
+            std::random_device device;
+            for (size_t i = 0; i < kIvLength; ++i) iv[i] = static_cast<unsigned char>(device());
+            return;
+        }
+    }
+    std::memcpy(iv, reserve.bytes + reserve.used, kIvLength);
+    // Spent bytes are wiped so they cannot be handed out twice or read later.
+    std::memset(reserve.bytes + reserve.used, 0, kIvLength);
+    reserve.used += kIvLength;
 }
 
 // Parses a decimal field the way atoi/atoll would, but only as far as the
@@ -51,22 +84,38 @@ uint32_t crc32Of(const void* data, size_t length) {
     return uint32_t(crc);
 }
 
-std::string formatHeader(int flag, size_t length, uint32_t crc) {
+namespace {
+
+// Writes the 32 header bytes to `out`.
+void writeHeader(char* out, int flag, size_t length, uint32_t crc) {
     char text[64];
     int n = std::snprintf(text, sizeof text, "ok,%d,%zu,%u", flag, length, unsigned(crc));
-    std::string header(text, size_t(n > 0 ? n : 0));
-    header.resize(kHeaderLength, ' ');
+    if (n < 0) n = 0;
+    if (size_t(n) > kHeaderLength) n = int(kHeaderLength);
+    std::memcpy(out, text, size_t(n));
+    std::memset(out + n, ' ', kHeaderLength - size_t(n));
+}
+
+}  // namespace
+
+std::string formatHeader(int flag, size_t length, uint32_t crc) {
+    std::string header(kHeaderLength, ' ');
+    writeHeader(&header[0], flag, length, crc);
     return header;
 }
 
 std::string sealFrame(int flag, const std::string& body, uint32_t crc, const unsigned char iv[16]) {
-    const std::string header = formatHeader(flag, body.size(), crc);
     const size_t plainLength = kHeaderLength + body.size();
-    // IV, then the plain message, encrypted in place; room for one padding block.
-    std::string out(kIvLength + plainLength + 16, '\0');
-    std::memcpy(&out[0], iv, kIvLength);
-    std::memcpy(&out[kIvLength], header.data(), kHeaderLength);
-    if (!body.empty()) std::memcpy(&out[kIvLength + kHeaderLength], body.data(), body.size());
+    // IV, then the plain message, encrypted in place. Built by appending so
+    // the large part is written once; one spare block takes the padding.
+    char header[kHeaderLength];
+    writeHeader(header, flag, body.size(), crc);
+    std::string out;
+    out.reserve(kIvLength + plainLength + 16);
+    out.append(reinterpret_cast<const char*>(iv), kIvLength);
+    out.append(header, kHeaderLength);
+    out.append(body);
+    out.append(16, '\0');
     int options = 0;
     long n = StringEncryption::doCipher(&out[kIvLength], plainLength, &out[kIvLength], codecKey(),
                                         StringEncryption::kEncrypt, &options, iv);

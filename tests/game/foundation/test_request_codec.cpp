@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +78,24 @@ TEST(RequestCodec, FreshIvEveryCallWithoutTouchingRand) {
     EXPECT_EQ(std::rand(), expected) << "the codec reseeded or drew from rand()";
     EXPECT_NE(a.substr(0, 16), b.substr(0, 16));
     EXPECT_NE(a, b);
+
+    // A forked child must not hand out the IV its parent hands out next.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string iv = RequestCodec::encode("x").substr(0, 16);
+        _exit(write(fds[1], iv.data(), 16) == 16 ? 0 : 1);
+    }
+    const std::string parentIv = RequestCodec::encode("x").substr(0, 16);
+    char childIv[16] = {};
+    ASSERT_EQ(read(fds[0], childIv, 16), 16);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_NE(parentIv, std::string(childIv, 16));
 }
 
 TEST(RequestCodec, DecodesFramesAsSpecifiedOrReturnsTheInput) {
