@@ -13,6 +13,7 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCTouch.h"
+#include "engine/base/desktop/CCAccelerometerDispatcher.h"
 #include "engine/base/desktop/CCDisplayLinkDriver.h"
 #include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
@@ -261,12 +262,16 @@ TEST_F(LayerTest, InputRegistrationsExistOnlyWhileRunning)
     NamedLayer* layer = NamedLayer::make("input");
     layer->setTouchEnabled(true);
     layer->setKeypadEnabled(true);
+    layer->setAccelerometerEnabled(true);
+    CCAccelerometerDispatcher* accelerometer = CCAccelerometerDispatcher::sharedDispatcher();
     CCTouchDispatcher* touch = director->getTouchDispatcher();
     CCKeypadDispatcher* keypad = director->getKeypadDispatcher();
     EXPECT_EQ(touch->handlerForDelegate(layer), nullptr) << "not running: nothing registered";
     EXPECT_FALSE(keypad->dispatchKeypadMSG(kTypeBackClicked));
+    EXPECT_EQ(accelerometer->getDelegate(), nullptr);
 
     CCScene* scene = runScene(layer);
+    EXPECT_EQ(accelerometer->getDelegate(), layer);
     CCTouchHandler* handler = touch->handlerForDelegate(layer);
     ASSERT_NE(handler, nullptr);
     EXPECT_EQ(handler->getPriority(), 0);
@@ -286,6 +291,7 @@ TEST_F(LayerTest, InputRegistrationsExistOnlyWhileRunning)
 
     scene->removeChild(layer, false);
     EXPECT_EQ(touch->handlerForDelegate(layer), nullptr);
+    EXPECT_EQ(accelerometer->getDelegate(), nullptr);
     keypad->dispatchKeypadMSG(kTypeBackClicked);
     EXPECT_EQ(layer->backKeys, 1);
 }
