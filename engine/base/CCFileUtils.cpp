@@ -313,8 +313,28 @@ CCObject* convertValue(const xmlNode* value, bool& malformed)
     return string;
 }
 
-// Reads a property-list file and returns its root value element, or null. The
-// document is handed back for the caller to free.
+// Parses property-list bytes and returns the root value element, or null.
+// The document is handed back for the caller to free.
+const xmlNode* parsePlistRoot(const unsigned char* bytes, unsigned long size, const char* name,
+                              xmlDoc** document)
+{
+    *document = nullptr;
+    if (!bytes || size > 0x7fffffff)
+        return nullptr;
+    *document = xmlReadMemory(reinterpret_cast<const char*>(bytes), (int)size, name, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!*document) {
+        CCConsoleLog("Property list %s is not well-formed XML", name ? name : "in memory");
+        return nullptr;
+    }
+    const xmlNode* root = xmlDocGetRootElement(*document);
+    if (isElement(root, "plist"))
+        root = nextElement(root->children);
+    return root;
+}
+
+// Reads a property-list file (no alert when it is missing) and returns its
+// root value element, or null.
 const xmlNode* readPlistRoot(const std::string& path, xmlDoc** document)
 {
     *document = nullptr;
@@ -325,22 +345,8 @@ const xmlNode* readPlistRoot(const std::string& path, xmlDoc** document)
     unsigned long size = 0;
     unsigned char* bytes = CCFileUtils::sharedFileUtils()->loadFileData(path.c_str(), "rb", &size);
     CCFileUtils::setFailureAlertEnabled(alert);
-    if (!bytes)
-        return nullptr;
-    if (size > 0x7fffffff) {
-        delete[] bytes;
-        return nullptr;
-    }
-    *document = xmlReadMemory(reinterpret_cast<const char*>(bytes), (int)size, path.c_str(), nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const xmlNode* root = parsePlistRoot(bytes, size, path.c_str(), document);
     delete[] bytes;
-    if (!*document) {
-        CCConsoleLog("Property list %s is not well-formed XML", path.c_str());
-        return nullptr;
-    }
-    const xmlNode* root = xmlDocGetRootElement(*document);
-    if (isElement(root, "plist"))
-        root = nextElement(root->children);
     return root;
 }
 
@@ -368,6 +374,19 @@ void CCFileUtils::convertPlistArray(const _xmlNode* value, CCArray* array)
         array->addObject(object);
         object->release();
     }
+}
+
+CCObject* CCFileUtils::parsePlistData(const unsigned char* data, unsigned long size)
+{
+    xmlDoc* document = nullptr;
+    const xmlNode* root = parsePlistRoot(data, size, nullptr, &document);
+    CCObject* result = nullptr;
+    if (isElement(root, "dict") || isElement(root, "array")) {
+        bool malformed = false;
+        result = convertValue(root, malformed);
+    }
+    xmlFreeDoc(document);
+    return result;
 }
 
 CCDictionary* CCFileUtils::loadPlistDictionary(const char* path)

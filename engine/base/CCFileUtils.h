@@ -10,6 +10,7 @@ namespace engine {
 
 class CCArray;
 class CCDictionary;
+class CCObject;
 
 // Finding resource files, reading whole files, the writable folder and the
 // conversion of XML property lists into engine containers.
@@ -54,6 +55,11 @@ public:
     // A new array (one reference) from a property-list file whose root is an
     // array, found in the resources by its name; empty when missing or malformed.
     CCArray* loadPlistArray(const char* path);
+
+    // Converts a property list held in memory: a new CCDictionary or CCArray
+    // (one reference) for its root, or null when the bytes are not a
+    // well-formed property list.
+    static CCObject* parsePlistData(const unsigned char* data, unsigned long size);
 
     // Convert one property-list value element and store it under `key` /
     // append it. Numbers become their decimal text, true and false "1" and "0";
