@@ -19,6 +19,18 @@ namespace {
 
 CCDesktopWindow* s_window = nullptr;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 enum { kPhaseBegan, kPhaseMoved, kPhaseEnded, kPhaseCancelled };
 
 bool envSet(const char* name)
@@ -124,7 +136,11 @@ void CCDesktopWindow::destroy()
     if (window->m_pWindow != nullptr) {
         SDL_DestroyWindow(window->m_pWindow);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Shutting the video driver down terminates EGL, whose teardown under the
+    // address sanitizer reports the driver's own allocations and can crash.
+    if (!kAddressSanitizer) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     delete window;
 }
 
