@@ -18,6 +18,14 @@
 
 using namespace engine;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_ASAN 1
+#endif
+#endif
+
 namespace {
 
 struct Options {
@@ -188,7 +196,12 @@ int main(int argc, char** argv)
         director->end();
         director->runFrame();
     }
+#ifndef VM_ASAN
+    // Under the address sanitizer the GL driver is left loaded: unloading it
+    // at exit hides the stacks of its own one-time allocations from the leak
+    // report.
     CCDesktopWindow::destroy();
+#endif
     std::printf("stopped\n");
     return status;
 }
