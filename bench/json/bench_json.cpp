@@ -69,8 +69,8 @@ void BM_JsonBoxParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
 {
@@ -89,18 +89,19 @@ void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Console output plus the time of each benchmark, for the ratio line.
+// Console output plus the median time of each benchmark, for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override
     {
         ConsoleReporter::ReportRuns(reports);
+        // The median of the repetitions, as the machine may be busy.
         for (const Run& run : reports)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
 };

@@ -125,7 +125,12 @@ void* allocateBlock(std::size_t bytes)
     FreeBlock* block = lists.heads[cls];
     if (!block)
         block = refill(cls);
-    lists.heads[cls] = block->next;
+    FreeBlock* next = block->next;
+    lists.heads[cls] = next;
+    // The list is scattered after a document was released: fetch the next
+    // block's line now, so the following allocation does not wait for it.
+    if (next)
+        __builtin_prefetch(next, 1);
     return block;
 }
 
