@@ -50,6 +50,11 @@ CCTargetedTouchHandler* CCTargetedTouchHandler::create(CCTouchDelegate* delegate
     return handler;
 }
 
+bool CCTargetedTouchHandler::bindDelegate(CCTouchDelegate* delegate, int priority)
+{
+    return bindDelegate(delegate, priority, false);
+}
+
 bool CCTargetedTouchHandler::bindDelegate(CCTouchDelegate* delegate, int priority, bool swallows)
 {
     if (!CCTouchHandler::bindDelegate(delegate, priority))

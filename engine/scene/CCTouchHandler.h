@@ -43,14 +43,14 @@ public:
 
     static CCTargetedTouchHandler* create(CCTouchDelegate* delegate, int priority, bool swallows);
     bool bindDelegate(CCTouchDelegate* delegate, int priority, bool swallows);
+    // Binds without swallowing; a targeted handler always has its claimed set.
+    bool bindDelegate(CCTouchDelegate* delegate, int priority) override;
 
     bool isSwallowsTouches() const { return m_swallowsTouches; }
     void setSwallowsTouches(bool swallows) { m_swallowsTouches = swallows; }
     CCSet* getClaimedTouches() const { return m_claimedTouches; }
 
 private:
-    using CCTouchHandler::bindDelegate;
-
     bool m_swallowsTouches = false;
     CCSet* m_claimedTouches = nullptr;  // owned
 };
