@@ -266,8 +266,8 @@ const JsonValue& JsonValue::operator[](const char* key) const noexcept
 
 JsonValue& JsonValue::element(long long index)
 {
-    if (index < 0) {
-        // Writes through a negative index go nowhere; reads see a null.
+    if (index < 0 || index >= kMaxElements) {
+        // Writes through such an index go nowhere; reads see a null.
         thread_local JsonValue scratch;
         scratch = JsonValue();
         return scratch;

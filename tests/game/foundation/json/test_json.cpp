@@ -95,11 +95,13 @@ TEST(JsonAccess, ElementAccess)
     v[4] = "e";
     EXPECT_EQ(v.toCompactString(), "[10,20,null,null,\"e\"]");
 
-    // A negative index reads a null and writes nowhere.
-    EXPECT_TRUE(v[-1].holdsNull());
-    v[-1] = 7;
-    EXPECT_TRUE(v[-1].holdsNull());
-    EXPECT_EQ(v.size(), 5u);
+    // A negative or absurdly large index reads a null and writes nowhere.
+    for (long long index : {-1LL, JsonValue::kMaxElements, 1LL << 40}) {
+        EXPECT_TRUE(v[index].holdsNull()) << index;
+        v[index] = 7;
+        EXPECT_TRUE(v[index].holdsNull()) << index;
+        EXPECT_EQ(v.size(), 5u) << index;
+    }
 
     // Const access never grows and gives null outside the array or on another kind.
     const JsonValue& view = v;
