@@ -391,6 +391,7 @@ void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault 
 
 void DevServer::setupRoutes() {
     httplib::Server& s = *server_;
+    s.set_payload_max_length(size_t(64) << 20);
     // Logged just before the reply is written, so a client that has its
     // reply can already find the line.
     s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

@@ -8,14 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+
+#include <pthread.h>
 
 namespace {
-
-devserver::DevServer* g_server = nullptr;
-
-void onSignal(int) {
-    if (g_server) g_server->stop();
-}
 
 int usage() {
     std::fprintf(stderr,
@@ -64,11 +61,24 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    // SIGINT and SIGTERM are taken by one waiting thread, which stops the
+    // server from ordinary code instead of a signal handler. SIGUSR1 wakes it
+    // when the server ends by itself.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
     devserver::DevServer server(options);
-    g_server = &server;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        server.stop();
+    });
     const bool ok = server.run();
-    g_server = nullptr;
+    pthread_kill(waiter.native_handle(), SIGUSR1);
+    waiter.join();
     return ok ? 0 : 1;
 }
