@@ -50,13 +50,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--stall-ms" && value) {
             if (!parseInt(value, 0, 3600000, options.stallMilliseconds)) return usage();
         } else if (arg == "--fault" && value) {
-            const std::string spec = value;
-            const size_t eq = spec.find('=');
+            const std::string choice = value;
+            const size_t eq = choice.find('=');
             devserver::Fault fault;
-            if (eq == std::string::npos || !devserver::isEndpointName(spec.substr(0, eq)) ||
-                !devserver::parseFault(spec.substr(eq + 1), fault))
+            if (eq == std::string::npos || !devserver::isEndpointName(choice.substr(0, eq)) ||
+                !devserver::parseFault(choice.substr(eq + 1), fault))
                 return usage();
-            options.faults[spec.substr(0, eq)] = fault;
+            options.faults[choice.substr(0, eq)] = fault;
         } else {
             return usage();
         }

@@ -98,7 +98,7 @@ TEST(RequestCodec, FreshIvEveryCallWithoutTouchingRand) {
     EXPECT_NE(parentIv, std::string(childIv, 16));
 }
 
-TEST(RequestCodec, DecodesFramesAsSpecifiedOrReturnsTheInput) {
+TEST(RequestCodec, DecodesGoodFramesAndReturnsBadOnesUnchanged) {
     const std::string text = "{\"result\":[{\"data\":{\"gold\":12}}]}";
     const std::string gz = gzipOf(text);
     const std::string big(200000, 'z');
