@@ -262,6 +262,10 @@ bool CCDesktopWindow::matchSurfaceToWindow()
     // The offscreen driver keeps the surface it was born with; when the
     // surface does not follow the window, move the context onto a new window
     // of the right size (GL objects survive: the context stays the same).
+    // A real window's surface follows the window by itself.
+    if (std::strcmp(getVideoDriver(), "offscreen") != 0) {
+        return true;
+    }
     EGLDisplay display = eglGetCurrentDisplay();
     EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
     if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) {

@@ -33,7 +33,7 @@ private:
     bool m_launches;
 };
 
-class Platform : public ::testing::Test {
+class ApplicationPlatform : public ::testing::Test {
 protected:
     void TearDown() override
     {
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(Platform, LanguageOfTheFirstPreferredLocale)
+TEST_F(ApplicationPlatform, LanguageOfTheFirstPreferredLocale)
 {
     struct Case {
         const char* locale;
@@ -67,7 +67,7 @@ TEST_F(Platform, LanguageOfTheFirstPreferredLocale)
     EXPECT_EQ(CCApplication::languageFromLocale(nullptr), kLanguageEnglish);
 }
 
-TEST_F(Platform, WithoutAnOverrideTheSystemLocaleDecides)
+TEST_F(ApplicationPlatform, WithoutAnOverrideTheSystemLocaleDecides)
 {
     std::string savedLang = std::getenv("LANG") != nullptr ? std::getenv("LANG") : "";
     std::string savedLanguage = std::getenv("LANGUAGE") != nullptr ? std::getenv("LANGUAGE") : "";
@@ -92,7 +92,7 @@ TEST_F(Platform, WithoutAnOverrideTheSystemLocaleDecides)
     setenv("LANGUAGE", savedLanguage.c_str(), 1);
 }
 
-TEST_F(Platform, TargetPlatformFollowsTheDeviceProfile)
+TEST_F(ApplicationPlatform, TargetPlatformFollowsTheDeviceProfile)
 {
     TestApp app(false);
     EXPECT_EQ(app.getTargetPlatform(), kTargetIphone);
@@ -109,7 +109,7 @@ TEST_F(Platform, TargetPlatformFollowsTheDeviceProfile)
     EXPECT_EQ(unchanged.scale, 2.0f);
 }
 
-TEST_F(Platform, TheApplicationObjectRegistersItselfAndLaunchStartsTheLoopOnlyOnSuccess)
+TEST_F(ApplicationPlatform, TheApplicationObjectRegistersItselfAndLaunchStartsTheLoopOnlyOnSuccess)
 {
     {
         TestApp refused(false);
@@ -124,7 +124,7 @@ TEST_F(Platform, TheApplicationObjectRegistersItselfAndLaunchStartsTheLoopOnlyOn
     EXPECT_TRUE(CCDisplayLinkDriver::sharedDriver()->isRunning());
 }
 
-TEST_F(Platform, AnimationIntervalBecomesWholeDisplayRefreshes)
+TEST_F(ApplicationPlatform, AnimationIntervalBecomesWholeDisplayRefreshes)
 {
     TestApp app(true);
     struct Case {
@@ -137,7 +137,7 @@ TEST_F(Platform, AnimationIntervalBecomesWholeDisplayRefreshes)
     }
 }
 
-TEST_F(Platform, DisplayLinkRunsTheFrameEveryNthRefreshWhileStarted)
+TEST_F(ApplicationPlatform, DisplayLinkRunsTheFrameEveryNthRefreshWhileStarted)
 {
     CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
     driver->setManualMode(true);
@@ -163,7 +163,7 @@ TEST_F(Platform, DisplayLinkRunsTheFrameEveryNthRefreshWhileStarted)
     EXPECT_EQ(frames, 5);
 }
 
-TEST_F(Platform, ManualStepsAdvanceTheClockByTheFixedDelta)
+TEST_F(ApplicationPlatform, ManualStepsAdvanceTheClockByTheFixedDelta)
 {
     CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
     CCClock::set(1000, 999990);
@@ -187,7 +187,7 @@ TEST_F(Platform, ManualStepsAdvanceTheClockByTheFixedDelta)
     EXPECT_EQ(last.tv_usec, 999990);
 }
 
-TEST_F(Platform, SettableClockBehindTimeOfDay)
+TEST_F(ApplicationPlatform, SettableClockBehindTimeOfDay)
 {
     CCClock::set(50, 900000);
     ccTimeValue t{};
@@ -214,7 +214,7 @@ struct RecordingAccelerometerDelegate : CCAccelerometerDelegate {
     void onAcceleration(CCAccelerationReading* reading) override { readings.push_back(*reading); }
 };
 
-TEST_F(Platform, AccelerometerReadingsReachTheOneRegisteredDelegate)
+TEST_F(ApplicationPlatform, AccelerometerReadingsReachTheOneRegisteredDelegate)
 {
     RecordingAccelerometerDelegate first;
     RecordingAccelerometerDelegate second;

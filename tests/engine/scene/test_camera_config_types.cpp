@@ -16,7 +16,7 @@ using namespace engine;
 
 namespace {
 
-TEST(Camera, ADirtyCameraRebuildsItsLookAtOnLocateAndRestoreBringsBackTheDefaults)
+TEST(NodeCamera, ADirtyCameraRebuildsItsLookAtOnLocateAndRestoreBringsBackTheDefaults)
 {
     kmGLFreeAll();
     CCCamera* camera = new CCCamera();
@@ -55,7 +55,7 @@ TEST(Camera, ADirtyCameraRebuildsItsLookAtOnLocateAndRestoreBringsBackTheDefault
     kmGLFreeAll();
 }
 
-TEST(Configuration, ExtensionSubstringsDecideTheFeatureFlags)
+TEST(GLConfiguration, ExtensionSubstringsDecideTheFeatureFlags)
 {
     ASSERT_TRUE(vmtest::ensureGLContext());
     CCConfiguration* config = CCConfiguration::sharedGLConfiguration();
@@ -87,7 +87,7 @@ TEST(Configuration, ExtensionSubstringsDecideTheFeatureFlags)
     CCConfiguration::purgeGLConfiguration();
 }
 
-TEST(Types, VertexRecordsHaveTheByteLayoutTheDrawingCodeUses)
+TEST(ColourVertexTypes, VertexRecordsHaveTheByteLayoutTheDrawingCodeUses)
 {
     EXPECT_EQ(offsetof(ccV3F_C4B_T2F, colors), 12u);
     EXPECT_EQ(offsetof(ccV3F_C4B_T2F, texCoords), 16u);
@@ -99,7 +99,7 @@ TEST(Types, VertexRecordsHaveTheByteLayoutTheDrawingCodeUses)
     EXPECT_EQ(reinterpret_cast<char*>(&quads[2]) - reinterpret_cast<char*>(&quads[0]), 192);
 }
 
-TEST(Types, ColourConversionsAndExactEquality)
+TEST(ColourVertexTypes, ColourConversionsAndExactEquality)
 {
     ccColor4F c = ccc4FFromccc3B(ccc3(255, 0, 128));
     EXPECT_EQ(c.r, 1.0f);
