@@ -32,8 +32,8 @@ public:
     // The default eye z (FLT_EPSILON), not the current eye.
     static float getZEye();
 
-    // "<CCCamera | center = (x,y,z)>", owned by an autoreleased string when
-    // the string class is available; here a buffer of the camera.
+    // "<CCCamera | center = (x,y,z)>"; the text stays valid until the next
+    // call or the camera's end.
     const char* description();
 
 private:

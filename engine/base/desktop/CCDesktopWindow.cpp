@@ -148,11 +148,12 @@ bool CCDesktopWindow::open(const CCWindowConfig& config)
 {
     m_title = config.title;
     m_bHeadless = wantsHeadless(config.headless);
+    // Override priority: an explicit choice beats SDL_VIDEODRIVER in the environment.
     if (m_bHeadless) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    } else if (!envSet("SDL_VIDEODRIVER")) {
-        // A real window: do not inherit a headless choice made earlier.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    } else if (config.headless == 0 || !envSet("SDL_VIDEODRIVER")) {
+        // A real window: let SDL pick the display's driver.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "", SDL_HINT_OVERRIDE);
     }
     // GLES through EGL on X11 as well, so that one code path serves both.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
@@ -165,7 +166,7 @@ bool CCDesktopWindow::open(const CCWindowConfig& config)
         }
         CCConsoleLog("no display (%s); running headless", SDL_GetError());
         m_bHeadless = true;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             CCConsoleLog("could not start the offscreen video driver: %s", SDL_GetError());
             return false;

@@ -107,7 +107,8 @@ TEST(XvfbWindow, AWindowOpensAndItsClearColourReadsBack)
     XvfbServer server;
     ASSERT_TRUE(server.start(binary));
     setenv("DISPLAY", server.display().c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
+    // SDL_VIDEODRIVER stays "offscreen" as the test environment sets it: an
+    // explicit request for a window must win over it.
     unsetenv("EGL_PLATFORM");
     unsetenv("WAYLAND_DISPLAY");
 
