@@ -132,8 +132,8 @@ public:
 
     // Element by index. The mutable form turns a value that is not an array into
     // an empty array and grows it with nulls up to the index; a negative index,
-    // or one at or beyond kMaxElements, gives a scratch null whose writes are
-    // discarded (an index taken from data never exhausts memory). The const
+    // or growth to kMaxElements or beyond, gives a scratch null whose writes
+    // are discarded (an index taken from data never exhausts memory). The const
     // form gives a null for an index outside the array.
     static constexpr long long kMaxElements = 1LL << 24;
     template <typename I, typename std::enable_if<std::is_integral<I>::value, int>::type = 0>

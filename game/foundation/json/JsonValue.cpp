@@ -266,6 +266,8 @@ const JsonValue& JsonValue::operator[](const char* key) const noexcept
 
 JsonValue& JsonValue::element(long long index)
 {
+    if (_kind == JsonKind::Array && index >= 0 && static_cast<unsigned long long>(index) < _u.a->size())
+        return (*_u.a)[static_cast<std::size_t>(index)];
     if (index < 0 || index >= kMaxElements) {
         // Writes through such an index go nowhere; reads see a null.
         thread_local JsonValue scratch;
