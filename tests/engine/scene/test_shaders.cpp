@@ -128,4 +128,80 @@ TEST_F(Shaders, ColourProgramDrawsThroughTheMatrixStack)
     ccGLStateEnableVertexAttribs(0);
 }
 
+// Fills the viewport with one texel through each textured program and
+// reads back what its fragment stage made of the texel and the colours.
+TEST_F(Shaders, TexturedProgramsCombineTexelAndColoursAsSpecified)
+{
+    glViewport(0, 0, 8, 8);
+    glDisable(GL_BLEND);
+    ccGLStateEnable(0);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    ccGLStateBindTexture2D(texture);
+    const GLubyte texel[4] = {200, 100, 50, 128};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+
+    const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const GLfloat texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+
+    struct Case {
+        const char* key;
+        GLubyte vertexColor[4];
+        float alphaThreshold;  // < 0: not an alpha-test case
+        float uColor[4];
+        bool drawn;
+        GLubyte expected[4];
+    } cases[] = {
+        {kCCShader_PositionTextureColor, {128, 255, 255, 255}, -1, {}, true, {100, 100, 50, 128}},
+        {kCCShader_PositionTextureColorAlphaTest, {255, 255, 255, 255}, 0.4f, {}, true, {200, 100, 50, 128}},
+        {kCCShader_PositionTextureColorAlphaTest, {255, 255, 255, 255}, 0.6f, {}, false, {}},
+        {kCCShader_PositionTexture, {}, -1, {}, true, {200, 100, 50, 128}},
+        {kCCShader_PositionTexture_uColor, {}, -1, {0.5f, 1.0f, 1.0f, 0.5f}, true, {100, 100, 50, 64}},
+        {kCCShader_PositionTextureA8Color, {10, 20, 30, 255}, -1, {}, true, {10, 20, 30, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        CCGLProgram* program = CCShaderCache::sharedShaderCache()->findProgram(c.key);
+        ASSERT_NE(program, nullptr);
+        program->bindProgram();
+        program->setMVPMatrixUniform();
+        if (c.alphaThreshold >= 0.0f) {
+            program->setUniformFloat(program->getUniformLocation(kCCUniformAlphaTestValue), c.alphaThreshold);
+        }
+        if (c.uColor[3] > 0.0f) {
+            program->setUniformVec4Array(program->getUniformLocation(kCCUniformColor_s), c.uColor, 1);
+        }
+        GLubyte colors[16];
+        for (int v = 0; v < 4; ++v) {
+            std::memcpy(colors + v * 4, c.vertexColor, 4);
+        }
+        GLint colorLocation = glGetAttribLocation(program->getProgram(), "a_color");
+        ccGLStateEnableVertexAttribs(ccAttribFlagPosition | ccAttribFlagTexCoords |
+                                     (colorLocation >= 0 ? ccAttribFlagColor : 0));
+        glVertexAttribPointer(ccAttribIndexPosition, 2, GL_FLOAT, GL_FALSE, 0, positions);
+        glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+        glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colors);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+        vmtest::Pixels pixels = vmtest::readPixels(4, 4, 1, 1);
+        const uint8_t* p = pixels.at(0, 0);
+        const GLubyte none[4] = {0, 0, 0, 0};
+        const GLubyte* want = c.drawn ? c.expected : none;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(p[i], want[i], 2) << "channel " << i;
+        }
+    }
+    ccGLStateEnableVertexAttribs(0);
+    ccGLStateDeleteTexture(texture);
+}
+
 }  // namespace
