@@ -13,6 +13,15 @@ namespace engine {
 
 namespace {
 
+// Missing arrays count as no touches at all.
+int usableCount(int count, const intptr_t ids[], const float xs[], const float ys[])
+{
+    if (count <= 0 || ids == nullptr || xs == nullptr || ys == nullptr) {
+        return 0;
+    }
+    return count;
+}
+
 // Process-wide touch tracking: a slot holds the creation reference of its
 // touch; the table maps a platform identity to its slot.
 struct TouchState {
@@ -181,12 +190,16 @@ CCPoint CCEGLViewProtocol::convertViewPoint(float x, float y) const
     if (m_bIsRetinaEnabled) {
         return CCPoint(dx, dy);
     }
-    return CCPoint(dx / m_fScaleX, dy / m_fScaleY);
+    // A view without a frame has zero scales; do not turn touches into infinities.
+    float sx = m_fScaleX != 0.0f ? m_fScaleX : 1.0f;
+    float sy = m_fScaleY != 0.0f ? m_fScaleY : 1.0f;
+    return CCPoint(dx / sx, dy / sy);
 }
 
 void CCEGLViewProtocol::dispatchTouchesBegan(int count, const intptr_t ids[], const float xs[],
                                              const float ys[])
 {
+    count = usableCount(count, ids, xs, ys);
     TouchState& s = touchState();
     CCSet* set = new CCSet();
     for (int i = 0; i < count; ++i) {
@@ -213,6 +226,7 @@ void CCEGLViewProtocol::dispatchTouchesBegan(int count, const intptr_t ids[], co
 void CCEGLViewProtocol::dispatchTouchesMoved(int count, const intptr_t ids[], const float xs[],
                                              const float ys[])
 {
+    count = usableCount(count, ids, xs, ys);
     TouchState& s = touchState();
     CCSet* set = new CCSet();
     bool broken = false;
@@ -239,6 +253,7 @@ void CCEGLViewProtocol::dispatchTouchesMoved(int count, const intptr_t ids[], co
 void CCEGLViewProtocol::endTouches(int count, const intptr_t ids[], const float xs[], const float ys[],
                                    bool cancelled)
 {
+    count = usableCount(count, ids, xs, ys);
     TouchState& s = touchState();
     CCSet* set = new CCSet();
     for (int i = 0; i < count; ++i) {

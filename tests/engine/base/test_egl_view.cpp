@@ -195,6 +195,11 @@ TEST_F(EGLView, AtMostFiveTouchesAndASixthIsIgnoredForItsWholeLife)
     ASSERT_EQ(delegate.log.size(), 2u);
     EXPECT_EQ(delegate.log[1].phase, "ended");
     EXPECT_TRUE(delegate.log[1].touches.empty());
+    // Missing arrays are no touches, not a crash.
+    view.dispatchTouchesBegan(2, nullptr, nullptr, nullptr);
+    view.dispatchTouchesEnded(2, nullptr, nullptr, nullptr);
+    ASSERT_EQ(delegate.log.size(), 3u);
+    EXPECT_TRUE(delegate.log[2].touches.empty());
 
     // A freed slot is the lowest one taken by the next touch.
     touch("cancelled", {12});
