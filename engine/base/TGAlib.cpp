@@ -14,7 +14,7 @@ constexpr unsigned long kHeaderSize = 18;
 
 // The largest pixel buffer a TGA may ask for (65535 x 65535 x 4 would be
 // 16 GB); the tile-map atlas images are tiny.
-constexpr unsigned long kMaxPixelBytes = 256ul * 1024 * 1024;
+constexpr unsigned long kMaxPixelBytes = 64ul * 1024 * 1024;
 
 unsigned long pixelBytes(const ccTgaImage* image)
 {
