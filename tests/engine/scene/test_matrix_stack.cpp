@@ -102,6 +102,35 @@ TEST_F(MatrixStack, FreeAllStartsAfreshWithModelViewCurrent)
     EXPECT_EQ(kmGLStackDepth(KM_GL_PROJECTION), 1u);
 }
 
+TEST_F(MatrixStack, RotateTurnsCounterClockwiseAboutTheAxis)
+{
+    kmGLRotatef(90.0f, 0.0f, 0.0f, 2.0f);
+    kmVec3 p = apply(top(KM_GL_MODELVIEW), 1.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(p.y, 1.0f, 1e-6f);
+    kmGLLoadIdentity();
+    kmGLRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    p = apply(top(KM_GL_MODELVIEW), 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(p.z, 1.0f, 1e-6f);
+}
+
+TEST(Mat4, InverseUndoesAnAffineChainAndRefusesASingularMatrix)
+{
+    kmMat4 t, r, s, m, inv, product, identity;
+    kmMat4Translation(&t, 3.0f, -4.0f, 5.0f);
+    kmMat4RotationZ(&r, 0.7f);
+    kmMat4Scaling(&s, 2.0f, 0.5f, 1.0f);
+    kmMat4Product(&m, &t, &r);
+    kmMat4Product(&m, &m, &s);
+    ASSERT_NE(kmMat4Inverse(&inv, &m), nullptr);
+    kmMat4Product(&product, &inv, &m);
+    kmMat4SetIdentity(&identity);
+    EXPECT_TRUE(kmMat4AreEqual(&product, &identity));
+
+    kmMat4Scaling(&s, 1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(kmMat4Inverse(&inv, &s), nullptr);
+}
+
 TEST(Mat4, ProductMayAliasItsOperands)
 {
     kmMat4 a, b, expected;
