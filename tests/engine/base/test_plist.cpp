@@ -125,6 +125,23 @@ TEST_F(PlistTest, MissingOrBrokenFilesGiveEmptyContainers)
     missing->release();
 }
 
+TEST_F(PlistTest, PropertyListsInMemoryGiveTheirRootContainer)
+{
+    PlistValue list = PlistValue::array();
+    list.add(PlistValue::real(-0.25));
+    std::string xml = fixtures::plistXml(list);
+    CCObject* root = CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+    CCArray* array = dynamic_cast<CCArray*>(root);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(text(array->objectAtIndex(0)), "-0.25");
+    root->release();
+
+    // Cut anywhere inside the document: no container at all.
+    for (size_t cut : {size_t(0), size_t(10), xml.size() / 2, xml.size() - 9})
+        EXPECT_EQ(CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), cut), nullptr)
+            << cut;
+}
+
 TEST_F(PlistTest, ArrayFilesAreFoundInTheResourcesByNameAndType)
 {
     PlistValue list = PlistValue::array();
