@@ -31,6 +31,8 @@ public:
     void setFrameCallback(std::function<void()> callback) { m_frameCallback = std::move(callback); }
 
     // Manual stepping: the engine clock is frozen and moves only by steps.
+    // Leaving manual mode keeps the clock where it is; CCClock::useSystemTime
+    // lets it follow the system again.
     void setManualMode(bool manual, double delta = 1.0 / 60.0);
     bool isManualMode() const { return m_bManual; }
     double getManualDelta() const { return m_dManualDelta; }
