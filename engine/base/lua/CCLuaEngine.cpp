@@ -81,6 +81,7 @@ void CCLuaEngine::releaseScriptHandler(int handler)
 
 int CCLuaEngine::runScriptString(const char* code)
 {
+    const int top = lua_gettop(m_state);
     if (luaL_loadstring(m_state, code ? code : "") != 0) {
         lua_gc(m_state, LUA_GCCOLLECT, 0);
         lua_pop(m_state, 1);
@@ -88,20 +89,19 @@ int CCLuaEngine::runScriptString(const char* code)
     }
     const int error = lua_pcall(m_state, 0, LUA_MULTRET, 0);
     lua_gc(m_state, LUA_GCCOLLECT, 0);
-    if (error != 0) {
-        lua_pop(m_state, 1);
-        return 1;
-    }
-    return 0;
+    // Nobody reads a chunk's results; left behind, runs without a dispatch in
+    // between would pile them up past the space the C side may use.
+    lua_settop(m_state, top);
+    return error != 0 ? 1 : 0;
 }
 
 int CCLuaEngine::runScriptFile(const char* path)
 {
-    if (luaL_loadfile(m_state, path ? path : "") != 0 || lua_pcall(m_state, 0, LUA_MULTRET, 0) != 0) {
-        lua_pop(m_state, 1);
-        return 1;
-    }
-    return 0;
+    const int top = lua_gettop(m_state);
+    const bool ok =
+        luaL_loadfile(m_state, path ? path : "") == 0 && lua_pcall(m_state, 0, LUA_MULTRET, 0) == 0;
+    lua_settop(m_state, top);
+    return ok ? 0 : 1;
 }
 
 int CCLuaEngine::callGlobalFunction(const char* name)
