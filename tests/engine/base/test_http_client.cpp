@@ -223,8 +223,8 @@ TEST_F(HttpClientTest, TransportFailuresHaveNoStatusAndCarryLibcurlsText)
         std::string url;
         const char* errorPart;
     } cases[] = {
-        {"refused GET", CCHttpMethodGet, refused, "onnect"},
-        {"refused POST", CCHttpMethodPost, refused, "onnect"},
+        {"refused GET", CCHttpMethodGet, refused, "connect"},
+        {"refused POST", CCHttpMethodPost, refused, "connect"},
         {"stalled reply", CCHttpMethodGet, server->url("/stall"), "timed out"},
         {"slow reply", CCHttpMethodGet, server->url("/slow"), "timed out"},
         {"body cut short", CCHttpMethodGet, server->url("/cut"), "32 bytes remaining"},
