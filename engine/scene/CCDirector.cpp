@@ -22,6 +22,7 @@
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/scene/CCShaderCache.h"
+#include "engine/scene/CCTextureCache.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "engine/scene/ccGLStateCache.h"
 #include "engine/scene/kazmath/kmGL.h"
@@ -610,8 +611,8 @@ void CCDirector::drawStats()
 
 void CCDirector::purgeCachedData()
 {
-    // Bitmap-font configurations and unused textures are dropped here once
-    // their caches exist.
+    // Bitmap-font configurations are dropped here once their cache exists.
+    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     CCFileUtils::sharedFileUtils()->clearPathCache();
 }
 
@@ -638,8 +639,9 @@ void CCDirector::shutDown()
     m_pProjectionDelegate = nullptr;
 
     // The engine's caches, most dependent first. Bitmap-font configurations,
-    // the animation cache, the sprite-frame cache and the texture cache are
-    // purged here once they exist.
+    // the animation cache and the sprite-frame cache are purged here once
+    // they exist.
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::releaseSharedCache();
     CCFileUtils::purgeSharedFileUtils();
     CCConfiguration::purgeGLConfiguration();
