@@ -22,6 +22,8 @@
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/scene/CCShaderCache.h"
+#include "engine/scene/CCAnimationCache.h"
+#include "engine/scene/CCSpriteFrameCache.h"
 #include "engine/scene/CCTextureCache.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "engine/scene/ccGLStateCache.h"
@@ -638,9 +640,10 @@ void CCDirector::shutDown()
     releaseAndClear(m_pNotificationNode);
     m_pProjectionDelegate = nullptr;
 
-    // The engine's caches, most dependent first. Bitmap-font configurations,
-    // the animation cache and the sprite-frame cache are purged here once
-    // they exist.
+    // The engine's caches, most dependent first. Bitmap-font configurations
+    // are purged here once they exist.
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::releaseSharedCache();
     CCFileUtils::purgeSharedFileUtils();
