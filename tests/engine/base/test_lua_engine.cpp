@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,43 @@ TEST_F(LuaEngineTest, PushedObjectsAreRecordedOnceAndNulledWhenRemoved)
     EXPECT_EQ(engine->runScriptString("held:setTag(3)"), 1) << "a dead object refuses calls";
     EXPECT_EQ(node->getTag(), kCCNodeTagInvalid);
     node->release();
+}
+
+// Broken records are refused with a log line that names the whole address.
+TEST_F(LuaEngineTest, BrokenObjectRecordsAreReportedWithTheFullAddress)
+{
+    CCNode* node = CCNode::create();
+    std::ostringstream address;
+    address << static_cast<void*>(node);
+
+    struct Case {
+        const char* breakRecord;  // run with the registry, the address and the refid
+        const char* message;
+    };
+    const Case cases[] = {
+        {"local reg, ptr, id = ...; reg.toluafix_refid_type_mapping[id] = nil",
+         "[LUA ERROR] remove CCObject with NULL type, refid: "},
+        {"local reg, ptr, id = ...; (rawget(reg.CCNode, 'tolua_ubox') or reg.tolua_ubox)[ptr] = true",
+         "[LUA ERROR] remove CCObject with NULL userdata, refid: "},
+    };
+    for (const Case& c : cases) {
+        node->m_nLuaID = 0;
+        toluafixPushObject(L, node, "CCNode");
+        lua_pop(L, 1);
+        ASSERT_EQ(luaL_loadstring(L, c.breakRecord), 0);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, node);
+        lua_pushinteger(L, node->m_nLuaID);
+        ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0);
+
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, node->m_nLuaID), -1) << c.message;
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(c.message + std::to_string(node->m_nLuaID) + ", ptr: " + address.str(), 0), 0u)
+            << out;
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
 }
 
 TEST_F(LuaEngineTest, DestroyedObjectsBecomeDeadInLua)
