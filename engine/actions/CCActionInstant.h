@@ -93,8 +93,8 @@ protected:
 };
 
 // Calls a member function of a selector target (retained), a script
-// function, or both. The handler is called only when set; the selector
-// target is not tested.
+// function, or both. The member function is called only when both it and
+// the selector target are set: calling it on null would be undefined.
 class CCCallFunc : public CCActionInstant {
 public:
     ~CCCallFunc() override;
