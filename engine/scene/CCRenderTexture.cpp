@@ -12,6 +12,7 @@
 #include "engine/scene/CCConfiguration.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCSprite.h"
+#include "engine/scene/ccGLStateCache.h"
 #include "engine/scene/kazmath/kmGL.h"
 #include "engine/scene/kazmath/mat4.h"
 
@@ -29,6 +30,7 @@ CCRenderTexture::CCRenderTexture()
       m_uFBO(0),
       m_uDepthRenderBuffer(0),
       m_nOldFBO(0),
+      m_aOldViewport{0, 0, 0, 0},
       m_pTexture(nullptr),
       m_pUITextureImage(nullptr),
       m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888)
@@ -159,18 +161,35 @@ void CCRenderTexture::begin()
     if (m_pTexture == nullptr) {
         return;
     }
-    kmGLPushMatrix();
     const CCSize& texSize = m_pTexture->getContentSizeInPixels();
     const CCSize& winSize = CCDirector::sharedDirector()->getWinSizeInPixels();
+    glGetIntegerv(GL_VIEWPORT, m_aOldViewport);
     glViewport(0, 0, GLsizei(texSize.width), GLsizei(texSize.height));
 
-    // A scene laid out for the window fills the texture in proportion.
+    // The window's bottom-left texture-sized part fills the texture: the
+    // adjustment goes after the projection, in device coordinates, so that it
+    // holds for a perspective projection as well as for an orthographic one.
     const float widthRatio = texSize.width != 0 ? winSize.width / texSize.width : 1.0f;
     const float heightRatio = texSize.height != 0 ? winSize.height / texSize.height : 1.0f;
-    kmMat4 orthoMatrix;
-    kmMat4BuildOrthographic(&orthoMatrix, -1.0f / widthRatio, 1.0f / widthRatio,
-                            -1.0f / heightRatio, 1.0f / heightRatio, -1.0f, 1.0f);
-    kmGLMultMatrix(&orthoMatrix);
+    kmMat4 adjust;
+    kmMat4 scale;
+    kmMat4Translation(&adjust, -1.0f, -1.0f, 0.0f);
+    kmMat4Scaling(&scale, widthRatio, heightRatio, 1.0f);
+    kmMat4Product(&adjust, &adjust, &scale);
+    kmMat4 shift;
+    kmMat4Translation(&shift, 1.0f, 1.0f, 0.0f);
+    kmMat4Product(&adjust, &adjust, &shift);
+
+    kmMat4 projection;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmMat4 adjusted;
+    kmMat4Product(&adjusted, &adjust, &projection);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLPushMatrix();
+    kmGLLoadMatrix(&adjusted);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPushMatrix();
+    ccGLStateProjectionChanged();
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
@@ -224,11 +243,14 @@ void CCRenderTexture::endToLua()
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_nOldFBO));
+    // Matrices and viewport go back to what they were, so a capture made in
+    // the middle of drawing a scene leaves the rest of the scene unchanged.
+    kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();
-    CCDirector* director = CCDirector::sharedDirector();
-    const CCSize& winSize = director->getWinSizeInPixels();
-    glViewport(0, 0, GLsizei(winSize.width), GLsizei(winSize.height));
-    director->setProjection(director->getProjection());
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPopMatrix();
+    ccGLStateProjectionChanged();
+    glViewport(m_aOldViewport[0], m_aOldViewport[1], m_aOldViewport[2], m_aOldViewport[3]);
 }
 
 void CCRenderTexture::clear(float r, float g, float b, float a)

@@ -41,7 +41,9 @@ public:
     virtual CCSprite* getSprite() { return m_pSprite; }
     virtual void setSprite(CCSprite* sprite) { m_pSprite = sprite; }
 
-    // Pairs of begin and endToLua must not nest.
+    // Between begin and endToLua drawing goes into the texture, which shows
+    // the window's bottom-left part of its size. endToLua restores the
+    // framebuffer, matrices and viewport found by begin. Pairs must not nest.
     void begin();
     void beginWithClear(float r, float g, float b, float a);
     void beginWithClear(float r, float g, float b, float a, float depth);
@@ -70,6 +72,7 @@ private:
     GLuint m_uFBO;
     GLuint m_uDepthRenderBuffer;
     GLint m_nOldFBO;
+    GLint m_aOldViewport[4];
     CCTexture2D* m_pTexture;
     CCImage* m_pUITextureImage;
     CCTexture2DPixelFormat m_ePixelFormat;
