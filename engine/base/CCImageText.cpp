@@ -88,13 +88,17 @@ public:
         if (!m_library)
             return nullptr;
         std::string name = fontName ? fontName : "";
-        auto found = m_chains.find(name);
+        // The resources are asked every time: a font file may arrive later.
+        std::string file = resourceFile(name);
+        std::string key = file.empty() ? "name:" + name : "file:" + file;
+        auto found = m_chains.find(key);
         if (found != m_chains.end())
             return found->second.get();
 
         std::unique_ptr<FontChain> chain(new FontChain());
         FcPattern* pattern = nullptr;
-        chain->primary = resourceFace(name);
+        if (!file.empty())
+            chain->primary = openFace(FaceKey{file, 0});
         if (!chain->primary) {
             pattern = patternForName(name);
             if (pattern) {
@@ -123,7 +127,7 @@ public:
             return nullptr;
         }
         FontChain* result = chain.get();
-        m_chains[name] = std::move(chain);
+        m_chains[key] = std::move(chain);
         return result;
     }
 
@@ -189,21 +193,19 @@ private:
     }
 
     // A font file among the resources: the name as given, or with a font
-    // file extension added.
-    FT_Face resourceFace(const std::string& name)
+    // file extension added. Empty when there is none.
+    std::string resourceFile(const std::string& name)
     {
         if (name.empty())
-            return nullptr;
+            return std::string();
         static const char* const kSuffixes[] = {"", ".ttf", ".otf", ".ttc"};
         for (const char* suffix : kSuffixes) {
             std::string candidate = name + suffix;
             const char* path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(candidate.c_str());
-            if (!isRegularFile(path))
-                continue;
-            if (FT_Face face = openFace(FaceKey{path, 0}))
-                return face;
+            if (isRegularFile(path) && openFace(FaceKey{path, 0}))
+                return path;
         }
-        return nullptr;
+        return std::string();
     }
 
     // A PostScript name ("Helvetica-Bold") when an installed font carries it,
