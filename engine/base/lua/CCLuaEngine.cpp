@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "engine/actions/CCActionInstant.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/CCTouch.h"
 #include "engine/base/lua/tolua_fix.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
+#include "engine/scene/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScheduler.h"
 
@@ -202,9 +204,12 @@ int CCLuaEngine::dispatchNodeEvent(CCNode* node, int event)
 
 int CCLuaEngine::dispatchMenuItemEvent(CCMenuItem* item)
 {
-    // Menu items do not carry script tap handlers yet.
-    (void)item;
-    return 0;
+    const int handler = item ? item->getScriptTapHandler() : 0;
+    if (handler == 0)
+        return 0;
+    lua_settop(m_state, 0);
+    lua_pushinteger(m_state, item->getTag());
+    return callHandler(handler, 1);
 }
 
 int CCLuaEngine::dispatchNotificationEvent(CCNotificationCenter* center, const char* name)
@@ -219,10 +224,12 @@ int CCLuaEngine::dispatchNotificationEvent(CCNotificationCenter* center, const c
 
 int CCLuaEngine::dispatchCallFuncEvent(CCCallFunc* action, CCNode* target)
 {
-    // Call-function actions do not carry script handlers yet.
-    (void)action;
-    (void)target;
-    return 0;
+    const int handler = action ? action->getScriptHandler() : 0;
+    if (handler == 0)
+        return 0;
+    lua_settop(m_state, 0);
+    toluafixPushObject(m_state, target, "CCNode");
+    return callHandler(handler, 1);
 }
 
 int CCLuaEngine::dispatchScheduleEvent(CCTimer* timer, float dt, CCNode* node)

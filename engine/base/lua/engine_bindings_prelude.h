@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "engine/actions/CCAction.h"
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCObject.h"

@@ -21,6 +21,7 @@
 #include "engine/base/lua/tolua_fix.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
+#include "engine/scene/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "support/gl_context.h"
 #include "tools/fixtures/Files.h"
@@ -519,6 +520,38 @@ TEST_F(LuaEngineTest, NotificationsReachTheCenterScriptObserver)
     toluafixGetFunctionByRefid(L, handler);
     EXPECT_TRUE(lua_isnil(L, -1)) << "unregistering frees the handler";
     lua_pop(L, 1);
+}
+
+TEST_F(LuaEngineTest, MenuTapsAndCallFunctionActionsReachTheirHandlers)
+{
+    CCScene* scene = runScene();
+    run("taps = {}\n"
+        "function onTap(tag) table.insert(taps, tag) end\n");
+    lua_getglobal(L, "onTap");
+    const int tap = toluafixRefFunction(L, -1, 0);
+    lua_pop(L, 1);
+    CCMenuItem* item = CCMenuItem::create();
+    item->setTag(7);
+    item->activate();  // no tap handler yet: nothing reaches Lua
+    item->registerScriptTapHandler(tap);
+    item->activate();
+    item->setEnabled(false);
+    item->activate();
+    EXPECT_EQ(globalNumbers("taps"), (std::vector<double>{7}));
+
+    // A plain call-function action has no node to pass; the N form passes
+    // the node that runs it.
+    run("calls = {}\n"
+        "local node = CCNode:create()\n"
+        "node:setTag(9)\n"
+        "scene:addChild(node)\n"
+        "node:runAction(CCSequence:createWithTwoActions(\n"
+        "    CCCallFunc:create(function(arg) table.insert(calls, tostring(arg)) end),\n"
+        "    CCCallFuncN:create(function(n) table.insert(calls, 'tag ' .. n:getTag()) end)))\n");
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_EQ(globalStrings("calls"), (std::vector<std::string>{"nil", "tag 9"}));
+    ASSERT_NE(scene->getChildByTag(9), nullptr);
 }
 
 TEST_F(LuaEngineTest, VariantsArePushedByKindAndCopiedDeeply)
