@@ -17,10 +17,13 @@ namespace {
 // name a newer function.
 int s_functionRefIdCount = 0;
 
-void pushRegistryTable(lua_State* L, const char* key)
+// Pushes the glue table; false (and nil pushed) on a state that was never
+// opened for the glue.
+bool pushRegistryTable(lua_State* L, const char* key)
 {
     lua_pushstring(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
+    return lua_istable(L, -1);
 }
 
 void newRegistryTable(lua_State* L, const char* key)
@@ -48,16 +51,18 @@ int toluafixPushCCObject(lua_State* L, int refid, int* luaRefId, void* object, c
     if (*luaRefId == 0) {
         *luaRefId = refid;
 
-        pushRegistryTable(L, kToluafixRefidPtrMapping);
-        lua_pushinteger(L, refid);
-        lua_pushlightuserdata(L, object);
-        lua_rawset(L, -3);
+        if (pushRegistryTable(L, kToluafixRefidPtrMapping)) {
+            lua_pushinteger(L, refid);
+            lua_pushlightuserdata(L, object);
+            lua_rawset(L, -3);
+        }
         lua_pop(L, 1);
 
-        pushRegistryTable(L, kToluafixRefidTypeMapping);
-        lua_pushinteger(L, refid);
-        lua_pushstring(L, typeName);
-        lua_rawset(L, -3);
+        if (pushRegistryTable(L, kToluafixRefidTypeMapping)) {
+            lua_pushinteger(L, refid);
+            lua_pushstring(L, typeName);
+            lua_rawset(L, -3);
+        }
         lua_pop(L, 1);
     }
     tolua_pushusertype(L, object, typeName);
@@ -70,7 +75,10 @@ int toluafixRemoveCCObjectByRefid(lua_State* L, int refid)
         return -1;
     const int top = lua_gettop(L);
 
-    pushRegistryTable(L, kToluafixRefidPtrMapping);  // ptrs
+    if (!pushRegistryTable(L, kToluafixRefidPtrMapping)) {  // ptrs
+        lua_settop(L, top);
+        return -2;
+    }
     lua_pushinteger(L, refid);
     lua_rawget(L, -2);  // ptrs ptr
     void* ptr = lua_touserdata(L, -1);
@@ -84,10 +92,12 @@ int toluafixRemoveCCObjectByRefid(lua_State* L, int refid)
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    pushRegistryTable(L, kToluafixRefidTypeMapping);  // types
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);  // types type
-    if (!lua_isstring(L, -1)) {
+    const bool haveTypes = pushRegistryTable(L, kToluafixRefidTypeMapping);  // types
+    if (haveTypes) {
+        lua_pushinteger(L, refid);
+        lua_rawget(L, -2);  // types type
+    }
+    if (!haveTypes || !lua_isstring(L, -1)) {
         // %p: the whole address, whatever the pointer width.
         std::printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
         lua_settop(L, top);
@@ -145,8 +155,11 @@ int toluafixRefFunction(lua_State* L, int index, int def)
     if (!lua_isfunction(L, index))
         return 0;
     const int absIndex = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+    if (!pushRegistryTable(L, kToluafixRefidFunctionMapping)) {
+        lua_pop(L, 1);
+        return 0;
+    }
     const int refid = ++s_functionRefIdCount;
-    pushRegistryTable(L, kToluafixRefidFunctionMapping);
     lua_pushinteger(L, refid);
     lua_pushvalue(L, absIndex);
     lua_rawset(L, -3);
@@ -156,8 +169,7 @@ int toluafixRefFunction(lua_State* L, int index, int def)
 
 void toluafixGetFunctionByRefid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, kToluafixRefidFunctionMapping);
-    if (!lua_istable(L, -1)) {
+    if (!pushRegistryTable(L, kToluafixRefidFunctionMapping)) {
         lua_pop(L, 1);
         lua_pushnil(L);
         return;
@@ -169,8 +181,7 @@ void toluafixGetFunctionByRefid(lua_State* L, int refid)
 
 void toluafixRemoveFunctionByRefid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, kToluafixRefidFunctionMapping);
-    if (lua_istable(L, -1)) {
+    if (pushRegistryTable(L, kToluafixRefidFunctionMapping)) {
         lua_pushinteger(L, refid);
         lua_pushnil(L);
         lua_rawset(L, -3);
