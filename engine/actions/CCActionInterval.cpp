@@ -631,8 +631,10 @@ CCObject* CCTargetedAction::copyWithZone(CCZone* zone)
 
 void CCTargetedAction::startWithTarget(CCNode* target)
 {
-    (void)target;
     CCActionInterval::startWithTarget(m_forcedTarget);
+    // The action manager files an action under its original target: keep the
+    // node it was run on there, or the finished action could never be dropped.
+    m_originalTarget = target;
     m_action->startWithTarget(m_forcedTarget);
 }
 

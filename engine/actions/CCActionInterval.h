@@ -182,7 +182,7 @@ public:
 
     CCObject* copyWithZone(CCZone* zone) override;
     void update(float t) override;
-    // The node given here is ignored: the forced target is used.
+    // Changes the forced target; the node given stays the original target.
     void startWithTarget(CCNode* target) override;
     void halt() override;
 
