@@ -21,21 +21,22 @@ CCTexture2DPixelFormat s_defaultAlphaPixelFormat = kCCTexture2DPixelFormat_Defau
 struct FormatInfo {
     const char* name;
     int bitsPerPixel;
+    int uploadBytes;  // bytes a pixel in the data handed to GL
     GLenum format;
     GLenum type;
 };
 
 const FormatInfo kFormatInfo[] = {
-    {"RGBA8888", 32, GL_RGBA, GL_UNSIGNED_BYTE},
-    {"RGB888", 32, GL_RGB, GL_UNSIGNED_BYTE},
-    {"RGB565", 16, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
-    {"A8", 8, GL_ALPHA, GL_UNSIGNED_BYTE},
-    {"I8", 8, GL_LUMINANCE, GL_UNSIGNED_BYTE},
-    {"AI88", 16, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},
-    {"RGBA4444", 16, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
-    {"RGB5A1", 16, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
-    {"PVRTC4", 4, 0, 0},
-    {"PVRTC2", 2, 0, 0},
+    {"RGBA8888", 32, 4, GL_RGBA, GL_UNSIGNED_BYTE},
+    {"RGB888", 32, 3, GL_RGB, GL_UNSIGNED_BYTE},
+    {"RGB565", 16, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {"A8", 8, 1, GL_ALPHA, GL_UNSIGNED_BYTE},
+    {"I8", 8, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE},
+    {"AI88", 16, 2, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},
+    {"RGBA4444", 16, 2, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+    {"RGB5A1", 16, 2, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+    {"PVRTC4", 4, 0, 0, 0},
+    {"PVRTC2", 2, 0, 0, 0},
 };
 
 const FormatInfo* formatInfo(CCTexture2DPixelFormat format)
@@ -93,10 +94,11 @@ bool CCTexture2D::initWithPixelData(const void* data, CCTexture2DPixelFormat for
                                     unsigned int pixelsWide, unsigned int pixelsHigh,
                                     const CCSize& contentSize)
 {
-    const bool powerOfTwo =
-        ccNextPowerOfTwo(pixelsWide) == pixelsWide && ccNextPowerOfTwo(pixelsHigh) == pixelsHigh;
-    glPixelStorei(GL_UNPACK_ALIGNMENT,
-                  format == kCCTexture2DPixelFormat_RGBA8888 || powerOfTwo ? 4 : 1);
+    // Rows are packed in the data: a 4-byte alignment only when every row
+    // ends on one, or GL would read past the end of a narrow texture's rows.
+    const FormatInfo* info = formatInfo(format);
+    const size_t rowBytes = info != nullptr ? size_t(pixelsWide) * size_t(info->uploadBytes) : 0;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, rowBytes % 4 == 0 ? 4 : 1);
 
     if (m_uName != 0) {
         ccGLStateDeleteTexture(m_uName);
@@ -109,7 +111,6 @@ bool CCTexture2D::initWithPixelData(const void* data, CCTexture2DPixelFormat for
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    const FormatInfo* info = formatInfo(format);
     if (info != nullptr && info->format != 0) {
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->format), GLsizei(pixelsWide), GLsizei(pixelsHigh),
                      0, info->format, info->type, data);
