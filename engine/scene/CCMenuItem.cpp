@@ -4,6 +4,7 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCScriptSupport.h"
+#include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCSprite.h"
 
 namespace engine {
@@ -223,6 +224,82 @@ void CCMenuItemLabel::setEnabled(bool enabled)
         }
     }
     CCMenuItem::setEnabled(enabled);
+}
+
+// --- CCMenuItemFont -------------------------------------------------------------------
+
+namespace {
+
+unsigned int s_fontSize = 32;
+std::string& classFontName()
+{
+    static std::string name = "Marker Felt";
+    return name;
+}
+
+}  // namespace
+
+CCMenuItemFont::CCMenuItemFont() = default;
+
+void CCMenuItemFont::setFontSize(unsigned int size)
+{
+    s_fontSize = size;
+}
+
+unsigned int CCMenuItemFont::fontSize()
+{
+    return s_fontSize;
+}
+
+void CCMenuItemFont::setFontName(const char* name)
+{
+    classFontName() = name ? name : "";
+}
+
+const char* CCMenuItemFont::fontName()
+{
+    return classFontName().c_str();
+}
+
+CCMenuItemFont* CCMenuItemFont::create(const char* text)
+{
+    return create(text, nullptr, nullptr);
+}
+
+CCMenuItemFont* CCMenuItemFont::create(const char* text, CCObject* target, CCMenuHandler handler)
+{
+    CCMenuItemFont* item = new CCMenuItemFont();
+    item->initWithText(text, target, handler);
+    item->autorelease();
+    return item;
+}
+
+bool CCMenuItemFont::initWithText(const char* text, CCObject* target, CCMenuHandler handler)
+{
+    m_strFontName = classFontName();
+    m_uFontSize = s_fontSize;
+    CCLabelTTF* label = CCLabelTTF::create(text ? text : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
+    return initWithLabel(label, target, handler);
+}
+
+void CCMenuItemFont::setFontSizeObj(unsigned int size)
+{
+    m_uFontSize = size;
+    rebuildLabel();
+}
+
+void CCMenuItemFont::setFontNameObj(const char* name)
+{
+    m_strFontName = name ? name : "";
+    rebuildLabel();
+}
+
+void CCMenuItemFont::rebuildLabel()
+{
+    CCLabelProtocol* current = m_pLabel ? dynamic_cast<CCLabelProtocol*>(m_pLabel) : nullptr;
+    const std::string text = current && current->getString() ? current->getString() : "";
+    if (CCLabelTTF* label = CCLabelTTF::create(text.c_str(), m_strFontName.c_str(), static_cast<float>(m_uFontSize)))
+        setLabel(label);
 }
 
 // --- CCMenuItemSprite -----------------------------------------------------------------
