@@ -4,6 +4,7 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCScriptSupport.h"
+#include "engine/scene/CCLabelAtlas.h"
 #include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCSprite.h"
 
@@ -300,6 +301,42 @@ void CCMenuItemFont::rebuildLabel()
     const std::string text = current && current->getString() ? current->getString() : "";
     if (CCLabelTTF* label = CCLabelTTF::create(text.c_str(), m_strFontName.c_str(), static_cast<float>(m_uFontSize)))
         setLabel(label);
+}
+
+// --- CCMenuItemAtlasFont --------------------------------------------------------------
+
+CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* text, const char* charMapFile, int itemWidth,
+                                                 int itemHeight, char startCharMap)
+{
+    return create(text, charMapFile, itemWidth, itemHeight, startCharMap, nullptr, nullptr);
+}
+
+CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* text, const char* charMapFile, int itemWidth,
+                                                 int itemHeight, char startCharMap, CCObject* target,
+                                                 CCMenuHandler handler)
+{
+    CCMenuItemAtlasFont* item = new CCMenuItemAtlasFont();
+    item->initWithText(text, charMapFile, itemWidth, itemHeight, startCharMap, target, handler);
+    item->autorelease();
+    return item;
+}
+
+bool CCMenuItemAtlasFont::initWithText(const char* text, const char* charMapFile, int itemWidth, int itemHeight,
+                                       char startCharMap, CCObject* target, CCMenuHandler handler)
+{
+    // A label whose character map could not be loaded has nothing to draw
+    // with: the item then goes without a label rather than with a broken one.
+    CCLabelAtlas* label = new CCLabelAtlas();
+    if (itemWidth <= 0 || itemHeight <= 0 ||
+        !label->initWithText(text ? text : "", charMapFile, static_cast<unsigned int>(itemWidth),
+                             static_cast<unsigned int>(itemHeight),
+                             static_cast<unsigned int>(static_cast<unsigned char>(startCharMap)))) {
+        label->release();
+        label = nullptr;
+    } else {
+        label->autorelease();
+    }
+    return initWithLabel(label, target, handler);
 }
 
 // --- CCMenuItemSprite -----------------------------------------------------------------

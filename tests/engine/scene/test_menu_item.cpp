@@ -16,6 +16,7 @@
 #include "engine/base/desktop/CCDisplayLinkDriver.h"
 #include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLabelAtlas.h"
 #include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCMenu.h"
 #include "engine/scene/CCMenuItem.h"
@@ -260,6 +261,31 @@ TEST_F(MenuItemTest, FontItemsTakeTheClassFontWhenMade)
     EXPECT_FLOAT_EQ(rebuilt->getFontSize(), 20);
     EXPECT_EQ(early->getChildrenCount(), 1u);
     EXPECT_TRUE(early->getContentSize().equals(rebuilt->getContentSize()));
+}
+
+TEST_F(MenuItemTest, AtlasFontItemWrapsACharacterMapLabel)
+{
+    const std::string map = writeSolidPNG("charmap", 255, 255, 255);
+    ASSERT_FALSE(map.empty());
+    Target target;
+    CCMenuItemAtlasFont* item =
+        CCMenuItemAtlasFont::create("0110", map.c_str(), 4, 8, '0', &target, CC_MENU_HANDLER(Target::onTap));
+    CCLabelAtlas* label = dynamic_cast<CCLabelAtlas*>(item->getLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->getString(), "0110");
+    EXPECT_TRUE(item->getContentSize().equals(label->getContentSize()));
+    EXPECT_GT(item->getContentSize().width, 0);
+    item->activate();
+    EXPECT_EQ(target.taps.size(), 1u);
+
+    // Without its character map the item is made, without a label.
+    CCMenuItemAtlasFont* broken = CCMenuItemAtlasFont::create("1", "no_such_map.png", 4, 8, '0');
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->getLabel(), nullptr);
+    broken->selected();
+    broken->setEnabled(false);
+    EXPECT_FALSE(broken->isEnabled());
+    std::remove(map.c_str());
 }
 
 TEST_F(MenuItemTest, SpriteItemShowsTheImageOfItsState)
