@@ -1,5 +1,6 @@
 // Bitmap-font descriptors on arbitrary bytes: parsing ends, every character
 // definition and kerning pair stays readable, and freeing is clean.
+#include "engine/base/CCAutoreleasePool.h"
 #include "engine/scene/CCBMFontConfiguration.h"
 
 #include <cstddef>
@@ -37,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sum = sum + (float)amount + (float)configuration->getCommonHeight() +
           (float)std::strlen(configuration->getAtlasName());
     configuration->release();
+    // Page paths are autoreleased texts; a frame would drain them.
+    CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     return 0;
 }

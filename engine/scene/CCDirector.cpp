@@ -17,6 +17,8 @@
 #include "engine/base/CCTime.h"
 #include "engine/scene/CCConfiguration.h"
 #include "engine/scene/CCKeypadDispatcher.h"
+#include "engine/scene/CCLabelBMFont.h"
+#include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCProtocols.h"
 #include "engine/scene/CCScene.h"
@@ -46,12 +48,13 @@ namespace {
 
 CCDisplayLinkDirector* s_sharedDirector = nullptr;
 
-// Statistics labels are system-font labels; the director shows nothing until
-// that label class exists. Returns a retained label or null.
+// A statistics label: a system-font label, retained; null when it cannot be made.
 CCNode* createStatsLabel(const char* text)
 {
-    (void)text;
-    return nullptr;
+    CCLabelTTF* label = CCLabelTTF::create(text, "Arial", 24);
+    if (label)
+        label->retain();
+    return label;
 }
 
 void setLabelText(CCNode* label, const char* text)
@@ -613,7 +616,7 @@ void CCDirector::drawStats()
 
 void CCDirector::purgeCachedData()
 {
-    // Bitmap-font configurations are dropped here once their cache exists.
+    CCLabelBMFont::purgeCachedData();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     CCFileUtils::sharedFileUtils()->clearPathCache();
 }
@@ -640,8 +643,8 @@ void CCDirector::shutDown()
     releaseAndClear(m_pNotificationNode);
     m_pProjectionDelegate = nullptr;
 
-    // The engine's caches, most dependent first. Bitmap-font configurations
-    // are purged here once they exist.
+    // The engine's caches, most dependent first.
+    CCLabelBMFont::purgeCachedData();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
