@@ -293,6 +293,9 @@ CCObject* CCCallFunc::copyWithZone(CCZone* zone)
     CCActionInstant::copyWithZone(zone);
     copy->bindTarget(m_selectorTarget);
     copy->m_callFunc = m_callFunc;
+    // The action never releases the script function reference, so a copy can
+    // share it; without it a copied script call-back would do nothing.
+    copy->m_scriptHandler = m_scriptHandler;
     return copy;
 }
 
