@@ -304,6 +304,30 @@ TEST_F(Texture2DTest, PvrFilesOfEveryUploadableFormatDrawTheirPixels)
     }
 }
 
+TEST_F(Texture2DTest, BgraPvrFilesNeedTheExtension)
+{
+    const std::string path = dir.file("bgra.pvr");
+    ASSERT_TRUE(fixtures::writeFile(path, pvrFile(2, 2, 0x1A, repeated({0x30, 0x60, 0x90, 0xFF}, 4))));
+    CCConfiguration* configuration = CCConfiguration::sharedGLConfiguration();
+
+    configuration->applyExtensions("");
+    CCTexture2D* texture = new CCTexture2D();
+    EXPECT_FALSE(texture->initWithPVRPath(path.c_str()));
+    texture->release();
+
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions == nullptr || std::string(extensions).find("GL_EXT_texture_format_BGRA8888") == std::string::npos) {
+        GTEST_SKIP() << "the GL cannot take BGRA pixels";
+    }
+    configuration->applyExtensions("GL_IMG_texture_format_BGRA8888");
+    texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithPVRPath(path.c_str()));
+    EXPECT_EQ(texture->getPixelFormat(), kCCTexture2DPixelFormat_RGBA8888);
+    texture->drawInRect(CCRect(0, 0, 4, 4));
+    expectNear(pixelAt(1, 1), {0x90, 0x60, 0x30, 0xFF}, 0);
+    texture->release();
+}
+
 TEST_F(Texture2DTest, WrappedPvrFilesAreFoundByTheirLowerCasedName)
 {
     const fixtures::Bytes file = pvrFile(2, 2, 0x12, repeated({0, 0, 255, 255}, 4));
