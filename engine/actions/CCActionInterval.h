@@ -182,7 +182,7 @@ public:
 
     CCObject* copyWithZone(CCZone* zone) override;
     void update(float t) override;
-    // Changes the forced target; the node given stays the original target.
+    // Starts on the forced target; the node given stays the original target.
     void startWithTarget(CCNode* target) override;
     void halt() override;
 
