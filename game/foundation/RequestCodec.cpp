@@ -104,48 +104,33 @@ std::string formatHeader(int flag, size_t length, uint32_t crc) {
     return header;
 }
 
-std::string sealFrame(int flag, const std::string& body, uint32_t crc, const unsigned char iv[16]) {
-    const size_t plainLength = kHeaderLength + body.size();
-    // IV, then the plain message, encrypted in place. Built by appending so
-    // the large part is written once; one spare block takes the padding.
+namespace {
+
+size_t sealedLength(size_t bodyLength) {
+    const size_t plainLength = kHeaderLength + bodyLength;
+    return kIvLength + (plainLength + 15) / 16 * 16;
+}
+
+// IV, then header and body enciphered straight from where they are; `out`
+// must not be `body`.
+void sealInto(int flag, const char* body, size_t bodyLength, uint32_t crc, const unsigned char iv[kIvLength],
+              std::string& out) {
     char header[kHeaderLength];
-    writeHeader(header, flag, body.size(), crc);
-    std::string out;
-    out.reserve(kIvLength + plainLength + 16);
-    out.append(reinterpret_cast<const char*>(iv), kIvLength);
-    out.append(header, kHeaderLength);
-    out.append(body);
-    out.append(16, '\0');
+    writeHeader(header, flag, bodyLength, crc);
+    // One spare block beyond the sealed length, as the cipher asks.
+    out.resize(sealedLength(bodyLength) + 16);
+    std::memcpy(&out[0], iv, kIvLength);
+    const StringEncryption::Piece pieces[2] = {{header, kHeaderLength, &out[kIvLength]},
+                                               {body, bodyLength, &out[kIvLength + kHeaderLength]}};
     int options = 0;
-    long n = StringEncryption::doCipher(&out[kIvLength], plainLength, &out[kIvLength], codecKey(),
-                                        StringEncryption::kEncrypt, &options, iv);
+    long n = StringEncryption::doCipherPieces(pieces, 2, codecKey(), StringEncryption::kEncrypt, &options, iv);
     out.resize(kIvLength + size_t(n < 0 ? 0 : n));
-    return out;
 }
 
-std::string encode(const std::string& payload) {
-    unsigned char iv[kIvLength];
-    freshIv(iv);
-    return sealFrame(0, payload, crc32Of(payload.data(), payload.size()), iv);
-}
-
-bool openFrame(const std::string& bytes, Frame& frame) {
-    if (bytes.size() <= kIvLength) return false;
-    const size_t cipherLength = bytes.size() - kIvLength;
-    // Without padding removal the ciphertext must be whole blocks and hold
-    // more than the header.
-    if (cipherLength % 16 != 0 || cipherLength < kHeaderLength + 1) return false;
-
-    const unsigned char* iv = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::string plain(cipherLength + 16, '\0');
-    int options = 0;
-    long n = StringEncryption::doCipher(bytes.data() + kIvLength, cipherLength, &plain[0], codecKey(),
-                                        StringEncryption::kDecrypt, &options, iv);
-    if (n < long(kHeaderLength + 1)) return false;
-    plain.resize(size_t(n));
-
-    // The header text ends at its first space (or NUL) and at byte 32.
-    const char* header = plain.data();
+// Splits the 32 header bytes into its fields; false unless it reads "ok" and
+// has exactly four comma-separated fields. The header text ends at its first
+// space (or NUL) and at byte 32.
+bool parseHeader(const char* header, Frame& frame) {
     size_t headerEnd = 0;
     while (headerEnd < kHeaderLength && header[headerEnd] != ' ' && header[headerEnd] != '\0') ++headerEnd;
 
@@ -170,25 +155,141 @@ bool openFrame(const std::string& bytes, Frame& frame) {
     frame.flag = int(parseNumber(fieldBegin[1], fieldEnd[1]));
     frame.length = parseNumber(fieldBegin[2], fieldEnd[2]);
     frame.crc = uint32_t(uint64_t(parseNumber(fieldBegin[3], fieldEnd[3])));
-    plain.erase(0, kHeaderLength);
-    frame.body = std::move(plain);
+    return true;
+}
+
+// Deciphers an encoded message: the header into `header`, the bytes after it
+// into `body` (sized exactly, its storage reused). `body` must not be `bytes`.
+bool openInto(const std::string& bytes, char header[kHeaderLength], std::string& body) {
+    if (bytes.size() <= kIvLength) return false;
+    const size_t cipherLength = bytes.size() - kIvLength;
+    // Without padding removal the ciphertext must be whole blocks and hold
+    // more than the header.
+    if (cipherLength % 16 != 0 || cipherLength < kHeaderLength + 1) return false;
+
+    const size_t bodyLength = cipherLength - kHeaderLength;
+    body.resize(bodyLength + 16);
+    const unsigned char* iv = reinterpret_cast<const unsigned char*>(bytes.data());
+    const StringEncryption::Piece pieces[2] = {{bytes.data() + kIvLength, kHeaderLength, header},
+                                               {bytes.data() + kIvLength + kHeaderLength, bodyLength, &body[0]}};
+    int options = 0;
+    long n = StringEncryption::doCipherPieces(pieces, 2, codecKey(), StringEncryption::kDecrypt, &options, iv);
+    if (n != long(cipherLength)) return false;
+    body.resize(bodyLength);
+    return true;
+}
+
+// Inflates a zlib or gzip stream into `out`, which grows as needed.
+bool inflateInto(const char* data, size_t length, std::string& out) {
+    if (length == 0 || length > size_t(INT_MAX)) return false;
+    const size_t step = length / 2;
+    out.resize(length + step);
+
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream.avail_in = uInt(length);
+    if (inflateInit2(&stream, 47) != Z_OK) return false;
+
+    bool ended = false;
+    size_t produced = 0;
+    while (true) {
+        if (produced == out.size()) {
+            // Grow by at least half the compressed size, and geometrically so
+            // that highly compressed replies are not copied over and over.
+            const size_t grow = out.size() > step ? out.size() : step;
+            if (grow == 0 || out.size() + grow > size_t(INT_MAX)) break;
+            out.resize(out.size() + grow);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(&out[produced]);
+        stream.avail_out = uInt(out.size() - produced);
+        const int result = inflate(&stream, Z_SYNC_FLUSH);
+        produced = out.size() - stream.avail_out;
+        if (result == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        if (result != Z_OK) break;
+    }
+    const bool closed = inflateEnd(&stream) == Z_OK;
+    out.resize(produced);
+    return ended && closed;
+}
+
+// Storage for inflated replies, kept per thread so that a run of compressed
+// replies reuses it; an unusually large one is not kept.
+constexpr size_t kKeptScratch = size_t(4) << 20;
+
+}  // namespace
+
+std::string sealFrame(int flag, const std::string& body, uint32_t crc, const unsigned char iv[16]) {
+    std::string out;
+    sealInto(flag, body.data(), body.size(), crc, iv, out);
+    return out;
+}
+
+void encode(const std::string& payload, std::string& out) {
+    if (&payload == &out) {
+        std::string sealed;
+        encode(payload, sealed);
+        out.swap(sealed);
+        return;
+    }
+    unsigned char iv[kIvLength];
+    freshIv(iv);
+    sealInto(0, payload.data(), payload.size(), crc32Of(payload.data(), payload.size()), iv, out);
+}
+
+std::string encode(const std::string& payload) {
+    std::string out;
+    encode(payload, out);
+    return out;
+}
+
+bool openFrame(const std::string& bytes, Frame& frame) {
+    char header[kHeaderLength];
+    std::string body;
+    if (!openInto(bytes, header, body) || !parseHeader(header, frame)) return false;
+    frame.body = std::move(body);
+    return true;
+}
+
+bool decode(const std::string& bytes, std::string& out) {
+    if (&bytes == &out) {
+        std::string decoded;
+        const bool ok = decode(bytes, decoded);
+        out.swap(decoded);
+        return ok;
+    }
+    char header[kHeaderLength];
+    Frame frame;
+    if (!openInto(bytes, header, out) || !parseHeader(header, frame)) {
+        out = bytes;
+        return false;
+    }
+    if (frame.flag == 0) return true;
+
+    // Never inflate more than the bytes that actually follow the header.
+    if (frame.length <= 0 || frame.length > (long long)out.size() || frame.length > INT_MAX) {
+        out = bytes;
+        return false;
+    }
+    thread_local std::string inflated;
+    const bool intact = inflateInto(out.data(), size_t(frame.length), inflated) &&
+                        crc32Of(inflated.data(), inflated.size()) == frame.crc;
+    if (intact) out.swap(inflated);  // the compressed bytes' storage stays for the next reply
+    if (inflated.capacity() > kKeptScratch) std::string().swap(inflated);
+    if (!intact) {
+        out = bytes;
+        return false;
+    }
     return true;
 }
 
 std::string decode(const std::string& bytes) {
-    Frame frame;
-    if (!openFrame(bytes, frame)) return bytes;
-    if (frame.flag == 0) return std::move(frame.body);
-
-    // Never inflate more than the bytes that actually follow the header.
-    if (frame.length <= 0 || frame.length > (long long)frame.body.size() || frame.length > INT_MAX) return bytes;
-    char* inflated = nullptr;
-    int inflatedLength = 0;
-    if (!inflateGzip(frame.body.data(), int(frame.length), &inflated, &inflatedLength)) return bytes;
-    const bool intact = crc32Of(inflated, size_t(inflatedLength)) == frame.crc;
-    std::string text = intact ? std::string(inflated, size_t(inflatedLength)) : bytes;
-    std::free(inflated);
-    return text;
+    std::string out;
+    decode(bytes, out);
+    return out;
 }
 
 bool inflateGzip(const void* data, int length, char** out, int* outLength) {

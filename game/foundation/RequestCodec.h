@@ -24,6 +24,13 @@ std::string encode(const std::string& payload);
 // cannot be decoded.
 std::string decode(const std::string& bytes);
 
+// The same two, writing into `out` and reusing its storage: a caller that
+// codes one message after another keeps a string per direction, and large
+// messages then cost no fresh memory each time. `out` may be the input.
+void encode(const std::string& payload, std::string& out);
+// `out` receives what decode(bytes) returns; true when the bytes were decoded.
+bool decode(const std::string& bytes, std::string& out);
+
 // Inflates `length` bytes of a zlib or gzip stream. On success `*out` is a
 // buffer from malloc() that the caller releases with free().
 bool inflateGzip(const void* data, int length, char** out, int* outLength);

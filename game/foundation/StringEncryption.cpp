@@ -30,6 +30,20 @@ EVP_CIPHER_CTX* threadContext() {
 
 long StringEncryption::doCipher(const void* input, size_t length, void* output, const unsigned char key[16],
                                 int operation, int* options, const unsigned char iv[16]) {
+    const Piece piece{input, length, output};
+    return doCipherPieces(&piece, 1, key, operation, options, iv);
+}
+
+long StringEncryption::doCipherPieces(const Piece* pieces, size_t count, const unsigned char key[16], int operation,
+                                      int* options, const unsigned char iv[16]) {
+    if (!pieces || count == 0) return -1;
+    size_t length = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 1 < count && pieces[i].length % 16 != 0) return -1;
+        if (pieces[i].length > size_t(INT_MAX) - 32 - length) return -1;
+        length += pieces[i].length;
+    }
+
     unsigned char ivCopy[16];
     std::memcpy(ivCopy, iv, sizeof ivCopy);
 
@@ -41,7 +55,9 @@ long StringEncryption::doCipher(const void* input, size_t length, void* output, 
         std::fprintf(stderr, "Invalid CCOperation parameter [%d] for cipher context.\n", opts);
         return -1;
     }
-    if (length > size_t(INT_MAX) - 32) return -1;
+    // Removing padding holds the last block back until the end, which would
+    // shift it into the following piece's place.
+    if (operation == kDecrypt && (opts & kPKCS7Padding) && count > 1) return -1;
 
     EVP_CIPHER_CTX* ctx = threadContext();
     const EVP_CIPHER* cipher = cipherFor((opts & kECBMode) != 0);
@@ -50,14 +66,21 @@ long StringEncryption::doCipher(const void* input, size_t length, void* output, 
     if (EVP_CipherInit_ex(ctx, cipher, nullptr, key, ivCopy, enc) != 1) return -1;
     EVP_CIPHER_CTX_set_padding(ctx, (opts & kPKCS7Padding) ? 1 : 0);
 
-    unsigned char* out = static_cast<unsigned char*>(output);
+    long total = 0;
     int produced = 0;
+    for (size_t i = 0; i < count; ++i) {
+        produced = 0;
+        if (pieces[i].length > 0 &&
+            EVP_CipherUpdate(ctx, static_cast<unsigned char*>(pieces[i].output), &produced,
+                             static_cast<const unsigned char*>(pieces[i].input), int(pieces[i].length)) != 1)
+            return -1;
+        if (i + 1 < count && size_t(produced) != pieces[i].length) return -1;
+        total += produced;
+    }
     int last = 0;
-    if (length > 0 &&
-        EVP_CipherUpdate(ctx, out, &produced, static_cast<const unsigned char*>(input), int(length)) != 1)
+    if (EVP_CipherFinal_ex(ctx, static_cast<unsigned char*>(pieces[count - 1].output) + produced, &last) != 1)
         return -1;
-    if (EVP_CipherFinal_ex(ctx, out + produced, &last) != 1) return -1;
-    return long(produced) + last;
+    return total + last;
 }
 
 bool StringEncryption::encrypt(const std::string& data, const unsigned char key[16], int* options,

@@ -25,4 +25,18 @@ public:
     // instance a length that is not a whole number of blocks without padding).
     static long doCipher(const void* input, size_t length, void* output, const unsigned char key[16],
                          int operation, int* options, const unsigned char iv[16]);
+
+    // One message given as consecutive pieces, each with its own output place:
+    // a header and a payload kept apart are enciphered without first being
+    // copied together. Every piece but the last is a whole number of blocks
+    // and yields exactly its own length; the last piece's output needs room
+    // for length + 16 bytes. Options are those of doCipher over the joined
+    // length; decryption that removes padding takes a single piece.
+    struct Piece {
+        const void* input;
+        size_t length;
+        void* output;
+    };
+    static long doCipherPieces(const Piece* pieces, size_t count, const unsigned char key[16], int operation,
+                               int* options, const unsigned char iv[16]);
 };

@@ -136,6 +136,39 @@ TEST(RequestCodec, DecodesGoodFramesAndReturnsBadOnesUnchanged) {
     }
 }
 
+TEST(RequestCodec, ReusedOutputsGiveWhatTheValueFormsGive) {
+    const std::string text = "{\"result\":[{\"data\":{\"gold\":12}}]}";
+    const std::string gz = gzipOf(text);
+    const std::string inputs[] = {
+        RequestCodec::encode(text),
+        RequestCodec::sealFrame(0, std::string(32, 's'), 0, kIv),
+        RequestCodec::sealFrame(1, gz, crcOf(text), kIv),
+        RequestCodec::sealFrame(1, gz, crcOf(text) ^ 1u, kIv),
+        RequestCodec::encode(""),
+        text,
+    };
+    // One output string carried from case to case, starting longer than any result.
+    std::string out(5000, '#');
+    for (const std::string& input : inputs) {
+        const std::string expected = RequestCodec::decode(input);
+        EXPECT_EQ(RequestCodec::decode(input, out), expected != input);
+        EXPECT_EQ(out, expected);
+        std::string same = input;
+        RequestCodec::decode(same, same);
+        EXPECT_EQ(same, expected);
+    }
+
+    std::string sealed(3000, '#');
+    for (const std::string& payload : {std::string(1000, 'a'), std::string("hello"), std::string(16, 'q')}) {
+        RequestCodec::encode(payload, sealed);
+        EXPECT_EQ(sealed.size(), RequestCodec::encode(payload).size());
+        EXPECT_EQ(RequestCodec::decode(sealed), payload.size() % 16 ? pkcs7Padded(payload) : payload);
+        std::string inPlace = payload;
+        RequestCodec::encode(inPlace, inPlace);
+        EXPECT_EQ(RequestCodec::decode(inPlace), RequestCodec::decode(sealed));
+    }
+}
+
 // An encoded message whose plain text starts with `header32` (any bytes):
 // seal a frame whose body is header32 + body, then drop the outer header's
 // two cipher blocks. In CBC the second dropped block serves as the new IV.
