@@ -217,6 +217,21 @@ TEST_F(BMFontLabelTest, GlyphsAreReusedAndHiddenNotRemoved)
     EXPECT_FLOAT_EQ(30, l->getContentSize().width);
 }
 
+TEST_F(BMFontLabelTest, AnotherFontSwapsMetricsAndSurvivesAPurge)
+{
+    ASSERT_TRUE(fixtures::writeBitmapFont(dir.path(), "fonts/wide.fnt", fixtures::gridFont("AB", 8, 10, 20, 12)));
+    CCLabelBMFont* l = label("AB");
+    CCLabelBMFont::purgeCachedData();
+    l->setString("BA"); // the label keeps its font
+    expectCentres(centres(l, {0, 1}), {CCPoint(4, 7), CCPoint(14, 7)});
+
+    l->setFntFile("fonts/missing.fnt");
+    EXPECT_STREQ("fonts/grid.fnt", l->getFntFile());
+    l->setFntFile("fonts/wide.fnt");
+    EXPECT_STREQ("fonts/wide.fnt", l->getFntFile());
+    expectCentres(centres(l, {0, 1}), {CCPoint(4, 7), CCPoint(24, 7)});
+}
+
 TEST_F(BMFontLabelTest, CreationNeedsTheFontAndItsPage)
 {
     EXPECT_EQ(nullptr, CCLabelBMFont::create("AB", "fonts/none.fnt"));

@@ -1,5 +1,6 @@
 // System-font labels: when a texture is made, what a label measures, and
 // where its text lands inside its box (by the inked pixels drawn).
+#include "engine/scene/CCConfiguration.h"
 #include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCTexture2D.h"
 #include "sprite_test_view.h"
@@ -84,6 +85,24 @@ TEST_F(LabelTTFTest, TexturesAreMadeOnlyForChangedText)
     EXPECT_FLOAT_EQ(0, label->getContentSize().width);
     EXPECT_FLOAT_EQ(0, label->getContentSize().height);
     EXPECT_FALSE(drawnInk(label).any());
+}
+
+// Text wider than a texture may be: the label shows nothing instead of
+// holding a texture that is gone, and recovers with the next text.
+TEST_F(LabelTTFTest, TextTooLargeForATextureShowsNothing)
+{
+    const int maxSize = CCConfiguration::sharedGLConfiguration()->maxTextureSize();
+    ASSERT_GT(maxSize, 0);
+    CCLabelTTF* label = CCLabelTTF::create("fits", kLatin, 100);
+    ASSERT_NE(nullptr, label->getTexture());
+    // A "W" at size 100 is well over 50 pixels wide.
+    label->setString(std::string((size_t)maxSize / 50 + 8, 'W').c_str());
+    EXPECT_FLOAT_EQ(0, label->getContentSize().width);
+    EXPECT_FALSE(drawnInk(label).any());
+    label->setString("fits again");
+    ASSERT_NE(nullptr, label->getTexture());
+    EXPECT_GT(label->getContentSize().width, 0);
+    EXPECT_TRUE(drawnInk(label, 0, 0).any());
 }
 
 TEST_F(LabelTTFTest, LatinAndCJKTextMeasureAndDraw)
