@@ -32,8 +32,8 @@ void releaseBlock(void* block, std::size_t) noexcept
 
 namespace {
 
-constexpr std::size_t kGranule = 16;
-constexpr std::size_t kClasses = 8;  // blocks of 16 to 128 bytes
+constexpr std::size_t kGranule = 8;
+constexpr std::size_t kClasses = 16;  // blocks of 8 to 128 bytes, so that a map node (104) wastes nothing
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 struct FreeBlock {

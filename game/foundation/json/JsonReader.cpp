@@ -10,8 +10,43 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <utility>
 
 namespace JsonBox {
+
+namespace {
+
+// First '"' or '\\' in [p, end), or end. Eight bytes at a time: a byte of the
+// word equal to the sought one becomes zero after the exclusive or, and the
+// lowest zero byte is found exactly (only bytes above it may be flagged in
+// error, and those are never looked at).
+inline const char* findQuoteOrBackslash(const char* p, const char* end)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t quote = word ^ (kOnes * '"');
+        const std::uint64_t backslash = word ^ (kOnes * '\\');
+        const std::uint64_t found =
+            ((quote - kOnes) & ~quote & kHighs) | ((backslash - kOnes) & ~backslash & kHighs);
+        if (found) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return p + (__builtin_ctzll(found) >> 3);
+#else
+            break;
+#endif
+        }
+        p += 8;
+    }
+    while (p < end && *p != '"' && *p != '\\')
+        ++p;
+    return p;
+}
+
+}  // namespace
 
 // Recursive descent over a byte range. Depth is bounded by JsonValue::kMaxDepth,
 // so the recursion (and the recursive destruction of what it built) stays small.
@@ -74,15 +109,33 @@ private:
         case '[':
             return readArray(out, depth + 1);
         case '"': {
-            ++_p;
-            new (&out._u.s) std::string();
+            // Most strings hold no escapes: take them whole in one go.
+            const char* start = ++_p;
+            const char* stop = findQuoteOrBackslash(_p, _end);
+            if (stop < _end && *stop == '"') {
+                new (&out._u.s) std::string(start, static_cast<std::size_t>(stop - start));
+                out._kind = JsonKind::String;
+                _p = stop + 1;
+                return true;
+            }
+            new (&out._u.s) std::string(start, static_cast<std::size_t>(stop - start));
             out._kind = JsonKind::String;
+            _p = stop;
             return readString(out._u.s);
         }
+        // The value being read is still null here: set it in place.
         case 't':
-            return readLiteral("true", 4) && (out = JsonValue(true), true);
+            if (!readLiteral("true", 4))
+                return false;
+            out._kind = JsonKind::Bool;
+            out._u.b = true;
+            return true;
         case 'f':
-            return readLiteral("false", 5) && (out = JsonValue(false), true);
+            if (!readLiteral("false", 5))
+                return false;
+            out._kind = JsonKind::Bool;
+            out._u.b = false;
+            return true;
         case 'n':
             return readLiteral("null", 4);
         default:
@@ -109,23 +162,39 @@ private:
             ++_p;
             return true;
         }
-        std::string key;
+        std::string escapedKey;
         for (;;) {
             if (_p >= _end || *_p != '"')
                 return fail("expected a member name");
-            ++_p;
-            key.clear();
-            if (!readString(key))
-                return false;
+            const char* keyStart = ++_p;
+            const char* keyStop = findQuoteOrBackslash(_p, _end);
+            const bool plainKey = keyStop < _end && *keyStop == '"';
+            if (plainKey) {
+                _p = keyStop + 1;
+            } else {
+                escapedKey.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
+                _p = keyStop;
+                if (!readString(escapedKey))
+                    return false;
+            }
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
             ++_p;
             skipSpace();
-            // Members usually arrive in key order: append at the end without a
-            // search. A repeated key keeps the last value.
+            // Members usually arrive in key order: append at the end, after a
+            // single comparison with the last key. The key is built in its
+            // node straight from the text. A repeated key keeps the last value.
             const std::size_t before = members.size();
-            JsonValue* slot = &members.emplace_hint(members.end(), std::move(key), JsonValue())->second;
+            JsonValue* slot;
+            if (plainKey)
+                slot = &members
+                            .emplace_hint(members.end(), std::piecewise_construct,
+                                          std::forward_as_tuple(keyStart, static_cast<std::size_t>(keyStop - keyStart)),
+                                          std::forward_as_tuple())
+                            ->second;
+            else
+                slot = &members.emplace_hint(members.end(), std::move(escapedKey), JsonValue())->second;
             if (members.size() == before)
                 *slot = JsonValue();
             if (!readValue(*slot, depth))
@@ -229,8 +298,7 @@ private:
     {
         for (;;) {
             const char* start = _p;
-            while (_p < _end && *_p != '"' && *_p != '\\')
-                ++_p;
+            _p = findQuoteOrBackslash(_p, _end);
             s.append(start, static_cast<std::size_t>(_p - start));
             if (_p >= _end)
                 return fail("unterminated string");

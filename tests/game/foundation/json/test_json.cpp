@@ -299,6 +299,28 @@ TEST(JsonReader, Escapes)
     }
 }
 
+TEST(JsonReader, StringsOfEveryByteAtEveryOffset)
+{
+    // Strings are scanned a word at a time: every byte but '"' and '\\', at
+    // each offset within a word, as key and as value, with the closing quote
+    // or an escape landing at each offset too.
+    std::string bytes;
+    for (int c = 0; c < 256; ++c)
+        if (c != '"' && c != '\\')
+            bytes += static_cast<char>(c);
+    for (std::size_t shift = 0; shift < 9; ++shift) {
+        const std::string body = std::string(shift, 'x') + bytes;
+        for (const bool escaped : {false, true}) {
+            const std::string text = body + (escaped ? "\\n" : "");
+            const std::string expected = body + (escaped ? "\n" : "");
+            const JsonValue v = parse("{\"" + text + "\":\"" + text + "\",\"y" + text + "\":0}");
+            ASSERT_EQ(v.size(), 2u) << shift;
+            EXPECT_EQ(v[expected].stringOrEmpty(), expected) << shift << escaped;
+            EXPECT_TRUE(v.hasMember("y" + expected)) << shift << escaped;
+        }
+    }
+}
+
 TEST(JsonReader, MalformedTextGivesNull)
 {
     const char* cases[] = {
