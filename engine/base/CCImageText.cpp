@@ -443,7 +443,14 @@ void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary&
     size_t lineBegin = 0;
     size_t lastBreak = SIZE_MAX; // a line may end before this glyph
     auto finishLine = [&](size_t end) {
-        layout.lines.push_back(Line{lineBegin, end, extent(lineBegin, end)});
+        int width = extent(lineBegin, end);
+        if (width == 0) {
+            // A line of spaces still takes their room, as far as the box allows.
+            for (size_t i = lineBegin; i < end; ++i)
+                width += layout.glyphs[i].advance;
+            width = (int)std::min<unsigned>((unsigned)std::max(width, 0), maxWidth);
+        }
+        layout.lines.push_back(Line{lineBegin, end, width});
     };
 
     for (size_t c = 0; c < codes.size(); ++c) {

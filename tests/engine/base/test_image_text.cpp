@@ -68,6 +68,11 @@ TEST(ImageText, NothingToDrawFails)
     EXPECT_FALSE(empty.ok);
     EXPECT_EQ(0, empty.width);
     EXPECT_EQ(0, empty.height);
+    // Spaces alone take their room.
+    Rendered spaces = render("  ", 0, 0, 0x33, kLatin, 20);
+    ASSERT_TRUE(spaces.ok);
+    EXPECT_GT(spaces.width, 4);
+    EXPECT_FALSE(spaces.ink().any());
     // Inside a box the empty text is a transparent box.
     Rendered boxed = render("", 40, 30, 0x33, kLatin, 20);
     ASSERT_TRUE(boxed.ok);
