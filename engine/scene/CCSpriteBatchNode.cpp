@@ -36,6 +36,12 @@ CCSpriteBatchNode::CCSpriteBatchNode() = default;
 
 CCSpriteBatchNode::~CCSpriteBatchNode()
 {
+    // Sprites kept alive elsewhere must not write into the atlas that goes now.
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pobDescendants, object)
+    {
+        static_cast<CCSprite*>(object)->setBatchNode(nullptr);
+    }
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     CC_SAFE_RELEASE(m_pobDescendants);
 }

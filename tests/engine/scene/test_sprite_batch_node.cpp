@@ -221,6 +221,25 @@ TEST_F(BatchNodeTest, RemovedSpriteLeavesTheAtlasAndDrawsItself)
     EXPECT_EQ(draw(batch), 0u);
 }
 
+TEST_F(BatchNodeTest, SpritesOutlivingTheirBatchNodeDrawThemselves)
+{
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 0);
+    batch->retain();
+    CCSprite* survivor = cell(1, 10, 10);
+    survivor->retain();
+    batch->addChild(survivor);
+    CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    batch->release();
+
+    EXPECT_EQ(survivor->getBatchNode(), nullptr);
+    survivor->setColor(ccc3(255, 255, 255));
+    survivor->setPosition(CCPoint(30, 30));
+    clear();
+    EXPECT_EQ(draw(survivor), 1u);
+    EXPECT_TRUE(sameColour(pixel(35, 35), kGreen));
+    survivor->release();
+}
+
 TEST_F(BatchNodeTest, RefusesWhatItCannotDraw)
 {
     EXPECT_EQ(CCSpriteBatchNode::createWithTexture(nullptr, 10), nullptr);
