@@ -11,6 +11,8 @@ out=engine/engine.h
     [ -d "engine/$dir" ] || continue
     echo
     for h in $(cd engine && ls "$dir"/*.h 2>/dev/null | LC_ALL=C sort); do
+      # Headers that say they are private to their folder stay out.
+      head -n 8 "engine/$h" | grep -q "^// Private" && continue
       echo "#include \"engine/$h\""
     done
   done
