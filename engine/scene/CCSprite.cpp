@@ -328,7 +328,8 @@ void CCSprite::updateTransform()
         setDirty(false);
     }
 
-    if (m_bHasChildren && m_pChildren) {
+    // Only a batched sprite's children are sure to be sprites.
+    if (m_bHasChildren && m_pChildren && m_pobBatchNode) {
         ccObjArray* children = m_pChildren->data;
         for (unsigned int i = 0; i < children->count; ++i)
             static_cast<CCSprite*>(children->items[i])->updateTransform();

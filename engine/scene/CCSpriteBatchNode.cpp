@@ -166,8 +166,19 @@ bool CCSpriteBatchNode::reserve(unsigned int extra)
 
 bool CCSpriteBatchNode::accepts(CCSprite* sprite)
 {
-    CCTexture2D* texture = sprite ? sprite->getTexture() : nullptr;
-    return sprite && (!texture || texture == getTexture() || texture->getName() == getTexture()->getName());
+    if (!sprite)
+        return false;
+    CCTexture2D* texture = sprite->getTexture();
+    if (texture && texture != getTexture() && texture->getName() != getTexture()->getName())
+        return false;
+    // The whole subtree joins the atlas, so it must be sprites all the way down.
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(sprite->getChildren(), object)
+    {
+        if (!accepts(dynamic_cast<CCSprite*>(object)))
+            return false;
+    }
+    return true;
 }
 
 unsigned int CCSpriteBatchNode::subtreeSize(CCSprite* sprite)

@@ -74,7 +74,8 @@ public:
     // Room for `extra` more quads, growing the atlas as needed; false when it
     // cannot hold them.
     bool reserve(unsigned int extra);
-    // Whether the sprite may join: it must use this node's texture (or none).
+    // Whether the sprite may join: it and every node below it must be
+    // sprites of this node's texture (or of none).
     bool accepts(CCSprite* sprite);
     // Sprites in the subtree, the sprite itself included.
     static unsigned int subtreeSize(CCSprite* sprite);

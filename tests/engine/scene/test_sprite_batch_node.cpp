@@ -253,8 +253,11 @@ TEST_F(BatchNodeTest, RefusesWhatItCannotDraw)
         writePng("other.png", Image::solid(4, 4, kWhite)).c_str());
     CCNode* plain = CCNode::create();
     CCSprite* foreign = CCSprite::createWithTexture(other);
+    CCSprite* parentOfPlain = cell(0, 0, 0);
+    parentOfPlain->addChild(CCNode::create());
     batch->addChild(plain);
     batch->addChild(foreign);
+    batch->addChild(parentOfPlain);
     EXPECT_EQ(batch->getChildrenCount(), 0u);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
 
