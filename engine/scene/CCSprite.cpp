@@ -296,6 +296,10 @@ void CCSprite::setFlipY(bool flip)
 
 void CCSprite::updateTransform()
 {
+    // A change made through the node's own non-virtual setters (setScale,
+    // ignoreAnchorPointForPosition) shows only as a stale node transform.
+    if (m_bTransformDirty && !m_bDirty && m_pobBatchNode)
+        setDirtyRecursively(true);
     if (m_bDirty) {
         CCNode* parent = m_pParent;
         const bool parentIsBatch = !parent || parent == static_cast<CCNode*>(m_pobBatchNode);

@@ -151,6 +151,9 @@ TEST_F(BatchNodeTest, ChangedSpritesRewriteTheirQuads)
         {"coloured", [](CCSprite* s) { s->setColor(ccc3(0, 0, 128)); }, 65, 75, {0, 0, 128, 255}},
         {"rotated about its corner", [](CCSprite* s) { s->setRotation(90); }, 65, 65, {0, 0, 128, 255}},
         {"smaller", [](CCSprite* s) { s->setScale(1); }, 61, 67, {0, 0, 128, 255}},
+        {"scaled as a plain node", [](CCSprite* s) { static_cast<CCNode*>(s)->setScale(2); }, 66, 63,
+         {0, 0, 128, 255}},
+        {"back to scale 1", [](CCSprite* s) { s->setScale(1); }, 61, 67, {0, 0, 128, 255}},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
