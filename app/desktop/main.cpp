@@ -8,10 +8,10 @@
 #include <vector>
 
 #include <GLES2/gl2.h>
-#include <png.h>
 
 #include "app/desktop/AppDelegate.h"
 #include "engine/base/CCFileUtils.h"
+#include "engine/base/CCImage.h"
 #include "engine/base/desktop/CCDesktopWindow.h"
 #include "engine/base/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
@@ -78,53 +78,25 @@ int parseOptions(int argc, char** argv, Options* options)
     return 0;
 }
 
-// Writes RGBA rows (bottom row first, as GL reads them) as a PNG, through a
-// temporary file renamed into place.
-bool writePNG(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba)
-{
-    const std::string temporary = path + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = height - 1; y >= 0; --y)
-            png_write_row(png, &rgba[static_cast<size_t>(y) * width * 4]);
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    if (png)
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (std::fclose(file) != 0)
-        ok = false;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool saveScreenshot(CCDesktopWindow* window, const std::string& path)
 {
     const int width = window->getDrawableWidth();
     const int height = window->getDrawableHeight();
     if (width <= 0 || height <= 0)
         return false;
-    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> rows(rowBytes * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    // The picture is opaque; alpha left from blending would show as holes.
-    for (size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 255;
-    return writePNG(path, width, height, rgba);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL reads the bottom row first; the image wants the top row first.
+    std::vector<unsigned char> rgba(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rgba[y * rowBytes], &rows[(height - 1 - y) * rowBytes], rowBytes);
+    // The picture is opaque: written as RGB, so alpha left from blending
+    // cannot show as holes.
+    CCImage image;
+    return image.initWithPixels(rgba.data(), static_cast<int>(rgba.size()), width, height) &&
+           image.writeToFile(path.c_str(), true);
 }
 
 std::string defaultScreenshotPath()
