@@ -2,6 +2,7 @@
 
 #include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 
@@ -11,7 +12,8 @@ const unsigned char AppDelegate::kBackground[4] = {24, 96, 120, 255};
 
 namespace {
 
-// The first scene: a coloured background with a gradient panel in the middle.
+// The first scene: a coloured background, a gradient panel in the middle and
+// the title over it.
 CCScene* makeFirstScene()
 {
     CCScene* scene = CCScene::create();
@@ -27,6 +29,15 @@ CCScene* makeFirstScene()
         panel->setContentSize(CCSize(size.width / 2, size.height / 3));
         panel->setPosition(CCPoint(size.width / 4, size.height / 3));
         scene->addChild(panel, 1);
+    }
+    // The title, in Latin and Japanese script, over the panel.
+    if (CCLabelTTF* title = CCLabelTTF::create("Vastmerel", "DejaVu Sans", 64)) {
+        title->setPosition(CCPoint(size.width / 2, size.height / 2 + 30));
+        scene->addChild(title, 2);
+    }
+    if (CCLabelTTF* subtitle = CCLabelTTF::create("戦国の城下町", "Noto Sans CJK JP", 32)) {
+        subtitle->setPosition(CCPoint(size.width / 2, size.height / 2 - 40));
+        scene->addChild(subtitle, 2);
     }
     return scene;
 }
