@@ -1,0 +1,64 @@
+// The game executable, run headless: it draws its first scene and writes a
+// screenshot of it.
+#include "engine/base/CCImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+std::vector<unsigned char> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
+{
+    char dir[] = "/tmp/vm-app-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string shot = std::string(dir) + "/shot.png";
+    const std::string command = std::string(VM_BINARY_DIR "/app/desktop/vastmerel --headless --frames 3 --screenshot ") +
+                                shot + " > " + dir + "/out.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::vector<unsigned char> bytes = readFile(shot);
+    CCImage image;
+    ASSERT_TRUE(image.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), CCImage::kFormatPNG));
+    ASSERT_EQ(image.getPixelWidth(), 960);
+    ASSERT_EQ(image.getPixelHeight(), 640);
+    auto pixel = [&](int x, int y) { return image.getPixelData() + (static_cast<size_t>(y) * 960 + x) * 4; };
+
+    // Background in a corner, the gradient panel warm near its top edge.
+    const unsigned char* corner = pixel(10, 10);
+    EXPECT_EQ(corner[0], 24);
+    EXPECT_EQ(corner[1], 96);
+    EXPECT_EQ(corner[2], 120);
+    const unsigned char* panel = pixel(250, 220);
+    EXPECT_GT(panel[0], 200);
+    EXPECT_LT(panel[2], 120);
+
+    // The title is drawn in white somewhere across the panel's middle row band.
+    int white = 0;
+    for (int y = 260; y < 320; ++y)
+        for (int x = 300; x < 660; ++x) {
+            const unsigned char* p = pixel(x, y);
+            if (p[0] > 240 && p[1] > 240 && p[2] > 240)
+                ++white;
+        }
+    EXPECT_GT(white, 500);
+
+    std::vector<unsigned char> out = readFile(std::string(dir) + "/out.txt");
+    EXPECT_NE(std::string(out.begin(), out.end()).find("screenshot: " + shot), std::string::npos);
+}
