@@ -52,7 +52,9 @@ const std::string& table()
 }
 
 // "Parse" times the parse alone (the document is released with the clock
-// stopped); "ParseAndRelease" includes releasing it.
+// stopped); "ParseAndRelease" includes releasing it. Both sides are timed the
+// same way; ParseAndRelease is the stricter comparison, as releasing a
+// RapidJSON document costs next to nothing.
 void BM_JsonBoxParse(benchmark::State& state, bool timeRelease)
 {
     const std::string& text = table();
@@ -111,7 +113,10 @@ public:
 int main(int argc, char** argv)
 {
     // Keep freed memory in the process: otherwise glibc hands the top of the
-    // heap back after every iteration and both parsers are timed on page faults.
+    // heap back after every iteration and RapidJSON, whose pool chunks come from
+    // malloc, is timed on page faults (several times slower here). The JSON
+    // kit keeps its own blocks either way, so this setting only helps the
+    // reference side.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
