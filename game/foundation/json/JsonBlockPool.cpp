@@ -2,7 +2,11 @@
 #include "game/foundation/json/JsonBox.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <new>
+
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define JSONBOX_PLAIN_HEAP 1
@@ -83,6 +87,57 @@ struct ThreadEnd {
 };
 thread_local ThreadEnd tEnd;
 
+// Chunks are cut from 2 MB regions that the kernel is asked to back with huge
+// pages: a large document spans tens of megabytes of nodes, and with small
+// pages both first touching them (one fault per 4 KB) and walking them
+// (a translation miss on almost every node) cost more than the parsing.
+constexpr std::size_t kRegionBytes = std::size_t(2) << 20;
+std::atomic_flag gRegionLock = ATOMIC_FLAG_INIT;
+char* gRegionNext;
+char* gRegionEnd;
+
+char* newRegion()
+{
+    // Mapped with room to spare, then trimmed to a 2 MB boundary.
+    const std::size_t mapped = 2 * kRegionBytes;
+    void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t aligned = (start + kRegionBytes - 1) & ~(std::uintptr_t(kRegionBytes) - 1);
+    if (aligned > start)
+        munmap(base, aligned - start);
+    const std::uintptr_t tail = aligned + kRegionBytes;
+    if (start + mapped > tail)
+        munmap(reinterpret_cast<void*>(tail), start + mapped - tail);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<char*>(aligned);
+}
+
+char* newChunk()
+{
+    {
+        while (gRegionLock.test_and_set(std::memory_order_acquire)) {}
+        if (gRegionEnd - gRegionNext < static_cast<std::ptrdiff_t>(kChunkBytes)) {
+            if (char* region = newRegion()) {
+                gRegionNext = region;
+                gRegionEnd = region + kRegionBytes;
+            }
+        }
+        char* chunk = nullptr;
+        if (gRegionEnd - gRegionNext >= static_cast<std::ptrdiff_t>(kChunkBytes)) {
+            chunk = gRegionNext;
+            gRegionNext += kChunkBytes;
+        }
+        gRegionLock.clear(std::memory_order_release);
+        if (chunk)
+            return chunk;
+    }
+    return static_cast<char*>(::operator new(kChunkBytes));
+}
+
 FreeBlock* refill(std::size_t cls)
 {
     tEnd.arm();
@@ -95,7 +150,7 @@ FreeBlock* refill(std::size_t cls)
         }
     }
     const std::size_t size = (cls + 1) * kGranule;
-    char* chunk = static_cast<char*>(::operator new(kChunkBytes));
+    char* chunk = newChunk();
     const std::size_t count = kChunkBytes / size;
     FreeBlock* head = nullptr;
     for (std::size_t k = count; k-- > 0;) {
