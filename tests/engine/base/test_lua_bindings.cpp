@@ -20,6 +20,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCMenu.h"
 #include "engine/scene/CCMenuItem.h"
+#include "engine/scene/CCProgressTimer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCSprite.h"
 #include "engine/scene/CCSpriteFrameCache.h"
@@ -330,4 +331,79 @@ TEST_F(LuaBindingsTest, UserDefaultsWrittenFromLuaSurviveAReload)
     for (const Case& c : cases)
         EXPECT_EQ(text(std::string("CCUserDefault:sharedUserDefault():") + c.expression), c.expected)
             << c.expression;
+}
+
+TEST_F(LuaBindingsTest, AnimationsAndTransitionsStartedFromLuaPlayOut)
+{
+    // Left half red, right half blue: the frames are the two halves.
+    ASSERT_TRUE(fixtures::writePng(dir.file("strip.png"),
+                                   fixtures::Image::quadrants(4, 2, {255, 0, 0, 255}, {0, 0, 255, 255},
+                                                              {255, 0, 0, 255}, {0, 0, 255, 255})));
+    run("local texture = CCTextureCache:sharedTextureCache():addImage(dir .. '/strip.png')\n"
+        "local frames = CCArray:create()\n"
+        "frames:addObject(CCSpriteFrame:createWithTexture(texture, CCRect(0, 0, 2, 2)))\n"
+        "frames:addObject(CCSpriteFrame:createWithTexture(texture, CCRect(2, 0, 2, 2)))\n"
+        "CCAnimationCache:sharedAnimationCache():addAnimation(\n"
+        "    CCAnimation:createWithSpriteFrames(frames, 0.1), 'blink')\n"
+        "local animation = CCAnimationCache:sharedAnimationCache():animationByName('blink')\n"
+        "duration = animation:getDuration()\n"
+        "sprite = CCSprite:createWithSpriteFrame(frames:objectAtIndex(0))\n"
+        "sprite:setTag(41)\n"
+        "scene:addChild(sprite)\n"
+        "sprite:runAction(CCAnimate:create(animation))\n");
+    EXPECT_NEAR(number("duration"), 0.2, 1e-6);
+    CCSprite* sprite = dynamic_cast<CCSprite*>(scene->getChildByTag(41));
+    ASSERT_NE(sprite, nullptr);
+    frame();
+    EXPECT_FLOAT_EQ(sprite->getTextureRect().origin.x, 0);
+    for (int i = 0; i < 15; ++i)
+        frame();
+    EXPECT_FLOAT_EQ(sprite->getTextureRect().origin.x, 2);
+    EXPECT_EQ(sprite->numberOfRunningActions(), 0u);
+
+    // A fade hands the window over to the next scene once its time is up.
+    run("local nextScene = CCScene:create()\n"
+        "nextScene:setTag(77)\n"
+        "CCDirector:sharedDirector():replaceScene(CCTransitionFade:create(0.2, nextScene, ccc3(0, 0, 0)))\n");
+    frame();
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    EXPECT_TRUE(director->getRunningScene()->isTransitionScene());
+    for (int i = 0; i < 20; ++i)
+        frame();
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    EXPECT_EQ(director->getRunningScene()->getTag(), 77);
+    // The old scene went with its sprite: Lua's handle to it is dead.
+    EXPECT_EQ(engine->runScriptString("sprite:getParent()"), 1);
+}
+
+TEST_F(LuaBindingsTest, LabelsAndProgressTimersFromLua)
+{
+    // Character map of 8 x 8 cells for '0' to '9'.
+    ASSERT_TRUE(fixtures::writePng(dir.file("digits.png"), fixtures::Image::solid(80, 8, {255, 255, 255, 255})));
+    run("local ttf = CCLabelTTF:create('Score', 'Sans', 24)\n"
+        "ttf:setString('Score 10')\n"
+        "ttfText = ttf:getString()\n"
+        "ttfWidth = ttf:getContentSize().width\n"
+        "local atlas = CCLabelAtlas:create('123', dir .. '/digits.png', 8, 8, string.byte('0'))\n"
+        "atlasWidth = atlas:getContentSize().width\n"
+        "atlas:setString('12345')\n"
+        "atlasText = atlas:getString()\n"
+        "atlasWidthAfter = atlas:getContentSize().width\n"
+        "noFont = CCLabelBMFont:create('x', dir .. '/missing.fnt')\n"
+        "local timer = CCProgressTimer:create(CCSprite:create(dir .. '/digits.png'))\n"
+        "timer:setType(kCCProgressTimerTypeBar)\n"
+        "percentages = {}\n"
+        "for _, p in ipairs({40, 150, -5}) do\n"
+        "    timer:setPercentage(p)\n"
+        "    table.insert(percentages, timer:getPercentage())\n"
+        "end\n"
+        "timerType = timer:getType()\n");
+    EXPECT_EQ(text("ttfText"), "Score 10");
+    EXPECT_GT(number("ttfWidth"), 0);
+    EXPECT_EQ(number("atlasWidth"), 24);
+    EXPECT_EQ(text("atlasText"), "12345");
+    EXPECT_EQ(number("atlasWidthAfter"), 40);
+    EXPECT_EQ(text("noFont"), "nil");
+    EXPECT_EQ(numbers("percentages"), (std::vector<double>{40, 100, 0}));
+    EXPECT_EQ(number("timerType"), kCCProgressTimerTypeBar);
 }
