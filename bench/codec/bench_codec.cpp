@@ -1,7 +1,9 @@
 // Request codec and MD5 digest against the raw library work on the same bytes:
-//   codec encode + decode   vs  AES-128-CBC encrypt + decrypt + CRC-32 (OpenSSL, zlib)
+//   codec encode + decode   vs  AES-128-CBC encrypt + decrypt + CRC-32 (OpenSSL, zlib),
+//                               once with reused output strings/buffers on both
+//                               sides, once with fresh ones for every message on both
 //   our MD5                 vs  OpenSSL's MD5
-// Prints each pair's ratio (reference time / our time; 1.0 = as fast).
+// Prints each pair's ratio of medians (reference time / our time; 1.0 = as fast).
 #include "game/foundation/GatewaySecrets.h"
 #include "game/foundation/MD5.h"
 #include "game/foundation/RequestCodec.h"
