@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "engine/actions/CCTransition.h"
-#include "engine/base/CCApplication.h"
-#include "engine/base/CCAutoreleasePool.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "support/gl_context.h"
+#include "support/scene_fixture.h"
 
 using namespace engine;
 
@@ -23,13 +20,6 @@ namespace {
 
 using Log = std::vector<std::string>;
 Log g_log;
-
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
 
 // Logs "<name>:<step>" for every life-cycle call; filled with one colour.
 class RecordingScene : public CCScene {
@@ -75,26 +65,13 @@ private:
     std::string m_name;
 };
 
-class TransitionTest : public ::testing::Test {
+class TransitionTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
         g_log.clear();
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
     }
-    void TearDown() override
-    {
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    }
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
     bool touchesOn() const { return director->getTouchDispatcher()->isDispatchEnabled(); }
     Log take()
     {
@@ -118,10 +95,6 @@ protected:
                                               static_cast<int>(win.height / 2 * scale), 1, 1);
         return p.at(0, 0)[channel];
     }
-
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
 };
 
 }  // namespace

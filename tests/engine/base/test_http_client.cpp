@@ -12,15 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
 #include "engine/base/CCHttpClient.h"
 #include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
 #include "support/gl_context.h"
 #include "support/http_test_server.h"
+#include "support/scene_fixture.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -55,25 +54,14 @@ public:
     CCHttpClient* clientSeen = nullptr;
 };
 
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
-
 class HttpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        application = new TestApplication;
+        application = new vmtest::TestApplication;
         ASSERT_TRUE(vmtest::ensureGLContext());
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        CCDirector* director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        director->runWithScene(CCScene::create());
-        driver->start();
+        driver = vmtest::startHeadlessDirector();
+        CCDirector::sharedDirector()->runWithScene(CCScene::create());
         server = new vmtest::HttpTestServer;
         ASSERT_TRUE(server->start());
     }
@@ -146,14 +134,14 @@ protected:
 
     bool timerPaused() { return CCDirector::sharedDirector()->getScheduler()->isTargetPaused(client); }
 
-    static TestApplication* application;
+    static vmtest::TestApplication* application;
     static CCDisplayLinkDriver* driver;
     static vmtest::HttpTestServer* server;
     CCHttpClient* client = nullptr;
     Recorder* recorder = nullptr;
 };
 
-TestApplication* HttpClientTest::application = nullptr;
+vmtest::TestApplication* HttpClientTest::application = nullptr;
 CCDisplayLinkDriver* HttpClientTest::driver = nullptr;
 vmtest::HttpTestServer* HttpClientTest::server = nullptr;
 

@@ -10,58 +10,41 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/CCTouch.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/base/lua/CCLuaEngine.h"
 #include "engine/base/lua/tolua_fix.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
-#include "support/gl_context.h"
+#include "support/scene_fixture.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
 
 namespace {
 
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
-
 // A fresh Lua engine installed for each test, with a running director.
-class LuaEngineTest : public ::testing::Test {
+class LuaEngineTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         engine = CCLuaEngine::sharedEngine();
         CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
         L = engine->getLuaState();
     }
     void TearDown() override
     {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        SceneTest::TearDown();
         CCNotificationCenter::purgeSharedNotificationCenter();
         CCScriptEngineRegistry::purgeSharedRegistry();
     }
-
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
 
     // Runs a chunk that must succeed.
     void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
@@ -120,9 +103,6 @@ protected:
         return out;
     }
 
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
     CCLuaEngine* engine = nullptr;
     lua_State* L = nullptr;
 };

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "engine/actions/CCActionManager.h"
-#include "engine/base/CCApplication.h"
-#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCNotificationCenter.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
 #include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCKeypadDispatcher.h"
@@ -23,7 +21,7 @@
 #include "engine/scene/CCShaderCache.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "engine/scene/kazmath/kmGL.h"
-#include "support/gl_context.h"
+#include "support/scene_fixture.h"
 
 using namespace engine;
 
@@ -73,37 +71,14 @@ private:
 
 using Log = std::vector<std::string>;
 
-// The application object through which the director sets the display link's
-// interval.
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
-
-class DirectorTest : public ::testing::Test {
+class DirectorTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
         g_log.clear();
         g_destroyed.clear();
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
     }
-    void TearDown() override
-    {
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    }
-    // One frame, through the display link, one fixed delta later.
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
     // Takes the log so far and starts a new one.
     Log take()
     {
@@ -111,10 +86,6 @@ protected:
         out.swap(g_log);
         return out;
     }
-
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
 };
 
 }  // namespace

@@ -4,16 +4,12 @@
 
 #include <string>
 
-#include "engine/base/CCApplication.h"
-#include "engine/base/CCAutoreleasePool.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/base/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLabelAtlas.h"
 #include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCScene.h"
-#include "support/gl_context.h"
+#include "support/scene_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Fonts.h"
 
@@ -21,35 +17,21 @@ using namespace engine;
 
 namespace {
 
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
-
-class DirectorStatsTest : public ::testing::Test {
+class DirectorStatsTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CCFileUtilsDesktop::setResourceRoot(dir.path());
         ASSERT_TRUE(fixtures::writePng(dir.file("chars.png"), fixtures::charMapImage(4, 4, 8, 8)));
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
     }
     void TearDown() override
     {
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        SceneTest::TearDown();
         CCFileUtilsDesktop::setResourceRoot("");
     }
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
 
     static std::string text(CCNode* label)
     {
@@ -58,9 +40,6 @@ protected:
     }
 
     fixtures::TempDir dir;
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
 };
 
 TEST_F(DirectorStatsTest, LabelsShowFrameRateDrawCallsAndSecondsPerFrame)

@@ -6,25 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "engine/base/CCApplication.h"
-#include "engine/base/CCAutoreleasePool.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCDrawingPrimitives.h"
 #include "engine/scene/CCScene.h"
 #include "support/gl_context.h"
+#include "support/scene_fixture.h"
 
 using namespace engine;
 
 namespace {
-
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
 
 // A node whose draw is given by the test.
 class Canvas : public CCNode {
@@ -46,25 +36,15 @@ public:
     unsigned long drawCalls = 0;
 };
 
-class DrawingPrimitivesTest : public ::testing::Test {
+class DrawingPrimitivesTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ccDrawColor4F(1, 1, 1, 1);
         ccPointSize(1);
-    }
-    void TearDown() override
-    {
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     }
     Canvas* paint(std::function<void()> fn)
     {
@@ -101,9 +81,6 @@ protected:
         return found;
     }
 
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
     vmtest::Pixels frameBuffer;
     float scale = 1;
 };

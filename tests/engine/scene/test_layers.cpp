@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCTouch.h"
 #include "engine/base/desktop/CCAccelerometerDispatcher.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCKeypadDispatcher.h"
 #include "engine/scene/CCLayer.h"
@@ -23,17 +20,11 @@
 #include "engine/scene/CCTouchDispatcher.h"
 #include "engine/scene/CCTouchHandler.h"
 #include "support/gl_context.h"
+#include "support/scene_fixture.h"
 
 using namespace engine;
 
 namespace {
-
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
 
 std::set<std::string> g_destroyed;
 
@@ -83,26 +74,13 @@ private:
     explicit NamedLayer(const std::string& name) : m_name(name) {}
 };
 
-class LayerTest : public ::testing::Test {
+class LayerTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
         g_destroyed.clear();
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
     }
-    void TearDown() override
-    {
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    }
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
     // A running scene holding the node.
     CCScene* runScene(CCNode* content)
     {
@@ -113,10 +91,6 @@ protected:
         frame();
         return scene;
     }
-
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
 };
 
 void expectColor(const ccColor4F& c, float r, float g, float b, float a)

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCInteger.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/CCTouch.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
 #include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
@@ -22,7 +20,7 @@
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "engine/scene/CCTouchHandler.h"
-#include "support/gl_context.h"
+#include "support/scene_fixture.h"
 
 using namespace engine;
 
@@ -30,13 +28,6 @@ namespace {
 
 using Log = std::vector<std::string>;
 Log g_log;
-
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
 
 // An item that logs "<name>.sel", ".unsel" and ".act".
 class ProbeItem : public CCMenuItem {
@@ -104,29 +95,22 @@ public:
     void touchesBegan(CCSet* touches, CCEvent*) override { g_log.push_back("back." + std::to_string(touches->count())); }
 };
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
         g_log.clear();
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         director->getOpenGLView()->setDesignResolutionSize(480, 320, kResolutionShowAll);
-        driver->start();
     }
     void TearDown() override
     {
         for (auto& entry : touches)
             entry.second->release();
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        SceneTest::TearDown();
     }
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
     // Runs a scene with the back layer under the node.
     void run(CCNode* content)
     {
@@ -164,9 +148,6 @@ protected:
     // Items are placed relative to the menu's origin, the window centre.
     static CCPoint centre(float x, float y) { return CCPoint(240 + x, 160 + y); }
 
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
     std::map<int, CCTouch*> touches;
 };
 

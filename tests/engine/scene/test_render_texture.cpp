@@ -6,11 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
-#include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCImage.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/base/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
@@ -18,38 +14,26 @@
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCSprite.h"
 #include "support/gl_context.h"
+#include "support/scene_fixture.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
 
 namespace {
 
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
-
-class RenderTextureTest : public ::testing::Test {
+class RenderTextureTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CCFileUtilsDesktop::setWritablePath(dir.path());
     }
     void TearDown() override
     {
         CCFileUtilsDesktop::setWritablePath("");
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        SceneTest::TearDown();
     }
     // Captures a blue 20 x 10 block at the origin and a green 10 x 10 block
     // at (30, 20) into a new 64 x 32 render texture.
@@ -69,10 +53,7 @@ protected:
         return rt;
     }
 
-    TestApplication application;
     fixtures::TempDir dir;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
 };
 
 std::vector<int> imagePixel(CCImage* image, int x, int y)
