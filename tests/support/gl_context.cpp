@@ -1,12 +1,11 @@
 #include "support/gl_context.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include <GLES2/gl2.h>
-#include <png.h>
 
 #include "engine/base/desktop/CCDesktopWindow.h"
+#include "tools/fixtures/Images.h"
 
 namespace vmtest {
 
@@ -33,6 +32,13 @@ Pixels readPixels(int x, int y, int width, int height)
     return pixels;
 }
 
+std::vector<int> readPixel(int x, int y)
+{
+    const Pixels pixel = readPixels(x, y, 1, 1);
+    const uint8_t* c = pixel.at(0, 0);
+    return {c[0], c[1], c[2], c[3]};
+}
+
 Pixels readFramebuffer()
 {
     engine::CCDesktopWindow* window = engine::CCDesktopWindow::sharedWindow();
@@ -48,36 +54,17 @@ bool savePNG(const Pixels& pixels, const std::string& path)
         pixels.rgba.size() < static_cast<size_t>(pixels.width) * pixels.height * 4) {
         return false;
     }
-    const std::string temporary = path + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
+    // GL rows run bottom up; an image file's top down.
+    fixtures::Image image;
+    image.width = pixels.width;
+    image.height = pixels.height;
+    const size_t rowBytes = static_cast<size_t>(pixels.width) * 4;
+    image.pixels.reserve(rowBytes * pixels.height);
+    for (int row = pixels.height - 1; row >= 0; --row) {
+        const uint8_t* first = pixels.at(0, row);
+        image.pixels.insert(image.pixels.end(), first, first + rowBytes);
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    volatile bool ok = png != nullptr && info != nullptr;
-    if (ok && setjmp(png_jmpbuf(png)) != 0) {
-        ok = false;
-    } else if (ok) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width),
-                     static_cast<png_uint_32>(pixels.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        // GL rows run bottom up; an image file's top down.
-        for (int row = pixels.height - 1; row >= 0; --row) {
-            png_write_row(png, const_cast<png_bytep>(pixels.at(0, row)));
-        }
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    bool closed = std::fclose(file) == 0;
-    ok = closed && ok;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return fixtures::writePng(path, image);
 }
 
 std::string saveFailureImage(const Pixels& pixels, const std::string& name)

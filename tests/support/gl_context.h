@@ -24,6 +24,8 @@ struct Pixels {
 
 // Reads a rectangle of the current frame buffer.
 Pixels readPixels(int x, int y, int width, int height);
+// One pixel of the current frame buffer as {r, g, b, a}.
+std::vector<int> readPixel(int x, int y);
 // Reads the whole drawable of the headless window.
 Pixels readFramebuffer();
 

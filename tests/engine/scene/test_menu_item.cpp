@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/CCTouch.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLabelAtlas.h"
 #include "engine/scene/CCLabelTTF.h"
@@ -24,6 +21,8 @@
 #include "engine/scene/CCSprite.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "support/gl_context.h"
+#include "support/scene_fixture.h"
+#include "tools/fixtures/Images.h"
 
 using namespace engine;
 
@@ -31,13 +30,6 @@ namespace {
 
 using Log = std::vector<std::string>;
 Log g_log;
-
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
 
 // A label that is only a coloured node with text.
 class FakeLabel : public CCNode, public CCRGBAProtocol, public CCLabelProtocol {
@@ -91,31 +83,18 @@ public:
     }
 };
 
-class MenuItemTest : public ::testing::Test {
+class MenuItemTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
         g_log.clear();
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
     }
     void TearDown() override
     {
         CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(nullptr);
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        SceneTest::TearDown();
     }
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
-
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
 };
 
 bool sameColor(const ccColor3B& c, uint8_t r, uint8_t g, uint8_t b)
@@ -133,13 +112,8 @@ CCSprite* box(float w, float h)
 
 std::string writeSolidPNG(const std::string& name, uint8_t r, uint8_t g, uint8_t b)
 {
-    vmtest::Pixels pixels;
-    pixels.width = 8;
-    pixels.height = 8;
-    for (int i = 0; i < 64; ++i)
-        pixels.rgba.insert(pixels.rgba.end(), {r, g, b, 255});
     const std::string path = ::testing::TempDir() + "menu_item_" + name + ".png";
-    return vmtest::savePNG(pixels, path) ? path : std::string();
+    return fixtures::writePng(path, fixtures::Image::solid(8, 8, {r, g, b, 255})) ? path : std::string();
 }
 
 }  // namespace

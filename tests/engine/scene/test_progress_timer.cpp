@@ -3,58 +3,34 @@
 // rebuilt, and the shapes read back from the frame buffer.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
-#include "engine/base/CCAutoreleasePool.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCProgressTimer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCSprite.h"
 #include "support/gl_context.h"
+#include "support/scene_fixture.h"
+#include "tools/fixtures/Files.h"
+#include "tools/fixtures/Images.h"
 
 using namespace engine;
 
 namespace {
 
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
-
 using Points = std::vector<std::pair<float, float>>;
 
-class ProgressTimerTest : public ::testing::Test {
+class ProgressTimerTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
-        vmtest::Pixels white;
-        white.width = 64;
-        white.height = 64;
-        white.rgba.assign(64 * 64 * 4, 255);
-        imagePath = ::testing::TempDir() + "progress_timer_white.png";
-        ASSERT_TRUE(vmtest::savePNG(white, imagePath));
-    }
-    void TearDown() override
-    {
-        std::remove(imagePath.c_str());
-        director = CCDirector::sharedDirector();
-        director->end();
-        director->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        imagePath = dir.file("white.png");
+        ASSERT_TRUE(fixtures::writePng(imagePath, fixtures::Image::solid(64, 64, {255, 255, 255, 255})));
     }
     CCProgressTimer* makeTimer()
     {
@@ -79,9 +55,7 @@ protected:
         }
     }
 
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
+    fixtures::TempDir dir;
     std::string imagePath;
 };
 
