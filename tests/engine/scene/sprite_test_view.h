@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <GLES2/gl2.h>
 
@@ -20,6 +21,7 @@
 #include "engine/scene/ccGLStateCache.h"
 #include "engine/scene/kazmath/kmGL.h"
 #include "support/gl_context.h"
+#include "support/offscreen_target.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 
@@ -37,21 +39,24 @@ inline constexpr fixtures::Rgba kCyan = {0, 255, 255, 255};
 inline constexpr fixtures::Rgba kMagenta = {255, 0, 255, 255};
 inline constexpr fixtures::Rgba kBackground = {0, 0, 0, 255};
 
+// Four 8 × 8 colour cells in a row: red, green, blue, white.
+inline fixtures::Image cellStrip()
+{
+    fixtures::Image strip = fixtures::Image::solid(32, 8, kRed);
+    const fixtures::Rgba cells[] = {kRed, kGreen, kBlue, kWhite};
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 8; ++y)
+            strip.set(x, y, cells[x / 8]);
+    return strip;
+}
+
 class SpriteView : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(vmtest::ensureGLContext());
         ccGLStateInvalidateAndReset();
-        glGenTextures(1, &m_target);
-        glBindTexture(GL_TEXTURE_2D, m_target);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kView, kView, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &m_framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_target, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kView, kView);
+        ASSERT_TRUE(m_target.create(kView, kView));
         clear();
     }
 
@@ -61,9 +66,7 @@ protected:
         engine::CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
         engine::CCTextureCache::purgeSharedTextureCache();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &m_framebuffer);
-        glDeleteTextures(1, &m_target);
+        m_target.release();
         engine::CCShaderCache::releaseSharedCache();
         ccGLStateInvalidateAndReset();
     }
@@ -86,9 +89,8 @@ protected:
 
     static fixtures::Rgba pixel(int x, int y)
     {
-        vmtest::Pixels p = vmtest::readPixels(x, y, 1, 1);
-        const uint8_t* c = p.at(0, 0);
-        return fixtures::Rgba{c[0], c[1], c[2], c[3]};
+        const std::vector<int> c = vmtest::readPixel(x, y);
+        return fixtures::Rgba{uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])};
     }
 
     // Saves the view for a failing test to point at.
@@ -113,17 +115,10 @@ private:
     static void ccGLStateInvalidateAndReset()
     {
         engine::ccGLStateInvalidate();
-        engine::kmGLMatrixMode(engine::KM_GL_PROJECTION);
-        engine::kmGLLoadIdentity();
-        engine::kmMat4 ortho;
-        engine::kmMat4BuildOrthographic(&ortho, 0, kView, 0, kView, -1024, 1024);
-        engine::kmGLMultMatrix(&ortho);
-        engine::kmGLMatrixMode(engine::KM_GL_MODELVIEW);
-        engine::kmGLLoadIdentity();
+        vmtest::loadPixelProjection(kView, kView, -1024, 1024);
     }
 
-    GLuint m_target = 0;
-    GLuint m_framebuffer = 0;
+    vmtest::OffscreenTarget m_target;
 };
 
 inline std::string describe(const fixtures::Rgba& c)

@@ -19,7 +19,6 @@ using namespace engine;
 using namespace spritetest;
 using fixtures::AnimationEntry;
 using fixtures::AnimationStep;
-using fixtures::Image;
 using fixtures::Rgba;
 
 namespace {
@@ -31,12 +30,7 @@ protected:
         SpriteView::SetUp();
         // Frames f0 … f3: 8 × 8 cells of red, green, blue, white, in a sheet
         // that the lists can name.
-        Image strip = Image::solid(32, 8, kRed);
-        const Rgba cells[] = {kRed, kGreen, kBlue, kWhite};
-        for (int x = 0; x < 32; ++x)
-            for (int y = 0; y < 8; ++y)
-                strip.set(x, y, cells[x / 8]);
-        writePng("cells.png", strip);
+        writePng("cells.png", cellStrip());
         std::vector<fixtures::SheetFrame> frames;
         for (int i = 0; i < 4; ++i) {
             fixtures::SheetFrame f;

@@ -22,13 +22,7 @@ protected:
     void SetUp() override
     {
         SpriteView::SetUp();
-        // Four 8 × 8 colour cells in a row: red, green, blue, white.
-        Image strip = Image::solid(32, 8, kRed);
-        const Rgba cells[] = {kRed, kGreen, kBlue, kWhite};
-        for (int x = 0; x < 32; ++x)
-            for (int y = 0; y < 8; ++y)
-                strip.set(x, y, cells[x / 8]);
-        texture = CCTextureCache::sharedTextureCache()->addImage(writePng("strip.png", strip).c_str());
+        texture = CCTextureCache::sharedTextureCache()->addImage(writePng("strip.png", cellStrip()).c_str());
         ASSERT_NE(texture, nullptr);
     }
 

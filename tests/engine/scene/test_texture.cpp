@@ -13,8 +13,8 @@
 #include "engine/scene/CCTexture2D.h"
 #include "engine/scene/CCTexturePVR.h"
 #include "engine/scene/ccGLStateCache.h"
-#include "engine/scene/kazmath/kmGL.h"
 #include "support/gl_context.h"
+#include "support/offscreen_target.h"
 #include "tools/fixtures/Compression.h"
 #include "tools/fixtures/Images.h"
 
@@ -30,25 +30,8 @@ protected:
     {
         ASSERT_TRUE(vmtest::ensureGLContext());
         ccGLStateInvalidate();
-        // Drawn into a texture of our own, whose alpha is kept whatever the
-        // window's surface has.
-        glGenTextures(1, &target);
-        glBindTexture(GL_TEXTURE_2D, target);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kView, kView, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        // Pixel-exact drawing: one unit is one pixel of a kView-square view.
-        glViewport(0, 0, kView, kView);
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLLoadIdentity();
-        kmMat4 ortho;
-        kmMat4BuildOrthographic(&ortho, 0, kView, 0, kView, -1, 1);
-        kmGLMultMatrix(&ortho);
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLLoadIdentity();
+        ASSERT_TRUE(target.create(kView, kView));
+        vmtest::loadPixelProjection(kView, kView, -1, 1);
         ccGLStateProjectionChanged();
         glDisable(GL_BLEND);
         glClearColor(0, 0, 0, 0);
@@ -56,9 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &target);
+        target.release();
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         CCShaderCache::releaseSharedCache();
         CCConfiguration::purgeGLConfiguration();
@@ -66,15 +47,12 @@ protected:
     }
 
     fixtures::TempDir dir;
-    GLuint target = 0;
-    GLuint framebuffer = 0;
+    vmtest::OffscreenTarget target;
 };
 
 std::vector<int> pixelAt(int x, int y)
 {
-    vmtest::Pixels p = vmtest::readPixels(x, y, 1, 1);
-    const uint8_t* c = p.at(0, 0);
-    return {c[0], c[1], c[2], c[3]};
+    return vmtest::readPixel(x, y);
 }
 
 void expectNear(const std::vector<int>& actual, const std::vector<int>& expected, int tolerance)

@@ -16,8 +16,8 @@
 #include "engine/scene/CCTextureAtlas.h"
 #include "engine/scene/CCTextureCache.h"
 #include "engine/scene/ccGLStateCache.h"
-#include "engine/scene/kazmath/kmGL.h"
 #include "support/gl_context.h"
+#include "support/offscreen_target.h"
 #include "tools/fixtures/Images.h"
 
 using namespace engine;
@@ -65,21 +65,8 @@ protected:
     {
         ASSERT_TRUE(vmtest::ensureGLContext());
         ccGLStateInvalidate();
-        glGenTextures(1, &target);
-        glBindTexture(GL_TEXTURE_2D, target);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kView, kView, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glViewport(0, 0, kView, kView);
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLLoadIdentity();
-        kmMat4 ortho;
-        kmMat4BuildOrthographic(&ortho, 0, kView, 0, kView, -1, 1);
-        kmGLMultMatrix(&ortho);
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLLoadIdentity();
+        ASSERT_TRUE(target.create(kView, kView));
+        vmtest::loadPixelProjection(kView, kView, -1, 1);
         ccGLStateProjectionChanged();
         glDisable(GL_BLEND);
         glClearColor(0, 0, 0, 0);
@@ -95,9 +82,7 @@ protected:
     {
         CCAutoreleasePoolStack::sharedPoolStack()->popPool();
         CC_SAFE_RELEASE(texture);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &target);
+        target.release();
         CCTextureCache::purgeSharedTextureCache();
         CCShaderCache::releaseSharedCache();
         CCConfiguration::purgeGLConfiguration();
@@ -111,12 +96,7 @@ protected:
         program->setMVPMatrixUniform();
         drawing();
     }
-    std::vector<int> pixelAt(int x, int y)
-    {
-        vmtest::Pixels p = vmtest::readPixels(x, y, 1, 1);
-        const uint8_t* c = p.at(0, 0);
-        return {c[0], c[1], c[2], c[3]};
-    }
+    std::vector<int> pixelAt(int x, int y) { return vmtest::readPixel(x, y); }
     CCTextureAtlas* filled(const char* letters, unsigned int capacity = 16)
     {
         CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, capacity);
@@ -127,8 +107,7 @@ protected:
         return atlas;
     }
 
-    GLuint target = 0;
-    GLuint framebuffer = 0;
+    vmtest::OffscreenTarget target;
     CCTexture2D* texture = nullptr;
 };
 
