@@ -1,48 +1,26 @@
 // Audio front over the desktop sound engine, with SDL's dummy audio driver.
 #include "engine/base/SimpleAudioEngine.h"
 #include "engine/base/desktop/SoundEngine.h"
+#include "tools/fixtures/Audio.h"
+#include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 using namespace engine;
 
 namespace {
 
-// A mono 16-bit PCM WAV of a sine tone.
-std::string writeWav(const std::string& path, int millis)
-{
-    const int rate = 22050;
-    const int samples = rate * millis / 1000;
-    std::vector<int16_t> pcm(samples);
-    for (int i = 0; i < samples; ++i)
-        pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    auto put32 = [](FILE* f, uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto put16 = [](FILE* f, uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    FILE* f = std::fopen(path.c_str(), "wb");
-    const uint32_t dataBytes = samples * 2;
-    std::fwrite("RIFF", 1, 4, f); put32(f, 36 + dataBytes); std::fwrite("WAVE", 1, 4, f);
-    std::fwrite("fmt ", 1, 4, f); put32(f, 16); put16(f, 1); put16(f, 1); put32(f, rate);
-    put32(f, rate * 2); put16(f, 2); put16(f, 16);
-    std::fwrite("data", 1, 4, f); put32(f, dataBytes);
-    std::fwrite(pcm.data(), 2, samples, f);
-    std::fclose(f);
-    return path;
-}
-
-std::string tempWav(int millis)
-{
-    char dir[] = "/tmp/vm-audio-XXXXXX";
-    const char* made = mkdtemp(dir);
-    return writeWav(std::string(made ? made : "/tmp") + "/tone.wav", millis);
-}
+// A two-second tone as a WAV file in a folder of its own.
+class ToneFile {
+public:
+    ToneFile() { written = fixtures::writeFile(path, fixtures::wavBytes(fixtures::sineTone(2000))); }
+    fixtures::TempDir dir;
+    const std::string path = dir.file("tone.wav");
+    bool written = false;
+};
 
 } // namespace
 
@@ -73,7 +51,9 @@ TEST(SimpleAudioEngine, PlaysGeneratedEffectAndMusic)
 {
     ASSERT_TRUE(SoundEngine::sharedEngine()->hasDevice()) << "the dummy audio driver should open";
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
-    const std::string wav = tempWav(2000);
+    ToneFile tone;
+    ASSERT_TRUE(tone.written);
+    const std::string wav = tone.path;
 
     unsigned int id = audio->playEffect(wav.c_str(), true);
     ASSERT_NE(id, 0u);
