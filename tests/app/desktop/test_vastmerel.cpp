@@ -1,39 +1,31 @@
 // The game executable, run headless: it draws its first scene and writes a
 // screenshot of it.
 #include "engine/base/CCImage.h"
+#include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace engine;
 
 namespace {
 
-std::vector<unsigned char> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
 } // namespace
 
 TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
 {
-    char dir[] = "/tmp/vm-app-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string shot = std::string(dir) + "/shot.png";
+    fixtures::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string shot = dir.file("shot.png");
     const std::string command = std::string(VM_BINARY_DIR "/app/desktop/vastmerel --headless --frames 3 --screenshot ") +
-                                shot + " > " + dir + "/out.txt 2>&1";
+                                shot + " > " + dir.file("out.txt") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    std::vector<unsigned char> bytes = readFile(shot);
+    std::vector<unsigned char> bytes = fixtures::readFile(shot);
     CCImage image;
     ASSERT_TRUE(image.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), CCImage::kFormatPNG));
     ASSERT_EQ(image.getPixelWidth(), 960);
@@ -59,6 +51,6 @@ TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
         }
     EXPECT_GT(white, 500);
 
-    std::vector<unsigned char> out = readFile(std::string(dir) + "/out.txt");
+    std::vector<unsigned char> out = fixtures::readFile(dir.file("out.txt"));
     EXPECT_NE(std::string(out.begin(), out.end()).find("screenshot: " + shot), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include "game/foundation/RequestCodec.h"
 
 #include "game/foundation/GatewaySecrets.h"
+#include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,11 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -213,30 +211,18 @@ std::string hex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Runs the openssl command over `input`; false when it cannot run.
 bool opensslEnc(const std::string& mode, const std::string& input, bool pad, std::string& output) {
-    char dir[] = "/tmp/vm_codec_XXXXXX";
-    if (!mkdtemp(dir)) return false;
-    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out";
-    writeFile(in, input);
+    fixtures::TempDir dir;
+    const std::string in = dir.file("in"), out = dir.file("out");
+    if (dir.path().empty() || !fixtures::writeFile(in, input)) return false;
     const std::string key =
         hex(reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey), GatewaySecrets::kCodecKeyLength);
     const std::string command = "openssl enc -aes-128-cbc " + mode + " -K " + key + " -iv " + hex(kIv, 16) +
                                 (pad ? "" : " -nopad") + " -in " + in + " -out " + out + " 2>/dev/null";
     const bool ran = std::system(command.c_str()) == 0;
-    output = readFile(out);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
+    const fixtures::Bytes bytes = fixtures::readFile(out);
+    output.assign(bytes.begin(), bytes.end());
     return ran;
 }
 

@@ -1,4 +1,5 @@
 #include "game/foundation/json/JsonBox.h"
+#include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using JsonBox::JsonArray;
@@ -393,18 +392,13 @@ TEST(JsonReader, HugeNumbers)
 
 class JsonFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/json_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     void writeFile(const std::string& name, const std::string& bytes)
     {
-        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+        ASSERT_TRUE(fixtures::writeFile(dir + "/" + name, bytes));
     }
-    std::string dir;
+    fixtures::TempDir temp;
+    const std::string dir = temp.path();
 };
 
 TEST_F(JsonFiles, MissingFileLogsAndKeepsTheValue)
