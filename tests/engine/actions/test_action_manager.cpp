@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "action_test.h"
 #include "engine/actions/CCAction.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
@@ -77,20 +78,8 @@ public:
     float elapsed = 0.0f;
 };
 
-class ActionManagerTest : public ::testing::Test {
+class ActionManagerTest : public actiontest::ActionTest<> {
 protected:
-    void SetUp() override
-    {
-        manager = new CCActionManager();
-        node = new CCNode();
-    }
-    void TearDown() override
-    {
-        manager->release();
-        node->release();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    }
-
     Probe* probe(const std::string& name, int ticks, int* deaths = nullptr)
     {
         Probe* action = new Probe(name, ticks, &log, deaths);
@@ -108,8 +97,6 @@ protected:
         return line;
     }
 
-    CCActionManager* manager = nullptr;
-    CCNode* node = nullptr;
     std::vector<std::string> log;
 };
 

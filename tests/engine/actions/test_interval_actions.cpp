@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "action_test.h"
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/actions/CCActionManager.h"
@@ -80,20 +81,8 @@ public:
     int hits = 0;
 };
 
-class IntervalActionsTest : public ::testing::Test {
+class IntervalActionsTest : public actiontest::ActionTest<> {
 protected:
-    void SetUp() override
-    {
-        manager = new CCActionManager();
-        node = new CCNode();
-    }
-    void TearDown() override
-    {
-        manager->release();
-        node->release();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    }
-
     Probe* probe(const std::string& name, float duration) { return Probe::create(name, duration, &log); }
 
     // Runs the action alone through the action manager.
@@ -115,10 +104,6 @@ protected:
         return joined(log);
     }
 
-    bool running() { return manager->numberOfRunningActionsInTarget(node) > 0; }
-
-    CCActionManager* manager = nullptr;
-    CCNode* node = nullptr;
     Log log;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "action_test.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/base/CCArray.h"
@@ -128,21 +129,8 @@ ccBezierConfig bezier(CCPoint c1, CCPoint c2, CCPoint end)
     return config;
 }
 
-class PropertyActionsTest : public ::testing::Test {
+class PropertyActionsTest : public actiontest::ActionTest<ColorNode> {
 protected:
-    void SetUp() override
-    {
-        manager = new CCActionManager();
-        node = new ColorNode();
-    }
-    void TearDown() override
-    {
-        manager->release();
-        node->release();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    }
-
-    bool running() { return manager->numberOfRunningActionsInTarget(node) > 0; }
 
     // Runs the action through the manager with a fixed delta until it is
     // dropped; false when it does not finish in time.
@@ -153,9 +141,6 @@ protected:
             manager->update(delta);
         return !running();
     }
-
-    CCActionManager* manager = nullptr;
-    ColorNode* node = nullptr;
 };
 
 TEST_F(PropertyActionsTest, MoveToShowsEachFramesProgress)
