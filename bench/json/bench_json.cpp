@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,8 +72,8 @@ void BM_JsonBoxParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
 {
@@ -91,8 +92,8 @@ void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Console output plus the median time of each benchmark, for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -108,6 +109,22 @@ public:
     std::map<std::string, double> times;
 };
 
+// Repetitions of all benchmarks run in random order unless the command line
+// says otherwise, so that a busy spell on the machine does not fall on one
+// side of a comparison only.
+std::vector<char*> withInterleaving(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    static char flag[] = "--benchmark_enable_random_interleaving=true";
+    if (!given)
+        args.push_back(flag);
+    args.push_back(nullptr);
+    return args;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -119,7 +136,9 @@ int main(int argc, char** argv)
     // reference side.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = withInterleaving(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     std::printf("table: %zu bytes\n", table().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
