@@ -17,23 +17,16 @@
 #include "engine/scene/CCSpriteFrame.h"
 #include "engine/scene/CCTexture2D.h"
 #include "support/gl_context.h"
+#include "support/rgba_state.h"
 
 using namespace engine;
 
 namespace {
 
 // A node with colour and opacity, as fades and tints need.
-class ColorNode : public CCNode, public CCRGBAProtocol {
+class ColorNode : public CCNode, public vmtest::RGBAState {
 public:
-    void setColor(const ccColor3B& value) override { color = value; }
-    const ccColor3B& getColor() override { return color; }
-    uint8_t getOpacity() override { return opacity; }
-    void setOpacity(uint8_t value) override { opacity = value; }
-    void setOpacityModifyRGB(bool) override {}
-    bool isOpacityModifyRGB() override { return false; }
-
-    ccColor3B color = {0, 0, 0};
-    uint8_t opacity = 255;
+    ColorNode() : RGBAState({0, 0, 0}, 255) {}
 };
 
 // Everything the property actions can change.

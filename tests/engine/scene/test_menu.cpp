@@ -20,6 +20,7 @@
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "engine/scene/CCTouchHandler.h"
+#include "support/rgba_state.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -62,8 +63,9 @@ private:
 };
 
 // An item that also takes colour and opacity.
-class ColourItem : public CCMenuItem, public CCRGBAProtocol {
+class ColourItem : public CCMenuItem, public vmtest::RGBAState {
 public:
+    ColourItem() : RGBAState({1, 2, 3}, 7) {}
     static ColourItem* make()
     {
         ColourItem* item = new ColourItem();
@@ -71,14 +73,6 @@ public:
         item->autorelease();
         return item;
     }
-    void setColor(const ccColor3B& c) override { color = c; }
-    const ccColor3B& getColor() override { return color; }
-    uint8_t getOpacity() override { return opacity; }
-    void setOpacity(uint8_t o) override { opacity = o; }
-    void setOpacityModifyRGB(bool) override {}
-    bool isOpacityModifyRGB() override { return false; }
-    ccColor3B color = {1, 2, 3};
-    uint8_t opacity = 7;
 };
 
 // A plain layer behind the menus: a standard handler at priority 0.
@@ -130,13 +124,7 @@ protected:
         t->setTouchInfo(id, x, director->getWinSize().height - y);
         CCSet* set = new CCSet();
         set->addObject(t);
-        CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
-        switch (phase) {
-        case kCCTouchBegan: dispatcher->dispatchTouchesBegan(set, nullptr); break;
-        case kCCTouchMoved: dispatcher->dispatchTouchesMoved(set, nullptr); break;
-        case kCCTouchEnded: dispatcher->dispatchTouchesEnded(set, nullptr); break;
-        default: dispatcher->dispatchTouchesCancelled(set, nullptr); break;
-        }
+        vmtest::dispatchTouches(director->getTouchDispatcher(), phase, set);
         set->release();
     }
     Log take()

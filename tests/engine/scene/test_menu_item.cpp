@@ -21,6 +21,7 @@
 #include "engine/scene/CCSprite.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "support/gl_context.h"
+#include "support/rgba_state.h"
 #include "support/scene_fixture.h"
 #include "tools/fixtures/Images.h"
 
@@ -32,8 +33,9 @@ using Log = std::vector<std::string>;
 Log g_log;
 
 // A label that is only a coloured node with text.
-class FakeLabel : public CCNode, public CCRGBAProtocol, public CCLabelProtocol {
+class FakeLabel : public CCNode, public vmtest::RGBAState, public CCLabelProtocol {
 public:
+    FakeLabel() : RGBAState({255, 0, 0}, 255) {}
     static FakeLabel* make(const char* text)
     {
         FakeLabel* label = new FakeLabel();
@@ -41,12 +43,6 @@ public:
         label->autorelease();
         return label;
     }
-    void setColor(const ccColor3B& c) override { color = c; }
-    const ccColor3B& getColor() override { return color; }
-    uint8_t getOpacity() override { return opacity; }
-    void setOpacity(uint8_t o) override { opacity = o; }
-    void setOpacityModifyRGB(bool) override {}
-    bool isOpacityModifyRGB() override { return false; }
     // 10 points per character, 16 high.
     void setString(const char* s) override
     {
@@ -55,8 +51,6 @@ public:
     }
     const char* getString() override { return text.c_str(); }
 
-    ccColor3B color = {255, 0, 0};
-    uint8_t opacity = 255;
     std::string text;
 };
 
