@@ -2,6 +2,7 @@
 
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/desktop/CCEGLView.h"
+#include "engine/scene/CCTouchDispatcher.h"
 #include "support/gl_context.h"
 
 namespace vmtest {
@@ -22,6 +23,16 @@ void endDirector()
     director->end();
     director->runFrame();
     engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+}
+
+void dispatchTouches(engine::CCTouchDispatcher* dispatcher, int phase, engine::CCSet* touches)
+{
+    switch (phase) {
+    case engine::kCCTouchBegan: dispatcher->dispatchTouchesBegan(touches, nullptr); break;
+    case engine::kCCTouchMoved: dispatcher->dispatchTouchesMoved(touches, nullptr); break;
+    case engine::kCCTouchEnded: dispatcher->dispatchTouchesEnded(touches, nullptr); break;
+    default: dispatcher->dispatchTouchesCancelled(touches, nullptr); break;
+    }
 }
 
 void SceneTest::SetUp()

@@ -9,6 +9,11 @@
 #include "engine/base/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
 
+namespace engine {
+class CCSet;
+class CCTouchDispatcher;
+}  // namespace engine
+
 namespace vmtest {
 
 // The time one stepped frame advances the clock.
@@ -31,6 +36,10 @@ engine::CCDisplayLinkDriver* startHeadlessDirector();
 // Ends the shared director, runs the frame in which it lets go of its scenes
 // and drops the autoreleased objects of the test.
 void endDirector();
+
+// Hands the set of touches to the dispatcher for one phase (kCCTouchBegan,
+// Moved, Ended; anything else cancels), as the GL view does.
+void dispatchTouches(engine::CCTouchDispatcher* dispatcher, int phase, engine::CCSet* touches);
 
 // A test with the director running on the headless view. Fixtures that set
 // up more call SceneTest::SetUp first and return when it failed

@@ -14,6 +14,7 @@
 #include "engine/scene/CCTouchDelegateProtocol.h"
 #include "engine/scene/CCTouchDispatcher.h"
 #include "engine/scene/CCTouchHandler.h"
+#include "support/scene_fixture.h"
 
 using namespace engine;
 
@@ -112,12 +113,7 @@ protected:
         CCSet* set = new CCSet();
         for (int id : ids)
             set->addObject(touches[id]);
-        switch (phase) {
-        case kCCTouchBegan: dispatcher->dispatchTouchesBegan(set, nullptr); break;
-        case kCCTouchMoved: dispatcher->dispatchTouchesMoved(set, nullptr); break;
-        case kCCTouchEnded: dispatcher->dispatchTouchesEnded(set, nullptr); break;
-        default: dispatcher->dispatchTouchesCancelled(set, nullptr); break;
-        }
+        vmtest::dispatchTouches(dispatcher, static_cast<int>(phase), set);
         set->release();
         return log;
     }
