@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "engine/scene/ccGLStateCache.h"
 #include "engine/scene/kazmath/kmGL.h"
 
 namespace vmtest {
@@ -41,6 +42,19 @@ void loadPixelProjection(int width, int height, float nearPlane, float farPlane)
     engine::kmGLMultMatrix(&ortho);
     engine::kmGLMatrixMode(engine::KM_GL_MODELVIEW);
     engine::kmGLLoadIdentity();
+}
+
+bool startPixelView(OffscreenTarget& target, int width, int height)
+{
+    engine::ccGLStateInvalidate();
+    if (!target.create(width, height))
+        return false;
+    loadPixelProjection(width, height, -1, 1);
+    engine::ccGLStateProjectionChanged();
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
 }
 
 }  // namespace vmtest

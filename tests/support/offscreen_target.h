@@ -28,4 +28,10 @@ private:
 // model-view matrix, which stays the current matrix.
 void loadPixelProjection(int width, int height, float nearPlane, float farPlane);
 
+// Readies pixel-exact drawing of the engine's textures into a new target of
+// width x height: the GL state cache forgotten, a projection of one unit
+// per pixel (near -1, far 1), blending off and the target cleared to
+// transparent black. False when the target cannot be made.
+bool startPixelView(OffscreenTarget& target, int width, int height);
+
 }  // namespace vmtest

@@ -64,13 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(vmtest::ensureGLContext());
-        ccGLStateInvalidate();
-        ASSERT_TRUE(target.create(kView, kView));
-        vmtest::loadPixelProjection(kView, kView, -1, 1);
-        ccGLStateProjectionChanged();
-        glDisable(GL_BLEND);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(vmtest::startPixelView(target, kView, kView));
 
         const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255,
                                    255, 255, 255, 255, 255, 255, 255, 255};
