@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/CCApplication.h"
-#include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/CCTouch.h"
 #include "engine/base/CCUserDefault.h"
 #include "engine/base/SimpleAudioEngine.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
-#include "engine/base/desktop/CCEGLView.h"
 #include "engine/base/desktop/CCFileUtilsDesktop.h"
 #include "engine/base/lua/CCLuaEngine.h"
 #include "engine/base/lua/tolua_fix.h"
@@ -26,7 +22,7 @@
 #include "engine/scene/CCSpriteFrameCache.h"
 #include "engine/scene/CCTextureCache.h"
 #include "engine/scene/CCTouchDispatcher.h"
-#include "support/gl_context.h"
+#include "support/scene_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 
@@ -34,26 +30,16 @@ using namespace engine;
 
 namespace {
 
-class TestApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
-};
-
 // An installed Lua engine, a running scene known to Lua as "scene", the
 // fixture folder known as "dir" and also used as the writable folder.
-class LuaBindingsTest : public ::testing::Test {
+class LuaBindingsTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vmtest::ensureGLContext());
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CCFileUtilsDesktop::setWritablePath(dir.path());
-        driver = CCDisplayLinkDriver::sharedDriver();
-        driver->setManualMode(true, 1.0 / 60.0);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedGLView());
-        driver->start();
         engine = CCLuaEngine::sharedEngine();
         CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
         L = engine->getLuaState();
@@ -68,9 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->runFrame();
-        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        SceneTest::TearDown();
         CCScriptEngineRegistry::purgeSharedRegistry();
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
@@ -78,7 +62,6 @@ protected:
         CCFileUtilsDesktop::setWritablePath("");
     }
 
-    void frame() { ASSERT_TRUE(driver->stepFrame()); }
     void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
 
     // The value of a Lua expression, evaluated in the state.
@@ -136,9 +119,6 @@ protected:
     }
 
     fixtures::TempDir dir;
-    TestApplication application;
-    CCDisplayLinkDriver* driver = nullptr;
-    CCDirector* director = nullptr;
     CCLuaEngine* engine = nullptr;
     lua_State* L = nullptr;
     CCScene* scene = nullptr;
