@@ -27,6 +27,12 @@ enum ccKeyboardNotice {
     kCCKeyboardDidHide = 3,
 };
 
+// The two keypad keys the shell reports (the device's back and menu keys).
+enum ccShellKeypadKey {
+    kCCShellKeyBack = 0,
+    kCCShellKeyMenu = 1,
+};
+
 struct CCShellHooks {
     // The display-link driver's frame: the director's runFrame.
     std::function<void()> runFrame;
@@ -43,6 +49,8 @@ struct CCShellHooks {
     std::function<void(const char* text, int length)> insertText;
     std::function<void()> deleteBackward;
     std::function<void(ccKeyboardNotice notice, CCKeyboardFrameInfo& info)> keyboardNotice;
+    // A keypad key was pressed: handed to the director's keypad dispatcher.
+    std::function<void(ccShellKeypadKey key)> keypadKey;
 };
 
 CCShellHooks& ccShellHooks();

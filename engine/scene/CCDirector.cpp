@@ -183,6 +183,12 @@ void CCDirector::installShellHooks()
         director->renderFrame();
     };
     hooks.convertToGL = [](const CCPoint& point) { return CCDirector::sharedDirector()->convertToGL(point); };
+    hooks.keypadKey = [](ccShellKeypadKey key) {
+        if (!CCDirector::hasSharedDirector())
+            return;
+        if (CCKeypadDispatcher* keypad = CCDirector::sharedDirector()->getKeypadDispatcher())
+            keypad->dispatchKeypadMSG(key == kCCShellKeyBack ? kTypeBackClicked : kTypeMenuClicked);
+    };
 }
 
 uint32_t CCDirector::typeHash() const

@@ -474,7 +474,18 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
             }
         }
         break;
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
+        // Escape (or a keyboard's back key) is the device's back key, the
+        // context-menu key its menu key; a held key counts once.
+        const SDL_Keycode sym = event.key.keysym.sym;
+        const bool back = sym == SDLK_ESCAPE || sym == SDLK_AC_BACK;
+        const bool menu = sym == SDLK_MENU || sym == SDLK_APPLICATION;
+        if (back || menu) {
+            if (event.key.repeat == 0 && hooks.keypadKey) {
+                hooks.keypadKey(back ? kCCShellKeyBack : kCCShellKeyMenu);
+            }
+            break;
+        }
         if (!m_bKeyboardVisible) {
             break;
         }
@@ -489,6 +500,7 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
             }
         }
         break;
+    }
     default:
         break;
     }

@@ -20,7 +20,8 @@ struct CCWindowConfig {
 // screen; its drawable is that size times the content scale factor in use.
 // Headless, the same code runs on SDL's offscreen driver. It turns mouse and
 // finger events into the GL view's raw touches (the mouse is touch 0) and
-// routes typed text and backspaces to the text-input hooks.
+// routes typed text and backspaces to the text-input hooks, and the back and
+// menu keys (Escape and the context-menu key) to the keypad hook.
 class CCDesktopWindow {
 public:
     // Makes the shared window (a second call returns the first window).

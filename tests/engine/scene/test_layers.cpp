@@ -1,9 +1,11 @@
 // Scenes and layers: colour and gradient vertices, colours read back from the
 // frame buffer, input registrations that follow the running scene, and the
 // multiplex layer.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCTouch.h"
 #include "engine/base/desktop/CCAccelerometerDispatcher.h"
+#include "engine/base/desktop/CCDesktopWindow.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCKeypadDispatcher.h"
 #include "engine/scene/CCLayer.h"
@@ -268,6 +271,50 @@ TEST_F(LayerTest, InputRegistrationsExistOnlyWhileRunning)
     EXPECT_EQ(accelerometer->getDelegate(), nullptr);
     keypad->dispatchKeypadMSG(kTypeBackClicked);
     EXPECT_EQ(layer->backKeys, 1);
+}
+
+TEST_F(LayerTest, WindowBackAndMenuKeysReachKeypadLayers)
+{
+    NamedLayer* layer = NamedLayer::make("keys");
+    layer->setKeypadEnabled(true);
+    runScene(layer);
+    CCDesktopWindow* window = CCDesktopWindow::sharedWindow();
+    ASSERT_NE(window, nullptr);
+
+    struct Case {
+        SDL_Keycode key;
+        Uint8 repeat;
+        int backKeys;
+        int menuKeys;
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, 0, 1, 0},
+        {SDLK_ESCAPE, 1, 1, 0},  // held down: one press
+        {SDLK_AC_BACK, 0, 2, 0},
+        {SDLK_MENU, 0, 2, 1},
+        {SDLK_APPLICATION, 0, 2, 2},
+        {SDLK_a, 0, 2, 2},
+        {SDLK_BACKSPACE, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof(event));
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = c.key;
+        event.key.repeat = c.repeat;
+        window->handleEvent(event);
+        EXPECT_EQ(layer->backKeys, c.backKeys) << SDL_GetKeyName(c.key);
+        EXPECT_EQ(layer->menuKeys, c.menuKeys) << SDL_GetKeyName(c.key);
+    }
+
+    // Off the keypad, the keys reach nobody.
+    layer->setKeypadEnabled(false);
+    SDL_Event escape;
+    std::memset(&escape, 0, sizeof(escape));
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    window->handleEvent(escape);
+    EXPECT_EQ(layer->backKeys, 2);
 }
 
 TEST_F(LayerTest, MultiplexShowsOneLayerAtATime)
