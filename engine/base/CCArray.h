@@ -22,7 +22,8 @@ public:
     // A deep copy: every element is copied with copy() (an element whose class
     // cannot be copied is shared).
     static CCArray* createWithArray(CCArray* other);
-    // Property-list array read from a file; null when it cannot be read.
+    // Property-list array read from a file, autoreleased; empty when the file
+    // is missing or is no property-list array.
     static CCArray* createWithContentsOfFile(const char* fileName);
 
     bool init();

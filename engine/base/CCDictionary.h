@@ -56,7 +56,8 @@ public:
     static CCDictionary* create();
     // A deep copy: every value is copied with copy().
     static CCDictionary* createWithDictionary(CCDictionary* other);
-    // Property-list dictionary read from a file, autoreleased; null when unreadable.
+    // Property-list dictionary read from a file, autoreleased; empty when the
+    // file is missing or is no property-list dictionary.
     static CCDictionary* createWithContentsOfFile(const char* fileName);
     // The same, returned with its creation reference; the caller releases it.
     static CCDictionary* createRetainedWithContentsOfFile(const char* fileName);
