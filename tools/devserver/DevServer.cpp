@@ -297,10 +297,22 @@ bool DevServer::bind() {
 
 bool DevServer::start() {
     if (!bind()) return false;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        server_->listen_after_bind();
+        *ended = true;
+    });
     // Requests can be made as soon as the socket is bound; wait until the
-    // accept loop runs so that stop() right after start() is never lost.
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // accept loop runs so that stop() right after start() is never lost. An
+    // accept loop that ends at once would leave nothing to wait for.
+    while (!server_->is_running()) {
+        if (*ended) {
+            thread_.join();
+            log("cannot serve on " + baseUrl());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     log("listening on " + baseUrl() + " with content " + options_.contentDir);
     return true;
 }
@@ -383,10 +395,18 @@ void DevServer::badRequest(httplib::Response& res, const std::string& why) {
 
 void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault fault) {
     res.status = 200;
+    std::string text;
+    if (fault == Fault::NoResult) {
+        JsonValue without = value;
+        without.objectRef().erase("result");
+        text = without.toCompactString();
+    } else {
+        text = value.toCompactString();
+    }
     if (fault == Fault::CutShort)
-        cutShort(res, value.toCompactString(), "application/json");
+        cutShort(res, text, "application/json");
     else
-        res.set_content(value.toCompactString(), "application/json");
+        res.set_content(text, "application/json");
 }
 
 void DevServer::setupRoutes() {
@@ -401,7 +421,13 @@ void DevServer::setupRoutes() {
         t_note.clear();
         log(line);
     });
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        // The library refuses a Range header it cannot parse with 416 before
+        // any route runs; that is a malformed request, not a range past the end.
+        if (res.status == 416 && t_note.empty() && req.has_header("Range")) {
+            res.status = 400;
+            t_note = "malformed: Range header " + req.get_header_value("Range");
+        }
         if (res.body.empty() && res.content_length_ == 0) {
             if (t_note.empty()) t_note = res.status == 404 ? "no such path" : "rejected";
             res.set_content("{\"result\":0,\"error\":\"" + std::to_string(res.status) + "\"}", "application/json");

@@ -31,7 +31,7 @@ enum class Fault {
     Http500,      // status 500
     Stall,        // hold the reply past the client's time-out
     Garbage,      // status 200 with bytes that are no reply at all
-    NoResult,     // gateway: reply without "result"
+    NoResult,     // JSON reply without "result"
     ShortResult,  // gateway: one result fewer than requests
     ErrId,        // gateway: reply with "err_id"
     BadCrc,       // gateway: compressed reply whose header has a wrong CRC

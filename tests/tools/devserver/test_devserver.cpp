@@ -370,6 +370,14 @@ TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine) {
         EXPECT_EQ(r.status, 400) << c.why << ": " << r.body;
         EXPECT_TRUE(logHas(c.why)) << c.why;
     }
+    // A Range header that cannot be read is malformed too; a readable one
+    // past the end of the file is not (416, see the hot-update test).
+    for (const char* range : {"bytes=abc", "bytes=5-2", "lines=1-"}) {
+        Reply r = get(base_ + "/hot/files/json/item_base.json", {std::string("Range: ") + range});
+        EXPECT_EQ(r.status, 400) << range;
+        EXPECT_TRUE(logHas(std::string("Range")) && logHas(range)) << range;
+    }
+
     // An unknown session is no malformed request: the client is told to start over.
     Reply stale = post(gameBase + "gateway.php", gatewayBody("stale", requests, GatewaySecrets::kSignatureSalt));
     EXPECT_EQ(stale.status, 200);
@@ -409,6 +417,13 @@ TEST_F(DevServerTest, InjectedFaults) {
          [](const Reply& r) {
              EXPECT_EQ(r.status, 200);
              EXPECT_TRUE(JsonValue::parseString(RequestCodec::decode(r.body)).holdsNull());
+         }},
+        {"login", "no_result",
+         [&] { return post(account("/login.php"), "email=tester%40example.com&password=secret1&mac=c"); },
+         [](const Reply& r) {
+             JsonValue v = r.json();
+             EXPECT_TRUE(v["data"]["game_server"].holdsArray());
+             EXPECT_FALSE(v.hasMember("result"));
          }},
         {"gateway", "no_result", [&] { return post(gateway, batch); },
          [](const Reply& r) {
