@@ -324,7 +324,12 @@ bool DevServer::run() {
 }
 
 void DevServer::stop() {
-    stopping_ = true;
+    {
+        // Set under the stall lock so a stall between its check and its wait
+        // still sees the wake-up.
+        std::lock_guard<std::mutex> lock(stallMutex_);
+        stopping_ = true;
+    }
     stallCv_.notify_all();
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
