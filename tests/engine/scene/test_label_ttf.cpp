@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace engine;
 using spritetest::SpriteView;
@@ -44,6 +45,13 @@ protected:
                 }
             }
         return ink;
+    }
+
+    // What the label draws at (10, 10) on the black view.
+    std::vector<uint8_t> drawnPixels(CCLabelTTF* label)
+    {
+        drawnInk(label);
+        return vmtest::readPixels(0, 0, spritetest::kView, spritetest::kView).rgba;
     }
 };
 
@@ -132,6 +140,19 @@ TEST_F(LabelTTFTest, LatinAndCJKTextMeasureAndDraw)
         EXPECT_GE(ink.right, 10 + (int)size.width - 4);
         EXPECT_LE(ink.top, 10 + (int)size.height);
         EXPECT_GE(ink.bottom, 10);
+    }
+
+    // No installed font has this private-use character: it draws the box
+    // that a missing glyph draws. Every CJK character must draw otherwise.
+    const std::vector<uint8_t> missing = drawnPixels(CCLabelTTF::create("\xF4\x8F\xBF\xBD", kLatin, 20));
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        for (size_t i = 0; text[0] & 0x80 && i < text.size(); i += 3) {
+            const std::string character = text.substr(i, 3);
+            SCOPED_TRACE(character);
+            EXPECT_NE(missing, drawnPixels(CCLabelTTF::create(character.c_str(), kLatin, 20)))
+                << saveView("label_ttf_missing_glyph");
+        }
     }
 }
 
