@@ -1,6 +1,7 @@
 // System-font labels: when a texture is made, what a label measures, and
 // where its text lands inside its box (by the inked pixels drawn).
 #include "engine/scene/CCConfiguration.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLabelTTF.h"
 #include "engine/scene/CCTexture2D.h"
 #include "sprite_test_view.h"
@@ -168,6 +169,24 @@ TEST_F(LabelTTFTest, TextWrapsInsideItsDimensions)
     EXPECT_LT(ink.right, 70);
     EXPECT_GE(ink.top - ink.bottom + 1, (int)(3 * lineHeight * 0.8f)) << "at least three lines";
     EXPECT_LE(ink.top, 110);
+}
+
+// On a double-density display the box is rendered at twice its pixels while
+// the font size is handed over as given.
+TEST_F(LabelTTFTest, BoxesScaleWithTheContentScaleFactorButFontSizesDoNot)
+{
+    const int looseHigh = (int)CCLabelTTF::create("Text", kLatin, 20)->getTexture()->getPixelsHigh();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->changeContentScale(2);
+    CCLabelTTF* boxed = CCLabelTTF::create("Text", kLatin, 20, CCSize(60, 30), kCCTextAlignmentLeft);
+    CCLabelTTF* loose = CCLabelTTF::create("Text", kLatin, 20);
+    const unsigned int boxedWide = boxed->getTexture()->getPixelsWide();
+    const unsigned int boxedHigh = boxed->getTexture()->getPixelsHigh();
+    const int scaledLooseHigh = (int)loose->getTexture()->getPixelsHigh();
+    director->changeContentScale(1);
+    EXPECT_EQ(120u, boxedWide);
+    EXPECT_EQ(60u, boxedHigh);
+    EXPECT_EQ(looseHigh, scaledLooseHigh);
 }
 
 // Against the same text laid out top left, the ink moves by the free room
