@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -285,11 +286,13 @@ CCObject* convertValue(const xmlNode* value, bool& malformed)
         char* end = nullptr;
         errno = 0;
         long long number = std::strtoll(digits.c_str(), &end, 10);
-        if (digits.empty() || *end != '\0' || errno == ERANGE) {
+        if (digits.empty() || *end != '\0' || !std::isdigit((unsigned char)digits.back())) {
             malformed = true;
             return nullptr;
         }
-        text = std::to_string(number);
+        // A number beyond 64 bits (an unsigned 64-bit value, say) is still a
+        // decimal integer: keep its digits rather than refuse the whole list.
+        text = errno == ERANGE ? digits : std::to_string(number);
     } else if (isElement(value, "real")) {
         std::string digits = trimmed(contentOf(value));
         char* end = nullptr;

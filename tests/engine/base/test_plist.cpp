@@ -142,6 +142,29 @@ TEST_F(PlistTest, PropertyListsInMemoryGiveTheirRootContainer)
             << cut;
 }
 
+TEST_F(PlistTest, IntegersOfAnySizeKeepTheirDecimalText)
+{
+    const struct {
+        const char* element;
+        const char* text;
+    } cases[] = {
+        {" 42 ", "42"},
+        {"+7", "7"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"-99999999999999999999", "-99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        std::string xml = std::string("<plist><array><integer>") + c.element +
+                          "</integer><string>after</string></array></plist>";
+        CCObject* root = CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+        CCArray* array = dynamic_cast<CCArray*>(root);
+        ASSERT_NE(array, nullptr) << c.element;
+        ASSERT_EQ(array->count(), 2u) << c.element;
+        EXPECT_EQ(text(array->objectAtIndex(0)), c.text);
+        root->release();
+    }
+}
+
 TEST_F(PlistTest, ArrayFilesAreFoundInTheResourcesByNameAndType)
 {
     PlistValue list = PlistValue::array();
