@@ -635,17 +635,21 @@ void CCTargetedAction::startWithTarget(CCNode* target)
     // The action manager files an action under its original target: keep the
     // node it was run on there, or the finished action could never be dropped.
     m_originalTarget = target;
-    m_action->startWithTarget(m_forcedTarget);
+    // Without a forced target there is nothing to run the action on.
+    if (m_forcedTarget)
+        m_action->startWithTarget(m_forcedTarget);
 }
 
 void CCTargetedAction::halt()
 {
-    m_action->halt();
+    if (m_target)
+        m_action->halt();
 }
 
 void CCTargetedAction::update(float t)
 {
-    m_action->update(t);
+    if (m_target)
+        m_action->update(t);
 }
 
 void CCTargetedAction::setForcedTarget(CCNode* target)

@@ -383,6 +383,27 @@ TEST_F(IntervalActionsTest, TargetedActionRunsOnItsForcedTarget)
     other->release();
 }
 
+TEST_F(IntervalActionsTest, TargetedActionWithoutForcedTargetLeavesItsActionAlone)
+{
+    // No forced target: the held action is neither started nor driven, and
+    // the node the targeted action was run on is not touched either.
+    CCTargetedAction* targeted = CCTargetedAction::create(nullptr, probe("p", 1.0f));
+    run(targeted);
+    EXPECT_EQ(joined(log), "");
+    EXPECT_EQ(frame(0.5f), "");
+    EXPECT_EQ(frame(1.0f), "");
+    EXPECT_FALSE(running());
+
+    // A forced target set later is used from the next start on.
+    CCNode* other = new CCNode();
+    targeted->setForcedTarget(other);
+    run(targeted);
+    EXPECT_EQ(joined(log), "p.start");
+    EXPECT_EQ(frame(0.5f), "p(0.00)");
+    EXPECT_EQ(frame(1.0f), "p(1.00) p.halt");
+    other->release();
+}
+
 TEST_F(IntervalActionsTest, CopiesOfCompositesRunLikeTheOriginal)
 {
     CCFiniteTimeAction* original = CCSequence::create(
