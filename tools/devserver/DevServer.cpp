@@ -433,8 +433,18 @@ void DevServer::setupRoutes() {
             res.status = 400;
             t_note = "malformed: Range header " + req.get_header_value("Range");
         }
+        if (t_note.empty() && res.body.empty() && res.content_length_ == 0)
+            t_note = res.status == 404 ? "no such path" : "rejected";
+        // A refused hot-update file carries no body: the game appends whatever
+        // a failed download brings to its partial file and resumes after it,
+        // while an empty reply makes it start the file afresh (a partial file
+        // that already holds the whole file is answered 416 and so recovers).
+        // An injected 500 keeps its body.
+        if (req.path.compare(0, 11, "/hot/files/") == 0 && res.status != 500) {
+            res.body.clear();
+            return;
+        }
         if (res.body.empty() && res.content_length_ == 0) {
-            if (t_note.empty()) t_note = res.status == 404 ? "no such path" : "rejected";
             res.set_content("{\"result\":0,\"error\":\"" + std::to_string(res.status) + "\"}", "application/json");
         }
     });

@@ -285,8 +285,12 @@ TEST_F(DevServerTest, GameServerLoginAndHotUpdate) {
 
         Reply past = get(fileBase + path, {"Range: bytes=" + std::to_string(file.body.size()) + "-"});
         EXPECT_EQ(past.status, 416) << path;
+        // Nothing the game would append to its partial file.
+        EXPECT_EQ(past.body, "") << path;
     }
-    EXPECT_EQ(get(fileBase + "json/missing.json").status, 404);
+    const Reply missing = get(fileBase + "json/missing.json");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "");
 }
 
 TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode) {
