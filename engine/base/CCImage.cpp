@@ -145,6 +145,13 @@ unsigned char* decodeJpeg(const unsigned char* data, unsigned long length, unsig
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, length);
     jpeg_read_header(&info, TRUE);
+    // Check the announced size before the decoder sizes its buffers: a
+    // progressive image keeps every coefficient of the frame in memory.
+    if (!sizeAllowed(info.image_width, info.image_height)) {
+        CCConsoleLog("JPEG image of %ux%u pixels refused", info.image_width, info.image_height);
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);

@@ -160,6 +160,16 @@ TEST(ImageDecoding, DamagedOrForeignDataFails)
     uLong crc = crc32(0, hugePng.data() + 12, 17);
     for (int i = 0; i < 4; ++i)
         hugePng[29 + i] = (unsigned char)(crc >> (24 - 8 * i));
+    // The frame header turned progressive and claiming 60000 x 60000 pixels:
+    // a decoder that sized its buffers before checking would ask for gigabytes.
+    Bytes hugeJpeg = jpeg;
+    for (size_t i = 0; i + 9 < hugeJpeg.size(); ++i) {
+        if (hugeJpeg[i] == 0xff && hugeJpeg[i + 1] == 0xc0) {
+            hugeJpeg[i + 1] = 0xc2;
+            hugeJpeg[i + 5] = 0xea, hugeJpeg[i + 6] = 0x60, hugeJpeg[i + 7] = 0xea, hugeJpeg[i + 8] = 0x60;
+            break;
+        }
+    }
     fixtures::TempDir dir;
     fixtures::writeTiff(dir.file("t.tiff"), translucentQuadrants(), true);
     Bytes tiff = fixtures::readFile(dir.file("t.tiff"));
@@ -173,6 +183,7 @@ TEST(ImageDecoding, DamagedOrForeignDataFails)
         {"png huge", hugePng},
         {"jpeg cut", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg marker only", Bytes{0xff, 0xd8, 0xff}},
+        {"jpeg huge", hugeJpeg},
         {"tiff cut", Bytes(tiff.begin(), tiff.begin() + 40)},
         {"text", fixtures::bytesOf("plain text, no image")},
     };
