@@ -178,6 +178,9 @@ void CCDirector::installShellHooks()
         director->applyDefaultGLState();
     };
     hooks.viewLaidOut = [] {
+        // A layout after the end (the window closing) must not start a new director.
+        if (!CCDirector::hasSharedDirector())
+            return;
         CCDirector* director = CCDirector::sharedDirector();
         director->updateWindowSize();
         director->renderFrame();

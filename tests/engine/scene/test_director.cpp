@@ -12,6 +12,7 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCNotificationCenter.h"
+#include "engine/base/desktop/CCDesktopWindow.h"
 #include "engine/base/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCKeypadDispatcher.h"
@@ -226,6 +227,10 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
     EXPECT_EQ(director->getOpenGLView(), nullptr);
     // The view must not keep handing touches to the released dispatcher.
     EXPECT_EQ(CCEGLView::sharedGLView()->getTouchDelegate(), nullptr);
+
+    // The window laying out again does not bring the director back by itself.
+    CCDesktopWindow::sharedWindow()->layout();
+    EXPECT_FALSE(CCDirector::hasSharedDirector());
 
     // The next use builds fresh services; the caches come back on demand.
     CCDirector* again = CCDirector::sharedDirector();
