@@ -640,8 +640,8 @@ void CCSprite::markReorderDirtyUpwards()
 
 void CCSprite::draw()
 {
-    // A sprite without a texture (or one in a batch) has nothing of its own to draw.
-    if (m_pobBatchNode || !m_pobTexture || !m_pShaderProgram)
+    // A sprite without a texture image (or one in a batch) has nothing of its own to draw.
+    if (m_pobBatchNode || !m_pobTexture || m_pobTexture->getName() == 0 || !m_pShaderProgram)
         return;
 
     ccGLStateEnable(m_eGLServerState);

@@ -216,6 +216,13 @@ TEST_F(SpriteTest, MissingTextureGivesAnEmptySpriteThatDrawsNothing)
         EXPECT_TRUE(sameColour(pixel(30, 30), kBackground));
     }
     EXPECT_FLOAT_EQ(made[0]->getContentSize().width, 0);
+    // A texture object that holds no image is nothing to bind either.
+    CCTexture2D* blank = new CCTexture2D();
+    CCSprite* unfilled = CCSprite::createWithTexture(blank, CCRect(0, 0, 20, 20));
+    blank->release();
+    ASSERT_NE(unfilled, nullptr);
+    unfilled->setPosition(CCPoint(30, 30));
+    EXPECT_EQ(draw(unfilled), 0u);
     EXPECT_EQ(CCSprite::create(dir.file("absent.png").c_str()), nullptr);
     EXPECT_EQ(CCSprite::createWithSpriteFrame(nullptr), nullptr);
     EXPECT_EQ(CCSprite::createWithSpriteFrameName("no such frame"), nullptr);
