@@ -28,9 +28,12 @@ T* curveCopyTarget(CCZone* zone)
     return new T();
 }
 
+// Without an inner action there is nothing to ease: no wrapper is made.
 template <class T, class... Params>
 T* makeEase(CCActionInterval* action, Params... params)
 {
+    if (!action)
+        return nullptr;
     T* ease = new T();
     ease->initWithAction(action, params...);
     ease->autorelease();

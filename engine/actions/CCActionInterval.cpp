@@ -145,6 +145,8 @@ CCSequence::~CCSequence()
 
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two)
 {
+    if (!one || !two)
+        return nullptr;
     CCSequence* sequence = new CCSequence();
     sequence->initWithTwoActions(one, two);
     sequence->autorelease();
@@ -256,6 +258,8 @@ CCRepeat::~CCRepeat()
 
 CCRepeat* CCRepeat::create(CCFiniteTimeAction* action, unsigned int times)
 {
+    if (!action)
+        return nullptr;
     CCRepeat* repeat = new CCRepeat();
     repeat->initWithAction(action, times);
     repeat->autorelease();
@@ -352,6 +356,8 @@ CCRepeatForever::~CCRepeatForever()
 
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* action)
 {
+    if (!action)
+        return nullptr;
     CCRepeatForever* repeat = new CCRepeatForever();
     repeat->initWithAction(action);
     repeat->autorelease();
@@ -421,6 +427,8 @@ CCSpawn::~CCSpawn()
 
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two)
 {
+    if (!one || !two)
+        return nullptr;
     CCSpawn* spawn = new CCSpawn();
     spawn->initWithTwoActions(one, two);
     spawn->autorelease();
@@ -546,6 +554,8 @@ CCReverseTime::~CCReverseTime()
 
 CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* action)
 {
+    if (!action)
+        return nullptr;
     CCReverseTime* reverse = new CCReverseTime();
     reverse->initWithAction(action);
     reverse->autorelease();
@@ -606,6 +616,8 @@ CCTargetedAction::~CCTargetedAction()
 
 CCTargetedAction* CCTargetedAction::create(CCNode* target, CCFiniteTimeAction* action)
 {
+    if (!action)
+        return nullptr;
     CCTargetedAction* targeted = new CCTargetedAction();
     targeted->initWithTarget(target, action);
     targeted->autorelease();

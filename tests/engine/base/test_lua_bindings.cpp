@@ -387,3 +387,28 @@ TEST_F(LuaBindingsTest, LabelsAndProgressTimersFromLua)
     EXPECT_EQ(numbers("percentages"), (std::vector<double>{40, 100, 0}));
     EXPECT_EQ(number("timerType"), kCCProgressTimerTypeBar);
 }
+
+TEST_F(LuaBindingsTest, CompositesAndEasingsGivenNoActionAreNil)
+{
+    // A script that passes nil where an action belongs gets nil back, not a
+    // crash of the whole program.
+    const char* const calls[] = {
+        "CCRepeat:create(nil, 3)",
+        "CCRepeatForever:create(nil)",
+        "CCReverseTime:create(nil)",
+        "CCTargetedAction:create(scene, nil)",
+        "CCSequence:createWithTwoActions(nil, CCDelayTime:create(1))",
+        "CCSequence:createWithTwoActions(CCDelayTime:create(1), nil)",
+        "CCSpawn:createWithTwoActions(nil, CCDelayTime:create(1))",
+        "CCSpawn:createWithTwoActions(CCDelayTime:create(1), nil)",
+        "CCActionEase:create(nil)",
+        "CCEaseIn:create(nil, 2)",
+        "CCEaseRateAction:create(nil, 2)",
+        "CCEaseElasticOut:create(nil)",
+        "CCEaseBounceInOut:create(nil)",
+        "CCEaseSineIn:create(nil)",
+        "CCAnimate:create(nil)",
+    };
+    for (const char* call : calls)
+        EXPECT_EQ(text(call), "nil") << call;
+}
