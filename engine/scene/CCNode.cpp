@@ -492,6 +492,19 @@ void CCNode::draw()
 {
 }
 
+namespace {
+
+// A child may leave this node while it is being drawn (removing itself with
+// cleanup): it stays alive until its visit has returned.
+void visitChild(CCNode* child)
+{
+    child->retain();
+    child->visit();
+    child->release();
+}
+
+}  // namespace
+
 void CCNode::visit()
 {
     if (!m_bVisible)
@@ -511,14 +524,14 @@ void CCNode::visit()
             CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
             if (!child || child->m_nZOrder >= 0)
                 break;
-            child->visit();
+            visitChild(child);
         }
         draw();
         // A child's visit may add or remove children: re-read the count.
         for (; m_pChildren && i < m_pChildren->count(); ++i) {
             CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
             if (child)
-                child->visit();
+                visitChild(child);
         }
     } else {
         draw();

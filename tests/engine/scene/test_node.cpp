@@ -69,6 +69,15 @@ public:
     int m_ticks = 0;
 };
 
+// Leaves its parent, with cleanup, while it is drawn.
+class LeavesWhileDrawn : public CCNode {
+public:
+    explicit LeavesWhileDrawn(bool* destroyed) : m_destroyed(destroyed) {}
+    ~LeavesWhileDrawn() override { *m_destroyed = true; }
+    void draw() override { removeFromParentAndCleanup(true); }
+    bool* m_destroyed;
+};
+
 class ScriptRecorder : public CCScriptEngineProtocol {
 public:
     explicit ScriptRecorder(int kind) : m_kind(kind) {}
@@ -249,6 +258,23 @@ TEST_F(NodeTest, InvisibleNodeSkipsItsSubtreeAndKeepsItsArrival)
     root->visit();
     EXPECT_EQ(g_log, (std::vector<std::string>{"hidden", "child"}));
     EXPECT_EQ(hidden->getOrderOfArrival(), 0);
+}
+
+TEST_F(NodeTest, ChildLeavingItsParentWhileDrawnOutlivesItsVisit)
+{
+    CCNode* root = CCNode::create();
+    bool destroyed = false;
+    LeavesWhileDrawn* leaving = new LeavesWhileDrawn(&destroyed);
+    root->addChild(leaving, -1);
+    leaving->release();  // the parent holds the only reference
+    root->addChild(Probe::make("stays"));
+
+    root->visit();
+    EXPECT_TRUE(destroyed) << "released once its visit returned";
+    ASSERT_EQ(root->getChildrenCount(), 1u);
+    g_log.clear();
+    root->visit();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"stays"}));
 }
 
 TEST_F(NodeTest, LifeCycleStepsWhenAddingAndRemoving)
