@@ -274,9 +274,14 @@ void CCActionManager::update(float delta)
                 } else if (element->currentAction->isDone()) {
                     element->currentAction->halt();
                     CCAction* finished = element->currentAction;
-                    // Cleared first so the removal does not salvage it.
-                    element->currentAction = nullptr;
-                    removeAction(finished);
+                    if (element->currentActionSalvaged) {
+                        // Its halt removed it already: drop the salvage reference.
+                        finished->release();
+                    } else {
+                        // Cleared first so the removal does not salvage it.
+                        element->currentAction = nullptr;
+                        removeAction(finished);
+                    }
                 }
                 element->currentAction = nullptr;
             }

@@ -51,6 +51,8 @@ public:
     {
         log->push_back(name + ".halt");
         CCFiniteTimeAction::halt();
+        if (onHalt)
+            onHalt();
     }
 
     std::string name;
@@ -60,6 +62,7 @@ public:
     int ticks = 0;
     float elapsed = 0.0f;
     std::function<void()> onTick;
+    std::function<void()> onHalt;
 };
 
 // An action that runs for its duration of frame time.
@@ -134,6 +137,21 @@ TEST_F(ActionManagerTest, ActionRemovingItselfFinishesItsTickAndTheNextOneStillR
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(manager->numberOfRunningActionsInTarget(node), 2u);
     manager->removeAllActionsFromTarget(node);
+}
+
+TEST_F(ActionManagerTest, FinishedActionWhoseHaltStopsItsTargetIsReleasedOnce)
+{
+    int deaths = 0;
+    Probe* a = probe("a", 1, &deaths);
+    manager->addAction(a, node, false);
+    manager->addAction(probe("b", 100, &deaths), node, false);
+    CCAutoreleasePoolStack::sharedPoolStack()->popPool();  // the manager holds the only references
+    a->onHalt = [&] { manager->removeAllActionsFromTarget(node); };
+
+    EXPECT_EQ(frame(), "a a.halt");
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(node), 0u);
+    EXPECT_EQ(node->retainCount(), 1u);
 }
 
 TEST_F(ActionManagerTest, RemovingAllFromTheTargetDuringItsStep)
