@@ -78,6 +78,12 @@ bool CCGLProgram::linkProgram()
     }
     m_uVertexShader = 0;
     m_uFragmentShader = 0;
+    // A program that did not link must not be reported as ready.
+    if (!isLinked()) {
+        std::vector<char> message = getLog(m_uProgram);
+        CCConsoleLog("could not link a shader program: %s", message.empty() ? "" : message.data());
+        return false;
+    }
     return true;
 }
 

@@ -34,8 +34,8 @@ public:
     bool initWithSources(const char* vertexSource, const char* fragmentSource);
     bool compileStage(GLuint* shader, GLenum type, const char* source);
     void bindAttribute(const char* name, GLuint location);
-    // Links and deletes the shader objects. Returns true without reading the
-    // link status; isLinked() tells it.
+    // Links and deletes the shader objects. False (and a log line with the
+    // linker's message) when the program did not link.
     bool linkProgram();
     void locateBuiltinUniforms();
 

@@ -67,6 +67,30 @@ TEST_F(Shaders, SevenBuiltinProgramsLinkWithFixedAttributesAndTheirUniforms)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(Shaders, LinkingReportsWhetherTheProgramLinked)
+{
+    const char* vertex = "attribute vec4 a_position; void main() { gl_Position = a_position; }";
+    const char* fragment = "precision lowp float; void main() { gl_FragColor = vec4(1.0); }";
+    const char* broken = "precision lowp float; void main() { gl_FragColor = undeclared; }";
+    struct Case {
+        const char* vertex;
+        const char* fragment;
+        bool links;
+    } cases[] = {
+        {vertex, fragment, true},
+        {vertex, broken, false},  // a stage that does not compile: the program cannot link
+        {broken, fragment, false},
+    };
+    for (const Case& c : cases) {
+        CCGLProgram* program = new CCGLProgram();
+        EXPECT_TRUE(program->initWithSources(c.vertex, c.fragment));
+        program->bindAttribute("a_position", 0);
+        EXPECT_EQ(program->linkProgram(), c.links) << c.vertex << " / " << c.fragment;
+        EXPECT_EQ(program->isLinked(), c.links);
+        program->release();
+    }
+}
+
 TEST_F(Shaders, ReleaseAndRebuildGivesFreshWorkingPrograms)
 {
     CCGLProgram* before = CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionColor);
