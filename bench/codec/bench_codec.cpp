@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaving.h"
+
 void opensslMd5(const void* data, size_t length, unsigned char digest[16]);
 
 namespace {
@@ -163,25 +165,10 @@ public:
     std::map<std::string, double> times;
 };
 
-// Repetitions of all benchmarks run in random order unless the command line
-// says otherwise, so that a busy spell on the machine does not fall on one
-// side of a comparison only.
-std::vector<char*> withInterleaving(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-    static char flag[] = "--benchmark_enable_random_interleaving=true";
-    if (!given)
-        args.push_back(flag);
-    args.push_back(nullptr);
-    return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args = withInterleaving(argc, argv);
+    std::vector<char*> args = benchsupport::withInterleaving(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaving.h"
+
 namespace {
 
 // Shaped like the game's tables: {"base": {"base": [rows]}}, numbers held as
@@ -109,22 +111,6 @@ public:
     std::map<std::string, double> times;
 };
 
-// Repetitions of all benchmarks run in random order unless the command line
-// says otherwise, so that a busy spell on the machine does not fall on one
-// side of a comparison only.
-std::vector<char*> withInterleaving(int argc, char** argv)
-{
-    std::vector<char*> args(argv, argv + argc);
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-    static char flag[] = "--benchmark_enable_random_interleaving=true";
-    if (!given)
-        args.push_back(flag);
-    args.push_back(nullptr);
-    return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -136,7 +122,7 @@ int main(int argc, char** argv)
     // reference side.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    std::vector<char*> args = withInterleaving(argc, argv);
+    std::vector<char*> args = benchsupport::withInterleaving(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     std::printf("table: %zu bytes\n", table().size());
