@@ -466,21 +466,15 @@ void CCScheduler::unscheduleEverything()
 
 void CCScheduler::pauseTarget(CCObject* target)
 {
-    if (!target)
-        return;
-
-    tHashTimerEntry* entry = nullptr;
-    HASH_FIND_PTR(m_hashForTimers, &target, entry);
-    if (entry)
-        entry->paused = true;
-
-    tHashUpdateEntry* element = nullptr;
-    HASH_FIND_PTR(m_hashForUpdates, &target, element);
-    if (element)
-        element->entry->paused = true;
+    setTargetPaused(target, true);
 }
 
 void CCScheduler::resumeTarget(CCObject* target)
+{
+    setTargetPaused(target, false);
+}
+
+void CCScheduler::setTargetPaused(CCObject* target, bool paused)
 {
     if (!target)
         return;
@@ -488,12 +482,12 @@ void CCScheduler::resumeTarget(CCObject* target)
     tHashTimerEntry* entry = nullptr;
     HASH_FIND_PTR(m_hashForTimers, &target, entry);
     if (entry)
-        entry->paused = false;
+        entry->paused = paused;
 
     tHashUpdateEntry* element = nullptr;
     HASH_FIND_PTR(m_hashForUpdates, &target, element);
     if (element)
-        element->entry->paused = false;
+        element->entry->paused = paused;
 }
 
 bool CCScheduler::isTargetPaused(CCObject* target)

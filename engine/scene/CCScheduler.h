@@ -110,6 +110,8 @@ public:
     void update(float delta) override;
 
 private:
+    // Pauses or resumes the timers and the per-frame update of one target.
+    void setTargetPaused(CCObject* target, bool paused);
     void removeHashTimerEntry(tHashTimerEntry* entry);
     void releaseTarget(CCObject* target);
     void releaseDeferredTargets();
