@@ -1,6 +1,6 @@
 // The .ccz unwrapper and the memory inflater on arbitrary bytes: failure is
 // -1 / 0 with no buffer; success hands out exactly the announced bytes.
-#include "engine/base/ZipUtils.h"
+#include "engine/platform/ZipUtils.h"
 
 #include <cstddef>
 #include <cstdint>

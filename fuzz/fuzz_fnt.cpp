@@ -1,7 +1,7 @@
 // Bitmap-font descriptors on arbitrary bytes: parsing ends, every character
 // definition and kerning pair stays readable, and freeing is clean.
 #include "engine/base/CCAutoreleasePool.h"
-#include "engine/scene/CCBMFontConfiguration.h"
+#include "engine/text/CCBMFontConfiguration.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // outside the input, and whatever comes back is a well-formed container tree.
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/base/CCFileUtils.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCString.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // TGA reading on arbitrary bytes: a record always comes back, a loaded one
 // has exactly the pixel bytes its header announces.
-#include "engine/base/TGAlib.h"
+#include "engine/platform/TGAlib.h"
 
 #include <cstddef>
 #include <cstdint>

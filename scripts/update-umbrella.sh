@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Regenerates engine/engine.h: one include per public engine header.
+# Regenerates engine/engine.h: one include per public header of every engine
+# module folder, in the order CMakeLists.txt declares the modules (lowest
+# first). A folder under engine/ that CMakeLists.txt does not declare as a
+# module stops the script: its sources would not be built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=engine/engine.h
+folders=$(grep -oE '^vm_module\(engine_[a-z]+ +engine/[a-z/]+' CMakeLists.txt | awk '{print $2}')
+[ -n "$folders" ] || { echo "update-umbrella: no engine modules found in CMakeLists.txt" >&2; exit 1; }
+for dir in engine/*/; do
+  dir=${dir%/}
+  if ! grep -qx "$dir" <<<"$folders"; then
+    echo "update-umbrella: $dir is not declared as a module in CMakeLists.txt" >&2
+    exit 1
+  fi
+done
 {
   echo "// Every public header of the engine. Regenerate with scripts/update-umbrella.sh."
   echo "#ifndef ENGINE_ENGINE_H"
   echo "#define ENGINE_ENGINE_H"
-  for dir in base base/desktop base/lua scene scene/kazmath actions extensions; do
-    [ -d "engine/$dir" ] || continue
+  for dir in $folders; do
+    # Modules declared ahead of their first sources have no folder yet.
+    [ -d "$dir" ] || continue
+    headers=$(find "$dir" -name '*.h' | LC_ALL=C sort)
+    [ -n "$headers" ] || continue
     echo
-    for h in $(cd engine && ls "$dir"/*.h 2>/dev/null | LC_ALL=C sort); do
+    for h in $headers; do
       # Headers that say they are private to their folder stay out.
-      head -n 8 "engine/$h" | grep -q "^// Private" && continue
-      echo "#include \"engine/$h\""
+      head -n 8 "$h" | grep -q "^// Private" && continue
+      echo "#include \"$h\""
     done
   done
   echo

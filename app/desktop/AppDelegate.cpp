@@ -1,8 +1,9 @@
 #include "app/desktop/AppDelegate.h"
 
-#include "engine/base/desktop/CCEGLView.h"
+#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCLabelTTF.h"
+#include "engine/text/CCStatsDisplay.h"
+#include "engine/text/CCLabelTTF.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 
@@ -50,6 +51,7 @@ bool AppDelegate::didFinishLaunching()
     CCEGLView* view = CCEGLView::sharedGLView();
     director->setOpenGLView(view);
     view->setDesignResolutionSize(960, 640, kResolutionShowAll);
+    director->setStatsDisplay(CCStatsDisplay::create());
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/base/CCApplication.h"
+#include "engine/platform/desktop/CCApplication.h"
 
 // The game's application object, as the engine calls it: the first start
 // attaches the GL view, chooses the design resolution and frame interval and

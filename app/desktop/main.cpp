@@ -10,10 +10,10 @@
 #include <GLES2/gl2.h>
 
 #include "app/desktop/AppDelegate.h"
-#include "engine/base/CCFileUtils.h"
-#include "engine/base/CCImage.h"
-#include "engine/base/desktop/CCDesktopWindow.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCImage.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
 
 using namespace engine;

@@ -14,21 +14,21 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/base/CCApplication.h"
+#include "engine/platform/desktop/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCGeometry.h"
-#include "engine/base/desktop/CCDesktopWindow.h"
-#include "engine/base/desktop/CCEGLView.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCGLProgram.h"
-#include "engine/scene/CCSprite.h"
-#include "engine/scene/CCSpriteBatchNode.h"
-#include "engine/scene/CCTexture2D.h"
-#include "engine/scene/CCTextureAtlas.h"
-#include "engine/scene/ccGLStateCache.h"
-#include "engine/scene/ccTypes.h"
-#include "engine/scene/kazmath/kmGL.h"
+#include "engine/render/CCGLProgram.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureAtlas.h"
+#include "engine/render/ccGLStateCache.h"
+#include "engine/render/ccTypes.h"
+#include "engine/render/kmGL.h"
 
 using namespace engine;
 

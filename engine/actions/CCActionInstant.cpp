@@ -5,7 +5,7 @@
 #include "engine/actions/ActionCopying.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/scene/CCNode.h"
-#include "engine/scene/CCSprite.h"
+#include "engine/sprites/CCSprite.h"
 
 namespace engine {
 

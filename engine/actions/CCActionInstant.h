@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "engine/actions/CCAction.h"
+#include "engine/scene/CCAction.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/base/TypeInfo.h"
-#include "engine/scene/CCHandlers.h"
+#include "engine/base/CCHandlers.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/actions/CCAction.h"
+#include "engine/scene/CCAction.h"
 #include "engine/base/CCGeometry.h"
-#include "engine/scene/ccTypes.h"
+#include "engine/render/ccTypes.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include "engine/actions/ActionCopying.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/scene/CCNode.h"
-#include "engine/scene/CCProtocols.h"
+#include "engine/render/CCProtocols.h"
 
 namespace engine {
 

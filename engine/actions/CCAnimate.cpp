@@ -6,9 +6,9 @@
 #include "engine/actions/ActionCopying.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCArray.h"
-#include "engine/scene/CCAnimation.h"
-#include "engine/scene/CCSprite.h"
-#include "engine/scene/CCSpriteFrame.h"
+#include "engine/sprites/CCAnimation.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrame.h"
 
 namespace engine {
 

@@ -1,4 +1,5 @@
 #include "engine/base/CCNotificationCenter.h"
+#include "engine/base/CCPurgeList.h"
 
 #include <cstring>
 #include <vector>
@@ -50,6 +51,7 @@ CCNotificationCenter::~CCNotificationCenter() {
 CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
     if (s_sharedCenter == nullptr) {
         s_sharedCenter = new CCNotificationCenter();
+        CCPurgeList::add(kCCPurgeLevelNotifications, &CCNotificationCenter::purgeSharedNotificationCenter);
     }
     return s_sharedCenter;
 }

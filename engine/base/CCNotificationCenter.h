@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/base/CCObject.h"
-#include "engine/scene/CCHandlers.h"
+#include "engine/base/CCHandlers.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "engine/scene/kazmath/kmGL.h"
+#include "engine/render/kmGL.h"
 
 namespace engine {
 

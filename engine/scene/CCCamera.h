@@ -2,7 +2,7 @@
 #define ENGINE_SCENE_CCCAMERA_H
 
 #include "engine/base/CCObject.h"
-#include "engine/scene/kazmath/mat4.h"
+#include "engine/render/mat4.h"
 
 namespace engine {
 

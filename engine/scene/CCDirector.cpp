@@ -4,64 +4,39 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/actions/CCActionManager.h"
-#include "engine/base/CCAccelerometer.h"
-#include "engine/base/CCApplication.h"
+#include "engine/scene/CCActionManager.h"
+#include "engine/platform/CCAccelerometer.h"
+#include "engine/platform/desktop/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCCommon.h"
-#include "engine/base/CCEGLViewProtocol.h"
-#include "engine/base/CCFileUtils.h"
+#include "engine/platform/CCEGLViewProtocol.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCShellHooks.h"
 #include "engine/base/CCTime.h"
-#include "engine/scene/CCConfiguration.h"
-#include "engine/scene/CCKeypadDispatcher.h"
-#include "engine/scene/CCLabelBMFont.h"
-#include "engine/scene/CCLabelTTF.h"
+#include "engine/render/CCConfiguration.h"
+#include "engine/input/CCKeypadDispatcher.h"
 #include "engine/scene/CCNode.h"
-#include "engine/scene/CCProtocols.h"
+#include "engine/render/CCProtocols.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
-#include "engine/scene/CCShaderCache.h"
-#include "engine/scene/CCAnimationCache.h"
-#include "engine/scene/CCSpriteFrameCache.h"
-#include "engine/scene/CCTextureCache.h"
-#include "engine/scene/CCTouchDispatcher.h"
-#include "engine/scene/ccGLStateCache.h"
-#include "engine/scene/kazmath/kmGL.h"
-#include "engine/scene/kazmath/mat4.h"
+#include "engine/scene/CCStatsDisplayNode.h"
+#include "engine/base/CCPurgeList.h"
+#include "engine/render/CCRenderContext.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/render/ccGLStateCache.h"
+#include "engine/render/kmGL.h"
+#include "engine/render/mat4.h"
 
-// The settings store joins the director's purge once it is part of the build.
-#if __has_include("engine/base/CCUserDefault.h")
-#include "engine/base/CCUserDefault.h"
-#define VM_DIRECTOR_HAS_USER_DEFAULT 1
-#else
-#define VM_DIRECTOR_HAS_USER_DEFAULT 0
-#endif
 
 namespace engine {
-
-unsigned long ccDrawCallCount = 0;
 
 namespace {
 
 CCDisplayLinkDirector* s_sharedDirector = nullptr;
-
-// A statistics label: a system-font label, retained; null when it cannot be made.
-CCNode* createStatsLabel(const char* text)
-{
-    CCLabelTTF* label = CCLabelTTF::create(text, "Arial", 24);
-    if (label)
-        label->retain();
-    return label;
-}
-
-void setLabelText(CCNode* label, const char* text)
-{
-    if (CCLabelProtocol* protocol = dynamic_cast<CCLabelProtocol*>(label))
-        protocol->setString(text);
-}
 
 void releaseAndClear(CCNode*& node)
 {
@@ -93,9 +68,7 @@ CCDirector::CCDirector() = default;
 
 CCDirector::~CCDirector()
 {
-    releaseAndClear(m_pFPSLabel);
-    releaseAndClear(m_pSPFLabel);
-    releaseAndClear(m_pDrawsLabel);
+    CC_SAFE_RELEASE(m_pStatsDisplay);
     if (m_pRunningScene)
         m_pRunningScene->release();
     releaseAndClear(m_pNotificationNode);
@@ -142,6 +115,7 @@ bool CCDirector::init()
     m_pProjectionDelegate = nullptr;
     m_pobOpenGLView = nullptr;
     m_fContentScaleFactor = 1.0f;
+    CCRenderContext::setContentScaleFactor(1.0f);
     m_bIsContentScaleSupported = false;
     m_obWinSizeInPoints = CCSize(0.0f, 0.0f);
     m_obWinSizeInPixels = CCSize(0.0f, 0.0f);
@@ -309,6 +283,7 @@ void CCDirector::changeContentScale(float factor)
     if (factor == m_fContentScaleFactor)
         return;
     m_fContentScaleFactor = factor;
+    CCRenderContext::setContentScaleFactor(factor);
     m_obWinSizeInPixels = CCSize(m_obWinSizeInPoints.width * factor, m_obWinSizeInPoints.height * factor);
     if (m_pobOpenGLView)
         m_bIsContentScaleSupported = m_pobOpenGLView->setContentScaleFactor(factor);
@@ -574,49 +549,49 @@ void CCDirector::renderFrame()
 
 // --- statistics ---------------------------------------------------------------------------
 
+void CCDirector::setStatsDisplay(CCStatsDisplayNode* display)
+{
+    if (display == m_pStatsDisplay)
+        return;
+    CC_SAFE_RETAIN(display);
+    CC_SAFE_RELEASE(m_pStatsDisplay);
+    m_pStatsDisplay = display;
+    buildStatsLabels();
+}
+
 void CCDirector::buildStatsLabels()
 {
-    if (m_pFPSLabel && m_pSPFLabel) {
-        releaseAndClear(m_pFPSLabel);
-        releaseAndClear(m_pSPFLabel);
-        releaseAndClear(m_pDrawsLabel);
-        CCFileUtils::sharedFileUtils()->clearPathCache();
-    }
-    m_pFPSLabel = createStatsLabel("00.0");
-    m_pSPFLabel = createStatsLabel("0.000");
-    m_pDrawsLabel = createStatsLabel("000");
+    if (m_pStatsDisplay)
+        m_pStatsDisplay->rebuild(getVisibleOrigin());
+}
 
-    // Bottom-left corners at the visible origin, stacked 20 points apart;
-    // labels are centred on their position.
-    const CCPoint origin = getVisibleOrigin();
-    CCNode* labels[3] = {m_pFPSLabel, m_pSPFLabel, m_pDrawsLabel};
-    for (int i = 0; i < 3; ++i) {
-        if (!labels[i])
-            continue;
-        const CCSize& size = labels[i]->getContentSize();
-        labels[i]->setPosition(CCPoint(origin.x + size.width / 2, origin.y + 20.0f * i + size.height / 2));
-    }
+CCNode* CCDirector::getFPSLabel() const
+{
+    return m_pStatsDisplay ? m_pStatsDisplay->getFPSLabel() : nullptr;
+}
+
+CCNode* CCDirector::getSPFLabel() const
+{
+    return m_pStatsDisplay ? m_pStatsDisplay->getSPFLabel() : nullptr;
+}
+
+CCNode* CCDirector::getDrawsLabel() const
+{
+    return m_pStatsDisplay ? m_pStatsDisplay->getDrawsLabel() : nullptr;
 }
 
 void CCDirector::drawStats()
 {
     ++m_uFrames;
     m_fAccumDt += m_fDeltaTime;
-    if (m_bDisplayStats && m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel) {
+    if (m_bDisplayStats && m_pStatsDisplay) {
         if (m_fAccumDt > 0.1f) {
-            std::snprintf(m_szStatsText, sizeof m_szStatsText, "%.3f", m_fSecondsPerFrame);
-            setLabelText(m_pSPFLabel, m_szStatsText);
             m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
             m_uFrames = 0;
             m_fAccumDt = 0.0f;
-            std::snprintf(m_szStatsText, sizeof m_szStatsText, "%.1f", m_fFrameRate);
-            setLabelText(m_pFPSLabel, m_szStatsText);
-            std::snprintf(m_szStatsText, sizeof m_szStatsText, "%4lu", ccDrawCallCount);
-            setLabelText(m_pDrawsLabel, m_szStatsText);
+            m_pStatsDisplay->showFigures(m_fSecondsPerFrame, m_fFrameRate, ccDrawCallCount);
         }
-        m_pDrawsLabel->visit();
-        m_pFPSLabel->visit();
-        m_pSPFLabel->visit();
+        m_pStatsDisplay->visit();
     }
     ccDrawCallCount = 0;
 }
@@ -625,9 +600,7 @@ void CCDirector::drawStats()
 
 void CCDirector::purgeCachedData()
 {
-    CCLabelBMFont::purgeCachedData();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
-    CCFileUtils::sharedFileUtils()->clearPathCache();
+    CCPurgeList::trimAll();
 }
 
 void CCDirector::shutDown()
@@ -646,24 +619,13 @@ void CCDirector::shutDown()
     m_pobScenesStack->removeAllObjects();
     stopFrameLoop();
 
-    releaseAndClear(m_pFPSLabel);
-    releaseAndClear(m_pSPFLabel);
-    releaseAndClear(m_pDrawsLabel);
+    CC_SAFE_RELEASE_NULL(m_pStatsDisplay);
     releaseAndClear(m_pNotificationNode);
     m_pProjectionDelegate = nullptr;
 
     // The engine's caches, most dependent first.
-    CCLabelBMFont::purgeCachedData();
-    CCAnimationCache::purgeSharedAnimationCache();
-    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-    CCTextureCache::purgeSharedTextureCache();
-    CCShaderCache::releaseSharedCache();
-    CCFileUtils::purgeSharedFileUtils();
-    CCConfiguration::purgeGLConfiguration();
-#if VM_DIRECTOR_HAS_USER_DEFAULT
-    CCUserDefault::purgeSharedUserDefault();
-#endif
-    CCNotificationCenter::purgeSharedNotificationCenter();
+    CCPurgeList::purgeAll();
+    CCRenderContext::setContentScaleFactor(1.0f);
     ccGLStateInvalidate();
 
     CCEGLViewProtocol* view = m_pobOpenGLView;

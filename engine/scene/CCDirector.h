@@ -5,6 +5,7 @@
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCObject.h"
 #include "engine/base/TypeInfo.h"
+#include "engine/render/CCRenderContext.h"
 
 namespace engine {
 
@@ -16,6 +17,7 @@ class CCKeypadDispatcher;
 class CCNode;
 class CCScene;
 class CCScheduler;
+class CCStatsDisplayNode;
 class CCTouchDispatcher;
 
 // Projection kinds.
@@ -33,10 +35,6 @@ public:
     virtual void applyProjection() = 0;
 };
 
-// Process-wide count of GL draw calls; every draw call of the drawing code
-// adds 1, the director shows it with the statistics and resets it after
-// each frame.
-extern unsigned long ccDrawCallCount;
 
 // The singleton that runs the engine: owns the scheduler, the action
 // manager, both dispatchers and the accelerometer front; holds the GL view,
@@ -136,11 +134,15 @@ public:
     // --- statistics ---------------------------------------------------------
     bool isDisplayStats() const { return m_bDisplayStats; }
     void setDisplayStats(bool display) { m_bDisplayStats = display; }
+    // The node that shows the statistics (retained; null shows none). The
+    // director builds it again whenever the view or the content scale change.
+    void setStatsDisplay(CCStatsDisplayNode* display);
+    CCStatsDisplayNode* getStatsDisplay() const { return m_pStatsDisplay; }
     void buildStatsLabels();
-    // The statistics labels, null while labels cannot be made.
-    CCNode* getFPSLabel() const { return m_pFPSLabel; }
-    CCNode* getSPFLabel() const { return m_pSPFLabel; }
-    CCNode* getDrawsLabel() const { return m_pDrawsLabel; }
+    // The statistics labels, null while there is no display or labels cannot be made.
+    CCNode* getFPSLabel() const;
+    CCNode* getSPFLabel() const;
+    CCNode* getDrawsLabel() const;
 
     // Drawn after the running scene, every frame.
     CCNode* getNotificationNode() const { return m_pNotificationNode; }
@@ -175,9 +177,7 @@ protected:
     bool m_bDisplayStats = false;
     float m_fAccumDt = 0.0f;
     float m_fFrameRate = 0.0f;
-    CCNode* m_pFPSLabel = nullptr;
-    CCNode* m_pSPFLabel = nullptr;
-    CCNode* m_pDrawsLabel = nullptr;
+    CCStatsDisplayNode* m_pStatsDisplay = nullptr;
     bool m_bPaused = false;
     unsigned int m_uTotalFrames = 0;
     unsigned int m_uFrames = 0;
@@ -194,7 +194,6 @@ protected:
     CCSize m_obWinSizeInPoints;
     CCSize m_obWinSizeInPixels;
     float m_fContentScaleFactor = 1.0f;
-    char m_szStatsText[10] = {};
     CCNode* m_pNotificationNode = nullptr;
     CCProjectionDelegate* m_pProjectionDelegate = nullptr;
     bool m_bIsContentScaleSupported = false;

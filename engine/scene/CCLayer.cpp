@@ -9,11 +9,11 @@
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCGLProgram.h"
-#include "engine/scene/CCKeypadDispatcher.h"
-#include "engine/scene/CCShaderCache.h"
-#include "engine/scene/CCTouchDispatcher.h"
-#include "engine/scene/ccGLStateCache.h"
+#include "engine/render/CCGLProgram.h"
+#include "engine/input/CCKeypadDispatcher.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/render/ccGLStateCache.h"
 
 namespace engine {
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "engine/base/CCAccelerometer.h"
-#include "engine/scene/CCKeypadDelegate.h"
+#include "engine/platform/CCAccelerometer.h"
+#include "engine/input/CCKeypadDelegate.h"
 #include "engine/scene/CCNode.h"
-#include "engine/scene/CCProtocols.h"
-#include "engine/scene/CCTouchDelegateProtocol.h"
-#include "engine/scene/ccTypes.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/input/CCTouchDelegateProtocol.h"
+#include "engine/render/ccTypes.h"
 
 namespace engine {
 

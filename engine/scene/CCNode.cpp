@@ -2,27 +2,20 @@
 
 #include <cmath>
 
-#include "engine/actions/CCAction.h"
-#include "engine/actions/CCActionManager.h"
+#include "engine/scene/CCAction.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCString.h"
-#include "engine/base/CCTouch.h"
+#include "engine/platform/CCTouch.h"
 #include "engine/scene/CCCamera.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCGLProgram.h"
+#include "engine/render/CCGLProgram.h"
 #include "engine/scene/CCScheduler.h"
-#include "engine/scene/kazmath/kmGL.h"
+#include "engine/render/kmGL.h"
 
-// Grids arrive with their own classes; until then a node never has an active
-// grid and setGrid only records the pointer it is given.
-#if __has_include("engine/scene/CCGrid.h")
-#include "engine/scene/CCGrid.h"
-#define VM_NODE_HAS_GRID 1
-#else
-#define VM_NODE_HAS_GRID 0
-#endif
+#include "engine/scene/CCGridProtocol.h"
 
 namespace engine {
 
@@ -60,10 +53,8 @@ CCNode::~CCNode()
         m_pScheduler->release();
     if (m_pCamera)
         m_pCamera->release();
-#if VM_NODE_HAS_GRID
     if (m_pGrid)
         m_pGrid->release();
-#endif
     if (m_pShaderProgram)
         m_pShaderProgram->release();
     if (m_pUserObject)
@@ -170,14 +161,12 @@ CCCamera* CCNode::getCamera()
     return m_pCamera;
 }
 
-void CCNode::setGrid(CCGridBase* grid)
+void CCNode::setGrid(CCGridProtocol* grid)
 {
-#if VM_NODE_HAS_GRID
     if (grid)
         grid->retain();
     if (m_pGrid)
         m_pGrid->release();
-#endif
     m_pGrid = grid;
 }
 
@@ -510,11 +499,9 @@ void CCNode::visit()
     if (!m_bVisible)
         return;
     kmGLPushMatrix();
-#if VM_NODE_HAS_GRID
     const bool gridActive = m_pGrid && m_pGrid->isActive();
     if (gridActive)
-        m_pGrid->startCapture();
-#endif
+        m_pGrid->beforeDraw();
     transform();
 
     if (m_pChildren && m_pChildren->count() > 0) {
@@ -538,10 +525,8 @@ void CCNode::visit()
     }
 
     m_nOrderOfArrival = 0;
-#if VM_NODE_HAS_GRID
     if (gridActive)
-        m_pGrid->finishCapture(this);
-#endif
+        m_pGrid->afterDraw(this);
     kmGLPopMatrix();
 }
 
@@ -554,9 +539,7 @@ void CCNode::transform()
     kmGLMultMatrix(&transform4x4);
 
     bool gridActive = false;
-#if VM_NODE_HAS_GRID
     gridActive = m_pGrid && m_pGrid->isActive();
-#endif
     if (m_pCamera && !gridActive) {
         const bool translate = m_obAnchorPointInPoints.x != 0.0f || m_obAnchorPointInPoints.y != 0.0f;
         if (translate)

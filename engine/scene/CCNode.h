@@ -3,7 +3,7 @@
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCObject.h"
-#include "engine/scene/CCHandlers.h"
+#include "engine/base/CCHandlers.h"
 
 namespace engine {
 
@@ -12,7 +12,7 @@ class CCActionManager;
 class CCArray;
 class CCCamera;
 class CCGLProgram;
-class CCGridBase;
+class CCGridProtocol;
 class CCScheduler;
 class CCTouch;
 
@@ -82,8 +82,8 @@ public:
 
     // Made on first use.
     virtual CCCamera* getCamera();
-    virtual CCGridBase* getGrid() const { return m_pGrid; }
-    virtual void setGrid(CCGridBase* grid);
+    virtual CCGridProtocol* getGrid() const { return m_pGrid; }
+    virtual void setGrid(CCGridProtocol* grid);
 
     virtual bool isVisible() const { return m_bVisible; }
     virtual void setVisible(bool visible) { m_bVisible = visible; }
@@ -217,7 +217,7 @@ protected:
     float m_fSkewY = 0.0f;
     CCArray* m_pChildren = nullptr;
     CCCamera* m_pCamera = nullptr;
-    CCGridBase* m_pGrid = nullptr;
+    CCGridProtocol* m_pGrid = nullptr;
     bool m_bVisible = true;
     CCPoint m_obAnchorPoint;
     CCPoint m_obAnchorPointInPoints;

@@ -6,7 +6,7 @@
 
 #include "engine/base/CCObject.h"
 #include "engine/base/CCScriptSupport.h"
-#include "engine/scene/CCHandlers.h"
+#include "engine/base/CCHandlers.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/base/desktop/CCDesktopWindow.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
 #include "tools/fixtures/Images.h"
 
 namespace vmtest {

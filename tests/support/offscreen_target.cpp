@@ -2,8 +2,8 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/scene/ccGLStateCache.h"
-#include "engine/scene/kazmath/kmGL.h"
+#include "engine/render/ccGLStateCache.h"
+#include "engine/render/kmGL.h"
 
 namespace vmtest {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/scene/CCProtocols.h"
+#include "engine/render/CCProtocols.h"
 
 namespace vmtest {
 

@@ -1,8 +1,8 @@
 #include "support/scene_fixture.h"
 
 #include "engine/base/CCAutoreleasePool.h"
-#include "engine/base/desktop/CCEGLView.h"
-#include "engine/scene/CCTouchDispatcher.h"
+#include "engine/platform/desktop/CCEGLView.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "support/gl_context.h"
 
 namespace vmtest {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/base/CCApplication.h"
-#include "engine/base/desktop/CCDisplayLinkDriver.h"
+#include "engine/platform/desktop/CCApplication.h"
+#include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
 
 namespace engine {

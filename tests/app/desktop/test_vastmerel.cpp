@@ -1,6 +1,6 @@
 // The game executable, run headless: it draws its first scene and writes a
 // screenshot of it.
-#include "engine/base/CCImage.h"
+#include "engine/platform/CCImage.h"
 #include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>

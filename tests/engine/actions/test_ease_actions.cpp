@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/actions/CCActionEase.h"
-#include "engine/actions/CCActionManager.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/scene/CCNode.h"
 

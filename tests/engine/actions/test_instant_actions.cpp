@@ -6,12 +6,12 @@
 
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
-#include "engine/actions/CCActionManager.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/TypeInfo.h"
 #include "engine/scene/CCNode.h"
-#include "engine/scene/CCSprite.h"
+#include "engine/sprites/CCSprite.h"
 #include "support/gl_context.h"
 
 using namespace engine;

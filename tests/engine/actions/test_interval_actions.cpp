@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "action_test.h"
+#include "support/action_test.h"
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
-#include "engine/actions/CCActionManager.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/scene/CCNode.h"

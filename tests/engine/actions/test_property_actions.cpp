@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "action_test.h"
+#include "support/action_test.h"
 #include "engine/actions/CCActionInterval.h"
-#include "engine/actions/CCActionManager.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
-#include "engine/scene/CCAnimation.h"
+#include "engine/sprites/CCAnimation.h"
 #include "engine/scene/CCNode.h"
-#include "engine/scene/CCProtocols.h"
-#include "engine/scene/CCSprite.h"
-#include "engine/scene/CCSpriteFrame.h"
-#include "engine/scene/CCTexture2D.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrame.h"
+#include "engine/render/CCTexture2D.h"
 #include "support/gl_context.h"
 #include "support/rgba_state.h"
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/CCCamera.h"
-#include "engine/scene/CCConfiguration.h"
-#include "engine/scene/ccTypes.h"
-#include "engine/scene/kazmath/kmGL.h"
+#include "engine/render/CCConfiguration.h"
+#include "engine/render/ccTypes.h"
+#include "engine/render/kmGL.h"
 #include "support/gl_context.h"
 
 using namespace engine;

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/CCActionManager.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCNotificationCenter.h"
-#include "engine/base/desktop/CCDesktopWindow.h"
-#include "engine/base/desktop/CCEGLView.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCKeypadDispatcher.h"
+#include "engine/input/CCKeypadDispatcher.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
-#include "engine/scene/CCShaderCache.h"
-#include "engine/scene/CCTouchDispatcher.h"
-#include "engine/scene/kazmath/kmGL.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/render/kmGL.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;

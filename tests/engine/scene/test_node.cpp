@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/CCAction.h"
+#include "engine/scene/CCAction.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"

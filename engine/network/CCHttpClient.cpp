@@ -1,0 +1,438 @@
+#include "engine/network/CCHttpClient.h"
+
+#include <curl/curl.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "engine/base/CCCommon.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScheduler.h"
+
+namespace engine {
+namespace extension {
+
+namespace {
+
+// Process-wide client state. The worker is detached and may still be blocked
+// on the semaphore when the process exits, so the state is never destroyed.
+//
+// Only the main thread creates, retains or releases engine objects (their
+// reference counts are not atomic). A response is made for its request on the
+// main thread and travels as one owned reference: main thread -> request
+// queue -> worker (fills it in) -> response queue -> main thread.
+struct HttpState {
+    std::mutex requestMutex;
+    std::deque<CCHttpResponse*> requests;  // under requestMutex
+    bool workerRunning = false;            // under requestMutex
+    bool quit = false;                     // under requestMutex
+
+    std::mutex responseMutex;
+    std::deque<CCHttpResponse*> responses;  // under responseMutex
+
+    // Private to this process: other processes never see its posts.
+    sem_t semaphore;
+    bool semaphoreReady = false;  // main thread only
+
+    std::atomic<int> pending{0};
+    std::atomic<int> connectTimeout{30};
+    std::atomic<int> transferTimeout{60};
+    bool simulateStartFailure = false;  // main thread only
+};
+
+HttpState& state()
+{
+    static HttpState* s = new HttpState;
+    return *s;
+}
+
+CCHttpClient* s_sharedClient = nullptr;
+
+const char* const kSemaphoreFailed = "Open HttpRequest Semaphore failed";
+
+size_t appendResponseBytes(char* data, size_t size, size_t count, void* body)
+{
+    const size_t bytes = size * count;
+    static_cast<std::vector<char>*>(body)->insert(static_cast<std::vector<char>*>(body)->end(), data, data + bytes);
+    return bytes;
+}
+
+void queueResponse(CCHttpResponse* response)
+{
+    HttpState& s = state();
+    std::lock_guard<std::mutex> lock(s.responseMutex);
+    s.responses.push_back(response);
+}
+
+// Options shared by GET and POST. The error buffer is the caller's, cleared
+// for this transfer, so a failure never reports an earlier transfer's text.
+CURLcode configureCurlHandle(CURL* curl, char* errorBuffer, CURLSH* share)
+{
+    HttpState& s = state();
+    CURLcode rc = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(s.transferTimeout.load()));
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.connectTimeout.load()));
+    // Time-outs must not be signalled from this thread.
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (rc == CURLE_OK && share)
+        rc = curl_easy_setopt(curl, CURLOPT_SHARE, share);
+    // Only the web schemes, also after a redirect; TLS peers are verified.
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    return rc;
+}
+
+// Runs one GET or POST and fills in the response.
+void performRequest(CCHttpResponse* response, CURLSH* share)
+{
+    CCHttpRequest* request = response->getRequest();
+    const bool post = request->getMethod() == CCHttpMethodPost;
+    if (post)
+        CCConsoleLog("processPostTask request -%s", request->getRequestUrl());
+    else
+        CCConsoleLog("request -%s", request->getRequestUrl());
+
+    char errorBuffer[CURL_ERROR_SIZE];
+    errorBuffer[0] = '\0';
+    int status = -1;
+    CURLcode rc = CURLE_FAILED_INIT;
+
+    CURL* curl = curl_easy_init();
+    if (curl) {
+        rc = configureCurlHandle(curl, errorBuffer, share);
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(curl, CURLOPT_URL, request->getRequestUrl());
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendResponseBytes);
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(curl, CURLOPT_WRITEDATA, response->getBody());
+        if (post) {
+            // A POST is never resumed: libcurl would skip the offset's bytes
+            // of an upload by reading them from standard input. An empty body
+            // is passed as an empty buffer, never null (null means "read the
+            // body from standard input").
+            std::vector<char>* body = request->getBody();
+            if (rc == CURLE_OK)
+                rc = curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            if (rc == CURLE_OK)
+                rc = curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+            if (rc == CURLE_OK)
+                rc = curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->empty() ? "" : body->data());
+        } else {
+            if (rc == CURLE_OK)
+                rc = curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+            if (rc == CURLE_OK)
+                rc = curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+            if (rc == CURLE_OK && request->getResumeOffset() > 0)
+                rc = curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE,
+                                      static_cast<curl_off_t>(request->getResumeOffset()));
+        }
+        if (rc == CURLE_OK)
+            rc = curl_easy_perform(curl);
+        if (rc == CURLE_OK) {
+            long code = 0;
+            rc = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+            if (rc == CURLE_OK)
+                status = static_cast<int>(code);
+        }
+        curl_easy_cleanup(curl);
+    }
+
+    response->setStatusCode(status);
+    if (rc != CURLE_OK) {
+        response->setSucceeded(false);
+        response->setErrorText(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    } else {
+        // The transfer completed; whether the server gave what was asked for
+        // is told by the status (libcurl treats any status as a success).
+        response->setSucceeded(post ? status == 200 : (status == 200 || status == 206));
+    }
+}
+
+void performOrSkip(CCHttpResponse* response, CURLSH* share)
+{
+    const CCHttpMethod method = response->getRequest()->getMethod();
+    if (method == CCHttpMethodGet || method == CCHttpMethodPost) {
+        performRequest(response, share);
+    } else {
+        // Nothing to send: answered at once, with no status.
+        response->setStatusCode(-1);
+        response->setSucceeded(true);
+    }
+}
+
+// Waits for one post; a signal interrupting the wait is not a failure.
+bool waitForWork(HttpState& s, std::string& error)
+{
+    for (;;) {
+        if (sem_wait(&s.semaphore) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        char text[256];
+        const char* reason = strerror_r(errno, text, sizeof text);
+        CCConsoleLog("HttpRequest async thread semaphore error: %s\n", reason);
+        error = std::string("HttpRequest async thread semaphore error: ") + reason;
+        return false;
+    }
+}
+
+void* httpWorkerMain(void*)
+{
+    HttpState& s = state();
+    // The DNS cache outlives each transfer's handle; only this thread uses it.
+    CURLSH* share = curl_share_init();
+    if (share)
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+
+    std::string stopReason = "HttpRequest worker stopped";
+    std::deque<CCHttpResponse*> leftovers;
+    for (;;) {
+        const bool woke = waitForWork(s, stopReason);
+        CCHttpResponse* response = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(s.requestMutex);
+            if (!woke || s.quit) {
+                // Leave under the lock, so that an enqueue either sees the
+                // worker still running and is handled below, or starts a new one.
+                s.workerRunning = false;
+                s.quit = false;
+                leftovers.swap(s.requests);
+                break;
+            }
+            if (!s.requests.empty()) {
+                response = s.requests.front();
+                s.requests.pop_front();
+            }
+        }
+        if (!response)
+            continue;
+        performOrSkip(response, share);
+        queueResponse(response);
+    }
+
+    // Requests that were queued but will not be performed are answered as failed.
+    for (CCHttpResponse* response : leftovers) {
+        response->setSucceeded(false);
+        response->setStatusCode(-1);
+        response->setErrorText(stopReason.c_str());
+        queueResponse(response);
+    }
+    if (share)
+        curl_share_cleanup(share);
+    return nullptr;
+}
+
+// Main thread, with the request mutex held. Makes the semaphore once and
+// starts the worker when none runs. On failure `error` says why.
+bool ensureHttpWorker(HttpState& s, std::string& error)
+{
+    if (s.simulateStartFailure) {
+        CCConsoleLog("%s", kSemaphoreFailed);
+        error = kSemaphoreFailed;
+        return false;
+    }
+    if (!s.semaphoreReady) {
+        static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (globalInit != CURLE_OK) {
+            error = std::string("HttpRequest libcurl could not be initialised: ") + curl_easy_strerror(globalInit);
+            CCConsoleLog("%s", error.c_str());
+            return false;
+        }
+        if (sem_init(&s.semaphore, 0, 0) != 0) {
+            CCConsoleLog("%s", kSemaphoreFailed);
+            error = kSemaphoreFailed;
+            return false;
+        }
+        s.semaphoreReady = true;
+    }
+    if (s.workerRunning) {
+        // A stop asked for by a destroyed client is called off by new work.
+        s.quit = false;
+        return true;
+    }
+    pthread_t thread;
+    const int rc = pthread_create(&thread, nullptr, httpWorkerMain, nullptr);
+    if (rc != 0) {
+        char text[256];
+        error = std::string("HttpRequest async thread could not be started: ") + strerror_r(rc, text, sizeof text);
+        CCConsoleLog("%s", error.c_str());
+        return false;
+    }
+    pthread_detach(thread);
+    s.workerRunning = true;
+    s.quit = false;
+    return true;
+}
+
+CCScheduler* directorScheduler()
+{
+    return CCDirector::sharedDirector()->getScheduler();
+}
+
+}  // namespace
+
+CCHttpRequest::~CCHttpRequest()
+{
+    if (m_pTarget)
+        m_pTarget->release();
+}
+
+CCHttpResponse::CCHttpResponse(CCHttpRequest* request) : m_pRequest(request)
+{
+    if (m_pRequest)
+        m_pRequest->retain();
+}
+
+CCHttpResponse::~CCHttpResponse()
+{
+    if (m_pRequest)
+        m_pRequest->release();
+}
+
+CCHttpClient* CCHttpClient::sharedHttpClient()
+{
+    if (!s_sharedClient) {
+        s_sharedClient = new CCHttpClient();
+        CCScheduler* scheduler = directorScheduler();
+        scheduler->scheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), s_sharedClient, 0.0f, false);
+        scheduler->pauseTarget(s_sharedClient);
+    }
+    return s_sharedClient;
+}
+
+CCHttpClient::CCHttpClient() = default;
+
+CCHttpClient::~CCHttpClient()
+{
+    HttpState& s = state();
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(s.requestMutex);
+        if (s.workerRunning) {
+            s.quit = true;
+            wake = true;
+        }
+    }
+    if (wake)
+        sem_post(&s.semaphore);
+    if (CCDirector::hasSharedDirector())
+        directorScheduler()->unscheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), this);
+    if (s_sharedClient == this)
+        s_sharedClient = nullptr;
+}
+
+void CCHttpClient::setConnectTimeout(int seconds)
+{
+    state().connectTimeout = seconds;
+}
+
+int CCHttpClient::getConnectTimeout() const
+{
+    return state().connectTimeout;
+}
+
+void CCHttpClient::setTransferTimeout(int seconds)
+{
+    state().transferTimeout = seconds;
+}
+
+int CCHttpClient::getTransferTimeout() const
+{
+    return state().transferTimeout;
+}
+
+void CCHttpClient::enqueueRequest(CCHttpRequest* request)
+{
+    if (!request)
+        return;
+    HttpState& s = state();
+    CCHttpResponse* response = new CCHttpResponse(request);
+    ++s.pending;
+
+    std::string error;
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(s.requestMutex);
+        if (ensureHttpWorker(s, error)) {
+            s.requests.push_back(response);
+            queued = true;
+        }
+    }
+    if (queued) {
+        sem_post(&s.semaphore);
+    } else {
+        response->setSucceeded(false);
+        response->setStatusCode(-1);
+        response->setErrorText(error.c_str());
+        queueResponse(response);
+    }
+
+    // The delivery timer runs while anything is pending. Scheduling again is
+    // harmless and puts the timer back after the director was replaced.
+    CCHttpClient* client = sharedHttpClient();
+    CCScheduler* scheduler = directorScheduler();
+    scheduler->scheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), client, 0.0f, false);
+    scheduler->resumeTarget(client);
+}
+
+void CCHttpClient::deliverResponses(float delta)
+{
+    CC_UNUSED_PARAM(delta);
+    HttpState& s = state();
+    CCHttpResponse* response = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.responseMutex);
+        if (!s.responses.empty()) {
+            response = s.responses.front();
+            s.responses.pop_front();
+        }
+    }
+    if (response) {
+        --s.pending;
+        CCHttpRequest* request = response->getRequest();
+        CCObject* target = request ? request->getTarget() : nullptr;
+        CCHttpResponseHandler handler = request ? request->getCompletionHandler() : nullptr;
+        if (target && handler)
+            (target->*handler)(this, response);
+        response->release();
+    }
+    if (s.pending.load() <= 0)
+        directorScheduler()->pauseTarget(this);
+}
+
+unsigned int CCHttpClient::pendingCount()
+{
+    const int pending = state().pending.load();
+    return pending > 0 ? static_cast<unsigned int>(pending) : 0u;
+}
+
+unsigned int CCHttpClient::readyResponseCount()
+{
+    HttpState& s = state();
+    std::lock_guard<std::mutex> lock(s.responseMutex);
+    return static_cast<unsigned int>(s.responses.size());
+}
+
+void CCHttpClient::simulateWorkerStartFailure(bool fail)
+{
+    state().simulateStartFailure = fail;
+}
+
+}  // namespace extension
+}  // namespace engine

@@ -1,0 +1,477 @@
+// Image decoding (PNG, JPEG, TIFF) and encoding (PNG, JPEG). Text rendering
+// lives in CCImageText.cpp.
+#include "engine/platform/CCImage.h"
+
+#include "engine/base/CCCommon.h"
+#include "engine/platform/CCFileUtils.h"
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace engine {
+
+namespace {
+
+// Largest side and pixel buffer a decoded image may have. The engine's
+// textures stay far below; the limit stops a forged header from asking for
+// gigabytes.
+constexpr unsigned long kMaxSide = 16384;
+constexpr unsigned long kMaxPixelBytes = 256ul * 1024 * 1024;
+
+bool sizeAllowed(unsigned long width, unsigned long height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           width <= 65535 && height <= 65535 && width * height * 4 <= kMaxPixelBytes;
+}
+
+void premultiply(unsigned char* pixels, unsigned long count)
+{
+    for (unsigned long i = 0; i < count; ++i, pixels += 4) {
+        unsigned int a = pixels[3];
+        if (a == 255)
+            continue;
+        pixels[0] = (unsigned char)((pixels[0] * a + 127) / 255);
+        pixels[1] = (unsigned char)((pixels[1] * a + 127) / 255);
+        pixels[2] = (unsigned char)((pixels[2] * a + 127) / 255);
+    }
+}
+
+// PNG -----------------------------------------------------------------------
+
+bool isPng(const unsigned char* data, unsigned long length)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return length >= 8 && std::memcmp(data, signature, 8) == 0;
+}
+
+unsigned char* decodePng(const unsigned char* data, unsigned long length, unsigned long& width,
+                         unsigned long& height, bool& alpha)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, length)) {
+        CCConsoleLog("PNG image not readable: %s", image.message);
+        return nullptr;
+    }
+    alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    if (!sizeAllowed(image.width, image.height)) {
+        CCConsoleLog("PNG image of %ux%u pixels refused", image.width, image.height);
+        png_image_free(&image);
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    width = image.width;
+    height = image.height;
+    unsigned char* pixels = new (std::nothrow) unsigned char[width * height * 4];
+    if (!pixels) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    if (!png_image_finish_read(&image, nullptr, pixels, (png_int_32)(width * 4), nullptr)) {
+        CCConsoleLog("PNG image damaged: %s", image.message);
+        delete[] pixels;
+        png_image_free(&image);
+        return nullptr;
+    }
+    return pixels;
+}
+
+// JPEG ----------------------------------------------------------------------
+
+bool isJpeg(const unsigned char* data, unsigned long length)
+{
+    return length >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+}
+
+struct JpegError {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+    unsigned char* encoded; // jpeg_mem_dest's buffer (malloc)
+    unsigned long encodedSize;
+};
+
+void jpegFail(j_common_ptr info)
+{
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    error->base.format_message(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+// libjpeg papers over a cut-off file with grey rows and a warning; such an
+// image counts as damaged here. Other warnings are ignored.
+void jpegQuiet(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegError*>(info->err)->truncated = true;
+}
+
+// Plain C-style body: nothing with a destructor lives across the setjmp.
+unsigned char* decodeJpeg(const unsigned char* data, unsigned long length, unsigned long& width,
+                          unsigned long& height)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    unsigned char* volatile pixels = nullptr;
+    unsigned char* volatile row = nullptr;
+
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = jpegFail;
+    error.base.emit_message = jpegQuiet;
+    error.message[0] = '\0';
+    error.truncated = false;
+    if (setjmp(error.jump)) {
+        CCConsoleLog("JPEG image not readable: %s", error.message);
+        jpeg_destroy_decompress(&info);
+        delete[] pixels;
+        delete[] row;
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, length);
+    jpeg_read_header(&info, TRUE);
+    // Check the announced size before the decoder sizes its buffers: a
+    // progressive image keeps every coefficient of the frame in memory.
+    if (!sizeAllowed(info.image_width, info.image_height)) {
+        CCConsoleLog("JPEG image of %ux%u pixels refused", info.image_width, info.image_height);
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (!sizeAllowed(info.output_width, info.output_height) ||
+        info.output_components != (cmyk ? 4 : 3)) {
+        CCConsoleLog("JPEG image of %ux%u pixels refused", info.output_width, info.output_height);
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    width = info.output_width;
+    height = info.output_height;
+    pixels = new unsigned char[width * height * 4];
+    row = new unsigned char[width * (unsigned long)info.output_components];
+    while (info.output_scanline < info.output_height) {
+        unsigned long y = info.output_scanline;
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            break;
+        unsigned char* out = pixels + y * width * 4;
+        for (unsigned long x = 0; x < width; ++x, out += 4) {
+            if (cmyk) {
+                // Adobe writes CMYK inverted: each byte is already 255 - ink.
+                const unsigned char* p = row + x * 4;
+                out[0] = (unsigned char)(p[0] * p[3] / 255);
+                out[1] = (unsigned char)(p[1] * p[3] / 255);
+                out[2] = (unsigned char)(p[2] * p[3] / 255);
+            } else {
+                const unsigned char* p = row + x * 3;
+                out[0] = p[0];
+                out[1] = p[1];
+                out[2] = p[2];
+            }
+            out[3] = 255;
+        }
+    }
+    bool complete = info.output_scanline == info.output_height && !error.truncated;
+    if (error.truncated)
+        CCConsoleLog("JPEG image cut off");
+    if (complete)
+        jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    delete[] row;
+    if (!complete) {
+        delete[] pixels;
+        return nullptr;
+    }
+    return pixels;
+}
+
+// TIFF ----------------------------------------------------------------------
+
+bool isTiff(const unsigned char* data, unsigned long length)
+{
+    return length >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                           (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
+}
+
+struct TiffSource {
+    const unsigned char* data;
+    toff_t length;
+    toff_t position;
+};
+
+tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size)
+{
+    TiffSource* source = static_cast<TiffSource*>(handle);
+    if (size <= 0 || source->position >= source->length)
+        return 0;
+    toff_t available = source->length - source->position;
+    toff_t count = (toff_t)size < available ? (toff_t)size : available;
+    std::memcpy(buffer, source->data + source->position, (size_t)count);
+    source->position += count;
+    return (tmsize_t)count;
+}
+
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    TiffSource* source = static_cast<TiffSource*>(handle);
+    toff_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->length : 0;
+    source->position = base + offset;
+    return source->position;
+}
+
+int tiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t tiffSize(thandle_t handle)
+{
+    return static_cast<TiffSource*>(handle)->length;
+}
+
+int tiffMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+void tiffSilent(const char*, const char*, va_list) {}
+
+unsigned char* decodeTiff(const unsigned char* data, unsigned long length, unsigned long& width,
+                          unsigned long& height, bool& alpha)
+{
+    static const bool silenced = [] {
+        // libtiff prints its complaints to standard error unless told otherwise;
+        // a failed decode gets one log line of ours instead.
+        TIFFSetErrorHandler(tiffSilent);
+        TIFFSetWarningHandler(tiffSilent);
+        return true;
+    }();
+    (void)silenced;
+
+    TiffSource source = {data, length, 0};
+    TIFF* tiff = TIFFClientOpen("memory", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                                tiffSize, tiffMap, tiffUnmap);
+    if (!tiff) {
+        CCConsoleLog("TIFF image not readable");
+        return nullptr;
+    }
+    unsigned char* pixels = nullptr;
+    char message[1024] = "";
+    TIFFRGBAImage image;
+    if (TIFFRGBAImageOK(tiff, message) && TIFFRGBAImageBegin(&image, tiff, 1, message)) {
+        if (sizeAllowed(image.width, image.height)) {
+            width = image.width;
+            height = image.height;
+            alpha = image.alpha != 0;
+            image.req_orientation = ORIENTATION_TOPLEFT;
+            // Each raster word holds R in its lowest byte: on this
+            // little-endian machine the bytes are R, G, B, A in order, with
+            // unassociated alpha already multiplied in.
+            pixels = new (std::nothrow) unsigned char[width * height * 4];
+            if (pixels && !TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(pixels), image.width,
+                                            image.height)) {
+                delete[] pixels;
+                pixels = nullptr;
+            }
+        }
+        TIFFRGBAImageEnd(&image);
+    }
+    TIFFClose(tiff);
+    if (!pixels)
+        CCConsoleLog("TIFF image not decodable %s", message);
+    return pixels;
+}
+
+// Encoding -------------------------------------------------------------------
+
+bool encodePng(const unsigned char* pixels, unsigned int width, unsigned int height, bool alpha,
+               std::vector<unsigned char>& out)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, pixels, 0, nullptr)) {
+        CCConsoleLog("PNG encoding failed: %s", image.message);
+        return false;
+    }
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr)) {
+        CCConsoleLog("PNG encoding failed: %s", image.message);
+        return false;
+    }
+    out.resize(size);
+    return true;
+}
+
+bool encodeJpeg(const unsigned char* rgb, unsigned int width, unsigned int height,
+                std::vector<unsigned char>& out)
+{
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = jpegFail;
+    error.base.emit_message = jpegQuiet;
+    error.message[0] = '\0';
+    error.encoded = nullptr;
+    error.encodedSize = 0;
+    if (setjmp(error.jump)) {
+        CCConsoleLog("JPEG encoding failed: %s", error.message);
+        jpeg_destroy_compress(&info);
+        std::free(error.encoded);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &error.encoded, &error.encodedSize);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {const_cast<unsigned char*>(rgb) + (unsigned long)info.next_scanline * width * 3};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    out.assign(error.encoded, error.encoded + error.encodedSize);
+    jpeg_destroy_compress(&info);
+    std::free(error.encoded);
+    return true;
+}
+
+} // namespace
+
+CCImage::CCImage()
+    : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_pData(nullptr), m_bHasAlpha(false),
+      m_bPremultiplied(false)
+{
+}
+
+CCImage::~CCImage()
+{
+    delete[] m_pData;
+}
+
+void CCImage::adoptPixels(unsigned char* pixels, unsigned short width, unsigned short height,
+                          bool premultiplied)
+{
+    delete[] m_pData;
+    m_pData = pixels;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBitsPerComponent = 8;
+    m_bHasAlpha = true;
+    m_bPremultiplied = premultiplied;
+}
+
+bool CCImage::initWithEncodedData(const void* data, int length, EImageFormat format, int width,
+                                  int height, int bitsPerComponent)
+{
+    if (!data || length <= 0)
+        return false;
+    if (format == kFormatRawData)
+        return initWithPixels(data, length, width, height, bitsPerComponent);
+
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    unsigned long size = (unsigned long)length;
+    unsigned long w = 0, h = 0;
+    bool alpha = false;
+    unsigned char* pixels = nullptr;
+    if (isPng(bytes, size)) {
+        pixels = decodePng(bytes, size, w, h, alpha);
+        if (pixels && alpha)
+            premultiply(pixels, w * h);
+    } else if (isJpeg(bytes, size)) {
+        pixels = decodeJpeg(bytes, size, w, h);
+    } else if (isTiff(bytes, size)) {
+        pixels = decodeTiff(bytes, size, w, h, alpha);
+    } else {
+        CCConsoleLog("Image data of %lu bytes is neither PNG, JPEG nor TIFF", size);
+        return false;
+    }
+    if (!pixels)
+        return false;
+    adoptPixels(pixels, (unsigned short)w, (unsigned short)h, alpha);
+    return true;
+}
+
+bool CCImage::initWithPixels(const void* data, int length, int width, int height, int bitsPerComponent)
+{
+    if (!data || width <= 0 || height <= 0 || width > 65535 || height > 65535)
+        return false;
+    unsigned long size = (unsigned long)width * (unsigned long)height * 4;
+    if (length < 0 || (unsigned long)length < size) {
+        CCConsoleLog("initWithPixels: %d bytes given for %dx%d pixels", length, width, height);
+        return false;
+    }
+    unsigned char* pixels = new (std::nothrow) unsigned char[size];
+    if (!pixels)
+        return false;
+    std::memcpy(pixels, data, size);
+    bool premultiplied = m_bPremultiplied;
+    adoptPixels(pixels, (unsigned short)width, (unsigned short)height, premultiplied);
+    m_nBitsPerComponent = bitsPerComponent;
+    return true;
+}
+
+bool CCImage::writeToFile(const char* path, bool toRGB)
+{
+    if (!path || !m_pData || m_nWidth == 0 || m_nHeight == 0)
+        return false;
+    bool png = std::strstr(path, ".png") != nullptr;
+    unsigned long count = (unsigned long)m_nWidth * m_nHeight;
+    std::vector<unsigned char> encoded;
+    bool ok;
+    if (png && !toRGB) {
+        // The pixels count as premultiplied; PNG stores straight colour.
+        std::vector<unsigned char> straight(m_pData, m_pData + count * 4);
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* p = &straight[i * 4];
+            unsigned int a = p[3];
+            if (a == 255)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = a == 0 ? 0 : (unsigned char)std::min(255u, (p[c] * 255u + a / 2) / a);
+        }
+        ok = encodePng(straight.data(), m_nWidth, m_nHeight, true, encoded);
+    } else {
+        std::vector<unsigned char> rgb(count * 3);
+        for (unsigned long i = 0; i < count; ++i)
+            std::memcpy(&rgb[i * 3], m_pData + i * 4, 3);
+        ok = png ? encodePng(rgb.data(), m_nWidth, m_nHeight, false, encoded)
+                 : encodeJpeg(rgb.data(), m_nWidth, m_nHeight, encoded);
+    }
+    if (!ok)
+        return false;
+    return CCFileUtils::writeFileAtomically(path, encoded.data(), encoded.size());
+}
+
+} // namespace engine

@@ -1,0 +1,615 @@
+// Text rendering into CCImage with FreeType. Fonts come from a TrueType or
+// OpenType file among the resources when one of that name exists, otherwise
+// from fontconfig by family (or PostScript) name. Characters the chosen font
+// lacks are drawn from the fonts fontconfig ranks next for that name, so
+// Chinese and Japanese text finds a CJK face whatever font was asked for.
+#include "engine/platform/CCImage.h"
+
+#include "engine/base/CCCommon.h"
+#include "engine/platform/CCFileUtils.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+constexpr int kDefaultFontSize = 12;
+constexpr int kMaxFontSize = 1024;
+constexpr unsigned long kMaxSide = 65535;
+constexpr unsigned long kMaxPixelBytes = 256ul * 1024 * 1024;
+constexpr unsigned kLimitless = 0x7fffffff; // a requested side of 0: no limit
+
+bool isRegularFile(const char* path)
+{
+    struct stat info;
+    return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+struct FaceKey {
+    std::string path;
+    int index;
+    bool operator<(const FaceKey& other) const
+    {
+        return index != other.index ? index < other.index : path < other.path;
+    }
+};
+
+// One requested font name: its own face first, then fallbacks in fontconfig's
+// order, opened the first time a character needs them.
+struct FontChain {
+    FT_Face primary = nullptr;
+    std::vector<FaceKey> fallbackFiles;
+    std::vector<FcCharSet*> fallbackCharsets; // owned copies
+    std::unordered_map<uint32_t, FT_Face> chosen; // character -> face (null: none has it)
+
+    ~FontChain()
+    {
+        for (FcCharSet* set : fallbackCharsets)
+            if (set)
+                FcCharSetDestroy(set);
+    }
+};
+
+class FontLibrary {
+public:
+    static FontLibrary& shared()
+    {
+        static FontLibrary library;
+        return library;
+    }
+
+    std::mutex& mutex() { return m_mutex; }
+
+    // Null when neither a resource file nor fontconfig yields a usable face.
+    FontChain* chainFor(const char* fontName)
+    {
+        if (!m_library)
+            return nullptr;
+        std::string name = fontName ? fontName : "";
+        // The resources are asked every time: a font file may arrive later.
+        std::string file = resourceFile(name);
+        std::string key = file.empty() ? "name:" + name : "file:" + file;
+        auto found = m_chains.find(key);
+        if (found != m_chains.end())
+            return found->second.get();
+
+        std::unique_ptr<FontChain> chain(new FontChain());
+        FcPattern* pattern = nullptr;
+        if (!file.empty())
+            chain->primary = openFace(FaceKey{file, 0});
+        if (!chain->primary) {
+            pattern = patternForName(name);
+            if (pattern) {
+                FcResult result = FcResultNoMatch;
+                FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+                if (match) {
+                    chain->primary = faceFromPattern(match);
+                    FcPatternDestroy(match);
+                }
+            }
+        } else {
+            // A file of our own: the system fonts stand in for what it lacks.
+            pattern = patternForName("");
+        }
+        if (pattern) {
+            collectFallbacks(*chain, pattern);
+            FcPatternDestroy(pattern);
+        }
+        if (!chain->primary) {
+            // fontconfig had nothing usable for the name; its first fallback will do.
+            for (size_t i = 0; i < chain->fallbackFiles.size() && !chain->primary; ++i)
+                chain->primary = openFace(chain->fallbackFiles[i]);
+        }
+        if (!chain->primary) {
+            CCConsoleLog("no font found for \"%s\"", name.c_str());
+            return nullptr;
+        }
+        FontChain* result = chain.get();
+        m_chains[key] = std::move(chain);
+        return result;
+    }
+
+    // The face that draws `code`: the primary face when it has the
+    // character, else the first fallback that has it; null when none has it.
+    FT_Face faceFor(FontChain& chain, uint32_t code)
+    {
+        if (FT_Get_Char_Index(chain.primary, code) != 0)
+            return chain.primary;
+        auto found = chain.chosen.find(code);
+        if (found != chain.chosen.end())
+            return found->second;
+        FT_Face face = nullptr;
+        for (size_t i = 0; i < chain.fallbackFiles.size() && !face; ++i) {
+            FcCharSet* set = chain.fallbackCharsets[i];
+            if (set && !FcCharSetHasChar(set, code))
+                continue;
+            FT_Face candidate = openFace(chain.fallbackFiles[i]);
+            if (candidate && FT_IS_SCALABLE(candidate) && FT_Get_Char_Index(candidate, code) != 0)
+                face = candidate;
+        }
+        chain.chosen[code] = face;
+        return face;
+    }
+
+private:
+    FontLibrary()
+    {
+        if (FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+            CCConsoleLog("FreeType could not start");
+        }
+        FcInit();
+    }
+
+    ~FontLibrary()
+    {
+        m_chains.clear();
+        for (auto& entry : m_faces)
+            if (entry.second)
+                FT_Done_Face(entry.second);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+
+    FT_Face openFace(const FaceKey& key)
+    {
+        auto found = m_faces.find(key);
+        if (found != m_faces.end())
+            return found->second;
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_library, key.path.c_str(), key.index, &face) != 0)
+            face = nullptr;
+        if (face && !FT_IS_SCALABLE(face)) {
+            // Bitmap-only faces cannot be sized freely.
+            FT_Done_Face(face);
+            face = nullptr;
+        }
+        if (face)
+            FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        m_faces[key] = face;
+        return face;
+    }
+
+    // A font file among the resources: the name as given, or with a font
+    // file extension added. Empty when there is none.
+    std::string resourceFile(const std::string& name)
+    {
+        if (name.empty())
+            return std::string();
+        static const char* const kSuffixes[] = {"", ".ttf", ".otf", ".ttc"};
+        for (const char* suffix : kSuffixes) {
+            std::string candidate = name + suffix;
+            const char* path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(candidate.c_str());
+            if (isRegularFile(path) && openFace(FaceKey{path, 0}))
+                return path;
+        }
+        return std::string();
+    }
+
+    // A PostScript name ("Helvetica-Bold") when an installed font carries it,
+    // otherwise a family name; "Family-Style" also asks for the style.
+    static FcPattern* patternForName(const std::string& name)
+    {
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern)
+            return nullptr;
+        if (name.empty()) {
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+        } else if (hasPostScriptName(name)) {
+            FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+        } else {
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+            size_t dash = name.rfind('-');
+            if (dash != std::string::npos && dash > 0 && dash + 1 < name.size()) {
+                std::string family = name.substr(0, dash);
+                std::string style = name.substr(dash + 1);
+                FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+                FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
+            }
+        }
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        return pattern;
+    }
+
+    static bool hasPostScriptName(const std::string& name)
+    {
+        FcPattern* query = FcPatternCreate();
+        if (!query)
+            return false;
+        FcPatternAddString(query, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+        FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+        FcFontSet* set = objects ? FcFontList(nullptr, query, objects) : nullptr;
+        bool found = set && set->nfont > 0;
+        if (set)
+            FcFontSetDestroy(set);
+        if (objects)
+            FcObjectSetDestroy(objects);
+        FcPatternDestroy(query);
+        return found;
+    }
+
+    FT_Face faceFromPattern(FcPattern* match)
+    {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
+            return nullptr;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        return openFace(FaceKey{reinterpret_cast<const char*>(file), index});
+    }
+
+    static void collectFallbacks(FontChain& chain, FcPattern* pattern)
+    {
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        if (!sorted)
+            return;
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+                continue;
+            FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+            FcCharSet* set = nullptr;
+            FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &set);
+            chain.fallbackFiles.push_back(FaceKey{reinterpret_cast<const char*>(file), index});
+            chain.fallbackCharsets.push_back(set ? FcCharSetCopy(set) : nullptr);
+        }
+        FcFontSetDestroy(sorted);
+    }
+
+    FT_Library m_library = nullptr;
+    std::mutex m_mutex;
+    std::map<FaceKey, FT_Face> m_faces;
+    std::map<std::string, std::unique_ptr<FontChain>> m_chains;
+};
+
+// ---------------------------------------------------------------------------
+// Layout
+
+// UTF-8 to code points; a byte that starts no well-formed sequence gives
+// U+FFFD and the scan goes on at the next byte. Stops at a zero byte.
+std::vector<uint32_t> decodeUtf8(const char* text)
+{
+    std::vector<uint32_t> codes;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned char lead = *p;
+        int extra = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            codes.push_back(lead);
+            ++p;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            code = lead & 0x07;
+        } else {
+            codes.push_back(0xFFFD);
+            ++p;
+            continue;
+        }
+        int i = 1;
+        for (; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                break; // also stops at the terminating zero
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (i <= extra) {
+            codes.push_back(0xFFFD);
+            p += i;
+            continue;
+        }
+        static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            code = 0xFFFD;
+        codes.push_back(code);
+        p += extra + 1;
+    }
+    return codes;
+}
+
+bool isSpace(uint32_t code)
+{
+    return code == ' ' || code == '\t' || code == 0x3000 || code == 0xA0;
+}
+
+// Scripts written without spaces may break between any two characters.
+bool breaksAnywhere(uint32_t code)
+{
+    return (code >= 0x2E80 && code <= 0x9FFF) || (code >= 0xAC00 && code <= 0xD7AF) ||
+           (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFF00 && code <= 0xFFEF) ||
+           (code >= 0x20000 && code <= 0x3FFFF);
+}
+
+// A line may end between these two characters.
+bool breaksBefore(uint32_t previous, uint32_t code)
+{
+    if (isSpace(code))
+        return false;
+    return isSpace(previous) || breaksAnywhere(code) || breaksAnywhere(previous);
+}
+
+struct Glyph {
+    uint32_t code = 0;
+    FT_Face face = nullptr;
+    FT_UInt index = 0;
+    int advance = 0;  // pixels
+    int inkLeft = 0;  // from the pen
+    int inkRight = 0; // from the pen
+};
+
+struct Line {
+    size_t begin = 0; // glyph range
+    size_t end = 0;
+    int width = 0; // pixels, trailing spaces not counted
+};
+
+struct Layout {
+    std::vector<Glyph> glyphs;
+    std::vector<Line> lines;
+    int ascent = 0;
+    int lineHeight = 0;
+    int width = 0;
+};
+
+bool setPixelSize(FT_Face face, int size)
+{
+    return FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size) == 0;
+}
+
+void addMetrics(FT_Face face, int& ascent, int& descent)
+{
+    ascent = std::max(ascent, (int)((face->size->metrics.ascender + 63) >> 6));
+    descent = std::max(descent, (int)((-face->size->metrics.descender + 63) >> 6));
+}
+
+Glyph shapeGlyph(FontLibrary& fonts, FontChain& chain, uint32_t code, int size, int& ascent,
+                 int& descent)
+{
+    Glyph glyph;
+    glyph.code = code;
+    FT_Face face = fonts.faceFor(chain, code);
+    if (!face)
+        face = chain.primary; // drawn as the primary font's missing-glyph box
+    if (face != chain.primary && !setPixelSize(face, size))
+        face = chain.primary;
+    if (face != chain.primary)
+        addMetrics(face, ascent, descent);
+    glyph.face = face;
+    glyph.index = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, glyph.index, FT_LOAD_DEFAULT) != 0)
+        return glyph;
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    glyph.advance = (int)((face->glyph->advance.x + 32) >> 6);
+    if (m.width > 0) {
+        glyph.inkLeft = (int)(m.horiBearingX >> 6);
+        glyph.inkRight = (int)((m.horiBearingX + m.width + 63) >> 6);
+    }
+    return glyph;
+}
+
+// Lines of the text, broken at line feeds and, within `maxWidth`, at spaces
+// (or between characters of scripts without spaces, or anywhere inside a
+// word too long for a line of its own). Every line takes at least one glyph.
+void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary& fonts, FontChain& chain,
+                int size, unsigned maxWidth)
+{
+    int ascent = 0, descent = 0;
+    addMetrics(chain.primary, ascent, descent);
+
+    // Extent of glyphs [begin, end) drawn from pen 0, trailing spaces left out.
+    auto extent = [&](size_t begin, size_t end) {
+        int pen = 0, right = 0;
+        for (size_t i = begin; i < end; ++i) {
+            const Glyph& g = layout.glyphs[i];
+            if (!isSpace(g.code))
+                right = std::max(right, std::max(pen + g.advance, pen + g.inkRight));
+            pen += g.advance;
+        }
+        return right;
+    };
+
+    size_t lineBegin = 0;
+    size_t lastBreak = SIZE_MAX; // a line may end before this glyph
+    auto finishLine = [&](size_t end) {
+        int width = extent(lineBegin, end);
+        if (width == 0) {
+            // A line of spaces still takes their room, as far as the box allows.
+            for (size_t i = lineBegin; i < end; ++i)
+                width += layout.glyphs[i].advance;
+            width = (int)std::min<unsigned>((unsigned)std::max(width, 0), maxWidth);
+        }
+        layout.lines.push_back(Line{lineBegin, end, width});
+    };
+
+    for (size_t c = 0; c < codes.size(); ++c) {
+        uint32_t code = codes[c];
+        if (code == '\r' && c + 1 < codes.size() && codes[c + 1] == '\n')
+            continue;
+        if (code == '\n' || code == '\r') {
+            finishLine(layout.glyphs.size());
+            lineBegin = layout.glyphs.size();
+            lastBreak = SIZE_MAX;
+            continue;
+        }
+        if (code < 0x20 && code != '\t')
+            continue;
+        Glyph glyph = shapeGlyph(fonts, chain, code == '\t' ? ' ' : code, size, ascent, descent);
+        if (code == '\t') {
+            glyph.code = '\t';
+            glyph.advance *= 4;
+        }
+        size_t here = layout.glyphs.size();
+        if (here > lineBegin && breaksBefore(layout.glyphs[here - 1].code, glyph.code))
+            lastBreak = here;
+        layout.glyphs.push_back(glyph);
+        if (maxWidth == kLimitless || isSpace(glyph.code))
+            continue;
+        // Too wide: end the line at its last break, or inside a word that
+        // does not fit a line of its own, until the rest fits.
+        while (layout.glyphs.size() - lineBegin > 1 &&
+               (unsigned)extent(lineBegin, layout.glyphs.size()) > maxWidth) {
+            size_t cut;
+            if (lastBreak != SIZE_MAX && lastBreak > lineBegin) {
+                cut = lastBreak;
+            } else {
+                cut = lineBegin + 1;
+                while (cut + 1 < layout.glyphs.size() && (unsigned)extent(lineBegin, cut + 1) <= maxWidth)
+                    ++cut;
+            }
+            finishLine(cut);
+            lineBegin = cut;
+            lastBreak = SIZE_MAX;
+            for (size_t i = cut + 1; i < layout.glyphs.size(); ++i)
+                if (breaksBefore(layout.glyphs[i - 1].code, layout.glyphs[i].code))
+                    lastBreak = i;
+        }
+    }
+    finishLine(layout.glyphs.size());
+
+    layout.ascent = ascent;
+    layout.lineHeight = ascent + descent;
+    for (const Line& line : layout.lines)
+        layout.width = std::max(layout.width, line.width);
+}
+
+void drawGlyph(unsigned char* pixels, int width, int height, const FT_Bitmap& bitmap, int left, int top)
+{
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        int y = top + (int)row;
+        if (y < 0 || y >= height)
+            continue;
+        const unsigned char* source = bitmap.buffer + (long)row * bitmap.pitch;
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+            int x = left + (int)column;
+            if (x < 0 || x >= width)
+                continue;
+            unsigned coverage;
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                coverage = (source[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
+            else
+                coverage = source[column];
+            if (!coverage)
+                continue;
+            unsigned char* p = pixels + ((size_t)y * width + x) * 4;
+            unsigned alpha = p[3] + coverage - p[3] * coverage / 255;
+            // White, premultiplied: every channel equals the alpha.
+            p[0] = p[1] = p[2] = p[3] = (unsigned char)std::min(alpha, 255u);
+        }
+    }
+}
+
+} // namespace
+
+bool CCImage::initWithText(const char* text, int width, int height, ETextAlign alignment,
+                           const char* fontName, int fontSize)
+{
+    if (!text)
+        return false;
+    int size = fontSize > 0 ? std::min(fontSize, kMaxFontSize) : kDefaultFontSize;
+    unsigned requestedWidth = width > 0 ? (unsigned)width : 0;
+    unsigned requestedHeight = height > 0 ? (unsigned)height : 0;
+
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    FontChain* chain = fonts.chainFor(fontName);
+    if (!chain || !setPixelSize(chain->primary, size))
+        return false;
+
+    Layout layout;
+    breakLines(layout, decodeUtf8(text), fonts, *chain, size,
+               requestedWidth ? requestedWidth : kLimitless);
+
+    // Measured size, constrained to the requested box.
+    bool empty = layout.glyphs.empty();
+    unsigned measuredWidth = empty ? 0 : (unsigned)std::max(layout.width, 0);
+    unsigned long totalHeight = empty ? 0 : (unsigned long)layout.lines.size() * (unsigned long)layout.lineHeight;
+    unsigned measuredHeight = (unsigned)std::min<unsigned long>(totalHeight, requestedHeight ? requestedHeight : kLimitless);
+
+    int vertical = (alignment >> 4) & 0x0f;
+    int horizontal = alignment & 0x0f;
+    int offsetY = 0;
+    if (requestedHeight > measuredHeight) {
+        if (vertical == 3)
+            offsetY = (int)((requestedHeight - measuredHeight) * 0.5f);
+        else if (vertical != 1)
+            offsetY = (int)(requestedHeight - measuredHeight);
+    }
+
+    unsigned long bitmapWidth = (requestedWidth > measuredWidth) ? requestedWidth : measuredWidth;
+    unsigned long bitmapHeight = (requestedHeight > measuredHeight) ? requestedHeight : measuredHeight;
+    if (bitmapWidth == 0 || bitmapHeight == 0)
+        return false; // nothing to draw into
+    if (bitmapWidth > kMaxSide || bitmapHeight > kMaxSide || bitmapWidth * bitmapHeight * 4 > kMaxPixelBytes) {
+        CCConsoleLog("text of %lux%lu pixels is too large to render", bitmapWidth, bitmapHeight);
+        return false;
+    }
+
+    unsigned char* pixels = new (std::nothrow) unsigned char[bitmapWidth * bitmapHeight * 4];
+    if (!pixels)
+        return false;
+    std::memset(pixels, 0, bitmapWidth * bitmapHeight * 4);
+
+    const int w = (int)bitmapWidth, h = (int)bitmapHeight;
+    for (size_t n = 0; n < layout.lines.size(); ++n) {
+        const Line& line = layout.lines[n];
+        long lineTop = offsetY + (long)n * layout.lineHeight;
+        if (lineTop >= h)
+            break;
+        int x = 0;
+        if (horizontal == 3)
+            x = (w - line.width) / 2;
+        else if (horizontal == 2)
+            x = w - line.width;
+        int baseline = (int)lineTop + layout.ascent;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            const Glyph& g = layout.glyphs[i];
+            if (!isSpace(g.code) && g.face) {
+                if (g.face != chain->primary)
+                    setPixelSize(g.face, size);
+                if (FT_Load_Glyph(g.face, g.index, FT_LOAD_DEFAULT) == 0 &&
+                    FT_Render_Glyph(g.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+                    FT_GlyphSlot slot = g.face->glyph;
+                    drawGlyph(pixels, w, h, slot->bitmap, x + slot->bitmap_left, baseline - slot->bitmap_top);
+                }
+            }
+            x += g.advance;
+        }
+    }
+
+    adoptPixels(pixels, (unsigned short)bitmapWidth, (unsigned short)bitmapHeight, true);
+    return true;
+}
+
+} // namespace engine

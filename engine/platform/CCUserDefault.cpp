@@ -1,0 +1,268 @@
+#include "engine/platform/CCUserDefault.h"
+#include "engine/base/CCPurgeList.h"
+
+#include "engine/base/CCCommon.h"
+#include "engine/platform/CCFileUtils.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+const char kFileName[] = "UserDefault.xml";
+const char kRootName[] = "userDefaultRoot";
+
+CCUserDefault* s_sharedUserDefault = nullptr;
+xmlDocPtr s_document = nullptr;
+std::string s_filePath;
+bool s_filePathPrepared = false;
+
+void prepareFilePath()
+{
+    if (!s_filePathPrepared) {
+        s_filePath = CCFileUtils::sharedFileUtils()->getWriteablePath() + kFileName;
+        s_filePathPrepared = true;
+    }
+}
+
+bool fileExists()
+{
+    FILE* file = std::fopen(s_filePath.c_str(), "r");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool saveDocument(xmlDocPtr document)
+{
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(document, &text, &size);
+    if (!text) {
+        CCConsoleLog("Cannot serialise the settings document");
+        return false;
+    }
+    bool ok = CCFileUtils::writeFileAtomically(s_filePath, text, (std::size_t)size);
+    xmlFree(text);
+    return ok;
+}
+
+bool createEmptyFile()
+{
+    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
+    if (!document)
+        return false;
+    xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST kRootName);
+    if (!root) {
+        xmlFreeDoc(document);
+        return false;
+    }
+    xmlDocSetRootElement(document, root);
+    bool ok = saveDocument(document);
+    xmlFreeDoc(document);
+    return ok;
+}
+
+xmlNodePtr findNodeForKey(const char* key)
+{
+    if (!key || !s_document)
+        return nullptr;
+    xmlNodePtr root = xmlDocGetRootElement(s_document);
+    if (!root)
+        return nullptr;
+    for (xmlNodePtr node = root->children; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && std::strcmp((const char*)node->name, key) == 0)
+            return node;
+    }
+    return nullptr;
+}
+
+// The element's text, or false when the key has no element with content.
+bool valueForKey(const char* key, std::string& value)
+{
+    xmlNodePtr node = findNodeForKey(key);
+    if (!node)
+        return false;
+    xmlChar* content = xmlNodeGetContent(node);
+    if (!content)
+        return false;
+    value = (const char*)content;
+    xmlFree(content);
+    return true;
+}
+
+void storeValueForKey(const char* key, const char* text)
+{
+    if (!key || !text)
+        return;
+    // An element name that XML does not allow would make the whole file
+    // unreadable on the next start.
+    if (xmlValidateNameValue(BAD_CAST key) == 0) {
+        CCConsoleLog("Settings key \"%s\" is not usable as an element name", key);
+        return;
+    }
+    xmlNodePtr node = findNodeForKey(key);
+    if (node) {
+        // Replace the whole content with one text node; the text is taken
+        // literally (no entity references parsed out of it).
+        while (node->children) {
+            xmlNodePtr child = node->children;
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        xmlAddChild(node, xmlNewText(BAD_CAST text));
+        return;
+    }
+    xmlNodePtr root = s_document ? xmlDocGetRootElement(s_document) : nullptr;
+    if (!root)
+        return;
+    node = xmlNewChild(root, nullptr, BAD_CAST key, nullptr);
+    if (node)
+        xmlAddChild(node, xmlNewText(BAD_CAST text));
+}
+
+} // namespace
+
+CCUserDefault* CCUserDefault::sharedUserDefault()
+{
+    prepareFilePath();
+    if (!fileExists() && !createEmptyFile()) {
+        CCConsoleLog("Cannot create the settings file %s", s_filePath.c_str());
+        return nullptr;
+    }
+    if (!s_sharedUserDefault) {
+        s_sharedUserDefault = new CCUserDefault();
+        CCPurgeList::add(kCCPurgeLevelSettings, &CCUserDefault::purgeSharedUserDefault);
+        // Recover mode keeps what a damaged file still holds.
+        s_document = xmlReadFile(s_filePath.c_str(), "utf-8",
+                                 XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                     XML_PARSE_NOWARNING);
+        if (!s_document || !xmlDocGetRootElement(s_document)) {
+            // Nothing can be read back: start over with an empty store so new
+            // settings are kept again (and the next flush repairs the file).
+            CCConsoleLog("Settings file %s is unreadable; starting with defaults", s_filePath.c_str());
+            if (s_document)
+                xmlFreeDoc(s_document);
+            s_document = xmlNewDoc(BAD_CAST "1.0");
+            if (s_document)
+                xmlDocSetRootElement(s_document, xmlNewNode(nullptr, BAD_CAST kRootName));
+        }
+    }
+    return s_sharedUserDefault;
+}
+
+void CCUserDefault::purgeSharedUserDefault()
+{
+    if (s_sharedUserDefault) {
+        delete s_sharedUserDefault;
+        s_sharedUserDefault = nullptr;
+    }
+    s_filePathPrepared = false;
+}
+
+CCUserDefault::~CCUserDefault()
+{
+    flush();
+    if (s_document)
+        xmlFreeDoc(s_document);
+    s_document = nullptr;
+    s_sharedUserDefault = nullptr;
+}
+
+bool CCUserDefault::flush()
+{
+    if (!s_document)
+        return false;
+    sharedUserDefault();
+    return saveDocument(s_document);
+}
+
+const std::string& CCUserDefault::getXMLFilePath()
+{
+    return s_filePath;
+}
+
+bool CCUserDefault::getBoolForKey(const char* key, bool defaultValue)
+{
+    std::string value;
+    if (!valueForKey(key, value))
+        return defaultValue;
+    return value == "true";
+}
+
+int CCUserDefault::getIntegerForKey(const char* key, int defaultValue)
+{
+    std::string value;
+    if (!valueForKey(key, value))
+        return defaultValue;
+    return std::atoi(value.c_str());
+}
+
+float CCUserDefault::getFloatForKey(const char* key, float defaultValue)
+{
+    return (float)getDoubleForKey(key, (double)defaultValue);
+}
+
+double CCUserDefault::getDoubleForKey(const char* key, double defaultValue)
+{
+    std::string value;
+    if (!valueForKey(key, value))
+        return defaultValue;
+    return std::atof(value.c_str());
+}
+
+std::string CCUserDefault::getStringForKey(const char* key, const std::string& defaultValue)
+{
+    std::string value;
+    if (!valueForKey(key, value))
+        return defaultValue;
+    return value;
+}
+
+void CCUserDefault::setBoolForKey(const char* key, bool value)
+{
+    storeValueForKey(key, value ? "true" : "false");
+}
+
+void CCUserDefault::setIntegerForKey(const char* key, int value)
+{
+    char text[50];
+    std::snprintf(text, sizeof(text), "%d", value);
+    storeValueForKey(key, text);
+}
+
+void CCUserDefault::setFloatForKey(const char* key, float value)
+{
+    setDoubleForKey(key, (double)value);
+}
+
+void CCUserDefault::setDoubleForKey(const char* key, double value)
+{
+    // "%f" of a huge magnitude runs to hundreds of digits; the text is never cut.
+    char text[400];
+    std::snprintf(text, sizeof(text), "%f", value);
+    storeValueForKey(key, text);
+}
+
+void CCUserDefault::setStringForKey(const char* key, const std::string& value)
+{
+    storeValueForKey(key, value.c_str());
+}
+
+} // namespace engine
+
+namespace engine {
+
+void CCUserDefault::setStringForKey(const char* key, const char* value)
+{
+    storeValueForKey(key, value);
+}
+
+} // namespace engine

@@ -1,0 +1,438 @@
+#include "engine/render/CCTextureAtlas.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/CCNotificationCenter.h"
+#include "engine/render/CCRenderContext.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/render/ccGLStateCache.h"
+
+namespace engine {
+
+namespace {
+
+const char* const kForegroundEvent = "event_come_to_foreground";
+constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
+constexpr size_t kIndexBytes = 6 * sizeof(unsigned short);
+
+// The vertex-array-object extension's entry points, looked up once. When the
+// GL lacks it the atlas sets its attribute pointers at every draw instead.
+struct VertexArrayFunctions {
+    PFNGLGENVERTEXARRAYSOESPROC gen = nullptr;
+    PFNGLBINDVERTEXARRAYOESPROC bind = nullptr;
+    PFNGLDELETEVERTEXARRAYSOESPROC remove = nullptr;
+
+    VertexArrayFunctions()
+    {
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (extensions == nullptr || std::strstr(extensions, "GL_OES_vertex_array_object") == nullptr) {
+            return;
+        }
+        gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
+        bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+        remove = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
+            eglGetProcAddress("glDeleteVertexArraysOES"));
+        if (gen == nullptr || bind == nullptr || remove == nullptr) {
+            gen = nullptr;
+            bind = nullptr;
+            remove = nullptr;
+        }
+    }
+    bool available() const { return gen != nullptr; }
+};
+
+const VertexArrayFunctions& vertexArrays()
+{
+    static const VertexArrayFunctions functions;
+    return functions;
+}
+
+void setVertexPointers()
+{
+    glVertexAttribPointer(ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, kQuadBytes / 4,
+                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadBytes / 4,
+                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
+    glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, kQuadBytes / 4,
+                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+}
+
+}  // namespace
+
+CCTextureAtlas::CCTextureAtlas()
+    : m_pIndices(nullptr),
+      m_uVAOname(0),
+      m_pBuffersVBO{0, 0},
+      m_bDirty(false),
+      m_uTotalQuads(0),
+      m_uCapacity(0),
+      m_pTexture(nullptr),
+      m_pQuads(nullptr),
+      m_bObserving(false)
+{
+}
+
+CCTextureAtlas::~CCTextureAtlas()
+{
+    std::free(m_pQuads);
+    std::free(m_pIndices);
+    deleteGLObjects();
+    CC_SAFE_RELEASE(m_pTexture);
+    if (m_bObserving) {
+        CCNotificationCenter::sharedNotificationCenter()->unregisterObserver(this, kForegroundEvent);
+    }
+}
+
+CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity)
+{
+    CCTextureAtlas* atlas = new CCTextureAtlas();
+    if (!atlas->initWithFile(file, capacity)) {
+        atlas->release();
+        return nullptr;
+    }
+    atlas->autorelease();
+    return atlas;
+}
+
+CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity)
+{
+    CCTextureAtlas* atlas = new CCTextureAtlas();
+    if (!atlas->initWithTexture(texture, capacity)) {
+        atlas->release();
+        return nullptr;
+    }
+    atlas->autorelease();
+    return atlas;
+}
+
+bool CCTextureAtlas::initWithFile(const char* file, unsigned int capacity)
+{
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(file);
+    if (texture == nullptr) {
+        return false;
+    }
+    return initWithTexture(texture, capacity);
+}
+
+bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity)
+{
+    if (capacity > kCCTextureAtlasMaxCapacity) {
+        return false;
+    }
+    m_uTotalQuads = 0;
+    m_uCapacity = capacity;
+    setTexture(texture);
+
+    // calloc(0) may give null: an empty atlas still counts as made.
+    m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(std::calloc(capacity, kQuadBytes));
+    m_pIndices = static_cast<unsigned short*>(std::calloc(capacity, kIndexBytes));
+    if (capacity != 0 && (m_pQuads == nullptr || m_pIndices == nullptr)) {
+        std::free(m_pQuads);
+        std::free(m_pIndices);
+        m_pQuads = nullptr;
+        m_pIndices = nullptr;
+        m_uCapacity = 0;
+        CC_SAFE_RELEASE_NULL(m_pTexture);
+        return false;
+    }
+
+    if (!m_bObserving) {
+        CCNotificationCenter::sharedNotificationCenter()->registerObserver(
+            this, CC_NOTIFICATION_HANDLER(CCTextureAtlas::listenBackToForeground), kForegroundEvent,
+            nullptr);
+        m_bObserving = true;
+    }
+    setupIndices();
+    setupGLObjects();
+    m_bDirty = true;
+    return true;
+}
+
+void CCTextureAtlas::setTexture(CCTexture2D* texture)
+{
+    CC_SAFE_RETAIN(texture);
+    CC_SAFE_RELEASE(m_pTexture);
+    m_pTexture = texture;
+}
+
+ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads()
+{
+    m_bDirty = true;
+    return m_pQuads;
+}
+
+void CCTextureAtlas::listenBackToForeground(CCObject* sender)
+{
+    CC_UNUSED_PARAM(sender);
+    // The old names died with the lost context; they are not deleted.
+    m_uVAOname = 0;
+    m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
+    setupGLObjects();
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::setupIndices()
+{
+    for (unsigned int i = 0; i < m_uCapacity; ++i) {
+        const unsigned short base = static_cast<unsigned short>(i * 4);
+        unsigned short* six = m_pIndices + i * 6;
+        six[0] = base;
+        six[1] = base + 1;
+        six[2] = base + 2;
+        six[3] = base + 3;
+        six[4] = base + 2;
+        six[5] = base + 1;
+    }
+}
+
+void CCTextureAtlas::setupGLObjects()
+{
+    const VertexArrayFunctions& vao = vertexArrays();
+    if (vao.available()) {
+        vao.gen(1, &m_uVAOname);
+        vao.bind(m_uVAOname);
+    }
+    glGenBuffers(2, m_pBuffersVBO);
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
+    if (vao.available()) {
+        glEnableVertexAttribArray(ccAttribIndexPosition);
+        glEnableVertexAttribArray(ccAttribIndexColor);
+        glEnableVertexAttribArray(ccAttribIndexTexCoords);
+        setVertexPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices,
+                 GL_STATIC_DRAW);
+    if (vao.available()) {
+        vao.bind(0);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void CCTextureAtlas::deleteGLObjects()
+{
+    if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0) {
+        glDeleteBuffers(2, m_pBuffersVBO);
+        m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
+    }
+    if (m_uVAOname != 0) {
+        vertexArrays().remove(1, &m_uVAOname);
+        m_uVAOname = 0;
+    }
+}
+
+void CCTextureAtlas::updateQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index)
+{
+    if (index + 1 > m_uTotalQuads) {
+        m_uTotalQuads = index + 1;
+    }
+    m_pQuads[index] = *quad;
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::insertQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index)
+{
+    insertQuadsAt(quad, index, 1);
+}
+
+void CCTextureAtlas::insertQuadsAt(const ccV3F_C4B_T2F_Quad* quads, unsigned int index,
+                                   unsigned int amount)
+{
+    const unsigned int oldTotal = m_uTotalQuads;
+    m_uTotalQuads += amount;
+    if (index < oldTotal) {
+        std::memmove(m_pQuads + index + amount, m_pQuads + index, (oldTotal - index) * kQuadBytes);
+    }
+    std::memcpy(m_pQuads + index, quads, amount * kQuadBytes);
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::insertQuadFromIndex(unsigned int oldIndex, unsigned int newIndex)
+{
+    if (oldIndex == newIndex) {
+        return;
+    }
+    const ccV3F_C4B_T2F_Quad saved = m_pQuads[oldIndex];
+    if (newIndex < oldIndex) {
+        std::memmove(m_pQuads + newIndex + 1, m_pQuads + newIndex, (oldIndex - newIndex) * kQuadBytes);
+    } else {
+        std::memmove(m_pQuads + oldIndex, m_pQuads + oldIndex + 1, (newIndex - oldIndex) * kQuadBytes);
+    }
+    m_pQuads[newIndex] = saved;
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::removeQuadAtIndex(unsigned int index)
+{
+    removeQuadsFrom(index, 1);
+}
+
+void CCTextureAtlas::removeQuadsFrom(unsigned int index, unsigned int amount)
+{
+    const unsigned int end = index + amount;
+    if (end < m_uTotalQuads) {
+        std::memmove(m_pQuads + index, m_pQuads + end, (m_uTotalQuads - end) * kQuadBytes);
+    }
+    m_uTotalQuads -= amount;
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::removeAllQuads()
+{
+    m_uTotalQuads = 0;
+}
+
+void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount,
+                                        unsigned int newIndex)
+{
+    if (oldIndex == newIndex || amount == 0) {
+        return;
+    }
+    ccV3F_C4B_T2F_Quad* saved = static_cast<ccV3F_C4B_T2F_Quad*>(std::malloc(amount * kQuadBytes));
+    if (saved == nullptr) {
+        return;
+    }
+    std::memcpy(saved, m_pQuads + oldIndex, amount * kQuadBytes);
+    if (newIndex < oldIndex) {
+        std::memmove(m_pQuads + newIndex + amount, m_pQuads + newIndex,
+                     (oldIndex - newIndex) * kQuadBytes);
+    } else {
+        std::memmove(m_pQuads + oldIndex, m_pQuads + oldIndex + amount,
+                     (newIndex - oldIndex) * kQuadBytes);
+    }
+    std::memcpy(m_pQuads + newIndex, saved, amount * kQuadBytes);
+    std::free(saved);
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex)
+{
+    if (index >= m_uTotalQuads) {
+        return;
+    }
+    std::memmove(m_pQuads + newIndex, m_pQuads + index, (m_uTotalQuads - index) * kQuadBytes);
+}
+
+void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount)
+{
+    std::memset(m_pQuads + index, 0, amount * kQuadBytes);
+}
+
+void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
+{
+    m_uTotalQuads += amount;
+}
+
+bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
+{
+    if (newCapacity == m_uCapacity) {
+        return true;
+    }
+    ccV3F_C4B_T2F_Quad* quads = nullptr;
+    unsigned short* indices = nullptr;
+    if (newCapacity <= kCCTextureAtlasMaxCapacity) {
+        quads = static_cast<ccV3F_C4B_T2F_Quad*>(
+            m_pQuads == nullptr ? std::calloc(newCapacity, kQuadBytes)
+                                : std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
+        if (quads != nullptr) {
+            m_pQuads = quads;
+        }
+        indices = static_cast<unsigned short*>(
+            m_pIndices == nullptr ? std::calloc(newCapacity, kIndexBytes)
+                                  : std::realloc(m_pIndices, std::max<size_t>(newCapacity, 1) * kIndexBytes));
+        if (indices != nullptr) {
+            m_pIndices = indices;
+        }
+    }
+    const bool failed = newCapacity != 0 && (quads == nullptr || indices == nullptr);
+    if (failed || newCapacity > kCCTextureAtlasMaxCapacity) {
+        std::free(m_pQuads);
+        std::free(m_pIndices);
+        m_pQuads = nullptr;
+        m_pIndices = nullptr;
+        m_uTotalQuads = 0;
+        m_uCapacity = 0;
+        return false;
+    }
+    if (newCapacity > m_uCapacity) {
+        std::memset(m_pQuads + m_uCapacity, 0, (newCapacity - m_uCapacity) * kQuadBytes);
+    }
+    m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
+    m_uCapacity = newCapacity;
+    setupIndices();
+
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_bDirty = true;
+    return true;
+}
+
+void CCTextureAtlas::drawQuads()
+{
+    drawNumberOfQuads(m_uTotalQuads, 0);
+}
+
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n)
+{
+    drawNumberOfQuads(n, 0);
+}
+
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
+{
+    if (n == 0) {
+        return;
+    }
+    // Nothing is bound or drawn without a texture image, nor beyond the
+    // quads the buffers hold.
+    if (m_pTexture == nullptr || m_pTexture->getName() == 0 || start >= m_uCapacity) {
+        return;
+    }
+    if (n > m_uCapacity - start) {
+        n = m_uCapacity - start;
+    }
+    ccGLStateBindTexture2D(m_pTexture->getName());
+
+    const VertexArrayFunctions& vao = vertexArrays();
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    if (m_bDirty) {
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(start * kQuadBytes), GLsizeiptr(n * kQuadBytes),
+                        m_pQuads + start);
+        // Quads outside the drawn range may still differ from the buffer.
+        if (start == 0 && n >= m_uTotalQuads) {
+            m_bDirty = false;
+        }
+    }
+    if (vao.available()) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        vao.bind(m_uVAOname);
+    } else {
+        ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
+        setVertexPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(start * kIndexBytes));
+    if (vao.available()) {
+        vao.bind(0);
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    ++ccDrawCallCount;
+}
+
+}  // namespace engine

@@ -1,0 +1,214 @@
+#include "engine/render/CCTextureCache.h"
+#include "engine/base/CCPurgeList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "engine/base/CCDictionary.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCImage.h"
+#include "engine/render/CCTexture2D.h"
+
+namespace engine {
+
+namespace {
+
+CCTextureCache* s_sharedTextureCache = nullptr;
+
+std::string lowerCase(const char* text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary())
+{
+}
+
+CCTextureCache::~CCTextureCache()
+{
+    CC_SAFE_RELEASE(m_pTextures);
+}
+
+CCTextureCache* CCTextureCache::sharedTextureCache()
+{
+    if (s_sharedTextureCache == nullptr) {
+        s_sharedTextureCache = new CCTextureCache();
+        CCPurgeList::add(kCCPurgeLevelTextures, &CCTextureCache::purgeSharedTextureCache, [] {
+            if (s_sharedTextureCache)
+                s_sharedTextureCache->removeUnusedTextures();
+        });
+    }
+    return s_sharedTextureCache;
+}
+
+void CCTextureCache::purgeSharedTextureCache()
+{
+    CCTextureCache* cache = s_sharedTextureCache;
+    s_sharedTextureCache = nullptr;
+    CC_SAFE_RELEASE(cache);
+}
+
+CCTexture2D* CCTextureCache::addImage(const char* path)
+{
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const std::string key = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path);
+    if (CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key))) {
+        return texture;
+    }
+
+    const std::string lower = lowerCase(path);
+    CCImage::EImageFormat format;
+    if (contains(lower, ".pvr")) {
+        return addPVRImage(key.c_str());
+    } else if (contains(lower, ".png")) {
+        format = CCImage::kFormatPNG;
+    } else if (contains(lower, ".jpg") || contains(lower, ".jpeg")) {
+        format = CCImage::kFormatJPEG;
+    } else if (contains(lower, ".tif") || contains(lower, ".tiff")) {
+        format = CCImage::kFormatTIFF;
+    } else {
+        format = CCImage::kFormatUnknown;
+    }
+
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::sharedFileUtils()->loadFileData(key.c_str(), "rb", &size);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    CCImage* image = new CCImage();
+    const bool decoded =
+        size <= 0x7fffffffUL && image->initWithEncodedData(data, int(size), format, 0, 0, 8);
+    delete[] data;
+    CCTexture2D* result = nullptr;
+    if (decoded) {
+        CCTexture2D* texture = new CCTexture2D();
+        // A failed init has already released the texture.
+        if (texture->initWithDecodedImage(image)) {
+            m_pTextures->setObject(texture, key);
+            texture->release();
+            result = texture;
+        }
+    }
+    image->release();
+    return result;
+}
+
+CCTexture2D* CCTextureCache::addPVRImage(const char* path)
+{
+    if (path == nullptr) {
+        return nullptr;
+    }
+    if (CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(path))) {
+        return texture;
+    }
+    CCTexture2D* texture = new CCTexture2D();
+    if (!texture->initWithPVRPath(CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path))) {
+        texture->release();
+        return nullptr;
+    }
+    m_pTextures->setObject(texture, path);
+    texture->autorelease();
+    return texture;
+}
+
+CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
+{
+    std::string fullPath;
+    if (key != nullptr) {
+        fullPath = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(key);
+        if (CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullPath))) {
+            return texture;
+        }
+    }
+    CCTexture2D* texture = new CCTexture2D();
+    if (!texture->initWithDecodedImage(image)) {
+        return nullptr;
+    }
+    if (key != nullptr) {
+        m_pTextures->setObject(texture, fullPath);
+        texture->autorelease();
+    }
+    return texture;
+}
+
+CCTexture2D* CCTextureCache::textureForKey(const char* key)
+{
+    if (key == nullptr) {
+        return nullptr;
+    }
+    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(key);
+    return static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullPath));
+}
+
+void CCTextureCache::removeAllTextures()
+{
+    m_pTextures->removeAllObjects();
+}
+
+void CCTextureCache::removeUnusedTextures()
+{
+    // Collected first: removing while walking the table would break the walk.
+    std::vector<std::string> unused;
+    CCDictionaryEntry* entry = nullptr;
+    CCDICT_FOREACH(m_pTextures, entry)
+    {
+        if (entry->getObject()->retainCount() == 1) {
+            unused.push_back(entry->getStringKey());
+        }
+    }
+    for (const std::string& key : unused) {
+        m_pTextures->removeObjectForKey(key);
+    }
+}
+
+void CCTextureCache::removeTexture(CCTexture2D* texture)
+{
+    if (texture == nullptr) {
+        return;
+    }
+    std::vector<std::string> keys;
+    CCDictionaryEntry* entry = nullptr;
+    CCDICT_FOREACH(m_pTextures, entry)
+    {
+        if (entry->getObject() == texture) {
+            keys.push_back(entry->getStringKey());
+        }
+    }
+    for (const std::string& key : keys) {
+        m_pTextures->removeObjectForKey(key);
+    }
+}
+
+void CCTextureCache::removeTextureForKey(const char* key)
+{
+    if (key == nullptr) {
+        return;
+    }
+    m_pTextures->removeObjectForKey(
+        std::string(CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(key)));
+}
+
+void CCTextureCache::dumpCachedTextureInfo()
+{
+    CCDictionaryEntry* entry = nullptr;
+    CCDICT_FOREACH(m_pTextures, entry)
+    {
+        (void)entry;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,666 @@
+#include "engine/sprites/CCSprite.h"
+
+#include <cstddef>
+
+#include <GLES2/gl2.h>
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCPlatformMacros.h"
+#include "engine/sprites/CCAnimation.h"
+#include "engine/sprites/CCAnimationCache.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/render/CCGLProgram.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
+#include "engine/sprites/CCSpriteFrame.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureAtlas.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/render/ccGLStateCache.h"
+
+namespace engine {
+
+namespace {
+
+float scaleFactor()
+{
+    return CCDirector::sharedDirector()->getContentScaleFactor();
+}
+
+template <typename Init>
+CCSprite* make(Init init)
+{
+    CCSprite* sprite = new CCSprite();
+    if (init(sprite)) {
+        sprite->autorelease();
+        return sprite;
+    }
+    delete sprite;
+    return nullptr;
+}
+
+}  // namespace
+
+CCSprite::CCSprite() = default;
+
+CCSprite::~CCSprite()
+{
+    CC_SAFE_RELEASE(m_pobTexture);
+}
+
+// --- factories and initialisers ---------------------------------------------------------------
+
+CCSprite* CCSprite::create()
+{
+    return make([](CCSprite* s) { return s->init(); });
+}
+
+CCSprite* CCSprite::create(const char* file)
+{
+    return make([&](CCSprite* s) { return s->initWithFile(file); });
+}
+
+CCSprite* CCSprite::create(const char* file, const CCRect& rect)
+{
+    return make([&](CCSprite* s) { return s->initWithFile(file, rect); });
+}
+
+CCSprite* CCSprite::createWithTexture(CCTexture2D* texture)
+{
+    return make([&](CCSprite* s) { return s->initWithTexture(texture); });
+}
+
+CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect)
+{
+    return make([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
+}
+
+CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame)
+{
+    if (!frame)
+        return nullptr;
+    return make([&](CCSprite* s) { return s->initWithSpriteFrame(frame); });
+}
+
+CCSprite* CCSprite::createWithSpriteFrameName(const char* name)
+{
+    return createWithSpriteFrame(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name));
+}
+
+bool CCSprite::init()
+{
+    return initWithTexture(nullptr, ccZeroRect);
+}
+
+bool CCSprite::initWithTexture(CCTexture2D* texture)
+{
+    // Without a texture there is nothing to measure: the sprite is empty.
+    CCRect rect;
+    if (texture) {
+        const CCSize size = texture->getContentSize();
+        rect.size = size;
+    }
+    return initWithTexture(texture, rect);
+}
+
+bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect)
+{
+    return initWithTexture(texture, rect, false);
+}
+
+bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated)
+{
+    m_pobBatchNode = nullptr;
+    setShaderProgram(CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColor));
+    m_bRecursiveDirty = false;
+    setDirty(false);
+    m_bOpacityModifyRGB = true;
+    m_nOpacity = 255;
+    m_sColor = m_sColorUnmodified = ccWHITE;
+    m_sBlendFunc = kCCBlendFuncDefault;
+    m_bFlipX = m_bFlipY = false;
+    setAnchorPoint(CCPoint(0.5f, 0.5f));
+    m_obOffsetPosition = CCPoint();
+    m_bHasChildren = false;
+
+    m_sQuad = ccV3F_C4B_T2F_Quad{};
+    const ccColor4B white = {255, 255, 255, 255};
+    m_sQuad.tl.colors = m_sQuad.bl.colors = m_sQuad.tr.colors = m_sQuad.br.colors = white;
+
+    setTexture(texture);
+    setTextureRect(rect, rotated, rect.size);
+    setBatchNode(nullptr);
+    return true;
+}
+
+bool CCSprite::initWithFile(const char* file)
+{
+    CCTexture2D* texture = file ? CCTextureCache::sharedTextureCache()->addImage(file) : nullptr;
+    if (!texture)
+        return false;
+    const CCSize size = texture->getContentSize();
+    return initWithTexture(texture, CCRect(0, 0, size.width, size.height));
+}
+
+bool CCSprite::initWithFile(const char* file, const CCRect& rect)
+{
+    CCTexture2D* texture = file ? CCTextureCache::sharedTextureCache()->addImage(file) : nullptr;
+    if (!texture)
+        return false;
+    return initWithTexture(texture, rect);
+}
+
+bool CCSprite::initWithSpriteFrame(CCSpriteFrame* frame)
+{
+    if (!frame)
+        return false;
+    const bool result = initWithTexture(frame->getTexture(), frame->getRect());
+    setDisplayFrame(frame);
+    return result;
+}
+
+bool CCSprite::initWithSpriteFrameName(const char* name)
+{
+    return initWithSpriteFrame(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name));
+}
+
+// --- texture and blending -----------------------------------------------------------------------
+
+void CCSprite::setTexture(CCTexture2D* texture)
+{
+    if (m_pobBatchNode || texture == m_pobTexture)
+        return;
+    CC_SAFE_RETAIN(texture);
+    CC_SAFE_RELEASE(m_pobTexture);
+    m_pobTexture = texture;
+    refreshBlendFunc();
+}
+
+void CCSprite::refreshBlendFunc()
+{
+    if (m_pobTexture && m_pobTexture->hasPremultipliedAlpha()) {
+        m_sBlendFunc = kCCBlendFuncDefault;
+        setOpacityModifyRGB(true);
+    } else {
+        m_sBlendFunc = kCCBlendFuncNonPremultiplied;
+        setOpacityModifyRGB(false);
+    }
+}
+
+// --- texture rectangle --------------------------------------------------------------------------
+
+void CCSprite::setTextureRect(const CCRect& rect)
+{
+    setTextureRect(rect, false, rect.size);
+}
+
+void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize)
+{
+    m_bRectRotated = rotated;
+    setContentSize(untrimmedSize);
+    setVertexRect(rect);
+    applyTextureCoords(rect);
+
+    float relativeX = m_obUnflippedOffsetPositionFromCenter.x;
+    float relativeY = m_obUnflippedOffsetPositionFromCenter.y;
+    if (m_bFlipX)
+        relativeX = -relativeX;
+    if (m_bFlipY)
+        relativeY = -relativeY;
+    const CCSize& content = getContentSize();
+    m_obOffsetPosition.x = relativeX + (content.width - m_obRect.size.width) / 2;
+    m_obOffsetPosition.y = relativeY + (content.height - m_obRect.size.height) / 2;
+
+    if (m_pobBatchNode)
+        setDirty(true);
+    else
+        setSelfDrawingCorners();
+}
+
+void CCSprite::setSelfDrawingCorners()
+{
+    const float x1 = m_obOffsetPosition.x;
+    const float y1 = m_obOffsetPosition.y;
+    const float x2 = x1 + m_obRect.size.width;
+    const float y2 = y1 + m_obRect.size.height;
+    m_sQuad.bl.vertices = vertex3(x1, y1, 0);
+    m_sQuad.br.vertices = vertex3(x2, y1, 0);
+    m_sQuad.tl.vertices = vertex3(x1, y2, 0);
+    m_sQuad.tr.vertices = vertex3(x2, y2, 0);
+}
+
+void CCSprite::applyTextureCoords(const CCRect& rect)
+{
+    CCTexture2D* texture = m_pobBatchNode ? m_pobTextureAtlas->getTexture() : m_pobTexture;
+    if (!texture)
+        return;
+
+    const float f = scaleFactor();
+    const float x = rect.origin.x * f;
+    const float y = rect.origin.y * f;
+    const float width = rect.size.width * f;
+    const float height = rect.size.height * f;
+    const float atlasWidth = static_cast<float>(texture->getPixelsWide());
+    const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
+    if (atlasWidth <= 0 || atlasHeight <= 0)
+        return;
+
+    if (m_bRectRotated) {
+        float left = x / atlasWidth;
+        float right = (x + height) / atlasWidth;
+        float top = y / atlasHeight;
+        float bottom = (y + width) / atlasHeight;
+        if (m_bFlipX)
+            std::swap(top, bottom);
+        if (m_bFlipY)
+            std::swap(left, right);
+        m_sQuad.bl.texCoords = tex2(left, top);
+        m_sQuad.br.texCoords = tex2(left, bottom);
+        m_sQuad.tl.texCoords = tex2(right, top);
+        m_sQuad.tr.texCoords = tex2(right, bottom);
+    } else {
+        float left = x / atlasWidth;
+        float right = (x + width) / atlasWidth;
+        float top = y / atlasHeight;
+        float bottom = (y + height) / atlasHeight;
+        if (m_bFlipX)
+            std::swap(left, right);
+        if (m_bFlipY)
+            std::swap(top, bottom);
+        m_sQuad.bl.texCoords = tex2(left, bottom);
+        m_sQuad.br.texCoords = tex2(right, bottom);
+        m_sQuad.tl.texCoords = tex2(left, top);
+        m_sQuad.tr.texCoords = tex2(right, top);
+    }
+}
+
+void CCSprite::setFlipX(bool flip)
+{
+    if (flip == m_bFlipX)
+        return;
+    m_bFlipX = flip;
+    setTextureRect(m_obRect, m_bRectRotated, getContentSize());
+}
+
+void CCSprite::setFlipY(bool flip)
+{
+    if (flip == m_bFlipY)
+        return;
+    m_bFlipY = flip;
+    setTextureRect(m_obRect, m_bRectRotated, getContentSize());
+}
+
+// --- transform in the batch ---------------------------------------------------------------------
+
+void CCSprite::updateTransform()
+{
+    // A change made through the node's own non-virtual setters (setScale,
+    // ignoreAnchorPointForPosition) shows only as a stale node transform.
+    if (m_bTransformDirty && !m_bDirty && m_pobBatchNode)
+        setDirtyRecursively(true);
+    if (m_bDirty) {
+        CCNode* parent = m_pParent;
+        const bool parentIsBatch = !parent || parent == static_cast<CCNode*>(m_pobBatchNode);
+        if (!m_bVisible || (!parentIsBatch && static_cast<CCSprite*>(parent)->m_bShouldBeHidden)) {
+            m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices =
+                vertex3(0, 0, 0);
+            m_bShouldBeHidden = true;
+        } else {
+            m_bShouldBeHidden = false;
+            if (parentIsBatch)
+                m_transformToBatch = nodeToParentTransform();
+            else
+                m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(),
+                                                             static_cast<CCSprite*>(parent)->m_transformToBatch);
+
+            const CCAffineTransform& t = m_transformToBatch;
+            const float x1 = m_obOffsetPosition.x;
+            const float y1 = m_obOffsetPosition.y;
+            const float x2 = x1 + m_obRect.size.width;
+            const float y2 = y1 + m_obRect.size.height;
+            const float z = m_fVertexZ;
+            m_sQuad.bl.vertices = vertex3(t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty, z);
+            m_sQuad.br.vertices = vertex3(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z);
+            m_sQuad.tl.vertices = vertex3(t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z);
+            m_sQuad.tr.vertices = vertex3(t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z);
+        }
+        if (m_pobTextureAtlas && m_uAtlasIndex != kCCSpriteIndexNone)
+            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        m_bRecursiveDirty = false;
+        setDirty(false);
+    }
+
+    // Only a batched sprite's children are sure to be sprites.
+    if (m_bHasChildren && m_pChildren && m_pobBatchNode) {
+        ccObjArray* children = m_pChildren->data;
+        for (unsigned int i = 0; i < children->count; ++i)
+            static_cast<CCSprite*>(children->items[i])->updateTransform();
+    }
+}
+
+// --- colour -------------------------------------------------------------------------------------
+
+void CCSprite::updateColor()
+{
+    const ccColor4B color = {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity};
+    m_sQuad.bl.colors = m_sQuad.br.colors = m_sQuad.tl.colors = m_sQuad.tr.colors = color;
+    if (m_pobBatchNode) {
+        if (m_uAtlasIndex != kCCSpriteIndexNone)
+            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        else
+            setDirty(true);
+    }
+}
+
+void CCSprite::setColor(const ccColor3B& color)
+{
+    m_sColor = m_sColorUnmodified = color;
+    if (m_bOpacityModifyRGB) {
+        const float opacity = static_cast<float>(m_nOpacity);
+        m_sColor.r = static_cast<uint8_t>(opacity * color.r / 255.0f);
+        m_sColor.g = static_cast<uint8_t>(opacity * color.g / 255.0f);
+        m_sColor.b = static_cast<uint8_t>(opacity * color.b / 255.0f);
+    }
+    updateColor();
+}
+
+const ccColor3B& CCSprite::getColor()
+{
+    return m_bOpacityModifyRGB ? m_sColorUnmodified : m_sColor;
+}
+
+void CCSprite::setOpacity(uint8_t opacity)
+{
+    m_nOpacity = opacity;
+    if (m_bOpacityModifyRGB) {
+        const ccColor3B plain = m_sColorUnmodified;
+        setColor(plain);
+    }
+    updateColor();
+}
+
+// --- frames -------------------------------------------------------------------------------------
+
+void CCSprite::setDisplayFrame(CCSpriteFrame* frame)
+{
+    if (!frame)
+        return;
+    m_obUnflippedOffsetPositionFromCenter = frame->getOffset();
+    CCTexture2D* texture = frame->getTexture();
+    if (texture != m_pobTexture)
+        setTexture(texture);
+    m_bRectRotated = frame->isRotated();
+    setTextureRect(frame->getRect(), m_bRectRotated, frame->getOriginalSize());
+}
+
+void CCSprite::setDisplayFrameWithAnimationName(const char* name, int index)
+{
+    CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(name);
+    if (!animation || index < 0 || !animation->getFrames())
+        return;
+    CCAnimationFrame* step =
+        static_cast<CCAnimationFrame*>(animation->getFrames()->objectAtIndex(static_cast<unsigned int>(index)));
+    if (!step)
+        return;
+    setDisplayFrame(step->getSpriteFrame());
+}
+
+bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
+{
+    if (!frame)
+        return false;
+    CCTexture2D* texture = frame->getTexture();
+    const GLuint frameName = texture ? texture->getName() : 0;
+    const GLuint ownName = m_pobTexture ? m_pobTexture->getName() : 0;
+    return frame->getRect().equals(m_obRect) && frameName == ownName &&
+           frame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
+}
+
+CCSpriteFrame* CCSprite::displayFrame()
+{
+    const float f = scaleFactor();
+    const CCSize& content = getContentSize();
+    return CCSpriteFrame::createWithTexture(
+        m_pobTexture,
+        CCRect(m_obRect.origin.x * f, m_obRect.origin.y * f, m_obRect.size.width * f, m_obRect.size.height * f),
+        m_bRectRotated,
+        CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f),
+        CCSize(content.width * f, content.height * f));
+}
+
+// --- batch membership ---------------------------------------------------------------------------
+
+void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode)
+{
+    m_pobBatchNode = batchNode;
+    if (batchNode) {
+        m_transformToBatch = CCAffineTransformMake(1, 0, 0, 1, 0, 0);
+        m_pobTextureAtlas = batchNode->getTextureAtlas();
+    } else {
+        m_pobTextureAtlas = nullptr;
+        m_uAtlasIndex = kCCSpriteIndexNone;
+        m_bRecursiveDirty = false;
+        setDirty(false);
+        setSelfDrawingCorners();
+    }
+}
+
+void CCSprite::setDirtyRecursively(bool dirty)
+{
+    m_bRecursiveDirty = dirty;
+    setDirty(dirty);
+    if (m_bHasChildren && m_pChildren) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildren, object)
+        {
+            if (CCSprite* child = dynamic_cast<CCSprite*>(object))
+                child->setDirtyRecursively(true);
+        }
+    }
+}
+
+void CCSprite::markTransformDirty()
+{
+    if (m_pobBatchNode && !m_bRecursiveDirty) {
+        m_bRecursiveDirty = true;
+        setDirty(true);
+        if (m_bHasChildren)
+            setDirtyRecursively(true);
+    }
+}
+
+void CCSprite::setPosition(const CCPoint& position)
+{
+    CCNode::setPosition(position);
+    markTransformDirty();
+}
+
+void CCSprite::setRotation(float degrees)
+{
+    CCNode::setRotation(degrees);
+    markTransformDirty();
+}
+
+void CCSprite::setSkewX(float degrees)
+{
+    CCNode::setSkewX(degrees);
+    markTransformDirty();
+}
+
+void CCSprite::setSkewY(float degrees)
+{
+    CCNode::setSkewY(degrees);
+    markTransformDirty();
+}
+
+void CCSprite::setScaleX(float scale)
+{
+    CCNode::setScaleX(scale);
+    markTransformDirty();
+}
+
+void CCSprite::setScaleY(float scale)
+{
+    CCNode::setScaleY(scale);
+    markTransformDirty();
+}
+
+void CCSprite::setScale(float scale)
+{
+    CCNode::setScale(scale);
+    markTransformDirty();
+}
+
+void CCSprite::setVertexZ(float z)
+{
+    CCNode::setVertexZ(z);
+    markTransformDirty();
+}
+
+void CCSprite::setAnchorPoint(const CCPoint& point)
+{
+    CCNode::setAnchorPoint(point);
+    markTransformDirty();
+}
+
+void CCSprite::setVisible(bool visible)
+{
+    CCNode::setVisible(visible);
+    markTransformDirty();
+}
+
+// --- children -----------------------------------------------------------------------------------
+
+void CCSprite::addChild(CCNode* child)
+{
+    if (child)
+        addChild(child, child->getZOrder(), child->getTag());
+}
+
+void CCSprite::addChild(CCNode* child, int zOrder)
+{
+    if (child)
+        addChild(child, zOrder, child->getTag());
+}
+
+void CCSprite::addChild(CCNode* child, int zOrder, int tag)
+{
+    if (!child)
+        return;
+    if (m_pobBatchNode) {
+        // The batch node draws quads only: a child must be a sprite of its texture.
+        CCSprite* sprite = dynamic_cast<CCSprite*>(child);
+        if (!sprite || !m_pobBatchNode->accepts(sprite) || child->getParent() || child == this) {
+            CCConsoleLog("CCSprite::addChild: a batched sprite takes only free sprites of its batch's texture");
+            return;
+        }
+        if (!m_pobBatchNode->reserve(CCSpriteBatchNode::subtreeSize(sprite))) {
+            CCConsoleLog("CCSprite::addChild: the batch node is full");
+            return;
+        }
+        CCNode::addChild(child, zOrder, tag);
+        if (child->getParent() != this)
+            return;
+        m_pobBatchNode->appendChild(sprite);
+        if (!m_bReorderChildDirty)
+            markReorderDirtyUpwards();
+    } else {
+        CCNode::addChild(child, zOrder, tag);
+    }
+    m_bHasChildren = true;
+}
+
+void CCSprite::reorderChild(CCNode* child, int zOrder)
+{
+    if (!child || zOrder == child->getZOrder())
+        return;
+    if (m_pobBatchNode && !m_bReorderChildDirty) {
+        markReorderDirtyUpwards();
+        m_pobBatchNode->reorderBatch(true);
+    }
+    CCNode::reorderChild(child, zOrder);
+}
+
+void CCSprite::removeChild(CCNode* child, bool cleanup)
+{
+    if (!child || child->getParent() != this)
+        return;
+    if (m_pobBatchNode)
+        m_pobBatchNode->removeSpriteFromAtlas(static_cast<CCSprite*>(child));
+    CCNode::removeChild(child, cleanup);
+}
+
+void CCSprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (m_pobBatchNode && m_pChildren) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildren, object)
+        {
+            if (CCSprite* child = dynamic_cast<CCSprite*>(object))
+                m_pobBatchNode->removeSpriteFromAtlas(child);
+        }
+    }
+    CCNode::removeAllChildrenWithCleanup(cleanup);
+    m_bHasChildren = false;
+}
+
+void CCSprite::sortAllChildren()
+{
+    if (!m_bReorderChildDirty)
+        return;
+    CCNode::sortAllChildren();
+    if (m_pobBatchNode && m_pChildren) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildren, object)
+        {
+            static_cast<CCNode*>(object)->sortAllChildren();
+        }
+    }
+    m_bReorderChildDirty = false;
+}
+
+void CCSprite::markReorderDirtyUpwards()
+{
+    if (m_bReorderChildDirty)
+        return;
+    m_bReorderChildDirty = true;
+    CCNode* node = m_pParent;
+    while (node && node != static_cast<CCNode*>(m_pobBatchNode)) {
+        CCSprite* sprite = dynamic_cast<CCSprite*>(node);
+        if (!sprite)
+            break;
+        sprite->setReorderChildDirty(true);
+        node = node->getParent();
+    }
+}
+
+// --- drawing ------------------------------------------------------------------------------------
+
+void CCSprite::draw()
+{
+    // A sprite without a texture image (or one in a batch) has nothing of its own to draw.
+    if (m_pobBatchNode || !m_pobTexture || m_pobTexture->getName() == 0 || !m_pShaderProgram)
+        return;
+
+    ccGLStateEnable(m_eGLServerState);
+    m_pShaderProgram->bindProgram();
+    m_pShaderProgram->setMVPMatrixUniform();
+    ccGLStateBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+    ccGLStateBindTexture2D(m_pobTexture->getName());
+    ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
+
+    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
+    glVertexAttribPointer(ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+    glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, colors));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++ccDrawCallCount;
+}
+
+}  // namespace engine

@@ -1,0 +1,174 @@
+#ifndef ENGINE_SCENE_CCSPRITE_H
+#define ENGINE_SCENE_CCSPRITE_H
+
+#include <cstdint>
+
+#include "engine/base/CCAffineTransform.h"
+#include "engine/base/CCGeometry.h"
+#include "engine/scene/CCNode.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/render/ccTypes.h"
+
+namespace engine {
+
+class CCSpriteBatchNode;
+class CCSpriteFrame;
+class CCTexture2D;
+class CCTextureAtlas;
+
+// Atlas index of a sprite that is not batched.
+const uint32_t kCCSpriteIndexNone = 0xFFFFFFFFu;
+
+// A node that shows a rectangle of a texture: a whole image, a region of a
+// texture or a sprite frame (possibly stored rotated and trimmed). It keeps
+// one quad. Alone it draws itself with one draw call; inside a batch node its
+// quad lives in the batch node's atlas, it works out its corners in the batch
+// node's space whenever it is dirty and the batch node draws all at once.
+// A sprite without a texture is empty and draws nothing.
+class CCSprite : public CCNode, public CCTextureProtocol, public CCRGBAProtocol {
+public:
+    CCSprite();
+    ~CCSprite() override;
+
+    // A sprite without texture.
+    static CCSprite* create();
+    static CCSprite* create(const char* file);
+    static CCSprite* create(const char* file, const CCRect& rect);
+    // A null texture gives an empty sprite.
+    static CCSprite* createWithTexture(CCTexture2D* texture);
+    static CCSprite* createWithTexture(CCTexture2D* texture, const CCRect& rect);
+    // Null for a null frame.
+    static CCSprite* createWithSpriteFrame(CCSpriteFrame* frame);
+    // Null when the sprite frame cache has no such frame.
+    static CCSprite* createWithSpriteFrameName(const char* name);
+
+    // --- colour (CCRGBAProtocol) ---------------------------------------------
+    uint8_t getOpacity() override { return m_nOpacity; }
+    void setOpacity(uint8_t opacity) override;
+    // The colour as set (before opacity scaling) while opacity modifies RGB.
+    const ccColor3B& getColor() override;
+    void setColor(const ccColor3B& color) override;
+
+    virtual bool isDirty() { return m_bDirty; }
+    virtual void setDirty(bool dirty) { m_bDirty = dirty; }
+
+    ccBlendFunc getBlendFunc() override { return m_sBlendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
+
+    virtual bool init();
+    virtual void setDirtyRecursively(bool dirty);
+    // Hides the node's non-virtual setter so that a batched sprite notices.
+    virtual void setScale(float scale);
+    void setOpacityModifyRGB(bool value) override { m_bOpacityModifyRGB = value; }
+    bool isOpacityModifyRGB() override { return m_bOpacityModifyRGB; }
+
+    // --- texture (CCTextureProtocol) -----------------------------------------
+    // Ignored while batched.
+    void setTexture(CCTexture2D* texture) override;
+    CCTexture2D* getTexture() override { return m_pobTexture; }
+
+    virtual bool initWithTexture(CCTexture2D* texture);
+    virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect);
+    virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated);
+    virtual bool initWithSpriteFrame(CCSpriteFrame* frame);
+    virtual bool initWithSpriteFrameName(const char* name);
+    virtual bool initWithFile(const char* file);
+    virtual bool initWithFile(const char* file, const CCRect& rect);
+
+    // Writes the quad's corners into the batch node's atlas when dirty, then
+    // does the same for the child sprites.
+    virtual void updateTransform();
+
+    // rect in points; clears the rotated flag.
+    virtual void setTextureRect(const CCRect& rect);
+    virtual void setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize);
+    virtual void setVertexRect(const CCRect& rect) { m_obRect = rect; }
+
+    virtual void setDisplayFrame(CCSpriteFrame* frame);
+    virtual bool isFrameDisplayed(CCSpriteFrame* frame);
+    // A new autoreleased frame of what the sprite shows.
+    virtual CCSpriteFrame* displayFrame();
+
+    virtual CCSpriteBatchNode* getBatchNode() { return m_pobBatchNode; }
+    virtual void setBatchNode(CCSpriteBatchNode* batchNode);
+
+    // Frame `index` of the cached animation `name`; nothing when absent.
+    virtual void setDisplayFrameWithAnimationName(const char* name, int index);
+
+    virtual void applyTextureCoords(const CCRect& rect);
+    virtual void refreshBlendFunc();
+    virtual void markReorderDirtyUpwards();
+
+    // --- node overrides --------------------------------------------------------
+    void setVertexZ(float z) override;
+    void setRotation(float degrees) override;
+    void setScaleX(float scale) override;
+    void setScaleY(float scale) override;
+    void setPosition(const CCPoint& position) override;
+    using CCNode::setPosition;
+    void setSkewX(float degrees) override;
+    void setSkewY(float degrees) override;
+    void setVisible(bool visible) override;
+    void setAnchorPoint(const CCPoint& point) override;
+
+    void addChild(CCNode* child) override;
+    void addChild(CCNode* child, int zOrder) override;
+    void addChild(CCNode* child, int zOrder, int tag) override;
+    void removeChild(CCNode* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void reorderChild(CCNode* child, int zOrder) override;
+    void sortAllChildren() override;
+    void draw() override;
+
+    void setFlipX(bool flip);
+    void setFlipY(bool flip);
+    bool isFlipX() const { return m_bFlipX; }
+    bool isFlipY() const { return m_bFlipY; }
+
+    // --- plain accessors -------------------------------------------------------
+    ccV3F_C4B_T2F_Quad getQuad() const { return m_sQuad; }
+    const CCRect& getTextureRect() const { return m_obRect; }
+    bool isTextureRectRotated() const { return m_bRectRotated; }
+    unsigned int getAtlasIndex() const { return m_uAtlasIndex; }
+    void setAtlasIndex(unsigned int index) { m_uAtlasIndex = index; }
+    CCTextureAtlas* getTextureAtlas() const { return m_pobTextureAtlas; }
+    void setTextureAtlas(CCTextureAtlas* atlas) { m_pobTextureAtlas = atlas; }
+    const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
+    bool isReorderChildDirty() const { return m_bReorderChildDirty; }
+    void setReorderChildDirty(bool dirty) { m_bReorderChildDirty = dirty; }
+    bool hasChildSprites() const { return m_bHasChildren; }
+
+protected:
+    // Writes colour and opacity into the quad (and the atlas while batched).
+    void updateColor();
+    // A transform setter changed the node: a batched sprite must be redrawn.
+    void markTransformDirty();
+    // Corner positions for drawing itself, from the offset and the rect.
+    void setSelfDrawingCorners();
+
+    uint8_t m_nOpacity = 255;
+    ccColor3B m_sColor = {255, 255, 255};
+    CCTextureAtlas* m_pobTextureAtlas = nullptr;
+    uint32_t m_uAtlasIndex = kCCSpriteIndexNone;
+    CCSpriteBatchNode* m_pobBatchNode = nullptr;
+    bool m_bDirty = false;
+    bool m_bRecursiveDirty = false;
+    bool m_bHasChildren = false;
+    bool m_bShouldBeHidden = false;
+    CCAffineTransform m_transformToBatch = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    ccBlendFunc m_sBlendFunc = kCCBlendFuncDefault;
+    CCTexture2D* m_pobTexture = nullptr;
+    CCRect m_obRect;
+    bool m_bRectRotated = false;
+    CCPoint m_obOffsetPosition;
+    CCPoint m_obUnflippedOffsetPositionFromCenter;
+    ccV3F_C4B_T2F_Quad m_sQuad = {};
+    ccColor3B m_sColorUnmodified = {255, 255, 255};
+    bool m_bOpacityModifyRGB = true;
+    bool m_bFlipX = false;
+    bool m_bFlipY = false;
+};
+
+}  // namespace engine
+
+#endif

@@ -1,0 +1,134 @@
+#include "engine/text/CCLabelAtlas.h"
+
+#include <cstring>
+
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCDictionary.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/base/CCString.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureAtlas.h"
+
+namespace engine {
+
+CCLabelAtlas::CCLabelAtlas() = default;
+
+CCLabelAtlas::~CCLabelAtlas() = default;
+
+CCLabelAtlas* CCLabelAtlas::create(const char* text, const char* charMapFile, unsigned int itemWidth,
+                                   unsigned int itemHeight, unsigned int startCharMap)
+{
+    CCLabelAtlas* label = new CCLabelAtlas();
+    if (label->initWithText(text, charMapFile, itemWidth, itemHeight, startCharMap)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+CCLabelAtlas* CCLabelAtlas::create(const char* text, const char* fntFile)
+{
+    CCLabelAtlas* label = new CCLabelAtlas();
+    if (label->initWithText(text, fntFile)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+bool CCLabelAtlas::initWithText(const char* text, const char* charMapFile, unsigned int itemWidth,
+                                unsigned int itemHeight, unsigned int startCharMap)
+{
+    const char* value = text ? text : "";
+    if (!initWithTileImage(charMapFile, itemWidth, itemHeight, (unsigned int)std::strlen(value)))
+        return false;
+    m_cMapStartChar = (unsigned char)startCharMap;
+    setString(value);
+    return true;
+}
+
+bool CCLabelAtlas::initWithText(const char* text, const char* fntFile)
+{
+    if (!fntFile)
+        return false;
+    const char* path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(fntFile);
+    CCDictionary* dictionary = CCDictionary::createWithContentsOfFile(path);
+    if (!dictionary) {
+        CCConsoleLog("character map %s could not be read", fntFile);
+        return false;
+    }
+    const CCString* texture = dictionary->valueForKey("textureFilename");
+    const CCString* width = dictionary->valueForKey("itemWidth");
+    const CCString* height = dictionary->valueForKey("itemHeight");
+    const CCString* first = dictionary->valueForKey("firstChar");
+    if (!texture || texture->length() == 0 || !width || !height || !first) {
+        CCConsoleLog("character map %s lacks its image or sizes", fntFile);
+        return false;
+    }
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    unsigned int itemWidth = (unsigned int)(width->intValue() / scale);
+    unsigned int itemHeight = (unsigned int)(height->intValue() / scale);
+    return initWithText(text, texture->getCString(), itemWidth, itemHeight, (unsigned int)first->intValue());
+}
+
+void CCLabelAtlas::setString(const char* text)
+{
+    std::string value = text ? text : "";
+    unsigned int n = (unsigned int)value.size();
+    if (n > m_pTextureAtlas->getTotalQuads() && !m_pTextureAtlas->resizeCapacity(n)) {
+        // More characters than an atlas can hold: show none rather than
+        // write past its quads.
+        CCConsoleLog("character-atlas label: %u characters do not fit an atlas", n);
+        value.clear();
+        n = 0;
+    }
+    m_sString = value;
+    updateAtlasValues();
+    setContentSize(CCSize((float)(n * m_uItemWidth), (float)m_uItemHeight));
+    m_uQuadsToDraw = n;
+}
+
+void CCLabelAtlas::updateAtlasValues()
+{
+    const unsigned int n = (unsigned int)m_sString.size();
+    CCTexture2D* texture = m_pTextureAtlas->getTexture();
+    const float W = (float)texture->getPixelsWide();
+    const float H = (float)texture->getPixelsHigh();
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const float w = m_uItemWidth * scale;
+    const float h = m_uItemHeight * scale;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_sString.data());
+
+    for (unsigned int i = 0; i < n; ++i) {
+        unsigned char a = (unsigned char)(bytes[i] - m_cMapStartChar);
+        float row = (float)(a % m_uItemsPerRow);
+        float column = (float)(a / m_uItemsPerRow);
+
+        float left = row * w / W;
+        float right = left + w / W;
+        float top = column * h / H;
+        float bottom = top + h / H;
+
+        ccV3F_C4B_T2F_Quad quad;
+        quad.tl.texCoords = ccTex2F{left, top};
+        quad.tr.texCoords = ccTex2F{right, top};
+        quad.bl.texCoords = ccTex2F{left, bottom};
+        quad.br.texCoords = ccTex2F{right, bottom};
+
+        const float x0 = (float)(i * m_uItemWidth), x1 = (float)((i + 1) * m_uItemWidth);
+        const float y1 = (float)m_uItemHeight;
+        quad.bl.vertices = ccVertex3F{x0, 0.0f, 0.0f};
+        quad.br.vertices = ccVertex3F{x1, 0.0f, 0.0f};
+        quad.tl.vertices = ccVertex3F{x0, y1, 0.0f};
+        quad.tr.vertices = ccVertex3F{x1, y1, 0.0f};
+
+        ccColor4B color = {m_tColor.r, m_tColor.g, m_tColor.b, m_cOpacity};
+        quad.tl.colors = quad.tr.colors = quad.bl.colors = quad.br.colors = color;
+        m_pTextureAtlas->updateQuad(&quad, i);
+    }
+}
+
+} // namespace engine

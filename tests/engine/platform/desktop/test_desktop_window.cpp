@@ -1,0 +1,272 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/base/CCSet.h"
+#include "engine/base/CCShellHooks.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/platform/desktop/CCDevice.h"
+#include "engine/platform/desktop/CCEGLView.h"
+#include "support/gl_context.h"
+
+using namespace engine;
+
+namespace {
+
+struct TouchRecord {
+    std::string phase;
+    int id;
+    float x, y;
+};
+
+class Recorder : public EGLTouchDelegate {
+public:
+    std::vector<TouchRecord> log;
+    void dispatchTouchesBegan(CCSet* s, CCEvent*) override { record("began", s); }
+    void dispatchTouchesMoved(CCSet* s, CCEvent*) override { record("moved", s); }
+    void dispatchTouchesEnded(CCSet* s, CCEvent*) override { record("ended", s); }
+    void dispatchTouchesCancelled(CCSet* s, CCEvent*) override { record("cancelled", s); }
+
+private:
+    void record(const char* phase, CCSet* set)
+    {
+        for (CCSetIterator it = set->begin(); it != set->end(); ++it) {
+            auto* t = static_cast<CCTouch*>(*it);
+            log.push_back({phase, t->getID(), t->getLocationInView().x, t->getLocationInView().y});
+        }
+    }
+};
+
+SDL_Event mouseButton(Uint32 type, int x, int y)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = 0;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+class DesktopWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vmtest::ensureGLContext());
+        window = CCDesktopWindow::sharedWindow();
+        view = CCEGLView::sharedGLView();
+        CCEGLViewProtocol::resetTouches();
+        view->setTouchDelegate(&recorder);
+    }
+    void TearDown() override
+    {
+        CCEGLViewProtocol::resetTouches();
+        view->setTouchDelegate(nullptr);
+        window->setKeyboardVisible(false);
+        ccShellHooks() = CCShellHooks();
+        CCDevice::setProfile(CCDevice::phoneProfile());
+        window->setContentScaleFactor(1.0f);
+        window->resize(960, 640);
+        view->setFrameSize(960.0f, 640.0f);
+    }
+
+    CCDesktopWindow* window = nullptr;
+    CCEGLView* view = nullptr;
+    Recorder recorder;
+};
+
+TEST_F(DesktopWindow, HeadlessContextHasTheDefaultProfileSizeAndReadsBackAClear)
+{
+    EXPECT_TRUE(window->isHeadless());
+    EXPECT_STREQ(window->getVideoDriver(), "offscreen");
+    EXPECT_EQ(window->getDrawableWidth(), 960);
+    EXPECT_EQ(window->getDrawableHeight(), 640);
+    EXPECT_EQ(view->getFrameSize().width, 960.0f);
+    EXPECT_EQ(view->getFrameSize().height, 640.0f);
+    EXPECT_TRUE(view->isViewReady());
+    EXPECT_FALSE(view->supportsRetina());
+    EXPECT_FALSE(view->setContentScaleFactor(2.0f));
+
+    glViewport(0, 0, 960, 640);
+    glClearColor(0.0f, 0.5f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vmtest::Pixels corner = vmtest::readPixels(959, 639, 1, 1);
+    EXPECT_EQ(corner.at(0, 0)[0], 0);
+    EXPECT_NEAR(corner.at(0, 0)[1], 128, 1);
+    EXPECT_EQ(corner.at(0, 0)[2], 255);
+    view->presentBuffer();
+}
+
+TEST_F(DesktopWindow, ResizeFollowsTheDrawableReappliesThePolicyAndTellsTheDirector)
+{
+    view->setDesignResolutionSize(960.0f, 640.0f, kResolutionShowAll);
+    int laidOut = 0;
+    ccShellHooks().viewLaidOut = [&] { ++laidOut; };
+
+    window->resize(1024, 768);
+    EXPECT_EQ(laidOut, 1);
+    EXPECT_EQ(window->getDrawableWidth(), 1024);
+    EXPECT_EQ(view->getFrameSize().width, 1024.0f);
+    EXPECT_EQ(view->getSize().width, 960.0f);
+    EXPECT_NEAR(view->getScaleX(), 1.066667f, 1e-4f);
+    EXPECT_NEAR(view->getViewPortRect().origin.y, 42.666667f, 1e-3f);
+
+    // The surface really grew: a clear reaches its far corner.
+    glViewport(0, 0, 1024, 768);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vmtest::Pixels pixels = vmtest::readFramebuffer();
+    ASSERT_EQ(pixels.width, 1024);
+    ASSERT_EQ(pixels.height, 768);
+    EXPECT_EQ(pixels.at(1023, 767)[0], 255) << vmtest::saveFailureImage(pixels, "window_resized");
+
+    // A touch in the centre of the window is the centre of the design area.
+    SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, 512, 384);
+    window->handleEvent(down);
+    ASSERT_EQ(recorder.log.size(), 1u);
+    EXPECT_NEAR(recorder.log[0].x, 480.0f, 1e-3f);
+    EXPECT_NEAR(recorder.log[0].y, 320.0f, 1e-3f);
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 512, 384));
+}
+
+TEST_F(DesktopWindow, MouseIsTouchZeroAndFingersAreTouchesOfTheirOwn)
+{
+    window->handleEvent(mouseMotion(5, 5));  // no button held: no touch
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 200));
+    window->handleEvent(finger(SDL_FINGERDOWN, 0, 0.5f, 0.25f));
+    window->handleEvent(mouseMotion(110, 210));
+    window->handleEvent(finger(SDL_FINGERUP, 0, 0.5f, 0.5f));
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 120, 220));
+    window->handleEvent(mouseMotion(130, 230));  // after the release: nothing
+
+    // Mouse events SDL makes up from touches are not a second touch.
+    SDL_Event synthetic = mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1);
+    synthetic.button.which = SDL_TOUCH_MOUSEID;
+    window->handleEvent(synthetic);
+
+    std::vector<TouchRecord> expected = {
+        {"began", 0, 100.0f, 200.0f}, {"began", 1, 480.0f, 160.0f}, {"moved", 0, 110.0f, 210.0f},
+        {"ended", 1, 480.0f, 320.0f}, {"ended", 0, 120.0f, 220.0f},
+    };
+    ASSERT_EQ(recorder.log.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorder.log[i].phase, expected[i].phase);
+        EXPECT_EQ(recorder.log[i].id, expected[i].id);
+        EXPECT_FLOAT_EQ(recorder.log[i].x, expected[i].x);
+        EXPECT_FLOAT_EQ(recorder.log[i].y, expected[i].y);
+    }
+    EXPECT_EQ(CCEGLViewProtocol::touchSlotsInUse(), 0u);
+}
+
+TEST_F(DesktopWindow, APressAfterAMissedReleaseCancelsTheOldTouch)
+{
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 20, 20));
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 30, 30));
+    ASSERT_EQ(recorder.log.size(), 4u);
+    EXPECT_EQ(recorder.log[1].phase, "cancelled");
+    EXPECT_EQ(recorder.log[2].phase, "began");
+    EXPECT_FLOAT_EQ(recorder.log[2].x, 20.0f);
+    EXPECT_EQ(recorder.log[3].phase, "ended");
+    EXPECT_EQ(CCEGLViewProtocol::touchSlotsInUse(), 0u);
+}
+
+TEST_F(DesktopWindow, TypedTextAndBackspaceReachTheTextHooksOnlyWhileTheKeyboardShows)
+{
+    std::string typed;
+    int backspaces = 0;
+    std::vector<int> notices;
+    ccShellHooks().insertText = [&](const char* text, int length) { typed.append(text, length); };
+    ccShellHooks().deleteBackward = [&] { ++backspaces; };
+    ccShellHooks().keyboardNotice = [&](ccKeyboardNotice n, CCKeyboardFrameInfo&) { notices.push_back(n); };
+
+    SDL_Event text;
+    std::memset(&text, 0, sizeof(text));
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xE6\x97\xA5");  // one three-byte character
+    SDL_Event backspace;
+    std::memset(&backspace, 0, sizeof(backspace));
+    backspace.type = SDL_KEYDOWN;
+    backspace.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_Event enter = backspace;
+    enter.key.keysym.sym = SDLK_RETURN;
+
+    window->handleEvent(text);
+    window->handleEvent(backspace);
+    EXPECT_TRUE(typed.empty());
+    EXPECT_EQ(backspaces, 0);
+
+    view->setKeyboardVisible(true);
+    window->handleEvent(text);
+    window->handleEvent(enter);
+    window->handleEvent(backspace);
+    view->setKeyboardVisible(false);
+    window->handleEvent(text);
+
+    EXPECT_EQ(typed, "\xE6\x97\xA5\n");
+    EXPECT_EQ(backspaces, 1);
+    std::vector<int> expectedNotices = {kCCKeyboardWillShow, kCCKeyboardDidShow, kCCKeyboardWillHide,
+                                        kCCKeyboardDidHide};
+    EXPECT_EQ(notices, expectedNotices);
+}
+
+TEST_F(DesktopWindow, RetinaProfileDoublesTheDrawableAndTouchesStayInPoints)
+{
+    CCDevice::setProfile(CCDevice::retinaPhoneProfile());
+    window->resize(480, 320);
+    view->setFrameSize(480.0f, 320.0f);
+    EXPECT_TRUE(view->supportsRetina());
+    int laidOut = 0;
+    ccShellHooks().viewLaidOut = [&] { ++laidOut; };
+    ASSERT_TRUE(view->setContentScaleFactor(2.0f));
+    EXPECT_TRUE(view->isRetinaEnabled());
+    EXPECT_EQ(laidOut, 1);
+    EXPECT_EQ(window->getDrawableWidth(), 960);
+    EXPECT_EQ(window->getDrawableHeight(), 640);
+    EXPECT_EQ(view->getFrameSize().width, 480.0f);
+
+    // The window is 960 units wide for 480 points: a click at (600, 400) is (300, 200).
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 600, 400));
+    ASSERT_EQ(recorder.log.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder.log[0].x, 300.0f);
+    EXPECT_FLOAT_EQ(recorder.log[0].y, 200.0f);
+    window->handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 600, 400));
+
+    // A design area of the whole frame in points fills the whole drawable.
+    view->setViewPortInPoints(0.0f, 0.0f, 480.0f, 320.0f);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[2], 960);
+    EXPECT_EQ(vp[3], 640);
+}
+
+}  // namespace

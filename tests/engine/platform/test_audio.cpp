@@ -1,0 +1,81 @@
+// Audio front over the desktop sound engine, with SDL's dummy audio driver.
+#include "engine/platform/SimpleAudioEngine.h"
+#include "engine/platform/desktop/SoundEngine.h"
+#include "tools/fixtures/Audio.h"
+#include "tools/fixtures/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+// A two-second tone as a WAV file in a folder of its own.
+class ToneFile {
+public:
+    ToneFile() { written = fixtures::writeFile(path, fixtures::wavBytes(fixtures::sineTone(2000))); }
+    fixtures::TempDir dir;
+    const std::string path = dir.file("tone.wav");
+    bool written = false;
+};
+
+} // namespace
+
+TEST(SimpleAudioEngine, SharedInstanceAndTypeHash)
+{
+    EXPECT_EQ(SimpleAudioEngine::sharedEngine(), SimpleAudioEngine::sharedEngine());
+    EXPECT_EQ(typeNameHash("a"), 65u);
+    EXPECT_EQ(SimpleAudioEngine::sharedEngine()->classTypeHash(), typeNameHash(typeid(SimpleAudioEngine).name()));
+    EXPECT_NE(SimpleAudioEngine::sharedEngine()->classTypeHash(), 0u);
+}
+
+TEST(SimpleAudioEngine, VolumesAreClamped)
+{
+    struct Case { float in; float out; } cases[] = {
+        {1.5f, 1.0f}, {-0.2f, 0.0f}, {0.3f, 0.3f}, {1.0f, 1.0f}, {0.0f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+    };
+    SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
+    for (const Case& c : cases) {
+        audio->setEffectsVolume(c.in);
+        EXPECT_FLOAT_EQ(audio->getEffectsVolume(), c.out) << c.in;
+        audio->setBackgroundMusicVolume(c.in);
+        EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), c.out) << c.in;
+    }
+}
+
+TEST(SimpleAudioEngine, PlaysGeneratedEffectAndMusic)
+{
+    ASSERT_TRUE(SoundEngine::sharedEngine()->hasDevice()) << "the dummy audio driver should open";
+    SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
+    ToneFile tone;
+    ASSERT_TRUE(tone.written);
+    const std::string wav = tone.path;
+
+    unsigned int id = audio->playEffect(wav.c_str(), true);
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(SoundEngine::sharedEngine()->isEffectPlaying(id));
+    unsigned int second = audio->playEffect(wav.c_str(), false);
+    EXPECT_NE(second, id);
+    audio->stopEffect(id);
+    EXPECT_FALSE(SoundEngine::sharedEngine()->isEffectPlaying(id));
+    EXPECT_TRUE(SoundEngine::sharedEngine()->isEffectPlaying(second));
+    audio->unloadEffect(wav.c_str());
+    EXPECT_FALSE(SoundEngine::sharedEngine()->isEffectPlaying(second));
+
+    EXPECT_EQ(audio->playEffect("/nonexistent/missing.wav", false), 0u);
+
+    audio->playBackgroundMusic(wav.c_str(), true);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_TRUE(audio->willPlayBackgroundMusic());
+    audio->pauseBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->stopBackgroundMusic(true);
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_FALSE(audio->willPlayBackgroundMusic());
+}

@@ -1,0 +1,174 @@
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCCommon.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "tools/fixtures/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CCFileUtilsDesktop::setResourceRoot(dir.path());
+        CCFileUtilsDesktop::setWritablePath(dir.path());
+        CCClearMessageBoxRecords();
+    }
+    void TearDown() override
+    {
+        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        CCFileUtils::purgeSharedFileUtils();
+        CCFileUtils::setFailureAlertEnabled(true);
+        CCFileUtilsDesktop::setResourceRoot("");
+        CCFileUtilsDesktop::setWritablePath("");
+    }
+
+    CCFileUtils* files() { return CCFileUtils::sharedFileUtils(); }
+    std::string resolve(const char* path) { return files()->fullPathFromRelativePath(path); }
+
+    fixtures::TempDir dir;
+};
+
+TEST_F(FileUtilsTest, ResourceDirectoryGetsOneTrailingSlash)
+{
+    const struct {
+        const char* given;
+        const char* stored;
+    } cases[] = {{"res_hd", "res_hd/"}, {"res_hd/", "res_hd/"}, {"", ""}, {"a/b", "a/b/"}};
+    for (const auto& c : cases) {
+        files()->setResourceDirectory(c.given);
+        EXPECT_EQ(files()->getResourceDirectory(), c.stored) << c.given;
+    }
+}
+
+TEST_F(FileUtilsTest, RelativePathPrefersResourceDirectoryThenDirectoryThenGivesItBack)
+{
+    files()->setResourceDirectory("res_hd");
+    const std::string inResource = dir.file("res_hd/ui/panel.png");
+    const std::string inPlain = dir.file("ui/panel.png");
+
+    fixtures::writeFile(inResource, "a");
+    fixtures::writeFile(inPlain, "b");
+    EXPECT_EQ(resolve("ui/panel.png"), inResource);
+
+    std::filesystem::remove(inResource);
+    EXPECT_EQ(resolve("ui/panel.png"), inPlain);
+
+    std::filesystem::remove(inPlain);
+    EXPECT_EQ(resolve("ui/panel.png"), "ui/panel.png");
+
+    // A name without folder looks in the resource directory, then the root.
+    fixtures::writeFile(dir.file("top.png"), "c");
+    EXPECT_EQ(resolve("top.png"), dir.file("top.png"));
+    fixtures::writeFile(dir.file("res_hd/top.png"), "d");
+    EXPECT_EQ(resolve("top.png"), dir.file("res_hd/top.png"));
+}
+
+TEST_F(FileUtilsTest, AbsolutePathIsReturnedUnchanged)
+{
+    const char* path = "/no/such/file.png";
+    EXPECT_STREQ(files()->fullPathFromRelativePath(path), path);
+}
+
+TEST_F(FileUtilsTest, FileRelativeToAnotherTakesItsFolder)
+{
+    EXPECT_STREQ(files()->fullPathFromRelativeFile("b.png", "/x/y/a.plist"), "/x/y/b.png");
+    EXPECT_STREQ(files()->fullPathFromRelativeFile("b.png", "a.plist"), "b.png");
+
+    fixtures::writeFile(dir.file("sheets/a.plist"), "x");
+    EXPECT_EQ(std::string(files()->fullPathFromRelativeFile("b.png", "sheets/a.plist")),
+              dir.file("sheets/b.png"));
+}
+
+TEST_F(FileUtilsTest, LoadFileDataReadsWholeFilesAndEmptyOnes)
+{
+    fixtures::Bytes content = fixtures::patternBytes(70000);
+    fixtures::writeFile(dir.file("data.bin"), content);
+    fixtures::writeFile(dir.file("empty.bin"), fixtures::Bytes());
+
+    unsigned long size = 99;
+    unsigned char* data = files()->loadFileData(dir.file("data.bin").c_str(), "rb", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(fixtures::Bytes(data, data + size), content);
+    delete[] data;
+
+    size = 99;
+    data = files()->loadFileData(dir.file("empty.bin").c_str(), "rb", &size);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    delete[] data;
+    EXPECT_TRUE(CCMessageBoxRecords().empty());
+}
+
+TEST_F(FileUtilsTest, FailedReadShowsTheAlertUnlessSwitchedOff)
+{
+    const std::string missing = dir.file("missing.json");
+    unsigned long size = 5;
+    EXPECT_EQ(files()->loadFileData(missing.c_str(), "rb", &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    ASSERT_EQ(CCMessageBoxRecords().size(), 1u);
+    EXPECT_EQ(CCMessageBoxRecords()[0].message, "Get data from file(" + missing + ") failed!");
+    EXPECT_EQ(CCMessageBoxRecords()[0].title, "Notification");
+
+    // A folder opens on Linux but is not a file.
+    EXPECT_EQ(files()->loadFileData(dir.path().c_str(), "rb", &size), nullptr);
+    EXPECT_EQ(CCMessageBoxRecords().size(), 2u);
+
+    CCFileUtils::setFailureAlertEnabled(false);
+    EXPECT_EQ(files()->loadFileData(missing.c_str(), "rb", &size), nullptr);
+    EXPECT_EQ(CCMessageBoxRecords().size(), 2u);
+}
+
+TEST_F(FileUtilsTest, WritablePathIsSettableAndDefaultsToAFolderOfTheApplication)
+{
+    EXPECT_EQ(files()->getWriteablePath(), dir.path() + "/");
+
+    // SDL's preference path follows the XDG data folder; keep it in the
+    // temporary folder instead of the user's home.
+    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    CCFileUtilsDesktop::setWritablePath("");
+    std::string fallback = files()->getWriteablePath();
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(fallback, dir.path() + "/vastmerel/");
+    EXPECT_TRUE(std::filesystem::is_directory(fallback));
+}
+
+TEST_F(FileUtilsTest, DefaultResourceRootIsTheResFolderBesideTheExecutable)
+{
+    CCFileUtilsDesktop::setResourceRoot("");
+    std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(CCFileUtilsDesktop::resourceRoot(),
+              executable.substr(0, executable.rfind('/') + 1) + "res/");
+}
+
+TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrLeavesItAlone)
+{
+    const std::string path = dir.file("out.bin");
+    fixtures::writeFile(path, "old");
+    fixtures::Bytes content = fixtures::patternBytes(1000);
+    ASSERT_TRUE(CCFileUtils::writeFileAtomically(path, content.data(), content.size()));
+    EXPECT_EQ(fixtures::readFile(path), content);
+
+    // The target folder is missing: failure, and nothing is left behind.
+    EXPECT_FALSE(CCFileUtils::writeFileAtomically(dir.file("none/out.bin"), "x", 1));
+    // The target is a folder: the rename fails, the temporary file goes.
+    std::filesystem::create_directory(dir.file("folder"));
+    EXPECT_FALSE(CCFileUtils::writeFileAtomically(dir.file("folder"), "x", 1));
+
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2); // out.bin and folder
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// Texture cache: one texture per file, keyed by full path, loaders chosen by
+// the name, unused textures dropped on request and on a memory warning.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCImage.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/CCConfiguration.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/render/ccGLStateCache.h"
+#include "support/gl_context.h"
+#include "tools/fixtures/Compression.h"
+#include "tools/fixtures/Images.h"
+
+using namespace engine;
+
+namespace {
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vmtest::ensureGLContext());
+        ccGLStateInvalidate();
+        CCFileUtils::setFailureAlertEnabled(false);
+        CCFileUtilsDesktop::setResourceRoot(dir.path());
+        cache = CCTextureCache::sharedTextureCache();
+        CCAutoreleasePoolStack::sharedPoolStack()->pushPool();
+    }
+    void TearDown() override
+    {
+        drain();
+        CCTextureCache::purgeSharedTextureCache();
+        CCShaderCache::releaseSharedCache();
+        CCConfiguration::purgeGLConfiguration();
+        CCFileUtils::purgeSharedFileUtils();
+        CCFileUtilsDesktop::setResourceRoot("");
+        ccGLStateInvalidate();
+    }
+    // Ends the frame's pool, as the main loop does, and opens a new one.
+    void drain()
+    {
+        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        CCAutoreleasePoolStack::sharedPoolStack()->pushPool();
+    }
+    void writePng(const std::string& name, fixtures::Rgba colour = {255, 0, 0, 255})
+    {
+        ASSERT_TRUE(fixtures::writePng(dir.file(name), fixtures::Image::solid(4, 2, colour)));
+    }
+
+    fixtures::TempDir dir;
+    CCTextureCache* cache = nullptr;
+};
+
+TEST_F(TextureCacheTest, AFileIsLoadedOnceAndKeptAliveByTheCacheAlone)
+{
+    writePng("a.png");
+    CCTexture2D* first = cache->addImage("a.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getPixelsWide(), 4u);
+    EXPECT_EQ(first->getPixelsHigh(), 2u);
+    EXPECT_EQ(cache->addImage("a.png"), first);
+    EXPECT_EQ(cache->addImage(dir.file("a.png").c_str()), first);  // same full path
+    EXPECT_EQ(cache->textureForKey("a.png"), first);
+    drain();
+    EXPECT_EQ(first->retainCount(), 1u);
+
+    EXPECT_EQ(cache->textureForKey("never.png"), nullptr);
+    EXPECT_EQ(cache->addImage(nullptr), nullptr);
+}
+
+TEST_F(TextureCacheTest, TheLoaderFollowsTheNameInAnyCase)
+{
+    writePng("pic.PNG", {0, 255, 0, 255});
+    ASSERT_TRUE(fixtures::writeJpeg(dir.file("photo.JPEG"), fixtures::Image::solid(8, 8, {0, 0, 255, 255})));
+    ASSERT_TRUE(fixtures::writeTiff(dir.file("scan.tif"), fixtures::Image::solid(3, 3, {9, 9, 9, 255}), false));
+    fixtures::PvrHeader header;
+    header.width = 2;
+    header.height = 2;
+    ASSERT_TRUE(fixtures::writeCcz(dir.file("Icon.PVR.CCZ"),
+                                   fixtures::pvrV2Bytes(header, fixtures::Bytes(16, 0x40))));
+    const struct {
+        const char* name;
+        unsigned int width;
+        CCTexture2DPixelFormat format;
+        bool premultiplied;
+    } table[] = {
+        {"pic.PNG", 4, kCCTexture2DPixelFormat_RGBA8888, true},
+        {"photo.JPEG", 8, kCCTexture2DPixelFormat_RGBA8888, false},
+        {"scan.tif", 3, kCCTexture2DPixelFormat_RGBA8888, false},
+        {"Icon.PVR.CCZ", 2, kCCTexture2DPixelFormat_RGBA8888, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        CCTexture2D* texture = cache->addImage(row.name);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getPixelsWide(), row.width);
+        EXPECT_EQ(texture->getPixelFormat(), row.format);
+        EXPECT_EQ(texture->hasPremultipliedAlpha(), row.premultiplied);
+        EXPECT_EQ(cache->textureForKey(row.name), texture);
+    }
+}
+
+TEST_F(TextureCacheTest, FilesThatCannotBeLoadedAreNotCachedAndAreTriedAgain)
+{
+    ASSERT_TRUE(fixtures::writeFile(dir.file("broken.png"), std::string("not an image")));
+    ASSERT_TRUE(fixtures::writeFile(dir.file("broken.pvr"), std::string("not a texture")));
+    EXPECT_EQ(cache->addImage("broken.png"), nullptr);
+    EXPECT_EQ(cache->addImage("broken.pvr"), nullptr);
+    EXPECT_EQ(cache->addImage("later.png"), nullptr);
+    EXPECT_EQ(cache->textureForKey("broken.png"), nullptr);
+
+    writePng("later.png");
+    EXPECT_NE(cache->addImage("later.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, UnusedTexturesAreDroppedAndLoadedAgainOnDemand)
+{
+    writePng("kept.png");
+    writePng("unused.png");
+    CCTexture2D* kept = cache->addImage("kept.png");
+    ASSERT_NE(cache->addImage("unused.png"), nullptr);
+    kept->retain();  // as a sprite would
+    drain();
+
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->textureForKey("kept.png"), kept);
+    EXPECT_EQ(cache->textureForKey("unused.png"), nullptr);
+    EXPECT_NE(cache->addImage("unused.png"), nullptr);
+
+    // A memory warning does the same through the director.
+    drain();
+    CCDirector::sharedDirector()->purgeCachedData();
+    EXPECT_EQ(cache->textureForKey("kept.png"), kept);
+    EXPECT_EQ(cache->textureForKey("unused.png"), nullptr);
+    kept->release();
+}
+
+TEST_F(TextureCacheTest, TexturesAreRemovedByObjectUnderEveryKeyOrByKey)
+{
+    writePng("a.png");
+    writePng("b.png");
+    CCTexture2D* a = cache->addImage("a.png");
+    CCImage* image = new CCImage();
+    const fixtures::Bytes png = fixtures::pngBytes(fixtures::Image::solid(2, 2, {1, 2, 3, 255}));
+    ASSERT_TRUE(image->initWithEncodedData(png.data(), int(png.size()), CCImage::kFormatPNG));
+    CCTexture2D* keyed = cache->addUIImage(image, "ui-image");
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(cache->addUIImage(image, "ui-image"), keyed);
+    EXPECT_EQ(cache->textureForKey("ui-image"), keyed);
+
+    cache->removeTexture(a);
+    EXPECT_EQ(cache->textureForKey("a.png"), nullptr);
+    cache->removeTextureForKey("ui-image");
+    EXPECT_EQ(cache->textureForKey("ui-image"), nullptr);
+    cache->removeTexture(nullptr);
+    cache->removeTextureForKey(nullptr);
+    EXPECT_NE(cache->addImage("b.png"), nullptr);
+    cache->removeAllTextures();
+    EXPECT_EQ(cache->textureForKey("b.png"), nullptr);
+
+    // Without a key every call makes a new texture that only the caller owns.
+    CCTexture2D* first = cache->addUIImage(image, nullptr);
+    CCTexture2D* second = cache->addUIImage(image, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    drain();
+    EXPECT_EQ(first->retainCount(), 1u);
+    first->release();
+    second->release();
+    image->release();
+}
+
+TEST_F(TextureCacheTest, PvrImagesAreKeyedByTheNameAsGiven)
+{
+    fixtures::PvrHeader header;
+    header.width = 2;
+    header.height = 2;
+    ASSERT_TRUE(fixtures::writeFile(dir.file("a.pvr"), fixtures::pvrV2Bytes(header, fixtures::Bytes(16, 0))));
+    CCTexture2D* texture = cache->addPVRImage("a.pvr");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(cache->addPVRImage("a.pvr"), texture);
+    // The lookup resolves the name into the resource folder, under which the
+    // texture was not stored.
+    EXPECT_EQ(cache->textureForKey("a.pvr"), nullptr);
+    EXPECT_EQ(cache->addPVRImage("missing.pvr"), nullptr);
+}
+
+TEST_F(TextureCacheTest, APurgedCacheReleasesItsTextures)
+{
+    writePng("a.png");
+    CCTexture2D* texture = cache->addImage("a.png");
+    texture->retain();
+    drain();
+    CCTextureCache::purgeSharedTextureCache();
+    EXPECT_EQ(texture->retainCount(), 1u);
+    texture->release();
+    cache = CCTextureCache::sharedTextureCache();
+    EXPECT_EQ(cache->textureForKey("a.png"), nullptr);
+}
+
+}  // namespace
