@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HASH_ITER(hh, configuration->m_pFontDefDictionary, element, next)
     {
         if (configuration->getCharDef(element->key) != &element->fontDef)
-            std::abort(); // one entry per id
+            std::abort();  // one entry per id
     }
     int amount = 0;
     configuration->getKerningAmount('A', 'V', amount);
     sum = sum + (float)amount + (float)configuration->getCommonHeight() +
-          (float)std::strlen(configuration->getAtlasName());
+        (float)std::strlen(configuration->getAtlasName());
     configuration->release();
     // Page paths are autoreleased texts; a frame would drain them.
     CCAutoreleasePoolStack::sharedPoolStack()->popPool();

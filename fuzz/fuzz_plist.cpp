@@ -2,8 +2,8 @@
 // outside the input, and whatever comes back is a well-formed container tree.
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCString.h"
+#include "engine/platform/CCFileUtils.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +27,11 @@ void walk(CCObject* object, int depth)
             walk(item, depth + 1);
         }
     } else if (!dynamic_cast<CCString*>(object)) {
-        std::abort(); // only containers and strings may appear
+        std::abort();  // only containers and strings may appear
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string encoded;
     if (data[0] & 1) {
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     char* out = nullptr;
     int outLength = 0;
-    if (RequestCodec::inflateGzip(rest.data(), int(rest.size()), &out, &outLength)) std::free(out);
+    if (RequestCodec::inflateGzip(rest.data(), int(rest.size()), &out, &outLength))
+        std::free(out);
     return 0;
 }

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // is allocated and cleared whole before its packets are read); the size
     // limits are covered by the unit tests.
     if (size >= 18) {
-        size_t announced = (size_t)(data[12] | data[13] << 8) * (size_t)(data[14] | data[15] << 8) *
-                           (data[16] / 8);
+        size_t announced =
+            (size_t)(data[12] | data[13] << 8) * (size_t)(data[14] | data[15] << 8) * (data[16] / 8);
         if (announced > (1u << 16))
             return 0;
     }
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t bytes = (size_t)image->width * image->height * (image->pixelDepth / 8);
         volatile uint8_t sum = 0;
         for (size_t i = 0; i < bytes; ++i)
-            sum += image->imageData[i]; // every byte must be addressable
+            sum += image->imageData[i];  // every byte must be addressable
         (void)sum;
         if (image->flipped)
             std::abort();

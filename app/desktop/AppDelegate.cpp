@@ -2,10 +2,10 @@
 
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/text/CCStatsDisplay.h"
-#include "engine/text/CCLabelTTF.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/text/CCStatsDisplay.h"
 
 using namespace engine;
 
@@ -21,7 +21,7 @@ CCScene* makeFirstScene()
     if (!scene)
         return nullptr;
     const ccColor4B background = ccc4(AppDelegate::kBackground[0], AppDelegate::kBackground[1],
-                                      AppDelegate::kBackground[2], AppDelegate::kBackground[3]);
+        AppDelegate::kBackground[2], AppDelegate::kBackground[3]);
     if (CCLayerColor* layer = CCLayerColor::create(background))
         scene->addChild(layer, 0);
 

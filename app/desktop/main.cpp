@@ -29,21 +29,20 @@ using namespace engine;
 namespace {
 
 struct Options {
-    int frames = -1;          // -1: run until quit (window) or the default count (headless)
-    std::string screenshot;   // empty: the default path when headless
-    int headless = -1;        // -1 decide by the display, 0 window, 1 headless
+    int frames = -1;  // -1: run until quit (window) or the default count (headless)
+    std::string screenshot;  // empty: the default path when headless
+    int headless = -1;  // -1 decide by the display, 0 window, 1 headless
 };
 
 const int kDefaultHeadlessFrames = 60;
 
 void printUsage()
 {
-    std::printf(
-        "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window]\n"
-        "  --frames N         draw N frames, then stop (headless: default %d)\n"
-        "  --screenshot PATH  after the frames, save the picture as a PNG file\n"
-        "  --headless         no window, even when a display is there\n"
-        "  --window           a window, even without --frames\n",
+    std::printf("usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window]\n"
+                "  --frames N         draw N frames, then stop (headless: default %d)\n"
+                "  --screenshot PATH  after the frames, save the picture as a PNG file\n"
+                "  --headless         no window, even when a display is there\n"
+                "  --window           a window, even without --frames\n",
         kDefaultHeadlessFrames);
 }
 
@@ -96,7 +95,7 @@ bool saveScreenshot(CCDesktopWindow* window, const std::string& path)
     // cannot show as holes.
     CCImage image;
     return image.initWithPixels(rgba.data(), static_cast<int>(rgba.size()), width, height) &&
-           image.writeToFile(path.c_str(), true);
+        image.writeToFile(path.c_str(), true);
 }
 
 std::string defaultScreenshotPath()

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 
-void opensslMd5(const void* data, size_t length, unsigned char digest[16]) {
+void opensslMd5(const void* data, size_t length, unsigned char digest[16])
+{
     MD5_CTX context;
     MD5_Init(&context);
     MD5_Update(&context, data, length);

@@ -21,8 +21,8 @@ namespace {
 std::string makeTable(std::size_t targetBytes)
 {
     std::mt19937 random(12345);
-    const char* words[] = {"samurai", "castle", "ashigaru", "katana", "daimyo", "\\u6b66\\u58eb",
-                           "yari", "teppo", "\\\"quoted\\\"", "path/to/icon.png"};
+    const char* words[] = {"samurai", "castle", "ashigaru", "katana", "daimyo", "\\u6b66\\u58eb", "yari",
+        "teppo", "\\\"quoted\\\"", "path/to/icon.png"};
     std::string out = "{\"base\":{\"base\":[";
     for (int row = 0; out.size() < targetBytes; ++row) {
         if (row)
@@ -41,7 +41,7 @@ std::string makeTable(std::size_t targetBytes)
         out += ",\"skills\":[" + std::to_string(random() % 90) + "," + std::to_string(random() % 90) + "]";
         out += ",\"rare\":" + std::string(random() % 2 ? "true" : "false");
         out += ",\"cost\":{\"coin\":\"" + std::to_string(random() % 9999) + "\",\"gold\":\"" +
-               std::to_string(random() % 99) + "\"}";
+            std::to_string(random() % 99) + "\"}";
         out += "}";
     }
     out += "]}}";
@@ -74,8 +74,14 @@ void BM_JsonBoxParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
 {
@@ -94,8 +100,14 @@ void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // Console output plus the median time of each benchmark, for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -135,7 +147,7 @@ int main(int argc, char** argv)
             continue;
         std::printf("%s: parseString %.2f ms, RapidJSON DOM %.2f ms, ratio (RapidJSON time / ours) %.2f "
                     "(target >= 0.5)\n",
-                    variant, ours->second, theirs->second, theirs->second / ours->second);
+            variant, ours->second, theirs->second, theirs->second / ours->second);
     }
     benchmark::Shutdown();
     return 0;

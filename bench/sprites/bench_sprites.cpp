@@ -14,21 +14,21 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/platform/desktop/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCGeometry.h"
+#include "engine/platform/desktop/CCApplication.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCGLProgram.h"
-#include "engine/sprites/CCSprite.h"
-#include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/ccTypes.h"
 #include "engine/render/kmGL.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
 
 using namespace engine;
 
@@ -44,8 +44,8 @@ constexpr int kFrames = 240;
 class BenchApplication : public CCApplication {
 public:
     bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
+    void didEnterBackground() override { }
+    void willEnterForeground() override { }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -102,8 +102,8 @@ CCTexture2D* makeTexture()
         }
     }
     CCTexture2D* texture = new CCTexture2D();
-    texture->initWithPixelData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, kSpriteW, kSpriteH,
-                               CCSize(kSpriteW, kSpriteH));
+    texture->initWithPixelData(
+        pixels.data(), kCCTexture2DPixelFormat_RGBA8888, kSpriteW, kSpriteH, CCSize(kSpriteW, kSpriteH));
     return texture;
 }
 
@@ -206,28 +206,27 @@ GLuint compile(GLenum type, const char* source)
 // index buffer and one draw call per frame.
 class FloorScene {
 public:
-    FloorScene(CCTexture2D* texture, int n) : m_texture(texture), m_n(n), m_motion(n), m_quads(static_cast<size_t>(n))
+    FloorScene(CCTexture2D* texture, int n)
+        : m_texture(texture), m_n(n), m_motion(n), m_quads(static_cast<size_t>(n))
     {
-        static const char* vertexSource =
-            "attribute vec4 a_position;\n"
-            "attribute vec4 a_color;\n"
-            "attribute vec2 a_texCoord;\n"
-            "uniform mat4 u_mvp;\n"
-            "varying lowp vec4 v_color;\n"
-            "varying mediump vec2 v_texCoord;\n"
-            "void main() {\n"
-            "    gl_Position = u_mvp * a_position;\n"
-            "    v_color = a_color;\n"
-            "    v_texCoord = a_texCoord;\n"
-            "}\n";
-        static const char* fragmentSource =
-            "precision lowp float;\n"
-            "varying vec4 v_color;\n"
-            "varying vec2 v_texCoord;\n"
-            "uniform sampler2D u_texture;\n"
-            "void main() {\n"
-            "    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);\n"
-            "}\n";
+        static const char* vertexSource = "attribute vec4 a_position;\n"
+                                          "attribute vec4 a_color;\n"
+                                          "attribute vec2 a_texCoord;\n"
+                                          "uniform mat4 u_mvp;\n"
+                                          "varying lowp vec4 v_color;\n"
+                                          "varying mediump vec2 v_texCoord;\n"
+                                          "void main() {\n"
+                                          "    gl_Position = u_mvp * a_position;\n"
+                                          "    v_color = a_color;\n"
+                                          "    v_texCoord = a_texCoord;\n"
+                                          "}\n";
+        static const char* fragmentSource = "precision lowp float;\n"
+                                            "varying vec4 v_color;\n"
+                                            "varying vec2 v_texCoord;\n"
+                                            "uniform sampler2D u_texture;\n"
+                                            "void main() {\n"
+                                            "    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);\n"
+                                            "}\n";
         m_program = glCreateProgram();
         m_vs = compile(GL_VERTEX_SHADER, vertexSource);
         m_fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
@@ -244,13 +243,13 @@ public:
         for (int i = 0; i < n; ++i) {
             const GLushort b = static_cast<GLushort>(i * 4);
             const GLushort pattern[6] = {b, static_cast<GLushort>(b + 1), static_cast<GLushort>(b + 2),
-                                         static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2),
-                                         static_cast<GLushort>(b + 1)};
+                static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2), static_cast<GLushort>(b + 1)};
             std::copy(pattern, pattern + 6, &indices[static_cast<size_t>(i) * 6]);
         }
         glGenBuffers(2, m_buffers);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(GLushort), indices.data(), GL_STATIC_DRAW);
+        glBufferData(
+            GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(GLushort), indices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     ~FloorScene()
@@ -277,8 +276,8 @@ public:
             q.tr = {{x2, y2, 0}, white, {1, 0}};
             q.br = {{x2, y1, 0}, white, {1, 1}};
         }
-        static const float ortho[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0,
-                                        0, 0, -1.0f / 1024, 0, -1, -1, 0, 1};
+        static const float ortho[16] = {
+            2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1.0f / 1024, 0, -1, -1, 0, 1};
         glUseProgram(m_program);
         glUniformMatrix4fv(m_mvp, 1, GL_FALSE, ortho);
         glUniform1i(m_sampler, 0);
@@ -287,7 +286,8 @@ public:
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_texture->getName());
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, m_quads.size() * sizeof(ccV3F_C4B_T2F_Quad), m_quads.data(), GL_STREAM_DRAW);
+        glBufferData(
+            GL_ARRAY_BUFFER, m_quads.size() * sizeof(ccV3F_C4B_T2F_Quad), m_quads.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
         for (GLuint a = 0; a < 3; ++a)
             glEnableVertexAttribArray(a);
@@ -344,12 +344,13 @@ int main()
     CCDirector* director = CCDirector::sharedDirector();
     director->setOpenGLView(CCEGLView::sharedGLView());
     director->setProjection(kCCDirectorProjection2D);
-    std::printf("GL renderer: %s, drawable %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                window->getDrawableWidth(), window->getDrawableHeight());
+    std::printf("GL renderer: %s, drawable %d x %d\n",
+        reinterpret_cast<const char*>(glGetString(GL_RENDERER)), window->getDrawableWidth(),
+        window->getDrawableHeight());
 
     CCTexture2D* texture = makeTexture();
     std::printf("%7s %10s %10s %7s %6s %12s %16s\n", "sprites", "engine ms", "floor ms", "ratio", "draws",
-                "CPU ns/sprite", "covered eng/flr");
+        "CPU ns/sprite", "covered eng/flr");
     int failures = 0;
     for (int n : {1000, 4000, 10000}) {
         EngineScene engineScene(texture, n);
@@ -389,7 +390,7 @@ int main()
         const double floorMs = median(floorFrames);
         const double ratio = engineMs / floorMs;
         std::printf("%7d %10.3f %10.3f %7.3f %6lu %12.1f %8ld/%ld\n", n, engineMs, floorMs, ratio, drawCalls,
-                    median(cpuFrames), engineCovered, floorCovered);
+            median(cpuFrames), engineCovered, floorCovered);
         if (ratio > 1.1 || drawCalls != 1)
             ++failures;
     }

@@ -13,8 +13,7 @@ namespace actions_detail {
 // The object a copyWithZone level fills in: the one a subclass passed down in
 // the zone, or a new T. In the second case a zone around it is made (owned by
 // `own`) and `zone` points at it, so the base levels fill in the same object.
-template <class T>
-T* copyTarget(CCZone*& zone, std::unique_ptr<CCZone>& own)
+template <class T> T* copyTarget(CCZone*& zone, std::unique_ptr<CCZone>& own)
 {
     if (zone && zone->m_pCopyObject)
         return static_cast<T*>(zone->m_pCopyObject);
@@ -25,8 +24,7 @@ T* copyTarget(CCZone*& zone, std::unique_ptr<CCZone>& own)
 }
 
 // An autoreleased copy of an action, or null for null.
-template <class T>
-T* autoreleasedCopy(T* action)
+template <class T> T* autoreleasedCopy(T* action)
 {
     if (!action)
         return nullptr;

@@ -20,8 +20,7 @@ const float kZeroPeriodFallback = 0.3f * 1.5f;
 
 // The curve classes copy into the object a subclass passed down, or into a
 // new one of their own class; the interval level (and so the tag) is skipped.
-template <class T>
-T* curveCopyTarget(CCZone* zone)
+template <class T> T* curveCopyTarget(CCZone* zone)
 {
     if (zone && zone->m_pCopyObject)
         return static_cast<T*>(zone->m_pCopyObject);
@@ -29,8 +28,7 @@ T* curveCopyTarget(CCZone* zone)
 }
 
 // Without an inner action there is nothing to ease: no wrapper is made.
-template <class T, class... Params>
-T* makeEase(CCActionInterval* action, Params... params)
+template <class T, class... Params> T* makeEase(CCActionInterval* action, Params... params)
 {
     if (!action)
         return nullptr;
@@ -154,21 +152,21 @@ CCActionInterval* CCEaseRateAction::reverse()
     return reversed ? create(reversed, 1.0f / m_rate) : nullptr;
 }
 
-#define VM_RATE_EASE(Class, ReverseRate)                                     \
-    Class* Class::create(CCActionInterval* action, float rate)              \
-    {                                                                       \
-        return makeEase<Class>(action, rate);                               \
-    }                                                                       \
-    CCObject* Class::copyWithZone(CCZone* zone)                             \
-    {                                                                       \
-        Class* copy = curveCopyTarget<Class>(zone);                         \
-        copy->initWithAction(autoreleasedCopy(m_inner), m_rate);            \
-        return copy;                                                        \
-    }                                                                       \
-    CCActionInterval* Class::reverse()                                      \
-    {                                                                       \
-        CCActionInterval* reversed = m_inner->reverse();                    \
-        return reversed ? create(reversed, ReverseRate) : nullptr;          \
+#define VM_RATE_EASE(Class, ReverseRate)                                                                     \
+    Class* Class::create(CCActionInterval* action, float rate)                                               \
+    {                                                                                                        \
+        return makeEase<Class>(action, rate);                                                                \
+    }                                                                                                        \
+    CCObject* Class::copyWithZone(CCZone* zone)                                                              \
+    {                                                                                                        \
+        Class* copy = curveCopyTarget<Class>(zone);                                                          \
+        copy->initWithAction(autoreleasedCopy(m_inner), m_rate);                                             \
+        return copy;                                                                                         \
+    }                                                                                                        \
+    CCActionInterval* Class::reverse()                                                                       \
+    {                                                                                                        \
+        CCActionInterval* reversed = m_inner->reverse();                                                     \
+        return reversed ? create(reversed, ReverseRate) : nullptr;                                           \
     }
 
 VM_RATE_EASE(CCEaseIn, 1.0f / m_rate)
@@ -198,21 +196,21 @@ void CCEaseInOut::update(float t)
 // ---------------------------------------------------------------------------
 // Curves without a parameter
 
-#define VM_PLAIN_EASE(Class, Reverse)                                        \
-    Class* Class::create(CCActionInterval* action)                          \
-    {                                                                       \
-        return makeEase<Class>(action);                                     \
-    }                                                                       \
-    CCObject* Class::copyWithZone(CCZone* zone)                             \
-    {                                                                       \
-        Class* copy = curveCopyTarget<Class>(zone);                         \
-        copy->initWithAction(autoreleasedCopy(m_inner));                    \
-        return copy;                                                        \
-    }                                                                       \
-    CCActionInterval* Class::reverse()                                      \
-    {                                                                       \
-        CCActionInterval* reversed = m_inner->reverse();                    \
-        return reversed ? Reverse::create(reversed) : nullptr;              \
+#define VM_PLAIN_EASE(Class, Reverse)                                                                        \
+    Class* Class::create(CCActionInterval* action)                                                           \
+    {                                                                                                        \
+        return makeEase<Class>(action);                                                                      \
+    }                                                                                                        \
+    CCObject* Class::copyWithZone(CCZone* zone)                                                              \
+    {                                                                                                        \
+        Class* copy = curveCopyTarget<Class>(zone);                                                          \
+        copy->initWithAction(autoreleasedCopy(m_inner));                                                     \
+        return copy;                                                                                         \
+    }                                                                                                        \
+    CCActionInterval* Class::reverse()                                                                       \
+    {                                                                                                        \
+        CCActionInterval* reversed = m_inner->reverse();                                                     \
+        return reversed ? Reverse::create(reversed) : nullptr;                                               \
     }
 
 VM_PLAIN_EASE(CCEaseExponentialIn, CCEaseExponentialOut)
@@ -352,21 +350,21 @@ CCActionInterval* CCEaseElastic::reverse()
     return nullptr;
 }
 
-#define VM_ELASTIC_EASE(Class, Reverse)                                      \
-    Class* Class::create(CCActionInterval* action, float period)            \
-    {                                                                       \
-        return makeEase<Class>(action, period);                             \
-    }                                                                       \
-    CCObject* Class::copyWithZone(CCZone* zone)                             \
-    {                                                                       \
-        Class* copy = curveCopyTarget<Class>(zone);                         \
-        copy->initWithAction(autoreleasedCopy(m_inner), m_period);          \
-        return copy;                                                        \
-    }                                                                       \
-    CCActionInterval* Class::reverse()                                      \
-    {                                                                       \
-        CCActionInterval* reversed = m_inner->reverse();                    \
-        return reversed ? Reverse::create(reversed, m_period) : nullptr;    \
+#define VM_ELASTIC_EASE(Class, Reverse)                                                                      \
+    Class* Class::create(CCActionInterval* action, float period)                                             \
+    {                                                                                                        \
+        return makeEase<Class>(action, period);                                                              \
+    }                                                                                                        \
+    CCObject* Class::copyWithZone(CCZone* zone)                                                              \
+    {                                                                                                        \
+        Class* copy = curveCopyTarget<Class>(zone);                                                          \
+        copy->initWithAction(autoreleasedCopy(m_inner), m_period);                                           \
+        return copy;                                                                                         \
+    }                                                                                                        \
+    CCActionInterval* Class::reverse()                                                                       \
+    {                                                                                                        \
+        CCActionInterval* reversed = m_inner->reverse();                                                     \
+        return reversed ? Reverse::create(reversed, m_period) : nullptr;                                     \
     }
 
 VM_ELASTIC_EASE(CCEaseElasticIn, CCEaseElasticOut)

@@ -14,8 +14,7 @@ using actions_detail::copyTarget;
 
 namespace {
 
-template <class T>
-T* makeInstant()
+template <class T> T* makeInstant()
 {
     T* action = new T();
     action->autorelease();

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "engine/scene/CCAction.h"
 #include "engine/base/CCGeometry.h"
-#include "engine/base/TypeInfo.h"
 #include "engine/base/CCHandlers.h"
+#include "engine/base/TypeInfo.h"
+#include "engine/scene/CCAction.h"
 
 namespace engine {
 

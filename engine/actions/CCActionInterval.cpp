@@ -21,8 +21,7 @@ float storedDuration(float duration)
     return duration == 0.0f ? FLT_EPSILON : duration;
 }
 
-template <class T>
-void replaceRetained(T*& slot, T* value)
+template <class T> void replaceRetained(T*& slot, T* value)
 {
     if (value)
         value->retain();
@@ -111,8 +110,7 @@ float CCActionInterval::getAmplitudeRate()
 
 namespace {
 
-template <class Composite>
-CCFiniteTimeAction* foldList(CCFiniteTimeAction* first, va_list args)
+template <class Composite> CCFiniteTimeAction* foldList(CCFiniteTimeAction* first, va_list args)
 {
     if (!first)
         return nullptr;
@@ -122,14 +120,14 @@ CCFiniteTimeAction* foldList(CCFiniteTimeAction* first, va_list args)
     return result;
 }
 
-template <class Composite>
-CCFiniteTimeAction* foldArray(CCArray* actions)
+template <class Composite> CCFiniteTimeAction* foldArray(CCArray* actions)
 {
     if (!actions || actions->count() == 0)
         return nullptr;
     CCFiniteTimeAction* result = static_cast<CCFiniteTimeAction*>(actions->objectAtIndex(0));
     for (unsigned int i = 1; i < actions->count(); ++i)
-        result = Composite::createWithTwoActions(result, static_cast<CCFiniteTimeAction*>(actions->objectAtIndex(i)));
+        result = Composite::createWithTwoActions(
+            result, static_cast<CCFiniteTimeAction*>(actions->objectAtIndex(i)));
     return result;
 }
 

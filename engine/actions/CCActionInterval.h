@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scene/CCAction.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/render/ccTypes.h"
+#include "engine/scene/CCAction.h"
 
 namespace engine {
 
@@ -190,7 +190,7 @@ public:
     void setForcedTarget(CCNode* target);
 
 protected:
-    CCNode* m_forcedTarget = nullptr;        // retained
+    CCNode* m_forcedTarget = nullptr;  // retained
     CCFiniteTimeAction* m_action = nullptr;  // retained
 };
 

@@ -6,8 +6,8 @@
 
 #include "engine/actions/ActionCopying.h"
 #include "engine/actions/CCActionInterval.h"
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCProtocols.h"
+#include "engine/scene/CCNode.h"
 
 namespace engine {
 
@@ -37,8 +37,7 @@ CCRGBAProtocol* rgba(CCNode* node)
     return node ? dynamic_cast<CCRGBAProtocol*>(node) : nullptr;
 }
 
-template <class T, class... Args>
-T* make(Args... args)
+template <class T, class... Args> T* make(Args... args)
 {
     T* action = new T();
     action->initWithDuration(args...);
@@ -452,7 +451,7 @@ namespace {
 float bezierAt(float c1, float c2, float end, float t)
 {
     return std::pow(1.0f - t, 3.0f) * 0.0f + 3.0f * t * (1.0f - t) * (1.0f - t) * c1 +
-           3.0f * t * t * (1.0f - t) * c2 + std::pow(t, 3.0f) * end;
+        3.0f * t * t * (1.0f - t) * c2 + std::pow(t, 3.0f) * end;
 }
 
 CCPoint minus(const CCPoint& a, const CCPoint& b)
@@ -679,7 +678,7 @@ CCTintTo* CCTintTo::create(float duration, uint8_t red, uint8_t green, uint8_t b
 bool CCTintTo::initWithDuration(float duration, uint8_t red, uint8_t green, uint8_t blue)
 {
     initWithTime(duration);
-    m_to = ccColor3B{red, green, blue};
+    m_to = ccColor3B {red, green, blue};
     return true;
 }
 
@@ -707,7 +706,8 @@ void CCTintTo::update(float t)
     auto channel = [t](uint8_t from, uint8_t to) {
         return lowByte(static_cast<float>(from) + static_cast<float>(static_cast<int>(to) - from) * t);
     };
-    node->setColor(ccColor3B{channel(m_from.r, m_to.r), channel(m_from.g, m_to.g), channel(m_from.b, m_to.b)});
+    node->setColor(
+        ccColor3B {channel(m_from.r, m_to.r), channel(m_from.g, m_to.g), channel(m_from.b, m_to.b)});
 }
 
 CCTintBy* CCTintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)
@@ -752,13 +752,14 @@ void CCTintBy::update(float t)
     auto channel = [t](int16_t from, int16_t change) {
         return lowByte(static_cast<float>(from) + static_cast<float>(change) * t);
     };
-    node->setColor(ccColor3B{channel(m_fromR, m_deltaR), channel(m_fromG, m_deltaG), channel(m_fromB, m_deltaB)});
+    node->setColor(
+        ccColor3B {channel(m_fromR, m_deltaR), channel(m_fromG, m_deltaG), channel(m_fromB, m_deltaB)});
 }
 
 CCActionInterval* CCTintBy::reverse()
 {
     return create(m_duration, static_cast<int16_t>(-m_deltaR), static_cast<int16_t>(-m_deltaG),
-                  static_cast<int16_t>(-m_deltaB));
+        static_cast<int16_t>(-m_deltaB));
 }
 
 }  // namespace engine

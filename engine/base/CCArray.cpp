@@ -5,15 +5,11 @@
 
 namespace engine {
 
-CCArray::CCArray()
-    : data(ccObjArrayCreate(1))
-{
-}
+CCArray::CCArray() : data(ccObjArrayCreate(1))
+{ }
 
-CCArray::CCArray(unsigned int capacity)
-    : data(ccObjArrayCreate(capacity))
-{
-}
+CCArray::CCArray(unsigned int capacity) : data(ccObjArrayCreate(capacity))
+{ }
 
 CCArray::~CCArray()
 {
@@ -243,4 +239,4 @@ CCObject* CCArray::copyWithZone(CCZone* zone)
     return array;
 }
 
-} // namespace engine
+}  // namespace engine

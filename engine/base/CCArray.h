@@ -67,18 +67,18 @@ public:
     ccObjArray* data;
 };
 
-} // namespace engine
+}  // namespace engine
 
 // Walks the objects of a CCArray (null-safe) in order; object is a CCObject*.
 // The array must not be changed inside the loop.
-#define CCARRAY_FOREACH(array, object)                                                   \
-    for (unsigned int ccArrIdx_ = 0, ccArrN_ = (array) ? (array)->data->count : 0;       \
-         ccArrIdx_ < ccArrN_ && (((object) = (array)->data->items[ccArrIdx_]) != nullptr || true); \
+#define CCARRAY_FOREACH(array, object)                                                                       \
+    for (unsigned int ccArrIdx_ = 0, ccArrN_ = (array) ? (array)->data->count : 0;                           \
+         ccArrIdx_ < ccArrN_ && (((object) = (array)->data->items[ccArrIdx_]) != nullptr || true);           \
          ++ccArrIdx_)
 
-#define CCARRAY_FOREACH_REVERSE(array, object)                                           \
-    for (unsigned int ccArrIdx_ = (array) ? (array)->data->count : 0;                    \
-         ccArrIdx_ > 0 && (((object) = (array)->data->items[ccArrIdx_ - 1]) != nullptr || true); \
+#define CCARRAY_FOREACH_REVERSE(array, object)                                                               \
+    for (unsigned int ccArrIdx_ = (array) ? (array)->data->count : 0;                                        \
+         ccArrIdx_ > 0 && (((object) = (array)->data->items[ccArrIdx_ - 1]) != nullptr || true);             \
          --ccArrIdx_)
 
 #endif

@@ -4,12 +4,10 @@ namespace engine {
 
 namespace {
 CCAutoreleasePoolStack* s_sharedPoolStack = nullptr;
-} // namespace
+}  // namespace
 
-CCAutoreleasePool::CCAutoreleasePool()
-    : m_pManagedObjectArray(new CCArray(1))
-{
-}
+CCAutoreleasePool::CCAutoreleasePool() : m_pManagedObjectArray(new CCArray(1))
+{ }
 
 CCAutoreleasePool::~CCAutoreleasePool()
 {
@@ -61,10 +59,8 @@ void CCAutoreleasePoolStack::purgeSharedPoolStack()
 }
 
 CCAutoreleasePoolStack::CCAutoreleasePoolStack()
-    : m_pReleasePoolStack(new CCArray(1))
-    , m_pCurReleasePool(nullptr)
-{
-}
+    : m_pReleasePoolStack(new CCArray(1)), m_pCurReleasePool(nullptr)
+{ }
 
 CCAutoreleasePoolStack::~CCAutoreleasePoolStack()
 {
@@ -115,4 +111,4 @@ void CCAutoreleasePoolStack::drainAllPools()
         static_cast<CCAutoreleasePool*>(m_pReleasePoolStack->data->items[i])->drain();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -52,6 +52,6 @@ private:
     CCAutoreleasePool* m_pCurReleasePool;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -26,7 +26,7 @@ void emitLogLine(const char* text)
         s_logObserver(text);
 }
 
-} // namespace
+}  // namespace
 
 void CCConsoleLog(const char* format, ...)
 {
@@ -77,4 +77,4 @@ void CCSetMessageBoxPresenter(CCMessageBoxPresenter presenter)
     s_messageBoxPresenter = presenter;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -36,6 +36,6 @@ void CCClearMessageBoxRecords();
 typedef void (*CCMessageBoxPresenter)(const char* title, const char* message);
 void CCSetMessageBoxPresenter(CCMessageBoxPresenter presenter);
 
-} // namespace engine
+}  // namespace engine
 
 #endif

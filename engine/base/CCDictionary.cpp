@@ -7,29 +7,20 @@
 namespace engine {
 
 CCDictionaryEntry::CCDictionaryEntry(const std::string& key, CCObject* object)
-    : hh()
-    , m_sKey(key)
-    , m_nKey(0)
-    , m_pObject(object)
+    : hh(), m_sKey(key), m_nKey(0), m_pObject(object)
 {
     m_pObject->retain();
 }
 
-CCDictionaryEntry::CCDictionaryEntry(intptr_t key, CCObject* object)
-    : hh()
-    , m_nKey(key)
-    , m_pObject(object)
+CCDictionaryEntry::CCDictionaryEntry(intptr_t key, CCObject* object) : hh(), m_nKey(key), m_pObject(object)
 {
     m_pObject->retain();
 }
 
 CCDictionaryEntry::~CCDictionaryEntry() = default;
 
-CCDictionary::CCDictionary()
-    : m_pElements(nullptr)
-    , m_eDictType(kCCDictUnknown)
-{
-}
+CCDictionary::CCDictionary() : m_pElements(nullptr), m_eDictType(kCCDictUnknown)
+{ }
 
 CCDictionary::~CCDictionary()
 {
@@ -127,7 +118,7 @@ const CCString* asStringOrEmpty(CCObject* object)
     return CCString::create(std::string());
 }
 
-} // namespace
+}  // namespace
 
 const CCString* CCDictionary::valueForKey(const std::string& key)
 {
@@ -154,11 +145,10 @@ bool CCDictionary::acceptsKind(CCDictType kind)
 void CCDictionary::appendEntry(CCDictionaryEntry* entry)
 {
     if (m_eDictType == kCCDictStr)
-        HASH_ADD_KEYPTR(hh, m_pElements, entry->m_sKey.data(),
-                        static_cast<unsigned>(entry->m_sKey.size()), entry);
+        HASH_ADD_KEYPTR(
+            hh, m_pElements, entry->m_sKey.data(), static_cast<unsigned>(entry->m_sKey.size()), entry);
     else
-        HASH_ADD_KEYPTR(hh, m_pElements, &entry->m_nKey,
-                        static_cast<unsigned>(sizeof(entry->m_nKey)), entry);
+        HASH_ADD_KEYPTR(hh, m_pElements, &entry->m_nKey, static_cast<unsigned>(sizeof(entry->m_nKey)), entry);
 }
 
 void CCDictionary::replaceEntry(CCDictionaryEntry* old, CCDictionaryEntry* replacement)
@@ -267,4 +257,4 @@ CCObject* CCDictionary::copyWithZone(CCZone* zone)
     return dict;
 }
 
-} // namespace engine
+}  // namespace engine

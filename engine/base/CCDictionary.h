@@ -105,11 +105,11 @@ private:
     CCDictType m_eDictType;
 };
 
-} // namespace engine
+}  // namespace engine
 
 // Walks the entries of a dictionary (null-safe) in insertion order; entry is a
 // CCDictionaryEntry*. Entries must not be added or removed inside the loop.
-#define CCDICT_FOREACH(dict, entry) \
+#define CCDICT_FOREACH(dict, entry)                                                                          \
     for ((entry) = (dict) ? (dict)->firstEntry() : nullptr; (entry); (entry) = (entry)->next())
 
 #endif

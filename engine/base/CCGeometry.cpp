@@ -8,104 +8,137 @@ namespace engine {
 
 // ---- CCPoint ----
 
-CCPoint::CCPoint() : CCObject(), x(0.0f), y(0.0f) {}
+CCPoint::CCPoint() : CCObject(), x(0.0f), y(0.0f)
+{ }
 
-CCPoint::CCPoint(float px, float py) : CCObject(), x(px), y(py) {}
+CCPoint::CCPoint(float px, float py) : CCObject(), x(px), y(py)
+{ }
 
-CCPoint::CCPoint(const CCPoint& other) : CCObject(), x(other.x), y(other.y) {}
+CCPoint::CCPoint(const CCPoint& other) : CCObject(), x(other.x), y(other.y)
+{ }
 
-CCPoint& CCPoint::operator=(const CCPoint& other) {
+CCPoint& CCPoint::operator=(const CCPoint& other)
+{
     x = other.x;
     y = other.y;
     return *this;
 }
 
-bool CCPoint::equals(const CCPoint& other) const {
+bool CCPoint::equals(const CCPoint& other) const
+{
     return x == other.x && y == other.y;
 }
 
-CCObject* CCPoint::copyWithZone(CCZone* /*zone*/) {
+CCObject* CCPoint::copyWithZone(CCZone* /*zone*/)
+{
     return new CCPoint(x, y);
 }
 
 // ---- CCSize ----
 
-CCSize::CCSize() : CCObject(), width(0.0f), height(0.0f) {}
+CCSize::CCSize() : CCObject(), width(0.0f), height(0.0f)
+{ }
 
-CCSize::CCSize(float w, float h) : CCObject(), width(w), height(h) {}
+CCSize::CCSize(float w, float h) : CCObject(), width(w), height(h)
+{ }
 
-CCSize::CCSize(const CCSize& other) : CCObject(), width(other.width), height(other.height) {}
+CCSize::CCSize(const CCSize& other) : CCObject(), width(other.width), height(other.height)
+{ }
 
-CCSize& CCSize::operator=(const CCSize& other) {
+CCSize& CCSize::operator=(const CCSize& other)
+{
     width = other.width;
     height = other.height;
     return *this;
 }
 
-void CCSize::setDimensions(float w, float h) {
+void CCSize::setDimensions(float w, float h)
+{
     width = w;
     height = h;
 }
 
-bool CCSize::equals(const CCSize& other) const {
+bool CCSize::equals(const CCSize& other) const
+{
     return width == other.width && height == other.height;
 }
 
-CCObject* CCSize::copyWithZone(CCZone* /*zone*/) {
+CCObject* CCSize::copyWithZone(CCZone* /*zone*/)
+{
     return new CCSize(width, height);
 }
 
 // ---- CCRect ----
 
-CCRect::CCRect() : CCObject(), origin(), size() {}
+CCRect::CCRect() : CCObject(), origin(), size()
+{ }
 
-CCRect::CCRect(float x, float y, float width, float height)
-    : CCObject(), origin(x, y), size(width, height) {}
+CCRect::CCRect(float x, float y, float width, float height) : CCObject(), origin(x, y), size(width, height)
+{ }
 
 CCRect::CCRect(const CCRect& other)
-    : CCObject(), origin(other.origin.x, other.origin.y),
-      size(other.size.width, other.size.height) {}
+    : CCObject(), origin(other.origin.x, other.origin.y), size(other.size.width, other.size.height)
+{ }
 
-CCRect& CCRect::operator=(const CCRect& other) {
+CCRect& CCRect::operator=(const CCRect& other)
+{
     setOriginAndSize(other.origin.x, other.origin.y, other.size.width, other.size.height);
     return *this;
 }
 
-void CCRect::setOriginAndSize(float x, float y, float width, float height) {
+void CCRect::setOriginAndSize(float x, float y, float width, float height)
+{
     origin.x = x;
     origin.y = y;
     size.width = width;
     size.height = height;
 }
 
-bool CCRect::equals(const CCRect& other) const {
+bool CCRect::equals(const CCRect& other) const
+{
     return origin.equals(other.origin) && size.equals(other.size);
 }
 
-CCObject* CCRect::copyWithZone(CCZone* /*zone*/) {
+CCObject* CCRect::copyWithZone(CCZone* /*zone*/)
+{
     return new CCRect(origin.x, origin.y, size.width, size.height);
 }
 
-float CCRect::getMinX() const { return origin.x; }
-float CCRect::getMaxX() const { return origin.x + size.width; }
-float CCRect::getMidX() const {
+float CCRect::getMinX() const
+{
+    return origin.x;
+}
+float CCRect::getMaxX() const
+{
+    return origin.x + size.width;
+}
+float CCRect::getMidX() const
+{
     return static_cast<float>(static_cast<double>(origin.x) + static_cast<double>(size.width) * 0.5);
 }
 
-float CCRect::getMinY() const { return origin.y; }
-float CCRect::getMaxY() const { return origin.y + size.height; }
-float CCRect::getMidY() const {
+float CCRect::getMinY() const
+{
+    return origin.y;
+}
+float CCRect::getMaxY() const
+{
+    return origin.y + size.height;
+}
+float CCRect::getMidY() const
+{
     return static_cast<float>(static_cast<double>(origin.y) + static_cast<double>(size.height) * 0.5);
 }
 
-bool CCRect::containsPoint(const CCPoint& point) const {
-    return point.x >= getMinX() && point.x <= getMaxX() &&
-           point.y >= getMinY() && point.y <= getMaxY();
+bool CCRect::containsPoint(const CCPoint& point) const
+{
+    return point.x >= getMinX() && point.x <= getMaxX() && point.y >= getMinY() && point.y <= getMaxY();
 }
 
-bool CCRect::intersectsRect(const CCRect& rect) const {
-    return !(getMaxX() < rect.getMinX() || rect.getMaxX() < getMinX() ||
-             getMaxY() < rect.getMinY() || rect.getMaxY() < getMinY());
+bool CCRect::intersectsRect(const CCRect& rect) const
+{
+    return !(getMaxX() < rect.getMinX() || rect.getMaxX() < getMinX() || getMaxY() < rect.getMinY() ||
+        rect.getMaxY() < getMinY());
 }
 
 // ---- text readers ----
@@ -114,7 +147,8 @@ namespace {
 
 // "{a,b}" -> the two texts a and b. Characters outside the first brace pair
 // are ignored; anything but exactly two non-empty parts fails.
-bool splitBracedPair(const std::string& text, std::string& first, std::string& second) {
+bool splitBracedPair(const std::string& text, std::string& first, std::string& second)
+{
     if (text.empty()) {
         return false;
     }
@@ -136,7 +170,8 @@ bool splitBracedPair(const std::string& text, std::string& first, std::string& s
     return !first.empty() && !second.empty();
 }
 
-bool readPair(const std::string& text, float& a, float& b) {
+bool readPair(const std::string& text, float& a, float& b)
+{
     std::string first;
     std::string second;
     if (!splitBracedPair(text, first, second)) {
@@ -149,7 +184,8 @@ bool readPair(const std::string& text, float& a, float& b) {
 
 }  // namespace
 
-CCPoint CCPointFromText(const char* text) {
+CCPoint CCPointFromText(const char* text)
+{
     CCPoint result = ccZeroPoint;
     float x = 0.0f;
     float y = 0.0f;
@@ -160,7 +196,8 @@ CCPoint CCPointFromText(const char* text) {
     return result;
 }
 
-CCSize CCSizeFromText(const char* text) {
+CCSize CCSizeFromText(const char* text)
+{
     CCSize result = ccZeroSize;
     float w = 0.0f;
     float h = 0.0f;
@@ -171,7 +208,8 @@ CCSize CCSizeFromText(const char* text) {
     return result;
 }
 
-CCRect CCRectFromText(const char* text) {
+CCRect CCRectFromText(const char* text)
+{
     CCRect result = ccZeroRect;
     if (text == nullptr) {
         return result;

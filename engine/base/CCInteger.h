@@ -8,7 +8,7 @@ namespace engine {
 // Boxed integer.
 class CCInteger : public CCObject {
 public:
-    explicit CCInteger(int value) : m_nValue(value) {}
+    explicit CCInteger(int value) : m_nValue(value) { }
 
     int getValue() const { return m_nValue; }
 
@@ -23,6 +23,6 @@ private:
     int m_nValue;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

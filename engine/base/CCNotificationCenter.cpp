@@ -11,27 +11,40 @@ namespace engine {
 
 // ---- CCNotificationObserver ----
 
-CCNotificationObserver::CCNotificationObserver(CCObject* target, CCNotificationHandler handler,
-                                               const char* name, CCObject* sender)
-    : m_target(target), m_handler(handler), m_name(name ? name : ""), m_sender(sender),
-      m_bRemoved(false) {}
+CCNotificationObserver::CCNotificationObserver(
+    CCObject* target, CCNotificationHandler handler, const char* name, CCObject* sender)
+    : m_target(target), m_handler(handler), m_name(name ? name : ""), m_sender(sender), m_bRemoved(false)
+{ }
 
 CCNotificationObserver::~CCNotificationObserver() = default;
 
-void CCNotificationObserver::performCallback(CCObject* sender) {
+void CCNotificationObserver::performCallback(CCObject* sender)
+{
     if (m_target == nullptr || m_handler == nullptr) {
         return;
     }
     (m_target->*m_handler)(sender != nullptr ? sender : m_sender);
 }
 
-CCObject* CCNotificationObserver::getTargetObject() { return m_target; }
+CCObject* CCNotificationObserver::getTargetObject()
+{
+    return m_target;
+}
 
-CCNotificationHandler CCNotificationObserver::getCallbackSelector() { return m_handler; }
+CCNotificationHandler CCNotificationObserver::getCallbackSelector()
+{
+    return m_handler;
+}
 
-const char* CCNotificationObserver::getNotificationName() { return m_name.c_str(); }
+const char* CCNotificationObserver::getNotificationName()
+{
+    return m_name.c_str();
+}
 
-CCObject* CCNotificationObserver::getSenderObject() { return m_sender; }
+CCObject* CCNotificationObserver::getSenderObject()
+{
+    return m_sender;
+}
 
 // ---- CCNotificationCenter ----
 
@@ -39,16 +52,19 @@ namespace {
 CCNotificationCenter* s_sharedCenter = nullptr;
 }
 
-CCNotificationCenter::CCNotificationCenter() : m_observers(CCArray::createWithCapacity(3)), m_scriptHandler(0) {
+CCNotificationCenter::CCNotificationCenter() : m_observers(CCArray::createWithCapacity(3)), m_scriptHandler(0)
+{
     m_observers->retain();
 }
 
-CCNotificationCenter::~CCNotificationCenter() {
+CCNotificationCenter::~CCNotificationCenter()
+{
     unregisterScriptObserver();
     m_observers->release();
 }
 
-CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
+CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter()
+{
     if (s_sharedCenter == nullptr) {
         s_sharedCenter = new CCNotificationCenter();
         CCPurgeList::add(kCCPurgeLevelNotifications, &CCNotificationCenter::purgeSharedNotificationCenter);
@@ -56,28 +72,33 @@ CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
     return s_sharedCenter;
 }
 
-void CCNotificationCenter::purgeSharedNotificationCenter() {
+void CCNotificationCenter::purgeSharedNotificationCenter()
+{
     CCNotificationCenter* center = s_sharedCenter;
     s_sharedCenter = nullptr;
     CC_SAFE_RELEASE(center);
 }
 
-bool CCNotificationCenter::isObserverRegistered(CCObject* target, const char* name) {
+bool CCNotificationCenter::isObserverRegistered(CCObject* target, const char* name)
+{
     if (name == nullptr) {
         return false;
     }
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_observers, object) {
+    CCARRAY_FOREACH(m_observers, object)
+    {
         CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(object);
-        if (observer->getTargetObject() == target && std::strcmp(observer->getNotificationName(), name) == 0) {
+        if (observer->getTargetObject() == target &&
+            std::strcmp(observer->getNotificationName(), name) == 0) {
             return true;
         }
     }
     return false;
 }
 
-void CCNotificationCenter::registerObserver(CCObject* target, CCNotificationHandler handler,
-                                            const char* name, CCObject* sender) {
+void CCNotificationCenter::registerObserver(
+    CCObject* target, CCNotificationHandler handler, const char* name, CCObject* sender)
+{
     if (name == nullptr || isObserverRegistered(target, name)) {
         return;
     }
@@ -86,14 +107,17 @@ void CCNotificationCenter::registerObserver(CCObject* target, CCNotificationHand
     m_observers->addObject(observer);
 }
 
-void CCNotificationCenter::unregisterObserver(CCObject* target, const char* name) {
+void CCNotificationCenter::unregisterObserver(CCObject* target, const char* name)
+{
     if (name == nullptr) {
         return;
     }
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_observers, object) {
+    CCARRAY_FOREACH(m_observers, object)
+    {
         CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(object);
-        if (observer->getTargetObject() == target && std::strcmp(observer->getNotificationName(), name) == 0) {
+        if (observer->getTargetObject() == target &&
+            std::strcmp(observer->getNotificationName(), name) == 0) {
             observer->m_bRemoved = true;
             m_observers->removeObject(observer);
             return;
@@ -101,7 +125,8 @@ void CCNotificationCenter::unregisterObserver(CCObject* target, const char* name
     }
 }
 
-void CCNotificationCenter::postNotification(const char* name, CCObject* sender) {
+void CCNotificationCenter::postNotification(const char* name, CCObject* sender)
+{
     if (name == nullptr) {
         return;
     }
@@ -111,7 +136,8 @@ void CCNotificationCenter::postNotification(const char* name, CCObject* sender) 
     std::vector<CCNotificationObserver*> snapshot;
     snapshot.reserve(m_observers->count());
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_observers, object) {
+    CCARRAY_FOREACH(m_observers, object)
+    {
         object->retain();
         snapshot.push_back(static_cast<CCNotificationObserver*>(object));
     }
@@ -138,16 +164,19 @@ void CCNotificationCenter::postNotification(const char* name, CCObject* sender) 
     release();
 }
 
-void CCNotificationCenter::postNotification(const char* name) {
+void CCNotificationCenter::postNotification(const char* name)
+{
     postNotification(name, nullptr);
 }
 
-void CCNotificationCenter::registerScriptObserver(int handler) {
+void CCNotificationCenter::registerScriptObserver(int handler)
+{
     unregisterScriptObserver();
     m_scriptHandler = handler;
 }
 
-void CCNotificationCenter::unregisterScriptObserver() {
+void CCNotificationCenter::unregisterScriptObserver()
+{
     if (m_scriptHandler != 0) {
         CCScriptEngineProtocol* engine = CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
         if (engine != nullptr) {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/base/CCObject.h"
 #include "engine/base/CCHandlers.h"
+#include "engine/base/CCObject.h"
 
 namespace engine {
 
@@ -14,8 +14,8 @@ class CCArray;
 // only for posts from one sender. Neither the target nor the sender is retained.
 class CCNotificationObserver : public CCObject {
 public:
-    CCNotificationObserver(CCObject* target, CCNotificationHandler handler, const char* name,
-                           CCObject* sender);
+    CCNotificationObserver(
+        CCObject* target, CCNotificationHandler handler, const char* name, CCObject* sender);
     ~CCNotificationObserver() override;
 
     // Calls the handler with the sender, or with the observer's own sender
@@ -51,8 +51,8 @@ public:
 
     // Nothing when the target already observes the name (whatever the handler
     // or sender filter).
-    void registerObserver(CCObject* target, CCNotificationHandler handler, const char* name,
-                          CCObject* sender);
+    void registerObserver(
+        CCObject* target, CCNotificationHandler handler, const char* name, CCObject* sender);
     // Removes the target's observer of the name; nothing when there is none.
     void unregisterObserver(CCObject* target, const char* name);
     bool isObserverRegistered(CCObject* target, const char* name);

@@ -7,7 +7,7 @@ namespace engine {
 
 namespace {
 unsigned int s_objectCount = 0;
-} // namespace
+}  // namespace
 
 CCObject* CCCopying::copyWithZone(CCZone* zone)
 {
@@ -15,13 +15,8 @@ CCObject* CCCopying::copyWithZone(CCZone* zone)
     return nullptr;
 }
 
-CCObject::CCObject()
-    : m_uID(++s_objectCount)
-    , m_nLuaID(0)
-    , m_uReference(1)
-    , m_bManaged(false)
-{
-}
+CCObject::CCObject() : m_uID(++s_objectCount), m_nLuaID(0), m_uReference(1), m_bManaged(false)
+{ }
 
 CCObject::~CCObject()
 {
@@ -63,4 +58,4 @@ void CCObject::update(float delta)
     CC_UNUSED_PARAM(delta);
 }
 
-} // namespace engine
+}  // namespace engine

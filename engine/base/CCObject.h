@@ -13,7 +13,7 @@ class CCAutoreleasePool;
 // hierarchy copies its own fields into the same target. Does not own it.
 class CCZone {
 public:
-    explicit CCZone(CCObject* copyObject = nullptr) : m_pCopyObject(copyObject) {}
+    explicit CCZone(CCObject* copyObject = nullptr) : m_pCopyObject(copyObject) { }
 
     CCObject* m_pCopyObject;
 };
@@ -63,6 +63,6 @@ private:
     friend class CCAutoreleasePool;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -6,31 +6,38 @@
 
 namespace engine {
 
-float ccpLength(const CCPoint& v) {
+float ccpLength(const CCPoint& v)
+{
     return sqrtf(ccpLengthSQ(v));
 }
 
-float ccpDistance(const CCPoint& a, const CCPoint& b) {
+float ccpDistance(const CCPoint& a, const CCPoint& b)
+{
     return ccpLength(ccpSub(a, b));
 }
 
-CCPoint ccpNormalize(const CCPoint& v) {
+CCPoint ccpNormalize(const CCPoint& v)
+{
     return ccpMult(v, 1.0f / ccpLength(v));
 }
 
-CCPoint ccpForAngle(float angle) {
+CCPoint ccpForAngle(float angle)
+{
     return CCPoint(cosf(angle), sinf(angle));
 }
 
-float ccpToAngle(const CCPoint& v) {
+float ccpToAngle(const CCPoint& v)
+{
     return atan2f(v.y, v.x);
 }
 
-CCPoint ccpLerp(const CCPoint& a, const CCPoint& b, float alpha) {
+CCPoint ccpLerp(const CCPoint& a, const CCPoint& b, float alpha)
+{
     return ccpAdd(ccpMult(a, 1.0f - alpha), ccpMult(b, alpha));
 }
 
-float clampf(float value, float bound1, float bound2) {
+float clampf(float value, float bound1, float bound2)
+{
     if (bound1 > bound2) {
         std::swap(bound1, bound2);
     }
@@ -40,24 +47,29 @@ float clampf(float value, float bound1, float bound2) {
     return value < bound2 ? value : bound2;
 }
 
-CCPoint ccpClamp(const CCPoint& p, const CCPoint& bound1, const CCPoint& bound2) {
+CCPoint ccpClamp(const CCPoint& p, const CCPoint& bound1, const CCPoint& bound2)
+{
     return CCPoint(clampf(p.x, bound1.x, bound2.x), clampf(p.y, bound1.y, bound2.y));
 }
 
-CCPoint ccpFromSize(const CCSize& s) {
+CCPoint ccpFromSize(const CCSize& s)
+{
     return CCPoint(s.width, s.height);
 }
 
-bool ccpFuzzyEqual(const CCPoint& a, const CCPoint& b, float tolerance) {
-    return a.x - tolerance <= b.x && b.x <= a.x + tolerance &&
-           a.y - tolerance <= b.y && b.y <= a.y + tolerance;
+bool ccpFuzzyEqual(const CCPoint& a, const CCPoint& b, float tolerance)
+{
+    return a.x - tolerance <= b.x && b.x <= a.x + tolerance && a.y - tolerance <= b.y &&
+        b.y <= a.y + tolerance;
 }
 
-CCPoint ccpCompMult(const CCPoint& a, const CCPoint& b) {
+CCPoint ccpCompMult(const CCPoint& a, const CCPoint& b)
+{
     return CCPoint(a.x * b.x, a.y * b.y);
 }
 
-float ccpAngleSigned(const CCPoint& a, const CCPoint& b) {
+float ccpAngleSigned(const CCPoint& a, const CCPoint& b)
+{
     const CCPoint a2 = ccpNormalize(a);
     const CCPoint b2 = ccpNormalize(b);
     const float angle = atan2f(a2.x * b2.y - a2.y * b2.x, ccpDot(a2, b2));
@@ -67,7 +79,8 @@ float ccpAngleSigned(const CCPoint& a, const CCPoint& b) {
     return angle;
 }
 
-float ccpAngle(const CCPoint& a, const CCPoint& b) {
+float ccpAngle(const CCPoint& a, const CCPoint& b)
+{
     const float angle = acosf(ccpDot(ccpNormalize(a), ccpNormalize(b)));
     if (fabsf(angle) < FLT_EPSILON) {
         return 0.0f;
@@ -75,15 +88,17 @@ float ccpAngle(const CCPoint& a, const CCPoint& b) {
     return angle;
 }
 
-CCPoint ccpRotateByAngle(const CCPoint& v, const CCPoint& pivot, float angle) {
+CCPoint ccpRotateByAngle(const CCPoint& v, const CCPoint& pivot, float angle)
+{
     const CCPoint r = ccpSub(v, pivot);
     const float k = cosf(angle);
     const float s = sinf(angle);
     return CCPoint(pivot.x + (k * r.x - s * r.y), (k * r.y + s * r.x) + pivot.y);
 }
 
-bool ccpLineIntersect(const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D,
-                      float* s, float* t) {
+bool ccpLineIntersect(
+    const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D, float* s, float* t)
+{
     if ((A.x == B.x && A.y == B.y) || (C.x == D.x && C.y == D.y)) {
         return false;
     }
@@ -116,13 +131,15 @@ bool ccpLineIntersect(const CCPoint& A, const CCPoint& B, const CCPoint& C, cons
     return true;
 }
 
-bool ccpSegmentIntersect(const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D) {
+bool ccpSegmentIntersect(const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D)
+{
     float s = 0.0f;
     float t = 0.0f;
     return ccpLineIntersect(A, B, C, D, &s, &t) && s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f;
 }
 
-CCPoint ccpIntersectPoint(const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D) {
+CCPoint ccpIntersectPoint(const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D)
+{
     float s = 0.0f;
     float t = 0.0f;
     if (ccpLineIntersect(A, B, C, D, &s, &t)) {
@@ -131,7 +148,8 @@ CCPoint ccpIntersectPoint(const CCPoint& A, const CCPoint& B, const CCPoint& C, 
     return ccZeroPoint;
 }
 
-uint32_t ccNextPowerOfTwo(uint32_t x) {
+uint32_t ccNextPowerOfTwo(uint32_t x)
+{
     uint32_t v = x - 1u;
     v |= v >> 1;
     v |= v >> 2;
@@ -141,8 +159,9 @@ uint32_t ccNextPowerOfTwo(uint32_t x) {
     return v + 1u;
 }
 
-bool ccStripLineIntersect(float Ax, float Ay, float Bx, float By,
-                          float Cx, float Cy, float Dx, float Dy, float* t) {
+bool ccStripLineIntersect(
+    float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy, float* t)
+{
     if ((Ax == Bx && Ay == By) || (Cx == Dx && Cy == Dy)) {
         return false;
     }
@@ -172,8 +191,9 @@ bool ccStripLineIntersect(float Ax, float Ay, float Bx, float By,
     return true;
 }
 
-void ccLineToTriangleStrip(const CCPoint* points, float stroke, float* vertices,
-                           unsigned int offset, unsigned int count) {
+void ccLineToTriangleStrip(
+    const CCPoint* points, float stroke, float* vertices, unsigned int offset, unsigned int count)
+{
     const unsigned int n = offset + count;
     if (n < 2 || points == nullptr || vertices == nullptr) {
         return;

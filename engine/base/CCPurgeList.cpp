@@ -23,7 +23,8 @@ std::vector<Entry>& entries()
 std::vector<Entry> ordered()
 {
     std::vector<Entry> list = entries();
-    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.level > b.level; });
+    std::stable_sort(
+        list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.level > b.level; });
     return list;
 }
 

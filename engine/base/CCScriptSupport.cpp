@@ -5,7 +5,7 @@ namespace engine {
 namespace {
 CCScriptEngineRegistry* s_sharedRegistry = nullptr;
 int s_entryCount = 0;
-} // namespace
+}  // namespace
 
 CCScriptEngineRegistry* CCScriptEngineRegistry::sharedRegistry()
 {
@@ -23,10 +23,8 @@ void CCScriptEngineRegistry::purgeSharedRegistry()
     delete registry;
 }
 
-CCScriptEngineRegistry::CCScriptEngineRegistry()
-    : m_pScriptEngine(nullptr)
-{
-}
+CCScriptEngineRegistry::CCScriptEngineRegistry() : m_pScriptEngine(nullptr)
+{ }
 
 CCScriptEngineRegistry::~CCScriptEngineRegistry()
 {
@@ -44,11 +42,8 @@ void CCScriptEngineRegistry::installScriptEngine(CCScriptEngineProtocol* engine)
     m_pScriptEngine = engine;
 }
 
-CCScriptHandlerEntry::CCScriptHandlerEntry(int handler)
-    : m_nHandler(handler)
-    , m_nEntryId(++s_entryCount)
-{
-}
+CCScriptHandlerEntry::CCScriptHandlerEntry(int handler) : m_nHandler(handler), m_nEntryId(++s_entryCount)
+{ }
 
 CCScriptHandlerEntry::~CCScriptHandlerEntry()
 {
@@ -57,8 +52,8 @@ CCScriptHandlerEntry::~CCScriptHandlerEntry()
         engine->releaseScriptHandler(m_nHandler);
 }
 
-CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int handler, bool isMultiTouches,
-                                                             int priority, bool swallowsTouches)
+CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(
+    int handler, bool isMultiTouches, int priority, bool swallowsTouches)
 {
     CCTouchScriptHandlerEntry* entry =
         new CCTouchScriptHandlerEntry(handler, isMultiTouches, priority, swallowsTouches);
@@ -66,13 +61,12 @@ CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int handler, bool i
     return entry;
 }
 
-CCTouchScriptHandlerEntry::CCTouchScriptHandlerEntry(int handler, bool isMultiTouches,
-                                                     int priority, bool swallowsTouches)
-    : CCScriptHandlerEntry(handler)
-    , m_bIsMultiTouches(isMultiTouches)
-    , m_nPriority(priority)
-    , m_bSwallowsTouches(swallowsTouches)
-{
-}
+CCTouchScriptHandlerEntry::CCTouchScriptHandlerEntry(
+    int handler, bool isMultiTouches, int priority, bool swallowsTouches)
+    : CCScriptHandlerEntry(handler),
+      m_bIsMultiTouches(isMultiTouches),
+      m_nPriority(priority),
+      m_bSwallowsTouches(swallowsTouches)
+{ }
 
-} // namespace engine
+}  // namespace engine

@@ -51,11 +51,32 @@ public:
     virtual void releaseScriptObject(CCObject* object) { (void)object; }
     virtual void releaseScriptHandler(int handler) { (void)handler; }
     // 0 on success, 1 on failure.
-    virtual int runScriptString(const char* code) { (void)code; return 1; }
-    virtual int runScriptFile(const char* path) { (void)path; return 1; }
-    virtual int callGlobalFunction(const char* name) { (void)name; return 0; }
-    virtual int dispatchNodeEvent(CCNode* node, int event) { (void)node; (void)event; return 0; }
-    virtual int dispatchMenuItemEvent(CCMenuItem* item) { (void)item; return 0; }
+    virtual int runScriptString(const char* code)
+    {
+        (void)code;
+        return 1;
+    }
+    virtual int runScriptFile(const char* path)
+    {
+        (void)path;
+        return 1;
+    }
+    virtual int callGlobalFunction(const char* name)
+    {
+        (void)name;
+        return 0;
+    }
+    virtual int dispatchNodeEvent(CCNode* node, int event)
+    {
+        (void)node;
+        (void)event;
+        return 0;
+    }
+    virtual int dispatchMenuItemEvent(CCMenuItem* item)
+    {
+        (void)item;
+        return 0;
+    }
     virtual int dispatchNotificationEvent(CCNotificationCenter* center, const char* name)
     {
         (void)center;
@@ -105,7 +126,10 @@ public:
     void installScriptEngine(CCScriptEngineProtocol* engine);
     CCScriptEngineProtocol* getScriptEngine() const { return m_pScriptEngine; }
     // 0 when no engine is installed.
-    int getEngineKind() const { return m_pScriptEngine ? m_pScriptEngine->getEngineKind() : kScriptEngineNone; }
+    int getEngineKind() const
+    {
+        return m_pScriptEngine ? m_pScriptEngine->getEngineKind() : kScriptEngineNone;
+    }
 
 private:
     CCScriptEngineRegistry();
@@ -156,8 +180,8 @@ private:
 // A layer's script touch handler registration.
 class CCTouchScriptHandlerEntry : public CCScriptHandlerEntry {
 public:
-    static CCTouchScriptHandlerEntry* create(int handler, bool isMultiTouches, int priority,
-                                             bool swallowsTouches);
+    static CCTouchScriptHandlerEntry* create(
+        int handler, bool isMultiTouches, int priority, bool swallowsTouches);
 
     bool isMultiTouches() const { return m_bIsMultiTouches; }
     int getPriority() const { return m_nPriority; }
@@ -171,6 +195,6 @@ private:
     bool m_bSwallowsTouches;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -2,15 +2,10 @@
 
 namespace engine {
 
-CCSet::CCSet()
-    : CCObject()
-    , m_pSet(new std::set<CCObject*>())
-{
-}
+CCSet::CCSet() : CCObject(), m_pSet(new std::set<CCObject*>())
+{ }
 
-CCSet::CCSet(const CCSet& other)
-    : CCObject()
-    , m_pSet(new std::set<CCObject*>(*other.m_pSet))
+CCSet::CCSet(const CCSet& other) : CCObject(), m_pSet(new std::set<CCObject*>(*other.m_pSet))
 {
     for (CCObject* member : *m_pSet)
         member->retain();
@@ -62,4 +57,4 @@ CCObject* CCSet::anyObject() const
     return m_pSet->empty() ? nullptr : *m_pSet->begin();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -36,6 +36,6 @@ private:
     std::set<CCObject*>* m_pSet;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -8,19 +8,15 @@ namespace engine {
 
 namespace {
 const size_t kFormatBufferSize = 100 * 1024;
-} // namespace
+}  // namespace
 
 CCString::CCString() = default;
 
-CCString::CCString(const char* text)
-    : m_sString(text ? text : "")
-{
-}
+CCString::CCString(const char* text) : m_sString(text ? text : "")
+{ }
 
-CCString::CCString(const std::string& text)
-    : m_sString(text)
-{
-}
+CCString::CCString(const std::string& text) : m_sString(text)
+{ }
 
 int CCString::intValue() const
 {
@@ -113,4 +109,4 @@ CCString* CCString::createWithData(const unsigned char* bytes, unsigned long len
     return create(std::string(text, strnlen(text, length)));
 }
 
-} // namespace engine
+}  // namespace engine

@@ -49,6 +49,6 @@ public:
     std::string m_sString;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

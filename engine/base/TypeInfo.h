@@ -29,6 +29,6 @@ protected:
     ~TypeInfo() = default;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -23,13 +23,13 @@ int sextet(unsigned char c)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
-int base64DecodeInto(const unsigned char* text, unsigned int length, unsigned char* output,
-                     unsigned int* outLength)
+int base64DecodeInto(
+    const unsigned char* text, unsigned int length, unsigned char* output, unsigned int* outLength)
 {
     unsigned int written = 0;
-    unsigned int group = 0; // characters in the current group
+    unsigned int group = 0;  // characters in the current group
     unsigned long accumulator = 0;
     bool padded = false;
 
@@ -114,4 +114,4 @@ std::string encodeBase64(const unsigned char* data, unsigned int length)
     return text;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -9,8 +9,8 @@ namespace engine {
 // length * 3 / 4 + 1 bytes. Bytes outside the alphabet are skipped, "=" ends
 // the text; an incomplete group at the end of the text without "=" is dropped.
 // Returns 0 on success, 1 when the text ends in a single character before "=".
-int base64DecodeInto(const unsigned char* text, unsigned int length, unsigned char* output,
-                     unsigned int* outLength);
+int base64DecodeInto(
+    const unsigned char* text, unsigned int length, unsigned char* output, unsigned int* outLength);
 
 // Decodes into a new[] buffer (free with delete[]). Returns the decoded length;
 // a malformed ending gives 0 and a null buffer.
@@ -19,6 +19,6 @@ int decodeBase64(const unsigned char* text, unsigned int length, unsigned char**
 // Encodes bytes as Base64 text with "=" padding and no line breaks.
 std::string encodeBase64(const unsigned char* data, unsigned int length);
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -10,8 +10,7 @@ namespace engine {
 namespace {
 
 // Reallocates the slots of either array kind; keeps the old block on failure.
-template <typename T>
-bool resizeSlots(T*& items, unsigned int& capacity, unsigned int newCapacity)
+template <typename T> bool resizeSlots(T*& items, unsigned int& capacity, unsigned int newCapacity)
 {
     if (newCapacity == 0)
         newCapacity = 1;
@@ -25,8 +24,7 @@ bool resizeSlots(T*& items, unsigned int& capacity, unsigned int newCapacity)
     return true;
 }
 
-template <typename T>
-bool doubleSlots(T*& items, unsigned int& capacity)
+template <typename T> bool doubleSlots(T*& items, unsigned int& capacity)
 {
     if (capacity > UINT_MAX / 2) {
         CCConsoleLog("array capacity limit reached");
@@ -35,7 +33,7 @@ bool doubleSlots(T*& items, unsigned int& capacity)
     return resizeSlots(items, capacity, capacity * 2);
 }
 
-} // namespace
+}  // namespace
 
 // ---- ccObjArray ------------------------------------------------------------
 
@@ -154,8 +152,8 @@ void ccObjArrayInsertAt(ccObjArray* array, CCObject* object, unsigned int index)
     if (array->count == array->capacity)
         return;
     if (index != array->count)
-        std::memmove(&array->items[index + 1], &array->items[index],
-                     sizeof(CCObject*) * (array->count - index));
+        std::memmove(
+            &array->items[index + 1], &array->items[index], sizeof(CCObject*) * (array->count - index));
     object->retain();
     array->items[index] = object;
     ++array->count;
@@ -177,8 +175,8 @@ void ccObjArrayRemoveAt(ccObjArray* array, unsigned int index, bool release)
     CCObject* object = array->items[index];
     --array->count;
     if (index != array->count)
-        std::memmove(&array->items[index], &array->items[index + 1],
-                     sizeof(CCObject*) * (array->count - index));
+        std::memmove(
+            &array->items[index], &array->items[index + 1], sizeof(CCObject*) * (array->count - index));
     array->items[array->count] = nullptr;
     if (release && object)
         object->release();
@@ -277,8 +275,7 @@ void ccPtrArrayInsertAt(ccPtrArray* array, void* value, unsigned int index)
             return;
     }
     if (index != array->count)
-        std::memmove(&array->items[index + 1], &array->items[index],
-                     sizeof(void*) * (array->count - index));
+        std::memmove(&array->items[index + 1], &array->items[index], sizeof(void*) * (array->count - index));
     array->items[index] = value;
     ++array->count;
 }
@@ -299,8 +296,7 @@ void ccPtrArrayRemoveAt(ccPtrArray* array, unsigned int index)
         return;
     --array->count;
     if (index != array->count)
-        std::memmove(&array->items[index], &array->items[index + 1],
-                     sizeof(void*) * (array->count - index));
+        std::memmove(&array->items[index], &array->items[index + 1], sizeof(void*) * (array->count - index));
 }
 
 void ccPtrArrayRemove(ccPtrArray* array, const void* value)
@@ -310,4 +306,4 @@ void ccPtrArrayRemove(ccPtrArray* array, const void* value)
         ccPtrArrayRemoveAt(array, index);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -68,6 +68,6 @@ void ccPtrArrayPush(ccPtrArray* array, void* value);
 void ccPtrArrayRemoveAt(ccPtrArray* array, unsigned int index);
 void ccPtrArrayRemove(ccPtrArray* array, const void* value);
 
-} // namespace engine
+}  // namespace engine
 
 #endif

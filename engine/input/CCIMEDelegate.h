@@ -20,9 +20,9 @@ public:
     // Whether the delegate takes or gives up the keyboard now; both false by
     // default, so a plain delegate never holds it.
     virtual bool mayAttachWithIME() { return false; }
-    virtual void attachedWithIME() {}
+    virtual void attachedWithIME() { }
     virtual bool mayDetachWithIME() { return false; }
-    virtual void detachedWithIME() {}
+    virtual void detachedWithIME() { }
 
     // Typed text as UTF-8 bytes with their count.
     virtual void insertText(const char* text, int length)
@@ -30,7 +30,7 @@ public:
         (void)text;
         (void)length;
     }
-    virtual void deleteBackward() {}
+    virtual void deleteBackward() { }
     virtual const char* contentText() { return nullptr; }
 
     // Keyboard notices reach every listed delegate.
@@ -43,6 +43,6 @@ protected:
     CCIMEDelegate();
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

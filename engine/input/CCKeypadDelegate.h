@@ -9,8 +9,8 @@ class CCKeypadDelegate {
 public:
     virtual ~CCKeypadDelegate() = default;
 
-    virtual void onBackKey() {}
-    virtual void onMenuKey() {}
+    virtual void onBackKey() { }
+    virtual void onMenuKey() { }
 };
 
 }  // namespace engine

@@ -90,7 +90,8 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType)
 
     // Registrations wait while the keys go out, so the array stays as it is.
     for (unsigned int i = 0; i < m_delegates->count(); ++i) {
-        CCKeypadDelegate* delegate = static_cast<CCKeypadHandler*>(m_delegates->data->items[i])->getDelegate();
+        CCKeypadDelegate* delegate =
+            static_cast<CCKeypadHandler*>(m_delegates->data->items[i])->getDelegate();
         switch (msgType) {
         case kTypeBackClicked:
             delegate->onBackKey();

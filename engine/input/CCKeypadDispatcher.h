@@ -41,7 +41,7 @@ private:
     bool m_locked = false;
     bool m_toAdd = false;
     bool m_toRemove = false;
-    std::vector<CCKeypadDelegate*> m_handlersToAdd;     // not retained
+    std::vector<CCKeypadDelegate*> m_handlersToAdd;  // not retained
     std::vector<CCKeypadDelegate*> m_handlersToRemove;  // not retained
 };
 

@@ -120,8 +120,7 @@ void CCTextInputDispatcher::deliverDeleteBackward()
         m_pHolder->deleteBackward();
 }
 
-template <typename Notice>
-void CCTextInputDispatcher::deliverToAll(Notice notice)
+template <typename Notice> void CCTextInputDispatcher::deliverToAll(Notice notice)
 {
     // A delegate may leave (or others join) while it is being told.
     std::vector<CCIMEDelegate*> delegates = m_delegates;
@@ -150,4 +149,4 @@ void CCTextInputDispatcher::deliverKeyboardDidHide(CCKeyboardFrameInfo& info)
     deliverToAll([&info](CCIMEDelegate* d) { d->keyboardDidHide(info); });
 }
 
-} // namespace engine
+}  // namespace engine

@@ -40,13 +40,12 @@ public:
 
 private:
     CCTextInputDispatcher();
-    template <typename Notice>
-    void deliverToAll(Notice notice);
+    template <typename Notice> void deliverToAll(Notice notice);
 
-    std::vector<CCIMEDelegate*> m_delegates; // not owned, registration order
+    std::vector<CCIMEDelegate*> m_delegates;  // not owned, registration order
     CCIMEDelegate* m_pHolder = nullptr;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

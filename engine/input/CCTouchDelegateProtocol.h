@@ -15,15 +15,48 @@ public:
     virtual ~CCTouchDelegate() = default;
 
     // Return true to claim the touch: its moves and its end follow.
-    virtual bool touchBegan(CCTouch* touch, CCEvent* event) { (void)touch; (void)event; return false; }
-    virtual void touchMoved(CCTouch* touch, CCEvent* event) { (void)touch; (void)event; }
-    virtual void touchEnded(CCTouch* touch, CCEvent* event) { (void)touch; (void)event; }
-    virtual void touchCancelled(CCTouch* touch, CCEvent* event) { (void)touch; (void)event; }
+    virtual bool touchBegan(CCTouch* touch, CCEvent* event)
+    {
+        (void)touch;
+        (void)event;
+        return false;
+    }
+    virtual void touchMoved(CCTouch* touch, CCEvent* event)
+    {
+        (void)touch;
+        (void)event;
+    }
+    virtual void touchEnded(CCTouch* touch, CCEvent* event)
+    {
+        (void)touch;
+        (void)event;
+    }
+    virtual void touchCancelled(CCTouch* touch, CCEvent* event)
+    {
+        (void)touch;
+        (void)event;
+    }
 
-    virtual void touchesBegan(CCSet* touches, CCEvent* event) { (void)touches; (void)event; }
-    virtual void touchesMoved(CCSet* touches, CCEvent* event) { (void)touches; (void)event; }
-    virtual void touchesEnded(CCSet* touches, CCEvent* event) { (void)touches; (void)event; }
-    virtual void touchesCancelled(CCSet* touches, CCEvent* event) { (void)touches; (void)event; }
+    virtual void touchesBegan(CCSet* touches, CCEvent* event)
+    {
+        (void)touches;
+        (void)event;
+    }
+    virtual void touchesMoved(CCSet* touches, CCEvent* event)
+    {
+        (void)touches;
+        (void)event;
+    }
+    virtual void touchesEnded(CCSet* touches, CCEvent* event)
+    {
+        (void)touches;
+        (void)event;
+    }
+    virtual void touchesCancelled(CCSet* touches, CCEvent* event)
+    {
+        (void)touches;
+        (void)event;
+    }
 };
 
 }  // namespace engine

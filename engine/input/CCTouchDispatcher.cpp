@@ -4,9 +4,9 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCSet.h"
-#include "engine/platform/CCTouch.h"
 #include "engine/input/CCTouchDelegateProtocol.h"
 #include "engine/input/CCTouchHandler.h"
+#include "engine/platform/CCTouch.h"
 
 namespace engine {
 
@@ -172,7 +172,8 @@ void CCTouchDispatcher::rearrangeHandlers(CCArray* array)
 {
     CCObject** items = array->data->items;
     std::stable_sort(items, items + array->count(), [](CCObject* a, CCObject* b) {
-        return static_cast<CCTouchHandler*>(a)->getPriority() < static_cast<CCTouchHandler*>(b)->getPriority();
+        return static_cast<CCTouchHandler*>(a)->getPriority() <
+            static_cast<CCTouchHandler*>(b)->getPriority();
     });
 }
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/base/CCObject.h"
+#include "engine/platform/CCEGLViewProtocol.h"
 
 namespace engine {
 
@@ -70,7 +70,7 @@ private:
     bool m_toQuit = false;
     bool m_dispatchEvents = true;
     bool m_toRearrange = false;  // a priority changed during a delivery
-    int m_depth = 0;             // nested deliveries under way
+    int m_depth = 0;  // nested deliveries under way
 };
 
 }  // namespace engine

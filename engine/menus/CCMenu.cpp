@@ -5,10 +5,10 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCInteger.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/menus/CCMenuItem.h"
-#include "engine/input/CCTouchDispatcher.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "engine/scene/CCLayer.h"
 #include "engine/render/CCProtocols.h"
+#include "engine/scene/CCLayer.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCScriptSupport.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelAtlas.h"
 #include "engine/text/CCLabelTTF.h"
-#include "engine/sprites/CCSprite.h"
 
 namespace engine {
 
@@ -63,8 +63,8 @@ void CCMenuItem::setHandler(CCObject* target, CCMenuHandler handler)
 CCRect CCMenuItem::rect()
 {
     return CCRect(m_obPosition.x - m_obContentSize.width * m_obAnchorPoint.x,
-                  m_obPosition.y - m_obContentSize.height * m_obAnchorPoint.y, m_obContentSize.width,
-                  m_obContentSize.height);
+        m_obPosition.y - m_obContentSize.height * m_obAnchorPoint.y, m_obContentSize.width,
+        m_obContentSize.height);
 }
 
 void CCMenuItem::activate()
@@ -279,7 +279,8 @@ bool CCMenuItemFont::initWithText(const char* text, CCObject* target, CCMenuHand
 {
     m_strFontName = classFontName();
     m_uFontSize = s_fontSize;
-    CCLabelTTF* label = CCLabelTTF::create(text ? text : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
+    CCLabelTTF* label =
+        CCLabelTTF::create(text ? text : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
     return initWithLabel(label, target, handler);
 }
 
@@ -299,21 +300,21 @@ void CCMenuItemFont::rebuildLabel()
 {
     CCLabelProtocol* current = m_pLabel ? dynamic_cast<CCLabelProtocol*>(m_pLabel) : nullptr;
     const std::string text = current && current->getString() ? current->getString() : "";
-    if (CCLabelTTF* label = CCLabelTTF::create(text.c_str(), m_strFontName.c_str(), static_cast<float>(m_uFontSize)))
+    if (CCLabelTTF* label =
+            CCLabelTTF::create(text.c_str(), m_strFontName.c_str(), static_cast<float>(m_uFontSize)))
         setLabel(label);
 }
 
 // --- CCMenuItemAtlasFont --------------------------------------------------------------
 
-CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* text, const char* charMapFile, int itemWidth,
-                                                 int itemHeight, char startCharMap)
+CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(
+    const char* text, const char* charMapFile, int itemWidth, int itemHeight, char startCharMap)
 {
     return create(text, charMapFile, itemWidth, itemHeight, startCharMap, nullptr, nullptr);
 }
 
 CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* text, const char* charMapFile, int itemWidth,
-                                                 int itemHeight, char startCharMap, CCObject* target,
-                                                 CCMenuHandler handler)
+    int itemHeight, char startCharMap, CCObject* target, CCMenuHandler handler)
 {
     CCMenuItemAtlasFont* item = new CCMenuItemAtlasFont();
     item->initWithText(text, charMapFile, itemWidth, itemHeight, startCharMap, target, handler);
@@ -321,16 +322,16 @@ CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* text, const char* c
     return item;
 }
 
-bool CCMenuItemAtlasFont::initWithText(const char* text, const char* charMapFile, int itemWidth, int itemHeight,
-                                       char startCharMap, CCObject* target, CCMenuHandler handler)
+bool CCMenuItemAtlasFont::initWithText(const char* text, const char* charMapFile, int itemWidth,
+    int itemHeight, char startCharMap, CCObject* target, CCMenuHandler handler)
 {
     // A label whose character map could not be loaded has nothing to draw
     // with: the item then goes without a label rather than with a broken one.
     CCLabelAtlas* label = new CCLabelAtlas();
     if (itemWidth <= 0 || itemHeight <= 0 ||
         !label->initWithText(text ? text : "", charMapFile, static_cast<unsigned int>(itemWidth),
-                             static_cast<unsigned int>(itemHeight),
-                             static_cast<unsigned int>(static_cast<unsigned char>(startCharMap)))) {
+            static_cast<unsigned int>(itemHeight),
+            static_cast<unsigned int>(static_cast<unsigned char>(startCharMap)))) {
         label->release();
         label = nullptr;
     } else {
@@ -346,14 +347,14 @@ CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCN
     return create(normal, selected, disabled, nullptr, nullptr);
 }
 
-CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCObject* target,
-                                           CCMenuHandler handler)
+CCMenuItemSprite* CCMenuItemSprite::create(
+    CCNode* normal, CCNode* selected, CCObject* target, CCMenuHandler handler)
 {
     return create(normal, selected, nullptr, target, handler);
 }
 
-CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
-                                           CCMenuHandler handler)
+CCMenuItemSprite* CCMenuItemSprite::create(
+    CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target, CCMenuHandler handler)
 {
     CCMenuItemSprite* item = new CCMenuItemSprite();
     item->initWithImages(normal, selected, disabled, target, handler);
@@ -361,8 +362,8 @@ CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCN
     return item;
 }
 
-bool CCMenuItemSprite::initWithImages(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
-                                      CCMenuHandler handler)
+bool CCMenuItemSprite::initWithImages(
+    CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target, CCMenuHandler handler)
 {
     initWithHandler(target, handler);
     setNormalImage(normal);
@@ -510,19 +511,20 @@ CCMenuItemImage* CCMenuItemImage::create(const char* normalFile, const char* sel
     return create(normalFile, selectedFile, nullptr, nullptr, nullptr);
 }
 
-CCMenuItemImage* CCMenuItemImage::create(const char* normalFile, const char* selectedFile, const char* disabledFile)
+CCMenuItemImage* CCMenuItemImage::create(
+    const char* normalFile, const char* selectedFile, const char* disabledFile)
 {
     return create(normalFile, selectedFile, disabledFile, nullptr, nullptr);
 }
 
-CCMenuItemImage* CCMenuItemImage::create(const char* normalFile, const char* selectedFile, CCObject* target,
-                                         CCMenuHandler handler)
+CCMenuItemImage* CCMenuItemImage::create(
+    const char* normalFile, const char* selectedFile, CCObject* target, CCMenuHandler handler)
 {
     return create(normalFile, selectedFile, nullptr, target, handler);
 }
 
-CCMenuItemImage* CCMenuItemImage::create(const char* normalFile, const char* selectedFile, const char* disabledFile,
-                                         CCObject* target, CCMenuHandler handler)
+CCMenuItemImage* CCMenuItemImage::create(const char* normalFile, const char* selectedFile,
+    const char* disabledFile, CCObject* target, CCMenuHandler handler)
 {
     CCMenuItemImage* item = new CCMenuItemImage();
     item->initWithImageFiles(normalFile, selectedFile, disabledFile, target, handler);
@@ -535,8 +537,8 @@ bool CCMenuItemImage::init()
     return initWithImageFiles(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-bool CCMenuItemImage::initWithImageFiles(const char* normalFile, const char* selectedFile, const char* disabledFile,
-                                         CCObject* target, CCMenuHandler handler)
+bool CCMenuItemImage::initWithImageFiles(const char* normalFile, const char* selectedFile,
+    const char* disabledFile, CCObject* target, CCMenuHandler handler)
 {
     CCNode* normal = normalFile ? CCSprite::create(normalFile) : nullptr;
     CCNode* selected = selectedFile ? CCSprite::create(selectedFile) : nullptr;
@@ -582,7 +584,8 @@ CCMenuItemToggle* CCMenuItemToggle::create(CCMenuItem* item)
     return toggle;
 }
 
-CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, CCMenuHandler handler, CCMenuItem* item, ...)
+CCMenuItemToggle* CCMenuItemToggle::createWithTarget(
+    CCObject* target, CCMenuHandler handler, CCMenuItem* item, ...)
 {
     CCArray* items = CCArray::create();
     va_list args;

@@ -6,9 +6,9 @@
 
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCHandlers.h"
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/render/ccTypes.h"
+#include "engine/scene/CCNode.h"
 
 namespace engine {
 
@@ -126,12 +126,12 @@ protected:
 // A label item with a character-map label.
 class CCMenuItemAtlasFont : public CCMenuItemLabel {
 public:
-    static CCMenuItemAtlasFont* create(const char* text, const char* charMapFile, int itemWidth, int itemHeight,
-                                       char startCharMap);
-    static CCMenuItemAtlasFont* create(const char* text, const char* charMapFile, int itemWidth, int itemHeight,
-                                       char startCharMap, CCObject* target, CCMenuHandler handler);
-    bool initWithText(const char* text, const char* charMapFile, int itemWidth, int itemHeight, char startCharMap,
-                      CCObject* target, CCMenuHandler handler);
+    static CCMenuItemAtlasFont* create(
+        const char* text, const char* charMapFile, int itemWidth, int itemHeight, char startCharMap);
+    static CCMenuItemAtlasFont* create(const char* text, const char* charMapFile, int itemWidth,
+        int itemHeight, char startCharMap, CCObject* target, CCMenuHandler handler);
+    bool initWithText(const char* text, const char* charMapFile, int itemWidth, int itemHeight,
+        char startCharMap, CCObject* target, CCMenuHandler handler);
 };
 
 // Tags of the image children of a sprite item.
@@ -147,11 +147,12 @@ enum {
 class CCMenuItemSprite : public CCMenuItem, public CCRGBAProtocol {
 public:
     static CCMenuItemSprite* create(CCNode* normal, CCNode* selected, CCNode* disabled = nullptr);
-    static CCMenuItemSprite* create(CCNode* normal, CCNode* selected, CCObject* target, CCMenuHandler handler);
-    static CCMenuItemSprite* create(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
-                                    CCMenuHandler handler);
-    bool initWithImages(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
-                        CCMenuHandler handler);
+    static CCMenuItemSprite* create(
+        CCNode* normal, CCNode* selected, CCObject* target, CCMenuHandler handler);
+    static CCMenuItemSprite* create(
+        CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target, CCMenuHandler handler);
+    bool initWithImages(
+        CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target, CCMenuHandler handler);
 
     virtual CCNode* getNormalImage() { return m_pNormalImage; }
     // The item takes the normal image's size; null removes the image and
@@ -192,14 +193,15 @@ class CCMenuItemImage : public CCMenuItemSprite {
 public:
     static CCMenuItemImage* create();
     static CCMenuItemImage* create(const char* normalFile, const char* selectedFile);
-    static CCMenuItemImage* create(const char* normalFile, const char* selectedFile, const char* disabledFile);
-    static CCMenuItemImage* create(const char* normalFile, const char* selectedFile, CCObject* target,
-                                   CCMenuHandler handler);
+    static CCMenuItemImage* create(
+        const char* normalFile, const char* selectedFile, const char* disabledFile);
+    static CCMenuItemImage* create(
+        const char* normalFile, const char* selectedFile, CCObject* target, CCMenuHandler handler);
     static CCMenuItemImage* create(const char* normalFile, const char* selectedFile, const char* disabledFile,
-                                   CCObject* target, CCMenuHandler handler);
+        CCObject* target, CCMenuHandler handler);
     bool init();
     bool initWithImageFiles(const char* normalFile, const char* selectedFile, const char* disabledFile,
-                            CCObject* target, CCMenuHandler handler);
+        CCObject* target, CCMenuHandler handler);
 
     void setNormalSpriteFrame(CCSpriteFrame* frame);
     void setSelectedSpriteFrame(CCSpriteFrame* frame);

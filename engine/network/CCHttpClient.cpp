@@ -30,8 +30,8 @@ namespace {
 struct HttpState {
     std::mutex requestMutex;
     std::deque<CCHttpResponse*> requests;  // under requestMutex
-    bool workerRunning = false;            // under requestMutex
-    bool quit = false;                     // under requestMutex
+    bool workerRunning = false;  // under requestMutex
+    bool quit = false;  // under requestMutex
 
     std::mutex responseMutex;
     std::deque<CCHttpResponse*> responses;  // under responseMutex
@@ -40,9 +40,9 @@ struct HttpState {
     sem_t semaphore;
     bool semaphoreReady = false;  // main thread only
 
-    std::atomic<int> pending{0};
-    std::atomic<int> connectTimeout{30};
-    std::atomic<int> transferTimeout{60};
+    std::atomic<int> pending {0};
+    std::atomic<int> connectTimeout {30};
+    std::atomic<int> transferTimeout {60};
     bool simulateStartFailure = false;  // main thread only
 };
 
@@ -59,7 +59,8 @@ const char* const kSemaphoreFailed = "Open HttpRequest Semaphore failed";
 size_t appendResponseBytes(char* data, size_t size, size_t count, void* body)
 {
     const size_t bytes = size * count;
-    static_cast<std::vector<char>*>(body)->insert(static_cast<std::vector<char>*>(body)->end(), data, data + bytes);
+    static_cast<std::vector<char>*>(body)->insert(
+        static_cast<std::vector<char>*>(body)->end(), data, data + bytes);
     return bytes;
 }
 
@@ -130,7 +131,8 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
             if (rc == CURLE_OK)
                 rc = curl_easy_setopt(curl, CURLOPT_POST, 1L);
             if (rc == CURLE_OK)
-                rc = curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+                rc = curl_easy_setopt(
+                    curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
             if (rc == CURLE_OK)
                 rc = curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->empty() ? "" : body->data());
         } else {
@@ -139,8 +141,8 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
             if (rc == CURLE_OK)
                 rc = curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
             if (rc == CURLE_OK && request->getResumeOffset() > 0)
-                rc = curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE,
-                                      static_cast<curl_off_t>(request->getResumeOffset()));
+                rc = curl_easy_setopt(
+                    curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request->getResumeOffset()));
         }
         if (rc == CURLE_OK)
             rc = curl_easy_perform(curl);
@@ -250,7 +252,8 @@ bool ensureHttpWorker(HttpState& s, std::string& error)
     if (!s.semaphoreReady) {
         static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
         if (globalInit != CURLE_OK) {
-            error = std::string("HttpRequest libcurl could not be initialised: ") + curl_easy_strerror(globalInit);
+            error = std::string("HttpRequest libcurl could not be initialised: ") +
+                curl_easy_strerror(globalInit);
             CCConsoleLog("%s", error.c_str());
             return false;
         }
@@ -270,7 +273,8 @@ bool ensureHttpWorker(HttpState& s, std::string& error)
     const int rc = pthread_create(&thread, nullptr, httpWorkerMain, nullptr);
     if (rc != 0) {
         char text[256];
-        error = std::string("HttpRequest async thread could not be started: ") + strerror_r(rc, text, sizeof text);
+        error = std::string("HttpRequest async thread could not be started: ") +
+            strerror_r(rc, text, sizeof text);
         CCConsoleLog("%s", error.c_str());
         return false;
     }
@@ -310,7 +314,8 @@ CCHttpClient* CCHttpClient::sharedHttpClient()
     if (!s_sharedClient) {
         s_sharedClient = new CCHttpClient();
         CCScheduler* scheduler = directorScheduler();
-        scheduler->scheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), s_sharedClient, 0.0f, false);
+        scheduler->scheduleTimer(
+            CC_TIMER_HANDLER(CCHttpClient::deliverResponses), s_sharedClient, 0.0f, false);
         scheduler->pauseTarget(s_sharedClient);
     }
     return s_sharedClient;

@@ -1,9 +1,9 @@
 #ifndef ENGINE_BASE_CCHTTPCLIENT_H
 #define ENGINE_BASE_CCHTTPCLIENT_H
 
+#include "engine/base/CCObject.h"
 #include "engine/network/CCHttpRequest.h"
 #include "engine/network/CCHttpResponse.h"
-#include "engine/base/CCObject.h"
 
 namespace engine {
 namespace extension {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/CCObject.h"
 #include "engine/base/CCHandlers.h"
+#include "engine/base/CCObject.h"
 
 namespace engine {
 namespace extension {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/network/CCHttpRequest.h"
 #include "engine/base/CCObject.h"
+#include "engine/network/CCHttpRequest.h"
 
 namespace engine {
 namespace extension {

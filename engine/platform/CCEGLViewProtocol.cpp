@@ -114,7 +114,7 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const
 {
     if (m_eResolutionPolicy == kResolutionNoBorder) {
         return CCPoint((m_obDesignResolutionSize.width - m_obScreenSize.width / m_fScaleX) / 2.0f,
-                       (m_obDesignResolutionSize.height - m_obScreenSize.height / m_fScaleY) / 2.0f);
+            (m_obDesignResolutionSize.height - m_obScreenSize.height / m_fScaleY) / 2.0f);
     }
     return CCPoint(0.0f, 0.0f);
 }
@@ -149,8 +149,8 @@ void CCEGLViewProtocol::applyResolutionPolicy()
     }
     float viewW = w * m_fScaleX;
     float viewH = h * m_fScaleY;
-    m_obViewPortRect.setOriginAndSize((m_obScreenSize.width - viewW) / 2.0f,
-                                      (m_obScreenSize.height - viewH) / 2.0f, viewW, viewH);
+    m_obViewPortRect.setOriginAndSize(
+        (m_obScreenSize.width - viewW) / 2.0f, (m_obScreenSize.height - viewH) / 2.0f, viewW, viewH);
 }
 
 void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* delegate)
@@ -167,15 +167,15 @@ bool CCEGLViewProtocol::setContentScaleFactor(float factor)
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
     glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
-               static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
+        static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
+        static_cast<GLsizei>(h * m_fScaleY));
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
 {
     glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
-              static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
+        static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
+        static_cast<GLsizei>(h * m_fScaleY));
 }
 
 bool CCEGLViewProtocol::supportsRetina()
@@ -196,8 +196,8 @@ CCPoint CCEGLViewProtocol::convertViewPoint(float x, float y) const
     return CCPoint(dx / sx, dy / sy);
 }
 
-void CCEGLViewProtocol::dispatchTouchesBegan(int count, const intptr_t ids[], const float xs[],
-                                             const float ys[])
+void CCEGLViewProtocol::dispatchTouchesBegan(
+    int count, const intptr_t ids[], const float xs[], const float ys[])
 {
     count = usableCount(count, ids, xs, ys);
     TouchState& s = touchState();
@@ -223,8 +223,8 @@ void CCEGLViewProtocol::dispatchTouchesBegan(int count, const intptr_t ids[], co
     set->release();
 }
 
-void CCEGLViewProtocol::dispatchTouchesMoved(int count, const intptr_t ids[], const float xs[],
-                                             const float ys[])
+void CCEGLViewProtocol::dispatchTouchesMoved(
+    int count, const intptr_t ids[], const float xs[], const float ys[])
 {
     count = usableCount(count, ids, xs, ys);
     TouchState& s = touchState();
@@ -250,8 +250,8 @@ void CCEGLViewProtocol::dispatchTouchesMoved(int count, const intptr_t ids[], co
     set->release();
 }
 
-void CCEGLViewProtocol::endTouches(int count, const intptr_t ids[], const float xs[], const float ys[],
-                                   bool cancelled)
+void CCEGLViewProtocol::endTouches(
+    int count, const intptr_t ids[], const float xs[], const float ys[], bool cancelled)
 {
     count = usableCount(count, ids, xs, ys);
     TouchState& s = touchState();
@@ -285,14 +285,14 @@ void CCEGLViewProtocol::endTouches(int count, const intptr_t ids[], const float 
     set->release();
 }
 
-void CCEGLViewProtocol::dispatchTouchesEnded(int count, const intptr_t ids[], const float xs[],
-                                             const float ys[])
+void CCEGLViewProtocol::dispatchTouchesEnded(
+    int count, const intptr_t ids[], const float xs[], const float ys[])
 {
     endTouches(count, ids, xs, ys, false);
 }
 
-void CCEGLViewProtocol::dispatchTouchesCancelled(int count, const intptr_t ids[], const float xs[],
-                                                 const float ys[])
+void CCEGLViewProtocol::dispatchTouchesCancelled(
+    int count, const intptr_t ids[], const float xs[], const float ys[])
 {
     endTouches(count, ids, xs, ys, true);
 }

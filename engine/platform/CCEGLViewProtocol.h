@@ -69,7 +69,8 @@ public:
     virtual void dispatchTouchesBegan(int count, const intptr_t ids[], const float xs[], const float ys[]);
     virtual void dispatchTouchesMoved(int count, const intptr_t ids[], const float xs[], const float ys[]);
     virtual void dispatchTouchesEnded(int count, const intptr_t ids[], const float xs[], const float ys[]);
-    virtual void dispatchTouchesCancelled(int count, const intptr_t ids[], const float xs[], const float ys[]);
+    virtual void dispatchTouchesCancelled(
+        int count, const intptr_t ids[], const float xs[], const float ys[]);
 
     const CCRect& getViewPortRect() const { return m_obViewPortRect; }
     float getScaleX() const { return m_fScaleX; }

@@ -3,8 +3,8 @@
 // in the file layer.
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCString.h"
+#include "engine/platform/CCFileUtils.h"
 
 namespace engine {
 
@@ -40,4 +40,4 @@ CCString* CCString::createWithContentsOfFile(const char* fileName)
     return text;
 }
 
-} // namespace engine
+}  // namespace engine

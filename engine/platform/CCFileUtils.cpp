@@ -48,7 +48,7 @@ const char* autoreleasedText(const std::string& text)
     return CCString::create(text)->getCString();
 }
 
-} // namespace
+}  // namespace
 
 CCFileUtils* CCFileUtils::sharedFileUtils()
 {
@@ -158,7 +158,7 @@ bool CCFileUtils::writeFileAtomically(const std::string& path, const void* data,
 {
     if (path.empty() || (!data && size))
         return false;
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter {0};
     std::string temporary = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -324,14 +324,14 @@ CCObject* convertValue(const xmlNode* value, bool& malformed)
 
 // Parses property-list bytes and returns the root value element, or null.
 // The document is handed back for the caller to free.
-const xmlNode* parsePlistRoot(const unsigned char* bytes, unsigned long size, const char* name,
-                              xmlDoc** document)
+const xmlNode* parsePlistRoot(
+    const unsigned char* bytes, unsigned long size, const char* name, xmlDoc** document)
 {
     *document = nullptr;
     if (!bytes || size > 0x7fffffff)
         return nullptr;
     *document = xmlReadMemory(reinterpret_cast<const char*>(bytes), (int)size, name, nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!*document) {
         CCConsoleLog("Property list %s is not well-formed XML", name ? name : "in memory");
         return nullptr;
@@ -359,7 +359,7 @@ const xmlNode* readPlistRoot(const std::string& path, xmlDoc** document)
     return root;
 }
 
-} // namespace
+}  // namespace
 
 void CCFileUtils::convertPlistDictionary(const char* key, const _xmlNode* value, CCDictionary* dictionary)
 {
@@ -442,4 +442,4 @@ CCArray* CCFileUtils::loadPlistArray(const char* path)
     return result ? result : new CCArray(1);
 }
 
-} // namespace engine
+}  // namespace engine

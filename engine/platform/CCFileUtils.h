@@ -20,7 +20,7 @@ public:
     static void purgeSharedFileUtils();
 
     // There is no path cache; kept for the director's purge.
-    void clearPathCache() {}
+    void clearPathCache() { }
 
     // Stores the directory, with "/" appended when it is not empty and lacks one.
     void setResourceDirectory(const char* directory);
@@ -78,6 +78,6 @@ private:
     std::string m_resourceDirectory;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -18,8 +18,8 @@
 #include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace engine {
 
@@ -33,8 +33,8 @@ constexpr unsigned long kMaxPixelBytes = 256ul * 1024 * 1024;
 
 bool sizeAllowed(unsigned long width, unsigned long height)
 {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           width <= 65535 && height <= 65535 && width * height * 4 <= kMaxPixelBytes;
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width <= 65535 &&
+        height <= 65535 && width * height * 4 <= kMaxPixelBytes;
 }
 
 void premultiply(unsigned char* pixels, unsigned long count)
@@ -57,8 +57,8 @@ bool isPng(const unsigned char* data, unsigned long length)
     return length >= 8 && std::memcmp(data, signature, 8) == 0;
 }
 
-unsigned char* decodePng(const unsigned char* data, unsigned long length, unsigned long& width,
-                         unsigned long& height, bool& alpha)
+unsigned char* decodePng(
+    const unsigned char* data, unsigned long length, unsigned long& width, unsigned long& height, bool& alpha)
 {
     png_image image;
     std::memset(&image, 0, sizeof(image));
@@ -102,7 +102,7 @@ struct JpegError {
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool truncated;
-    unsigned char* encoded; // jpeg_mem_dest's buffer (malloc)
+    unsigned char* encoded;  // jpeg_mem_dest's buffer (malloc)
     unsigned long encodedSize;
 };
 
@@ -122,8 +122,8 @@ void jpegQuiet(j_common_ptr info, int level)
 }
 
 // Plain C-style body: nothing with a destructor lives across the setjmp.
-unsigned char* decodeJpeg(const unsigned char* data, unsigned long length, unsigned long& width,
-                          unsigned long& height)
+unsigned char* decodeJpeg(
+    const unsigned char* data, unsigned long length, unsigned long& width, unsigned long& height)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -155,8 +155,7 @@ unsigned char* decodeJpeg(const unsigned char* data, unsigned long length, unsig
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
-    if (!sizeAllowed(info.output_width, info.output_height) ||
-        info.output_components != (cmyk ? 4 : 3)) {
+    if (!sizeAllowed(info.output_width, info.output_height) || info.output_components != (cmyk ? 4 : 3)) {
         CCConsoleLog("JPEG image of %ux%u pixels refused", info.output_width, info.output_height);
         jpeg_destroy_decompress(&info);
         return nullptr;
@@ -205,8 +204,9 @@ unsigned char* decodeJpeg(const unsigned char* data, unsigned long length, unsig
 
 bool isTiff(const unsigned char* data, unsigned long length)
 {
-    return length >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
-                           (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
+    return length >= 4 &&
+        ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+            (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
 }
 
 struct TiffSource {
@@ -255,12 +255,14 @@ int tiffMap(thandle_t, void**, toff_t*)
     return 0;
 }
 
-void tiffUnmap(thandle_t, void*, toff_t) {}
+void tiffUnmap(thandle_t, void*, toff_t)
+{ }
 
-void tiffSilent(const char*, const char*, va_list) {}
+void tiffSilent(const char*, const char*, va_list)
+{ }
 
-unsigned char* decodeTiff(const unsigned char* data, unsigned long length, unsigned long& width,
-                          unsigned long& height, bool& alpha)
+unsigned char* decodeTiff(
+    const unsigned char* data, unsigned long length, unsigned long& width, unsigned long& height, bool& alpha)
 {
     static const bool silenced = [] {
         // libtiff prints its complaints to standard error unless told otherwise;
@@ -272,8 +274,8 @@ unsigned char* decodeTiff(const unsigned char* data, unsigned long length, unsig
     (void)silenced;
 
     TiffSource source = {data, length, 0};
-    TIFF* tiff = TIFFClientOpen("memory", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
-                                tiffSize, tiffMap, tiffUnmap);
+    TIFF* tiff = TIFFClientOpen(
+        "memory", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
     if (!tiff) {
         CCConsoleLog("TIFF image not readable");
         return nullptr;
@@ -291,8 +293,8 @@ unsigned char* decodeTiff(const unsigned char* data, unsigned long length, unsig
             // little-endian machine the bytes are R, G, B, A in order, with
             // unassociated alpha already multiplied in.
             pixels = new (std::nothrow) unsigned char[width * height * 4];
-            if (pixels && !TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(pixels), image.width,
-                                            image.height)) {
+            if (pixels &&
+                !TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(pixels), image.width, image.height)) {
                 delete[] pixels;
                 pixels = nullptr;
             }
@@ -308,7 +310,7 @@ unsigned char* decodeTiff(const unsigned char* data, unsigned long length, unsig
 // Encoding -------------------------------------------------------------------
 
 bool encodePng(const unsigned char* pixels, unsigned int width, unsigned int height, bool alpha,
-               std::vector<unsigned char>& out)
+    std::vector<unsigned char>& out)
 {
     png_image image;
     std::memset(&image, 0, sizeof(image));
@@ -330,8 +332,8 @@ bool encodePng(const unsigned char* pixels, unsigned int width, unsigned int hei
     return true;
 }
 
-bool encodeJpeg(const unsigned char* rgb, unsigned int width, unsigned int height,
-                std::vector<unsigned char>& out)
+bool encodeJpeg(
+    const unsigned char* rgb, unsigned int width, unsigned int height, std::vector<unsigned char>& out)
 {
     jpeg_compress_struct info;
     JpegError error;
@@ -367,21 +369,24 @@ bool encodeJpeg(const unsigned char* rgb, unsigned int width, unsigned int heigh
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CCImage::CCImage()
-    : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_pData(nullptr), m_bHasAlpha(false),
+    : m_nWidth(0),
+      m_nHeight(0),
+      m_nBitsPerComponent(0),
+      m_pData(nullptr),
+      m_bHasAlpha(false),
       m_bPremultiplied(false)
-{
-}
+{ }
 
 CCImage::~CCImage()
 {
     delete[] m_pData;
 }
 
-void CCImage::adoptPixels(unsigned char* pixels, unsigned short width, unsigned short height,
-                          bool premultiplied)
+void CCImage::adoptPixels(
+    unsigned char* pixels, unsigned short width, unsigned short height, bool premultiplied)
 {
     delete[] m_pData;
     m_pData = pixels;
@@ -392,8 +397,8 @@ void CCImage::adoptPixels(unsigned char* pixels, unsigned short width, unsigned 
     m_bPremultiplied = premultiplied;
 }
 
-bool CCImage::initWithEncodedData(const void* data, int length, EImageFormat format, int width,
-                                  int height, int bitsPerComponent)
+bool CCImage::initWithEncodedData(
+    const void* data, int length, EImageFormat format, int width, int height, int bitsPerComponent)
 {
     if (!data || length <= 0)
         return false;
@@ -474,4 +479,4 @@ bool CCImage::writeToFile(const char* path, bool toRGB)
     return CCFileUtils::writeFileAtomically(path, encoded.data(), encoded.size());
 }
 
-} // namespace engine
+}  // namespace engine

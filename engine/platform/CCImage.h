@@ -50,8 +50,8 @@ public:
     // otherwise a PNG, JPEG or TIFF file image decoded into RGBA8888,
     // premultiplied when the source has alpha (opaque pixels get alpha 255).
     // False for null or empty data and for anything that does not decode.
-    bool initWithEncodedData(const void* data, int length, EImageFormat format, int width = 0,
-                             int height = 0, int bitsPerComponent = 8);
+    bool initWithEncodedData(const void* data, int length, EImageFormat format, int width = 0, int height = 0,
+        int bitsPerComponent = 8);
 
     // Copies width x height x 4 bytes. False when a side is 0 or above 65535,
     // or when `length` is too short for them. Leaves the premultiplied flag.
@@ -66,23 +66,21 @@ public:
     // ---- Text rendering (defined in CCImageText.cpp) ----------------------
     // White text, alpha = glyph coverage, premultiplied, on a transparent
     // background. A width or height of 0 lets the text's measured size decide.
-    bool initWithText(const char* text, int width = 0, int height = 0,
-                      ETextAlign alignment = kAlignCenter, const char* fontName = nullptr,
-                      int fontSize = 0);
+    bool initWithText(const char* text, int width = 0, int height = 0, ETextAlign alignment = kAlignCenter,
+        const char* fontName = nullptr, int fontSize = 0);
 
 protected:
     // Takes ownership of a new[] buffer of width x height x 4 bytes.
-    void adoptPixels(unsigned char* pixels, unsigned short width, unsigned short height,
-                     bool premultiplied);
+    void adoptPixels(unsigned char* pixels, unsigned short width, unsigned short height, bool premultiplied);
 
     unsigned short m_nWidth;
     unsigned short m_nHeight;
     int m_nBitsPerComponent;
-    unsigned char* m_pData; // new[], owned
+    unsigned char* m_pData;  // new[], owned
     bool m_bHasAlpha;
     bool m_bPremultiplied;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -36,7 +36,7 @@ constexpr int kDefaultFontSize = 12;
 constexpr int kMaxFontSize = 1024;
 constexpr unsigned long kMaxSide = 65535;
 constexpr unsigned long kMaxPixelBytes = 256ul * 1024 * 1024;
-constexpr unsigned kLimitless = 0x7fffffff; // a requested side of 0: no limit
+constexpr unsigned kLimitless = 0x7fffffff;  // a requested side of 0: no limit
 
 bool isRegularFile(const char* path)
 {
@@ -61,8 +61,8 @@ struct FaceKey {
 struct FontChain {
     FT_Face primary = nullptr;
     std::vector<FaceKey> fallbackFiles;
-    std::vector<FcCharSet*> fallbackCharsets; // owned copies
-    std::unordered_map<uint32_t, FT_Face> chosen; // character -> face (null: none has it)
+    std::vector<FcCharSet*> fallbackCharsets;  // owned copies
+    std::unordered_map<uint32_t, FT_Face> chosen;  // character -> face (null: none has it)
 
     ~FontChain()
     {
@@ -98,7 +98,7 @@ public:
         std::unique_ptr<FontChain> chain(new FontChain());
         FcPattern* pattern = nullptr;
         if (!file.empty())
-            chain->primary = openFace(FaceKey{file, 0});
+            chain->primary = openFace(FaceKey {file, 0});
         if (!chain->primary) {
             pattern = patternForName(name);
             if (pattern) {
@@ -202,7 +202,7 @@ private:
         for (const char* suffix : kSuffixes) {
             std::string candidate = name + suffix;
             const char* path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(candidate.c_str());
-            if (isRegularFile(path) && openFace(FaceKey{path, 0}))
+            if (isRegularFile(path) && openFace(FaceKey {path, 0}))
                 return path;
         }
         return std::string();
@@ -259,7 +259,7 @@ private:
         if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
             return nullptr;
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        return openFace(FaceKey{reinterpret_cast<const char*>(file), index});
+        return openFace(FaceKey {reinterpret_cast<const char*>(file), index});
     }
 
     static void collectFallbacks(FontChain& chain, FcPattern* pattern)
@@ -276,7 +276,7 @@ private:
             FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
             FcCharSet* set = nullptr;
             FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &set);
-            chain.fallbackFiles.push_back(FaceKey{reinterpret_cast<const char*>(file), index});
+            chain.fallbackFiles.push_back(FaceKey {reinterpret_cast<const char*>(file), index});
             chain.fallbackCharsets.push_back(set ? FcCharSetCopy(set) : nullptr);
         }
         FcFontSetDestroy(sorted);
@@ -322,7 +322,7 @@ std::vector<uint32_t> decodeUtf8(const char* text)
         int i = 1;
         for (; i <= extra; ++i) {
             if ((p[i] & 0xC0) != 0x80)
-                break; // also stops at the terminating zero
+                break;  // also stops at the terminating zero
             code = (code << 6) | (p[i] & 0x3F);
         }
         if (i <= extra) {
@@ -348,8 +348,8 @@ bool isSpace(uint32_t code)
 bool breaksAnywhere(uint32_t code)
 {
     return (code >= 0x2E80 && code <= 0x9FFF) || (code >= 0xAC00 && code <= 0xD7AF) ||
-           (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFF00 && code <= 0xFFEF) ||
-           (code >= 0x20000 && code <= 0x3FFFF);
+        (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFF00 && code <= 0xFFEF) ||
+        (code >= 0x20000 && code <= 0x3FFFF);
 }
 
 // A line may end between these two characters.
@@ -366,13 +366,13 @@ struct Glyph {
     FT_UInt index = 0;
     int advance = 0;  // pixels
     int inkLeft = 0;  // from the pen
-    int inkRight = 0; // from the pen
+    int inkRight = 0;  // from the pen
 };
 
 struct Line {
-    size_t begin = 0; // glyph range
+    size_t begin = 0;  // glyph range
     size_t end = 0;
-    int width = 0; // pixels, trailing spaces not counted
+    int width = 0;  // pixels, trailing spaces not counted
 };
 
 struct Layout {
@@ -394,14 +394,13 @@ void addMetrics(FT_Face face, int& ascent, int& descent)
     descent = std::max(descent, (int)((-face->size->metrics.descender + 63) >> 6));
 }
 
-Glyph shapeGlyph(FontLibrary& fonts, FontChain& chain, uint32_t code, int size, int& ascent,
-                 int& descent)
+Glyph shapeGlyph(FontLibrary& fonts, FontChain& chain, uint32_t code, int size, int& ascent, int& descent)
 {
     Glyph glyph;
     glyph.code = code;
     FT_Face face = fonts.faceFor(chain, code);
     if (!face)
-        face = chain.primary; // drawn as the primary font's missing-glyph box
+        face = chain.primary;  // drawn as the primary font's missing-glyph box
     if (face != chain.primary && !setPixelSize(face, size))
         face = chain.primary;
     if (face != chain.primary)
@@ -423,7 +422,7 @@ Glyph shapeGlyph(FontLibrary& fonts, FontChain& chain, uint32_t code, int size, 
 // (or between characters of scripts without spaces, or anywhere inside a
 // word too long for a line of its own). Every line takes at least one glyph.
 void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary& fonts, FontChain& chain,
-                int size, unsigned maxWidth)
+    int size, unsigned maxWidth)
 {
     int ascent = 0, descent = 0;
     addMetrics(chain.primary, ascent, descent);
@@ -441,7 +440,7 @@ void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary&
     };
 
     size_t lineBegin = 0;
-    size_t lastBreak = SIZE_MAX; // a line may end before this glyph
+    size_t lastBreak = SIZE_MAX;  // a line may end before this glyph
     auto finishLine = [&](size_t end) {
         int width = extent(lineBegin, end);
         if (width == 0) {
@@ -450,7 +449,7 @@ void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary&
                 width += layout.glyphs[i].advance;
             width = (int)std::min<unsigned>((unsigned)std::max(width, 0), maxWidth);
         }
-        layout.lines.push_back(Line{lineBegin, end, width});
+        layout.lines.push_back(Line {lineBegin, end, width});
     };
 
     for (size_t c = 0; c < codes.size(); ++c) {
@@ -479,7 +478,7 @@ void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary&
         // Too wide: end the line at its last break, or inside a word that
         // does not fit a line of its own, until the rest fits.
         while (layout.glyphs.size() - lineBegin > 1 &&
-               (unsigned)extent(lineBegin, layout.glyphs.size()) > maxWidth) {
+            (unsigned)extent(lineBegin, layout.glyphs.size()) > maxWidth) {
             size_t cut;
             if (lastBreak != SIZE_MAX && lastBreak > lineBegin) {
                 cut = lastBreak;
@@ -530,10 +529,10 @@ void drawGlyph(unsigned char* pixels, int width, int height, const FT_Bitmap& bi
     }
 }
 
-} // namespace
+}  // namespace
 
-bool CCImage::initWithText(const char* text, int width, int height, ETextAlign alignment,
-                           const char* fontName, int fontSize)
+bool CCImage::initWithText(
+    const char* text, int width, int height, ETextAlign alignment, const char* fontName, int fontSize)
 {
     if (!text)
         return false;
@@ -548,14 +547,15 @@ bool CCImage::initWithText(const char* text, int width, int height, ETextAlign a
         return false;
 
     Layout layout;
-    breakLines(layout, decodeUtf8(text), fonts, *chain, size,
-               requestedWidth ? requestedWidth : kLimitless);
+    breakLines(layout, decodeUtf8(text), fonts, *chain, size, requestedWidth ? requestedWidth : kLimitless);
 
     // Measured size, constrained to the requested box.
     bool empty = layout.glyphs.empty();
     unsigned measuredWidth = empty ? 0 : (unsigned)std::max(layout.width, 0);
-    unsigned long totalHeight = empty ? 0 : (unsigned long)layout.lines.size() * (unsigned long)layout.lineHeight;
-    unsigned measuredHeight = (unsigned)std::min<unsigned long>(totalHeight, requestedHeight ? requestedHeight : kLimitless);
+    unsigned long totalHeight =
+        empty ? 0 : (unsigned long)layout.lines.size() * (unsigned long)layout.lineHeight;
+    unsigned measuredHeight =
+        (unsigned)std::min<unsigned long>(totalHeight, requestedHeight ? requestedHeight : kLimitless);
 
     int vertical = (alignment >> 4) & 0x0f;
     int horizontal = alignment & 0x0f;
@@ -570,8 +570,9 @@ bool CCImage::initWithText(const char* text, int width, int height, ETextAlign a
     unsigned long bitmapWidth = (requestedWidth > measuredWidth) ? requestedWidth : measuredWidth;
     unsigned long bitmapHeight = (requestedHeight > measuredHeight) ? requestedHeight : measuredHeight;
     if (bitmapWidth == 0 || bitmapHeight == 0)
-        return false; // nothing to draw into
-    if (bitmapWidth > kMaxSide || bitmapHeight > kMaxSide || bitmapWidth * bitmapHeight * 4 > kMaxPixelBytes) {
+        return false;  // nothing to draw into
+    if (bitmapWidth > kMaxSide || bitmapHeight > kMaxSide ||
+        bitmapWidth * bitmapHeight * 4 > kMaxPixelBytes) {
         CCConsoleLog("text of %lux%lu pixels is too large to render", bitmapWidth, bitmapHeight);
         return false;
     }
@@ -612,4 +613,4 @@ bool CCImage::initWithText(const char* text, int width, int height, ETextAlign a
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

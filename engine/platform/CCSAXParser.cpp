@@ -20,8 +20,8 @@ std::string qualifiedName(const xmlChar* prefix, const xmlChar* localName)
     return name + (const char*)localName;
 }
 
-void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
-                    int, const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int,
+    const xmlChar**, int attributeCount, int, const xmlChar** attributes)
 {
     CCSAXReader* reader = static_cast<CCSAXReader*>(context);
     if (!reader->delegator())
@@ -64,9 +64,10 @@ void onText(void* context, const xmlChar* text, int length)
 }
 
 // Without these libxml2 prints its complaints to standard error.
-void onDiagnostic(void*, const char*, ...) {}
+void onDiagnostic(void*, const char*, ...)
+{ }
 
-} // namespace
+}  // namespace
 
 bool CCSAXReader::init(const char*)
 {
@@ -105,4 +106,4 @@ bool CCSAXReader::parseFile(const char* path)
     return ok;
 }
 
-} // namespace engine
+}  // namespace engine

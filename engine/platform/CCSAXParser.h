@@ -39,6 +39,6 @@ private:
     CCSAXDelegator* m_pDelegator = nullptr;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -1,7 +1,7 @@
 #include "engine/platform/CCTouch.h"
 
-#include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/base/CCShellHooks.h"
+#include "engine/platform/CCEGLViewProtocol.h"
 
 namespace engine {
 

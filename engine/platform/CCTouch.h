@@ -11,7 +11,7 @@ namespace engine {
 // origin at the top left.
 class CCTouch : public CCObject {
 public:
-    CCTouch() : m_nId(0) {}
+    CCTouch() : m_nId(0) { }
 
     int getID() const { return m_nId; }
     // Stores the id; the current point becomes the previous one.

@@ -128,7 +128,7 @@ void storeValueForKey(const char* key, const char* text)
         xmlAddChild(node, xmlNewText(BAD_CAST text));
 }
 
-} // namespace
+}  // namespace
 
 CCUserDefault* CCUserDefault::sharedUserDefault()
 {
@@ -142,8 +142,7 @@ CCUserDefault* CCUserDefault::sharedUserDefault()
         CCPurgeList::add(kCCPurgeLevelSettings, &CCUserDefault::purgeSharedUserDefault);
         // Recover mode keeps what a damaged file still holds.
         s_document = xmlReadFile(s_filePath.c_str(), "utf-8",
-                                 XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                     XML_PARSE_NOWARNING);
+            XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!s_document || !xmlDocGetRootElement(s_document)) {
             // Nothing can be read back: start over with an empty store so new
             // settings are kept again (and the next flush repairs the file).
@@ -256,7 +255,7 @@ void CCUserDefault::setStringForKey(const char* key, const std::string& value)
     storeValueForKey(key, value.c_str());
 }
 
-} // namespace engine
+}  // namespace engine
 
 namespace engine {
 
@@ -265,4 +264,4 @@ void CCUserDefault::setStringForKey(const char* key, const char* value)
     storeValueForKey(key, value);
 }
 
-} // namespace engine
+}  // namespace engine

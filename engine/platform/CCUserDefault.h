@@ -35,7 +35,7 @@ public:
     void setFloatForKey(const char* key, float value);
     void setDoubleForKey(const char* key, double value);
     void setStringForKey(const char* key, const std::string& value);
-    void setStringForKey(const char* key, const char* value); // null stores nothing
+    void setStringForKey(const char* key, const char* value);  // null stores nothing
 
     // Writes the whole document to the settings file through a temporary file
     // and a rename. True when it is on disk; false when nothing is loaded or
@@ -48,6 +48,6 @@ private:
     CCUserDefault() = default;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

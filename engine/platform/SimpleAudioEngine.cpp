@@ -7,8 +7,11 @@
 namespace engine {
 
 namespace {
-SoundEngine* sound() { return SoundEngine::sharedEngine(); }
+SoundEngine* sound()
+{
+    return SoundEngine::sharedEngine();
 }
+}  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine()
 {
@@ -23,27 +26,75 @@ uint32_t SimpleAudioEngine::classTypeHash() const
 
 float SimpleAudioEngine::clampVolume(float volume)
 {
-    float v = volume < 1.0f ? volume : 1.0f; // NaN fails the test and becomes 1
+    float v = volume < 1.0f ? volume : 1.0f;  // NaN fails the test and becomes 1
     if (v < 0.0f)
         v = 0.0f;
     return v;
 }
 
-void SimpleAudioEngine::preloadBackgroundMusic(const char* path) { sound()->preloadMusic(path); }
-void SimpleAudioEngine::playBackgroundMusic(const char* path, bool loop) { sound()->playMusic(path, loop); }
-void SimpleAudioEngine::stopBackgroundMusic(bool) { sound()->stopMusic(); }
-void SimpleAudioEngine::pauseBackgroundMusic() { sound()->pauseMusic(); }
-void SimpleAudioEngine::resumeBackgroundMusic() { sound()->resumeMusic(); }
-void SimpleAudioEngine::rewindBackgroundMusic() { sound()->rewindMusic(); }
-bool SimpleAudioEngine::willPlayBackgroundMusic() { return sound()->willPlayMusic(); }
-bool SimpleAudioEngine::isBackgroundMusicPlaying() { return sound()->isMusicPlaying(); }
-float SimpleAudioEngine::getBackgroundMusicVolume() { return sound()->musicVolume(); }
-void SimpleAudioEngine::setBackgroundMusicVolume(float volume) { sound()->setMusicVolume(clampVolume(volume)); }
-float SimpleAudioEngine::getEffectsVolume() { return sound()->effectsVolume(); }
-void SimpleAudioEngine::setEffectsVolume(float volume) { sound()->setEffectsVolume(clampVolume(volume)); }
-unsigned int SimpleAudioEngine::playEffect(const char* path, bool loop) { return sound()->playEffect(path, loop); }
-void SimpleAudioEngine::stopEffect(unsigned int soundId) { sound()->stopEffect(soundId); }
-void SimpleAudioEngine::preloadEffect(const char* path) { sound()->preloadEffect(path); }
-void SimpleAudioEngine::unloadEffect(const char* path) { sound()->unloadEffect(path); }
+void SimpleAudioEngine::preloadBackgroundMusic(const char* path)
+{
+    sound()->preloadMusic(path);
+}
+void SimpleAudioEngine::playBackgroundMusic(const char* path, bool loop)
+{
+    sound()->playMusic(path, loop);
+}
+void SimpleAudioEngine::stopBackgroundMusic(bool)
+{
+    sound()->stopMusic();
+}
+void SimpleAudioEngine::pauseBackgroundMusic()
+{
+    sound()->pauseMusic();
+}
+void SimpleAudioEngine::resumeBackgroundMusic()
+{
+    sound()->resumeMusic();
+}
+void SimpleAudioEngine::rewindBackgroundMusic()
+{
+    sound()->rewindMusic();
+}
+bool SimpleAudioEngine::willPlayBackgroundMusic()
+{
+    return sound()->willPlayMusic();
+}
+bool SimpleAudioEngine::isBackgroundMusicPlaying()
+{
+    return sound()->isMusicPlaying();
+}
+float SimpleAudioEngine::getBackgroundMusicVolume()
+{
+    return sound()->musicVolume();
+}
+void SimpleAudioEngine::setBackgroundMusicVolume(float volume)
+{
+    sound()->setMusicVolume(clampVolume(volume));
+}
+float SimpleAudioEngine::getEffectsVolume()
+{
+    return sound()->effectsVolume();
+}
+void SimpleAudioEngine::setEffectsVolume(float volume)
+{
+    sound()->setEffectsVolume(clampVolume(volume));
+}
+unsigned int SimpleAudioEngine::playEffect(const char* path, bool loop)
+{
+    return sound()->playEffect(path, loop);
+}
+void SimpleAudioEngine::stopEffect(unsigned int soundId)
+{
+    sound()->stopEffect(soundId);
+}
+void SimpleAudioEngine::preloadEffect(const char* path)
+{
+    sound()->preloadEffect(path);
+}
+void SimpleAudioEngine::unloadEffect(const char* path)
+{
+    sound()->unloadEffect(path);
+}
 
-} // namespace engine
+}  // namespace engine

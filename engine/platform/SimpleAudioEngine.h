@@ -39,6 +39,6 @@ private:
     SimpleAudioEngine() = default;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -36,7 +36,7 @@ bool allocatePixels(ccTgaImage* image)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool readTgaHeader(const unsigned char* buffer, unsigned long length, ccTgaImage* image)
 {
@@ -208,4 +208,4 @@ void freeTgaImage(ccTgaImage* image)
     std::free(image);
 }
 
-} // namespace engine
+}  // namespace engine

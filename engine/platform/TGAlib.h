@@ -6,23 +6,23 @@ namespace engine {
 // Status codes of a TGA load.
 enum {
     kTgaOk = 0,
-    kTgaErrorRead = 2,        // pixel data missing or short
-    kTgaErrorIndexed = 3,     // colour-indexed image
-    kTgaErrorMemory = 4,      // header too short, out of memory, rows not flippable
-    kTgaErrorUnsupported = 5, // any other image type or pixel depth
+    kTgaErrorRead = 2,  // pixel data missing or short
+    kTgaErrorIndexed = 3,  // colour-indexed image
+    kTgaErrorMemory = 4,  // header too short, out of memory, rows not flippable
+    kTgaErrorUnsupported = 5,  // any other image type or pixel depth
 };
 
 // A loaded TGA image. Allocated with the C allocator; free with freeTgaImage.
 struct ccTgaImage {
     int status;
     unsigned char type;
-    unsigned char pixelDepth; // bits per pixel: 8, 16, 24 or 32
+    unsigned char pixelDepth;  // bits per pixel: 8, 16, 24 or 32
     unsigned short width;
     unsigned short height;
     // height * width * pixelDepth / 8 bytes, bottom row first; R, G, B (, A)
     // for 24 and 32 bits. C allocator.
     unsigned char* imageData;
-    int flipped; // 1 while the rows are still top row first
+    int flipped;  // 1 while the rows are still top row first
 };
 
 // Reads the 18-byte header. False (status set) when the image cannot be read.
@@ -49,6 +49,6 @@ ccTgaImage* readTgaBuffer(const unsigned char* buffer, unsigned long length);
 // Null-safe.
 void freeTgaImage(ccTgaImage* image);
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -31,10 +31,10 @@ unsigned int readBigEndian16(const unsigned char* p)
     return (unsigned int)p[0] << 8 | p[1];
 }
 
-} // namespace
+}  // namespace
 
 int inflateBufferCore(const unsigned char* data, unsigned int length, unsigned char** out,
-                      unsigned int* outLength, unsigned int sizeHint)
+    unsigned int* outLength, unsigned int sizeHint)
 {
     *out = nullptr;
     *outLength = 0;
@@ -110,14 +110,14 @@ int inflateBufferCore(const unsigned char* data, unsigned int length, unsigned c
     return Z_OK;
 }
 
-int inflateBufferWithHint(const unsigned char* data, unsigned int length, unsigned char** out,
-                          unsigned int sizeHint)
+int inflateBufferWithHint(
+    const unsigned char* data, unsigned int length, unsigned char** out, unsigned int sizeHint)
 {
     unsigned int produced = 0;
     int status = inflateBufferCore(data, length, out, &produced, sizeHint);
     if (status != Z_OK || !*out) {
         CCConsoleLog("Inflating %u bytes failed (zlib status %d)", length, status);
-        delete[] *out;
+        delete[] * out;
         *out = nullptr;
         return 0;
     }
@@ -199,7 +199,7 @@ int inflateCczBuffer(const unsigned char* data, unsigned int length, unsigned ch
         return -1;
     if (std::memcmp(data, "CCZ!", 4) != 0)
         return -1;
-    if (readBigEndian16(data + 4) != 0) // only zlib compression
+    if (readBigEndian16(data + 4) != 0)  // only zlib compression
         return -1;
     if (readBigEndian16(data + 6) >= 3)
         return -1;
@@ -240,4 +240,4 @@ int inflateCczFile(const char* path, unsigned char** out)
     return result;
 }
 
-} // namespace engine
+}  // namespace engine

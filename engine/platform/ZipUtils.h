@@ -16,11 +16,11 @@ constexpr unsigned int kInflateDefaultHint = 256 * 1024;
 // Returns zlib's status: 0 (Z_OK) on success, Z_DATA_ERROR for a truncated or
 // damaged stream, Z_MEM_ERROR when memory runs out. On failure *out is null.
 int inflateBufferCore(const unsigned char* data, unsigned int length, unsigned char** out,
-                      unsigned int* outLength, unsigned int sizeHint);
+    unsigned int* outLength, unsigned int sizeHint);
 
 // The inflated length, or 0 with *out null on any failure.
-int inflateBufferWithHint(const unsigned char* data, unsigned int length, unsigned char** out,
-                          unsigned int sizeHint);
+int inflateBufferWithHint(
+    const unsigned char* data, unsigned int length, unsigned char** out, unsigned int sizeHint);
 
 // inflateBufferWithHint with a 256 KB first buffer.
 int inflateBuffer(const unsigned char* data, unsigned int length, unsigned char** out);
@@ -37,6 +37,6 @@ int inflateCczFile(const char* path, unsigned char** out);
 // The same for .ccz bytes already in memory.
 int inflateCczBuffer(const unsigned char* data, unsigned int length, unsigned char** out);
 
-} // namespace engine
+}  // namespace engine
 
 #endif

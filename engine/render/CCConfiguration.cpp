@@ -52,8 +52,7 @@ bool CCConfiguration::queryGL()
     glGetIntegerv(kGLMaxSamplesApple, &value);
     // Drivers without the query raise GL_INVALID_ENUM; do not leave it for
     // whoever reads the error next.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) { }
     m_nMaxSamplesAllowed = value;
     applyExtensions(extensions);
     return true;

@@ -6,8 +6,8 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/render/CCRenderContext.h"
 #include "engine/render/CCGLProgram.h"
+#include "engine/render/CCRenderContext.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/ccGLStateCache.h"
 
@@ -146,7 +146,7 @@ void ccDrawSolidPoly(const CCPoint* vertices, unsigned int numberOfPoints, ccCol
 }
 
 void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
-                  bool drawLineToCenter, float scaleX, float scaleY)
+    bool drawLineToCenter, float scaleX, float scaleY)
 {
     if (segments == 0)
         return;
@@ -166,14 +166,14 @@ void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int
     std::free(xy);
 }
 
-void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
-                  bool drawLineToCenter)
+void ccDrawCircle(
+    const CCPoint& center, float radius, float angle, unsigned int segments, bool drawLineToCenter)
 {
     ccDrawCircle(center, radius, angle, segments, drawLineToCenter, 1.0f, 1.0f);
 }
 
-void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoint& destination,
-                      unsigned int segments)
+void ccDrawQuadBezier(
+    const CCPoint& origin, const CCPoint& control, const CCPoint& destination, unsigned int segments)
 {
     if (segments == 0)
         return;
@@ -191,7 +191,7 @@ void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoi
 }
 
 void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCPoint& control2,
-                       const CCPoint& destination, unsigned int segments)
+    const CCPoint& destination, unsigned int segments)
 {
     if (segments == 0)
         return;

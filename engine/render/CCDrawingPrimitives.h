@@ -33,13 +33,13 @@ void ccDrawSolidPoly(const CCPoint* vertices, unsigned int numberOfPoints, ccCol
 // Outline of an ellipse of radius × (scaleX, scaleY) starting at angle
 // (radians), optionally with a last line back to the centre.
 void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
-                  bool drawLineToCenter, float scaleX, float scaleY);
-void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
-                  bool drawLineToCenter);
-void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoint& destination,
-                      unsigned int segments);
+    bool drawLineToCenter, float scaleX, float scaleY);
+void ccDrawCircle(
+    const CCPoint& center, float radius, float angle, unsigned int segments, bool drawLineToCenter);
+void ccDrawQuadBezier(
+    const CCPoint& origin, const CCPoint& control, const CCPoint& destination, unsigned int segments);
 void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCPoint& control2,
-                       const CCPoint& destination, unsigned int segments);
+    const CCPoint& destination, unsigned int segments);
 
 // Read back by tests and tools: the shared state.
 ccColor4F ccDrawGetColor();

@@ -10,8 +10,7 @@ namespace engine {
 
 CCGLProgram::CCGLProgram()
     : m_uProgram(0), m_uVertexShader(0), m_uFragmentShader(0), m_nMVPUniform(0), m_nTextureUniform(0)
-{
-}
+{ }
 
 CCGLProgram::~CCGLProgram()
 {
@@ -34,8 +33,7 @@ bool CCGLProgram::initWithSources(const char* vertexSource, const char* fragment
     if (vertexSource != nullptr && !compileStage(&m_uVertexShader, GL_VERTEX_SHADER, vertexSource)) {
         CCConsoleLog("could not compile a vertex shader");
     }
-    if (fragmentSource != nullptr &&
-        !compileStage(&m_uFragmentShader, GL_FRAGMENT_SHADER, fragmentSource)) {
+    if (fragmentSource != nullptr && !compileStage(&m_uFragmentShader, GL_FRAGMENT_SHADER, fragmentSource)) {
         CCConsoleLog("could not compile a fragment shader");
     }
     if (m_uVertexShader != 0) {

@@ -22,16 +22,15 @@ struct BuiltinProgram {
 // Indexed by type. Pointers to the sources, so the table does not depend on
 // the order in which other translation units are initialised.
 const BuiltinProgram kBuiltins[kCCShaderType_MAX] = {
-    {kCCShader_PositionTextureColor, &ccPositionTextureColor_vert, &ccPositionTextureColor_frag, true,
-     true},
+    {kCCShader_PositionTextureColor, &ccPositionTextureColor_vert, &ccPositionTextureColor_frag, true, true},
     {kCCShader_PositionTextureColorAlphaTest, &ccPositionTextureColor_vert,
-     &ccPositionTextureColorAlphaTest_frag, true, true},
+        &ccPositionTextureColorAlphaTest_frag, true, true},
     {kCCShader_PositionColor, &ccPositionColor_vert, &ccPositionColor_frag, true, false},
     {kCCShader_PositionTexture, &ccPositionTexture_vert, &ccPositionTexture_frag, false, true},
-    {kCCShader_PositionTexture_uColor, &ccPositionTexture_uColor_vert, &ccPositionTexture_uColor_frag,
-     false, true},
-    {kCCShader_PositionTextureA8Color, &ccPositionTextureA8Color_vert,
-     &ccPositionTextureA8Color_frag, true, true},
+    {kCCShader_PositionTexture_uColor, &ccPositionTexture_uColor_vert, &ccPositionTexture_uColor_frag, false,
+        true},
+    {kCCShader_PositionTextureA8Color, &ccPositionTextureA8Color_vert, &ccPositionTextureA8Color_frag, true,
+        true},
     {kCCShader_Position_uColor, &ccPosition_uColor_vert, &ccPosition_uColor_frag, false, false},
 };
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/platform/CCImage.h"
 #include "engine/base/CCPointExtension.h"
+#include "engine/platform/CCImage.h"
 #include "engine/render/CCConfiguration.h"
-#include "engine/render/CCRenderContext.h"
 #include "engine/render/CCGLProgram.h"
+#include "engine/render/CCRenderContext.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/CCTexturePVR.h"
 #include "engine/render/ccGLStateCache.h"
@@ -65,8 +65,7 @@ CCTexture2D::CCTexture2D()
       m_bHasPremultipliedAlpha(false),
       m_bHasMipmaps(false),
       m_pShaderProgram(nullptr)
-{
-}
+{ }
 
 CCTexture2D::~CCTexture2D()
 {
@@ -89,9 +88,8 @@ void CCTexture2D::setShaderProgram(CCGLProgram* program)
     m_pShaderProgram = program;
 }
 
-bool CCTexture2D::initWithPixelData(const void* data, CCTexture2DPixelFormat format,
-                                    unsigned int pixelsWide, unsigned int pixelsHigh,
-                                    const CCSize& contentSize)
+bool CCTexture2D::initWithPixelData(const void* data, CCTexture2DPixelFormat format, unsigned int pixelsWide,
+    unsigned int pixelsHigh, const CCSize& contentSize)
 {
     // Rows are packed in the data: a 4-byte alignment only when every row
     // ends on one, or GL would read past the end of a narrow texture's rows.
@@ -111,8 +109,8 @@ bool CCTexture2D::initWithPixelData(const void* data, CCTexture2DPixelFormat for
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     if (info != nullptr && info->format != 0) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->format), GLsizei(pixelsWide), GLsizei(pixelsHigh),
-                     0, info->format, info->type, data);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->format), GLsizei(pixelsWide), GLsizei(pixelsHigh), 0,
+            info->format, info->type, data);
     }
 
     m_tContentSize = contentSize;
@@ -155,8 +153,8 @@ bool CCTexture2D::initWithImagePixels(CCImage* image, unsigned int width, unsign
     if (hasAlpha) {
         format = s_defaultAlphaPixelFormat;
     } else {
-        format = image->getComponentBits() >= 8 ? kCCTexture2DPixelFormat_RGB888
-                                                 : kCCTexture2DPixelFormat_RGB565;
+        format =
+            image->getComponentBits() >= 8 ? kCCTexture2DPixelFormat_RGB888 : kCCTexture2DPixelFormat_RGB565;
     }
 
     // Decoded images always hold four bytes a pixel (R, G, B, A).
@@ -177,8 +175,7 @@ bool CCTexture2D::initWithImagePixels(CCImage* image, unsigned int width, unsign
         words.resize(count);
         for (size_t i = 0; i < count; ++i) {
             const unsigned char* p = source + i * stride;
-            words[i] = uint16_t(((p[0] >> 4) << 12) | ((p[1] >> 4) << 8) | ((p[2] >> 4) << 4) |
-                                (p[3] >> 4));
+            words[i] = uint16_t(((p[0] >> 4) << 12) | ((p[1] >> 4) << 8) | ((p[2] >> 4) << 4) | (p[3] >> 4));
         }
         upload = words.data();
         break;
@@ -186,8 +183,7 @@ bool CCTexture2D::initWithImagePixels(CCImage* image, unsigned int width, unsign
         words.resize(count);
         for (size_t i = 0; i < count; ++i) {
             const unsigned char* p = source + i * stride;
-            words[i] = uint16_t(((p[0] >> 3) << 11) | ((p[1] >> 3) << 6) | ((p[2] >> 3) << 1) |
-                                (p[3] >> 7));
+            words[i] = uint16_t(((p[0] >> 3) << 11) | ((p[1] >> 3) << 6) | ((p[2] >> 3) << 1) | (p[3] >> 7));
         }
         upload = words.data();
         break;
@@ -223,9 +219,8 @@ bool CCTexture2D::initWithImagePixels(CCImage* image, unsigned int width, unsign
     return true;
 }
 
-bool CCTexture2D::initWithText(const char* text, const CCSize& dimensions,
-                               CCTextHAlignment hAlignment, CCTextVAlignment vAlignment,
-                               const char* fontName, float fontSize)
+bool CCTexture2D::initWithText(const char* text, const CCSize& dimensions, CCTextHAlignment hAlignment,
+    CCTextVAlignment vAlignment, const char* fontName, float fontSize)
 {
     int code;
     switch (vAlignment) {
@@ -247,9 +242,8 @@ bool CCTexture2D::initWithText(const char* text, const CCSize& dimensions,
     }
 
     CCImage* image = new CCImage();
-    const bool rendered =
-        image->initWithText(text, int(dimensions.width), int(dimensions.height),
-                            static_cast<CCImage::ETextAlign>(code), fontName, int(fontSize));
+    const bool rendered = image->initWithText(text, int(dimensions.width), int(dimensions.height),
+        static_cast<CCImage::ETextAlign>(code), fontName, int(fontSize));
     bool result = false;
     if (rendered) {
         result = initWithDecodedImage(image);
@@ -332,16 +326,16 @@ void CCTexture2D::setTexParameters(const ccTexParams& params)
 void CCTexture2D::setAntiAliasTexParameters()
 {
     ccGLStateBindTexture2D(m_uName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    m_bHasMipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    glTexParameteri(
+        GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
 void CCTexture2D::setAliasTexParameters()
 {
     ccGLStateBindTexture2D(m_uName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(
+        GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 

@@ -63,7 +63,7 @@ public:
     // Uploads `data` as it is (no rounding to powers of two); formats 8 and 9
     // upload nothing. Always true.
     bool initWithPixelData(const void* data, CCTexture2DPixelFormat format, unsigned int pixelsWide,
-                           unsigned int pixelsHigh, const CCSize& contentSize);
+        unsigned int pixelsHigh, const CCSize& contentSize);
     // False for a null image or one larger than the GL's maximum texture size;
     // the texture has then released itself (the caller's reference is gone).
     bool initWithDecodedImage(CCImage* image);
@@ -73,7 +73,7 @@ public:
     // (the texture is then left as constructed, or released as above when the
     // image is too large).
     bool initWithText(const char* text, const CCSize& dimensions, CCTextHAlignment hAlignment,
-                      CCTextVAlignment vAlignment, const char* fontName, float fontSize);
+        CCTextVAlignment vAlignment, const char* fontName, float fontSize);
     // A PVR version 2 file, plain or wrapped as .ccz or gzip.
     bool initWithPVRPath(const char* path);
 

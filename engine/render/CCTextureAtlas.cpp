@@ -37,8 +37,8 @@ struct VertexArrayFunctions {
         }
         gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
         bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
-        remove = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
-            eglGetProcAddress("glDeleteVertexArraysOES"));
+        remove =
+            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
         if (gen == nullptr || bind == nullptr || remove == nullptr) {
             gen = nullptr;
             bind = nullptr;
@@ -57,11 +57,11 @@ const VertexArrayFunctions& vertexArrays()
 void setVertexPointers()
 {
     glVertexAttribPointer(ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, kQuadBytes / 4,
-                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
+        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
     glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadBytes / 4,
-                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
+        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
     glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, kQuadBytes / 4,
-                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
 }
 
 }  // namespace
@@ -69,15 +69,14 @@ void setVertexPointers()
 CCTextureAtlas::CCTextureAtlas()
     : m_pIndices(nullptr),
       m_uVAOname(0),
-      m_pBuffersVBO{0, 0},
+      m_pBuffersVBO {0, 0},
       m_bDirty(false),
       m_uTotalQuads(0),
       m_uCapacity(0),
       m_pTexture(nullptr),
       m_pQuads(nullptr),
       m_bObserving(false)
-{
-}
+{ }
 
 CCTextureAtlas::~CCTextureAtlas()
 {
@@ -145,8 +144,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
 
     if (!m_bObserving) {
         CCNotificationCenter::sharedNotificationCenter()->registerObserver(
-            this, CC_NOTIFICATION_HANDLER(CCTextureAtlas::listenBackToForeground), kForegroundEvent,
-            nullptr);
+            this, CC_NOTIFICATION_HANDLER(CCTextureAtlas::listenBackToForeground), kForegroundEvent, nullptr);
         m_bObserving = true;
     }
     setupIndices();
@@ -209,8 +207,7 @@ void CCTextureAtlas::setupGLObjects()
         setVertexPointers();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
     if (vao.available()) {
         vao.bind(0);
     }
@@ -244,8 +241,7 @@ void CCTextureAtlas::insertQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int ind
     insertQuadsAt(quad, index, 1);
 }
 
-void CCTextureAtlas::insertQuadsAt(const ccV3F_C4B_T2F_Quad* quads, unsigned int index,
-                                   unsigned int amount)
+void CCTextureAtlas::insertQuadsAt(const ccV3F_C4B_T2F_Quad* quads, unsigned int index, unsigned int amount)
 {
     const unsigned int oldTotal = m_uTotalQuads;
     m_uTotalQuads += amount;
@@ -291,8 +287,7 @@ void CCTextureAtlas::removeAllQuads()
     m_uTotalQuads = 0;
 }
 
-void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount,
-                                        unsigned int newIndex)
+void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex)
 {
     if (oldIndex == newIndex || amount == 0) {
         return;
@@ -303,11 +298,9 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     }
     std::memcpy(saved, m_pQuads + oldIndex, amount * kQuadBytes);
     if (newIndex < oldIndex) {
-        std::memmove(m_pQuads + newIndex + amount, m_pQuads + newIndex,
-                     (oldIndex - newIndex) * kQuadBytes);
+        std::memmove(m_pQuads + newIndex + amount, m_pQuads + newIndex, (oldIndex - newIndex) * kQuadBytes);
     } else {
-        std::memmove(m_pQuads + oldIndex, m_pQuads + oldIndex + amount,
-                     (newIndex - oldIndex) * kQuadBytes);
+        std::memmove(m_pQuads + oldIndex, m_pQuads + oldIndex + amount, (newIndex - oldIndex) * kQuadBytes);
     }
     std::memcpy(m_pQuads + newIndex, saved, amount * kQuadBytes);
     std::free(saved);
@@ -340,15 +333,15 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     ccV3F_C4B_T2F_Quad* quads = nullptr;
     unsigned short* indices = nullptr;
     if (newCapacity <= kCCTextureAtlasMaxCapacity) {
-        quads = static_cast<ccV3F_C4B_T2F_Quad*>(
-            m_pQuads == nullptr ? std::calloc(newCapacity, kQuadBytes)
-                                : std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
+        quads = static_cast<ccV3F_C4B_T2F_Quad*>(m_pQuads == nullptr
+                ? std::calloc(newCapacity, kQuadBytes)
+                : std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
         if (quads != nullptr) {
             m_pQuads = quads;
         }
-        indices = static_cast<unsigned short*>(
-            m_pIndices == nullptr ? std::calloc(newCapacity, kIndexBytes)
-                                  : std::realloc(m_pIndices, std::max<size_t>(newCapacity, 1) * kIndexBytes));
+        indices = static_cast<unsigned short*>(m_pIndices == nullptr
+                ? std::calloc(newCapacity, kIndexBytes)
+                : std::realloc(m_pIndices, std::max<size_t>(newCapacity, 1) * kIndexBytes));
         if (indices != nullptr) {
             m_pIndices = indices;
         }
@@ -374,8 +367,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     m_bDirty = true;
     return true;
@@ -409,8 +401,8 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     const VertexArrayFunctions& vao = vertexArrays();
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     if (m_bDirty) {
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(start * kQuadBytes), GLsizeiptr(n * kQuadBytes),
-                        m_pQuads + start);
+        glBufferSubData(
+            GL_ARRAY_BUFFER, GLintptr(start * kQuadBytes), GLsizeiptr(n * kQuadBytes), m_pQuads + start);
         // Quads outside the drawn range may still differ from the buffer.
         if (start == 0 && n >= m_uTotalQuads) {
             m_bDirty = false;
@@ -424,8 +416,8 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
         setVertexPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(start * kIndexBytes));
+    glDrawElements(
+        GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(start * kIndexBytes));
     if (vao.available()) {
         vao.bind(0);
     } else {

@@ -21,7 +21,7 @@ std::string lowerCase(const char* text)
 {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
 }
 
@@ -33,8 +33,7 @@ bool contains(const std::string& text, const char* part)
 }  // namespace
 
 CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary())
-{
-}
+{ }
 
 CCTextureCache::~CCTextureCache()
 {
@@ -90,8 +89,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
         return nullptr;
     }
     CCImage* image = new CCImage();
-    const bool decoded =
-        size <= 0x7fffffffUL && image->initWithEncodedData(data, int(size), format, 0, 0, 8);
+    const bool decoded = size <= 0x7fffffffUL && image->initWithEncodedData(data, int(size), format, 0, 0, 8);
     delete[] data;
     CCTexture2D* result = nullptr;
     if (decoded) {

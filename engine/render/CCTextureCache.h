@@ -41,7 +41,7 @@ public:
     void removeTexture(CCTexture2D* texture);
     void removeTextureForKey(const char* key);
     // No texture data is kept, so there is nothing to reload.
-    void reloadAllTextures() {}
+    void reloadAllTextures() { }
     void dumpCachedTextureInfo();
 
 private:

@@ -41,8 +41,7 @@ const PVRFormat kFormats[] = {
     {0x15, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 24, false, kCCTexture2DPixelFormat_RGB888},
     {0x1B, GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8, false, kCCTexture2DPixelFormat_A8},
     {0x16, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8, false, kCCTexture2DPixelFormat_I8},
-    {0x17, GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false,
-     kCCTexture2DPixelFormat_AI88},
+    {0x17, GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false, kCCTexture2DPixelFormat_AI88},
     {kTypePVRTC2, kGLCompressedPVRTC2, GLenum(-1), GLenum(-1), 2, true, kCCTexture2DPixelFormat_PVRTC2},
     {kTypePVRTC4, kGLCompressedPVRTC4, GLenum(-1), GLenum(-1), 4, true, kCCTexture2DPixelFormat_PVRTC4},
     // The BGRA extension takes its own enum as the internal format too.
@@ -71,8 +70,7 @@ CCTexturePVR::CCTexturePVR()
       m_bHasAlpha(false),
       m_bRetainName(false),
       m_eFormat(kCCTexture2DPixelFormat_RGBA8888)
-{
-}
+{ }
 
 CCTexturePVR::~CCTexturePVR()
 {
@@ -89,7 +87,7 @@ bool CCTexturePVR::initWithFilePath(const char* path)
     }
     std::string lower(path);
     std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 
     // The zip readers hand out C-allocated buffers, the file reader new[] ones.
     unsigned char* mallocData = nullptr;
@@ -219,14 +217,13 @@ bool CCTexturePVR::uploadMipmaps()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glGenTextures(1, &m_uName);
     ccGLStateBindTexture2D(m_uName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    m_uNumberOfMipmaps == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(
+        GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_uNumberOfMipmaps == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // Errors left by earlier code must not be taken for ours.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) { }
 
     unsigned int w = m_uWidth;
     unsigned int h = m_uHeight;
@@ -239,11 +236,11 @@ bool CCTexturePVR::uploadMipmaps()
             if (mipmap.length < needed) {
                 return false;
             }
-            glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(format.internalFormat), GLsizei(w),
-                         GLsizei(h), 0, format.format, format.type, mipmap.address);
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(format.internalFormat), GLsizei(w), GLsizei(h), 0,
+                format.format, format.type, mipmap.address);
         } else {
-            glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), format.internalFormat, GLsizei(w),
-                                   GLsizei(h), 0, GLsizei(mipmap.length), mipmap.address);
+            glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), format.internalFormat, GLsizei(w), GLsizei(h),
+                0, GLsizei(mipmap.length), mipmap.address);
         }
         if (glGetError() != GL_NO_ERROR) {
             return false;

@@ -141,7 +141,6 @@ void ccGLStateInvalidate()
 }
 
 void ccGLStateProjectionChanged()
-{
-}
+{ }
 
 }  // namespace engine

@@ -138,39 +138,38 @@ struct ccAnimationFrameData {
     CCSize size;
 };
 
-static_assert(sizeof(ccColor3B) == 3 && sizeof(ccColor4B) == 4 && sizeof(ccColor4F) == 16,
-              "colour records are packed");
-static_assert(sizeof(ccV2F_C4B_T2F) == 20 && sizeof(ccV2F_C4F_T2F) == 32 &&
-                  sizeof(ccV3F_C4B_T2F) == 24,
-              "vertex records have no padding");
-static_assert(sizeof(ccV3F_C4B_T2F_Quad) == 96 && sizeof(ccV2F_C4B_T2F_Quad) == 80 &&
-                  sizeof(ccV2F_C4F_T2F_Quad) == 128,
-              "quad records have no padding");
+static_assert(
+    sizeof(ccColor3B) == 3 && sizeof(ccColor4B) == 4 && sizeof(ccColor4F) == 16, "colour records are packed");
+static_assert(sizeof(ccV2F_C4B_T2F) == 20 && sizeof(ccV2F_C4F_T2F) == 32 && sizeof(ccV3F_C4B_T2F) == 24,
+    "vertex records have no padding");
+static_assert(
+    sizeof(ccV3F_C4B_T2F_Quad) == 96 && sizeof(ccV2F_C4B_T2F_Quad) == 80 && sizeof(ccV2F_C4F_T2F_Quad) == 128,
+    "quad records have no padding");
 static_assert(sizeof(ccPointSprite) == 16 && sizeof(ccTexParams) == 16, "record sizes");
 
 inline ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b)
 {
-    return ccColor3B{r, g, b};
+    return ccColor3B {r, g, b};
 }
 
 inline ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    return ccColor4B{r, g, b, a};
+    return ccColor4B {r, g, b, a};
 }
 
 inline ccColor4F ccc4f(float r, float g, float b, float a)
 {
-    return ccColor4F{r, g, b, a};
+    return ccColor4F {r, g, b, a};
 }
 
 inline ccColor4F ccc4FFromccc3B(ccColor3B c)
 {
-    return ccColor4F{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f};
+    return ccColor4F {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f};
 }
 
 inline ccColor4F ccc4FFromccc4B(ccColor4B c)
 {
-    return ccColor4F{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+    return ccColor4F {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
 }
 
 inline bool ccc4FEqual(ccColor4F a, ccColor4F b)
@@ -180,22 +179,22 @@ inline bool ccc4FEqual(ccColor4F a, ccColor4F b)
 
 inline ccVertex2F vertex2(float x, float y)
 {
-    return ccVertex2F{x, y};
+    return ccVertex2F {x, y};
 }
 
 inline ccVertex3F vertex3(float x, float y, float z)
 {
-    return ccVertex3F{x, y, z};
+    return ccVertex3F {x, y, z};
 }
 
 inline ccTex2F tex2(float u, float v)
 {
-    return ccTex2F{u, v};
+    return ccTex2F {u, v};
 }
 
 inline ccGridSize ccg(int32_t x, int32_t y)
 {
-    return ccGridSize{x, y};
+    return ccGridSize {x, y};
 }
 
 inline constexpr ccColor3B ccWHITE = {255, 255, 255};
@@ -218,8 +217,7 @@ constexpr uint32_t CC_BLEND_SRC = CC_GL_ONE;
 constexpr uint32_t CC_BLEND_DST = CC_GL_ONE_MINUS_SRC_ALPHA;
 inline constexpr ccBlendFunc kCCBlendFuncDefault = {CC_BLEND_SRC, CC_BLEND_DST};
 // Blend for colour that is not premultiplied.
-inline constexpr ccBlendFunc kCCBlendFuncNonPremultiplied = {CC_GL_SRC_ALPHA,
-                                                             CC_GL_ONE_MINUS_SRC_ALPHA};
+inline constexpr ccBlendFunc kCCBlendFuncNonPremultiplied = {CC_GL_SRC_ALPHA, CC_GL_ONE_MINUS_SRC_ALPHA};
 inline constexpr ccBlendFunc kCCBlendFuncAdditive = {CC_GL_SRC_ALPHA, CC_GL_ONE};
 
 }  // namespace engine

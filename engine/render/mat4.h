@@ -36,8 +36,8 @@ kmMat4* kmMat4RotationZ(kmMat4* out, float radians);
 kmMat4* kmMat4Inverse(kmMat4* out, const kmMat4* m);
 
 // The matrix glOrtho would build.
-kmMat4* kmMat4BuildOrthographic(kmMat4* out, float left, float right, float bottom, float top,
-                                float nearVal, float farVal);
+kmMat4* kmMat4BuildOrthographic(
+    kmMat4* out, float left, float right, float bottom, float top, float nearVal, float farVal);
 // The matrix gluPerspective would build, fovY in degrees. Leaves out untouched
 // and returns it when far equals near, the aspect is 0 or the half angle's sine is 0.
 kmMat4* kmMat4BuildPerspective(kmMat4* out, float fovY, float aspect, float zNear, float zFar);

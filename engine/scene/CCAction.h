@@ -37,7 +37,7 @@ public:
 
 protected:
     CCNode* m_originalTarget = nullptr;  // not retained
-    CCNode* m_target = nullptr;          // not retained
+    CCNode* m_target = nullptr;  // not retained
     int m_tag = kCCActionTagInvalid;
 };
 

@@ -5,9 +5,9 @@
 
 #include <uthash.h>
 
-#include "engine/scene/CCAction.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/ccCArray.h"
+#include "engine/scene/CCAction.h"
 #include "engine/scene/CCNode.h"
 
 namespace engine {
@@ -261,7 +261,8 @@ void CCActionManager::update(float delta)
             // index are stepped in this update too.
             for (element->actionIndex = 0; element->actionIndex < element->actions->count;
                  ++element->actionIndex) {
-                element->currentAction = static_cast<CCAction*>(element->actions->items[element->actionIndex]);
+                element->currentAction =
+                    static_cast<CCAction*>(element->actions->items[element->actionIndex]);
                 if (!element->currentAction)
                     continue;
 

@@ -97,8 +97,7 @@ float CCCamera::getZEye()
 const char* CCCamera::description()
 {
     std::snprintf(m_description, sizeof(m_description), "<CCCamera | center = (%.2f,%.2f,%.2f)>",
-                  static_cast<double>(m_fCenterX), static_cast<double>(m_fCenterY),
-                  static_cast<double>(m_fCenterZ));
+        static_cast<double>(m_fCenterX), static_cast<double>(m_fCenterY), static_cast<double>(m_fCenterZ));
     return m_description;
 }
 

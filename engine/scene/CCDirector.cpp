@@ -4,33 +4,32 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/scene/CCActionManager.h"
-#include "engine/platform/CCAccelerometer.h"
-#include "engine/platform/desktop/CCApplication.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCCommon.h"
-#include "engine/platform/CCEGLViewProtocol.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCNotificationCenter.h"
+#include "engine/base/CCPurgeList.h"
 #include "engine/base/CCShellHooks.h"
 #include "engine/base/CCTime.h"
-#include "engine/render/CCConfiguration.h"
 #include "engine/input/CCKeypadDispatcher.h"
-#include "engine/scene/CCNode.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/platform/CCAccelerometer.h"
+#include "engine/platform/CCEGLViewProtocol.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCApplication.h"
+#include "engine/render/CCConfiguration.h"
 #include "engine/render/CCProtocols.h"
-#include "engine/scene/CCScene.h"
-#include "engine/scene/CCScheduler.h"
-#include "engine/scene/CCStatsDisplayNode.h"
-#include "engine/base/CCPurgeList.h"
 #include "engine/render/CCRenderContext.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/CCTextureCache.h"
-#include "engine/input/CCTouchDispatcher.h"
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/kmGL.h"
 #include "engine/render/mat4.h"
-
+#include "engine/scene/CCActionManager.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
+#include "engine/scene/CCScheduler.h"
+#include "engine/scene/CCStatsDisplayNode.h"
 
 namespace engine {
 
@@ -244,7 +243,7 @@ void CCDirector::setOpenGLView(CCEGLViewProtocol* view)
         return;
     m_obWinSizeInPoints = view->getSize();
     m_obWinSizeInPixels = CCSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
-                                 m_obWinSizeInPoints.height * m_fContentScaleFactor);
+        m_obWinSizeInPoints.height * m_fContentScaleFactor);
     buildStatsLabels();
     applyDefaultGLState();
     if (m_fContentScaleFactor != 1.0f)
@@ -309,7 +308,7 @@ void CCDirector::updateWindowSize()
         return;
     m_obWinSizeInPoints = m_pobOpenGLView->getSize();
     m_obWinSizeInPixels = CCSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
-                                 m_obWinSizeInPoints.height * m_fContentScaleFactor);
+        m_obWinSizeInPoints.height * m_fContentScaleFactor);
     setProjection(m_eProjection);
 }
 
@@ -326,7 +325,7 @@ void CCDirector::setProjection(ccDirectorProjection kind)
         kmGLLoadIdentity();
         kmMat4 ortho;
         kmMat4BuildOrthographic(&ortho, 0, size.width / m_fContentScaleFactor, 0,
-                                size.height / m_fContentScaleFactor, -1024, 1024);
+            size.height / m_fContentScaleFactor, -1024, 1024);
         kmGLMultMatrix(&ortho);
         kmGLMatrixMode(KM_GL_MODELVIEW);
         kmGLLoadIdentity();
@@ -337,7 +336,8 @@ void CCDirector::setProjection(ccDirectorProjection kind)
         kmGLMatrixMode(KM_GL_PROJECTION);
         kmGLLoadIdentity();
         kmMat4 perspective;
-        kmMat4BuildPerspective(&perspective, 60, size.height != 0 ? size.width / size.height : 0, 0.1f, zeye * 2);
+        kmMat4BuildPerspective(
+            &perspective, 60, size.height != 0 ? size.width / size.height : 0, 0.1f, zeye * 2);
         kmGLMultMatrix(&perspective);
 
         kmGLMatrixMode(KM_GL_MODELVIEW);
@@ -505,7 +505,7 @@ void CCDirector::measureDeltaTime()
         m_bNextDeltaTimeZero = false;
     } else {
         const double delta = static_cast<double>(now.tv_sec - m_lastUpdateSec) +
-                             static_cast<double>(now.tv_usec - m_lastUpdateUsec) / 1000000.0;
+            static_cast<double>(now.tv_usec - m_lastUpdateUsec) / 1000000.0;
         m_fDeltaTime = delta < 0.0 ? 0.0f : static_cast<float>(delta);
     }
     m_lastUpdateSec = now.tv_sec;
@@ -543,7 +543,7 @@ void CCDirector::renderFrame()
         ccTimeValue now;
         ccGetTimeOfDay(&now, nullptr);
         m_fSecondsPerFrame = static_cast<float>(static_cast<double>(now.tv_sec - m_lastUpdateSec) +
-                                                static_cast<double>(now.tv_usec - m_lastUpdateUsec) / 1000000.0);
+            static_cast<double>(now.tv_usec - m_lastUpdateUsec) / 1000000.0);
     }
 }
 

@@ -35,7 +35,6 @@ public:
     virtual void applyProjection() = 0;
 };
 
-
 // The singleton that runs the engine: owns the scheduler, the action
 // manager, both dispatchers and the accelerometer front; holds the GL view,
 // the window sizes, the content scale factor and the projection; keeps the

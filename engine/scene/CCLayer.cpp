@@ -8,12 +8,12 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCScriptSupport.h"
-#include "engine/scene/CCDirector.h"
-#include "engine/render/CCGLProgram.h"
 #include "engine/input/CCKeypadDispatcher.h"
-#include "engine/render/CCShaderCache.h"
 #include "engine/input/CCTouchDispatcher.h"
+#include "engine/render/CCGLProgram.h"
+#include "engine/render/CCShaderCache.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/scene/CCDirector.h"
 
 namespace engine {
 
@@ -85,13 +85,14 @@ void CCLayer::registerTouchHandler()
         dispatcher->addStandardHandler(this, 0);
     else
         dispatcher->addTargetedHandler(this, m_pScriptTouchHandlerEntry->getPriority(),
-                                       m_pScriptTouchHandlerEntry->getSwallowsTouches());
+            m_pScriptTouchHandlerEntry->getSwallowsTouches());
 }
 
 void CCLayer::registerScriptTouchHandler(int handler, bool isMultiTouches, int priority, bool swallowsTouches)
 {
     unregisterScriptTouchHandler();
-    m_pScriptTouchHandlerEntry = CCTouchScriptHandlerEntry::create(handler, isMultiTouches, priority, swallowsTouches);
+    m_pScriptTouchHandlerEntry =
+        CCTouchScriptHandlerEntry::create(handler, isMultiTouches, priority, swallowsTouches);
     if (m_pScriptTouchHandlerEntry)
         m_pScriptTouchHandlerEntry->retain();
 }
@@ -473,10 +474,10 @@ void CCLayerGradient::updateColor()
     }
 
     const float opacity = m_cOpacity / 255.0f;
-    const ccColor4F S = ccc4f(m_tColor.r / 255.0f, m_tColor.g / 255.0f, m_tColor.b / 255.0f,
-                              m_cStartOpacity * opacity / 255.0f);
+    const ccColor4F S = ccc4f(
+        m_tColor.r / 255.0f, m_tColor.g / 255.0f, m_tColor.b / 255.0f, m_cStartOpacity * opacity / 255.0f);
     const ccColor4F E = ccc4f(m_endColor.r / 255.0f, m_endColor.g / 255.0f, m_endColor.b / 255.0f,
-                              m_cEndOpacity * opacity / 255.0f);
+        m_cEndOpacity * opacity / 255.0f);
 
     const float weights[4] = {
         (c + ux + uy) / (2.0f * c),  // bottom left
@@ -486,8 +487,8 @@ void CCLayerGradient::updateColor()
     };
     for (int i = 0; i < 4; ++i) {
         const float f = weights[i];
-        m_pSquareColors[i] = ccc4f(E.r + (S.r - E.r) * f, E.g + (S.g - E.g) * f, E.b + (S.b - E.b) * f,
-                                   E.a + (S.a - E.a) * f);
+        m_pSquareColors[i] =
+            ccc4f(E.r + (S.r - E.r) * f, E.g + (S.g - E.g) * f, E.b + (S.b - E.b) * f, E.a + (S.a - E.a) * f);
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "engine/platform/CCAccelerometer.h"
 #include "engine/input/CCKeypadDelegate.h"
-#include "engine/scene/CCNode.h"
-#include "engine/render/CCProtocols.h"
 #include "engine/input/CCTouchDelegateProtocol.h"
+#include "engine/platform/CCAccelerometer.h"
+#include "engine/render/CCProtocols.h"
 #include "engine/render/ccTypes.h"
+#include "engine/scene/CCNode.h"
 
 namespace engine {
 
@@ -18,7 +18,10 @@ class CCTouchScriptHandlerEntry;
 // registered with the touch dispatcher, the accelerometer and the keypad
 // dispatcher; its flags say which. Anchored at its centre, positioned by its
 // origin, sized to the window by init.
-class CCLayer : public CCNode, public CCTouchDelegate, public CCAccelerometerDelegate, public CCKeypadDelegate {
+class CCLayer : public CCNode,
+                public CCTouchDelegate,
+                public CCAccelerometerDelegate,
+                public CCKeypadDelegate {
 public:
     CCLayer();
     ~CCLayer() override;

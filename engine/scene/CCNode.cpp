@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "engine/scene/CCAction.h"
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCString.h"
 #include "engine/platform/CCTouch.h"
+#include "engine/render/CCGLProgram.h"
+#include "engine/render/kmGL.h"
+#include "engine/scene/CCAction.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCCamera.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/render/CCGLProgram.h"
 #include "engine/scene/CCScheduler.h"
-#include "engine/render/kmGL.h"
 
 #include "engine/scene/CCGridProtocol.h"
 
@@ -462,8 +462,8 @@ void CCNode::sortAllChildren()
             while (j >= 0) {
                 CCNode* before = static_cast<CCNode*>(items[j]);
                 const bool after = moving->m_nZOrder < before->m_nZOrder ||
-                                   (moving->m_nZOrder == before->m_nZOrder &&
-                                    moving->m_nOrderOfArrival < before->m_nOrderOfArrival);
+                    (moving->m_nZOrder == before->m_nZOrder &&
+                        moving->m_nOrderOfArrival < before->m_nOrderOfArrival);
                 if (!after)
                     break;
                 items[j + 1] = items[j];
@@ -478,8 +478,7 @@ void CCNode::sortAllChildren()
 // --- drawing ------------------------------------------------------------------
 
 void CCNode::draw()
-{
-}
+{ }
 
 namespace {
 
@@ -589,14 +588,15 @@ CCAffineTransform CCNode::nodeToParentTransform()
             y += -s * ax * m_fScaleX - c * ay * m_fScaleY;
         }
 
-        m_sTransform = CCAffineTransformMake(c * m_fScaleX, s * m_fScaleX, -s * m_fScaleY, c * m_fScaleY, x, y);
+        m_sTransform =
+            CCAffineTransformMake(c * m_fScaleX, s * m_fScaleX, -s * m_fScaleY, c * m_fScaleY, x, y);
 
         if (needsSkew) {
             const float tanX = std::tan(m_fSkewX * 0.017453292f);
             const float tanY = std::tan(m_fSkewY * 0.017453292f);
             const CCAffineTransform& t = m_sTransform;
-            CCAffineTransform skewed = CCAffineTransformMake(t.a + tanY * t.c, t.b + tanY * t.d, tanX * t.a + t.c,
-                                                             tanX * t.b + t.d, t.tx, t.ty);
+            CCAffineTransform skewed = CCAffineTransformMake(
+                t.a + tanY * t.c, t.b + tanY * t.d, tanX * t.a + t.c, tanX * t.b + t.d, t.tx, t.ty);
             if (hasAnchor) {
                 skewed.tx = skewed.tx - ax * skewed.a - ay * skewed.c;
                 skewed.ty = skewed.ty - ax * skewed.b - ay * skewed.d;

@@ -2,8 +2,8 @@
 
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCGeometry.h"
-#include "engine/base/CCObject.h"
 #include "engine/base/CCHandlers.h"
+#include "engine/base/CCObject.h"
 
 namespace engine {
 

@@ -33,8 +33,8 @@ bool CCTimer::initWithScriptHandler(int handler, float seconds)
     return true;
 }
 
-bool CCTimer::initWithTarget(CCScheduler* scheduler, CCObject* target, CCTimerHandler handler,
-                             float seconds, unsigned int repeat, float delay)
+bool CCTimer::initWithTarget(CCScheduler* scheduler, CCObject* target, CCTimerHandler handler, float seconds,
+    unsigned int repeat, float delay)
 {
     m_scheduler = scheduler;
     m_target = target;
@@ -227,8 +227,8 @@ void CCScheduler::scheduleTimer(CCTimerHandler handler, CCObject* target, float 
     scheduleTimer(handler, target, interval, paused, kCCRepeatForever, 0.0f);
 }
 
-void CCScheduler::scheduleTimer(CCTimerHandler handler, CCObject* target, float interval, bool paused,
-                                unsigned int repeat, float delay)
+void CCScheduler::scheduleTimer(
+    CCTimerHandler handler, CCObject* target, float interval, bool paused, unsigned int repeat, float delay)
 {
     tHashTimerEntry* entry = nullptr;
     HASH_FIND_PTR(m_hashForTimers, &target, entry);
@@ -417,7 +417,8 @@ void CCScheduler::unscheduleEverything()
     // Collect first: removing a registration may release the last reference
     // of a target whose destructor unschedules others.
     std::vector<CCObject*> targets;
-    for (tHashTimerEntry* entry = m_hashForTimers; entry; entry = static_cast<tHashTimerEntry*>(entry->hh.next)) {
+    for (tHashTimerEntry* entry = m_hashForTimers; entry;
+         entry = static_cast<tHashTimerEntry*>(entry->hh.next)) {
         if (entry->target) {
             entry->target->retain();
             targets.push_back(entry->target);
@@ -540,13 +541,13 @@ void CCScheduler::update(float delta)
 
     // Per-frame updates: negative, zero, positive. Entries are only marked
     // while the lock is held, so remembering the next one is safe.
-    for (tListEntry* entry = m_updatesNegList, *next = nullptr; entry; entry = next) {
+    for (tListEntry *entry = m_updatesNegList, *next = nullptr; entry; entry = next) {
         next = entry->next;
         if (!entry->paused && !entry->markedForDeletion)
             entry->target->update(delta);
     }
 
-    for (tListEntry* entry = m_updates0List, *next = nullptr; entry; entry = next) {
+    for (tListEntry *entry = m_updates0List, *next = nullptr; entry; entry = next) {
         next = entry->next;
         if (!entry->paused && !entry->markedForDeletion) {
             CCScriptEngineProtocol* engine = CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
@@ -556,7 +557,7 @@ void CCScheduler::update(float delta)
         }
     }
 
-    for (tListEntry* entry = m_updatesPosList, *next = nullptr; entry; entry = next) {
+    for (tListEntry *entry = m_updatesPosList, *next = nullptr; entry; entry = next) {
         next = entry->next;
         if (!entry->paused && !entry->markedForDeletion)
             entry->target->update(delta);
@@ -596,7 +597,8 @@ void CCScheduler::update(float delta)
         for (unsigned int i = m_scriptHandlerEntries->count(); i-- > 0;) {
             if (i >= m_scriptHandlerEntries->count())
                 continue;
-            auto* entry = static_cast<CCSchedulerScriptHandlerEntry*>(m_scriptHandlerEntries->objectAtIndex(i));
+            auto* entry =
+                static_cast<CCSchedulerScriptHandlerEntry*>(m_scriptHandlerEntries->objectAtIndex(i));
             if (entry->isMarkedForDeletion()) {
                 m_scriptHandlerEntries->removeObjectAtIndex(i);
             } else if (!entry->isPaused()) {
@@ -609,7 +611,7 @@ void CCScheduler::update(float delta)
 
     // Deferred removals of per-frame updates.
     for (tListEntry** list : {&m_updatesNegList, &m_updates0List, &m_updatesPosList}) {
-        for (tListEntry* entry = *list, *next = nullptr; entry; entry = next) {
+        for (tListEntry *entry = *list, *next = nullptr; entry; entry = next) {
             next = entry->next;
             if (entry->markedForDeletion)
                 removeUpdateFromHash(entry);

@@ -4,9 +4,9 @@
 #include <climits>
 #include <vector>
 
+#include "engine/base/CCHandlers.h"
 #include "engine/base/CCObject.h"
 #include "engine/base/CCScriptSupport.h"
-#include "engine/base/CCHandlers.h"
 
 namespace engine {
 
@@ -34,8 +34,8 @@ public:
 
     // A handler timer owned by `scheduler` (which removes it when its repeats
     // are used up).
-    bool initWithTarget(CCScheduler* scheduler, CCObject* target, CCTimerHandler handler,
-                        float seconds, unsigned int repeat, float delay);
+    bool initWithTarget(CCScheduler* scheduler, CCObject* target, CCTimerHandler handler, float seconds,
+        unsigned int repeat, float delay);
 
     float getInterval() const { return m_interval; }
     void setInterval(float seconds) { m_interval = seconds; }
@@ -85,7 +85,7 @@ public:
     // interval of an existing one with the same handler. `paused` applies
     // only when the target has no timers yet.
     void scheduleTimer(CCTimerHandler handler, CCObject* target, float interval, bool paused,
-                       unsigned int repeat, float delay);
+        unsigned int repeat, float delay);
     void scheduleTimer(CCTimerHandler handler, CCObject* target, float interval, bool paused);
     void unscheduleTimer(CCTimerHandler handler, CCObject* target);
 

@@ -6,8 +6,7 @@
 
 namespace engine {
 
-CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int handler, float interval,
-                                                                     bool paused)
+CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int handler, float interval, bool paused)
 {
     CCSchedulerScriptHandlerEntry* entry = new CCSchedulerScriptHandlerEntry(handler, paused);
     entry->m_pTimer = new CCTimer();
@@ -20,16 +19,12 @@ CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int handler
 }
 
 CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int handler, bool paused)
-    : CCScriptHandlerEntry(handler)
-    , m_pTimer(nullptr)
-    , m_bPaused(paused)
-    , m_bMarkedForDeletion(false)
-{
-}
+    : CCScriptHandlerEntry(handler), m_pTimer(nullptr), m_bPaused(paused), m_bMarkedForDeletion(false)
+{ }
 
 CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry()
 {
     CC_SAFE_RELEASE(m_pTimer);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -5,13 +5,13 @@
 #include "engine/actions/CCActionInstant.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCSet.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
-#include "engine/script/tolua_fix.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
-#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScheduler.h"
+#include "engine/script/tolua_fix.h"
 
 extern "C" {
 #include "lualib.h"
@@ -46,7 +46,8 @@ CCLuaEngine* CCLuaEngine::sharedEngine()
     return s_sharedEngine;
 }
 
-CCLuaEngine::CCLuaEngine() : m_state(nullptr) {}
+CCLuaEngine::CCLuaEngine() : m_state(nullptr)
+{ }
 
 CCLuaEngine::~CCLuaEngine()
 {

@@ -54,8 +54,14 @@ public:
     bool getBool() const { return m_kind == kCCLuaVariantBoolean && m_value.boolValue; }
     // Null unless the variant holds that kind.
     const std::string* getString() const { return m_kind == kCCLuaVariantString ? m_value.string : nullptr; }
-    const CCLuaVariantDict* getDict() const { return m_kind == kCCLuaVariantDictionary ? m_value.dict : nullptr; }
-    const CCLuaVariantArray* getArray() const { return m_kind == kCCLuaVariantArray ? m_value.array : nullptr; }
+    const CCLuaVariantDict* getDict() const
+    {
+        return m_kind == kCCLuaVariantDictionary ? m_value.dict : nullptr;
+    }
+    const CCLuaVariantArray* getArray() const
+    {
+        return m_kind == kCCLuaVariantArray ? m_value.array : nullptr;
+    }
     CCObject* getObject() const { return m_kind == kCCLuaVariantObject ? m_value.object : nullptr; }
     const char* getTypeName() const { return m_kind == kCCLuaVariantObject ? m_typeName.c_str() : nullptr; }
 

@@ -135,7 +135,7 @@ int toluafixRemoveCCObjectByRefid(lua_State* L, int refid)
     void** box = static_cast<void**>(lua_touserdata(L, -1));
     if (!box) {
         std::printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid,
-                    ptr, typeName);
+            ptr, typeName);
         lua_settop(L, top);
         return -1;
     }

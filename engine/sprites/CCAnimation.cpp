@@ -3,9 +3,9 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCPlatformMacros.h"
-#include "engine/sprites/CCSpriteFrame.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
+#include "engine/sprites/CCSpriteFrame.h"
 
 namespace engine {
 
@@ -17,7 +17,8 @@ CCAnimationFrame::~CCAnimationFrame()
     CC_SAFE_RELEASE(m_pUserInfo);
 }
 
-bool CCAnimationFrame::initWithSpriteFrame(CCSpriteFrame* spriteFrame, float delayUnits, CCDictionary* userInfo)
+bool CCAnimationFrame::initWithSpriteFrame(
+    CCSpriteFrame* spriteFrame, float delayUnits, CCDictionary* userInfo)
 {
     setSpriteFrame(spriteFrame);
     setDelayUnits(delayUnits);

@@ -3,9 +3,9 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCPlatformMacros.h"
 #include "engine/base/CCString.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/sprites/CCAnimation.h"
 #include "engine/sprites/CCSpriteFrame.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -28,7 +28,8 @@ CCArray* arrayFor(CCDictionary* parent, const char* key)
 
 }  // namespace
 
-CCAnimationCache::CCAnimationCache() : m_pAnimations(new CCDictionary()) {}
+CCAnimationCache::CCAnimationCache() : m_pAnimations(new CCDictionary())
+{ }
 
 CCAnimationCache::~CCAnimationCache()
 {
@@ -161,14 +162,14 @@ void CCAnimationCache::addAnimationsOfFormat2(CCDictionary* animations)
                 continue;
             CCAnimationFrame* step = new CCAnimationFrame();
             step->initWithSpriteFrame(frame, stepDescription->valueForKey("delayUnits")->floatValue(),
-                                      dictionaryFor(stepDescription, "notification"));
+                dictionaryFor(stepDescription, "notification"));
             steps->addObject(step);
             step->release();
         }
 
         CCAnimation* animation = new CCAnimation();
-        animation->initFromAnimationFrames(steps, description->valueForKey("delayPerUnit")->floatValue(),
-                                           static_cast<unsigned int>(loops));
+        animation->initFromAnimationFrames(
+            steps, description->valueForKey("delayPerUnit")->floatValue(), static_cast<unsigned int>(loops));
         animation->setRestoreOriginalFrame(restore);
         sharedAnimationCache()->addAnimation(animation, entry->getStrKey());
         animation->release();

@@ -19,8 +19,8 @@ CCAtlasNode::~CCAtlasNode()
         m_pTextureAtlas->release();
 }
 
-CCAtlasNode* CCAtlasNode::create(const char* tileFile, unsigned int tileWidth, unsigned int tileHeight,
-                                 unsigned int itemsToRender)
+CCAtlasNode* CCAtlasNode::create(
+    const char* tileFile, unsigned int tileWidth, unsigned int tileHeight, unsigned int itemsToRender)
 {
     CCAtlasNode* node = new CCAtlasNode();
     if (node->initWithTileImage(tileFile, tileWidth, tileHeight, itemsToRender)) {
@@ -31,15 +31,15 @@ CCAtlasNode* CCAtlasNode::create(const char* tileFile, unsigned int tileWidth, u
     return nullptr;
 }
 
-bool CCAtlasNode::initWithTileImage(const char* tileFile, unsigned int tileWidth, unsigned int tileHeight,
-                                    unsigned int itemsToRender)
+bool CCAtlasNode::initWithTileImage(
+    const char* tileFile, unsigned int tileWidth, unsigned int tileHeight, unsigned int itemsToRender)
 {
     m_uItemWidth = tileWidth;
     m_uItemHeight = tileHeight;
     m_cOpacity = 255;
     m_tColor = m_tColorUnmodified = ccWHITE;
     m_bIsOpacityModifyRGB = true;
-    m_tBlendFunc = ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    m_tBlendFunc = ccBlendFunc {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 
     CCTextureAtlas* atlas = new CCTextureAtlas();
     if (tileFile && atlas->initWithFile(tileFile, itemsToRender))
@@ -102,7 +102,7 @@ void CCAtlasNode::updateBlendFunc()
 {
     CCTexture2D* texture = getTexture();
     if (texture && !texture->hasPremultipliedAlpha())
-        m_tBlendFunc = ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+        m_tBlendFunc = ccBlendFunc {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 }
 
 void CCAtlasNode::updateOpacityModifyRGB()
@@ -144,9 +144,10 @@ void CCAtlasNode::draw()
     program->bindProgram();
     program->setMVPMatrixUniform();
     ccGLStateBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
-    const float color[4] = {m_tColor.r / 255.0f, m_tColor.g / 255.0f, m_tColor.b / 255.0f, m_cOpacity / 255.0f};
+    const float color[4] = {
+        m_tColor.r / 255.0f, m_tColor.g / 255.0f, m_tColor.b / 255.0f, m_cOpacity / 255.0f};
     program->setUniformVec4Array(m_nUniformColor, color, 1);
     m_pTextureAtlas->drawNumberOfQuads(m_uQuadsToDraw, 0);
 }
 
-} // namespace engine
+}  // namespace engine

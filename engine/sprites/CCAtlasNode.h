@@ -4,9 +4,9 @@
 // Draws equal-sized tiles cut from one texture through a texture atlas,
 // tinted by one colour uniform, in one draw call.
 
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/render/ccTypes.h"
+#include "engine/scene/CCNode.h"
 
 namespace engine {
 
@@ -19,10 +19,10 @@ public:
     ~CCAtlasNode() override;
 
     // Null when the image cannot be loaded or holds no whole tile.
-    static CCAtlasNode* create(const char* tileFile, unsigned int tileWidth, unsigned int tileHeight,
-                               unsigned int itemsToRender);
-    bool initWithTileImage(const char* tileFile, unsigned int tileWidth, unsigned int tileHeight,
-                           unsigned int itemsToRender);
+    static CCAtlasNode* create(
+        const char* tileFile, unsigned int tileWidth, unsigned int tileHeight, unsigned int itemsToRender);
+    bool initWithTileImage(
+        const char* tileFile, unsigned int tileWidth, unsigned int tileHeight, unsigned int itemsToRender);
 
     virtual CCTextureAtlas* getTextureAtlas() { return m_pTextureAtlas; }
     virtual void setTextureAtlas(CCTextureAtlas* atlas);
@@ -42,7 +42,7 @@ public:
     virtual void setQuadsToDraw(unsigned int quads) { m_uQuadsToDraw = quads; }
 
     // Writes the quads; nothing in the base.
-    virtual void updateAtlasValues() {}
+    virtual void updateAtlasValues() { }
 
     CCTexture2D* getTexture() override;
     void setTexture(CCTexture2D* texture) override;
@@ -66,7 +66,7 @@ protected:
     unsigned int m_uItemWidth = 0;
     unsigned int m_uItemHeight = 0;
     ccColor3B m_tColorUnmodified = {255, 255, 255};
-    CCTextureAtlas* m_pTextureAtlas = nullptr; // retained
+    CCTextureAtlas* m_pTextureAtlas = nullptr;  // retained
     bool m_bIsOpacityModifyRGB = false;
     ccBlendFunc m_tBlendFunc = kCCBlendFuncDefault;
     uint8_t m_cOpacity = 0;
@@ -75,6 +75,6 @@ protected:
     int m_nUniformColor = 0;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

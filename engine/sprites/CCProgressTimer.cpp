@@ -6,12 +6,12 @@
 #include <GLES2/gl2.h>
 
 #include "engine/base/CCPointExtension.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCShaderCache.h"
-#include "engine/sprites/CCSprite.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
 
 namespace engine {
 
@@ -144,14 +144,14 @@ CCPoint CCProgressTimer::vertexAt(const CCPoint& alpha) const
 ccTex2F CCProgressTimer::texCoordAt(const CCPoint& alpha) const
 {
     if (!m_pSprite)
-        return ccTex2F{0.0f, 0.0f};
+        return ccTex2F {0.0f, 0.0f};
     CCPoint a = alpha;
     if (m_pSprite->isTextureRectRotated())
         a = CCPoint(alpha.y, alpha.x);
     const ccV3F_C4B_T2F_Quad quad = m_pSprite->getQuad();
     const ccTex2F min = quad.bl.texCoords;
     const ccTex2F max = quad.tr.texCoords;
-    return ccTex2F{min.u * (1.0f - a.x) + max.u * a.x, min.v * (1.0f - a.y) + max.v * a.y};
+    return ccTex2F {min.u * (1.0f - a.x) + max.u * a.x, min.v * (1.0f - a.y) + max.v * a.y};
 }
 
 CCPoint CCProgressTimer::cornerAt(unsigned int index) const
@@ -167,14 +167,15 @@ CCPoint CCProgressTimer::cornerAt(unsigned int index) const
         xBit = 2 * index + 1;
         yBit = 2 * index;
     }
-    return CCPoint(static_cast<float>((kCornerBits >> xBit) & 1u), static_cast<float>((kCornerBits >> yBit) & 1u));
+    return CCPoint(
+        static_cast<float>((kCornerBits >> xBit) & 1u), static_cast<float>((kCornerBits >> yBit) & 1u));
 }
 
 ccV2F_C4B_T2F CCProgressTimer::makeVertex(const CCPoint& alpha) const
 {
-    ccV2F_C4B_T2F vertex{};
+    ccV2F_C4B_T2F vertex {};
     const CCPoint position = vertexAt(alpha);
-    vertex.vertices = ccVertex2F{position.x, position.y};
+    vertex.vertices = ccVertex2F {position.x, position.y};
     vertex.texCoords = texCoordAt(alpha);
     if (m_pSprite)
         vertex.colors = m_pSprite->getQuad().tl.colors;
@@ -241,7 +242,7 @@ void CCProgressTimer::buildRadialVertices()
 
     const size_t count = index + 3;
     if (m_vertexData.size() != count) {
-        m_vertexData.assign(count, ccV2F_C4B_T2F{});
+        m_vertexData.assign(count, ccV2F_C4B_T2F {});
         m_vertexData[0] = makeVertex(m_tMidpoint);
         m_vertexData[1] = makeVertex(topMid);
         for (unsigned int k = 0; k < index; ++k)
@@ -257,8 +258,8 @@ void CCProgressTimer::buildBarVertices()
         return;
     const float alpha = m_fPercentage / 100.0f;
     const CCPoint offset = ccpMult(CCPoint((1.0f - m_tBarChangeRate.x) + alpha * m_tBarChangeRate.x,
-                                           (1.0f - m_tBarChangeRate.y) + alpha * m_tBarChangeRate.y),
-                                   0.5f);
+                                       (1.0f - m_tBarChangeRate.y) + alpha * m_tBarChangeRate.y),
+        0.5f);
     CCPoint min = ccpSub(m_tMidpoint, offset);
     CCPoint max = ccpAdd(m_tMidpoint, offset);
     // Keep the box's size while pushing it inside the unit square.
@@ -281,14 +282,14 @@ void CCProgressTimer::buildBarVertices()
 
     if (!m_bReverseDirection) {
         if (m_vertexData.size() != 4)
-            m_vertexData.assign(4, ccV2F_C4B_T2F{});
+            m_vertexData.assign(4, ccV2F_C4B_T2F {});
         m_vertexData[0] = makeVertex(CCPoint(min.x, max.y));
         m_vertexData[1] = makeVertex(CCPoint(min.x, min.y));
         m_vertexData[2] = makeVertex(CCPoint(max.x, max.y));
         m_vertexData[3] = makeVertex(CCPoint(max.x, min.y));
     } else {
         if (m_vertexData.size() != 8) {
-            m_vertexData.assign(8, ccV2F_C4B_T2F{});
+            m_vertexData.assign(8, ccV2F_C4B_T2F {});
             m_vertexData[0] = makeVertex(CCPoint(0.0f, 1.0f));
             m_vertexData[1] = makeVertex(CCPoint(0.0f, 0.0f));
             m_vertexData[6] = makeVertex(CCPoint(1.0f, 1.0f));
@@ -318,12 +319,12 @@ void CCProgressTimer::draw()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     const GLsizei stride = sizeof(ccV2F_C4B_T2F);
     const char* base = reinterpret_cast<const char*>(m_vertexData.data());
-    glVertexAttribPointer(ccAttribIndexPosition, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(ccV2F_C4B_T2F, vertices));
-    glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(ccV2F_C4B_T2F, colors));
-    glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(ccV2F_C4B_T2F, texCoords));
+    glVertexAttribPointer(
+        ccAttribIndexPosition, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV2F_C4B_T2F, vertices));
+    glVertexAttribPointer(
+        ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(ccV2F_C4B_T2F, colors));
+    glVertexAttribPointer(
+        ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV2F_C4B_T2F, texCoords));
 
     const GLsizei count = static_cast<GLsizei>(m_vertexData.size());
     if (m_eType == kCCProgressTimerTypeRadial) {

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/CCFileUtils.h"
-#include "engine/platform/CCImage.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCPointExtension.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCImage.h"
 #include "engine/render/CCConfiguration.h"
-#include "engine/scene/CCDirector.h"
-#include "engine/sprites/CCSprite.h"
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/kmGL.h"
 #include "engine/render/mat4.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
 
 namespace engine {
 
@@ -30,14 +30,13 @@ CCRenderTexture::CCRenderTexture()
       m_uFBO(0),
       m_uDepthRenderBuffer(0),
       m_nOldFBO(0),
-      m_aOldViewport{0, 0, 0, 0},
+      m_aOldViewport {0, 0, 0, 0},
       m_pTexture(nullptr),
       m_pUITextureImage(nullptr),
       m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888)
 {
     CCNotificationCenter::sharedNotificationCenter()->registerObserver(
-        this, CC_NOTIFICATION_HANDLER(CCRenderTexture::listenToBackground), kBackgroundEvent,
-        nullptr);
+        this, CC_NOTIFICATION_HANDLER(CCRenderTexture::listenToBackground), kBackgroundEvent, nullptr);
 }
 
 CCRenderTexture::~CCRenderTexture()
@@ -67,8 +66,8 @@ CCRenderTexture* CCRenderTexture::create(int width, int height, CCTexture2DPixel
     return create(width, height, format, 0);
 }
 
-CCRenderTexture* CCRenderTexture::create(int width, int height, CCTexture2DPixelFormat format,
-                                         GLuint depthStencilFormat)
+CCRenderTexture* CCRenderTexture::create(
+    int width, int height, CCTexture2DPixelFormat format, GLuint depthStencilFormat)
 {
     CCRenderTexture* texture = new CCRenderTexture();
     if (!texture->initWithDimensions(width, height, format, depthStencilFormat)) {
@@ -79,8 +78,8 @@ CCRenderTexture* CCRenderTexture::create(int width, int height, CCTexture2DPixel
     return texture;
 }
 
-bool CCRenderTexture::initWithDimensions(int width, int height, CCTexture2DPixelFormat format,
-                                         GLuint depthStencilFormat)
+bool CCRenderTexture::initWithDimensions(
+    int width, int height, CCTexture2DPixelFormat format, GLuint depthStencilFormat)
 {
     // A framebuffer needs a texture with image data it can draw into.
     if (width <= 0 || height <= 0 || format < kCCTexture2DPixelFormat_RGBA8888 ||
@@ -113,26 +112,24 @@ bool CCRenderTexture::initWithDimensions(int width, int height, CCTexture2DPixel
     m_ePixelFormat = format;
 
     m_pTexture = new CCTexture2D();
-    m_pTexture->initWithPixelData(zeros, format, textureWidth, textureHeight,
-                                  CCSize(static_cast<float>(w), static_cast<float>(h)));
+    m_pTexture->initWithPixelData(
+        zeros, format, textureWidth, textureHeight, CCSize(static_cast<float>(w), static_cast<float>(h)));
     std::free(zeros);
 
     GLint oldRenderBuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
     glGenFramebuffers(1, &m_uFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           m_pTexture->getName(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_pTexture->getName(), 0);
     if (depthStencilFormat != 0) {
         glGenRenderbuffers(1, &m_uDepthRenderBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, m_uDepthRenderBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, depthStencilFormat, GLsizei(textureWidth),
-                              GLsizei(textureHeight));
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  m_uDepthRenderBuffer);
+        glRenderbufferStorage(
+            GL_RENDERBUFFER, depthStencilFormat, GLsizei(textureWidth), GLsizei(textureHeight));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_uDepthRenderBuffer);
         if (depthStencilFormat == kDepth24Stencil8) {
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                      m_uDepthRenderBuffer);
+            glFramebufferRenderbuffer(
+                GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uDepthRenderBuffer);
         }
     }
     m_pTexture->setAliasTexParameters();
@@ -301,12 +298,10 @@ CCImage* CCRenderTexture::newCCImage()
 
     // GL reads the bottom row first; images keep the top row first.
     for (int row = 0; row < h; ++row) {
-        std::memcpy(&pixels[size_t(row) * rowBytes], &buffer[size_t(h - 1 - row) * rowBytes],
-                    rowBytes);
+        std::memcpy(&pixels[size_t(row) * rowBytes], &buffer[size_t(h - 1 - row) * rowBytes], rowBytes);
     }
     CCImage* image = new CCImage();
-    if (!image->initWithEncodedData(pixels.data(), int(pixels.size()), CCImage::kFormatRawData, w,
-                                    h, 8)) {
+    if (!image->initWithEncodedData(pixels.data(), int(pixels.size()), CCImage::kFormatRawData, w, h, 8)) {
         image->release();
         return nullptr;
     }

@@ -8,8 +8,8 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCTexture2D.h"
+#include "engine/scene/CCNode.h"
 
 namespace engine {
 
@@ -32,11 +32,10 @@ public:
     static CCRenderTexture* create(int width, int height, CCTexture2DPixelFormat format);
     // depthStencilFormat: 0 for none, a depth format, or GL_DEPTH24_STENCIL8_OES
     // for a packed depth and stencil buffer.
-    static CCRenderTexture* create(int width, int height, CCTexture2DPixelFormat format,
-                                   GLuint depthStencilFormat);
+    static CCRenderTexture* create(
+        int width, int height, CCTexture2DPixelFormat format, GLuint depthStencilFormat);
 
-    bool initWithDimensions(int width, int height, CCTexture2DPixelFormat format,
-                            GLuint depthStencilFormat);
+    bool initWithDimensions(int width, int height, CCTexture2DPixelFormat format, GLuint depthStencilFormat);
 
     virtual CCSprite* getSprite() { return m_pSprite; }
     virtual void setSprite(CCSprite* sprite) { m_pSprite = sprite; }

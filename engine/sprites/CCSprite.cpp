@@ -7,18 +7,18 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCPlatformMacros.h"
-#include "engine/sprites/CCAnimation.h"
-#include "engine/sprites/CCAnimationCache.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCShaderCache.h"
-#include "engine/sprites/CCSpriteBatchNode.h"
-#include "engine/sprites/CCSpriteFrame.h"
-#include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCAnimation.h"
+#include "engine/sprites/CCAnimationCache.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
+#include "engine/sprites/CCSpriteFrame.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 
 namespace engine {
 
@@ -29,8 +29,7 @@ float scaleFactor()
     return CCDirector::sharedDirector()->getContentScaleFactor();
 }
 
-template <typename Init>
-CCSprite* make(Init init)
+template <typename Init> CCSprite* make(Init init)
 {
     CCSprite* sprite = new CCSprite();
     if (init(sprite)) {
@@ -125,7 +124,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     m_obOffsetPosition = CCPoint();
     m_bHasChildren = false;
 
-    m_sQuad = ccV3F_C4B_T2F_Quad{};
+    m_sQuad = ccV3F_C4B_T2F_Quad {};
     const ccColor4B white = {255, 255, 255, 255};
     m_sQuad.tl.colors = m_sQuad.bl.colors = m_sQuad.tr.colors = m_sQuad.br.colors = white;
 
@@ -312,8 +311,8 @@ void CCSprite::updateTransform()
             if (parentIsBatch)
                 m_transformToBatch = nodeToParentTransform();
             else
-                m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(),
-                                                             static_cast<CCSprite*>(parent)->m_transformToBatch);
+                m_transformToBatch = CCAffineTransformConcat(
+                    nodeToParentTransform(), static_cast<CCSprite*>(parent)->m_transformToBatch);
 
             const CCAffineTransform& t = m_transformToBatch;
             const float x1 = m_obOffsetPosition.x;
@@ -400,8 +399,8 @@ void CCSprite::setDisplayFrameWithAnimationName(const char* name, int index)
     CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(name);
     if (!animation || index < 0 || !animation->getFrames())
         return;
-    CCAnimationFrame* step =
-        static_cast<CCAnimationFrame*>(animation->getFrames()->objectAtIndex(static_cast<unsigned int>(index)));
+    CCAnimationFrame* step = static_cast<CCAnimationFrame*>(
+        animation->getFrames()->objectAtIndex(static_cast<unsigned int>(index)));
     if (!step)
         return;
     setDisplayFrame(step->getSpriteFrame());
@@ -415,16 +414,16 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
     const GLuint frameName = texture ? texture->getName() : 0;
     const GLuint ownName = m_pobTexture ? m_pobTexture->getName() : 0;
     return frame->getRect().equals(m_obRect) && frameName == ownName &&
-           frame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
+        frame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
 }
 
 CCSpriteFrame* CCSprite::displayFrame()
 {
     const float f = scaleFactor();
     const CCSize& content = getContentSize();
-    return CCSpriteFrame::createWithTexture(
-        m_pobTexture,
-        CCRect(m_obRect.origin.x * f, m_obRect.origin.y * f, m_obRect.size.width * f, m_obRect.size.height * f),
+    return CCSpriteFrame::createWithTexture(m_pobTexture,
+        CCRect(
+            m_obRect.origin.x * f, m_obRect.origin.y * f, m_obRect.size.width * f, m_obRect.size.height * f),
         m_bRectRotated,
         CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f),
         CCSize(content.width * f, content.height * f));
@@ -553,7 +552,8 @@ void CCSprite::addChild(CCNode* child, int zOrder, int tag)
         // The batch node draws quads only: a child must be a sprite of its texture.
         CCSprite* sprite = dynamic_cast<CCSprite*>(child);
         if (!sprite || !m_pobBatchNode->accepts(sprite) || child->getParent() || child == this) {
-            CCConsoleLog("CCSprite::addChild: a batched sprite takes only free sprites of its batch's texture");
+            CCConsoleLog(
+                "CCSprite::addChild: a batched sprite takes only free sprites of its batch's texture");
             return;
         }
         if (!m_pobBatchNode->reserve(CCSpriteBatchNode::subtreeSize(sprite))) {
@@ -653,12 +653,12 @@ void CCSprite::draw()
 
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
     const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
-    glVertexAttribPointer(ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(ccV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(ccV3F_C4B_T2F, texCoords));
-    glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(ccV3F_C4B_T2F, colors));
+    glVertexAttribPointer(
+        ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(
+        ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, texCoords));
+    glVertexAttribPointer(
+        ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(ccV3F_C4B_T2F, colors));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++ccDrawCallCount;
 }

@@ -5,9 +5,9 @@
 
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCGeometry.h"
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/render/ccTypes.h"
+#include "engine/scene/CCNode.h"
 
 namespace engine {
 

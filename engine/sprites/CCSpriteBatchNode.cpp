@@ -7,12 +7,12 @@
 #include "engine/base/CCPlatformMacros.h"
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCShaderCache.h"
-#include "engine/sprites/CCSprite.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/kmGL.h"
+#include "engine/sprites/CCSprite.h"
 
 #include "engine/scene/CCGridProtocol.h"
 
@@ -438,7 +438,8 @@ unsigned int CCSpriteBatchNode::atlasIndexForChild(CCSprite* sprite, int z)
     CCNode* parent = sprite->getParent();
     CCArray* brothers = parent ? parent->getChildren() : nullptr;
     const unsigned int position = brothers ? brothers->indexOfObject(sprite) : CC_INVALID_INDEX;
-    CCSprite* previous = position != CC_INVALID_INDEX && position > 0 ? spriteAt(brothers, position - 1) : nullptr;
+    CCSprite* previous =
+        position != CC_INVALID_INDEX && position > 0 ? spriteAt(brothers, position - 1) : nullptr;
 
     if (parent == static_cast<CCNode*>(this)) {
         return previous ? highestAtlasIndexInChild(previous) + 1 : 0;
@@ -454,7 +455,7 @@ unsigned int CCSpriteBatchNode::atlasIndexForChild(CCSprite* sprite, int z)
 void CCSpriteBatchNode::insertSpriteQuad(CCSprite* sprite, unsigned int index)
 {
     while (index >= m_pobTextureAtlas->getCapacity() ||
-           m_pobTextureAtlas->getCapacity() == m_pobTextureAtlas->getTotalQuads()) {
+        m_pobTextureAtlas->getCapacity() == m_pobTextureAtlas->getTotalQuads()) {
         if (!increaseAtlasCapacity()) {
             CCConsoleLog("CCSpriteBatchNode::insertSpriteQuad: the atlas is full");
             return;

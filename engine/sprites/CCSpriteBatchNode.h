@@ -1,9 +1,9 @@
 #ifndef ENGINE_SCENE_CCSPRITEBATCHNODE_H
 #define ENGINE_SCENE_CCSPRITEBATCHNODE_H
 
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/render/ccTypes.h"
+#include "engine/scene/CCNode.h"
 
 namespace engine {
 

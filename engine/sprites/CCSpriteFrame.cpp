@@ -1,9 +1,9 @@
 #include "engine/sprites/CCSpriteFrame.h"
 
 #include "engine/base/CCPlatformMacros.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
+#include "engine/scene/CCDirector.h"
 
 namespace engine {
 
@@ -29,8 +29,7 @@ CCSize scaled(const CCSize& s, float f)
     return CCSize(s.width * f, s.height * f);
 }
 
-template <typename Init>
-CCSpriteFrame* make(Init init)
+template <typename Init> CCSpriteFrame* make(Init init)
 {
     CCSpriteFrame* frame = new CCSpriteFrame();
     init(frame);
@@ -50,8 +49,8 @@ CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRe
     return make([&](CCSpriteFrame* f) { f->initWithTexture(texture, rect); });
 }
 
-CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rectInPixels, bool rotated,
-                                                const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
+CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rectInPixels,
+    bool rotated, const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
 {
     return make([&](CCSpriteFrame* f) {
         f->initWithTexture(texture, rectInPixels, rotated, offsetInPixels, originalSizeInPixels);
@@ -64,7 +63,7 @@ CCSpriteFrame* CCSpriteFrame::create(const char* textureFile, const CCRect& rect
 }
 
 CCSpriteFrame* CCSpriteFrame::create(const char* textureFile, const CCRect& rectInPixels, bool rotated,
-                                     const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
+    const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
 {
     return make([&](CCSpriteFrame* f) {
         f->initWithTextureFile(textureFile, rectInPixels, rotated, offsetInPixels, originalSizeInPixels);
@@ -78,7 +77,7 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rect)
 }
 
 bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rectInPixels, bool rotated,
-                                    const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
+    const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
 {
     setTexture(texture);
     const float inverse = 1.0f / scaleFactor();
@@ -99,7 +98,7 @@ bool CCSpriteFrame::initWithTextureFile(const char* textureFile, const CCRect& r
 }
 
 bool CCSpriteFrame::initWithTextureFile(const char* textureFile, const CCRect& rectInPixels, bool rotated,
-                                        const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
+    const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
 {
     initWithTexture(nullptr, rectInPixels, rotated, offsetInPixels, originalSizeInPixels);
     m_strTextureFilename = textureFile ? textureFile : "";
@@ -153,7 +152,7 @@ CCObject* CCSpriteFrame::copyWithZone(CCZone* zone)
     CC_UNUSED_PARAM(zone);
     CCSpriteFrame* copy = new CCSpriteFrame();
     copy->initWithTextureFile(m_strTextureFilename.c_str(), m_obRectInPixels, m_bRotated, m_obOffsetInPixels,
-                              m_obOriginalSizeInPixels);
+        m_obOriginalSizeInPixels);
     copy->setTexture(m_pobTexture);
     return copy;
 }

@@ -23,17 +23,17 @@ public:
     // rect in points.
     static CCSpriteFrame* createWithTexture(CCTexture2D* texture, const CCRect& rect);
     static CCSpriteFrame* createWithTexture(CCTexture2D* texture, const CCRect& rectInPixels, bool rotated,
-                                            const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
+        const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
     static CCSpriteFrame* create(const char* textureFile, const CCRect& rect);
     static CCSpriteFrame* create(const char* textureFile, const CCRect& rectInPixels, bool rotated,
-                                 const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
+        const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
 
     bool initWithTexture(CCTexture2D* texture, const CCRect& rect);
     bool initWithTexture(CCTexture2D* texture, const CCRect& rectInPixels, bool rotated,
-                         const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
+        const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
     bool initWithTextureFile(const char* textureFile, const CCRect& rect);
     bool initWithTextureFile(const char* textureFile, const CCRect& rectInPixels, bool rotated,
-                             const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
+        const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
 
     const CCRect& getRect() const { return m_obRect; }
     void setRect(const CCRect& rect);

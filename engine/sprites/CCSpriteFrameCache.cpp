@@ -6,13 +6,13 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCPlatformMacros.h"
 #include "engine/base/CCString.h"
-#include "engine/sprites/CCSpriteFrame.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
+#include "engine/sprites/CCSpriteFrame.h"
 
 namespace engine {
 
@@ -38,8 +38,7 @@ CCDictionary* readSheet(const char* plist)
 
 CCSpriteFrameCache::CCSpriteFrameCache()
     : m_pSpriteFrames(new CCDictionary()), m_pSpriteFramesAliases(new CCDictionary())
-{
-}
+{ }
 
 CCSpriteFrameCache::~CCSpriteFrameCache()
 {
@@ -89,10 +88,11 @@ void CCSpriteFrameCache::addSpriteFramesWithSheet(CCDictionary* sheet, CCTexture
         CCSize sourceSize;
         if (format == 0) {
             rect = CCRect(frame->valueForKey("x")->floatValue(), frame->valueForKey("y")->floatValue(),
-                          frame->valueForKey("width")->floatValue(), frame->valueForKey("height")->floatValue());
-            offset = CCPoint(frame->valueForKey("offsetX")->floatValue(), frame->valueForKey("offsetY")->floatValue());
+                frame->valueForKey("width")->floatValue(), frame->valueForKey("height")->floatValue());
+            offset = CCPoint(
+                frame->valueForKey("offsetX")->floatValue(), frame->valueForKey("offsetY")->floatValue());
             sourceSize = CCSize(static_cast<float>(std::abs(frame->valueForKey("originalWidth")->intValue())),
-                                static_cast<float>(std::abs(frame->valueForKey("originalHeight")->intValue())));
+                static_cast<float>(std::abs(frame->valueForKey("originalHeight")->intValue())));
         } else if (format == 1 || format == 2) {
             rect = CCRectFromText(frame->valueForKey("frame")->getCString());
             if (format == 2)
@@ -157,7 +157,8 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     CCDictionary* metadata = dictionaryFor(sheet, "metadata");
     const char* textureFileName = metadata ? metadata->valueForKey("textureFileName")->getCString() : "";
     if (textureFileName[0] != '\0') {
-        texturePath = CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(textureFileName, listPath.c_str());
+        texturePath =
+            CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(textureFileName, listPath.c_str());
     } else {
         // No texture named: the image beside the list with the list's name.
         const size_t dot = listPath.rfind('.');

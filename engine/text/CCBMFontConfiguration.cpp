@@ -73,7 +73,7 @@ bool startsWith(const std::string& line, const char* prefix)
     return line.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-} // namespace
+}  // namespace
 
 CCBMFontConfiguration::~CCBMFontConfiguration()
 {
@@ -296,4 +296,4 @@ void removeFntConfigurations()
     }
 }
 
-} // namespace engine
+}  // namespace engine

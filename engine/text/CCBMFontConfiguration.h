@@ -17,10 +17,10 @@ namespace engine {
 
 struct CCBMFontCharDef {
     unsigned int charID = 0;
-    CCRect rect;          // in the page image, pixels
-    short xOffset = 0;    // from the pen position
-    short yOffset = 0;    // of the glyph's top from the line top
-    short xAdvance = 0;   // pen movement after the glyph
+    CCRect rect;  // in the page image, pixels
+    short xOffset = 0;  // from the pen position
+    short yOffset = 0;  // of the glyph's top from the line top
+    short xAdvance = 0;  // pen movement after the glyph
 };
 
 struct CCBMFontPadding {
@@ -37,7 +37,7 @@ struct tCCFontDefHashElement {
 };
 
 struct tCCKerningHashElement {
-    int key; // (first << 16) | (second & 0xffff)
+    int key;  // (first << 16) | (second & 0xffff)
     int amount;
     UT_hash_handle hh;
 };
@@ -91,6 +91,6 @@ CCBMFontConfiguration* loadFntConfiguration(const char* fntFile);
 // Empties the cache; labels keep the configurations they hold.
 void removeFntConfigurations();
 
-} // namespace engine
+}  // namespace engine
 
 #endif

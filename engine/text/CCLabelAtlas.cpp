@@ -4,11 +4,11 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCString.h"
-#include "engine/scene/CCDirector.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
+#include "engine/scene/CCDirector.h"
 
 namespace engine {
 
@@ -17,7 +17,7 @@ CCLabelAtlas::CCLabelAtlas() = default;
 CCLabelAtlas::~CCLabelAtlas() = default;
 
 CCLabelAtlas* CCLabelAtlas::create(const char* text, const char* charMapFile, unsigned int itemWidth,
-                                   unsigned int itemHeight, unsigned int startCharMap)
+    unsigned int itemHeight, unsigned int startCharMap)
 {
     CCLabelAtlas* label = new CCLabelAtlas();
     if (label->initWithText(text, charMapFile, itemWidth, itemHeight, startCharMap)) {
@@ -40,7 +40,7 @@ CCLabelAtlas* CCLabelAtlas::create(const char* text, const char* fntFile)
 }
 
 bool CCLabelAtlas::initWithText(const char* text, const char* charMapFile, unsigned int itemWidth,
-                                unsigned int itemHeight, unsigned int startCharMap)
+    unsigned int itemHeight, unsigned int startCharMap)
 {
     const char* value = text ? text : "";
     if (!initWithTileImage(charMapFile, itemWidth, itemHeight, (unsigned int)std::strlen(value)))
@@ -113,17 +113,17 @@ void CCLabelAtlas::updateAtlasValues()
         float bottom = top + h / H;
 
         ccV3F_C4B_T2F_Quad quad;
-        quad.tl.texCoords = ccTex2F{left, top};
-        quad.tr.texCoords = ccTex2F{right, top};
-        quad.bl.texCoords = ccTex2F{left, bottom};
-        quad.br.texCoords = ccTex2F{right, bottom};
+        quad.tl.texCoords = ccTex2F {left, top};
+        quad.tr.texCoords = ccTex2F {right, top};
+        quad.bl.texCoords = ccTex2F {left, bottom};
+        quad.br.texCoords = ccTex2F {right, bottom};
 
         const float x0 = (float)(i * m_uItemWidth), x1 = (float)((i + 1) * m_uItemWidth);
         const float y1 = (float)m_uItemHeight;
-        quad.bl.vertices = ccVertex3F{x0, 0.0f, 0.0f};
-        quad.br.vertices = ccVertex3F{x1, 0.0f, 0.0f};
-        quad.tl.vertices = ccVertex3F{x0, y1, 0.0f};
-        quad.tr.vertices = ccVertex3F{x1, y1, 0.0f};
+        quad.bl.vertices = ccVertex3F {x0, 0.0f, 0.0f};
+        quad.br.vertices = ccVertex3F {x1, 0.0f, 0.0f};
+        quad.tl.vertices = ccVertex3F {x0, y1, 0.0f};
+        quad.tr.vertices = ccVertex3F {x1, y1, 0.0f};
 
         ccColor4B color = {m_tColor.r, m_tColor.g, m_tColor.b, m_cOpacity};
         quad.tl.colors = quad.tr.colors = quad.bl.colors = quad.br.colors = color;
@@ -131,4 +131,4 @@ void CCLabelAtlas::updateAtlasValues()
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/sprites/CCAtlasNode.h"
 #include "engine/render/CCProtocols.h"
+#include "engine/sprites/CCAtlasNode.h"
 
 namespace engine {
 
@@ -19,14 +19,14 @@ public:
 
     // Null when the image cannot be loaded or holds no whole tile.
     static CCLabelAtlas* create(const char* text, const char* charMapFile, unsigned int itemWidth,
-                                unsigned int itemHeight, unsigned int startCharMap);
+        unsigned int itemHeight, unsigned int startCharMap);
     // From a property list naming "textureFilename", "itemWidth",
     // "itemHeight" (pixels) and "firstChar"; null when it cannot be read or
     // its image cannot be loaded.
     static CCLabelAtlas* create(const char* text, const char* fntFile);
 
-    bool initWithText(const char* text, const char* charMapFile, unsigned int itemWidth, unsigned int itemHeight,
-                      unsigned int startCharMap);
+    bool initWithText(const char* text, const char* charMapFile, unsigned int itemWidth,
+        unsigned int itemHeight, unsigned int startCharMap);
     bool initWithText(const char* text, const char* fntFile);
 
     void setString(const char* text) override;
@@ -41,6 +41,6 @@ protected:
     unsigned char m_cMapStartChar = 0;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/base/CCArray.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
-#include "engine/render/CCTextureCache.h"
 
 namespace engine {
 
@@ -14,8 +14,8 @@ namespace {
 bool isWhitespace(unsigned short c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+        (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+        c == 0x3000;
 }
 
 void trimTrailingWhitespace(std::vector<unsigned short>& codes)
@@ -29,7 +29,7 @@ void append(std::vector<unsigned short>& to, const std::vector<unsigned short>& 
     to.insert(to.end(), from.begin(), from.end());
 }
 
-} // namespace
+}  // namespace
 
 std::vector<unsigned short> cc_utf8_to_utf16(const char* text)
 {
@@ -61,7 +61,7 @@ std::vector<unsigned short> cc_utf8_to_utf16(const char* text)
             length = 6;
             code = lead & 0x01;
         } else {
-            codes.push_back(0xFFFF); // no lead byte
+            codes.push_back(0xFFFF);  // no lead byte
             ++p;
             continue;
         }
@@ -101,13 +101,14 @@ CCLabelBMFont* CCLabelBMFont::create()
     return nullptr;
 }
 
-CCLabelBMFont* CCLabelBMFont::create(const char* text, const char* fntFile, float width, CCTextHAlignment alignment)
+CCLabelBMFont* CCLabelBMFont::create(
+    const char* text, const char* fntFile, float width, CCTextHAlignment alignment)
 {
     return create(text, fntFile, width, alignment, ccZeroPoint);
 }
 
-CCLabelBMFont* CCLabelBMFont::create(const char* text, const char* fntFile, float width, CCTextHAlignment alignment,
-                                     const CCPoint& imageOffset)
+CCLabelBMFont* CCLabelBMFont::create(const char* text, const char* fntFile, float width,
+    CCTextHAlignment alignment, const CCPoint& imageOffset)
 {
     CCLabelBMFont* label = new CCLabelBMFont();
     if (label->initWithText(text, fntFile, width, alignment, imageOffset)) {
@@ -123,14 +124,14 @@ bool CCLabelBMFont::init()
     return initWithText(nullptr, nullptr, kCCLabelAutomaticWidth, kCCTextAlignmentLeft, ccZeroPoint);
 }
 
-bool CCLabelBMFont::initWithText(const char* text, const char* fntFile, float width, CCTextHAlignment alignment,
-                                 const CCPoint& imageOffset)
+bool CCLabelBMFont::initWithText(const char* text, const char* fntFile, float width,
+    CCTextHAlignment alignment, const CCPoint& imageOffset)
 {
     CCTexture2D* texture = nullptr;
     if (fntFile) {
         CCBMFontConfiguration* configuration = loadFntConfiguration(fntFile);
         if (!configuration)
-            return false; // the descriptor cannot be read
+            return false;  // the descriptor cannot be read
         configuration->retain();
         if (m_pConfiguration)
             m_pConfiguration->release();
@@ -225,10 +226,10 @@ void CCLabelBMFont::buildGlyphSprites()
         }
         const CCBMFontCharDef* definition = m_pConfiguration->getCharDef(c);
         if (!definition)
-            continue; // the font has no such character: nothing is drawn for it
+            continue;  // the font has no such character: nothing is drawn for it
 
         CCRect rect(definition->rect.origin.x / s, definition->rect.origin.y / s,
-                    definition->rect.size.width / s, definition->rect.size.height / s);
+            definition->rect.size.width / s, definition->rect.size.height / s);
         rect.origin.x += m_tImageOffset.x;
         rect.origin.y += m_tImageOffset.y;
 
@@ -452,7 +453,7 @@ void CCLabelBMFont::setFntFile(const char* fntFile)
         return;
     CCBMFontConfiguration* configuration = loadFntConfiguration(fntFile);
     if (!configuration)
-        return; // keep the font in use
+        return;  // keep the font in use
     m_sFntFile = fntFile;
     configuration->retain();
     if (m_pConfiguration)
@@ -497,4 +498,4 @@ void CCLabelBMFont::setOpacityModifyRGB(bool value)
     }
 }
 
-} // namespace engine
+}  // namespace engine

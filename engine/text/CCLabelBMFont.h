@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/base/CCGeometry.h"
-#include "engine/text/CCBMFontConfiguration.h"
 #include "engine/render/CCProtocols.h"
-#include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/render/CCTexture2D.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
+#include "engine/text/CCBMFontConfiguration.h"
 
 namespace engine {
 
@@ -31,13 +31,13 @@ public:
     static CCLabelBMFont* create();
     // Null when the font's descriptor or page image cannot be loaded.
     static CCLabelBMFont* create(const char* text, const char* fntFile, float width = kCCLabelAutomaticWidth,
-                                 CCTextHAlignment alignment = kCCTextAlignmentLeft);
-    static CCLabelBMFont* create(const char* text, const char* fntFile, float width, CCTextHAlignment alignment,
-                                 const CCPoint& imageOffset);
+        CCTextHAlignment alignment = kCCTextAlignmentLeft);
+    static CCLabelBMFont* create(const char* text, const char* fntFile, float width,
+        CCTextHAlignment alignment, const CCPoint& imageOffset);
 
     bool init();
     bool initWithText(const char* text, const char* fntFile, float width, CCTextHAlignment alignment,
-                      const CCPoint& imageOffset);
+        const CCPoint& imageOffset);
 
     // Drops every cached font descriptor.
     static void purgeCachedData();
@@ -91,12 +91,12 @@ protected:
     uint8_t m_cOpacity = 255;
     ccColor3B m_tColor = {255, 255, 255};
     bool m_bIsOpacityModifyRGB = false;
-    std::vector<unsigned short> m_sString; // display text, no terminator
+    std::vector<unsigned short> m_sString;  // display text, no terminator
     std::string m_sFntFile;
     std::string m_sInitialString;
     CCTextHAlignment m_pAlignment = kCCTextAlignmentLeft;
     float m_fWidth = kCCLabelAutomaticWidth;
-    CCBMFontConfiguration* m_pConfiguration = nullptr; // retained
+    CCBMFontConfiguration* m_pConfiguration = nullptr;  // retained
     bool m_bLineBreakWithoutSpaces = false;
     CCPoint m_tImageOffset;
 };
@@ -105,6 +105,6 @@ protected:
 // short by the end of the text gives 0xFFFF and ends the text.
 std::vector<unsigned short> cc_utf8_to_utf16(const char* text);
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -1,8 +1,8 @@
 #include "engine/text/CCLabelTTF.h"
 
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCShaderCache.h"
+#include "engine/scene/CCDirector.h"
 
 namespace engine {
 
@@ -29,14 +29,14 @@ CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fon
     return create(text, fontName, fontSize, ccZeroSize, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop);
 }
 
-CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                               CCTextHAlignment hAlignment)
+CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize,
+    const CCSize& dimensions, CCTextHAlignment hAlignment)
 {
     return create(text, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
 }
 
-CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                               CCTextHAlignment hAlignment, CCTextVAlignment vAlignment)
+CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize,
+    const CCSize& dimensions, CCTextHAlignment hAlignment, CCTextVAlignment vAlignment)
 {
     CCLabelTTF* label = new CCLabelTTF();
     if (label->initWithText(text, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
@@ -54,17 +54,18 @@ bool CCLabelTTF::init()
 
 bool CCLabelTTF::initWithText(const char* text, const char* fontName, float fontSize)
 {
-    return initWithText(text, fontName, fontSize, ccZeroSize, kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop);
+    return initWithText(
+        text, fontName, fontSize, ccZeroSize, kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop);
 }
 
-bool CCLabelTTF::initWithText(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                              CCTextHAlignment hAlignment)
+bool CCLabelTTF::initWithText(const char* text, const char* fontName, float fontSize,
+    const CCSize& dimensions, CCTextHAlignment hAlignment)
 {
     return initWithText(text, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
 }
 
-bool CCLabelTTF::initWithText(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                              CCTextHAlignment hAlignment, CCTextVAlignment vAlignment)
+bool CCLabelTTF::initWithText(const char* text, const char* fontName, float fontSize,
+    const CCSize& dimensions, CCTextHAlignment hAlignment, CCTextVAlignment vAlignment)
 {
     if (!CCSprite::init())
         return false;
@@ -148,8 +149,8 @@ void CCLabelTTF::rebuildTexture()
     // The texture releases itself when the text renders larger than a
     // texture may be; the extra reference tells that case apart.
     texture->retain();
-    bool rendered = texture->initWithText(m_string.c_str(), box, m_hAlignment, m_vAlignment, getFontName(),
-                                          m_fFontSize);
+    bool rendered =
+        texture->initWithText(m_string.c_str(), box, m_hAlignment, m_vAlignment, getFontName(), m_fFontSize);
     if (!rendered && texture->isSingleReference()) {
         // Too large to show: the label shows nothing rather than stale text.
         texture->release();
@@ -165,4 +166,4 @@ void CCLabelTTF::rebuildTexture()
     setTextureRect(rect);
 }
 
-} // namespace engine
+}  // namespace engine

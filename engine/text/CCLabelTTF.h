@@ -8,8 +8,8 @@
 
 #include "engine/base/CCGeometry.h"
 #include "engine/render/CCProtocols.h"
-#include "engine/sprites/CCSprite.h"
 #include "engine/render/CCTexture2D.h"
+#include "engine/sprites/CCSprite.h"
 
 namespace engine {
 
@@ -23,18 +23,17 @@ public:
     // Centred, top, no box.
     static CCLabelTTF* create(const char* text, const char* fontName, float fontSize);
     static CCLabelTTF* create(const char* text, const char* fontName, float fontSize,
-                              const CCSize& dimensions, CCTextHAlignment hAlignment);
+        const CCSize& dimensions, CCTextHAlignment hAlignment);
     static CCLabelTTF* create(const char* text, const char* fontName, float fontSize,
-                              const CCSize& dimensions, CCTextHAlignment hAlignment,
-                              CCTextVAlignment vAlignment);
+        const CCSize& dimensions, CCTextHAlignment hAlignment, CCTextVAlignment vAlignment);
 
     bool init() override;
     // Left, top, no box.
     bool initWithText(const char* text, const char* fontName, float fontSize);
     bool initWithText(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                      CCTextHAlignment hAlignment);
+        CCTextHAlignment hAlignment);
     bool initWithText(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                      CCTextHAlignment hAlignment, CCTextVAlignment vAlignment);
+        CCTextHAlignment hAlignment, CCTextVAlignment vAlignment);
 
     // Renders anew unless the text is the same as before.
     void setString(const char* text) override;
@@ -59,11 +58,11 @@ protected:
     CCSize m_tDimensions;
     CCTextHAlignment m_hAlignment = kCCTextAlignmentCenter;
     CCTextVAlignment m_vAlignment = kCCVerticalTextAlignmentTop;
-    std::string* m_pFontName = nullptr; // owned
+    std::string* m_pFontName = nullptr;  // owned
     float m_fFontSize = 0.0f;
     std::string m_string;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

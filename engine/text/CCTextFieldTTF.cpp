@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "engine/input/CCTextInputDispatcher.h"
 #include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/input/CCTextInputDispatcher.h"
 
 namespace engine {
 
@@ -20,7 +20,7 @@ int countCharacters(const char* text, size_t length)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 CCTextFieldTTF::CCTextFieldTTF() = default;
 
@@ -30,8 +30,7 @@ CCTextFieldTTF::~CCTextFieldTTF()
 }
 
 CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
-                                                         CCTextHAlignment alignment, const char* fontName,
-                                                         float fontSize)
+    CCTextHAlignment alignment, const char* fontName, float fontSize)
 {
     CCTextFieldTTF* field = new CCTextFieldTTF();
     if (!field->initWithPlaceholderText("", dimensions, alignment, fontName, fontSize)) {
@@ -44,8 +43,8 @@ CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder
     return field;
 }
 
-CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const char* fontName,
-                                                         float fontSize)
+CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(
+    const char* placeholder, const char* fontName, float fontSize)
 {
     CCTextFieldTTF* field = new CCTextFieldTTF();
     if (!field->CCLabelTTF::initWithText("", fontName, fontSize)) {
@@ -59,15 +58,15 @@ CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder
 }
 
 bool CCTextFieldTTF::initWithPlaceholderText(const char* placeholder, const CCSize& dimensions,
-                                             CCTextHAlignment alignment, const char* fontName, float fontSize)
+    CCTextHAlignment alignment, const char* fontName, float fontSize)
 {
     if (placeholder)
         m_pPlaceHolder = placeholder;
     // The label's initialiser reaches our setString, so the placeholder
     // given here also becomes the input text.
     std::string shown = m_pPlaceHolder;
-    return CCLabelTTF::initWithText(shown.c_str(), fontName, fontSize, dimensions, alignment,
-                                    kCCVerticalTextAlignmentTop);
+    return CCLabelTTF::initWithText(
+        shown.c_str(), fontName, fontSize, dimensions, alignment, kCCVerticalTextAlignmentTop);
 }
 
 void CCTextFieldTTF::setString(const char* text)
@@ -183,4 +182,4 @@ void CCTextFieldTTF::deleteBackward()
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -57,12 +57,12 @@ public:
     ~CCTextFieldTTF() override;
 
     static CCTextFieldTTF* textFieldWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
-                                                    CCTextHAlignment alignment, const char* fontName,
-                                                    float fontSize);
-    static CCTextFieldTTF* textFieldWithPlaceHolder(const char* placeholder, const char* fontName, float fontSize);
+        CCTextHAlignment alignment, const char* fontName, float fontSize);
+    static CCTextFieldTTF* textFieldWithPlaceHolder(
+        const char* placeholder, const char* fontName, float fontSize);
 
-    bool initWithPlaceholderText(const char* placeholder, const CCSize& dimensions, CCTextHAlignment alignment,
-                                 const char* fontName, float fontSize);
+    bool initWithPlaceholderText(const char* placeholder, const CCSize& dimensions,
+        CCTextHAlignment alignment, const char* fontName, float fontSize);
 
     // The input text; the label shows it, or the placeholder while it is empty.
     void setString(const char* text) override;
@@ -90,13 +90,13 @@ public:
     const char* contentText() override;
 
 private:
-    CCTextFieldListener* m_pDelegate = nullptr; // not owned
+    CCTextFieldListener* m_pDelegate = nullptr;  // not owned
     int m_nCharCount = 0;
     ccColor3B m_ColorSpaceHolder = {127, 127, 127};
     std::string m_pInputText;
     std::string m_pPlaceHolder;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

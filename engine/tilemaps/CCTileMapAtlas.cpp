@@ -5,12 +5,12 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCInteger.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/TGAlib.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
+#include "engine/scene/CCDirector.h"
 
 namespace engine {
 
@@ -23,7 +23,7 @@ std::string cellKey(int x, int y)
     return key;
 }
 
-} // namespace
+}  // namespace
 
 CCTileMapAtlas::CCTileMapAtlas() = default;
 
@@ -32,7 +32,8 @@ CCTileMapAtlas::~CCTileMapAtlas()
     releaseMap();
 }
 
-CCTileMapAtlas* CCTileMapAtlas::create(const char* tileImage, const char* mapFile, int tileWidth, int tileHeight)
+CCTileMapAtlas* CCTileMapAtlas::create(
+    const char* tileImage, const char* mapFile, int tileWidth, int tileHeight)
 {
     CCTileMapAtlas* map = new CCTileMapAtlas();
     if (map->initWithMapFile(tileImage, mapFile, tileWidth, tileHeight)) {
@@ -43,7 +44,8 @@ CCTileMapAtlas* CCTileMapAtlas::create(const char* tileImage, const char* mapFil
     return nullptr;
 }
 
-bool CCTileMapAtlas::initWithMapFile(const char* tileImage, const char* mapFile, int tileWidth, int tileHeight)
+bool CCTileMapAtlas::initWithMapFile(
+    const char* tileImage, const char* mapFile, int tileWidth, int tileHeight)
 {
     if (!mapFile || tileWidth <= 0 || tileHeight <= 0)
         return false;
@@ -57,8 +59,8 @@ bool CCTileMapAtlas::initWithMapFile(const char* tileImage, const char* mapFile,
     }
     m_pTGAInfo = map;
     countTiles();
-    if (!initWithTileImage(tileImage, (unsigned int)tileWidth, (unsigned int)tileHeight,
-                           (unsigned int)m_nItemsToRender))
+    if (!initWithTileImage(
+            tileImage, (unsigned int)tileWidth, (unsigned int)tileHeight, (unsigned int)m_nItemsToRender))
         return false;
     m_tColor = m_tColorUnmodified = ccWHITE;
     m_pPosToAtlasIndex = new CCDictionary();
@@ -82,7 +84,7 @@ void CCTileMapAtlas::releaseMap()
 bool CCTileMapAtlas::contains(const ccGridSize& position) const
 {
     return m_pTGAInfo && m_pTGAInfo->imageData && position.x >= 0 && position.y >= 0 &&
-           position.x < (int)m_pTGAInfo->width && position.y < (int)m_pTGAInfo->height;
+        position.x < (int)m_pTGAInfo->width && position.y < (int)m_pTGAInfo->height;
 }
 
 void CCTileMapAtlas::countTiles()
@@ -97,16 +99,18 @@ void CCTileMapAtlas::countTiles()
 ccColor3B CCTileMapAtlas::tileAt(const ccGridSize& position)
 {
     if (!contains(position))
-        return ccColor3B{0, 0, 0};
-    const unsigned char* cell = m_pTGAInfo->imageData + ((size_t)position.x + (size_t)position.y * m_pTGAInfo->width) * 3;
-    return ccColor3B{cell[0], cell[1], cell[2]};
+        return ccColor3B {0, 0, 0};
+    const unsigned char* cell =
+        m_pTGAInfo->imageData + ((size_t)position.x + (size_t)position.y * m_pTGAInfo->width) * 3;
+    return ccColor3B {cell[0], cell[1], cell[2]};
 }
 
 int CCTileMapAtlas::quadIndexAt(const ccGridSize& position)
 {
     if (!m_pPosToAtlasIndex)
         return -1;
-    CCInteger* index = dynamic_cast<CCInteger*>(m_pPosToAtlasIndex->objectForKey(cellKey(position.x, position.y)));
+    CCInteger* index =
+        dynamic_cast<CCInteger*>(m_pPosToAtlasIndex->objectForKey(cellKey(position.x, position.y)));
     return index ? index->getValue() : -1;
 }
 
@@ -114,7 +118,8 @@ void CCTileMapAtlas::setTile(const ccColor3B& tile, const ccGridSize& position)
 {
     if (!contains(position) || tile.r == 0)
         return;
-    unsigned char* cell = m_pTGAInfo->imageData + ((size_t)position.x + (size_t)position.y * m_pTGAInfo->width) * 3;
+    unsigned char* cell =
+        m_pTGAInfo->imageData + ((size_t)position.x + (size_t)position.y * m_pTGAInfo->width) * 3;
     if (cell[0] == 0)
         return;
     int index = quadIndexAt(position);
@@ -162,17 +167,17 @@ void CCTileMapAtlas::writeTileQuad(const ccGridSize& position, const ccColor3B& 
     const int W = (int)m_uItemWidth, H = (int)m_uItemHeight;
     const int x = position.x, y = position.y;
     ccV3F_C4B_T2F_Quad quad;
-    quad.bl.vertices = ccVertex3F{(float)(x * W), (float)(y * H), 0.0f};
-    quad.br.vertices = ccVertex3F{(float)(x * W + W), (float)(y * H), 0.0f};
-    quad.tl.vertices = ccVertex3F{(float)(x * W), (float)(y * H + H), 0.0f};
-    quad.tr.vertices = ccVertex3F{(float)(x * W + W), (float)(y * H + H), 0.0f};
-    quad.tl.texCoords = ccTex2F{left, top};
-    quad.tr.texCoords = ccTex2F{right, top};
-    quad.bl.texCoords = ccTex2F{left, bottom};
-    quad.br.texCoords = ccTex2F{right, bottom};
+    quad.bl.vertices = ccVertex3F {(float)(x * W), (float)(y * H), 0.0f};
+    quad.br.vertices = ccVertex3F {(float)(x * W + W), (float)(y * H), 0.0f};
+    quad.tl.vertices = ccVertex3F {(float)(x * W), (float)(y * H + H), 0.0f};
+    quad.tr.vertices = ccVertex3F {(float)(x * W + W), (float)(y * H + H), 0.0f};
+    quad.tl.texCoords = ccTex2F {left, top};
+    quad.tr.texCoords = ccTex2F {right, top};
+    quad.bl.texCoords = ccTex2F {left, bottom};
+    quad.br.texCoords = ccTex2F {right, bottom};
     ccColor4B color = {m_tColor.r, m_tColor.g, m_tColor.b, m_cOpacity};
     quad.tl.colors = quad.tr.colors = quad.bl.colors = quad.br.colors = color;
     m_pTextureAtlas->updateQuad(&quad, index);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -7,8 +7,8 @@
 // the bottom of the image. Tiles can be read and changed afterwards, but
 // cells cannot gain or lose a tile.
 
-#include "engine/sprites/CCAtlasNode.h"
 #include "engine/render/ccTypes.h"
+#include "engine/sprites/CCAtlasNode.h"
 
 namespace engine {
 
@@ -47,11 +47,11 @@ protected:
     void writeTileQuad(const ccGridSize& position, const ccColor3B& tile, unsigned int index);
     bool contains(const ccGridSize& position) const;
 
-    ccTgaImage* m_pTGAInfo = nullptr;       // owned
-    CCDictionary* m_pPosToAtlasIndex = nullptr; // owned
+    ccTgaImage* m_pTGAInfo = nullptr;  // owned
+    CCDictionary* m_pPosToAtlasIndex = nullptr;  // owned
     int m_nItemsToRender = 0;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

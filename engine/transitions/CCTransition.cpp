@@ -2,10 +2,10 @@
 
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/scene/CCCamera.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
-#include "engine/input/CCTouchDispatcher.h"
 
 namespace engine {
 
@@ -159,20 +159,20 @@ CCTransitionFade* CCTransitionFade::create(float duration, CCScene* scene, const
 
 CCTransitionFade* CCTransitionFade::create(float duration, CCScene* scene)
 {
-    return create(duration, scene, ccColor3B{0, 0, 0});
+    return create(duration, scene, ccColor3B {0, 0, 0});
 }
 
 bool CCTransitionFade::initWithTime(float duration, CCScene* scene, const ccColor3B& color)
 {
     if (!CCTransitionScene::initWithTime(duration, scene))
         return false;
-    m_tColor = ccColor4B{color.r, color.g, color.b, 0};
+    m_tColor = ccColor4B {color.r, color.g, color.b, 0};
     return true;
 }
 
 bool CCTransitionFade::initWithTime(float duration, CCScene* scene)
 {
-    return initWithTime(duration, scene, ccColor3B{0, 0, 0});
+    return initWithTime(duration, scene, ccColor3B {0, 0, 0});
 }
 
 void CCTransitionFade::onSceneEnter()
@@ -184,8 +184,7 @@ void CCTransitionFade::onSceneEnter()
     m_pInScene->setVisible(false);
     addChild(layer, kTransitionFadeLayerZ, kSceneFade);
     CCNode* fade = getChildByTag(kSceneFade);
-    CCFiniteTimeAction* sequence = CCSequence::create(
-        CCFadeIn::create(m_fDuration / 2),
+    CCFiniteTimeAction* sequence = CCSequence::create(CCFadeIn::create(m_fDuration / 2),
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(CCTransitionScene::showIncomingHideOutgoing)),
         CCFadeOut::create(m_fDuration / 2),
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(CCTransitionScene::completeTransition)), nullptr);

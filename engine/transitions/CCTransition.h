@@ -1,8 +1,8 @@
 #ifndef ENGINE_ACTIONS_CCTRANSITION_H
 #define ENGINE_ACTIONS_CCTRANSITION_H
 
-#include "engine/scene/CCScene.h"
 #include "engine/render/ccTypes.h"
+#include "engine/scene/CCScene.h"
 
 namespace engine {
 

@@ -4,13 +4,18 @@
 
 namespace {
 
-inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t rotl(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
-inline uint32_t loadLE(const unsigned char* p) {
+inline uint32_t loadLE(const unsigned char* p)
+{
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-inline void storeLE(unsigned char* p, uint32_t v) {
+inline void storeLE(unsigned char* p, uint32_t v)
+{
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
     p[2] = static_cast<unsigned char>(v >> 16);
@@ -21,15 +26,17 @@ inline void storeLE(unsigned char* p, uint32_t v) {
 #define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP(f, a, b, c, d, x, s, ac) \
-    (a) += f((b), (c), (d)) + (x) + uint32_t(ac); \
+#define MD5_STEP(f, a, b, c, d, x, s, ac)                                                                    \
+    (a) += f((b), (c), (d)) + (x) + uint32_t(ac);                                                            \
     (a) = rotl((a), (s)) + (b)
 
 // One 64-byte block; rounds unrolled with the shift amounts and sine-derived
 // constants of the RFC.
-void transform(uint32_t state[4], const unsigned char block[64]) {
+void transform(uint32_t state[4], const unsigned char block[64])
+{
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = loadLE(block + 4 * i);
+    for (int i = 0; i < 16; ++i)
+        x[i] = loadLE(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     MD5_STEP(MD5_F, a, b, c, d, x[0], 7, 0xd76aa478);
@@ -114,7 +121,8 @@ void transform(uint32_t state[4], const unsigned char block[64]) {
 
 }  // namespace
 
-MD5_CTX::MD5_CTX() {
+MD5_CTX::MD5_CTX()
+{
     std::memset(padding, 0, sizeof padding);
     padding[0] = 0x80;
     reset();
@@ -122,7 +130,8 @@ MD5_CTX::MD5_CTX() {
 
 MD5_CTX::~MD5_CTX() = default;
 
-void MD5_CTX::reset() {
+void MD5_CTX::reset()
+{
     state[0] = 0x67452301u;
     state[1] = 0xefcdab89u;
     state[2] = 0x98badcfeu;
@@ -131,12 +140,14 @@ void MD5_CTX::reset() {
     std::memset(buffer, 0, sizeof buffer);
 }
 
-void MD5_CTX::update(const void* data, unsigned length) {
+void MD5_CTX::update(const void* data, unsigned length)
+{
     const unsigned char* input = static_cast<const unsigned char*>(data);
     unsigned index = (count[0] >> 3) & 0x3f;
 
     uint32_t bitsLow = count[0] + (uint32_t(length) << 3);
-    if (bitsLow < count[0]) ++count[1];
+    if (bitsLow < count[0])
+        ++count[1];
     count[1] += uint32_t(length) >> 29;
     count[0] = bitsLow;
 
@@ -148,13 +159,16 @@ void MD5_CTX::update(const void* data, unsigned length) {
             transform(state, buffer);
             i = partLength;
         }
-        for (; i + 64 <= length; i += 64) transform(state, input + i);
+        for (; i + 64 <= length; i += 64)
+            transform(state, input + i);
         index = 0;
     }
-    if (i < length) std::memcpy(buffer + index, input + i, length - i);
+    if (i < length)
+        std::memcpy(buffer + index, input + i, length - i);
 }
 
-void MD5_CTX::finish(unsigned char digest[16]) {
+void MD5_CTX::finish(unsigned char digest[16])
+{
     unsigned char bits[8];
     storeLE(bits, count[0]);
     storeLE(bits + 4, count[1]);
@@ -164,11 +178,13 @@ void MD5_CTX::finish(unsigned char digest[16]) {
     update(padding, padLength);
     update(bits, 8);
 
-    for (int i = 0; i < 4; ++i) storeLE(digest + 4 * i, state[i]);
+    for (int i = 0; i < 4; ++i)
+        storeLE(digest + 4 * i, state[i]);
     reset();
 }
 
-std::string md5DigestToHex(const unsigned char digest[16]) {
+std::string md5DigestToHex(const unsigned char digest[16])
+{
     static const char kHex[] = "0123456789abcdef";
     std::string text(32, '0');
     for (int i = 0; i < 16; ++i) {
@@ -178,7 +194,8 @@ std::string md5DigestToHex(const unsigned char digest[16]) {
     return text;
 }
 
-std::string md5Hex(const void* data, size_t length) {
+std::string md5Hex(const void* data, size_t length)
+{
     MD5_CTX context;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     // update() takes an unsigned length; feed very large inputs in slices.

@@ -32,6 +32,9 @@ private:
 
 // The 32 lower-case hexadecimal digits of the digest of `data`.
 std::string md5Hex(const void* data, size_t length);
-inline std::string md5Hex(const std::string& text) { return md5Hex(text.data(), text.size()); }
+inline std::string md5Hex(const std::string& text)
+{
+    return md5Hex(text.data(), text.size());
+}
 // Digest bytes as lower-case hex ("%.2x" per byte, in order).
 std::string md5DigestToHex(const unsigned char digest[16]);

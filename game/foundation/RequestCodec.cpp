@@ -19,16 +19,22 @@ namespace RequestCodec {
 
 namespace {
 
-const unsigned char* codecKey() { return reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey); }
+const unsigned char* codecKey()
+{
+    return reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey);
+}
 
 // IVs come from OpenSSL's random generator. A call into it costs
 // microseconds, more than encrypting a small request, so each thread draws a
 // block of bytes at once and hands out 16 at a time. A forked child must not
 // reuse its parent's bytes: a fork starts a new generation, and a block
 // drawn in an older one is thrown away.
-std::atomic<unsigned> forkGeneration{1};
+std::atomic<unsigned> forkGeneration {1};
 
-void onForkChild() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+void onForkChild()
+{
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 struct IvReserve {
     unsigned char bytes[4096];
@@ -36,7 +42,8 @@ struct IvReserve {
     unsigned generation = 0;
 };
 
-void freshIv(unsigned char iv[kIvLength]) {
+void freshIv(unsigned char iv[kIvLength])
+{
     static const bool forkWatched = pthread_atfork(nullptr, nullptr, onForkChild) == 0;
     thread_local IvReserve reserve;
     const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
@@ -49,7 +56,8 @@ void freshIv(unsigned char iv[kIvLength]) {
             // is still unpredictable and leaves the C library's generator alone.
             reserve.used = sizeof reserve.bytes;
             std::random_device device;
-            for (size_t i = 0; i < kIvLength; ++i) iv[i] = static_cast<unsigned char>(device());
+            for (size_t i = 0; i < kIvLength; ++i)
+                iv[i] = static_cast<unsigned char>(device());
             return;
         }
     }
@@ -61,10 +69,12 @@ void freshIv(unsigned char iv[kIvLength]) {
 
 // Parses a decimal field the way atoi/atoll would, but only as far as the
 // field goes (the fields are not terminated in place).
-long long parseNumber(const char* begin, const char* end) {
+long long parseNumber(const char* begin, const char* end)
+{
     char text[32];
     size_t n = size_t(end - begin);
-    if (n >= sizeof text) n = sizeof text - 1;
+    if (n >= sizeof text)
+        n = sizeof text - 1;
     std::memcpy(text, begin, n);
     text[n] = '\0';
     return std::strtoll(text, nullptr, 10);
@@ -72,7 +82,8 @@ long long parseNumber(const char* begin, const char* end) {
 
 }  // namespace
 
-uint32_t crc32Of(const void* data, size_t length) {
+uint32_t crc32Of(const void* data, size_t length)
+{
     uLong crc = crc32(0L, Z_NULL, 0);
     const Bytef* bytes = static_cast<const Bytef*>(data);
     while (length > 0) {
@@ -87,18 +98,22 @@ uint32_t crc32Of(const void* data, size_t length) {
 namespace {
 
 // Writes the 32 header bytes to `out`.
-void writeHeader(char* out, int flag, size_t length, uint32_t crc) {
+void writeHeader(char* out, int flag, size_t length, uint32_t crc)
+{
     char text[64];
     int n = std::snprintf(text, sizeof text, "ok,%d,%zu,%u", flag, length, unsigned(crc));
-    if (n < 0) n = 0;
-    if (size_t(n) > kHeaderLength) n = int(kHeaderLength);
+    if (n < 0)
+        n = 0;
+    if (size_t(n) > kHeaderLength)
+        n = int(kHeaderLength);
     std::memcpy(out, text, size_t(n));
     std::memset(out + n, ' ', kHeaderLength - size_t(n));
 }
 
 }  // namespace
 
-std::string formatHeader(int flag, size_t length, uint32_t crc) {
+std::string formatHeader(int flag, size_t length, uint32_t crc)
+{
     std::string header(kHeaderLength, ' ');
     writeHeader(&header[0], flag, length, crc);
     return header;
@@ -106,7 +121,8 @@ std::string formatHeader(int flag, size_t length, uint32_t crc) {
 
 namespace {
 
-size_t sealedLength(size_t bodyLength) {
+size_t sealedLength(size_t bodyLength)
+{
     const size_t plainLength = kHeaderLength + bodyLength;
     return kIvLength + (plainLength + 15) / 16 * 16;
 }
@@ -114,25 +130,29 @@ size_t sealedLength(size_t bodyLength) {
 // IV, then header and body enciphered straight from where they are; `out`
 // must not be `body`.
 void sealInto(int flag, const char* body, size_t bodyLength, uint32_t crc, const unsigned char iv[kIvLength],
-              std::string& out) {
+    std::string& out)
+{
     char header[kHeaderLength];
     writeHeader(header, flag, bodyLength, crc);
     // One spare block beyond the sealed length, as the cipher asks.
     out.resize(sealedLength(bodyLength) + 16);
     std::memcpy(&out[0], iv, kIvLength);
-    const StringEncryption::Piece pieces[2] = {{header, kHeaderLength, &out[kIvLength]},
-                                               {body, bodyLength, &out[kIvLength + kHeaderLength]}};
+    const StringEncryption::Piece pieces[2] = {
+        {header, kHeaderLength, &out[kIvLength]}, {body, bodyLength, &out[kIvLength + kHeaderLength]}};
     int options = 0;
-    long n = StringEncryption::doCipherPieces(pieces, 2, codecKey(), StringEncryption::kEncrypt, &options, iv);
+    long n =
+        StringEncryption::doCipherPieces(pieces, 2, codecKey(), StringEncryption::kEncrypt, &options, iv);
     out.resize(kIvLength + size_t(n < 0 ? 0 : n));
 }
 
 // Splits the 32 header bytes into its fields; false unless it reads "ok" and
 // has exactly four comma-separated fields. The header text ends at its first
 // space (or NUL) and at byte 32.
-bool parseHeader(const char* header, Frame& frame) {
+bool parseHeader(const char* header, Frame& frame)
+{
     size_t headerEnd = 0;
-    while (headerEnd < kHeaderLength && header[headerEnd] != ' ' && header[headerEnd] != '\0') ++headerEnd;
+    while (headerEnd < kHeaderLength && header[headerEnd] != ' ' && header[headerEnd] != '\0')
+        ++headerEnd;
 
     const char* fieldBegin[4];
     const char* fieldEnd[4];
@@ -142,15 +162,19 @@ bool parseHeader(const char* header, Frame& frame) {
     while (true) {
         const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
         const char* stop = comma ? comma : end;
-        if (fields == 4) return false;  // more than four fields
+        if (fields == 4)
+            return false;  // more than four fields
         fieldBegin[fields] = p;
         fieldEnd[fields] = stop;
         ++fields;
-        if (!comma) break;
+        if (!comma)
+            break;
         p = comma + 1;
     }
-    if (fields != 4) return false;
-    if (fieldEnd[0] - fieldBegin[0] != 2 || std::memcmp(fieldBegin[0], "ok", 2) != 0) return false;
+    if (fields != 4)
+        return false;
+    if (fieldEnd[0] - fieldBegin[0] != 2 || std::memcmp(fieldBegin[0], "ok", 2) != 0)
+        return false;
 
     frame.flag = int(parseNumber(fieldBegin[1], fieldEnd[1]));
     frame.length = parseNumber(fieldBegin[2], fieldEnd[2]);
@@ -160,28 +184,35 @@ bool parseHeader(const char* header, Frame& frame) {
 
 // Deciphers an encoded message: the header into `header`, the bytes after it
 // into `body` (sized exactly, its storage reused). `body` must not be `bytes`.
-bool openInto(const std::string& bytes, char header[kHeaderLength], std::string& body) {
-    if (bytes.size() <= kIvLength) return false;
+bool openInto(const std::string& bytes, char header[kHeaderLength], std::string& body)
+{
+    if (bytes.size() <= kIvLength)
+        return false;
     const size_t cipherLength = bytes.size() - kIvLength;
     // Without padding removal the ciphertext must be whole blocks and hold
     // more than the header.
-    if (cipherLength % 16 != 0 || cipherLength < kHeaderLength + 1) return false;
+    if (cipherLength % 16 != 0 || cipherLength < kHeaderLength + 1)
+        return false;
 
     const size_t bodyLength = cipherLength - kHeaderLength;
     body.resize(bodyLength + 16);
     const unsigned char* iv = reinterpret_cast<const unsigned char*>(bytes.data());
     const StringEncryption::Piece pieces[2] = {{bytes.data() + kIvLength, kHeaderLength, header},
-                                               {bytes.data() + kIvLength + kHeaderLength, bodyLength, &body[0]}};
+        {bytes.data() + kIvLength + kHeaderLength, bodyLength, &body[0]}};
     int options = 0;
-    long n = StringEncryption::doCipherPieces(pieces, 2, codecKey(), StringEncryption::kDecrypt, &options, iv);
-    if (n != long(cipherLength)) return false;
+    long n =
+        StringEncryption::doCipherPieces(pieces, 2, codecKey(), StringEncryption::kDecrypt, &options, iv);
+    if (n != long(cipherLength))
+        return false;
     body.resize(bodyLength);
     return true;
 }
 
 // Inflates a zlib or gzip stream into `out`, which grows as needed.
-bool inflateInto(const char* data, size_t length, std::string& out) {
-    if (length == 0 || length > size_t(INT_MAX)) return false;
+bool inflateInto(const char* data, size_t length, std::string& out)
+{
+    if (length == 0 || length > size_t(INT_MAX))
+        return false;
     const size_t step = length / 2;
     out.resize(length + step);
 
@@ -189,7 +220,8 @@ bool inflateInto(const char* data, size_t length, std::string& out) {
     std::memset(&stream, 0, sizeof stream);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     stream.avail_in = uInt(length);
-    if (inflateInit2(&stream, 47) != Z_OK) return false;
+    if (inflateInit2(&stream, 47) != Z_OK)
+        return false;
 
     bool ended = false;
     size_t produced = 0;
@@ -198,7 +230,8 @@ bool inflateInto(const char* data, size_t length, std::string& out) {
             // Grow by at least half the compressed size, and geometrically so
             // that highly compressed replies are not copied over and over.
             const size_t grow = out.size() > step ? out.size() : step;
-            if (grow == 0 || out.size() + grow > size_t(INT_MAX)) break;
+            if (grow == 0 || out.size() + grow > size_t(INT_MAX))
+                break;
             out.resize(out.size() + grow);
         }
         stream.next_out = reinterpret_cast<Bytef*>(&out[produced]);
@@ -209,7 +242,8 @@ bool inflateInto(const char* data, size_t length, std::string& out) {
             ended = true;
             break;
         }
-        if (result != Z_OK) break;
+        if (result != Z_OK)
+            break;
     }
     const bool closed = inflateEnd(&stream) == Z_OK;
     out.resize(produced);
@@ -222,13 +256,15 @@ constexpr size_t kKeptScratch = size_t(4) << 20;
 
 }  // namespace
 
-std::string sealFrame(int flag, const std::string& body, uint32_t crc, const unsigned char iv[16]) {
+std::string sealFrame(int flag, const std::string& body, uint32_t crc, const unsigned char iv[16])
+{
     std::string out;
     sealInto(flag, body.data(), body.size(), crc, iv, out);
     return out;
 }
 
-void encode(const std::string& payload, std::string& out) {
+void encode(const std::string& payload, std::string& out)
+{
     if (&payload == &out) {
         std::string sealed;
         encode(payload, sealed);
@@ -240,21 +276,25 @@ void encode(const std::string& payload, std::string& out) {
     sealInto(0, payload.data(), payload.size(), crc32Of(payload.data(), payload.size()), iv, out);
 }
 
-std::string encode(const std::string& payload) {
+std::string encode(const std::string& payload)
+{
     std::string out;
     encode(payload, out);
     return out;
 }
 
-bool openFrame(const std::string& bytes, Frame& frame) {
+bool openFrame(const std::string& bytes, Frame& frame)
+{
     char header[kHeaderLength];
     std::string body;
-    if (!openInto(bytes, header, body) || !parseHeader(header, frame)) return false;
+    if (!openInto(bytes, header, body) || !parseHeader(header, frame))
+        return false;
     frame.body = std::move(body);
     return true;
 }
 
-bool decode(const std::string& bytes, std::string& out) {
+bool decode(const std::string& bytes, std::string& out)
+{
     if (&bytes == &out) {
         std::string decoded;
         const bool ok = decode(bytes, decoded);
@@ -267,7 +307,8 @@ bool decode(const std::string& bytes, std::string& out) {
         out = bytes;
         return false;
     }
-    if (frame.flag == 0) return true;
+    if (frame.flag == 0)
+        return true;
 
     // Never inflate more than the bytes that actually follow the header.
     if (frame.length <= 0 || frame.length > (long long)out.size() || frame.length > INT_MAX) {
@@ -276,9 +317,11 @@ bool decode(const std::string& bytes, std::string& out) {
     }
     thread_local std::string inflated;
     const bool intact = inflateInto(out.data(), size_t(frame.length), inflated) &&
-                        crc32Of(inflated.data(), inflated.size()) == frame.crc;
-    if (intact) out.swap(inflated);  // the compressed bytes' storage stays for the next reply
-    if (inflated.capacity() > kKeptScratch) std::string().swap(inflated);
+        crc32Of(inflated.data(), inflated.size()) == frame.crc;
+    if (intact)
+        out.swap(inflated);  // the compressed bytes' storage stays for the next reply
+    if (inflated.capacity() > kKeptScratch)
+        std::string().swap(inflated);
     if (!intact) {
         out = bytes;
         return false;
@@ -286,19 +329,23 @@ bool decode(const std::string& bytes, std::string& out) {
     return true;
 }
 
-std::string decode(const std::string& bytes) {
+std::string decode(const std::string& bytes)
+{
     std::string out;
     decode(bytes, out);
     return out;
 }
 
-bool inflateGzip(const void* data, int length, char** out, int* outLength) {
-    if (!data || length <= 0 || !out || !outLength) return false;
+bool inflateGzip(const void* data, int length, char** out, int* outLength)
+{
+    if (!data || length <= 0 || !out || !outLength)
+        return false;
 
     size_t capacity = size_t(length) + size_t(length) / 2;
     const size_t step = size_t(length) / 2;
     char* buffer = static_cast<char*>(std::malloc(capacity));
-    if (!buffer) return false;
+    if (!buffer)
+        return false;
 
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
@@ -316,9 +363,11 @@ bool inflateGzip(const void* data, int length, char** out, int* outLength) {
             // Grow by at least half the compressed size, and geometrically so
             // that highly compressed replies are not copied over and over.
             size_t grow = capacity > step ? capacity : step;
-            if (grow == 0 || capacity + grow > size_t(INT_MAX)) break;
+            if (grow == 0 || capacity + grow > size_t(INT_MAX))
+                break;
             char* bigger = static_cast<char*>(std::realloc(buffer, capacity + grow));
-            if (!bigger) break;
+            if (!bigger)
+                break;
             buffer = bigger;
             capacity += grow;
         }
@@ -330,7 +379,8 @@ bool inflateGzip(const void* data, int length, char** out, int* outLength) {
             ended = true;
             break;
         }
-        if (result != Z_OK) break;
+        if (result != Z_OK)
+            break;
     }
     bool closed = inflateEnd(&stream) == Z_OK;
     if (!ended || !closed) {

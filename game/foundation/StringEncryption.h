@@ -14,17 +14,17 @@ public:
     // Encrypts `data`. Unless the options word holds kECBMode, it is replaced:
     // PKCS#7 padding when the length is not a multiple of 16, none otherwise.
     static bool encrypt(const std::string& data, const unsigned char key[16], int* options,
-                        const unsigned char iv[16], std::string& out);
+        const unsigned char iv[16], std::string& out);
     // Decrypts `data` with the caller's options (0: CBC, no padding removed).
     static bool decrypt(const std::string& data, const unsigned char key[16], int* options,
-                        const unsigned char iv[16], std::string& out);
+        const unsigned char iv[16], std::string& out);
 
     // Runs the cipher over `length` bytes at `input` into `output`, which may
     // be `input` itself and must have room for length + 16 bytes. Returns the
     // number of bytes produced, or -1 when the cipher reports an error (for
     // instance a length that is not a whole number of blocks without padding).
     static long doCipher(const void* input, size_t length, void* output, const unsigned char key[16],
-                         int operation, int* options, const unsigned char iv[16]);
+        int operation, int* options, const unsigned char iv[16]);
 
     // One message given as consecutive pieces, each with its own output place:
     // a header and a payload kept apart are enciphered without first being
@@ -38,5 +38,5 @@ public:
         void* output;
     };
     static long doCipherPieces(const Piece* pieces, size_t count, const unsigned char key[16], int operation,
-                               int* options, const unsigned char iv[16]);
+        int* options, const unsigned char iv[16]);
 };

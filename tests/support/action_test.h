@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCNode.h"
 
 namespace actiontest {
 
-template <class Node = engine::CCNode>
-class ActionTest : public ::testing::Test {
+template <class Node = engine::CCNode> class ActionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const int kSlowBytes = 300;          // a byte every 100 ms: 30 s in all
+const int kSlowBytes = 300;  // a byte every 100 ms: 30 s in all
 const auto kStallLimit = std::chrono::seconds(60);
 
 // A body that announces 64 bytes and delivers 32.
@@ -71,8 +71,8 @@ bool makeSelfSigned(KeyAndCertificate& out)
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, out.key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -99,7 +99,7 @@ struct HttpTestServer::Impl {
     void record(const httplib::Request& req)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        seen.push_back(SeenRequest{req.method, req.path, req.get_header_value("Range"), req.body});
+        seen.push_back(SeenRequest {req.method, req.path, req.get_header_value("Range"), req.body});
     }
 
     // Waits up to `limit`; true when the server is stopping.
@@ -122,7 +122,8 @@ struct HttpTestServer::Impl {
     void setupRoutes()
     {
         route("/plain", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.method == "POST" ? "posted " + req.body : std::string("plain reply"), "text/plain");
+            res.set_content(
+                req.method == "POST" ? "posted " + req.body : std::string("plain reply"), "text/plain");
         });
         route("/resource", [](const httplib::Request& req, httplib::Response& res) {
             const std::string& bytes = resourceBytes();
@@ -134,9 +135,9 @@ struct HttpTestServer::Impl {
                     return;
                 }
                 res.status = 206;
-                res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
-                                                    std::to_string(bytes.size() - 1) + "/" +
-                                                    std::to_string(bytes.size()));
+                res.set_header("Content-Range",
+                    "bytes " + std::to_string(start) + "-" + std::to_string(bytes.size() - 1) + "/" +
+                        std::to_string(bytes.size()));
                 res.set_content(bytes.substr(start), "application/octet-stream");
                 return;
             }
@@ -148,7 +149,8 @@ struct HttpTestServer::Impl {
             res.status = 206;
             res.set_content("partial", "text/plain");
         });
-        route("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/plain", 302); });
+        route("/redirect",
+            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/plain", 302); });
         route(R"(/status/(\d{3}))", [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::atoi(req.matches[1].str().c_str());
             res.set_content("status " + req.matches[1].str(), "text/plain");
@@ -169,18 +171,19 @@ struct HttpTestServer::Impl {
             res.set_content("too late", "text/plain");
         });
         route("/cut", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(kCutAnnounced, "text/plain",
-                                     [](size_t offset, size_t, httplib::DataSink& sink) {
-                                         static const std::string half(kCutSent, 'c');
-                                         if (offset >= kCutSent)
-                                             return false;  // drops the connection
-                                         return sink.write(half.data() + offset, kCutSent - offset);
-                                     });
+            res.set_content_provider(
+                kCutAnnounced, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
+                    static const std::string half(kCutSent, 'c');
+                    if (offset >= kCutSent)
+                        return false;  // drops the connection
+                    return sink.write(half.data() + offset, kCutSent - offset);
+                });
         });
     }
 };
 
-HttpTestServer::HttpTestServer() : m_impl(new Impl) {}
+HttpTestServer::HttpTestServer() : m_impl(new Impl)
+{ }
 
 HttpTestServer::~HttpTestServer()
 {
@@ -267,7 +270,7 @@ HttpTestServer::SeenRequest HttpTestServer::lastSeen(const std::string& path) co
     for (auto it = m_impl->seen.rbegin(); it != m_impl->seen.rend(); ++it)
         if (it->path == path)
             return *it;
-    return SeenRequest{};
+    return SeenRequest {};
 }
 
 const std::string& HttpTestServer::resourceBytes()
@@ -289,7 +292,7 @@ int refusedLocalPort()
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
             return 0;
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;

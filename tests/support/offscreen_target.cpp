@@ -37,8 +37,8 @@ void loadPixelProjection(int width, int height, float nearPlane, float farPlane)
     engine::kmGLMatrixMode(engine::KM_GL_PROJECTION);
     engine::kmGLLoadIdentity();
     engine::kmMat4 ortho;
-    engine::kmMat4BuildOrthographic(&ortho, 0, static_cast<float>(width), 0, static_cast<float>(height), nearPlane,
-                                    farPlane);
+    engine::kmMat4BuildOrthographic(
+        &ortho, 0, static_cast<float>(width), 0, static_cast<float>(height), nearPlane, farPlane);
     engine::kmGLMultMatrix(&ortho);
     engine::kmGLMatrixMode(engine::KM_GL_MODELVIEW);
     engine::kmGLLoadIdentity();

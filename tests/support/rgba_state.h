@@ -10,13 +10,13 @@ namespace vmtest {
 
 class RGBAState : public engine::CCRGBAProtocol {
 public:
-    RGBAState(const engine::ccColor3B& colour, uint8_t alpha) : color(colour), opacity(alpha) {}
+    RGBAState(const engine::ccColor3B& colour, uint8_t alpha) : color(colour), opacity(alpha) { }
 
     void setColor(const engine::ccColor3B& value) override { color = value; }
     const engine::ccColor3B& getColor() override { return color; }
     uint8_t getOpacity() override { return opacity; }
     void setOpacity(uint8_t value) override { opacity = value; }
-    void setOpacityModifyRGB(bool) override {}
+    void setOpacityModifyRGB(bool) override { }
     bool isOpacityModifyRGB() override { return false; }
 
     engine::ccColor3B color;

@@ -1,8 +1,8 @@
 #include "support/scene_fixture.h"
 
 #include "engine/base/CCAutoreleasePool.h"
-#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/input/CCTouchDispatcher.h"
+#include "engine/platform/desktop/CCEGLView.h"
 #include "support/gl_context.h"
 
 namespace vmtest {
@@ -28,10 +28,18 @@ void endDirector()
 void dispatchTouches(engine::CCTouchDispatcher* dispatcher, int phase, engine::CCSet* touches)
 {
     switch (phase) {
-    case engine::kCCTouchBegan: dispatcher->dispatchTouchesBegan(touches, nullptr); break;
-    case engine::kCCTouchMoved: dispatcher->dispatchTouchesMoved(touches, nullptr); break;
-    case engine::kCCTouchEnded: dispatcher->dispatchTouchesEnded(touches, nullptr); break;
-    default: dispatcher->dispatchTouchesCancelled(touches, nullptr); break;
+    case engine::kCCTouchBegan:
+        dispatcher->dispatchTouchesBegan(touches, nullptr);
+        break;
+    case engine::kCCTouchMoved:
+        dispatcher->dispatchTouchesMoved(touches, nullptr);
+        break;
+    case engine::kCCTouchEnded:
+        dispatcher->dispatchTouchesEnded(touches, nullptr);
+        break;
+    default:
+        dispatcher->dispatchTouchesCancelled(touches, nullptr);
+        break;
     }
 }
 

@@ -24,8 +24,8 @@ constexpr double kFrameDelta = 1.0 / 60.0;
 class TestApplication : public engine::CCApplication {
 public:
     bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
+    void didEnterBackground() override { }
+    void willEnterForeground() override { }
 };
 
 // Puts the display link in manual mode with kFrameDelta, attaches the shared

@@ -12,14 +12,14 @@
 #include <GLES2/gl2.h>
 
 #include "engine/base/CCAutoreleasePool.h"
-#include "engine/sprites/CCAnimationCache.h"
-#include "engine/scene/CCDirector.h"
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCShaderCache.h"
-#include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/kmGL.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCNode.h"
+#include "engine/sprites/CCAnimationCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "support/gl_context.h"
 #include "support/offscreen_target.h"
 #include "tools/fixtures/Files.h"
@@ -90,7 +90,7 @@ protected:
     static fixtures::Rgba pixel(int x, int y)
     {
         const std::vector<int> c = vmtest::readPixel(x, y);
-        return fixtures::Rgba{uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])};
+        return fixtures::Rgba {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])};
     }
 
     // Saves the view for a failing test to point at.
@@ -100,7 +100,7 @@ protected:
     }
 
     std::string writePng(const std::string& name, const fixtures::Image& image,
-                         fixtures::PngKind kind = fixtures::PngKind::RGBA) const
+        fixtures::PngKind kind = fixtures::PngKind::RGBA) const
     {
         const std::string path = dir.file(name);
         EXPECT_TRUE(fixtures::writePng(path, image, kind));
@@ -124,18 +124,19 @@ private:
 inline std::string describe(const fixtures::Rgba& c)
 {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
+        std::to_string(c.a) + ")";
 }
 
 // Channels within `tolerance` of each other (alpha not compared: the view's
 // alpha depends on the blend function).
-inline ::testing::AssertionResult sameColour(const fixtures::Rgba& actual, const fixtures::Rgba& expected,
-                                             int tolerance = 2)
+inline ::testing::AssertionResult sameColour(
+    const fixtures::Rgba& actual, const fixtures::Rgba& expected, int tolerance = 2)
 {
     auto near = [&](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
     if (near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << describe(actual) << ", expected " << describe(expected);
+    return ::testing::AssertionFailure()
+        << "pixel " << describe(actual) << ", expected " << describe(expected);
 }
 
 }  // namespace spritetest

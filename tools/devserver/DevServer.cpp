@@ -34,26 +34,35 @@ struct NamedFault {
     Fault fault;
 };
 const NamedFault kFaults[] = {
-    {"none", Fault::None},         {"http500", Fault::Http500},   {"stall", Fault::Stall},
-    {"garbage", Fault::Garbage},   {"no_result", Fault::NoResult}, {"short_result", Fault::ShortResult},
-    {"err_id", Fault::ErrId},      {"bad_crc", Fault::BadCrc},     {"bad_md5", Fault::BadMd5},
+    {"none", Fault::None},
+    {"http500", Fault::Http500},
+    {"stall", Fault::Stall},
+    {"garbage", Fault::Garbage},
+    {"no_result", Fault::NoResult},
+    {"short_result", Fault::ShortResult},
+    {"err_id", Fault::ErrId},
+    {"bad_crc", Fault::BadCrc},
+    {"bad_md5", Fault::BadMd5},
     {"cut_short", Fault::CutShort},
 };
 
-const char* const kEndpoints[] = {"config",          "count_install", "can_visitor", "login",
-                                  "visitor_login",   "register",      "forgot_password",
-                                  "verify_email",    "game_login",    "hot_list",
-                                  "hot_file",        "gateway"};
+const char* const kEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
+    "register", "forgot_password", "verify_email", "game_login", "hot_list", "hot_file", "gateway"};
 
 const char kGarbage[] = "\x89\x50garbage\xff\xfe<html>not a reply</html>\x01\x02";
 
-long long nowSeconds() { return (long long)std::time(nullptr); }
+long long nowSeconds()
+{
+    return (long long)std::time(nullptr);
+}
 
-std::string randomHex(size_t bytes) {
+std::string randomHex(size_t bytes)
+{
     std::string raw(bytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(&raw[0]), int(bytes)) != 1) {
         std::random_device device;
-        for (char& c : raw) c = char(device());
+        for (char& c : raw)
+            c = char(device());
     }
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -64,24 +73,31 @@ std::string randomHex(size_t bytes) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // Form text "a=1&b=x%20y". '+' stays a plus: the client encodes spaces as
 // %20 and sends some fields raw. An empty piece (a leading "&") is skipped;
 // a piece without "=" or a broken escape makes the whole form malformed.
-bool parseForm(const std::string& body, std::map<std::string, std::string>& form, std::string& why) {
+bool parseForm(const std::string& body, std::map<std::string, std::string>& form, std::string& why)
+{
     size_t at = 0;
     while (at <= body.size()) {
         size_t amp = body.find('&', at);
-        if (amp == std::string::npos) amp = body.size();
+        if (amp == std::string::npos)
+            amp = body.size();
         const std::string piece = body.substr(at, amp - at);
         at = amp + 1;
-        if (piece.empty()) continue;
+        if (piece.empty())
+            continue;
         size_t eq = piece.find('=');
         if (eq == std::string::npos || eq == 0) {
             why = "form field without a name or '='";
@@ -108,7 +124,8 @@ bool parseForm(const std::string& body, std::map<std::string, std::string>& form
 }
 
 bool requireFields(const std::map<std::string, std::string>& form, std::initializer_list<const char*> names,
-                   std::string& why) {
+    std::string& why)
+{
     for (const char* name : names) {
         if (!form.count(name)) {
             why = std::string("missing form field ") + name;
@@ -118,10 +135,12 @@ bool requireFields(const std::map<std::string, std::string>& form, std::initiali
     return true;
 }
 
-std::string gzipText(const std::string& text) {
+std::string gzipText(const std::string& text)
+{
     z_stream s;
     std::memset(&s, 0, sizeof s);
-    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
     std::string out(deflateBound(&s, uLong(text.size())) + 32, '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     s.avail_in = uInt(text.size());
@@ -133,39 +152,49 @@ std::string gzipText(const std::string& text) {
     return rc == Z_STREAM_END ? out : std::string();
 }
 
-void freshIv(unsigned char iv[16]) {
+void freshIv(unsigned char iv[16])
+{
     if (RAND_bytes(iv, 16) != 1) {
         std::random_device device;
-        for (int i = 0; i < 16; ++i) iv[i] = static_cast<unsigned char>(device());
+        for (int i = 0; i < 16; ++i)
+            iv[i] = static_cast<unsigned char>(device());
     }
 }
 
-bool readFile(const fs::path& path, std::string& bytes) {
+bool readFile(const fs::path& path, std::string& bytes)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
 // A body that announces `bytes.size()` but delivers only its first half,
 // then drops the connection.
-void cutShort(httplib::Response& res, const std::string& bytes, const char* contentType) {
+void cutShort(httplib::Response& res, const std::string& bytes, const char* contentType)
+{
     auto shared = std::make_shared<std::string>(bytes);
-    res.set_content_provider(shared->size(), contentType,
-                             [shared](size_t offset, size_t, httplib::DataSink& sink) {
-                                 const size_t half = shared->size() / 2;
-                                 if (offset < half) sink.write(shared->data() + offset, half - offset);
-                                 return offset < half;  // false past the half: connection dropped
-                             });
+    res.set_content_provider(
+        shared->size(), contentType, [shared](size_t offset, size_t, httplib::DataSink& sink) {
+            const size_t half = shared->size() / 2;
+            if (offset < half)
+                sink.write(shared->data() + offset, half - offset);
+            return offset < half;  // false past the half: connection dropped
+        });
 }
 
 // The request object belongs to the library's connection loop and is not
 // const there; clearing its parsed ranges keeps a reply whole.
-void dropRanges(const httplib::Request& req) { const_cast<httplib::Request&>(req).ranges.clear(); }
+void dropRanges(const httplib::Request& req)
+{
+    const_cast<httplib::Request&>(req).ranges.clear();
+}
 
 }  // namespace
 
-bool parseFault(const std::string& name, Fault& fault) {
+bool parseFault(const std::string& name, Fault& fault)
+{
     for (const NamedFault& f : kFaults) {
         if (name == f.name) {
             fault = f.fault;
@@ -175,36 +204,54 @@ bool parseFault(const std::string& name, Fault& fault) {
     return false;
 }
 
-const char* faultName(Fault fault) {
+const char* faultName(Fault fault)
+{
     for (const NamedFault& f : kFaults)
-        if (f.fault == fault) return f.name;
+        if (f.fault == fault)
+            return f.name;
     return "none";
 }
 
-bool parseReplyMode(const std::string& name, ReplyMode& mode) {
-    if (name == "plain") mode = ReplyMode::Plain;
-    else if (name == "encrypted") mode = ReplyMode::Encrypted;
-    else if (name == "gzip") mode = ReplyMode::Gzip;
-    else return false;
+bool parseReplyMode(const std::string& name, ReplyMode& mode)
+{
+    if (name == "plain")
+        mode = ReplyMode::Plain;
+    else if (name == "encrypted")
+        mode = ReplyMode::Encrypted;
+    else if (name == "gzip")
+        mode = ReplyMode::Gzip;
+    else
+        return false;
     return true;
 }
 
-bool isEndpointName(const std::string& name) {
+bool isEndpointName(const std::string& name)
+{
     for (const char* e : kEndpoints)
-        if (name == e) return true;
+        if (name == e)
+            return true;
     return false;
 }
 
 DevServer::DevServer(DevServerOptions options)
-    : options_(std::move(options)), server_(new httplib::Server), replyMode_(options_.replyMode) {
-    for (const auto& f : options_.faults) faults_[f.first] = FaultSetting{f.second, -1};
+    : options_(std::move(options)), server_(new httplib::Server), replyMode_(options_.replyMode)
+{
+    for (const auto& f : options_.faults)
+        faults_[f.first] = FaultSetting {f.second, -1};
 }
 
-DevServer::~DevServer() { stop(); }
+DevServer::~DevServer()
+{
+    stop();
+}
 
-std::string DevServer::baseUrl() const { return "http://" + options_.host + ":" + std::to_string(port_); }
+std::string DevServer::baseUrl() const
+{
+    return "http://" + options_.host + ":" + std::to_string(port_);
+}
 
-void DevServer::log(const std::string& line) {
+void DevServer::log(const std::string& line)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         logLines_.push_back(line);
@@ -215,17 +262,20 @@ void DevServer::log(const std::string& line) {
         std::fprintf(stderr, "[devserver] %s\n", line.c_str());
 }
 
-std::vector<std::string> DevServer::logLines() const {
+std::vector<std::string> DevServer::logLines() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return logLines_;
 }
 
-bool DevServer::reloadContent() {
+bool DevServer::reloadContent()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return loadContentLocked();
 }
 
-bool DevServer::loadContentLocked() {
+bool DevServer::loadContentLocked()
+{
     const fs::path root(options_.contentDir);
     JsonValue world = JsonValue::parseFile((root / "world.json").string());
     JsonValue accounts = JsonValue::parseFile((root / "accounts.json").string());
@@ -251,19 +301,24 @@ bool DevServer::loadContentLocked() {
         account.mac = a["mac"].stringOrEmpty();
         account.visitor = a["visitor"].boolOrFalse();
         account.verified = a["verified"].boolOrFalse();
-        if (!account.uid.empty()) accounts_.push_back(account);
+        if (!account.uid.empty())
+            accounts_.push_back(account);
     }
     std::error_code ec;
     for (fs::directory_iterator it(root / "players", ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".json" || it->path().stem() == "default") continue;
+        if (it->path().extension() != ".json" || it->path().stem() == "default")
+            continue;
         JsonValue record = JsonValue::parseFile(it->path().string());
-        if (record.holdsObject()) players_[it->path().stem().string()] = record;
+        if (record.holdsObject())
+            players_[it->path().stem().string()] = record;
     }
     const fs::path hot = root / "hotupdate";
     for (fs::recursive_directory_iterator it(hot, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file()) continue;
+        if (!it->is_regular_file())
+            continue;
         HotFile file;
-        if (!readFile(it->path(), file.bytes)) continue;
+        if (!readFile(it->path(), file.bytes))
+            continue;
         file.md5 = md5Hex(file.bytes);
         const std::string path = it->path().lexically_relative(hot).generic_string();
         hotFiles_[path] = file;
@@ -273,10 +328,12 @@ bool DevServer::loadContentLocked() {
     return true;
 }
 
-bool DevServer::bind() {
+bool DevServer::bind()
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!loadContentLocked()) return false;
+        if (!loadContentLocked())
+            return false;
     }
     setupRoutes();
     if (options_.port == 0) {
@@ -295,8 +352,10 @@ bool DevServer::bind() {
     return true;
 }
 
-bool DevServer::start() {
-    if (!bind()) return false;
+bool DevServer::start()
+{
+    if (!bind())
+        return false;
     auto ended = std::make_shared<std::atomic<bool>>(false);
     thread_ = std::thread([this, ended] {
         server_->listen_after_bind();
@@ -317,13 +376,16 @@ bool DevServer::start() {
     return true;
 }
 
-bool DevServer::run() {
-    if (!bind()) return false;
+bool DevServer::run()
+{
+    if (!bind())
+        return false;
     log("listening on " + baseUrl() + " with content " + options_.contentDir);
     return server_->listen_after_bind();
 }
 
-void DevServer::stop() {
+void DevServer::stop()
+{
     {
         // Set under the stall lock so a stall between its check and its wait
         // still sees the wake-up.
@@ -331,47 +393,59 @@ void DevServer::stop() {
         stopping_ = true;
     }
     stallCv_.notify_all();
-    if (server_) server_->stop();
-    if (thread_.joinable()) thread_.join();
+    if (server_)
+        server_->stop();
+    if (thread_.joinable())
+        thread_.join();
 }
 
-bool DevServer::setFault(const std::string& endpoint, Fault fault, int times) {
-    if (!isEndpointName(endpoint)) return false;
+bool DevServer::setFault(const std::string& endpoint, Fault fault, int times)
+{
+    if (!isEndpointName(endpoint))
+        return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    faults_[endpoint] = FaultSetting{fault, times};
+    faults_[endpoint] = FaultSetting {fault, times};
     return true;
 }
 
-void DevServer::clearFaults() {
+void DevServer::clearFaults()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.clear();
 }
 
-void DevServer::setReplyMode(ReplyMode mode) {
+void DevServer::setReplyMode(ReplyMode mode)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     replyMode_ = mode;
 }
 
-Fault DevServer::takeFault(const std::string& endpoint) {
+Fault DevServer::takeFault(const std::string& endpoint)
+{
     Fault fault = Fault::None;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = faults_.find(endpoint);
-        if (it == faults_.end() || it->second.fault == Fault::None) return Fault::None;
+        if (it == faults_.end() || it->second.fault == Fault::None)
+            return Fault::None;
         fault = it->second.fault;
-        if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+        if (it->second.times > 0 && --it->second.times == 0)
+            faults_.erase(it);
     }
     // Logged at once: a stalled or cut reply is logged only when it ends.
     log(std::string("fault ") + faultName(fault) + " on " + endpoint);
     return fault;
 }
 
-void DevServer::stall() {
+void DevServer::stall()
+{
     std::unique_lock<std::mutex> lock(stallMutex_);
-    stallCv_.wait_for(lock, std::chrono::milliseconds(options_.stallMilliseconds), [this] { return stopping_.load(); });
+    stallCv_.wait_for(
+        lock, std::chrono::milliseconds(options_.stallMilliseconds), [this] { return stopping_.load(); });
 }
 
-bool DevServer::applyTransportFault(Fault fault, httplib::Response& res) {
+bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
+{
     switch (fault) {
     case Fault::Http500:
         res.status = 500;
@@ -389,7 +463,8 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res) {
     }
 }
 
-void DevServer::badRequest(httplib::Response& res, const std::string& why) {
+void DevServer::badRequest(httplib::Response& res, const std::string& why)
+{
     t_note += "malformed: " + why;
     res.status = 400;
     JsonValue body;
@@ -398,7 +473,8 @@ void DevServer::badRequest(httplib::Response& res, const std::string& why) {
     res.set_content(body.toCompactString(), "application/json");
 }
 
-void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault fault) {
+void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault fault)
+{
     res.status = 200;
     std::string text;
     if (fault == Fault::NoResult) {
@@ -414,15 +490,17 @@ void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault 
         res.set_content(text, "application/json");
 }
 
-void DevServer::setupRoutes() {
+void DevServer::setupRoutes()
+{
     httplib::Server& s = *server_;
     s.set_payload_max_length(size_t(64) << 20);
     // Logged just before the reply is written, so a client that has its
     // reply can already find the line.
     s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::string line = req.method + " " + req.path + " -> " + std::to_string(res.status) + " (" +
-                           std::to_string(res.body.empty() ? res.content_length_ : res.body.size()) + " bytes)";
-        if (!t_note.empty()) line += " " + t_note;
+            std::to_string(res.body.empty() ? res.content_length_ : res.body.size()) + " bytes)";
+        if (!t_note.empty())
+            line += " " + t_note;
         t_note.clear();
         log(line);
     });
@@ -445,14 +523,16 @@ void DevServer::setupRoutes() {
             return;
         }
         if (res.body.empty() && res.content_length_ == 0) {
-            res.set_content("{\"result\":0,\"error\":\"" + std::to_string(res.status) + "\"}", "application/json");
+            res.set_content(
+                "{\"result\":0,\"error\":\"" + std::to_string(res.status) + "\"}", "application/json");
         }
     });
 
     // The HTTP library cuts every reply to the request's Range header. Only
     // hot-update files are served in ranges, and only with status 206.
     s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-        if (req.path.compare(0, 11, "/hot/files/") != 0) dropRanges(req);
+        if (req.path.compare(0, 11, "/hot/files/") != 0)
+            dropRanges(req);
         // The library caps form bodies at 8 KB and parses them itself; the
         // game posts gateway envelopes with that content type too, and every
         // form is parsed here. Reading the body as plain bytes lifts the cap.
@@ -463,7 +543,8 @@ void DevServer::setupRoutes() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    s.Post("/router.php", [this](const httplib::Request& req, httplib::Response& res) { handleConfig(req, res); });
+    s.Post("/router.php",
+        [this](const httplib::Request& req, httplib::Response& res) { handleConfig(req, res); });
     s.Post(R"(/account/([a-z_]+)\.php)", [this](const httplib::Request& req, httplib::Response& res) {
         handleAccount(req.matches[1], req, res);
     });
@@ -473,7 +554,8 @@ void DevServer::setupRoutes() {
     s.Post(R"(/game/(\d{1,9})/gateway\.php)", [this](const httplib::Request& req, httplib::Response& res) {
         handleGateway(std::stoi(req.matches[1]), req, res);
     });
-    s.Get("/hot/hot_update_file.json", [this](const httplib::Request&, httplib::Response& res) { handleHotList(res); });
+    s.Get("/hot/hot_update_file.json",
+        [this](const httplib::Request&, httplib::Response& res) { handleHotList(res); });
     s.Get(R"(/hot/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         handleHotFile(req.matches[1], req, res);
     });
@@ -484,12 +566,15 @@ void DevServer::setupRoutes() {
 
 // ---------------------------------------------------------------- configuration
 
-void DevServer::handleConfig(const httplib::Request& req, httplib::Response& res) {
+void DevServer::handleConfig(const httplib::Request& req, httplib::Response& res)
+{
     Fault fault = takeFault("config");
-    if (applyTransportFault(fault, res)) return;
+    if (applyTransportFault(fault, res))
+        return;
     std::map<std::string, std::string> form;
     std::string why;
-    if (!parseForm(req.body, form, why) || !requireFields(form, {"ver"}, why)) return badRequest(res, why);
+    if (!parseForm(req.body, form, why) || !requireFields(form, {"ver"}, why))
+        return badRequest(res, why);
     t_note += "ver " + form["ver"];
     JsonValue reply;
     reply["result"] = 1;
@@ -499,40 +584,51 @@ void DevServer::handleConfig(const httplib::Request& req, httplib::Response& res
 
 // ---------------------------------------------------------------- accounts
 
-DevServer::Account* DevServer::findAccountByEmail(const std::string& email) {
+DevServer::Account* DevServer::findAccountByEmail(const std::string& email)
+{
     for (Account& a : accounts_)
-        if (!a.visitor && a.email == email) return &a;
+        if (!a.visitor && a.email == email)
+            return &a;
     return nullptr;
 }
 
-DevServer::Account* DevServer::findVisitor(const std::string& mac) {
+DevServer::Account* DevServer::findVisitor(const std::string& mac)
+{
     for (Account& a : accounts_)
-        if (a.visitor && a.mac == mac) return &a;
+        if (a.visitor && a.mac == mac)
+            return &a;
     return nullptr;
 }
 
-DevServer::Account* DevServer::findAccountByUid(const std::string& uid) {
+DevServer::Account* DevServer::findAccountByUid(const std::string& uid)
+{
     for (Account& a : accounts_)
-        if (a.uid == uid) return &a;
+        if (a.uid == uid)
+            return &a;
     return nullptr;
 }
 
-const JsonValue* DevServer::findServer(int serverId) const {
+const JsonValue* DevServer::findServer(int serverId) const
+{
     for (const JsonValue& server : world_["servers"].arrayOrEmpty())
-        if (server["server_id"].intOrZero() == serverId) return &server;
+        if (server["server_id"].intOrZero() == serverId)
+            return &server;
     return nullptr;
 }
 
-JsonValue& DevServer::playerRecord(const std::string& uid) {
+JsonValue& DevServer::playerRecord(const std::string& uid)
+{
     auto it = players_.find(uid);
-    if (it != players_.end()) return it->second;
+    if (it != players_.end())
+        return it->second;
     JsonValue& record = players_[uid];
     record = playerTemplate_;
     record["user"]["uid"] = uid;
     return record;
 }
 
-JsonValue DevServer::loginReply(const Account& account) {
+JsonValue DevServer::loginReply(const Account& account)
+{
     JsonValue reply;
     reply["result"] = 1;
     JsonValue& data = reply["data"];
@@ -555,7 +651,8 @@ JsonValue DevServer::loginReply(const Account& account) {
     return reply;
 }
 
-void DevServer::handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res) {
+void DevServer::handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res)
+{
     if (!isEndpointName(name) || name == "config" || name == "game_login" || name == "gateway" ||
         name.compare(0, 4, "hot_") == 0) {
         res.status = 404;
@@ -563,26 +660,31 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         return;
     }
     Fault fault = takeFault(name);
-    if (applyTransportFault(fault, res)) return;
+    if (applyTransportFault(fault, res))
+        return;
 
     std::map<std::string, std::string> form;
     std::string why;
-    if (!parseForm(req.body, form, why)) return badRequest(res, why);
+    if (!parseForm(req.body, form, why))
+        return badRequest(res, why);
 
     std::lock_guard<std::mutex> lock(mutex_);
     JsonValue reply;
     if (name == "count_install") {
-        if (!requireFields(form, {"mac"}, why)) return badRequest(res, why);
+        if (!requireFields(form, {"mac"}, why))
+            return badRequest(res, why);
         reply["result"] = 1;
     } else if (name == "can_visitor") {
-        if (!requireFields(form, {"mac"}, why)) return badRequest(res, why);
+        if (!requireFields(form, {"mac"}, why))
+            return badRequest(res, why);
         reply["result"] = 1;
         if (world_["visitor_allowed"].holdsBool() && !world_["visitor_allowed"].boolOrFalse())
             reply["data"] = 2;
         else
             reply["data"] = findVisitor(form["mac"]) ? 1 : 0;
     } else if (name == "login") {
-        if (!requireFields(form, {"email", "password", "mac"}, why)) return badRequest(res, why);
+        if (!requireFields(form, {"email", "password", "mac"}, why))
+            return badRequest(res, why);
         Account* account = findAccountByEmail(form["email"]);
         if (account && account->password == form["password"]) {
             reply = loginReply(*account);
@@ -593,8 +695,10 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
             t_note += "wrong e-mail or password";
         }
     } else if (name == "visitor_login") {
-        if (!requireFields(form, {"mac"}, why)) return badRequest(res, why);
-        if (form["mac"].empty()) return badRequest(res, "empty device id");
+        if (!requireFields(form, {"mac"}, why))
+            return badRequest(res, why);
+        if (form["mac"].empty())
+            return badRequest(res, "empty device id");
         Account* account = findVisitor(form["mac"]);
         if (!account) {
             Account fresh;
@@ -607,16 +711,22 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         reply = loginReply(*account);
         t_note += "uid " + account->uid;
     } else if (name == "register") {
-        if (!requireFields(form, {"email", "password", "mac"}, why)) return badRequest(res, why);
+        if (!requireFields(form, {"email", "password", "mac"}, why))
+            return badRequest(res, why);
         const std::string& email = form["email"];
         const std::string& password = form["password"];
         const bool bindVisitor = form.count("bind") && form["bind"] == "1";
         int code = -1;
-        if (email.empty() || password.empty()) code = 0;
-        else if (findAccountByEmail(email)) code = 1;
-        else if (email.find('@') == std::string::npos) code = 2;
-        else if (password.size() < 6) code = 3;
-        else if (bindVisitor && !findVisitor(form["mac"])) code = 4;
+        if (email.empty() || password.empty())
+            code = 0;
+        else if (findAccountByEmail(email))
+            code = 1;
+        else if (email.find('@') == std::string::npos)
+            code = 2;
+        else if (password.size() < 6)
+            code = 3;
+        else if (bindVisitor && !findVisitor(form["mac"]))
+            code = 4;
         if (code >= 0) {
             reply["result"] = 0;
             reply["data"] = code;
@@ -637,7 +747,8 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
             t_note += "uid " + account->uid + (bindVisitor ? " (bound)" : "");
         }
     } else if (name == "forgot_password") {
-        if (!requireFields(form, {"email"}, why)) return badRequest(res, why);
+        if (!requireFields(form, {"email"}, why))
+            return badRequest(res, why);
         const std::string& email = form["email"];
         if (email.empty()) {
             reply["result"] = 0;
@@ -650,15 +761,21 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
             reply["data"] = 10004;  // recovery mail sent
         }
     } else if (name == "verify_email") {
-        if (!requireFields(form, {"uid", "server_id", "email"}, why)) return badRequest(res, why);
+        if (!requireFields(form, {"uid", "server_id", "email"}, why))
+            return badRequest(res, why);
         Account* account = findAccountByUid(form["uid"]);
         Account* other = findAccountByEmail(form["email"]);
         int errId = 0;
-        if (form["uid"].empty() || form["email"].empty()) errId = 1;
-        else if (!account) errId = 3;
-        else if (account->verified) errId = 2;
-        else if (other && other != account) errId = 4;
-        else if (account->email == form["email"] && !account->visitor) errId = 5;  // already waiting
+        if (form["uid"].empty() || form["email"].empty())
+            errId = 1;
+        else if (!account)
+            errId = 3;
+        else if (account->verified)
+            errId = 2;
+        else if (other && other != account)
+            errId = 4;
+        else if (account->email == form["email"] && !account->visitor)
+            errId = 5;  // already waiting
         if (errId) {
             reply["result"] = 0;
             reply["err_id"] = errId;
@@ -672,12 +789,15 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
 
 // ---------------------------------------------------------------- game-server login
 
-void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res) {
+void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res)
+{
     Fault fault = takeFault("game_login");
-    if (applyTransportFault(fault, res)) return;
+    if (applyTransportFault(fault, res))
+        return;
     std::map<std::string, std::string> form;
     std::string why;
-    if (!parseForm(req.body, form, why) || !requireFields(form, {"select_token", "sns_url", "player_data"}, why))
+    if (!parseForm(req.body, form, why) ||
+        !requireFields(form, {"select_token", "sns_url", "player_data"}, why))
         return badRequest(res, why);
     if (!JsonValue::parseString(form["player_data"]).holdsObject())
         return badRequest(res, "player_data is not a JSON object");
@@ -698,7 +818,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
-    sessions_[sid] = Session{token->second, serverId};
+    sessions_[sid] = Session {token->second, serverId};
     playerRecord(token->second);
     reply["result"] = 1;
     reply["data"]["sid"] = sid;
@@ -711,9 +831,11 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
 
 // ---------------------------------------------------------------- hot update
 
-void DevServer::handleHotList(httplib::Response& res) {
+void DevServer::handleHotList(httplib::Response& res)
+{
     Fault fault = takeFault("hot_list");
-    if (applyTransportFault(fault, res)) return;
+    if (applyTransportFault(fault, res))
+        return;
     JsonValue list;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -730,9 +852,11 @@ void DevServer::handleHotList(httplib::Response& res) {
     replyJson(res, list, fault);
 }
 
-void DevServer::handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res) {
+void DevServer::handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res)
+{
     Fault fault = takeFault("hot_file");
-    if (applyTransportFault(fault, res)) return dropRanges(req);
+    if (applyTransportFault(fault, res))
+        return dropRanges(req);
     std::string bytes;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -746,8 +870,10 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
         bytes = it->second.bytes;
     }
     if (fault == Fault::BadMd5) {
-        if (bytes.empty()) bytes = "x";
-        for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = char(bytes[i] ^ 0x5a);
+        if (bytes.empty())
+            bytes = "x";
+        for (size_t i = 0; i < bytes.size(); i += 7)
+            bytes[i] = char(bytes[i] ^ 0x5a);
     }
     if (fault == Fault::CutShort) {
         dropRanges(req);
@@ -761,7 +887,8 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
     if (!range.empty()) {
         const char* p = range.c_str();
         char* end = nullptr;
-        if (std::strncmp(p, "bytes=", 6) == 0) from = std::strtoll(p + 6, &end, 10);
+        if (std::strncmp(p, "bytes=", 6) == 0)
+            from = std::strtoll(p + 6, &end, 10);
         if (!end || end == p + 6 || std::strcmp(end, "-") != 0 || from < 0) {
             dropRanges(req);
             return badRequest(res, "unsupported Range " + range);
@@ -783,26 +910,34 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
 
 // ---------------------------------------------------------------- gateway
 
-void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res) {
+void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res)
+{
     Fault fault = takeFault("gateway");
-    if (applyTransportFault(fault, res)) return;
+    if (applyTransportFault(fault, res))
+        return;
 
     RequestCodec::Frame frame;
-    if (!RequestCodec::openFrame(req.body, frame)) return badRequest(res, "body is not an encoded envelope");
-    if (frame.flag != 0) return badRequest(res, "compressed request");
+    if (!RequestCodec::openFrame(req.body, frame))
+        return badRequest(res, "body is not an encoded envelope");
+    if (frame.flag != 0)
+        return badRequest(res, "compressed request");
     if (frame.length < 0 || frame.length > (long long)frame.body.size())
         return badRequest(res, "header length beyond the message");
     // Cipher padding after the announced length is not part of the envelope.
     const std::string payload = frame.body.substr(0, size_t(frame.length));
-    if (RequestCodec::crc32Of(payload.data(), payload.size()) != frame.crc) return badRequest(res, "CRC mismatch");
+    if (RequestCodec::crc32Of(payload.data(), payload.size()) != frame.crc)
+        return badRequest(res, "CRC mismatch");
 
     JsonValue envelope = JsonValue::parseString(payload);
-    if (!envelope.holdsObject()) return badRequest(res, "envelope is not a JSON object");
+    if (!envelope.holdsObject())
+        return badRequest(res, "envelope is not a JSON object");
     const JsonValue& data = envelope["data"];
     const JsonValue& sig = envelope["sig"];
-    if (!data.holdsString() || !sig.holdsString()) return badRequest(res, "envelope lacks data or sig");
+    if (!data.holdsString() || !sig.holdsString())
+        return badRequest(res, "envelope lacks data or sig");
     const std::string salted = std::string(GatewaySecrets::kSignatureSalt) + data.stringOrEmpty();
-    if (md5Hex(salted) != sig.stringOrEmpty()) return badRequest(res, "bad signature");
+    if (md5Hex(salted) != sig.stringOrEmpty())
+        return badRequest(res, "bad signature");
     JsonValue batch = JsonValue::parseString(data.stringOrEmpty());
     if (!batch.holdsArray() || batch.size() != 2 || !batch[0].holdsArray() || !batch[1].holdsArray())
         return badRequest(res, "data is not [head, requests]");
@@ -832,20 +967,25 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 names += (names.empty() ? "" : ",") + name;
                 const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
                 if (handler) {
-                    GatewayContext context{player, world_, request, now};
+                    GatewayContext context {player, world_, request, now};
                     result["data"] = (*handler)(context);
                 } else {
                     result["data"]["result"] = 0;
-                    result["data"]["data"] = request.holdsArray() && request[0].holdsString() ? kErrorUnknownRequest
-                                                                                            : kErrorBadRequest;
+                    result["data"]["data"] = request.holdsArray() && request[0].holdsString()
+                        ? kErrorUnknownRequest
+                        : kErrorBadRequest;
                 }
                 results.push_back(result);
             }
             t_note += "uid " + session->second.uid + " [" + names + "]";
-            if (fault == Fault::ShortResult && !results.empty()) results.pop_back();
-            if (fault != Fault::NoResult) reply["result"] = JsonValue(std::move(results));
-            else reply["ok"] = 1;
-            if (fault == Fault::ErrId) reply["err_id"] = 1;
+            if (fault == Fault::ShortResult && !results.empty())
+                results.pop_back();
+            if (fault != Fault::NoResult)
+                reply["result"] = JsonValue(std::move(results));
+            else
+                reply["ok"] = 1;
+            if (fault == Fault::ErrId)
+                reply["err_id"] = 1;
         }
     }
 
@@ -855,7 +995,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         unsigned char iv[16];
         freshIv(iv);
         uint32_t crc = RequestCodec::crc32Of(text.data(), text.size());
-        if (fault == Fault::BadCrc) crc ^= 0x1u;
+        if (fault == Fault::BadCrc)
+            crc ^= 0x1u;
         body = RequestCodec::sealFrame(1, gzipText(text), crc, iv);
     } else if (mode == ReplyMode::Encrypted) {
         body = RequestCodec::encode(text);
@@ -871,22 +1012,28 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
 
 // ---------------------------------------------------------------- control
 
-void DevServer::handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res) {
+void DevServer::handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res)
+{
     std::map<std::string, std::string> form;
     std::string why;
-    if (!parseForm(req.body, form, why)) return badRequest(res, why);
+    if (!parseForm(req.body, form, why))
+        return badRequest(res, why);
     if (what == "fault") {
         Fault fault;
-        if (!requireFields(form, {"endpoint", "kind"}, why)) return badRequest(res, why);
-        if (!parseFault(form["kind"], fault)) return badRequest(res, "unknown fault " + form["kind"]);
+        if (!requireFields(form, {"endpoint", "kind"}, why))
+            return badRequest(res, why);
+        if (!parseFault(form["kind"], fault))
+            return badRequest(res, "unknown fault " + form["kind"]);
         int times = -1;
         if (form.count("times")) {
             char* end = nullptr;
             long n = std::strtol(form["times"].c_str(), &end, 10);
-            if (!end || *end || n <= 0 || n > 1000000) return badRequest(res, "bad times " + form["times"]);
+            if (!end || *end || n <= 0 || n > 1000000)
+                return badRequest(res, "bad times " + form["times"]);
             times = int(n);
         }
-        if (!setFault(form["endpoint"], fault, times)) return badRequest(res, "unknown endpoint " + form["endpoint"]);
+        if (!setFault(form["endpoint"], fault, times))
+            return badRequest(res, "unknown endpoint " + form["endpoint"]);
         t_note += form["endpoint"] + " -> " + form["kind"];
     } else if (what == "reply") {
         ReplyMode mode;

@@ -28,15 +28,15 @@ enum class ReplyMode { Plain, Encrypted, Gzip };
 // Faults a test can make an endpoint show.
 enum class Fault {
     None,
-    Http500,      // status 500
-    Stall,        // hold the reply past the client's time-out
-    Garbage,      // status 200 with bytes that are no reply at all
-    NoResult,     // JSON reply without "result"
+    Http500,  // status 500
+    Stall,  // hold the reply past the client's time-out
+    Garbage,  // status 200 with bytes that are no reply at all
+    NoResult,  // JSON reply without "result"
     ShortResult,  // gateway: one result fewer than requests
-    ErrId,        // gateway: reply with "err_id"
-    BadCrc,       // gateway: compressed reply whose header has a wrong CRC
-    BadMd5,       // hot-update file: wrong bytes, so its digest does not match
-    CutShort,     // the body ends before its announced length
+    ErrId,  // gateway: reply with "err_id"
+    BadCrc,  // gateway: compressed reply whose header has a wrong CRC
+    BadMd5,  // hot-update file: wrong bytes, so its digest does not match
+    CutShort,  // the body ends before its announced length
 };
 
 bool parseFault(const std::string& name, Fault& fault);
@@ -161,15 +161,15 @@ private:
     std::map<std::string, JsonBox::JsonValue> players_;
     std::vector<Account> accounts_;
     std::map<std::string, std::string> selectTokens_;  // token -> uid
-    std::map<std::string, Session> sessions_;          // sid -> session
-    std::map<std::string, HotFile> hotFiles_;          // list path -> file
+    std::map<std::string, Session> sessions_;  // sid -> session
+    std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
     std::vector<std::string> logLines_;
 
     std::mutex stallMutex_;
     std::condition_variable stallCv_;
-    std::atomic<bool> stopping_{false};
+    std::atomic<bool> stopping_ {false};
 };
 
 }  // namespace devserver

@@ -14,27 +14,31 @@
 
 namespace {
 
-int usage() {
+int usage()
+{
     std::fprintf(stderr,
-                 "usage: devserver [--port N] [--content DIR] [--reply plain|encrypted|gzip]\n"
-                 "                 [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
-                 "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
-                 "endpoints: config count_install can_visitor login visitor_login register forgot_password\n"
-                 "           verify_email game_login hot_list hot_file gateway\n");
+        "usage: devserver [--port N] [--content DIR] [--reply plain|encrypted|gzip]\n"
+        "                 [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
+        "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
+        "endpoints: config count_install can_visitor login visitor_login register forgot_password\n"
+        "           verify_email game_login hot_list hot_file gateway\n");
     return 2;
 }
 
-bool parseInt(const char* text, int low, int high, int& out) {
+bool parseInt(const char* text, int low, int high, int& out)
+{
     char* end = nullptr;
     long v = std::strtol(text, &end, 10);
-    if (!end || *end || v < low || v > high) return false;
+    if (!end || *end || v < low || v > high)
+        return false;
     out = int(v);
     return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     devserver::DevServerOptions options;
     options.port = 8642;
     options.contentDir = VM_DEVSERVER_CONTENT_DIR;
@@ -42,13 +46,16 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--port" && value) {
-            if (!parseInt(value, 0, 65535, options.port)) return usage();
+            if (!parseInt(value, 0, 65535, options.port))
+                return usage();
         } else if (arg == "--content" && value) {
             options.contentDir = value;
         } else if (arg == "--reply" && value) {
-            if (!devserver::parseReplyMode(value, options.replyMode)) return usage();
+            if (!devserver::parseReplyMode(value, options.replyMode))
+                return usage();
         } else if (arg == "--stall-ms" && value) {
-            if (!parseInt(value, 0, 3600000, options.stallMilliseconds)) return usage();
+            if (!parseInt(value, 0, 3600000, options.stallMilliseconds))
+                return usage();
         } else if (arg == "--fault" && value) {
             const std::string choice = value;
             const size_t eq = choice.find('=');

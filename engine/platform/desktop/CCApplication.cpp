@@ -55,9 +55,14 @@ int CCApplication::languageFromLocale(const char* locale)
         const char* code;
         int language;
     } kLanguages[] = {
-        {"en", kLanguageEnglish}, {"zh", kLanguageChinese}, {"fr", kLanguageFrench},
-        {"it", kLanguageItalian}, {"de", kLanguageGerman},  {"es", kLanguageSpanish},
-        {"ru", kLanguageRussian}, {"ja", 7},
+        {"en", kLanguageEnglish},
+        {"zh", kLanguageChinese},
+        {"fr", kLanguageFrench},
+        {"it", kLanguageItalian},
+        {"de", kLanguageGerman},
+        {"es", kLanguageSpanish},
+        {"ru", kLanguageRussian},
+        {"ja", 7},
     };
     for (const auto& entry : kLanguages) {
         if (code == entry.code) {

@@ -7,10 +7,10 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
-#include "engine/platform/desktop/CCApplication.h"
 #include "engine/base/CCCommon.h"
-#include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/base/CCShellHooks.h"
+#include "engine/platform/CCEGLViewProtocol.h"
+#include "engine/platform/desktop/CCApplication.h"
 #include "engine/platform/desktop/CCDevice.h"
 
 namespace engine {
@@ -83,9 +83,8 @@ void presentMessageBox(const char* title, const char* message)
     if (window == nullptr || window->isHeadless()) {
         return;
     }
-    SDL_MessageBoxButtonData button = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
-                                           SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                       0, "確定"};
+    SDL_MessageBoxButtonData button = {
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "確定"};
     SDL_MessageBoxData data = {};
     data.flags = SDL_MESSAGEBOX_INFORMATION;
     data.window = window->getSDLWindow();
@@ -193,7 +192,7 @@ bool CCDesktopWindow::open(const CCWindowConfig& config)
         flags |= SDL_WINDOW_HIDDEN;
     }
     m_pWindow = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 m_nWidthPoints, m_nHeightPoints, flags);
+        m_nWidthPoints, m_nHeightPoints, flags);
     if (m_pWindow == nullptr) {
         CCConsoleLog("could not open a window: %s", SDL_GetError());
         return false;
@@ -283,9 +282,9 @@ bool CCDesktopWindow::matchSurfaceToWindow()
         return true;
     }
     Uint32 flags = SDL_GetWindowFlags(m_pWindow) &
-                   (SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    SDL_Window* replacement = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                               SDL_WINDOWPOS_CENTERED, wantW, wantH, flags);
+        (SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    SDL_Window* replacement = SDL_CreateWindow(
+        m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wantW, wantH, flags);
     if (replacement == nullptr) {
         CCConsoleLog("could not resize the surface: %s", SDL_GetError());
         return false;
@@ -309,7 +308,7 @@ void CCDesktopWindow::resize(int widthPoints, int heightPoints)
     m_nWidthPoints = widthPoints;
     m_nHeightPoints = heightPoints;
     SDL_SetWindowSize(m_pWindow, static_cast<int>(widthPoints * m_fContentScale),
-                      static_cast<int>(heightPoints * m_fContentScale));
+        static_cast<int>(heightPoints * m_fContentScale));
     matchSurfaceToWindow();
     layout();
 }
@@ -461,8 +460,8 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
         float x = event.tfinger.x * static_cast<float>(m_nWidthPoints);
         float y = event.tfinger.y * static_cast<float>(m_nHeightPoints);
         int phase = event.type == SDL_FINGERDOWN ? kPhaseBegan
-                    : event.type == SDL_FINGERMOTION ? kPhaseMoved
-                                                     : kPhaseEnded;
+            : event.type == SDL_FINGERMOTION     ? kPhaseMoved
+                                                 : kPhaseEnded;
         sendTouch(phase, id, x, y);
         break;
     }

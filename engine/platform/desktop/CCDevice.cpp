@@ -48,22 +48,22 @@ void CCDevice::setProfile(const CCDeviceProfile& profile)
 
 CCDeviceProfile CCDevice::phoneProfile()
 {
-    return CCDeviceProfile{kCCDeviceIdiomPhone, 1.0f, 960.0f, 640.0f};
+    return CCDeviceProfile {kCCDeviceIdiomPhone, 1.0f, 960.0f, 640.0f};
 }
 
 CCDeviceProfile CCDevice::retinaPhoneProfile()
 {
-    return CCDeviceProfile{kCCDeviceIdiomPhone, 2.0f, 480.0f, 320.0f};
+    return CCDeviceProfile {kCCDeviceIdiomPhone, 2.0f, 480.0f, 320.0f};
 }
 
 CCDeviceProfile CCDevice::padProfile()
 {
-    return CCDeviceProfile{kCCDeviceIdiomPad, 1.0f, 1024.0f, 768.0f};
+    return CCDeviceProfile {kCCDeviceIdiomPad, 1.0f, 1024.0f, 768.0f};
 }
 
 CCDeviceProfile CCDevice::retinaPadProfile()
 {
-    return CCDeviceProfile{kCCDeviceIdiomPad, 2.0f, 1024.0f, 768.0f};
+    return CCDeviceProfile {kCCDeviceIdiomPad, 2.0f, 1024.0f, 768.0f};
 }
 
 bool CCDevice::profileFromName(const char* name, CCDeviceProfile* out)

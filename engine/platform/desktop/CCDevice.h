@@ -25,10 +25,10 @@ public:
     static const CCDeviceProfile& getProfile();
     static void setProfile(const CCDeviceProfile& profile);
 
-    static CCDeviceProfile phoneProfile();        // 960 × 640, scale 1
+    static CCDeviceProfile phoneProfile();  // 960 × 640, scale 1
     static CCDeviceProfile retinaPhoneProfile();  // 480 × 320, scale 2
-    static CCDeviceProfile padProfile();          // 1024 × 768, scale 1
-    static CCDeviceProfile retinaPadProfile();    // 1024 × 768, scale 2
+    static CCDeviceProfile padProfile();  // 1024 × 768, scale 1
+    static CCDeviceProfile retinaPadProfile();  // 1024 × 768, scale 2
     // "phone", "phone-retina", "pad" or "pad-retina"; false for anything else.
     static bool profileFromName(const char* name, CCDeviceProfile* out);
 

@@ -49,7 +49,7 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string CCFileUtilsDesktop::resourceRoot()
 {
@@ -89,8 +89,7 @@ void CCFileUtilsDesktop::setWritablePath(const std::string& directory)
     writablePathOverride() = withSlash(directory);
 }
 
-std::string CCFileUtilsDesktop::bundlePathForResource(const std::string& name,
-                                                      const std::string& directory)
+std::string CCFileUtilsDesktop::bundlePathForResource(const std::string& name, const std::string& directory)
 {
     if (name.empty())
         return std::string();
@@ -104,10 +103,10 @@ std::string CCFileUtilsDesktop::bundlePathForResource(const std::string& name,
     return exists(path) ? path : std::string();
 }
 
-std::string CCFileUtilsDesktop::bundlePathForResource(const std::string& name, const std::string& type,
-                                                      const std::string& directory)
+std::string CCFileUtilsDesktop::bundlePathForResource(
+    const std::string& name, const std::string& type, const std::string& directory)
 {
     return bundlePathForResource(type.empty() ? name : name + "." + type, directory);
 }
 
-} // namespace engine
+}  // namespace engine

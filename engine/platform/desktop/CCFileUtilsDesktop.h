@@ -28,10 +28,10 @@ public:
     // there is none. An absolute `name` is looked up as it is.
     static std::string bundlePathForResource(const std::string& name, const std::string& directory);
     // The same for a name without extension and its type ("plist"; empty for none).
-    static std::string bundlePathForResource(const std::string& name, const std::string& type,
-                                             const std::string& directory);
+    static std::string bundlePathForResource(
+        const std::string& name, const std::string& type, const std::string& directory);
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -7,8 +7,11 @@
 namespace engine {
 
 namespace {
-int toMixVolume(float v) { return static_cast<int>(v * MIX_MAX_VOLUME + 0.5f); }
+int toMixVolume(float v)
+{
+    return static_cast<int>(v * MIX_MAX_VOLUME + 0.5f);
 }
+}  // namespace
 
 SoundEngine* SoundEngine::sharedEngine()
 {
@@ -48,7 +51,10 @@ Mix_Music* SoundEngine::musicFor(const char* path)
     return m_music;
 }
 
-void SoundEngine::preloadMusic(const char* path) { musicFor(path); }
+void SoundEngine::preloadMusic(const char* path)
+{
+    musicFor(path);
+}
 
 void SoundEngine::playMusic(const char* path, bool loop)
 {
@@ -85,7 +91,10 @@ void SoundEngine::rewindMusic()
         Mix_RewindMusic();
 }
 
-bool SoundEngine::willPlayMusic() const { return m_music != nullptr && !m_musicStopped; }
+bool SoundEngine::willPlayMusic() const
+{
+    return m_music != nullptr && !m_musicStopped;
+}
 
 bool SoundEngine::isMusicPlaying() const
 {
@@ -163,7 +172,10 @@ void SoundEngine::stopEffect(unsigned int soundId)
     }
 }
 
-void SoundEngine::preloadEffect(const char* path) { chunkFor(path); }
+void SoundEngine::preloadEffect(const char* path)
+{
+    chunkFor(path);
+}
 
 void SoundEngine::unloadEffect(const char* path)
 {
@@ -185,4 +197,4 @@ void SoundEngine::unloadEffect(const char* path)
     m_chunks.erase(it);
 }
 
-} // namespace engine
+}  // namespace engine

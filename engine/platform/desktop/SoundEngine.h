@@ -51,10 +51,10 @@ private:
     Mix_Music* m_music = nullptr;
     bool m_musicStopped = true;
     std::map<std::string, Mix_Chunk*> m_chunks;
-    std::map<int, unsigned int> m_channelIds; // mixer channel -> effect id playing there
+    std::map<int, unsigned int> m_channelIds;  // mixer channel -> effect id playing there
     unsigned int m_nextId = 1;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #endif

@@ -50,7 +50,10 @@ FreeBlock* gSpilled[kClasses];
 std::atomic_flag gSpillLock = ATOMIC_FLAG_INIT;
 
 struct SpillGuard {
-    SpillGuard() { while (gSpillLock.test_and_set(std::memory_order_acquire)) {} }
+    SpillGuard()
+    {
+        while (gSpillLock.test_and_set(std::memory_order_acquire)) { }
+    }
     ~SpillGuard() { gSpillLock.clear(std::memory_order_release); }
 };
 
@@ -83,7 +86,7 @@ struct ThreadEnd {
             spill(tLists.heads[cls], cls);
         tLists.ended = true;
     }
-    void arm() {}
+    void arm() { }
 };
 thread_local ThreadEnd tEnd;
 
@@ -119,7 +122,7 @@ char* newRegion()
 char* newChunk()
 {
     {
-        while (gRegionLock.test_and_set(std::memory_order_acquire)) {}
+        while (gRegionLock.test_and_set(std::memory_order_acquire)) { }
         if (gRegionEnd - gRegionNext < static_cast<std::ptrdiff_t>(kChunkBytes)) {
             if (char* region = newRegion()) {
                 gRegionNext = region;

@@ -29,18 +29,14 @@ namespace detail {
 void* allocateBlock(std::size_t bytes);
 void releaseBlock(void* block, std::size_t bytes) noexcept;
 
-template <typename T>
-struct BlockAllocator {
+template <typename T> struct BlockAllocator {
     using value_type = T;
     BlockAllocator() noexcept = default;
-    template <typename U>
-    BlockAllocator(const BlockAllocator<U>&) noexcept {}
+    template <typename U> BlockAllocator(const BlockAllocator<U>&) noexcept { }
     T* allocate(std::size_t n) { return static_cast<T*>(allocateBlock(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { releaseBlock(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const BlockAllocator<U>&) const noexcept { return true; }
-    template <typename U>
-    bool operator!=(const BlockAllocator<U>&) const noexcept { return false; }
+    template <typename U> bool operator==(const BlockAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator!=(const BlockAllocator<U>&) const noexcept { return false; }
 };
 
 // Byte-wise key order, the same as std::string's; the first bytes are compared
@@ -57,7 +53,7 @@ struct KeyLess {
 
 // Members ordered by key as byte text ("10" before "2").
 using JsonObject = std::map<std::string, JsonValue, detail::KeyLess,
-                            detail::BlockAllocator<std::pair<const std::string, JsonValue>>>;
+    detail::BlockAllocator<std::pair<const std::string, JsonValue>>>;
 using JsonArray = std::vector<JsonValue, detail::BlockAllocator<JsonValue>>;
 
 // Kind codes are part of the data model: Null is 6.
@@ -75,7 +71,7 @@ class JsonValue {
 public:
     // Construction. Integers outside the 32-bit range are held as Double.
     JsonValue() noexcept : _kind(JsonKind::Null) { _u.i = 0; }
-    JsonValue(std::nullptr_t) noexcept : JsonValue() {}
+    JsonValue(std::nullptr_t) noexcept : JsonValue() { }
     JsonValue(const std::string& s);
     JsonValue(std::string&& s) noexcept;
     JsonValue(const char* s);  // null pointer gives the empty string
@@ -137,9 +133,15 @@ public:
     // form gives a null for an index outside the array.
     static constexpr long long kMaxElements = 1LL << 24;
     template <typename I, typename std::enable_if<std::is_integral<I>::value, int>::type = 0>
-    JsonValue& operator[](I index) { return element(static_cast<long long>(index)); }
+    JsonValue& operator[](I index)
+    {
+        return element(static_cast<long long>(index));
+    }
     template <typename I, typename std::enable_if<std::is_integral<I>::value, int>::type = 0>
-    const JsonValue& operator[](I index) const noexcept { return element(static_cast<long long>(index)); }
+    const JsonValue& operator[](I index) const noexcept
+    {
+        return element(static_cast<long long>(index));
+    }
 
     // Lookups that never insert.
     bool hasMember(const std::string& key) const noexcept;
@@ -198,8 +200,8 @@ private:
         std::string s;
         JsonObject* o;
         JsonArray* a;
-        Storage() noexcept : i(0) {}
-        ~Storage() {}
+        Storage() noexcept : i(0) { }
+        ~Storage() { }
     } _u;
 };
 
@@ -211,4 +213,4 @@ std::ostream& operator<<(std::ostream& out, const JsonValue& value);
 // The container code for values is compiled once, in the kit's own source.
 extern template class std::vector<JsonBox::JsonValue, JsonBox::detail::BlockAllocator<JsonBox::JsonValue>>;
 extern template class std::map<std::string, JsonBox::JsonValue, JsonBox::detail::KeyLess,
-                               JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;
+    JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;

@@ -52,7 +52,7 @@ inline const char* findQuoteOrBackslash(const char* p, const char* end)
 // so the recursion (and the recursive destruction of what it built) stays small.
 class JsonReader {
 public:
-    JsonReader(const char* begin, const char* end) : _begin(begin), _p(begin), _end(end) {}
+    JsonReader(const char* begin, const char* end) : _begin(begin), _p(begin), _end(end) { }
 
     bool readDocument(JsonValue& out)
     {
@@ -74,10 +74,7 @@ public:
         return true;
     }
 
-    std::string errorText() const
-    {
-        return _error + " at offset " + std::to_string(_errorOffset);
-    }
+    std::string errorText() const { return _error + " at offset " + std::to_string(_errorOffset); }
 
 private:
     bool fail(const char* what)
@@ -190,8 +187,8 @@ private:
             if (plainKey)
                 slot = &members
                             .emplace_hint(members.end(), std::piecewise_construct,
-                                          std::forward_as_tuple(keyStart, static_cast<std::size_t>(keyStop - keyStart)),
-                                          std::forward_as_tuple())
+                                std::forward_as_tuple(keyStart, static_cast<std::size_t>(keyStop - keyStart)),
+                                std::forward_as_tuple())
                             ->second;
             else
                 slot = &members.emplace_hint(members.end(), std::move(escapedKey), JsonValue())->second;
@@ -311,14 +308,30 @@ private:
                 return fail("unterminated string");
             const char e = *_p++;
             switch (e) {
-            case '"': s += '"'; break;
-            case '\\': s += '\\'; break;
-            case '/': s += '/'; break;
-            case 'b': s += '\b'; break;
-            case 'f': s += '\f'; break;
-            case 'n': s += '\n'; break;
-            case 'r': s += '\r'; break;
-            case 't': s += '\t'; break;
+            case '"':
+                s += '"';
+                break;
+            case '\\':
+                s += '\\';
+                break;
+            case '/':
+                s += '/';
+                break;
+            case 'b':
+                s += '\b';
+                break;
+            case 'f':
+                s += '\f';
+                break;
+            case 'n':
+                s += '\n';
+                break;
+            case 'r':
+                s += '\r';
+                break;
+            case 't':
+                s += '\t';
+                break;
             case 'u': {
                 unsigned code;
                 if (!readHex4(code))

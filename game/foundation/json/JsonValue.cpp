@@ -10,7 +10,7 @@ namespace JsonBox {
 }  // namespace JsonBox
 template class std::vector<JsonBox::JsonValue, JsonBox::detail::BlockAllocator<JsonBox::JsonValue>>;
 template class std::map<std::string, JsonBox::JsonValue, JsonBox::detail::KeyLess,
-                        JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;
+    JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;
 
 namespace JsonBox {
 
@@ -22,22 +22,19 @@ const JsonObject kEmptyObject;
 const JsonValue kNullValue;
 
 // Container headers come from the same small-block lists as their nodes.
-template <typename C, typename... Args>
-C* makeContainer(Args&&... args)
+template <typename C, typename... Args> C* makeContainer(Args&&... args)
 {
     void* block = detail::allocateBlock(sizeof(C));
     return new (block) C(std::forward<Args>(args)...);
 }
 
-template <typename C>
-void dropContainer(C* container) noexcept
+template <typename C> void dropContainer(C* container) noexcept
 {
     container->~C();
     detail::releaseBlock(container, sizeof(C));
 }
 
-template <typename T>
-void setWide(JsonKind& kind, double& d, int& i, T v)
+template <typename T> void setWide(JsonKind& kind, double& d, int& i, T v)
 {
     if (v >= static_cast<T>(INT_MIN) && v <= static_cast<T>(INT_MAX)) {
         kind = JsonKind::Int;
@@ -48,8 +45,7 @@ void setWide(JsonKind& kind, double& d, int& i, T v)
     }
 }
 
-template <typename T>
-void setWideUnsigned(JsonKind& kind, double& d, int& i, T v)
+template <typename T> void setWideUnsigned(JsonKind& kind, double& d, int& i, T v)
 {
     if (v <= static_cast<T>(INT_MAX)) {
         kind = JsonKind::Int;
@@ -77,16 +73,43 @@ JsonValue::JsonValue(const char* s) : _kind(JsonKind::String)
     new (&_u.s) std::string(s ? s : "");
 }
 
-JsonValue::JsonValue(unsigned int v) noexcept { setWideUnsigned(_kind, _u.d, _u.i, v); }
-JsonValue::JsonValue(long v) noexcept { setWide(_kind, _u.d, _u.i, v); }
-JsonValue::JsonValue(unsigned long v) noexcept { setWideUnsigned(_kind, _u.d, _u.i, v); }
-JsonValue::JsonValue(long long v) noexcept { setWide(_kind, _u.d, _u.i, v); }
-JsonValue::JsonValue(unsigned long long v) noexcept { setWideUnsigned(_kind, _u.d, _u.i, v); }
+JsonValue::JsonValue(unsigned int v) noexcept
+{
+    setWideUnsigned(_kind, _u.d, _u.i, v);
+}
+JsonValue::JsonValue(long v) noexcept
+{
+    setWide(_kind, _u.d, _u.i, v);
+}
+JsonValue::JsonValue(unsigned long v) noexcept
+{
+    setWideUnsigned(_kind, _u.d, _u.i, v);
+}
+JsonValue::JsonValue(long long v) noexcept
+{
+    setWide(_kind, _u.d, _u.i, v);
+}
+JsonValue::JsonValue(unsigned long long v) noexcept
+{
+    setWideUnsigned(_kind, _u.d, _u.i, v);
+}
 
-JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object) { _u.o = makeContainer<JsonObject>(o); }
-JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object) { _u.o = makeContainer<JsonObject>(std::move(o)); }
-JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array) { _u.a = makeContainer<JsonArray>(a); }
-JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array) { _u.a = makeContainer<JsonArray>(std::move(a)); }
+JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object)
+{
+    _u.o = makeContainer<JsonObject>(o);
+}
+JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object)
+{
+    _u.o = makeContainer<JsonObject>(std::move(o));
+}
+JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array)
+{
+    _u.a = makeContainer<JsonArray>(a);
+}
+JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array)
+{
+    _u.a = makeContainer<JsonArray>(std::move(a));
+}
 
 JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null)
 {

@@ -12,17 +12,16 @@
 
 using namespace engine;
 
-namespace {
-
-} // namespace
+namespace { }  // namespace
 
 TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
 {
     fixtures::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string shot = dir.file("shot.png");
-    const std::string command = std::string(VM_BINARY_DIR "/app/desktop/vastmerel --headless --frames 3 --screenshot ") +
-                                shot + " > " + dir.file("out.txt") + " 2>&1";
+    const std::string command =
+        std::string(VM_BINARY_DIR "/app/desktop/vastmerel --headless --frames 3 --screenshot ") + shot +
+        " > " + dir.file("out.txt") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     std::vector<unsigned char> bytes = fixtures::readFile(shot);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/actions/CCActionEase.h"
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCNode.h"
 
 using namespace engine;
@@ -211,7 +211,7 @@ TEST_F(EaseActionsTest, WrapperRunsItsInnerActionThroughFrames)
         manager->update(0.5f);
         seen.push_back(inner->last);
     }
-    EXPECT_EQ(seen, (std::vector<float>{0.0f, 0.0625f, 0.25f, 0.5625f, 1.0f}));
+    EXPECT_EQ(seen, (std::vector<float> {0.0f, 0.0625f, 0.25f, 0.5625f, 1.0f}));
     // The inner action is driven by updates only, and halted with the wrapper.
     EXPECT_FLOAT_EQ(inner->getElapsed(), 0.0f);
     EXPECT_EQ(inner->halts, 1);
@@ -227,28 +227,31 @@ TEST_F(EaseActionsTest, ReversesWrapTheReversedInnerAction)
     } cases[] = {
         {"plain", [](CCActionInterval* a) { return CCActionEase::create(a); }, typeid(CCActionEase)},
         {"exponential in", [](CCActionInterval* a) { return CCEaseExponentialIn::create(a); },
-         typeid(CCEaseExponentialOut)},
+            typeid(CCEaseExponentialOut)},
         {"exponential out", [](CCActionInterval* a) { return CCEaseExponentialOut::create(a); },
-         typeid(CCEaseExponentialIn)},
+            typeid(CCEaseExponentialIn)},
         {"exponential in-out", [](CCActionInterval* a) { return CCEaseExponentialInOut::create(a); },
-         typeid(CCEaseExponentialInOut)},
+            typeid(CCEaseExponentialInOut)},
         {"sine in", [](CCActionInterval* a) { return CCEaseSineIn::create(a); }, typeid(CCEaseSineOut)},
         {"sine out", [](CCActionInterval* a) { return CCEaseSineOut::create(a); }, typeid(CCEaseSineIn)},
-        {"sine in-out", [](CCActionInterval* a) { return CCEaseSineInOut::create(a); }, typeid(CCEaseSineInOut)},
+        {"sine in-out", [](CCActionInterval* a) { return CCEaseSineInOut::create(a); },
+            typeid(CCEaseSineInOut)},
         {"bounce", [](CCActionInterval* a) { return CCEaseBounce::create(a); }, typeid(CCEaseBounce)},
         {"bounce in", [](CCActionInterval* a) { return CCEaseBounceIn::create(a); }, typeid(CCEaseBounceOut)},
-        {"bounce out", [](CCActionInterval* a) { return CCEaseBounceOut::create(a); }, typeid(CCEaseBounceIn)},
+        {"bounce out", [](CCActionInterval* a) { return CCEaseBounceOut::create(a); },
+            typeid(CCEaseBounceIn)},
         {"bounce in-out", [](CCActionInterval* a) { return CCEaseBounceInOut::create(a); },
-         typeid(CCEaseBounceInOut)},
+            typeid(CCEaseBounceInOut)},
         {"back in", [](CCActionInterval* a) { return CCEaseBackIn::create(a); }, typeid(CCEaseBackOut)},
         {"back out", [](CCActionInterval* a) { return CCEaseBackOut::create(a); }, typeid(CCEaseBackIn)},
-        {"back in-out", [](CCActionInterval* a) { return CCEaseBackInOut::create(a); }, typeid(CCEaseBackInOut)},
+        {"back in-out", [](CCActionInterval* a) { return CCEaseBackInOut::create(a); },
+            typeid(CCEaseBackInOut)},
         {"elastic in", [](CCActionInterval* a) { return CCEaseElasticIn::create(a, 0.2f); },
-         typeid(CCEaseElasticOut)},
+            typeid(CCEaseElasticOut)},
         {"elastic out", [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.2f); },
-         typeid(CCEaseElasticIn)},
+            typeid(CCEaseElasticIn)},
         {"elastic in-out", [](CCActionInterval* a) { return CCEaseElasticInOut::create(a, 0.2f); },
-         typeid(CCEaseElasticInOut)},
+            typeid(CCEaseElasticInOut)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.curve);

@@ -6,10 +6,10 @@
 
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/TypeInfo.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCNode.h"
 #include "engine/sprites/CCSprite.h"
 #include "support/gl_context.h"
@@ -43,7 +43,7 @@ public:
 
 class RecordingScriptEngine : public CCScriptEngineProtocol {
 public:
-    explicit RecordingScriptEngine(std::vector<std::pair<CCCallFunc*, CCNode*>>* seen) : seen(seen) {}
+    explicit RecordingScriptEngine(std::vector<std::pair<CCCallFunc*, CCNode*>>* seen) : seen(seen) { }
     int getEngineKind() override { return kScriptEngineLua; }
     int dispatchCallFuncEvent(CCCallFunc* action, CCNode* target) override
     {
@@ -201,15 +201,14 @@ TEST_F(InstantActionsTest, CopiesAndReversesCallTheSameHandler)
 
 TEST_F(InstantActionsTest, CallBackAfterAMoveRunsOnceAtTheCompletingStep)
 {
-    manager->addAction(
-        CCSequence::create(CCMoveBy::create(1.0f, CCPoint(100, 0)),
+    manager->addAction(CCSequence::create(CCMoveBy::create(1.0f, CCPoint(100, 0)),
                            CCCallFuncN::create(receiver, CC_CALLFUNCN_HANDLER(Receiver::withNode)), nullptr),
         node, false);
     for (int i = 0; i < 4; ++i)
         manager->update(0.3f);
     EXPECT_TRUE(receiver->calls.empty());
     manager->update(0.3f);
-    EXPECT_EQ(receiver->positions, (std::vector<float>{100.0f}));
+    EXPECT_EQ(receiver->positions, (std::vector<float> {100.0f}));
     EXPECT_FALSE(running(node));
 }
 
@@ -226,7 +225,8 @@ TEST_F(InstantActionsTest, ScriptHandlersAreDispatchedToTheInstalledEngine)
     runOnce(copy);
 
     CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(nullptr);
-    const std::vector<std::pair<CCCallFunc*, CCNode*>> want = {{plain, nullptr}, {withNode, node}, {copy, node}};
+    const std::vector<std::pair<CCCallFunc*, CCNode*>> want = {
+        {plain, nullptr}, {withNode, node}, {copy, node}};
     EXPECT_EQ(seen, want);
     EXPECT_EQ(copy->getScriptHandler(), 4);
 
@@ -247,10 +247,11 @@ TEST_F(InstantActionsTest, NodeDataAndObjectFormsShareOneTypeHash)
     const uint32_t family = typeNameHash("N6engine10CCCallFuncE");
     int data = 0;
     EXPECT_EQ(CCCallFuncN::create(receiver, CC_CALLFUNCN_HANDLER(Receiver::withNode))->typeHash(), family);
-    EXPECT_EQ(CCCallFuncND::create(receiver, CC_CALLFUNCND_HANDLER(Receiver::withNodeAndData), &data)->typeHash(),
-              family);
+    EXPECT_EQ(
+        CCCallFuncND::create(receiver, CC_CALLFUNCND_HANDLER(Receiver::withNodeAndData), &data)->typeHash(),
+        family);
     EXPECT_EQ(CCCallFuncO::create(receiver, CC_CALLFUNCO_HANDLER(Receiver::withObject), nullptr)->typeHash(),
-              family);
+        family);
 }
 
 }  // namespace

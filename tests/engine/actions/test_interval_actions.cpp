@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/action_test.h"
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCNode.h"
+#include "support/action_test.h"
 
 using namespace engine;
 
@@ -115,7 +115,8 @@ TEST_F(IntervalActionsTest, TickTurnsFrameTimeIntoClampedProgress)
         std::vector<float> deltas;
         std::vector<std::string> frames;  // one log line per frame
     } cases[] = {
-        {"first delta is dropped", 1.0f, {0.4f, 0.4f, 0.4f, 0.4f}, {"a(0.00)", "a(0.40)", "a(0.80)", "a(1.00)"}},
+        {"first delta is dropped", 1.0f, {0.4f, 0.4f, 0.4f, 0.4f},
+            {"a(0.00)", "a(0.40)", "a(0.80)", "a(1.00)"}},
         {"overshoot clamps to 1", 1.0f, {0.1f, 5.0f}, {"a(0.00)", "a(1.00)"}},
         {"zero duration is FLT_EPSILON", 0.0f, {0.1f, 0.1f}, {"a(0.00)", "a(1.00)"}},
         {"negative delta clamps to 0", 1.0f, {0.1f, -3.0f, 4.0f}, {"a(0.00)", "a(0.00)", "a(1.00)"}},
@@ -201,9 +202,9 @@ TEST_F(IntervalActionsTest, InstantsInASequenceFireAtTheEnds)
 {
     Counter* before = new Counter();
     Counter* after = new Counter();
-    CCFiniteTimeAction* sequence = CCSequence::create(CCCallFunc::create(before, CC_CALLFUNC_HANDLER(Counter::hit)),
-                                                      probe("m", 1.0f),
-                                                      CCCallFunc::create(after, CC_CALLFUNC_HANDLER(Counter::hit)), nullptr);
+    CCFiniteTimeAction* sequence =
+        CCSequence::create(CCCallFunc::create(before, CC_CALLFUNC_HANDLER(Counter::hit)), probe("m", 1.0f),
+            CCCallFunc::create(after, CC_CALLFUNC_HANDLER(Counter::hit)), nullptr);
     run(sequence);
     EXPECT_EQ(frame(0.5f), "m.start m(0.00)");
     EXPECT_EQ(before->hits, 1);
@@ -217,7 +218,7 @@ TEST_F(IntervalActionsTest, InstantsInASequenceFireAtTheEnds)
     // Only instants: all run on the first tick, done on the second.
     Counter* only = new Counter();
     run(CCSequence::create(CCCallFunc::create(only, CC_CALLFUNC_HANDLER(Counter::hit)),
-                           CCCallFunc::create(only, CC_CALLFUNC_HANDLER(Counter::hit)), nullptr));
+        CCCallFunc::create(only, CC_CALLFUNC_HANDLER(Counter::hit)), nullptr));
     manager->update(0.1f);
     EXPECT_EQ(only->hits, 2);
     EXPECT_TRUE(running());
@@ -291,7 +292,9 @@ TEST_F(IntervalActionsTest, RepeatOfAnInstantRunsItExactlyTimesTimes)
         {"repeat", repeat},
         {"copy", static_cast<CCAction*>(repeat->copy()->autorelease())},
         {"reverse", repeat->reverse()},
-        {"copy of a copy", static_cast<CCAction*>(static_cast<CCAction*>(repeat->copy()->autorelease())->copy()->autorelease())},
+        {"copy of a copy",
+            static_cast<CCAction*>(
+                static_cast<CCAction*>(repeat->copy()->autorelease())->copy()->autorelease())},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.what);
@@ -406,11 +409,10 @@ TEST_F(IntervalActionsTest, TargetedActionWithoutForcedTargetLeavesItsActionAlon
 
 TEST_F(IntervalActionsTest, CopiesOfCompositesRunLikeTheOriginal)
 {
-    CCFiniteTimeAction* original = CCSequence::create(
-        CCMoveBy::create(1.0f, CCPoint(10, 0)),
-        CCRepeat::create(CCSpawn::createWithTwoActions(CCRotateBy::create(0.5f, 5.0f),
-                                                       CCMoveBy::create(1.0f, CCPoint(1, 0))),
-                         2),
+    CCFiniteTimeAction* original = CCSequence::create(CCMoveBy::create(1.0f, CCPoint(10, 0)),
+        CCRepeat::create(CCSpawn::createWithTwoActions(
+                             CCRotateBy::create(0.5f, 5.0f), CCMoveBy::create(1.0f, CCPoint(1, 0))),
+            2),
         nullptr);
     original->setTag(7);
     CCAction* copy = static_cast<CCAction*>(original->copy()->autorelease());

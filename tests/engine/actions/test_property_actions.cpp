@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "support/action_test.h"
 #include "engine/actions/CCActionInterval.h"
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
-#include "engine/sprites/CCAnimation.h"
-#include "engine/scene/CCNode.h"
 #include "engine/render/CCProtocols.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/scene/CCActionManager.h"
+#include "engine/scene/CCNode.h"
+#include "engine/sprites/CCAnimation.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrame.h"
-#include "engine/render/CCTexture2D.h"
+#include "support/action_test.h"
 #include "support/gl_context.h"
 #include "support/rgba_state.h"
 
@@ -26,7 +26,7 @@ namespace {
 // A node with colour and opacity, as fades and tints need.
 class ColorNode : public CCNode, public vmtest::RGBAState {
 public:
-    ColorNode() : RGBAState({0, 0, 0}, 255) {}
+    ColorNode() : RGBAState({0, 0, 0}, 255) { }
 };
 
 // Everything the property actions can change.
@@ -48,7 +48,7 @@ void apply(const State& s, ColorNode* node)
     node->setSkewX(s.skewX);
     node->setSkewY(s.skewY);
     node->opacity = static_cast<uint8_t>(s.opacity);
-    node->color = ccColor3B{static_cast<uint8_t>(s.r), static_cast<uint8_t>(s.g), static_cast<uint8_t>(s.b)};
+    node->color = ccColor3B {static_cast<uint8_t>(s.r), static_cast<uint8_t>(s.g), static_cast<uint8_t>(s.b)};
 }
 
 void expectState(const State& want, ColorNode* node)
@@ -124,7 +124,6 @@ ccBezierConfig bezier(CCPoint c1, CCPoint c2, CCPoint end)
 
 class PropertyActionsTest : public actiontest::ActionTest<ColorNode> {
 protected:
-
     // Runs the action through the manager with a fixed delta until it is
     // dropped; false when it does not finish in time.
     bool runToEnd(CCAction* action, float delta = 0.25f)
@@ -144,7 +143,7 @@ TEST_F(PropertyActionsTest, MoveToShowsEachFramesProgress)
         manager->update(0.5f);
         xs.push_back(node->getPositionX());
     }
-    EXPECT_EQ(xs, (std::vector<float>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(xs, (std::vector<float> {0, 25, 50, 75, 100}));
 }
 
 struct Row {
@@ -163,30 +162,34 @@ TEST_F(PropertyActionsTest, ActionsReachTheirExactValues)
         {"rotate to across 360", [] { return CCRotateTo::create(1, 10); }, rotated(350), 1, rotated(370)},
         {"rotate to across 180", [] { return CCRotateTo::create(1, -170); }, rotated(170), 1, rotated(190)},
         {"rotate to half a turn", [] { return CCRotateTo::create(1, 180); }, rotated(0), 1, rotated(180)},
-        {"rotate to 720 is a full turn", [] { return CCRotateTo::create(1, 720); }, rotated(0), 1, rotated(360)},
-        {"rotate to normalises the start", [] { return CCRotateTo::create(1, 10); }, rotated(370), 0, rotated(10)},
+        {"rotate to 720 is a full turn", [] { return CCRotateTo::create(1, 720); }, rotated(0), 1,
+            rotated(360)},
+        {"rotate to normalises the start", [] { return CCRotateTo::create(1, 10); }, rotated(370), 0,
+            rotated(10)},
         {"rotate by", [] { return CCRotateBy::create(1, 90); }, rotated(30), 1, rotated(120)},
         {"scale to", [] { return CCScaleTo::create(1, 2, 3); }, scaled(1, 1), 1, scaled(2, 3)},
-        {"scale to one value", [] { return CCScaleTo::create(1, 0.5f); }, scaled(2, 4), 0.5f, scaled(1.25f, 2.25f)},
+        {"scale to one value", [] { return CCScaleTo::create(1, 0.5f); }, scaled(2, 4), 0.5f,
+            scaled(1.25f, 2.25f)},
         {"scale by", [] { return CCScaleBy::create(1, 2); }, scaled(1.5f, 0.5f), 1, scaled(3, 1)},
-        {"skew to normalises x by 180 and y by 360", [] { return CCSkewTo::create(1, 10, 20); }, skewed(200, 200), 0,
-         skewed(20, 200)},
+        {"skew to normalises x by 180 and y by 360", [] { return CCSkewTo::create(1, 10, 20); },
+            skewed(200, 200), 0, skewed(20, 200)},
         {"skew to", [] { return CCSkewTo::create(1, 10, 20); }, skewed(200, 200), 1, skewed(10, 20)},
         {"skew by", [] { return CCSkewBy::create(1, 10, 5); }, skewed(30, 40), 1, skewed(40, 45)},
         {"jump by at a quarter", [] { return CCJumpBy::create(1, CCPoint(100, 0), 50, 2); }, at(0, 0), 0.25f,
-         at(25, 50)},
+            at(25, 50)},
         {"jump by between jumps", [] { return CCJumpBy::create(1, CCPoint(100, 0), 50, 2); }, at(0, 0), 0.5f,
-         at(50, 0)},
+            at(50, 0)},
         {"jump by", [] { return CCJumpBy::create(1, CCPoint(100, 0), 50, 2); }, at(0, 0), 1, at(100, 0)},
         {"jump to", [] { return CCJumpTo::create(1, CCPoint(60, 10), 30, 3); }, at(10, 0), 1, at(60, 10)},
         {"bezier by halfway",
-         [] { return CCBezierBy::create(1, bezier(CCPoint(0, 100), CCPoint(100, 100), CCPoint(100, 0))); },
-         at(5, 5), 0.5f, at(55, 80)},
+            [] { return CCBezierBy::create(1, bezier(CCPoint(0, 100), CCPoint(100, 100), CCPoint(100, 0))); },
+            at(5, 5), 0.5f, at(55, 80)},
         {"bezier by",
-         [] { return CCBezierBy::create(1, bezier(CCPoint(0, 100), CCPoint(100, 100), CCPoint(100, 0))); },
-         at(5, 5), 1, at(105, 5)},
-        {"bezier to", [] { return CCBezierTo::create(1, bezier(CCPoint(0, 50), CCPoint(30, 50), CCPoint(40, 7))); },
-         at(5, 5), 1, at(40, 7)},
+            [] { return CCBezierBy::create(1, bezier(CCPoint(0, 100), CCPoint(100, 100), CCPoint(100, 0))); },
+            at(5, 5), 1, at(105, 5)},
+        {"bezier to",
+            [] { return CCBezierTo::create(1, bezier(CCPoint(0, 50), CCPoint(30, 50), CCPoint(40, 7))); },
+            at(5, 5), 1, at(40, 7)},
         {"fade in halfway truncates", [] { return CCFadeIn::create(1); }, faded(0), 0.5f, faded(127)},
         {"fade out halfway truncates", [] { return CCFadeOut::create(1); }, faded(255), 0.5f, faded(127)},
         {"fade to just before the end", [] { return CCFadeTo::create(1, 0); }, faded(255), 0.999f, faded(0)},
@@ -194,10 +197,11 @@ TEST_F(PropertyActionsTest, ActionsReachTheirExactValues)
         {"fade out", [] { return CCFadeOut::create(1); }, faded(200), 1, faded(0)},
         {"fade to", [] { return CCFadeTo::create(1, 100); }, faded(255), 1, faded(100)},
         {"tint to halfway", [] { return CCTintTo::create(1, 255, 100, 50); }, tinted(0, 0, 0), 0.5f,
-         tinted(127, 50, 25)},
-        {"tint to", [] { return CCTintTo::create(1, 10, 20, 30); }, tinted(200, 0, 90), 1, tinted(10, 20, 30)},
-        {"tint by wraps without clamping", [] { return CCTintBy::create(1, 100, -250, 5); }, tinted(200, 200, 0), 1,
-         tinted(44, 206, 5)},
+            tinted(127, 50, 25)},
+        {"tint to", [] { return CCTintTo::create(1, 10, 20, 30); }, tinted(200, 0, 90), 1,
+            tinted(10, 20, 30)},
+        {"tint by wraps without clamping", [] { return CCTintBy::create(1, 100, -250, 5); },
+            tinted(200, 200, 0), 1, tinted(44, 206, 5)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -222,8 +226,8 @@ TEST_F(PropertyActionsTest, ActionFollowedByItsReverseReturnsToTheStart)
         {"skew by", [] { return CCSkewBy::create(1, 10, -5); }, skewed(30, 40), 1, {}},
         {"jump by", [] { return CCJumpBy::create(1, CCPoint(100, 20), 50, 2); }, at(3, 4), 1, {}},
         {"bezier by",
-         [] { return CCBezierBy::create(1, bezier(CCPoint(0, 100), CCPoint(100, 100), CCPoint(100, 0))); },
-         at(5, 5), 1, {}},
+            [] { return CCBezierBy::create(1, bezier(CCPoint(0, 100), CCPoint(100, 100), CCPoint(100, 0))); },
+            at(5, 5), 1, {}},
         {"tint by", [] { return CCTintBy::create(1, 100, -250, 5); }, tinted(200, 200, 0), 1, {}},
     };
     for (const Row& row : rows) {
@@ -298,7 +302,8 @@ TEST_F(PropertyActionsTest, BlinkHidesFirstAndKeepsItsLastStateAtTheEnd)
     struct Step {
         float t;
         bool visible;
-    } steps[] = {{0.0f, false}, {0.1f, false}, {0.2f, false}, {0.3f, true}, {0.4f, true}, {0.5f, false}, {0.8f, true}};
+    } steps[] = {
+        {0.0f, false}, {0.1f, false}, {0.2f, false}, {0.3f, true}, {0.4f, true}, {0.5f, false}, {0.8f, true}};
     for (const Step& step : steps) {
         blink->update(step.t);
         EXPECT_EQ(node->isVisible(), step.visible) << "t = " << step.t;
@@ -413,13 +418,13 @@ TEST_F(FrameAnimationTest, FramesFollowTheirSplitTimes)
     CCAnimate* animate = CCAnimate::create(animation(1, false));
     ASSERT_NE(animate, nullptr);
     EXPECT_FLOAT_EQ(animate->getDuration(), 0.4f);
-    EXPECT_EQ(play(animate, {0.11f, 0.11f, 0.11f, 0.11f, 0.11f}), (std::vector<int>{0, 1, 2, 3, 3}));
+    EXPECT_EQ(play(animate, {0.11f, 0.11f, 0.11f, 0.11f, 0.11f}), (std::vector<int> {0, 1, 2, 3, 3}));
     EXPECT_FALSE(spriteRunning());
 }
 
 TEST_F(FrameAnimationTest, ALongFrameShowsOnlyTheNextFrame)
 {
-    EXPECT_EQ(play(CCAnimate::create(animation(1, false)), {0.0f, 0.4f}), (std::vector<int>{0, 1}));
+    EXPECT_EQ(play(CCAnimate::create(animation(1, false)), {0.0f, 0.4f}), (std::vector<int> {0, 1}));
     EXPECT_FALSE(spriteRunning());
 }
 
@@ -427,17 +432,18 @@ TEST_F(FrameAnimationTest, ASecondLoopStartsOverAtTheFirstFrame)
 {
     CCAnimate* animate = CCAnimate::create(animation(2, false));
     EXPECT_FLOAT_EQ(animate->getDuration(), 0.8f);
-    EXPECT_EQ(play(animate, {0.11f, 0.11f, 0.11f, 0.11f, 0.15f, 0.1f}), (std::vector<int>{0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(
+        play(animate, {0.11f, 0.11f, 0.11f, 0.11f, 0.15f, 0.1f}), (std::vector<int> {0, 1, 2, 3, 0, 1}));
 }
 
 TEST_F(FrameAnimationTest, HaltPutsBackTheOriginalFrameOnlyWithTheRestoreFlag)
 {
     EXPECT_EQ(play(CCAnimate::create(animation(1, true)), {0.11f, 0.11f, 0.11f, 0.11f, 0.11f}),
-              (std::vector<int>{0, 1, 2, 3, -1}));
+        (std::vector<int> {0, 1, 2, 3, -1}));
     EXPECT_FALSE(spriteRunning());
 
     EXPECT_EQ(play(CCAnimate::create(animation(1, false)), {0.11f, 0.11f, 0.11f, 0.11f, 0.11f}),
-              (std::vector<int>{0, 1, 2, 3, 3}));
+        (std::vector<int> {0, 1, 2, 3, 3}));
 }
 
 TEST_F(FrameAnimationTest, ReverseAndCopyPlayTheSameFrames)
@@ -445,10 +451,10 @@ TEST_F(FrameAnimationTest, ReverseAndCopyPlayTheSameFrames)
     CCAnimate* animate = CCAnimate::create(animation(1, false));
     CCActionInterval* reversed = animate->reverse();
     ASSERT_NE(reversed, nullptr);
-    EXPECT_EQ(play(reversed, {0.11f, 0.11f, 0.11f, 0.11f}), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(play(reversed, {0.11f, 0.11f, 0.11f, 0.11f}), (std::vector<int> {3, 2, 1, 0}));
 
     CCAction* copy = static_cast<CCAction*>(animate->copy()->autorelease());
-    EXPECT_EQ(play(copy, {0.11f, 0.11f, 0.11f, 0.11f}), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(play(copy, {0.11f, 0.11f, 0.11f, 0.11f}), (std::vector<int> {0, 1, 2, 3}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // A copyable object with a value that counts its own destructions.
 class Probe : public engine::CCObject {
 public:
-    explicit Probe(int value = 0, int* deaths = nullptr) : value(value), deaths(deaths) {}
+    explicit Probe(int value = 0, int* deaths = nullptr) : value(value), deaths(deaths) { }
     ~Probe() override
     {
         if (deaths)

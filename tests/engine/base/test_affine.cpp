@@ -12,7 +12,8 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
-void expectTransformNear(const CCAffineTransform& t, const CCAffineTransform& want, float tol = 1e-5f) {
+void expectTransformNear(const CCAffineTransform& t, const CCAffineTransform& want, float tol = 1e-5f)
+{
     EXPECT_NEAR(t.a, want.a, tol);
     EXPECT_NEAR(t.b, want.b, tol);
     EXPECT_NEAR(t.c, want.c, tol);
@@ -21,20 +22,22 @@ void expectTransformNear(const CCAffineTransform& t, const CCAffineTransform& wa
     EXPECT_NEAR(t.ty, want.ty, tol);
 }
 
-void expectPointNear(const CCPoint& p, float x, float y, float tol = 1e-5f) {
+void expectPointNear(const CCPoint& p, float x, float y, float tol = 1e-5f)
+{
     EXPECT_NEAR(p.x, x, tol);
     EXPECT_NEAR(p.y, y, tol);
 }
 
 }  // namespace
 
-TEST(AffineTransform, InverseUndoesTheTransform) {
+TEST(AffineTransform, InverseUndoesTheTransform)
+{
     const CCAffineTransform t = CCAffineTransformMake(2, 0, 0, 2, 10, 0);
     expectTransformNear(CCAffineTransformInvert(t), CCAffineTransformMake(0.5f, 0, 0, 0.5f, -5, 0), 0);
 
     const CCAffineTransform general = CCAffineTransformMake(1.5f, 0.3f, -0.7f, 2.0f, 12, -4);
-    expectTransformNear(CCAffineTransformConcat(general, CCAffineTransformInvert(general)),
-                        ccIdentityAffineTransform);
+    expectTransformNear(
+        CCAffineTransformConcat(general, CCAffineTransformInvert(general)), ccIdentityAffineTransform);
     const CCPoint p = CCPointApplyAffineTransform(CCPoint(3, 7), general);
     expectPointNear(CCPointApplyAffineTransform(p, CCAffineTransformInvert(general)), 3, 7, 1e-4f);
 
@@ -42,10 +45,11 @@ TEST(AffineTransform, InverseUndoesTheTransform) {
     EXPECT_FALSE(std::isfinite(singular.a));
 }
 
-TEST(AffineTransform, BuildersComposeInOrder) {
+TEST(AffineTransform, BuildersComposeInOrder)
+{
     // Scale, then translate in the scaled space: (1,1) -> ((1+1)·2, (1+1)·3).
-    const CCAffineTransform t = CCAffineTransformTranslate(
-        CCAffineTransformScale(CCAffineTransformMakeIdentity(), 2, 3), 1, 1);
+    const CCAffineTransform t =
+        CCAffineTransformTranslate(CCAffineTransformScale(CCAffineTransformMakeIdentity(), 2, 3), 1, 1);
     expectPointNear(CCPointApplyAffineTransform(CCPoint(1, 1), t), 4, 6);
 
     const CCAffineTransform scale = CCAffineTransformMake(2, 0, 0, 2, 0, 0);
@@ -58,11 +62,13 @@ TEST(AffineTransform, BuildersComposeInOrder) {
     expectTransformNear(rot, CCAffineTransformMake(0, 1, -1, 0, 0, 0));
     expectPointNear(CCPointApplyAffineTransform(CCPoint(1, 0), rot), 0, 1);
 
-    EXPECT_TRUE(CCAffineTransformEqualToTransform(CCAffineTransformMakeIdentity(), ccIdentityAffineTransform));
+    EXPECT_TRUE(
+        CCAffineTransformEqualToTransform(CCAffineTransformMakeIdentity(), ccIdentityAffineTransform));
     EXPECT_FALSE(CCAffineTransformEqualToTransform(scale, move));
 }
 
-TEST(AffineTransform, SizesAndRects) {
+TEST(AffineTransform, SizesAndRects)
+{
     const CCAffineTransform t = CCAffineTransformMake(2, 0, 0, 3, 100, 100);
     const CCSize s = CCSizeApplyAffineTransform(CCSize(4, 5), t);
     EXPECT_FLOAT_EQ(s.width, 8);  // no translation for extents
@@ -76,7 +82,8 @@ TEST(AffineTransform, SizesAndRects) {
     EXPECT_NEAR(r.size.height, 10, 1e-4f);
 }
 
-TEST(AffineTransform, GLMatrixIsColumnMajor) {
+TEST(AffineTransform, GLMatrixIsColumnMajor)
+{
     float m[16];
     for (float& v : m) {
         v = 99;
@@ -88,7 +95,8 @@ TEST(AffineTransform, GLMatrixIsColumnMajor) {
     }
 }
 
-TEST(PointMath, VectorBasics) {
+TEST(PointMath, VectorBasics)
+{
     EXPECT_FLOAT_EQ(ccpDistance(CCPoint(1, 1), CCPoint(4, 5)), 5);
     expectPointNear(ccpNormalize(CCPoint(3, 4)), 0.6f, 0.8f);
     expectPointNear(ccpLerp(CCPoint(0, 10), CCPoint(10, 20), 0.25f), 2.5f, 12.5f);
@@ -105,7 +113,8 @@ TEST(PointMath, VectorBasics) {
     expectPointNear(ccpClamp(CCPoint(-5, 50), CCPoint(10, 0), CCPoint(0, 10)), 0, 10);
 }
 
-TEST(PointMath, Angles) {
+TEST(PointMath, Angles)
+{
     EXPECT_FLOAT_EQ(ccpAngleSigned(CCPoint(1, 0), CCPoint(0, 1)), kPi / 2);
     EXPECT_FLOAT_EQ(ccpAngleSigned(CCPoint(0, 1), CCPoint(1, 0)), -kPi / 2);
     EXPECT_EQ(ccpAngleSigned(CCPoint(2, 2), CCPoint(5, 5)), 0.0f);
@@ -113,28 +122,36 @@ TEST(PointMath, Angles) {
     EXPECT_FLOAT_EQ(ccpAngle(CCPoint(1, 0), CCPoint(-3, 0)), kPi);
 }
 
-TEST(PointMath, Clampf) {
+TEST(PointMath, Clampf)
+{
     const struct {
         float value, b1, b2, want;
     } cases[] = {
-        {5, 10, 0, 5}, {-1, 10, 0, 0}, {11, 0, 10, 10}, {11, 10, 0, 10}, {0, 0, 10, 0}, {10, 0, 10, 10},
+        {5, 10, 0, 5},
+        {-1, 10, 0, 0},
+        {11, 0, 10, 10},
+        {11, 10, 0, 10},
+        {0, 0, 10, 0},
+        {10, 0, 10, 10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(clampf(c.value, c.b1, c.b2), c.want) << c.value << " in " << c.b1 << ".." << c.b2;
     }
 }
 
-TEST(PointMath, NextPowerOfTwo) {
+TEST(PointMath, NextPowerOfTwo)
+{
     const struct {
         uint32_t in, out;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {64, 64}, {1025, 2048},
-                 {0x80000000u, 0x80000000u}, {0x80000001u, 0}};
+    } cases[] = {
+        {0, 0}, {1, 1}, {2, 2}, {3, 4}, {64, 64}, {1025, 2048}, {0x80000000u, 0x80000000u}, {0x80000001u, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(ccNextPowerOfTwo(c.in), c.out) << c.in;
     }
 }
 
-TEST(PointMath, LineIntersection) {
+TEST(PointMath, LineIntersection)
+{
     float s = -1, t = -1;
     ASSERT_TRUE(ccpLineIntersect(CCPoint(0, 0), CCPoint(2, 0), CCPoint(1, -1), CCPoint(1, 1), &s, &t));
     EXPECT_FLOAT_EQ(s, 0.5f);
@@ -166,13 +183,15 @@ TEST(PointMath, LineIntersection) {
 namespace {
 
 // Which side of the directed line from a to b the point v lies on.
-float side(const CCPoint& a, const CCPoint& b, float vx, float vy) {
+float side(const CCPoint& a, const CCPoint& b, float vx, float vy)
+{
     return ccpCross(ccpSub(b, a), ccpSub(CCPoint(vx, vy), a));
 }
 
 }  // namespace
 
-TEST(PointMath, TriangleStripFollowsThePolyline) {
+TEST(PointMath, TriangleStripFollowsThePolyline)
+{
     const std::vector<CCPoint> line = {CCPoint(0, 0), CCPoint(10, 0), CCPoint(20, 0)};
     std::vector<float> v(12, 99);
 
@@ -198,8 +217,8 @@ TEST(PointMath, TriangleStripFollowsThePolyline) {
     struct Vertex {
         float x, y;
     };
-    const std::vector<CCPoint> zigzag = {CCPoint(0, 0), CCPoint(10, 0), CCPoint(10, 10),
-                                         CCPoint(0, 10), CCPoint(5, 20), CCPoint(30, 15)};
+    const std::vector<CCPoint> zigzag = {
+        CCPoint(0, 0), CCPoint(10, 0), CCPoint(10, 10), CCPoint(0, 10), CCPoint(5, 20), CCPoint(30, 15)};
     std::vector<Vertex> z(zigzag.size() * 2);
     ccLineToTriangleStrip(zigzag.data(), 3, z.data(), 0, static_cast<unsigned>(zigzag.size()));
     for (size_t i = 0; i + 1 < zigzag.size(); ++i) {

@@ -144,7 +144,7 @@ TEST_F(ArrayTest, GrowsByDoubling)
         array->addObject(probe());
         capacities.push_back(array->capacity());
     }
-    EXPECT_EQ(capacities, (std::vector<unsigned int>{1, 2, 4, 4, 8}));
+    EXPECT_EQ(capacities, (std::vector<unsigned int> {1, 2, 4, 4, 8}));
     array->reduceMemoryFootprint();
     EXPECT_EQ(array->capacity(), 5u);
 }
@@ -174,15 +174,15 @@ TEST_F(ArrayTest, RemovalRules)
 
     CCArray* twice = arrayOf({a, b, a});
     twice->removeObject(a);
-    EXPECT_EQ(contents(twice), (std::vector<CCObject*>{b, a}));
+    EXPECT_EQ(contents(twice), (std::vector<CCObject*> {b, a}));
 
     CCArray* fast = arrayOf({a, b, c});
     fast->fastRemoveObjectAtIndex(0);
-    EXPECT_EQ(contents(fast), (std::vector<CCObject*>{c, b}));
+    EXPECT_EQ(contents(fast), (std::vector<CCObject*> {c, b}));
 
     CCArray* some = arrayOf({a, b, c});
     some->removeObjectsInArray(arrayOf({c, a}));
-    EXPECT_EQ(contents(some), (std::vector<CCObject*>{b}));
+    EXPECT_EQ(contents(some), (std::vector<CCObject*> {b}));
     some->removeLastObject();
     some->removeLastObject();  // empty: nothing happens
     EXPECT_EQ(some->count(), 0u);
@@ -201,7 +201,7 @@ TEST_F(ArrayTest, ReplaceReleasesTheOldObjectWhateverTheFlag)
         Probe *a = probe(), *b = probe(), *c = probe(), *x = probe();
         CCArray* array = arrayOf({a, b, c});
         array->replaceObjectAtIndex(1, x, flag);
-        EXPECT_EQ(contents(array), (std::vector<CCObject*>{a, x, c}));
+        EXPECT_EQ(contents(array), (std::vector<CCObject*> {a, x, c}));
         EXPECT_EQ(b->retainCount(), 1u) << flag;
         EXPECT_EQ(x->retainCount(), 2u) << flag;
     }
@@ -214,11 +214,11 @@ TEST_F(ArrayTest, InsertExchangeAndReverse)
     array->insertObject(b, 1);
     array->insertObject(d, 3);
     array->insertObject(d, 9);  // beyond the end: refused
-    EXPECT_EQ(contents(array), (std::vector<CCObject*>{a, b, c, d}));
+    EXPECT_EQ(contents(array), (std::vector<CCObject*> {a, b, c, d}));
 
     array->exchangeObject(a, d);
     array->exchangeObject(b, probe());  // one absent: nothing
-    EXPECT_EQ(contents(array), (std::vector<CCObject*>{d, b, c, a}));
+    EXPECT_EQ(contents(array), (std::vector<CCObject*> {d, b, c, a}));
 
     struct Case {
         std::vector<Probe*> before, after;
@@ -238,7 +238,7 @@ TEST_F(ArrayTest, CreateWithObjectsStopsAtNull)
     EXPECT_EQ(CCArray::createWithObjects(nullptr), nullptr);
     CCArray* array = CCArray::createWithObjects(a, b, a, nullptr);
     ASSERT_NE(array, nullptr);
-    EXPECT_EQ(contents(array), (std::vector<CCObject*>{a, b, a}));
+    EXPECT_EQ(contents(array), (std::vector<CCObject*> {a, b, a}));
 }
 
 TEST_F(ArrayTest, CreateWithArrayCopiesEveryElement)
@@ -265,9 +265,9 @@ TEST_F(ArrayTest, IsEqualToArrayComparesOverThisLength)
         std::vector<Probe*> left, right;
         bool equal;
     } cases[] = {
-        {{a}, {a, b}, true},      // a longer other array that starts the same
-        {{a, b}, {a}, false},     // a shorter other array: never read past its end
-        {{a}, {aTwin}, true},     // element equality, not identity
+        {{a}, {a, b}, true},  // a longer other array that starts the same
+        {{a, b}, {a}, false},  // a shorter other array: never read past its end
+        {{a}, {aTwin}, true},  // element equality, not identity
         {{a, b}, {b, a}, false},
         {{}, {}, true},
     };
@@ -302,12 +302,21 @@ TEST_F(ArrayTest, ForeachWalksInOrder)
     CCArray* array = arrayOf({a, b, c});
     std::vector<CCObject*> forward, backward;
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(array, object) { forward.push_back(object); }
-    CCARRAY_FOREACH_REVERSE(array, object) { backward.push_back(object); }
-    EXPECT_EQ(forward, (std::vector<CCObject*>{a, b, c}));
-    EXPECT_EQ(backward, (std::vector<CCObject*>{c, b, a}));
+    CCARRAY_FOREACH(array, object)
+    {
+        forward.push_back(object);
+    }
+    CCARRAY_FOREACH_REVERSE(array, object)
+    {
+        backward.push_back(object);
+    }
+    EXPECT_EQ(forward, (std::vector<CCObject*> {a, b, c}));
+    EXPECT_EQ(backward, (std::vector<CCObject*> {c, b, a}));
     CCArray* none = nullptr;
-    CCARRAY_FOREACH(none, object) { ADD_FAILURE(); }
+    CCARRAY_FOREACH(none, object)
+    {
+        ADD_FAILURE();
+    }
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,10 @@ namespace {
 std::vector<std::string> g_observed;
 std::vector<std::string> g_presented;
 
-void observe(const char* text) { g_observed.push_back(text); }
+void observe(const char* text)
+{
+    g_observed.push_back(text);
+}
 void present(const char* title, const char* message)
 {
     g_presented.push_back(std::string(title) + "|" + message);
@@ -76,7 +79,7 @@ TEST_F(CommonTest, MessageBoxIsRecordedLoggedAndPresented)
     EXPECT_EQ(records[0].message, "Get data from file(a.png) failed!");
     EXPECT_EQ(records[1].title, "");
     EXPECT_EQ(records[1].message, "");
-    EXPECT_EQ(g_presented, (std::vector<std::string>{"Notice|Get data from file(a.png) failed!", "|"}));
+    EXPECT_EQ(g_presented, (std::vector<std::string> {"Notice|Get data from file(a.png) failed!", "|"}));
     ASSERT_EQ(g_observed.size(), 2u);
     EXPECT_NE(g_observed[0].find("Get data from file(a.png) failed!"), std::string::npos);
 
@@ -84,4 +87,4 @@ TEST_F(CommonTest, MessageBoxIsRecordedLoggedAndPresented)
     EXPECT_TRUE(CCMessageBoxRecords().empty());
 }
 
-} // namespace
+}  // namespace

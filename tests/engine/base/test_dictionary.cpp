@@ -79,7 +79,7 @@ TEST_F(DictionaryTest, ReplacingMovesTheKeyToTheEndAndReleasesTheOldObject)
     dict->setObject(a, "x");
     dict->setObject(b, "y");
     dict->setObject(c, "x");
-    EXPECT_EQ(stringKeys(dict), (std::vector<std::string>{"y", "x"}));
+    EXPECT_EQ(stringKeys(dict), (std::vector<std::string> {"y", "x"}));
     EXPECT_EQ(a->retainCount(), 1u);
     EXPECT_EQ(dict->objectForKey("x"), c);
 }
@@ -109,7 +109,10 @@ TEST_F(DictionaryTest, InsertionOrderSurvivesTableGrowth)
 
     std::vector<std::string> walked;
     CCDictionaryEntry* entry = nullptr;
-    CCDICT_FOREACH(dict, entry) { walked.push_back(entry->getStrKey()); }
+    CCDICT_FOREACH(dict, entry)
+    {
+        walked.push_back(entry->getStrKey());
+    }
     EXPECT_EQ(walked, expected);
 
     for (size_t i = 0; i < expected.size(); i += 2)
@@ -153,7 +156,7 @@ TEST_F(DictionaryTest, LongStringKeysAreStoredWhole)
     EXPECT_EQ(dict->objectForKey(first), a);
     EXPECT_EQ(dict->objectForKey(second), b);
     EXPECT_EQ(dict->objectForKey(tail), nullptr);
-    EXPECT_EQ(stringKeys(dict), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(stringKeys(dict), (std::vector<std::string> {first, second}));
     dict->removeObjectForKey(first);
     EXPECT_EQ(dict->objectForKey(first), nullptr);
     EXPECT_EQ(a->retainCount(), 1u);
@@ -187,7 +190,7 @@ TEST_F(DictionaryTest, RemovingKeys)
     keys->addObject(CCString::create("c"));
     keys->addObject(CCString::create("a"));
     dict->removeObjectsForKeys(keys);
-    EXPECT_EQ(stringKeys(dict), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(stringKeys(dict), (std::vector<std::string> {"b"}));
     EXPECT_EQ(a->retainCount(), 1u);
     EXPECT_EQ(c->retainCount(), 1u);
 
@@ -229,7 +232,7 @@ TEST_F(DictionaryTest, CopyIsDeepAndKeepsOrder)
     dict->setObject(b, "b");
     dict->setObject(a, "a");
     CCDictionary* copy = CCDictionary::createWithDictionary(dict);
-    EXPECT_EQ(stringKeys(copy), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(stringKeys(copy), (std::vector<std::string> {"b", "a"}));
     CCObject* copiedA = copy->objectForKey("a");
     ASSERT_NE(copiedA, nullptr);
     EXPECT_NE(copiedA, a);
@@ -261,4 +264,4 @@ TEST_F(DictionaryTest, DestructionReleasesEveryValue)
     EXPECT_EQ(b->retainCount(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,8 @@ struct PairCase {
 
 }  // namespace
 
-TEST(GeometryText, PointsAndSizesReadTheBracedPair) {
+TEST(GeometryText, PointsAndSizesReadTheBracedPair)
+{
     const PairCase cases[] = {
         {"{3,4}", 3, 4},
         {"{ 3 , 4 }", 3, 4},
@@ -49,7 +50,8 @@ TEST(GeometryText, PointsAndSizesReadTheBracedPair) {
     }
 }
 
-TEST(GeometryText, RectsReadTwoPairs) {
+TEST(GeometryText, RectsReadTwoPairs)
+{
     struct RectCase {
         const char* text;
         float x, y, w, h;
@@ -77,7 +79,8 @@ TEST(GeometryText, RectsReadTwoPairs) {
     }
 }
 
-TEST(GeometryObjects, EveryConstructionIsAFreshObject) {
+TEST(GeometryObjects, EveryConstructionIsAFreshObject)
+{
     CCPoint a(1, 2);
     CCPoint b(a);
     EXPECT_NE(a.m_uID, b.m_uID);
@@ -95,7 +98,8 @@ TEST(GeometryObjects, EveryConstructionIsAFreshObject) {
     EXPECT_TRUE(rc.equals(r));
 }
 
-TEST(GeometryObjects, AssignmentCopiesValuesNotIdentity) {
+TEST(GeometryObjects, AssignmentCopiesValuesNotIdentity)
+{
     CCPoint target(9, 9);
     target.retain();
     const unsigned int id = target.m_uID;
@@ -114,7 +118,8 @@ TEST(GeometryObjects, AssignmentCopiesValuesNotIdentity) {
     EXPECT_FALSE(rect.equals(CCRect(1, 2, 3, 5)));
 }
 
-TEST(GeometryObjects, CopiesAreOwnedHeapObjects) {
+TEST(GeometryObjects, CopiesAreOwnedHeapObjects)
+{
     CCSize size(3, 4);
     CCPoint point(1, 2);
     CCRect rect(1, 2, 3, 4);
@@ -135,13 +140,15 @@ TEST(GeometryObjects, CopiesAreOwnedHeapObjects) {
     EXPECT_TRUE(rectCopy->equals(rect));
 }
 
-TEST(GeometryObjects, ZeroConstants) {
+TEST(GeometryObjects, ZeroConstants)
+{
     EXPECT_TRUE(ccZeroPoint.equals(CCPoint(0, 0)));
     EXPECT_TRUE(ccZeroSize.equals(CCSize(0, 0)));
     EXPECT_TRUE(ccZeroRect.equals(CCRect(0, 0, 0, 0)));
 }
 
-TEST(GeometryRect, EdgesAndMidpoints) {
+TEST(GeometryRect, EdgesAndMidpoints)
+{
     const CCRect r(1, 1, 3, 3);
     EXPECT_FLOAT_EQ(r.getMinX(), 1);
     EXPECT_FLOAT_EQ(r.getMidX(), 2.5f);
@@ -152,14 +159,21 @@ TEST(GeometryRect, EdgesAndMidpoints) {
     EXPECT_FLOAT_EQ(tall.getMaxY(), 6);
 }
 
-TEST(GeometryRect, ContainsPointCountsEveryEdge) {
+TEST(GeometryRect, ContainsPointCountsEveryEdge)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         float x, y;
         bool inside;
     } cases[] = {
-        {0, 0, true}, {10, 10, true}, {0, 10, true}, {5, 5, true},
-        {10.001f, 5, false}, {5, -0.001f, false}, {nan, 5, false}, {5, nan, false},
+        {0, 0, true},
+        {10, 10, true},
+        {0, 10, true},
+        {5, 5, true},
+        {10.001f, 5, false},
+        {5, -0.001f, false},
+        {nan, 5, false},
+        {5, nan, false},
     };
     const CCRect r(0, 0, 10, 10);
     for (const auto& c : cases) {
@@ -168,14 +182,15 @@ TEST(GeometryRect, ContainsPointCountsEveryEdge) {
     }
 }
 
-TEST(GeometryRect, IntersectsIncludesTouching) {
+TEST(GeometryRect, IntersectsIncludesTouching)
+{
     const struct {
         CCRect other;
         bool hit;
     } cases[] = {
-        {CCRect(10, 10, 5, 5), true},    // corner contact
-        {CCRect(10, 0, 5, 5), true},     // edge contact
-        {CCRect(2, 2, 1, 1), true},      // inside
+        {CCRect(10, 10, 5, 5), true},  // corner contact
+        {CCRect(10, 0, 5, 5), true},  // edge contact
+        {CCRect(2, 2, 1, 1), true},  // inside
         {CCRect(-5, -5, 30, 30), true},  // around
         {CCRect(10.5f, 0, 5, 5), false},
         {CCRect(0, -6, 5, 5), false},

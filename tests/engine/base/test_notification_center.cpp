@@ -18,13 +18,14 @@ struct Call {
     bool operator==(const Call& o) const { return who == o.who && argument == o.argument; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Call& c) {
+std::ostream& operator<<(std::ostream& os, const Call& c)
+{
     return os << c.who << "(" << static_cast<const void*>(c.argument) << ")";
 }
 
 class Listener : public CCObject {
 public:
-    Listener(std::vector<Call>* log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    Listener(std::vector<Call>* log, std::string name) : m_log(log), m_name(std::move(name)) { }
     void onEvent(CCObject* argument) { m_log->push_back({m_name, argument}); }
     void onOther(CCObject* argument) { m_log->push_back({m_name + ".other", argument}); }
 
@@ -39,13 +40,15 @@ const CCNotificationHandler kOnOther = CC_NOTIFICATION_HANDLER(Listener::onOther
 class NotificationCenterTest : public testing::Test {
 protected:
     void SetUp() override { center = new CCNotificationCenter(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         center->release();
         CCAutoreleasePoolStack::sharedPoolStack()->popPool();
         CCAutoreleasePoolStack::purgeSharedPoolStack();
     }
 
-    std::vector<Call> post(const char* name, CCObject* sender) {
+    std::vector<Call> post(const char* name, CCObject* sender)
+    {
         log.clear();
         center->postNotification(name, sender);
         return log;
@@ -57,7 +60,8 @@ protected:
 
 }  // namespace
 
-TEST_F(NotificationCenterTest, OrderAndSenderFilter) {
+TEST_F(NotificationCenterTest, OrderAndSenderFilter)
+{
     CCObject a, b, c;
     Listener any(&log, "any"), onlyA(&log, "onlyA"), onlyB(&log, "onlyB"), elsewhere(&log, "elsewhere");
     center->registerObserver(&any, kOnEvent, "ev", nullptr);
@@ -86,7 +90,8 @@ TEST_F(NotificationCenterTest, OrderAndSenderFilter) {
     EXPECT_EQ(log.size(), 3u);
 }
 
-TEST_F(NotificationCenterTest, RegistrationIsPerTargetAndName) {
+TEST_F(NotificationCenterTest, RegistrationIsPerTargetAndName)
+{
     CCObject a;
     Listener one(&log, "one"), two(&log, "two");
     center->registerObserver(&one, kOnEvent, "ev", nullptr);
@@ -100,20 +105,20 @@ TEST_F(NotificationCenterTest, RegistrationIsPerTargetAndName) {
     EXPECT_FALSE(center->isObserverRegistered(&two, "second"));
     EXPECT_FALSE(center->isObserverRegistered(&one, nullptr));
 
-    EXPECT_EQ(post("ev", &a), (std::vector<Call>{{"one", &a}, {"two", &a}}));
+    EXPECT_EQ(post("ev", &a), (std::vector<Call> {{"one", &a}, {"two", &a}}));
 
     center->unregisterObserver(&two, "second");  // not registered: no change
     center->unregisterObserver(&one, "missing");
-    EXPECT_EQ(post("ev", nullptr), (std::vector<Call>{{"one", nullptr}, {"two", nullptr}}));
+    EXPECT_EQ(post("ev", nullptr), (std::vector<Call> {{"one", nullptr}, {"two", nullptr}}));
 
     center->unregisterObserver(&one, "ev");
     EXPECT_FALSE(center->isObserverRegistered(&one, "ev"));
-    EXPECT_EQ(post("ev", nullptr), (std::vector<Call>{{"two", nullptr}}));
-    EXPECT_EQ(post("second", nullptr), (std::vector<Call>{{"one.other", nullptr}}));
+    EXPECT_EQ(post("ev", nullptr), (std::vector<Call> {{"two", nullptr}}));
+    EXPECT_EQ(post("second", nullptr), (std::vector<Call> {{"one.other", nullptr}}));
 
     // Unregistered, it can register again, now last in order.
     center->registerObserver(&one, kOnEvent, "ev", nullptr);
-    EXPECT_EQ(post("ev", nullptr), (std::vector<Call>{{"two", nullptr}, {"one", nullptr}}));
+    EXPECT_EQ(post("ev", nullptr), (std::vector<Call> {{"two", nullptr}, {"one", nullptr}}));
 }
 
 namespace {
@@ -123,7 +128,8 @@ class Meddler : public Listener {
 public:
     using Listener::Listener;
 
-    void onEvent(CCObject* argument) {
+    void onEvent(CCObject* argument)
+    {
         Listener::onEvent(argument);
         if (action) {
             action();
@@ -139,7 +145,8 @@ const CCNotificationHandler kMeddle = CC_NOTIFICATION_HANDLER(Meddler::onEvent);
 class SelfRemoving : public Listener {
 public:
     SelfRemoving(std::vector<Call>* log, std::string name, CCNotificationCenter* center)
-        : Listener(log, std::move(name)), m_center(center) {
+        : Listener(log, std::move(name)), m_center(center)
+    {
         m_center->registerObserver(this, kOnEvent, "ev", nullptr);
     }
     ~SelfRemoving() override { m_center->unregisterObserver(this, "ev"); }
@@ -150,7 +157,8 @@ private:
 
 }  // namespace
 
-TEST_F(NotificationCenterTest, HandlersMayChangeObserversDuringAPost) {
+TEST_F(NotificationCenterTest, HandlersMayChangeObserversDuringAPost)
+{
     Meddler first(&log, "first");
     Listener late(&log, "late");
     center->registerObserver(&first, kMeddle, "ev", nullptr);
@@ -166,7 +174,7 @@ TEST_F(NotificationCenterTest, HandlersMayChangeObserversDuringAPost) {
         doomed = nullptr;
         center->registerObserver(&late, kOnEvent, "ev", nullptr);
     };
-    EXPECT_EQ(post("ev", nullptr), (std::vector<Call>{{"first", nullptr}, {"last", nullptr}}));
+    EXPECT_EQ(post("ev", nullptr), (std::vector<Call> {{"first", nullptr}, {"last", nullptr}}));
 
     // Removing itself and everyone else mid-post.
     first.action = [&] {
@@ -174,11 +182,12 @@ TEST_F(NotificationCenterTest, HandlersMayChangeObserversDuringAPost) {
         center->unregisterObserver(&last, "ev");
         center->unregisterObserver(&late, "ev");
     };
-    EXPECT_EQ(post("ev", nullptr), (std::vector<Call>{{"first", nullptr}}));
-    EXPECT_EQ(post("ev", nullptr), (std::vector<Call>{}));
+    EXPECT_EQ(post("ev", nullptr), (std::vector<Call> {{"first", nullptr}}));
+    EXPECT_EQ(post("ev", nullptr), (std::vector<Call> {}));
 }
 
-TEST(NotificationCenterShared, PurgeDuringAPostIsSafe) {
+TEST(NotificationCenterShared, PurgeDuringAPostIsSafe)
+{
     std::vector<Call> log;
     Meddler purger(&log, "purger");
     Listener after(&log, "after");
@@ -189,7 +198,7 @@ TEST(NotificationCenterShared, PurgeDuringAPostIsSafe) {
     purger.action = [] { CCNotificationCenter::purgeSharedNotificationCenter(); };
 
     shared->postNotification("ev");
-    EXPECT_EQ(log, (std::vector<Call>{{"purger", nullptr}, {"after", nullptr}}));
+    EXPECT_EQ(log, (std::vector<Call> {{"purger", nullptr}, {"after", nullptr}}));
 
     // The next shared center starts empty.
     log.clear();
@@ -203,12 +212,14 @@ namespace {
 
 class RecordingEngine : public CCScriptEngineProtocol {
 public:
-    explicit RecordingEngine(std::vector<std::string>* log) : m_log(log) {}
+    explicit RecordingEngine(std::vector<std::string>* log) : m_log(log) { }
     int getEngineKind() override { return kScriptEngineLua; }
-    void releaseScriptHandler(int handler) override {
+    void releaseScriptHandler(int handler) override
+    {
         m_log->push_back("release " + std::to_string(handler));
     }
-    int dispatchNotificationEvent(CCNotificationCenter* center, const char* name) override {
+    int dispatchNotificationEvent(CCNotificationCenter* center, const char* name) override
+    {
         m_log->push_back("dispatch " + std::to_string(center->getScriptHandler()) + " " + name);
         return 0;
     }
@@ -219,7 +230,8 @@ private:
 
 }  // namespace
 
-TEST_F(NotificationCenterTest, ScriptObserverGoesThroughTheInstalledEngine) {
+TEST_F(NotificationCenterTest, ScriptObserverGoesThroughTheInstalledEngine)
+{
     // Without an engine a script handler is kept but nothing is dispatched.
     center->registerScriptObserver(3);
     center->postNotification("quiet");
@@ -239,8 +251,9 @@ TEST_F(NotificationCenterTest, ScriptObserverGoesThroughTheInstalledEngine) {
     center->release();  // the destructor releases the remaining handler
     center = new CCNotificationCenter();
 
-    EXPECT_EQ(log, (std::vector<Call>{{"native", nullptr}}));
-    EXPECT_EQ(calls, (std::vector<std::string>{"release 3", "dispatch 5 ev", "dispatch 5 unobserved",
-                                               "release 5", "release 6", "release 7"}));
+    EXPECT_EQ(log, (std::vector<Call> {{"native", nullptr}}));
+    EXPECT_EQ(calls,
+        (std::vector<std::string> {
+            "release 3", "dispatch 5 ev", "dispatch 5 unobserved", "release 5", "release 6", "release 7"}));
     CCScriptEngineRegistry::purgeSharedRegistry();
 }

@@ -141,7 +141,7 @@ TEST_F(ObjectTest, DeletingAManagedObjectTakesItOutOfThePool)
 // Autoreleases a new probe from its destructor.
 class Spawner : public CCObject {
 public:
-    explicit Spawner(int* deaths) : deaths(deaths) {}
+    explicit Spawner(int* deaths) : deaths(deaths) { }
     ~Spawner() override
     {
         ++*deaths;
@@ -186,7 +186,7 @@ TEST_F(ObjectTest, CopyAndEqualityDefaults)
 // A script engine fake that records what the engine asks of it.
 class RecordingEngine : public CCScriptEngineProtocol {
 public:
-    RecordingEngine(int kind, bool* destroyed = nullptr) : kind(kind), destroyed(destroyed) {}
+    RecordingEngine(int kind, bool* destroyed = nullptr) : kind(kind), destroyed(destroyed) { }
     ~RecordingEngine() override
     {
         if (destroyed)
@@ -252,7 +252,7 @@ TEST_F(ObjectTest, HandlerEntriesTakeConsecutiveIdsAndFreeTheirHandler)
     EXPECT_EQ(first->getPriority(), -128);
     EXPECT_TRUE(second->getSwallowsTouches());
     pools()->popPool();
-    EXPECT_EQ(engine->releasedHandlers, (std::vector<int>{8, 7}));
+    EXPECT_EQ(engine->releasedHandlers, (std::vector<int> {8, 7}));
 }
 
-} // namespace
+}  // namespace

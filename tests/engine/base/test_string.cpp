@@ -48,8 +48,8 @@ TEST_F(StringTest, BoolValue)
     struct Case {
         const char* text;
         bool value;
-    } cases[] = {{"", false}, {"0", false}, {"false", false}, {"False", true},
-                 {"no", true}, {"00", true},   {"1", true},       {"true", true}};
+    } cases[] = {{"", false}, {"0", false}, {"false", false}, {"False", true}, {"no", true}, {"00", true},
+        {"1", true}, {"true", true}};
     for (const Case& c : cases)
         EXPECT_EQ(CCString::create(c.text)->boolValue(), c.value) << '"' << c.text << '"';
 }
@@ -162,4 +162,4 @@ TEST_F(StringTest, SetIteratesInIncreasingPointerOrder)
     set->release();
 }
 
-} // namespace
+}  // namespace

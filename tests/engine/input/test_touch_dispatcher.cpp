@@ -8,12 +8,12 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCSet.h"
-#include "engine/platform/CCTouch.h"
 #include "engine/input/CCKeypadDelegate.h"
 #include "engine/input/CCKeypadDispatcher.h"
 #include "engine/input/CCTouchDelegateProtocol.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/input/CCTouchHandler.h"
+#include "engine/platform/CCTouch.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -26,7 +26,9 @@ using Log = std::vector<std::string>;
 // the touches whose ids it is told to.
 class Layer : public CCObject, public CCTouchDelegate, public CCKeypadDelegate {
 public:
-    Layer(std::string name, Log* log, std::vector<int> claims = {}) : name(std::move(name)), log(log), claims(std::move(claims)) {}
+    Layer(std::string name, Log* log, std::vector<int> claims = {})
+        : name(std::move(name)), log(log), claims(std::move(claims))
+    { }
 
     bool touchBegan(CCTouch* touch, CCEvent*) override
     {
@@ -43,8 +45,18 @@ public:
     void touchesMoved(CCSet* touches, CCEvent*) override { recordSet("moved", touches); }
     void touchesEnded(CCSet* touches, CCEvent*) override { recordSet("ended", touches); }
     void touchesCancelled(CCSet* touches, CCEvent*) override { recordSet("cancelled", touches); }
-    void onBackKey() override { log->push_back(name + ".back"); if (hook) hook(); }
-    void onMenuKey() override { log->push_back(name + ".menu"); if (hook) hook(); }
+    void onBackKey() override
+    {
+        log->push_back(name + ".back");
+        if (hook)
+            hook();
+    }
+    void onMenuKey() override
+    {
+        log->push_back(name + ".menu");
+        if (hook)
+            hook();
+    }
 
     std::string name;
     Log* log;
@@ -136,14 +148,13 @@ TEST_F(TouchDispatcherTest, TargetedByPriorityClaimingAndSwallowingThenStandard)
     dispatcher->addTargetedHandler(menu, -128, true);
 
     // Touches go one by one: each through the targeted handlers in order.
-    EXPECT_EQ(deliver(kCCTouchBegan, {0, 1}),
-              (Log{"menu.began0", "menu.began1", "back.began1"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0, 1}), (Log {"menu.began0", "menu.began1", "back.began1"}));
     // Later phases reach only the handler that claimed each touch.
-    EXPECT_EQ(deliver(kCCTouchMoved, {0, 1}), (Log{"menu.moved0", "back.moved1"}));
-    EXPECT_EQ(deliver(kCCTouchEnded, {0}), (Log{"menu.ended0"}));
-    EXPECT_EQ(deliver(kCCTouchCancelled, {1}), (Log{"back.cancelled1"}));
+    EXPECT_EQ(deliver(kCCTouchMoved, {0, 1}), (Log {"menu.moved0", "back.moved1"}));
+    EXPECT_EQ(deliver(kCCTouchEnded, {0}), (Log {"menu.ended0"}));
+    EXPECT_EQ(deliver(kCCTouchCancelled, {1}), (Log {"back.cancelled1"}));
     // Ended and cancelled touches are no longer claimed.
-    EXPECT_EQ(deliver(kCCTouchMoved, {0, 1}), (Log{"plain.moved{01}"}));
+    EXPECT_EQ(deliver(kCCTouchMoved, {0, 1}), (Log {"plain.moved{01}"}));
 
     dispatcher->removeAllHandlers();
 }
@@ -158,13 +169,13 @@ TEST_F(TouchDispatcherTest, ClaimingWithoutSwallowingLeavesTheTouchForOthers)
     dispatcher->addStandardHandler(plain, 0);
 
     EXPECT_EQ(deliver(kCCTouchBegan, {0, 1}),
-              (Log{"front.began0", "behind.began0", "front.began1", "behind.began1", "plain.began{1}"}));
-    EXPECT_EQ(deliver(kCCTouchEnded, {0, 1}), (Log{"front.ended0", "behind.ended0", "plain.ended{1}"}));
+        (Log {"front.began0", "behind.began0", "front.began1", "behind.began1", "plain.began{1}"}));
+    EXPECT_EQ(deliver(kCCTouchEnded, {0, 1}), (Log {"front.ended0", "behind.ended0", "plain.ended{1}"}));
 
     // Only standard handlers: they get the whole set as it came.
     dispatcher->removeHandler(front);
     dispatcher->removeHandler(behind);
-    EXPECT_EQ(deliver(kCCTouchBegan, {0, 1}), (Log{"plain.began{01}"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0, 1}), (Log {"plain.began{01}"}));
     dispatcher->removeAllHandlers();
 }
 
@@ -176,11 +187,11 @@ TEST_F(TouchDispatcherTest, EqualPrioritiesServeTheNewestFirstAndDelegatesAreHel
     dispatcher->addTargetedHandler(newer, 5, true);
     dispatcher->addTargetedHandler(newer, -7, false);  // already registered: ignored
     EXPECT_EQ(older->retainCount(), 2u);
-    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log{"newer.began0", "older.began0"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"newer.began0", "older.began0"}));
 
     // A new priority re-sorts the handlers.
     dispatcher->setHandlerPriority(10, newer);
-    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log{"older.began0", "newer.began0"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"older.began0", "newer.began0"}));
     EXPECT_EQ(dispatcher->handlerForDelegate(newer)->getPriority(), 10);
 
     dispatcher->removeHandler(older);
@@ -204,7 +215,7 @@ TEST_F(TouchDispatcherTest, RemovalDuringADeliveryWaitsUntilItEnds)
         EXPECT_NE(dispatcher->handlerForDelegate(leaving), nullptr);
         EXPECT_EQ(leaving->retainCount(), 2u);
     };
-    EXPECT_EQ(deliver(kCCTouchEnded, {0}), (Log{"leaving.ended0", "behind.ended0"}));
+    EXPECT_EQ(deliver(kCCTouchEnded, {0}), (Log {"leaving.ended0", "behind.ended0"}));
     EXPECT_EQ(dispatcher->handlerForDelegate(leaving), nullptr);
     drain();
     EXPECT_EQ(leaving->retainCount(), 1u);
@@ -243,9 +254,9 @@ TEST_F(TouchDispatcherTest, AddedDuringADeliveryJoinsAfterIt)
     Layer* late = layer("late", {0});
     dispatcher->addTargetedHandler(first, 0, false);
     first->hook = [&] { dispatcher->addTargetedHandler(late, -1, true); };
-    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log{"first.began0"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"first.began0"}));
     first->hook = nullptr;
-    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log{"late.began0"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"late.began0"}));
     dispatcher->removeAllHandlers();
 }
 
@@ -259,7 +270,7 @@ TEST_F(TouchDispatcherTest, RemoveAllFromADelegateEmptiesAfterTheDelivery)
     dispatcher->addStandardHandler(plain, 0);
     first->hook = [&] { dispatcher->removeAllHandlers(); };
 
-    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log{"first.began0", "second.began0", "plain.began{0}"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"first.began0", "second.began0", "plain.began{0}"}));
     EXPECT_EQ(dispatcher->getTargetedHandlers()->count(), 0u);
     EXPECT_EQ(dispatcher->getStandardHandlers()->count(), 0u);
 }
@@ -275,9 +286,9 @@ TEST_F(TouchDispatcherTest, PriorityChangedDuringADeliveryDoesNotDisturbIt)
     first->hook = [&] { dispatcher->setHandlerPriority(10, first); };
 
     // Every handler is offered the touch once, in the old order.
-    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log{"first.began0", "second.began0", "third.began0"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"first.began0", "second.began0", "third.began0"}));
     first->hook = nullptr;
-    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log{"second.began0", "third.began0", "first.began0"}));
+    EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"second.began0", "third.began0", "first.began0"}));
     dispatcher->removeAllHandlers();
 }
 
@@ -290,13 +301,13 @@ TEST_F(TouchDispatcherTest, DisabledDispatchDeliversNothing)
     deliver(kCCTouchBegan, {0});
 
     dispatcher->setDispatchEnabled(false);
-    EXPECT_EQ(deliver(kCCTouchEnded, {0}), Log{});
-    EXPECT_EQ(deliver(kCCTouchBegan, {1}), Log{});
-    EXPECT_EQ(deliver(kCCTouchEnded, {1}), Log{});
+    EXPECT_EQ(deliver(kCCTouchEnded, {0}), Log {});
+    EXPECT_EQ(deliver(kCCTouchBegan, {1}), Log {});
+    EXPECT_EQ(deliver(kCCTouchEnded, {1}), Log {});
 
     dispatcher->setDispatchEnabled(true);
     // The claim made before is still there; touch 1 was never seen.
-    EXPECT_EQ(deliver(kCCTouchMoved, {0, 1}), (Log{"claimer.moved0", "plain.moved{1}"}));
+    EXPECT_EQ(deliver(kCCTouchMoved, {0, 1}), (Log {"claimer.moved0", "plain.moved{1}"}));
     dispatcher->removeAllHandlers();
 }
 
@@ -337,11 +348,11 @@ TEST_F(KeypadDispatcherTest, DelegatesReceiveBackAndMenuKeys)
     dispatcher->addKeypadDelegate(second);
     EXPECT_EQ(first->retainCount(), 2u);
 
-    EXPECT_EQ(press(kTypeBackClicked), (Log{"first.back", "second.back"}));
-    EXPECT_EQ(press(kTypeMenuClicked), (Log{"first.menu", "second.menu"}));
+    EXPECT_EQ(press(kTypeBackClicked), (Log {"first.back", "second.back"}));
+    EXPECT_EQ(press(kTypeMenuClicked), (Log {"first.menu", "second.menu"}));
 
     dispatcher->removeKeypadDelegate(first);
-    EXPECT_EQ(press(kTypeBackClicked), (Log{"second.back"}));
+    EXPECT_EQ(press(kTypeBackClicked), (Log {"second.back"}));
     dispatcher->removeKeypadDelegate(second);
 }
 
@@ -357,9 +368,9 @@ TEST_F(KeypadDispatcherTest, ChangesMadeWhileAKeyIsDeliveredWaitForTheEnd)
         dispatcher->addKeypadDelegate(opened);
     };
 
-    EXPECT_EQ(press(kTypeBackClicked), (Log{"closing.back", "after.back"}));
+    EXPECT_EQ(press(kTypeBackClicked), (Log {"closing.back", "after.back"}));
     closing->hook = nullptr;
-    EXPECT_EQ(press(kTypeBackClicked), (Log{"after.back", "opened.back"}));
+    EXPECT_EQ(press(kTypeBackClicked), (Log {"after.back", "opened.back"}));
 
     dispatcher->removeKeypadDelegate(after);
     dispatcher->removeKeypadDelegate(opened);

@@ -11,15 +11,15 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCInteger.h"
 #include "engine/base/CCSet.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/input/CCTouchHandler.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
-#include "engine/menus/CCMenu.h"
-#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
-#include "engine/input/CCTouchDispatcher.h"
-#include "engine/input/CCTouchHandler.h"
 #include "support/rgba_state.h"
 #include "support/scene_fixture.h"
 
@@ -58,14 +58,14 @@ public:
     }
 
 private:
-    explicit ProbeItem(std::string name) : m_name(std::move(name)) {}
+    explicit ProbeItem(std::string name) : m_name(std::move(name)) { }
     std::string m_name;
 };
 
 // An item that also takes colour and opacity.
 class ColourItem : public CCMenuItem, public vmtest::RGBAState {
 public:
-    ColourItem() : RGBAState({1, 2, 3}, 7) {}
+    ColourItem() : RGBAState({1, 2, 3}, 7) { }
     static ColourItem* make()
     {
         ColourItem* item = new ColourItem();
@@ -86,7 +86,10 @@ public:
         layer->autorelease();
         return layer;
     }
-    void touchesBegan(CCSet* touches, CCEvent*) override { g_log.push_back("back." + std::to_string(touches->count())); }
+    void touchesBegan(CCSet* touches, CCEvent*) override
+    {
+        g_log.push_back("back." + std::to_string(touches->count()));
+    }
 };
 
 class MenuTest : public vmtest::SceneTest {
@@ -183,14 +186,13 @@ TEST_F(MenuTest, PressMoveReleaseCycles)
         Log expected;
     } cases[] = {
         {"tap", {{kCCTouchBegan, -50, 0}, {kCCTouchEnded, -50, 0}}, {"A.sel", "A.unsel", "A.act"}},
-        {"slide onto another item",
-         {{kCCTouchBegan, -50, 0}, {kCCTouchMoved, 50, 5}, {kCCTouchEnded, 50, 5}},
-         {"A.sel", "A.unsel", "B.sel", "B.unsel", "B.act"}},
+        {"slide onto another item", {{kCCTouchBegan, -50, 0}, {kCCTouchMoved, 50, 5}, {kCCTouchEnded, 50, 5}},
+            {"A.sel", "A.unsel", "B.sel", "B.unsel", "B.act"}},
         {"slide off every item", {{kCCTouchBegan, 50, 0}, {kCCTouchMoved, 0, 0}, {kCCTouchEnded, 0, 0}},
-         {"B.sel", "B.unsel"}},
+            {"B.sel", "B.unsel"}},
         {"moving within the item changes nothing",
-         {{kCCTouchBegan, -50, 0}, {kCCTouchMoved, -40, 5}, {kCCTouchEnded, -40, 5}},
-         {"A.sel", "A.unsel", "A.act"}},
+            {{kCCTouchBegan, -50, 0}, {kCCTouchMoved, -40, 5}, {kCCTouchEnded, -40, 5}},
+            {"A.sel", "A.unsel", "A.act"}},
         {"cancel", {{kCCTouchBegan, 50, 0}, {kCCTouchCancelled, 50, 0}}, {"B.sel", "B.unsel"}},
         // Item edges belong to the item: A spans -70 … -30, -10 … 10.
         {"right edge", {{kCCTouchBegan, -30, 10}, {kCCTouchEnded, -30, 10}}, {"A.sel", "A.unsel", "A.act"}},
@@ -223,26 +225,26 @@ TEST_F(MenuTest, TouchesTheMenuDoesNotClaimReachTheLayerBehind)
     for (float x : {-100.0f, 0.0f}) {
         touch(kCCTouchBegan, 1, 240 + x, 160);
         touch(kCCTouchEnded, 1, 240 + x, 160);
-        EXPECT_EQ(take(), Log{"back.1"}) << "item at " << x;
+        EXPECT_EQ(take(), Log {"back.1"}) << "item at " << x;
     }
 
     // The menu itself disabled, or hidden by an ancestor: nothing claimed.
     menu->setEnabled(false);
     touch(kCCTouchBegan, 1, 340, 160);
-    EXPECT_EQ(take(), Log{"back.1"});
+    EXPECT_EQ(take(), Log {"back.1"});
     menu->setEnabled(true);
     holder->setVisible(false);
     touch(kCCTouchBegan, 2, 340, 160);
-    EXPECT_EQ(take(), Log{"back.1"});
+    EXPECT_EQ(take(), Log {"back.1"});
     holder->setVisible(true);
 
     // A claimed touch is swallowed; a second finger meanwhile is refused.
     touch(kCCTouchBegan, 3, 340, 160);
-    EXPECT_EQ(take(), Log{"plain.sel"});
+    EXPECT_EQ(take(), Log {"plain.sel"});
     touch(kCCTouchBegan, 4, 340, 160);
-    EXPECT_EQ(take(), Log{"back.1"});
+    EXPECT_EQ(take(), Log {"back.1"});
     touch(kCCTouchEnded, 3, 340, 160);
-    EXPECT_EQ(take(), (Log{"plain.unsel", "plain.act"}));
+    EXPECT_EQ(take(), (Log {"plain.unsel", "plain.act"}));
 }
 
 TEST_F(MenuTest, OverlappingItemsTheEarlierChildWins)
@@ -255,7 +257,7 @@ TEST_F(MenuTest, OverlappingItemsTheEarlierChildWins)
     run(menu);
     touch(kCCTouchBegan, 1, 240, 160);
     touch(kCCTouchEnded, 1, 240, 160);
-    EXPECT_EQ(take(), (Log{"under.sel", "under.unsel", "under.act"}));
+    EXPECT_EQ(take(), (Log {"under.sel", "under.unsel", "under.act"}));
 }
 
 TEST_F(MenuTest, LeavingTheSceneOrLosingTheItemEndsTracking)
@@ -269,7 +271,7 @@ TEST_F(MenuTest, LeavingTheSceneOrLosingTheItemEndsTracking)
     EXPECT_EQ(menu->getState(), kCCMenuStateTrackingTouch);
     menu->retain();
     menu->removeFromParentAndCleanup(false);
-    EXPECT_EQ(take(), (Log{"A.sel", "A.unsel"}));
+    EXPECT_EQ(take(), (Log {"A.sel", "A.unsel"}));
     EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
     EXPECT_EQ(menu->getSelectedItem(), nullptr);
     holder->addChild(menu);
@@ -280,9 +282,9 @@ TEST_F(MenuTest, LeavingTheSceneOrLosingTheItemEndsTracking)
     menu->removeChild(a, true);
     CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     touch(kCCTouchEnded, 2, 240, 160);
-    EXPECT_EQ(take(), Log{"A.sel"});
+    EXPECT_EQ(take(), Log {"A.sel"});
     touch(kCCTouchBegan, 3, 240, 160);
-    EXPECT_EQ(take(), Log{"back.1"});
+    EXPECT_EQ(take(), Log {"back.1"});
 }
 
 TEST_F(MenuTest, ColourAndOpacityReachItemsWithTheProtocol)
@@ -304,8 +306,8 @@ TEST_F(MenuTest, ColourAndOpacityReachItemsWithTheProtocol)
 
 TEST_F(MenuTest, LinearLayoutsCentreTheItems)
 {
-    CCMenu* menu = CCMenu::create(ProbeItem::make("a", 40, 20), ProbeItem::make("b", 40, 20),
-                                  ProbeItem::make("c", 40, 20), nullptr);
+    CCMenu* menu = CCMenu::create(
+        ProbeItem::make("a", 40, 20), ProbeItem::make("b", 40, 20), ProbeItem::make("c", 40, 20), nullptr);
     auto positions = [&] {
         std::vector<std::pair<float, float>> out;
         CCObject* each = nullptr;
@@ -318,21 +320,23 @@ TEST_F(MenuTest, LinearLayoutsCentreTheItems)
     };
     using P = std::vector<std::pair<float, float>>;
     menu->alignItemsVertically();
-    EXPECT_EQ(positions(), (P{{0, 25}, {0, 0}, {0, -25}}));
+    EXPECT_EQ(positions(), (P {{0, 25}, {0, 0}, {0, -25}}));
     menu->alignItemsHorizontallyWithPadding(10);
-    EXPECT_EQ(positions(), (P{{-50, 0}, {0, 0}, {50, 0}}));
+    EXPECT_EQ(positions(), (P {{-50, 0}, {0, 0}, {50, 0}}));
 
     // Scale counts: the middle item twice as large.
     static_cast<CCNode*>(menu->getChildren()->objectAtIndex(1))->setScale(2);
     menu->alignItemsVerticallyWithPadding(0);
-    EXPECT_EQ(positions(), (P{{0, 30}, {0, 0}, {0, -30}}));
+    EXPECT_EQ(positions(), (P {{0, 30}, {0, 0}, {0, -30}}));
 }
 
 TEST_F(MenuTest, GridLayoutsAndCountsThatDoNotCoverTheItems)
 {
-    CCMenu* menu = CCMenu::create(ProbeItem::make("a", 40, 30), ProbeItem::make("b", 60, 30),
-                                  ProbeItem::make("c", 20, 30), nullptr);
-    auto at = [&](unsigned i) { return static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition(); };
+    CCMenu* menu = CCMenu::create(
+        ProbeItem::make("a", 40, 30), ProbeItem::make("b", 60, 30), ProbeItem::make("c", 20, 30), nullptr);
+    auto at = [&](unsigned i) {
+        return static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition();
+    };
 
     // Rows of 2 and 1 over the 480-wide window: measured height 65, halved to 32.
     menu->alignItemsInColumns(2u, 1u, 0u);

@@ -11,15 +11,15 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCSet.h"
-#include "engine/platform/CCTouch.h"
-#include "engine/scene/CCDirector.h"
-#include "engine/text/CCLabelAtlas.h"
-#include "engine/text/CCLabelTTF.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCSprite.h"
-#include "engine/input/CCTouchDispatcher.h"
+#include "engine/text/CCLabelAtlas.h"
+#include "engine/text/CCLabelTTF.h"
 #include "support/gl_context.h"
 #include "support/rgba_state.h"
 #include "support/scene_fixture.h"
@@ -35,7 +35,7 @@ Log g_log;
 // A label that is only a coloured node with text.
 class FakeLabel : public CCNode, public vmtest::RGBAState, public CCLabelProtocol {
 public:
-    FakeLabel() : RGBAState({255, 0, 0}, 255) {}
+    FakeLabel() : RGBAState({255, 0, 0}, 255) { }
     static FakeLabel* make(const char* text)
     {
         FakeLabel* label = new FakeLabel();
@@ -124,8 +124,8 @@ TEST_F(MenuItemTest, ActivationCallsHandlerAndScriptOnlyWhileEnabled)
 
     plain->activate();
     scripted->activate();
-    EXPECT_EQ(target.taps, (std::vector<CCObject*>{plain, scripted}));
-    EXPECT_EQ(g_log, Log{"tap 4"}) << "an item made before the engine never reaches it";
+    EXPECT_EQ(target.taps, (std::vector<CCObject*> {plain, scripted}));
+    EXPECT_EQ(g_log, Log {"tap 4"}) << "an item made before the engine never reaches it";
 
     g_log.clear();
     for (CCMenuItem* item : {plain, scripted}) {
@@ -140,7 +140,7 @@ TEST_F(MenuItemTest, ActivationCallsHandlerAndScriptOnlyWhileEnabled)
     scripted->retain();
     CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     scripted->release();
-    EXPECT_EQ(g_log, (Log{"release 4", "release 5"}));
+    EXPECT_EQ(g_log, (Log {"release 4", "release 5"}));
 }
 
 TEST_F(MenuItemTest, ItemRectangleFollowsPositionAnchorAndSize)
@@ -345,22 +345,23 @@ TEST_F(MenuItemTest, ImageItemDrawsTheSelectedImageWhilePressed)
     auto centreColour = [&] {
         frame();
         const float scale = static_cast<float>(vmtest::readFramebuffer().width) / win.width;
-        vmtest::Pixels p = vmtest::readPixels(static_cast<int>(win.width / 2 * scale),
-                                              static_cast<int>(win.height / 2 * scale), 1, 1);
-        return std::vector<int>{p.at(0, 0)[0], p.at(0, 0)[1], p.at(0, 0)[2]};
+        vmtest::Pixels p = vmtest::readPixels(
+            static_cast<int>(win.width / 2 * scale), static_cast<int>(win.height / 2 * scale), 1, 1);
+        return std::vector<int> {p.at(0, 0)[0], p.at(0, 0)[1], p.at(0, 0)[2]};
     };
-    EXPECT_EQ(centreColour(), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(centreColour(), (std::vector<int> {255, 0, 0}));
 
     CCTouch* touch = new CCTouch();
     touch->setTouchInfo(1, win.width / 2, win.height / 2);
     CCSet* set = new CCSet();
     set->addObject(touch);
     director->getTouchDispatcher()->dispatchTouchesBegan(set, nullptr);
-    EXPECT_EQ(centreColour(), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(centreColour(), (std::vector<int> {0, 255, 0}));
     director->getTouchDispatcher()->dispatchTouchesEnded(set, nullptr);
-    EXPECT_EQ(centreColour(), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(centreColour(), (std::vector<int> {255, 0, 0}));
     if (HasFailure())
-        ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(vmtest::readFramebuffer(), "menu_item_image");
+        ADD_FAILURE() << "frame saved at "
+                      << vmtest::saveFailureImage(vmtest::readFramebuffer(), "menu_item_image");
     set->release();
     touch->release();
     std::remove(red.c_str());
@@ -421,7 +422,8 @@ TEST_F(MenuItemTest, ToggleCyclesThroughItsSubItems)
     empty->activate();
     EXPECT_EQ(empty->getSelectedIndex(), kCCMenuItemToggleNoIndex);
 
-    CCMenuItemToggle* listed = CCMenuItemToggle::createWithTarget(&target, CC_MENU_HANDLER(Target::onTap), b, c, nullptr);
+    CCMenuItemToggle* listed =
+        CCMenuItemToggle::createWithTarget(&target, CC_MENU_HANDLER(Target::onTap), b, c, nullptr);
     EXPECT_EQ(listed->getSubItems()->count(), 2u);
     EXPECT_EQ(listed->selectedItem(), b);
 }

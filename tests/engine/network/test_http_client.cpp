@@ -88,8 +88,7 @@ protected:
     void frame() { ASSERT_TRUE(driver->stepFrame()); }
 
     // Waits for the worker (never for a frame) until the condition holds.
-    template <class Condition>
-    static bool waitFor(Condition condition)
+    template <class Condition> static bool waitFor(Condition condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!condition()) {
@@ -128,7 +127,7 @@ protected:
         request->release();
         deliverAll();
         if (recorder->delivered.empty())
-            return Delivered{};
+            return Delivered {};
         return recorder->delivered.back();
     }
 
@@ -170,11 +169,11 @@ TEST_F(HttpClientTest, RepliesAreJudgedByMethodAndStatus)
         {"GET 200", CCHttpMethodGet, "/plain", 0, "", true, 200, "plain reply", "", "/plain"},
         {"POST 200", CCHttpMethodPost, "/plain", 0, "a=1&b=2", true, 200, "posted a=1&b=2", "", "/plain"},
         {"POST empty body", CCHttpMethodPost, "/plain", 0, "", true, 200, "posted ", "", "/plain"},
-        {"GET resumed, 206", CCHttpMethodGet, "/resource", 990, "", true, 206, tail(resource, 990), "bytes=990-",
-         "/resource"},
+        {"GET resumed, 206", CCHttpMethodGet, "/resource", 990, "", true, 206, tail(resource, 990),
+            "bytes=990-", "/resource"},
         {"GET whole, 200", CCHttpMethodGet, "/resource", 0, "", true, 200, resource, "", "/resource"},
         {"POST resumed is sent whole", CCHttpMethodPost, "/resource", 990, "x", true, 200, resource, "",
-         "/resource"},
+            "/resource"},
         {"POST answered 206", CCHttpMethodPost, "/partial", 5, "x", false, 206, "partial", "", "/partial"},
         {"GET follows 302", CCHttpMethodGet, "/redirect", 0, "", true, 200, "plain reply", "", "/plain"},
         {"POST does not follow 302", CCHttpMethodPost, "/redirect", 0, "x", false, 302, "", "", "/redirect"},

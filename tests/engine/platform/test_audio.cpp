@@ -22,20 +22,28 @@ public:
     bool written = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SimpleAudioEngine, SharedInstanceAndTypeHash)
 {
     EXPECT_EQ(SimpleAudioEngine::sharedEngine(), SimpleAudioEngine::sharedEngine());
     EXPECT_EQ(typeNameHash("a"), 65u);
-    EXPECT_EQ(SimpleAudioEngine::sharedEngine()->classTypeHash(), typeNameHash(typeid(SimpleAudioEngine).name()));
+    EXPECT_EQ(
+        SimpleAudioEngine::sharedEngine()->classTypeHash(), typeNameHash(typeid(SimpleAudioEngine).name()));
     EXPECT_NE(SimpleAudioEngine::sharedEngine()->classTypeHash(), 0u);
 }
 
 TEST(SimpleAudioEngine, VolumesAreClamped)
 {
-    struct Case { float in; float out; } cases[] = {
-        {1.5f, 1.0f}, {-0.2f, 0.0f}, {0.3f, 0.3f}, {1.0f, 1.0f}, {0.0f, 0.0f},
+    struct Case {
+        float in;
+        float out;
+    } cases[] = {
+        {1.5f, 1.0f},
+        {-0.2f, 0.0f},
+        {0.3f, 0.3f},
+        {1.0f, 1.0f},
+        {0.0f, 0.0f},
         {std::numeric_limits<float>::quiet_NaN(), 1.0f},
     };
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();

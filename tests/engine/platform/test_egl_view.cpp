@@ -4,9 +4,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/CCShellHooks.h"
+#include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/platform/CCTouch.h"
 #include "support/gl_context.h"
 
@@ -16,10 +16,10 @@ namespace {
 
 class TestView : public CCEGLViewProtocol {
 public:
-    void closeView() override {}
+    void closeView() override { }
     bool isViewReady() override { return true; }
-    void presentBuffer() override {}
-    void setKeyboardVisible(bool) override {}
+    void presentBuffer() override { }
+    void setKeyboardVisible(bool) override { }
     void enableRetina() { m_bIsRetinaEnabled = true; }
 };
 
@@ -45,7 +45,7 @@ public:
 private:
     void record(const char* phase, CCSet* set)
     {
-        Delivered d{phase, {}};
+        Delivered d {phase, {}};
         for (CCSetIterator it = set->begin(); it != set->end(); ++it) {
             auto* t = static_cast<CCTouch*>(*it);
             CCPoint p = t->getLocationInView();
@@ -94,8 +94,10 @@ TEST_F(EGLView, DesignResolutionPoliciesGiveScaleViewportAndVisibleArea)
         float vx, vy, vw, vh;
         float visibleW, visibleH, originX, originY;
     } cases[] = {
-        {kResolutionShowAll, 1.066667f, 1.066667f, 0.0f, 42.666667f, 1024.0f, 682.666667f, 960.0f, 640.0f, 0.0f, 0.0f},
-        {kResolutionNoBorder, 1.2f, 1.2f, -64.0f, 0.0f, 1152.0f, 768.0f, 853.333333f, 640.0f, 53.333333f, 0.0f},
+        {kResolutionShowAll, 1.066667f, 1.066667f, 0.0f, 42.666667f, 1024.0f, 682.666667f, 960.0f, 640.0f,
+            0.0f, 0.0f},
+        {kResolutionNoBorder, 1.2f, 1.2f, -64.0f, 0.0f, 1152.0f, 768.0f, 853.333333f, 640.0f, 53.333333f,
+            0.0f},
         {kResolutionExactFit, 1.066667f, 1.2f, 0.0f, 0.0f, 1024.0f, 768.0f, 960.0f, 640.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {

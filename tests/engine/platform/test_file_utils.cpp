@@ -84,8 +84,8 @@ TEST_F(FileUtilsTest, FileRelativeToAnotherTakesItsFolder)
     EXPECT_STREQ(files()->fullPathFromRelativeFile("b.png", "a.plist"), "b.png");
 
     fixtures::writeFile(dir.file("sheets/a.plist"), "x");
-    EXPECT_EQ(std::string(files()->fullPathFromRelativeFile("b.png", "sheets/a.plist")),
-              dir.file("sheets/b.png"));
+    EXPECT_EQ(
+        std::string(files()->fullPathFromRelativeFile("b.png", "sheets/a.plist")), dir.file("sheets/b.png"));
 }
 
 TEST_F(FileUtilsTest, LoadFileDataReadsWholeFilesAndEmptyOnes)
@@ -145,8 +145,7 @@ TEST_F(FileUtilsTest, DefaultResourceRootIsTheResFolderBesideTheExecutable)
 {
     CCFileUtilsDesktop::setResourceRoot("");
     std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_EQ(CCFileUtilsDesktop::resourceRoot(),
-              executable.substr(0, executable.rfind('/') + 1) + "res/");
+    EXPECT_EQ(CCFileUtilsDesktop::resourceRoot(), executable.substr(0, executable.rfind('/') + 1) + "res/");
 }
 
 TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrLeavesItAlone)
@@ -168,7 +167,7 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrLeavesItAlone)
         (void)entry;
         ++entries;
     }
-    EXPECT_EQ(entries, 2); // out.bin and folder
+    EXPECT_EQ(entries, 2);  // out.bin and folder
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 // Releases the image when the test ends.
 struct Image {
-    Image() : image(new CCImage()) {}
+    Image() : image(new CCImage()) { }
     ~Image() { image->release(); }
     CCImage* operator->() const { return image; }
 
@@ -28,7 +28,7 @@ struct Image {
     Rgba at(int x, int y) const
     {
         const unsigned char* p = image->getPixelData() + ((size_t)y * image->getPixelWidth() + x) * 4;
-        return Rgba{p[0], p[1], p[2], p[3]};
+        return Rgba {p[0], p[1], p[2], p[3]};
     }
     Bytes pixels() const
     {
@@ -42,21 +42,21 @@ struct Image {
 std::string describe(Rgba c)
 {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-           std::to_string(c.a);
+        std::to_string(c.a);
 }
 
 bool near(Rgba a, Rgba b, int tolerance)
 {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance && a.a == b.a;
+        std::abs(a.b - b.b) <= tolerance && a.a == b.a;
 }
 
 // Top left opaque red, top right half-transparent magenta, bottom left
 // transparent, bottom right quarter-opaque white.
 fixtures::Image translucentQuadrants()
 {
-    return fixtures::Image::quadrants(4, 4, Rgba{255, 0, 0, 255}, Rgba{255, 0, 128, 128},
-                                      Rgba{90, 90, 90, 0}, Rgba{255, 255, 255, 64});
+    return fixtures::Image::quadrants(
+        4, 4, Rgba {255, 0, 0, 255}, Rgba {255, 0, 128, 128}, Rgba {90, 90, 90, 0}, Rgba {255, 255, 255, 64});
 }
 
 TEST(ImageDecoding, PngWithAlphaIsPremultipliedTopRowFirst)
@@ -68,16 +68,16 @@ TEST(ImageDecoding, PngWithAlphaIsPremultipliedTopRowFirst)
     EXPECT_EQ(image->getComponentBits(), 8);
     EXPECT_TRUE(image->hasAlphaChannel());
     EXPECT_TRUE(image->isPremultipliedAlpha());
-    EXPECT_EQ(image.at(0, 0), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(image.at(3, 0), (Rgba{128, 0, 64, 128}));
-    EXPECT_EQ(image.at(0, 3), (Rgba{0, 0, 0, 0}));
-    EXPECT_EQ(image.at(3, 3), (Rgba{64, 64, 64, 64}));
+    EXPECT_EQ(image.at(0, 0), (Rgba {255, 0, 0, 255}));
+    EXPECT_EQ(image.at(3, 0), (Rgba {128, 0, 64, 128}));
+    EXPECT_EQ(image.at(0, 3), (Rgba {0, 0, 0, 0}));
+    EXPECT_EQ(image.at(3, 3), (Rgba {64, 64, 64, 64}));
 }
 
 TEST(ImageDecoding, EveryPngKindBecomesRgba)
 {
-    fixtures::Image source = fixtures::Image::quadrants(4, 4, Rgba{10, 20, 30, 255}, Rgba{200, 0, 0, 255},
-                                                        Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 51});
+    fixtures::Image source = fixtures::Image::quadrants(
+        4, 4, Rgba {10, 20, 30, 255}, Rgba {200, 0, 0, 255}, Rgba {0, 0, 0, 255}, Rgba {255, 255, 255, 51});
     const struct {
         fixtures::PngKind kind;
         bool premultiplied;
@@ -101,8 +101,8 @@ TEST(ImageDecoding, EveryPngKindBecomesRgba)
 TEST(ImageDecoding, JpegIsOpaqueRgbWhateverFormatCodeIsGiven)
 {
     // Quadrants of 8 x 8 blocks keep the colours nearly exact at full quality.
-    fixtures::Image source = fixtures::Image::quadrants(16, 16, Rgba{255, 0, 0, 255}, Rgba{0, 255, 0, 255},
-                                                        Rgba{0, 0, 255, 255}, Rgba{255, 255, 255, 255});
+    fixtures::Image source = fixtures::Image::quadrants(16, 16, Rgba {255, 0, 0, 255}, Rgba {0, 255, 0, 255},
+        Rgba {0, 0, 255, 255}, Rgba {255, 255, 255, 255});
     Image image;
     ASSERT_TRUE(image.decode(fixtures::jpegBytes(source), CCImage::kFormatPNG));
     EXPECT_TRUE(image->hasAlphaChannel());
@@ -111,7 +111,7 @@ TEST(ImageDecoding, JpegIsOpaqueRgbWhateverFormatCodeIsGiven)
         int x, y;
         Rgba colour;
     } probes[] = {{3, 3, {255, 0, 0, 255}}, {12, 3, {0, 255, 0, 255}}, {3, 12, {0, 0, 255, 255}},
-                  {12, 12, {255, 255, 255, 255}}};
+        {12, 12, {255, 255, 255, 255}}};
     for (const auto& p : probes)
         EXPECT_TRUE(near(image.at(p.x, p.y), p.colour, 4)) << describe(image.at(p.x, p.y));
 }
@@ -129,7 +129,7 @@ TEST(ImageDecoding, TiffWithAndWithoutAlpha)
         Image image;
         ASSERT_TRUE(image.decode(fixtures::readFile(path), CCImage::kFormatTIFF));
         EXPECT_EQ(image->isPremultipliedAlpha(), c.alpha);
-        EXPECT_EQ(image.at(0, 0), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(image.at(0, 0), (Rgba {255, 0, 0, 255}));
         EXPECT_EQ(image.at(3, 0), c.topRight) << describe(image.at(3, 0));
     }
 }
@@ -145,15 +145,17 @@ TEST(ImageDecoding, RawPixelsAreCopiedAsGiven)
 
     Image refused;
     EXPECT_FALSE(refused->initWithPixels(pixels, 16, 0, 2));
-    EXPECT_FALSE(refused->initWithPixels(pixels, 15, 2, 2)); // too few bytes for 2 x 2
+    EXPECT_FALSE(refused->initWithPixels(pixels, 15, 2, 2));  // too few bytes for 2 x 2
     EXPECT_FALSE(refused->initWithPixels(nullptr, 16, 2, 2));
     EXPECT_EQ(refused->getPixelData(), nullptr);
 }
 
 TEST(ImageDecoding, DamagedOrForeignDataFails)
 {
-    Bytes png = fixtures::pngBytes(fixtures::Image::checker(64, 64, Rgba{1, 2, 3, 255}, Rgba{200, 100, 0, 9}));
-    Bytes jpeg = fixtures::jpegBytes(fixtures::Image::checker(64, 64, Rgba{1, 2, 3, 255}, Rgba{200, 100, 0, 255}));
+    Bytes png =
+        fixtures::pngBytes(fixtures::Image::checker(64, 64, Rgba {1, 2, 3, 255}, Rgba {200, 100, 0, 9}));
+    Bytes jpeg =
+        fixtures::jpegBytes(fixtures::Image::checker(64, 64, Rgba {1, 2, 3, 255}, Rgba {200, 100, 0, 255}));
     // The header claims 30000 x 30000 pixels (with a valid checksum).
     Bytes hugePng = png;
     hugePng[18] = 0x75, hugePng[19] = 0x30, hugePng[22] = 0x75, hugePng[23] = 0x30;
@@ -182,7 +184,7 @@ TEST(ImageDecoding, DamagedOrForeignDataFails)
         {"png signature only", Bytes(png.begin(), png.begin() + 8)},
         {"png huge", hugePng},
         {"jpeg cut", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
-        {"jpeg marker only", Bytes{0xff, 0xd8, 0xff}},
+        {"jpeg marker only", Bytes {0xff, 0xd8, 0xff}},
         {"jpeg huge", hugeJpeg},
         {"tiff cut", Bytes(tiff.begin(), tiff.begin() + 40)},
         {"text", fixtures::bytesOf("plain text, no image")},
@@ -224,7 +226,7 @@ TEST_F(ImageWriting, FileTypeFollowsTheName)
         const char* name;
         bool toRGB;
         bool png;
-        bool premultiplied; // of the image read back
+        bool premultiplied;  // of the image read back
     } cases[] = {
         {"a.png", true, true, false},
         {"shot.png.bak", false, true, true},
@@ -242,8 +244,9 @@ TEST_F(ImageWriting, FileTypeFollowsTheName)
         ASSERT_TRUE(reread.decode(bytes)) << c.name;
         EXPECT_EQ(reread->isPremultipliedAlpha(), c.premultiplied) << c.name;
         // The colour bytes survive; without alpha every pixel is opaque.
-        Rgba expected = c.premultiplied ? Rgba{128, 0, 64, 128} : Rgba{128, 0, 64, 255};
-        EXPECT_TRUE(near(reread.at(3, 0), expected, c.png ? 0 : 4)) << c.name << " " << describe(reread.at(3, 0));
+        Rgba expected = c.premultiplied ? Rgba {128, 0, 64, 128} : Rgba {128, 0, 64, 255};
+        EXPECT_TRUE(near(reread.at(3, 0), expected, c.png ? 0 : 4))
+            << c.name << " " << describe(reread.at(3, 0));
     }
 }
 
@@ -261,10 +264,12 @@ TEST_F(ImageWriting, FailedWriteReportsFalseAndLeavesNoFile)
     ASSERT_TRUE(original->writeToFile(path.c_str(), false));
     Image reread;
     EXPECT_TRUE(reread.decode(fixtures::readFile(path)));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+        1);
 
     Image empty;
     EXPECT_FALSE(empty->writeToFile(dir.file("empty.png").c_str(), false));
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,7 @@ using namespace engine;
 namespace {
 
 struct Ink {
-    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; right < left: no ink
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left: no ink
     bool any() const { return right >= left; }
     int width() const { return right - left + 1; }
 };
@@ -53,7 +53,8 @@ Rendered render(const char* text, int width, int height, int alignment, const ch
     result.width = image->getPixelWidth();
     result.height = image->getPixelHeight();
     if (image->getPixelData())
-        result.pixels.assign(image->getPixelData(), image->getPixelData() + (size_t)result.width * result.height * 4);
+        result.pixels.assign(
+            image->getPixelData(), image->getPixelData() + (size_t)result.width * result.height * 4);
     result.premultiplied = image->isPremultipliedAlpha();
     image->release();
     return result;
@@ -116,10 +117,8 @@ TEST(ImageText, AlignmentPlacesTheMeasuredBlockInTheBox)
         int code;
         int dx, dy;
     } cases[] = {
-        {0x11, 0, 0},        {0x13, 50, 0},        {0x12, 101, 0},
-        {0x31, 0, 30},       {0x33, 50, 30},       {0x32, 101, 30},
-        {0x21, 0, 61},       {0x23, 50, 61},       {0x22, 101, 61},
-        {0x00, 0, 61}, // unknown codes: bottom, left
+        {0x11, 0, 0}, {0x13, 50, 0}, {0x12, 101, 0}, {0x31, 0, 30}, {0x33, 50, 30}, {0x32, 101, 30},
+        {0x21, 0, 61}, {0x23, 50, 61}, {0x22, 101, 61}, {0x00, 0, 61},  // unknown codes: bottom, left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -200,8 +199,8 @@ TEST(ImageText, ChineseWrapsBetweenCharacters)
 {
     Rendered line = render("\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", 0, 0, 0x11, kLatin, 20);
     ASSERT_TRUE(line.ok);
-    Rendered wrapped = render("\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", line.width / 2 + 2, 0, 0x11,
-                              kLatin, 20);
+    Rendered wrapped =
+        render("\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", line.width / 2 + 2, 0, 0x11, kLatin, 20);
     ASSERT_TRUE(wrapped.ok);
     EXPECT_EQ(2 * line.height, wrapped.height);
 }
@@ -252,4 +251,4 @@ TEST(ImageText, UnknownFontNamesFallBackToAnInstalledFont)
     EXPECT_TRUE(render("Fallback", 0, 0, 0x11, nullptr, 0).ok);
 }
 
-} // namespace
+}  // namespace

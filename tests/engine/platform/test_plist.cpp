@@ -1,8 +1,8 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCDictionary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/base/CCString.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "tools/fixtures/Fixtures.h"
 
@@ -76,7 +76,9 @@ TEST_F(PlistTest, NestedContainersKeepTheirShapeAndOrder)
     PlistValue inner = PlistValue::dict();
     inner.set("leaf", PlistValue::string("x"));
     PlistValue list = PlistValue::array();
-    list.add(PlistValue::integer(1)).add(inner).add(PlistValue::date("2012-01-01T00:00:00Z"))
+    list.add(PlistValue::integer(1))
+        .add(inner)
+        .add(PlistValue::date("2012-01-01T00:00:00Z"))
         .add(PlistValue::array());
     PlistValue root = PlistValue::dict();
     root.set("list", list);
@@ -84,7 +86,7 @@ TEST_F(PlistTest, NestedContainersKeepTheirShapeAndOrder)
     CCDictionary* dict = loadDictionary("nested.plist", root);
     CCArray* array = dynamic_cast<CCArray*>(dict->objectForKey("list"));
     ASSERT_NE(array, nullptr);
-    ASSERT_EQ(array->count(), 3u); // the date is left out
+    ASSERT_EQ(array->count(), 3u);  // the date is left out
     EXPECT_EQ(text(array->objectAtIndex(0)), "1");
     CCDictionary* nested = dynamic_cast<CCDictionary*>(array->objectAtIndex(1));
     ASSERT_NE(nested, nullptr);
@@ -130,7 +132,8 @@ TEST_F(PlistTest, PropertyListsInMemoryGiveTheirRootContainer)
     PlistValue list = PlistValue::array();
     list.add(PlistValue::real(-0.25));
     std::string xml = fixtures::plistXml(list);
-    CCObject* root = CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+    CCObject* root =
+        CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
     CCArray* array = dynamic_cast<CCArray*>(root);
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(text(array->objectAtIndex(0)), "-0.25");
@@ -138,7 +141,8 @@ TEST_F(PlistTest, PropertyListsInMemoryGiveTheirRootContainer)
 
     // Cut anywhere inside the document: no container at all.
     for (size_t cut : {size_t(0), size_t(10), xml.size() / 2, xml.size() - 9})
-        EXPECT_EQ(CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), cut), nullptr)
+        EXPECT_EQ(
+            CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), cut), nullptr)
             << cut;
 }
 
@@ -155,8 +159,9 @@ TEST_F(PlistTest, IntegersOfAnySizeKeepTheirDecimalText)
     };
     for (const auto& c : cases) {
         std::string xml = std::string("<plist><array><integer>") + c.element +
-                          "</integer><string>after</string></array></plist>";
-        CCObject* root = CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+            "</integer><string>after</string></array></plist>";
+        CCObject* root =
+            CCFileUtils::parsePlistData(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
         CCArray* array = dynamic_cast<CCArray*>(root);
         ASSERT_NE(array, nullptr) << c.element;
         ASSERT_EQ(array->count(), 2u) << c.element;
@@ -238,4 +243,4 @@ TEST_F(PlistTest, SpriteSheetsOfEveryFormatReadBack)
     }
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,7 @@ using fixtures::Rgba;
 
 namespace {
 
-const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 128}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 0};
+const Rgba kRed {255, 0, 0, 255}, kGreen {0, 255, 0, 128}, kBlue {0, 0, 255, 255}, kWhite {255, 255, 255, 0};
 
 // The pixels the loader should give for an image: bottom row first, R, G, B (, A).
 Bytes expectedPixels(const fixtures::Image& image, int bytesPerPixel)
@@ -57,8 +57,13 @@ TEST_F(TgaTest, EveryLayoutLoadsBottomRowFirstInRgbOrder)
         int type, bits;
         bool topDown;
     } cases[] = {
-        {2, 32, false}, {2, 32, true}, {2, 24, false}, {2, 24, true},
-        {10, 32, false}, {10, 32, true}, {10, 24, false},
+        {2, 32, false},
+        {2, 32, true},
+        {2, 24, false},
+        {2, 24, true},
+        {10, 32, false},
+        {10, 32, true},
+        {10, 24, false},
     };
     for (const auto& c : cases) {
         fixtures::TgaOptions options;
@@ -67,7 +72,8 @@ TEST_F(TgaTest, EveryLayoutLoadsBottomRowFirstInRgbOrder)
         options.topDown = c.topDown;
         ccTgaImage* tga = load(fixtures::tgaBytes(image, options));
         ASSERT_NE(tga, nullptr);
-        SCOPED_TRACE(::testing::Message() << "type " << c.type << " bits " << c.bits << " top-down " << c.topDown);
+        SCOPED_TRACE(
+            ::testing::Message() << "type " << c.type << " bits " << c.bits << " top-down " << c.topDown);
         EXPECT_EQ(tga->status, kTgaOk);
         EXPECT_EQ(tga->width, 6);
         EXPECT_EQ(tga->height, 4);
@@ -79,14 +85,14 @@ TEST_F(TgaTest, EveryLayoutLoadsBottomRowFirstInRgbOrder)
 
 TEST_F(TgaTest, GreyImagesKeepTheirBytes)
 {
-    fixtures::Image image = fixtures::Image::quadrants(2, 2, Rgba{10, 0, 0, 255}, Rgba{20, 0, 0, 255},
-                                                       Rgba{30, 0, 0, 255}, Rgba{40, 0, 0, 255});
+    fixtures::Image image = fixtures::Image::quadrants(
+        2, 2, Rgba {10, 0, 0, 255}, Rgba {20, 0, 0, 255}, Rgba {30, 0, 0, 255}, Rgba {40, 0, 0, 255});
     fixtures::TgaOptions options;
     options.type = 3;
     options.bitsPerPixel = 8;
     ccTgaImage* tga = load(fixtures::tgaBytes(image, options));
     ASSERT_EQ(tga->status, kTgaOk);
-    EXPECT_TRUE(pixelsOf(tga) == (Bytes{30, 40, 10, 20}));
+    EXPECT_TRUE(pixelsOf(tga) == (Bytes {30, 40, 10, 20}));
     freeTgaImage(tga);
 }
 
@@ -129,20 +135,20 @@ TEST_F(TgaTest, RunLengthStreamsNeverWritePastTheImage)
     bytes.insert(bytes.end(), 128 * 3, 9);
     ccTgaImage* tga = load(bytes);
     ASSERT_EQ(tga->status, kTgaOk);
-    EXPECT_TRUE(pixelsOf(tga) == (Bytes{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
+    EXPECT_TRUE(pixelsOf(tga) == (Bytes {3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
     freeTgaImage(tga);
 }
 
 TEST_F(TgaTest, CutOffRunLengthStreamLoadsWithTheRestCleared)
 {
     Bytes bytes = fixtures::tgaHeader(10, 2, 2, 32);
-    Bytes packets = {0x01, 10, 20, 30, 40, 50, 60, 70, 80, // raw packet: two pixels
-                     0x01, 1, 2};                          // raw packet cut inside its pixel
+    Bytes packets = {0x01, 10, 20, 30, 40, 50, 60, 70, 80,  // raw packet: two pixels
+        0x01, 1, 2};  // raw packet cut inside its pixel
     bytes.insert(bytes.end(), packets.begin(), packets.end());
     ccTgaImage* tga = load(bytes);
     ASSERT_EQ(tga->status, kTgaOk);
-    EXPECT_TRUE(pixelsOf(tga) == (Bytes{30, 20, 10, 40, 70, 60, 50, 80, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(pixelsOf(tga) == (Bytes {30, 20, 10, 40, 70, 60, 50, 80, 0, 0, 0, 0, 0, 0, 0, 0}));
     freeTgaImage(tga);
 }
 
-} // namespace
+}  // namespace

@@ -43,7 +43,7 @@ protected:
         ASSERT_GE(child, 0);
         if (child == 0) {
             work();
-            std::_Exit(0); // no destructors, no flush
+            std::_Exit(0);  // no destructors, no flush
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -77,7 +77,7 @@ TEST_F(UserDefaultTest, ValuesSurviveAPurgeAndAReloadAsTheirTexts)
 
     const std::string text = fileText();
     for (const char* stored : {"<count>-5</count>", "<volume>0.500000</volume>", "<ratio>2.250000</ratio>",
-                               "<on>true</on>", "<off>false</off>"})
+             "<on>true</on>", "<off>false</off>"})
         EXPECT_NE(text.find(stored), std::string::npos) << stored << " in " << text;
     // Elements keep the order in which their keys were first stored.
     EXPECT_LT(text.find("<count>"), text.find("<name>"));
@@ -93,10 +93,11 @@ TEST_F(UserDefaultTest, ValuesSurviveAPurgeAndAReloadAsTheirTexts)
 
 TEST_F(UserDefaultTest, StoredTextsAreReadLiterally)
 {
-    fixtures::writeFile(path(), std::string("<?xml version=\"1.0\"?>\n<userDefaultRoot>"
-                                            "<flag>True</flag><empty></empty><n>12abc</n>"
-                                            "</userDefaultRoot>\n"));
-    EXPECT_FALSE(store()->getBoolForKey("flag", true)); // only "true" is true
+    fixtures::writeFile(path(),
+        std::string("<?xml version=\"1.0\"?>\n<userDefaultRoot>"
+                    "<flag>True</flag><empty></empty><n>12abc</n>"
+                    "</userDefaultRoot>\n"));
+    EXPECT_FALSE(store()->getBoolForKey("flag", true));  // only "true" is true
     EXPECT_EQ(store()->getIntegerForKey("empty", 9), 0);
     EXPECT_FALSE(store()->getBoolForKey("empty", true));
     EXPECT_EQ(store()->getStringForKey("empty", "d"), "");
@@ -126,14 +127,14 @@ TEST_F(UserDefaultTest, FlushReplacesTheFileWhole)
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"UserDefault.xml"});
+    EXPECT_EQ(names, std::vector<std::string> {"UserDefault.xml"});
 }
 
 TEST_F(UserDefaultTest, FileDeletedWhileRunningIsWrittenAgainByFlush)
 {
     store()->setIntegerForKey("a", 1);
     std::filesystem::remove(path());
-    ASSERT_NE(store(), nullptr); // re-creates an empty file
+    ASSERT_NE(store(), nullptr);  // re-creates an empty file
     ASSERT_TRUE(store()->flush());
     EXPECT_NE(fileText().find("<a>1</a>"), std::string::npos);
 }
@@ -223,4 +224,4 @@ TEST(SaxReader, MalformedTextFailsAfterTheEventsBeforeTheError)
     CCFileUtils::purgeSharedFileUtils();
 }
 
-} // namespace
+}  // namespace

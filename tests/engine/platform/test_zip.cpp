@@ -1,6 +1,6 @@
+#include "engine/base/base64.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/ZipUtils.h"
-#include "engine/base/base64.h"
 #include "tools/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ Bytes inflated(const Bytes& input, int& length)
     length = inflateBuffer(input.data(), (unsigned int)input.size(), &out);
     Bytes result = out ? Bytes(out, out + length) : Bytes();
     if (!out)
-        length = -length - 1; // marks a null buffer for the caller
+        length = -length - 1;  // marks a null buffer for the caller
     delete[] out;
     return result;
 }
@@ -44,12 +44,12 @@ TEST(Inflate, DamagedStreamsGiveZeroAndNoBuffer)
     Bytes cut(whole.begin(), whole.begin() + whole.size() / 2);
     Bytes flipped = whole;
     flipped[whole.size() / 2] ^= 0xff;
-    Bytes noTrailer(whole.begin(), whole.end() - 4); // checksum missing
+    Bytes noTrailer(whole.begin(), whole.end() - 4);  // checksum missing
     const Bytes cases[] = {cut, flipped, noTrailer, fixtures::bytesOf("not compressed"), Bytes()};
     for (const Bytes& input : cases) {
         int length = 0;
         inflated(input, length);
-        EXPECT_EQ(length, -1) << input.size(); // 0 returned, null buffer
+        EXPECT_EQ(length, -1) << input.size();  // 0 returned, null buffer
     }
 }
 
@@ -157,23 +157,17 @@ TEST(Base64, DecodesGroupsPaddingAndSkipsForeignBytes)
 {
     const struct {
         const char* text;
-        const char* decoded; // null: malformed
+        const char* decoded;  // null: malformed
     } cases[] = {
-        {"TWFu", "Man"},
-        {"TWE=", "Ma"},
-        {"TQ==", "M"},
-        {"TWFuT", "Man"}, // incomplete group without "=" is dropped
-        {"TW\nF u\r\n", "Man"},
-        {"", ""},
-        {"T=", nullptr},
-        {"TWFuT=", nullptr},
-        {"aGVsbG8gd29ybGQ=", "hello world"},
-        {"TWE=TWFu", "Ma"}, // "=" ends the text
+        {"TWFu", "Man"}, {"TWE=", "Ma"}, {"TQ==", "M"},
+        {"TWFuT", "Man"},  // incomplete group without "=" is dropped
+        {"TW\nF u\r\n", "Man"}, {"", ""}, {"T=", nullptr}, {"TWFuT=", nullptr},
+        {"aGVsbG8gd29ybGQ=", "hello world"}, {"TWE=TWFu", "Ma"},  // "=" ends the text
     };
     for (const auto& c : cases) {
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
-        int length = decodeBase64(reinterpret_cast<const unsigned char*>(c.text),
-                                  (unsigned)std::strlen(c.text), &out);
+        int length =
+            decodeBase64(reinterpret_cast<const unsigned char*>(c.text), (unsigned)std::strlen(c.text), &out);
         if (!c.decoded) {
             EXPECT_EQ(length, 0) << c.text;
             EXPECT_EQ(out, nullptr) << c.text;
@@ -191,8 +185,8 @@ TEST(Base64, EncodedBytesOfEveryLengthDecodeBack)
     for (unsigned int n = 0; n <= data.size(); ++n) {
         std::string text = encodeBase64(data.data(), n);
         unsigned char* out = nullptr;
-        int length = decodeBase64(reinterpret_cast<const unsigned char*>(text.data()),
-                                  (unsigned)text.size(), &out);
+        int length =
+            decodeBase64(reinterpret_cast<const unsigned char*>(text.data()), (unsigned)text.size(), &out);
         ASSERT_EQ(length, (int)n) << text;
         EXPECT_TRUE(Bytes(out, out + length) == Bytes(data.begin(), data.begin() + n));
         delete[] out;
@@ -200,4 +194,4 @@ TEST(Base64, EncodedBytesOfEveryLengthDecodeBack)
     EXPECT_EQ(encodeBase64(reinterpret_cast<const unsigned char*>("Ma"), 2), "TWE=");
 }
 
-} // namespace
+}  // namespace

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCDrawingPrimitives.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "support/gl_context.h"
 #include "support/scene_fixture.h"
@@ -69,8 +69,12 @@ protected:
             for (int dx = -1; dx <= 1; ++dx) {
                 const uint8_t* p = frameBuffer.at(px + dx, py + dy);
                 const bool r = p[0] > 200, g = p[1] > 200, b = p[2] > 200;
-                const std::string c = r && g && b ? "w" : r && !g && !b ? "r" : g && !r && !b ? "g"
-                                      : b && !r && !g ? "b" : (p[0] + p[1] + p[2] < 30) ? "k" : "?";
+                const std::string c = r && g && b ? "w"
+                    : r && !g && !b               ? "r"
+                    : g && !r && !b               ? "g"
+                    : b && !r && !g               ? "b"
+                    : (p[0] + p[1] + p[2] < 30)   ? "k"
+                                                  : "?";
                 if (c == "k")
                     continue;
                 if (found != "k" && found != c)

@@ -28,8 +28,7 @@ struct GLCalls {
 };
 GLCalls calls;
 
-template <typename F>
-F real(const char* name)
+template <typename F> F real(const char* name)
 {
     static_assert(sizeof(F) == sizeof(void*), "function pointer");
     void* symbol = dlsym(RTLD_NEXT, name);

@@ -77,7 +77,7 @@ TEST_F(MatrixStack, UnknownModeAndUnpairedPopChangeNothing)
     kmGLTranslatef(1.0f, 2.0f, 3.0f);
     kmGLMatrixMode(0x1234);
     kmGLScalef(9.0f, 9.0f, 9.0f);  // still the model-view stack
-    kmGLPopMatrix();               // its only matrix stays
+    kmGLPopMatrix();  // its only matrix stays
     kmMat4 untouched;
     std::fill(std::begin(untouched.mat), std::end(untouched.mat), -1.0f);
     kmGLGetMatrix(0x1234, &untouched);
@@ -210,8 +210,8 @@ TEST(Mat4, LookAtMovesTheEyeToTheOriginLookingDownMinusZ)
     kmVec3Set(&center, 1.0f, 0.0f, 0.0f);
     kmVec3Set(&up, 0.0f, 1.0f, 0.0f);
     kmMat4BuildLookAt(&m, &eye, &center, &up);
-    EXPECT_NEAR(at(m, 0, 2), 1.0f, 1e-6f);   // s = f × up = (0, 0, 1)
-    EXPECT_NEAR(at(m, 1, 1), 1.0f, 1e-6f);   // u = (0, 1, 0)
+    EXPECT_NEAR(at(m, 0, 2), 1.0f, 1e-6f);  // s = f × up = (0, 0, 1)
+    EXPECT_NEAR(at(m, 1, 1), 1.0f, 1e-6f);  // u = (0, 1, 0)
     EXPECT_NEAR(at(m, 2, 0), -1.0f, 1e-6f);  // -f = (-1, 0, 0)
 }
 

@@ -147,7 +147,7 @@ TEST_F(Shaders, ColourProgramDrawsThroughTheMatrixStack)
     const uint8_t* inside = pixels.at(32, 32);
     const uint8_t* outside = pixels.at(4, 4);
     bool ok = inside[0] == 255 && inside[1] == 0 && outside[0] == 0 && pixels.at(47, 47)[0] == 255 &&
-              pixels.at(48, 48)[0] == 0;
+        pixels.at(48, 48)[0] == 0;
     EXPECT_TRUE(ok) << "see " << vmtest::saveFailureImage(pixels, "shaders_colour_quad");
     ccGLStateEnableVertexAttribs(0);
 }
@@ -209,8 +209,8 @@ TEST_F(Shaders, TexturedProgramsCombineTexelAndColoursAsSpecified)
             std::memcpy(colors + v * 4, c.vertexColor, 4);
         }
         GLint colorLocation = glGetAttribLocation(program->getProgram(), "a_color");
-        ccGLStateEnableVertexAttribs(ccAttribFlagPosition | ccAttribFlagTexCoords |
-                                     (colorLocation >= 0 ? ccAttribFlagColor : 0));
+        ccGLStateEnableVertexAttribs(
+            ccAttribFlagPosition | ccAttribFlagTexCoords | (colorLocation >= 0 ? ccAttribFlagColor : 0));
         glVertexAttribPointer(ccAttribIndexPosition, 2, GL_FLOAT, GL_FALSE, 0, positions);
         glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
         glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colors);

@@ -8,11 +8,11 @@
 
 #include "engine/platform/CCImage.h"
 #include "engine/render/CCConfiguration.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTexturePVR.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/scene/CCDirector.h"
 #include "support/gl_context.h"
 #include "support/offscreen_target.h"
 #include "tools/fixtures/Compression.h"
@@ -61,8 +61,8 @@ void expectNear(const std::vector<int>& actual, const std::vector<int>& expected
 CCImage* rawImage(int width, int height, const std::vector<uint8_t>& pixels)
 {
     CCImage* image = new CCImage();
-    EXPECT_TRUE(image->initWithEncodedData(pixels.data(), int(pixels.size()), CCImage::kFormatRawData,
-                                           width, height, 8));
+    EXPECT_TRUE(image->initWithEncodedData(
+        pixels.data(), int(pixels.size()), CCImage::kFormatRawData, width, height, 8));
     return image;
 }
 
@@ -81,9 +81,17 @@ TEST_F(Texture2DTest, FormatNamesAndBitsFollowTheFormatTable)
         const char* name;
         int bits;
     } table[] = {
-        {0, "RGBA8888", 32}, {1, "RGB888", 32}, {2, "RGB565", 16}, {3, "A8", 8},
-        {4, "I8", 8},        {5, "AI88", 16},   {6, "RGBA4444", 16}, {7, "RGB5A1", 16},
-        {8, "PVRTC4", 4},    {9, "PVRTC2", 2},  {10, nullptr, -1},
+        {0, "RGBA8888", 32},
+        {1, "RGB888", 32},
+        {2, "RGB565", 16},
+        {3, "A8", 8},
+        {4, "I8", 8},
+        {5, "AI88", 16},
+        {6, "RGBA4444", 16},
+        {7, "RGB5A1", 16},
+        {8, "PVRTC4", 4},
+        {9, "PVRTC2", 2},
+        {10, nullptr, -1},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.format);
@@ -159,8 +167,8 @@ TEST_F(Texture2DTest, PaddedPixelDataDrawsOnlyItsContent)
         }
     }
     CCTexture2D* texture = new CCTexture2D();
-    ASSERT_TRUE(texture->initWithPixelData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 128, 64,
-                                           CCSize(100, 50)));
+    ASSERT_TRUE(texture->initWithPixelData(
+        pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 128, 64, CCSize(100, 50)));
     EXPECT_FLOAT_EQ(texture->getMaxS(), 0.78125f);
     EXPECT_FLOAT_EQ(texture->getMaxT(), 0.78125f);
     EXPECT_FALSE(texture->hasPremultipliedAlpha());
@@ -218,8 +226,8 @@ TEST_F(Texture2DTest, NothingIsDrawnForATextureWithoutImage)
 
 // --- PVR -----------------------------------------------------------------------
 
-fixtures::Bytes pvrFile(uint32_t width, uint32_t height, uint32_t type, const fixtures::Bytes& data,
-                        int64_t lengthOverride = -1)
+fixtures::Bytes pvrFile(
+    uint32_t width, uint32_t height, uint32_t type, const fixtures::Bytes& data, int64_t lengthOverride = -1)
 {
     fixtures::PvrHeader header;
     header.width = width;
@@ -249,8 +257,8 @@ TEST_F(Texture2DTest, PvrFilesOfEveryUploadableFormatDrawTheirPixels)
     } table[] = {
         {0x12, {0x20, 0x40, 0x80, 0xFF}, kCCTexture2DPixelFormat_RGBA8888, {0x20, 0x40, 0x80, 255}},
         {0x10, {0x8F, 0x24}, kCCTexture2DPixelFormat_RGBA4444, {0x22, 0x44, 0x88, 255}},  // 0x248F
-        {0x11, {0x01, 0xF8}, kCCTexture2DPixelFormat_RGB5A1, {255, 0, 0, 255}},           // 0xF801
-        {0x13, {0xE0, 0x07}, kCCTexture2DPixelFormat_RGB565, {0, 255, 0, 255}},           // 0x07E0
+        {0x11, {0x01, 0xF8}, kCCTexture2DPixelFormat_RGB5A1, {255, 0, 0, 255}},  // 0xF801
+        {0x13, {0xE0, 0x07}, kCCTexture2DPixelFormat_RGB565, {0, 255, 0, 255}},  // 0x07E0
         {0x15, {0x10, 0x20, 0x30}, kCCTexture2DPixelFormat_RGB888, {0x10, 0x20, 0x30, 255}},
         {0x1B, {0x80}, kCCTexture2DPixelFormat_A8, {0, 0, 0, 0x80}},
         {0x16, {0x60}, kCCTexture2DPixelFormat_I8, {0x60, 0x60, 0x60, 255}},
@@ -288,7 +296,8 @@ TEST_F(Texture2DTest, BgraPvrFilesNeedTheExtension)
     texture->release();
 
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (extensions == nullptr || std::string(extensions).find("GL_EXT_texture_format_BGRA8888") == std::string::npos) {
+    if (extensions == nullptr ||
+        std::string(extensions).find("GL_EXT_texture_format_BGRA8888") == std::string::npos) {
         GTEST_SKIP() << "the GL cannot take BGRA pixels";
     }
     configuration->applyExtensions("GL_IMG_texture_format_BGRA8888");
@@ -409,8 +418,8 @@ TEST_F(Texture2DTest, DamagedPvrFilesAreRefusedWithoutReadingPastTheirEnd)
 TEST_F(Texture2DTest, TextRendersIntoATextureWithCoverageInAlpha)
 {
     CCTexture2D* texture = new CCTexture2D();
-    ASSERT_TRUE(texture->initWithText("Hi", CCSize(0, 0), kCCTextAlignmentCenter,
-                                      kCCVerticalTextAlignmentTop, nullptr, 24));
+    ASSERT_TRUE(texture->initWithText(
+        "Hi", CCSize(0, 0), kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop, nullptr, 24));
     EXPECT_GT(texture->getPixelsWide(), 0u);
     EXPECT_GT(texture->getPixelsHigh(), 0u);
     EXPECT_TRUE(texture->hasPremultipliedAlpha());

@@ -9,13 +9,13 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/render/CCConfiguration.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/scene/CCDirector.h"
 #include "support/gl_context.h"
 #include "support/offscreen_target.h"
 #include "tools/fixtures/Images.h"
@@ -66,8 +66,8 @@ protected:
         ASSERT_TRUE(vmtest::ensureGLContext());
         ASSERT_TRUE(vmtest::startPixelView(target, kView, kView));
 
-        const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255,
-                                   255, 255, 255, 255, 255, 255, 255, 255};
+        const uint8_t white[16] = {
+            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
         texture = new CCTexture2D();
         texture->initWithPixelData(white, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSize(2, 2));
         CCAutoreleasePoolStack::sharedPoolStack()->pushPool();
@@ -85,7 +85,8 @@ protected:
     // Draws with the program a batch node would use.
     void draw(const std::function<void()>& drawing)
     {
-        CCGLProgram* program = CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColor);
+        CCGLProgram* program =
+            CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColor);
         program->bindProgram();
         program->setMVPMatrixUniform();
         drawing();
@@ -127,7 +128,8 @@ TEST_F(TextureAtlasTest, QuadsMoveAsBlocks)
         {"one back", "ABCDE", [](CCTextureAtlas* a) { a->insertQuadFromIndex(3, 1); }, "ADBCE"},
         {"one in place", "ABC", [](CCTextureAtlas* a) { a->insertQuadFromIndex(1, 1); }, "ABC"},
         {"block back", "ABCDEFGHIJ", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(5, 2, 1); }, "AFGBCDEHIJ"},
-        {"block forward", "ABCDEFGHIJ", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(1, 2, 5); }, "ADEFGBCHIJ"},
+        {"block forward", "ABCDEFGHIJ", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(1, 2, 5); },
+            "ADEFGBCHIJ"},
         {"remove one", "ABCD", [](CCTextureAtlas* a) { a->removeQuadAtIndex(1); }, "ACD"},
         {"remove last", "ABCD", [](CCTextureAtlas* a) { a->removeQuadAtIndex(3); }, "ABC"},
         {"remove block", "ABCDEF", [](CCTextureAtlas* a) { a->removeQuadsFrom(1, 3); }, "AEF"},
@@ -135,12 +137,13 @@ TEST_F(TextureAtlasTest, QuadsMoveAsBlocks)
         {"remove all", "ABC", [](CCTextureAtlas* a) { a->removeAllQuads(); }, ""},
         // The tail moves on; making room and counting stays with the caller.
         {"tail moved up", "ABCDE",
-         [](CCTextureAtlas* a) {
-             a->moveQuadsFromIndex(2, 4);
-             a->increaseTotalQuadsWith(2);
-         },
-         "ABCDCDE"},
-        {"emptied", "ABC", [](CCTextureAtlas* a) { a->fillWithEmptyQuadsFromIndex(1, 1); }, std::string("A\0C", 3)},
+            [](CCTextureAtlas* a) {
+                a->moveQuadsFromIndex(2, 4);
+                a->increaseTotalQuadsWith(2);
+            },
+            "ABCDCDE"},
+        {"emptied", "ABC", [](CCTextureAtlas* a) { a->fillWithEmptyQuadsFromIndex(1, 1); },
+            std::string("A\0C", 3)},
         {"cut by resize", "ABCDE", [](CCTextureAtlas* a) { EXPECT_TRUE(a->resizeCapacity(3)); }, "ABC"},
         {"grown by resize", "ABC", [](CCTextureAtlas* a) { EXPECT_TRUE(a->resizeCapacity(40)); }, "ABC"},
     };
@@ -163,7 +166,8 @@ TEST_F(TextureAtlasTest, UpdatingBeyondTheEndExtendsTheCount)
 
 TEST_F(TextureAtlasTest, CapacitiesBeyondSixteenBitIndicesAreRefused)
 {
-    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, CCTextureAtlas::kCCTextureAtlasMaxCapacity);
+    CCTextureAtlas* atlas =
+        CCTextureAtlas::createWithTexture(texture, CCTextureAtlas::kCCTextureAtlasMaxCapacity);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->getCapacity(), 16384u);
     EXPECT_EQ(CCTextureAtlas::createWithTexture(texture, 16385), nullptr);
@@ -184,8 +188,7 @@ TEST_F(TextureAtlasTest, AllQuadsDrawWithOneDrawCall)
 {
     CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 4);
     const ccV3F_C4B_T2F_Quad quads[3] = {makeQuad(0, 0, 8, {255, 0, 0, 255}),
-                                         makeQuad(16, 0, 8, {0, 255, 0, 255}),
-                                         makeQuad(32, 32, 8, {0, 0, 255, 255})};
+        makeQuad(16, 0, 8, {0, 255, 0, 255}), makeQuad(32, 32, 8, {0, 0, 255, 255})};
     atlas->insertQuadsAt(quads, 0, 3);
     const unsigned long before = ccDrawCallCount;
     draw([&] { atlas->drawQuads(); });

@@ -9,11 +9,11 @@
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCConfiguration.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/scene/CCDirector.h"
 #include "support/gl_context.h"
 #include "tools/fixtures/Compression.h"
 #include "tools/fixtures/Images.h"
@@ -79,12 +79,13 @@ TEST_F(TextureCacheTest, TheLoaderFollowsTheNameInAnyCase)
 {
     writePng("pic.PNG", {0, 255, 0, 255});
     ASSERT_TRUE(fixtures::writeJpeg(dir.file("photo.JPEG"), fixtures::Image::solid(8, 8, {0, 0, 255, 255})));
-    ASSERT_TRUE(fixtures::writeTiff(dir.file("scan.tif"), fixtures::Image::solid(3, 3, {9, 9, 9, 255}), false));
+    ASSERT_TRUE(
+        fixtures::writeTiff(dir.file("scan.tif"), fixtures::Image::solid(3, 3, {9, 9, 9, 255}), false));
     fixtures::PvrHeader header;
     header.width = 2;
     header.height = 2;
-    ASSERT_TRUE(fixtures::writeCcz(dir.file("Icon.PVR.CCZ"),
-                                   fixtures::pvrV2Bytes(header, fixtures::Bytes(16, 0x40))));
+    ASSERT_TRUE(fixtures::writeCcz(
+        dir.file("Icon.PVR.CCZ"), fixtures::pvrV2Bytes(header, fixtures::Bytes(16, 0x40))));
     const struct {
         const char* name;
         unsigned int width;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/action_test.h"
-#include "engine/scene/CCAction.h"
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCSet.h"
+#include "engine/scene/CCAction.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
+#include "support/action_test.h"
 
 using namespace engine;
 
@@ -25,8 +25,7 @@ class Probe : public CCFiniteTimeAction {
 public:
     Probe(std::string name, int ticksToFinish, std::vector<std::string>* log, int* deaths = nullptr)
         : name(std::move(name)), ticksToFinish(ticksToFinish), log(log), deaths(deaths)
-    {
-    }
+    { }
     ~Probe() override
     {
         if (deaths)
@@ -107,7 +106,7 @@ TEST_F(ActionManagerTest, StartsStepsThenHaltsAndDropsFinishedActions)
 {
     manager->addAction(probe("a", 2), node, false);
     manager->addAction(probe("b", 1), node, false);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.start", "b.start"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"a.start", "b.start"}));
     EXPECT_EQ(node->retainCount(), 2u);  // the manager holds the target
 
     EXPECT_EQ(frame(), "a b b.halt");
@@ -265,7 +264,7 @@ struct FollowCase {
     CCPoint expected;
 };
 
-class FollowTable : public ActionManagerTest, public ::testing::WithParamInterface<FollowCase> {};
+class FollowTable : public ActionManagerTest, public ::testing::WithParamInterface<FollowCase> { };
 
 TEST_P(FollowTable, TargetKeepsTheFollowedNodeCentredWithinTheBoundary)
 {
@@ -291,26 +290,25 @@ TEST_P(FollowTable, TargetKeepsTheFollowedNodeCentredWithinTheBoundary)
     WindowSize::set(0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Follow, FollowTable,
+INSTANTIATE_TEST_SUITE_P(Follow, FollowTable,
     ::testing::Values(
         // No boundary: half the window minus the followed position.
-        FollowCase{CCRect(0, 0, 0, 0), CCPoint(1000, -50), CCPoint(-760, 210)},
+        FollowCase {CCRect(0, 0, 0, 0), CCPoint(1000, -50), CCPoint(-760, 210)},
         // A 960 x 640 world: x stays in [-480, 0], y in [-320, 0].
-        FollowCase{CCRect(0, 0, 960, 640), CCPoint(300, 200), CCPoint(-60, -40)},
-        FollowCase{CCRect(0, 0, 960, 640), CCPoint(2000, 2000), CCPoint(-480, -320)},
-        FollowCase{CCRect(0, 0, 960, 640), CCPoint(-100, -100), CCPoint(0, 0)},
+        FollowCase {CCRect(0, 0, 960, 640), CCPoint(300, 200), CCPoint(-60, -40)},
+        FollowCase {CCRect(0, 0, 960, 640), CCPoint(2000, 2000), CCPoint(-480, -320)},
+        FollowCase {CCRect(0, 0, 960, 640), CCPoint(-100, -100), CCPoint(0, 0)},
         // A world no larger than the window: the target never moves.
-        FollowCase{CCRect(0, 0, 480, 320), CCPoint(300, 200), CCPoint(11, 13)}));
+        FollowCase {CCRect(0, 0, 480, 320), CCPoint(300, 200), CCPoint(11, 13)}));
 
 TEST_F(ActionManagerTest, TargetsAreKeyedByTheWholePointer)
 {
     const size_t page = 1 << 16;
     const uintptr_t base = uintptr_t(0x5b) << 40;
     void* lo = mmap(reinterpret_cast<void*>(base), page, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     void* hi = mmap(reinterpret_cast<void*>(base + (uintptr_t(1) << 32)), page, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     if (lo == MAP_FAILED || hi == MAP_FAILED)
         GTEST_SKIP() << "could not place the two nodes";
 

@@ -6,10 +6,10 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include "engine/scene/CCCamera.h"
 #include "engine/render/CCConfiguration.h"
 #include "engine/render/ccTypes.h"
 #include "engine/render/kmGL.h"
+#include "engine/scene/CCCamera.h"
 #include "support/gl_context.h"
 
 using namespace engine;
@@ -70,7 +70,7 @@ TEST(GLConfiguration, ExtensionSubstringsDecideTheFeatureFlags)
         {"GL_OES_rgb8_rgba8 GL_EXT_texture_format_BGRA8888", false, false, false, false},
         {"GL_IMG_texture_compression_pvrtc GL_IMG_texture_format_BGRA8888 GL_EXT_discard_framebuffer "
          "GL_OES_vertex_array_object",
-         true, true, true, true},
+            true, true, true, true},
         {nullptr, false, false, false, false},
     };
     for (const Case& c : cases) {

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/CCActionManager.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCNotificationCenter.h"
+#include "engine/input/CCKeypadDispatcher.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/render/kmGL.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/input/CCKeypadDispatcher.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
-#include "engine/render/CCShaderCache.h"
-#include "engine/input/CCTouchDispatcher.h"
-#include "engine/render/kmGL.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -67,7 +67,7 @@ public:
     std::vector<float> deltas;
 
 private:
-    explicit RecordingScene(const std::string& name) : m_name(name) {}
+    explicit RecordingScene(const std::string& name) : m_name(name) { }
 };
 
 using Log = std::vector<std::string>;
@@ -96,29 +96,29 @@ TEST_F(DirectorTest, SceneSwitchesRunTheirStepsInOrderAtTheNextFrame)
     director->runWithScene(RecordingScene::make("A"));
     EXPECT_TRUE(take().empty()) << "nothing switches before the frame";
     frame();
-    EXPECT_EQ(take(), (Log{"A:enter", "A:enterDone"}));
+    EXPECT_EQ(take(), (Log {"A:enter", "A:enterDone"}));
     EXPECT_EQ(director->getRunningScene()->getContentSize().width, director->getWinSize().width);
 
     director->replaceScene(RecordingScene::make("B"));
     frame();
-    EXPECT_EQ(take(), (Log{"A:exit", "A:cleanup", "B:enter", "B:enterDone"}));
+    EXPECT_EQ(take(), (Log {"A:exit", "A:cleanup", "B:enter", "B:enterDone"}));
     EXPECT_EQ(g_destroyed.count("A"), 1u) << "the replaced scene is released";
 
     director->pushScene(RecordingScene::make("C"));
     frame();
-    EXPECT_EQ(take(), (Log{"B:exit", "C:enter", "C:enterDone"})) << "a pushed-over scene is not cleaned up";
+    EXPECT_EQ(take(), (Log {"B:exit", "C:enter", "C:enterDone"})) << "a pushed-over scene is not cleaned up";
     EXPECT_EQ(director->getSceneStackCount(), 2u);
     EXPECT_EQ(g_destroyed.count("B"), 0u);
 
     director->popScene();
     frame();
-    EXPECT_EQ(take(), (Log{"C:exit", "C:cleanup", "B:enter", "B:enterDone"}));
+    EXPECT_EQ(take(), (Log {"C:exit", "C:cleanup", "B:enter", "B:enterDone"}));
     EXPECT_EQ(g_destroyed.count("C"), 1u);
 
     director->popScene();
     EXPECT_TRUE(director->isPurgePending());
     frame();
-    EXPECT_EQ(take(), (Log{"B:exit", "B:cleanup"})) << "popping the last scene ends the director";
+    EXPECT_EQ(take(), (Log {"B:exit", "B:cleanup"})) << "popping the last scene ends the director";
     EXPECT_EQ(g_destroyed.count("B"), 1u);
     EXPECT_FALSE(CCDirector::hasSharedDirector());
 }
@@ -216,8 +216,8 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
 
     director->end();
     frame();
-    EXPECT_EQ(take(), (Log{"top:exit", "top:cleanup"}));
-    EXPECT_EQ(g_destroyed, (std::set<std::string>{"top", "under"}));
+    EXPECT_EQ(take(), (Log {"top:exit", "top:cleanup"}));
+    EXPECT_EQ(g_destroyed, (std::set<std::string> {"top", "under"}));
     EXPECT_EQ(notification->retainCount(), 1u);
     EXPECT_EQ(oldTouch->retainCount(), 1u);
     EXPECT_EQ(oldKeypad->retainCount(), 1u);

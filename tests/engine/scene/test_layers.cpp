@@ -13,15 +13,15 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
+#include "engine/input/CCKeypadDispatcher.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/input/CCTouchHandler.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/platform/desktop/CCAccelerometerDispatcher.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/input/CCKeypadDispatcher.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
-#include "engine/input/CCTouchDispatcher.h"
-#include "engine/input/CCTouchHandler.h"
 #include "support/gl_context.h"
 #include "support/scene_fixture.h"
 
@@ -74,7 +74,7 @@ public:
     int menuKeys = 0;
 
 private:
-    explicit NamedLayer(const std::string& name) : m_name(name) {}
+    explicit NamedLayer(const std::string& name) : m_name(name) { }
 };
 
 class LayerTest : public vmtest::SceneTest {
@@ -167,13 +167,15 @@ TEST_F(LayerTest, GradientVertexColours)
         {"down", CCPoint(0, -1), true, {0, 0, 1, 1}},
         {"diagonal", CCPoint(1, 1), true, {1, 0.5f, 0.5f, 0}},
         // Uncompressed, an axis vector stops short of the full colours.
-        {"down uncompressed", CCPoint(0, -1), false, {0.5f - 0.5f / 1.41421356f, 0.5f - 0.5f / 1.41421356f,
-                                                      0.5f + 0.5f / 1.41421356f, 0.5f + 0.5f / 1.41421356f}},
+        {"down uncompressed", CCPoint(0, -1), false,
+            {0.5f - 0.5f / 1.41421356f, 0.5f - 0.5f / 1.41421356f, 0.5f + 0.5f / 1.41421356f,
+                0.5f + 0.5f / 1.41421356f}},
         {"no vector", CCPoint(0, 0), true, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CCLayerGradient* layer = CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 255), c.vector);
+        CCLayerGradient* layer =
+            CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 255), c.vector);
         ASSERT_NE(layer, nullptr);
         layer->setCompressedInterpolation(c.compressed);
         for (int i = 0; i < 4; ++i) {
@@ -216,7 +218,8 @@ TEST_F(LayerTest, ColourLayersReadBackFromTheFrameBuffer)
             director->runWithScene(scene);
         frame();
 
-        const float scale = static_cast<float>(vmtest::readFramebuffer().width) / director->getWinSize().width;
+        const float scale =
+            static_cast<float>(vmtest::readFramebuffer().width) / director->getWinSize().width;
         auto pixel = [&](float x, float y) {
             return vmtest::readPixels(static_cast<int>(x * scale), static_cast<int>(y * scale), 1, 1);
         };
@@ -230,7 +233,8 @@ TEST_F(LayerTest, ColourLayersReadBackFromTheFrameBuffer)
             EXPECT_NEAR(corner.at(0, 0)[ch], c.expected[ch], 1) << "channel " << ch;
         }
         if (HasFailure())
-            ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(vmtest::readFramebuffer(), "layer_colour");
+            ADD_FAILURE() << "frame saved at "
+                          << vmtest::saveFailureImage(vmtest::readFramebuffer(), "layer_colour");
     }
 }
 
@@ -342,7 +346,7 @@ TEST_F(LayerTest, MultiplexShowsOneLayerAtATime)
     // The shown layer leaves the list; the others keep their positions.
     multiplex->switchToAndReleaseMe(1);
     CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    EXPECT_EQ(g_destroyed, (std::set<std::string>{"c"}));
+    EXPECT_EQ(g_destroyed, (std::set<std::string> {"c"}));
     EXPECT_EQ(b->getParent(), multiplex);
     multiplex->switchTo(2);  // refused: that position is empty
     EXPECT_EQ(multiplex->getEnabledLayer(), 1u);
@@ -378,7 +382,7 @@ TEST_F(LayerTest, ScriptTouchHandlersDecideRegistrationAndClaims)
     EXPECT_TRUE(scripted->touchBegan(nullptr, nullptr));
     scripted->touchEnded(nullptr, nullptr);
     scripted->touchesMoved(nullptr, nullptr);
-    EXPECT_EQ(engine->events, (std::vector<int>{0, 0, 2, 11}));
+    EXPECT_EQ(engine->events, (std::vector<int> {0, 0, 2, 11}));
 
     // The layer made without an engine never calls it.
     engine->events.clear();

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/CCAction.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
+#include "engine/scene/CCAction.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScheduler.h"
@@ -22,7 +22,7 @@ std::vector<std::string> g_log;
 // Records its draws and life-cycle steps under its name.
 class Probe : public CCNode {
 public:
-    explicit Probe(const std::string& name) : m_name(name) {}
+    explicit Probe(const std::string& name) : m_name(name) { }
     static Probe* make(const std::string& name)
     {
         Probe* p = new Probe(name);
@@ -72,7 +72,7 @@ public:
 // Leaves its parent, with cleanup, while it is drawn.
 class LeavesWhileDrawn : public CCNode {
 public:
-    explicit LeavesWhileDrawn(bool* destroyed) : m_destroyed(destroyed) {}
+    explicit LeavesWhileDrawn(bool* destroyed) : m_destroyed(destroyed) { }
     ~LeavesWhileDrawn() override { *m_destroyed = true; }
     void draw() override { removeFromParentAndCleanup(true); }
     bool* m_destroyed;
@@ -80,7 +80,7 @@ public:
 
 class ScriptRecorder : public CCScriptEngineProtocol {
 public:
-    explicit ScriptRecorder(int kind) : m_kind(kind) {}
+    explicit ScriptRecorder(int kind) : m_kind(kind) { }
     int getEngineKind() override { return m_kind; }
     int dispatchNodeEvent(CCNode*, int event) override
     {
@@ -223,14 +223,14 @@ TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)
     parent->addChild(Probe::make("z0"), 0);
     parent->addChild(Probe::make("b-1"), -1);
     parent->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a-1", "b-1", "parent", "z0", "z1"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"a-1", "b-1", "parent", "z0", "z1"}));
 
     // Reordering to the same z moves a child behind its equal-z siblings.
     g_log.clear();
     CCNode* first = static_cast<CCNode*>(parent->getChildren()->objectAtIndex(0));
     parent->reorderChild(first, -1);
     parent->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"b-1", "a-1", "parent", "z0", "z1"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"b-1", "a-1", "parent", "z0", "z1"}));
 
     // After sorting, the first child with a tag is the one with the lower z.
     CCNode* low = CCNode::create();
@@ -256,7 +256,7 @@ TEST_F(NodeTest, InvisibleNodeSkipsItsSubtreeAndKeepsItsArrival)
     EXPECT_EQ(hidden->getOrderOfArrival(), arrival);
     hidden->setVisible(true);
     root->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"hidden", "child"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"hidden", "child"}));
     EXPECT_EQ(hidden->getOrderOfArrival(), 0);
 }
 
@@ -274,7 +274,7 @@ TEST_F(NodeTest, ChildLeavingItsParentWhileDrawnOutlivesItsVisit)
     ASSERT_EQ(root->getChildrenCount(), 1u);
     g_log.clear();
     root->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"stays"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"stays"}));
 }
 
 TEST_F(NodeTest, LifeCycleStepsWhenAddingAndRemoving)
@@ -286,25 +286,25 @@ TEST_F(NodeTest, LifeCycleStepsWhenAddingAndRemoving)
     EXPECT_TRUE(g_log.empty()) << "adding to a parent that is not running runs nothing";
 
     stage->onSceneEnter();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"stage:enter", "idle:enter", "kid:enter"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"stage:enter", "idle:enter", "kid:enter"}));
     EXPECT_TRUE(idle->isRunning());
 
     g_log.clear();
     Probe* late = Probe::make("late");
     stage->addChild(late);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"late:enter", "late:enterDone"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"late:enter", "late:enterDone"}));
 
     g_log.clear();
     const unsigned int held = late->retainCount();
     stage->removeChild(late, true);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"late:exitStart", "late:exit", "late:cleanup"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"late:exitStart", "late:exit", "late:cleanup"}));
     EXPECT_EQ(late->getParent(), nullptr);
     EXPECT_FALSE(late->isRunning());
     EXPECT_EQ(late->retainCount(), held - 1) << "the parent dropped its reference";
 
     g_log.clear();
     stage->removeAllChildrenWithCleanup(false);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"idle:exitStart", "kid:exitStart", "idle:exit", "kid:exit"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> {"idle:exitStart", "kid:exitStart", "idle:exit", "kid:exit"}));
     EXPECT_EQ(stage->getChildrenCount(), 0u);
 }
 

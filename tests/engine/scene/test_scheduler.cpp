@@ -20,7 +20,7 @@ namespace {
 // test act from inside a callback.
 class Recorder : public CCObject {
 public:
-    Recorder(std::string name, std::vector<std::string>* log) : name(std::move(name)), log(log) {}
+    Recorder(std::string name, std::vector<std::string>* log) : name(std::move(name)), log(log) { }
 
     void update(float delta) override
     {
@@ -89,12 +89,12 @@ struct TimerCase {
     unsigned int repeat;
     float delay;
     float delta;
-    Frames frames;                 // what each step fired
-    std::vector<float> elapsed;    // the values the handler received
+    Frames frames;  // what each step fired
+    std::vector<float> elapsed;  // the values the handler received
     bool removedAtEnd;
 };
 
-class TimerTable : public SchedulerTest, public ::testing::WithParamInterface<TimerCase> {};
+class TimerTable : public SchedulerTest, public ::testing::WithParamInterface<TimerCase> { };
 
 TEST_P(TimerTable, FiresOnTheExpectedStepsWithTheElapsedTime)
 {
@@ -114,23 +114,21 @@ TEST_P(TimerTable, FiresOnTheExpectedStepsWithTheElapsedTime)
     target->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timers, TimerTable,
+INSTANTIATE_TEST_SUITE_P(Timers, TimerTable,
     ::testing::Values(
         // The first step only starts the clock.
-        TimerCase{"interval", 1.0f, kCCRepeatForever, 0.0f, 0.5f,
-                  {"", "", "t.A", "", "t.A", "", "t.A"}, {1.0f, 1.0f, 1.0f}, false},
-        TimerCase{"every_frame", 0.0f, kCCRepeatForever, 0.0f, 0.25f,
-                  {"", "t.A", "t.A"}, {0.25f, 0.25f}, false},
+        TimerCase {"interval", 1.0f, kCCRepeatForever, 0.0f, 0.5f, {"", "", "t.A", "", "t.A", "", "t.A"},
+            {1.0f, 1.0f, 1.0f}, false},
+        TimerCase {
+            "every_frame", 0.0f, kCCRepeatForever, 0.0f, 0.25f, {"", "t.A", "t.A"}, {0.25f, 0.25f}, false},
         // Repeat 2 fires three times, then the timer and its entry are gone.
-        TimerCase{"repeat", 0.5f, 2, 0.0f, 0.5f,
-                  {"", "t.A", "t.A", "t.A", "", ""}, {0.5f, 0.5f, 0.5f}, true},
+        TimerCase {
+            "repeat", 0.5f, 2, 0.0f, 0.5f, {"", "t.A", "t.A", "t.A", "", ""}, {0.5f, 0.5f, 0.5f}, true},
         // Once after the delay, receiving the time since the start.
-        TimerCase{"once_after_delay", 0.0f, 0, 2.0f, 0.75f,
-                  {"", "", "", "t.A", "", ""}, {2.25f}, true},
+        TimerCase {"once_after_delay", 0.0f, 0, 2.0f, 0.75f, {"", "", "", "t.A", "", ""}, {2.25f}, true},
         // A delay, then every interval; the overshoot past the delay is kept.
-        TimerCase{"delay_then_interval", 1.0f, kCCRepeatForever, 0.5f, 0.75f,
-                  {"", "t.A", "t.A", "", "t.A"}, {0.75f, 1.0f, 1.5f}, false}),
+        TimerCase {"delay_then_interval", 1.0f, kCCRepeatForever, 0.5f, 0.75f, {"", "t.A", "t.A", "", "t.A"},
+            {0.75f, 1.0f, 1.5f}, false}),
     [](const ::testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulerTest, UpdatesRunByPriorityThenTimers)
@@ -156,7 +154,7 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityThenTimers)
     scheduler->scheduleUpdate(z2, 0, false);
     scheduler->scheduleUpdate(sys, kCCPrioritySystem, false);
 
-    EXPECT_EQ(step(2, 0.1f), (Frames{"sys m1 z1 z2 p5a p5b", "sys m1 z1 z2 p5a p5b timed.A"}));
+    EXPECT_EQ(step(2, 0.1f), (Frames {"sys m1 z1 z2 p5a p5b", "sys m1 z1 z2 p5a p5b timed.A"}));
 
     for (Recorder* target : targets) {
         scheduler->unscheduleAllForTarget(target);
@@ -173,11 +171,11 @@ TEST_F(SchedulerTest, TimerThatUnschedulesItselfLetsTheNextOnesRun)
     scheduler->scheduleTimer(kC, target, 0.0f, false);
     target->onA = [&] { scheduler->unscheduleTimer(kA, target); };
 
-    EXPECT_EQ(step(3, 0.1f), (Frames{"", "t.A t.B t.C", "t.B t.C"}));
+    EXPECT_EQ(step(3, 0.1f), (Frames {"", "t.A t.B t.C", "t.B t.C"}));
 
     target->onB = [&] { scheduler->unscheduleTimer(kB, target); };
     target->onC = [&] { scheduler->unscheduleTimer(kC, target); };
-    EXPECT_EQ(step(2, 0.1f), (Frames{"t.B t.C", ""}));
+    EXPECT_EQ(step(2, 0.1f), (Frames {"t.B t.C", ""}));
     // The last timer went away inside its own call: the entry and its
     // reference to the target went with it at the end of the walk.
     EXPECT_EQ(target->retainCount(), 1u);
@@ -200,7 +198,7 @@ TEST_F(SchedulerTest, UnschedulingTheWholeTargetFromATimer)
         scheduler->unscheduleAllForTarget(first);
         scheduler->unscheduleAllForTarget(second);
     };
-    EXPECT_EQ(step(2, 0.1f), (Frames{"first first.A", ""}));
+    EXPECT_EQ(step(2, 0.1f), (Frames {"first first.A", ""}));
     EXPECT_EQ(first->retainCount(), 1u);
     EXPECT_EQ(second->retainCount(), 1u);
     first->release();
@@ -211,7 +209,8 @@ TEST_F(SchedulerTest, TargetReleasedInsideACallbackOutlivesTheStep)
 {
     int* destroyed = new int(0);
     struct Dying : Recorder {
-        Dying(std::vector<std::string>* log, int* destroyed) : Recorder("dying", log), destroyed(destroyed) {}
+        Dying(std::vector<std::string>* log, int* destroyed)
+            : Recorder("dying", log), destroyed(destroyed) { }
         ~Dying() override { ++*destroyed; }
         int* destroyed;
     };
@@ -227,7 +226,7 @@ TEST_F(SchedulerTest, TargetReleasedInsideACallbackOutlivesTheStep)
         EXPECT_EQ(*destroyed, 0);
         dying->log->push_back("after");
     };
-    EXPECT_EQ(step(1, 0.1f), (Frames{"dying dying.A after"}));
+    EXPECT_EQ(step(1, 0.1f), (Frames {"dying dying.A after"}));
     EXPECT_EQ(*destroyed, 1);
     delete destroyed;
 }
@@ -242,9 +241,9 @@ TEST_F(SchedulerTest, UnscheduleUpdateDuringAPassTakesEffectAtOnceAndCanBeUndone
     scheduler->scheduleUpdate(late, 10, false);
 
     early->onUpdate = [&] { scheduler->unscheduleUpdate(late); };
-    EXPECT_EQ(step(1, 0.1f), (Frames{"early other"}));
+    EXPECT_EQ(step(1, 0.1f), (Frames {"early other"}));
     early->onUpdate = nullptr;
-    EXPECT_EQ(step(1, 0.1f), (Frames{"early other"}));
+    EXPECT_EQ(step(1, 0.1f), (Frames {"early other"}));
     EXPECT_EQ(late->retainCount(), 1u);
 
     // Removing and registering again in the same pass revives the old
@@ -254,7 +253,7 @@ TEST_F(SchedulerTest, UnscheduleUpdateDuringAPassTakesEffectAtOnceAndCanBeUndone
         scheduler->unscheduleUpdate(late);
         scheduler->scheduleUpdate(late, -100, false);
     };
-    EXPECT_EQ(step(2, 0.1f), (Frames{"early other late", "early other late"}));
+    EXPECT_EQ(step(2, 0.1f), (Frames {"early other late", "early other late"}));
 
     for (Recorder* target : {early, late, other}) {
         scheduler->unscheduleAllForTarget(target);
@@ -274,10 +273,10 @@ TEST_F(SchedulerTest, PausedTargetsKeepTheirTimeAndNewTimersJoinPaused)
     EXPECT_TRUE(scheduler->isTargetPaused(target));
     // An existing entry keeps its paused state whatever the argument says.
     scheduler->scheduleTimer(kB, target, 0.0f, false);
-    EXPECT_EQ(step(2, 0.5f), (Frames{"", ""}));
+    EXPECT_EQ(step(2, 0.5f), (Frames {"", ""}));
 
     scheduler->resumeTarget(target);
-    EXPECT_EQ(step(2, 0.5f), (Frames{"t t.A", "t t.B"}));
+    EXPECT_EQ(step(2, 0.5f), (Frames {"t t.A", "t t.B"}));
     ASSERT_FALSE(target->elapsed.empty());
     EXPECT_FLOAT_EQ(target->elapsed[0], 1.0f);
 
@@ -291,7 +290,7 @@ TEST_F(SchedulerTest, SchedulingTheSameHandlerAgainOnlyChangesTheInterval)
     scheduler->scheduleTimer(kA, target, 0.0f, false, 0, 0.0f);
     scheduler->scheduleTimer(kA, target, 1.0f, false, kCCRepeatForever, 0.0f);
     // Still the single-shot timer, now with the longer interval.
-    EXPECT_EQ(step(5, 0.5f), (Frames{"", "", "t.A", "", ""}));
+    EXPECT_EQ(step(5, 0.5f), (Frames {"", "", "t.A", "", ""}));
     EXPECT_EQ(target->retainCount(), 1u);
     target->release();
 }
@@ -303,8 +302,8 @@ TEST_F(SchedulerTest, TimeScaleScalesEveryDelta)
     scheduler->scheduleUpdate(target, 0, false);
     scheduler->scheduleTimer(kA, target, 0.0f, false);
     step(2, 0.2f);
-    EXPECT_EQ(target->deltas, (std::vector<float>{0.1f, 0.1f}));
-    EXPECT_EQ(target->elapsed, (std::vector<float>{0.1f}));
+    EXPECT_EQ(target->deltas, (std::vector<float> {0.1f, 0.1f}));
+    EXPECT_EQ(target->elapsed, (std::vector<float> {0.1f}));
     scheduler->unscheduleAllForTarget(target);
     target->release();
 }
@@ -320,7 +319,7 @@ TEST_F(SchedulerTest, UnscheduleEverythingFromACallback)
     step(1, 0.1f);
 
     a->onA = [&] { scheduler->unscheduleEverything(); };
-    EXPECT_EQ(step(2, 0.1f), (Frames{"a b a.A", ""}));
+    EXPECT_EQ(step(2, 0.1f), (Frames {"a b a.A", ""}));
     EXPECT_EQ(a->retainCount(), 1u);
     EXPECT_EQ(b->retainCount(), 1u);
     a->release();
@@ -334,9 +333,9 @@ TEST_F(SchedulerTest, TargetsAreKeyedByTheWholePointer)
     const size_t page = 1 << 16;
     const uintptr_t base = uintptr_t(0x5a) << 40;
     void* lo = mmap(reinterpret_cast<void*>(base), page, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     void* hi = mmap(reinterpret_cast<void*>(base + (uintptr_t(1) << 32)), page, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     if (lo == MAP_FAILED || hi == MAP_FAILED)
         GTEST_SKIP() << "could not place the two objects";
 
@@ -348,10 +347,10 @@ TEST_F(SchedulerTest, TargetsAreKeyedByTheWholePointer)
     scheduler->scheduleUpdate(second, 0, false);
     scheduler->scheduleTimer(kA, first, 0.0f, false);
     scheduler->scheduleTimer(kB, second, 0.0f, false);
-    EXPECT_EQ(step(2, 0.1f), (Frames{"first second", "first second first.A second.B"}));
+    EXPECT_EQ(step(2, 0.1f), (Frames {"first second", "first second first.A second.B"}));
 
     scheduler->unscheduleAllForTarget(first);
-    EXPECT_EQ(step(1, 0.1f), (Frames{"second second.B"}));
+    EXPECT_EQ(step(1, 0.1f), (Frames {"second second.B"}));
     scheduler->unscheduleAllForTarget(second);
 
     first->~Recorder();
@@ -363,7 +362,7 @@ TEST_F(SchedulerTest, TargetsAreKeyedByTheWholePointer)
 // A script engine that records what the scheduler hands it.
 class RecordingEngine : public CCScriptEngineProtocol {
 public:
-    explicit RecordingEngine(int kind) : kind(kind) {}
+    explicit RecordingEngine(int kind) : kind(kind) { }
     int getEngineKind() override { return kind; }
     int dispatchScheduleEvent(CCTimer* timer, float dt, CCNode* node) override
     {
@@ -414,7 +413,7 @@ TEST_F(ScriptTimerTest, ScriptTimersFireUntilTheirEntryIsUnscheduled)
         EXPECT_FALSE(event.withNode);
     }
     // Last registered first; the repeat limit never removes a script timer.
-    EXPECT_EQ(handlers, (std::vector<int>{7, 8, 7, 7, 8, 7}));
+    EXPECT_EQ(handlers, (std::vector<int> {7, 8, 7, 7, 8, 7}));
     EXPECT_FLOAT_EQ(engine->events[0].dt, 0.5f);
     EXPECT_FLOAT_EQ(engine->events[1].dt, 1.0f);
 
@@ -423,7 +422,7 @@ TEST_F(ScriptTimerTest, ScriptTimersFireUntilTheirEntryIsUnscheduled)
     engine->events.clear();
     step(2, 1.0f);
     EXPECT_EQ(engine->events.size(), 1u);
-    EXPECT_EQ(engine->released, (std::vector<int>{7}));
+    EXPECT_EQ(engine->released, (std::vector<int> {7}));
     (void)paused;
 }
 

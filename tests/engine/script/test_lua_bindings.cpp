@@ -7,21 +7,21 @@
 #include <vector>
 
 #include "engine/base/CCSet.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/SimpleAudioEngine.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/tolua_fix.h"
-#include "engine/scene/CCDirector.h"
-#include "engine/menus/CCMenu.h"
-#include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCProgressTimer.h"
-#include "engine/scene/CCScene.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/render/CCTextureCache.h"
-#include "engine/input/CCTouchDispatcher.h"
 #include "support/scene_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
@@ -153,7 +153,7 @@ TEST_F(LuaBindingsTest, MenuItemsMadeInLuaHandTheirTagToTheirLuaTapHandler)
 
     tap(centreOf(13));
     item(11)->activate();
-    EXPECT_EQ(numbers("taps"), (std::vector<double>{13, 11}));
+    EXPECT_EQ(numbers("taps"), (std::vector<double> {13, 11}));
 
     // Items disabled or stripped of their handler from Lua stay silent; a
     // handler given again is a new function id and the old ones are freed.
@@ -172,12 +172,12 @@ TEST_F(LuaBindingsTest, MenuItemsMadeInLuaHandTheirTagToTheirLuaTapHandler)
     tap(centreOf(12));
     item(11)->activate();
     tap(centreOf(13));
-    EXPECT_EQ(numbers("taps"), (std::vector<double>{13, 11, 130}));
+    EXPECT_EQ(numbers("taps"), (std::vector<double> {13, 11, 130}));
 
     // A handler that is not a function is a script error, not a crash.
     EXPECT_EQ(engine->runScriptString("byTag[13]:registerScriptTapHandler(5)"), 1);
     tap(centreOf(13));
-    EXPECT_EQ(numbers("taps"), (std::vector<double>{13, 11, 130, 130}));
+    EXPECT_EQ(numbers("taps"), (std::vector<double> {13, 11, 130, 130}));
 }
 
 TEST_F(LuaBindingsTest, SpritesFromImageFilesAreSetUpFromLua)
@@ -210,8 +210,8 @@ TEST_F(LuaBindingsTest, SpritesFromImageFilesAreSetUpFromLua)
     EXPECT_EQ(sprite->getColor().b, 0);
     EXPECT_TRUE(sprite->isFlipX());
     EXPECT_TRUE(sprite->getContentSize().equals(CCSize(8, 4)));
-    EXPECT_EQ(numbers("textureSize"), (std::vector<double>{8, 4}));
-    EXPECT_EQ(numbers("halfSize"), (std::vector<double>{4, 4}));
+    EXPECT_EQ(numbers("textureSize"), (std::vector<double> {8, 4}));
+    EXPECT_EQ(numbers("halfSize"), (std::vector<double> {4, 4}));
     EXPECT_EQ(text("sameTexture"), "true");
     EXPECT_EQ(text("missing"), "nil");
 
@@ -253,7 +253,7 @@ TEST_F(LuaBindingsTest, SequencesBuiltInLuaRunStepByStepToTheirEndValues)
     EXPECT_FLOAT_EQ(sprite->getScale(), 3);
     EXPECT_FALSE(sprite->isVisible());
     EXPECT_EQ(sprite->numberOfRunningActions(), 0u);
-    EXPECT_EQ(numbers("done"), (std::vector<double>{60}));
+    EXPECT_EQ(numbers("done"), (std::vector<double> {60}));
 }
 
 TEST_F(LuaBindingsTest, AudioVolumesSetFromLuaAreClamped)
@@ -266,11 +266,14 @@ TEST_F(LuaBindingsTest, AudioVolumesSetFromLuaAreClamped)
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
     for (const Case& c : cases) {
         run(std::string("local audio = SimpleAudioEngine:sharedEngine()\n") +
-            "audio:setBackgroundMusicVolume(" + c.volume + ")\n"
-            "audio:setEffectsVolume(" + c.volume + ")\n");
+            "audio:setBackgroundMusicVolume(" + c.volume +
+            ")\n"
+            "audio:setEffectsVolume(" +
+            c.volume + ")\n");
         EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), c.expected) << c.volume;
         EXPECT_FLOAT_EQ(audio->getEffectsVolume(), c.expected) << c.volume;
-        EXPECT_FLOAT_EQ(number("SimpleAudioEngine:sharedEngine():getEffectsVolume()"), c.expected) << c.volume;
+        EXPECT_FLOAT_EQ(number("SimpleAudioEngine:sharedEngine():getEffectsVolume()"), c.expected)
+            << c.volume;
     }
 }
 
@@ -317,8 +320,8 @@ TEST_F(LuaBindingsTest, AnimationsAndTransitionsStartedFromLuaPlayOut)
 {
     // Left half red, right half blue: the frames are the two halves.
     ASSERT_TRUE(fixtures::writePng(dir.file("strip.png"),
-                                   fixtures::Image::quadrants(4, 2, {255, 0, 0, 255}, {0, 0, 255, 255},
-                                                              {255, 0, 0, 255}, {0, 0, 255, 255})));
+        fixtures::Image::quadrants(
+            4, 2, {255, 0, 0, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255})));
     run("local texture = CCTextureCache:sharedTextureCache():addImage(dir .. '/strip.png')\n"
         "local frames = CCArray:create()\n"
         "frames:addObject(CCSpriteFrame:createWithTexture(texture, CCRect(0, 0, 2, 2)))\n"
@@ -359,7 +362,8 @@ TEST_F(LuaBindingsTest, AnimationsAndTransitionsStartedFromLuaPlayOut)
 TEST_F(LuaBindingsTest, LabelsAndProgressTimersFromLua)
 {
     // Character map of 8 x 8 cells for '0' to '9'.
-    ASSERT_TRUE(fixtures::writePng(dir.file("digits.png"), fixtures::Image::solid(80, 8, {255, 255, 255, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("digits.png"), fixtures::Image::solid(80, 8, {255, 255, 255, 255})));
     run("local ttf = CCLabelTTF:create('Score', 'Sans', 24)\n"
         "ttf:setString('Score 10')\n"
         "ttfText = ttf:getString()\n"
@@ -384,7 +388,7 @@ TEST_F(LuaBindingsTest, LabelsAndProgressTimersFromLua)
     EXPECT_EQ(text("atlasText"), "12345");
     EXPECT_EQ(number("atlasWidthAfter"), 40);
     EXPECT_EQ(text("noFont"), "nil");
-    EXPECT_EQ(numbers("percentages"), (std::vector<double>{40, 100, 0}));
+    EXPECT_EQ(numbers("percentages"), (std::vector<double> {40, 100, 0}));
     EXPECT_EQ(number("timerType"), kCCProgressTimerTypeBar);
 }
 

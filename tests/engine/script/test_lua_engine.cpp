@@ -13,13 +13,13 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCSet.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
-#include "engine/script/CCLuaEngine.h"
-#include "engine/script/tolua_fix.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
-#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
+#include "engine/script/CCLuaEngine.h"
+#include "engine/script/tolua_fix.h"
 #include "support/scene_fixture.h"
 #include "tools/fixtures/Files.h"
 
@@ -117,11 +117,10 @@ TEST_F(LuaEngineTest, ChunksReportSuccessAndFailureAndLeaveTheStackAlone)
         int result;
     };
     const Case cases[] = {
-        {"answer = 6 * 7", 0},
-        {"answer = ", 1},                 // does not compile
-        {"error('boom')", 1},             // fails while running
-        {"local t = nil; t.x = 1", 1},    // fails while running
-        {"return 1, 2, 3", 0},            // results are not kept
+        {"answer = 6 * 7", 0}, {"answer = ", 1},  // does not compile
+        {"error('boom')", 1},  // fails while running
+        {"local t = nil; t.x = 1", 1},  // fails while running
+        {"return 1, 2, 3", 0},  // results are not kept
     };
     for (const Case& c : cases) {
         const int top = lua_gettop(L);
@@ -138,12 +137,12 @@ TEST_F(LuaEngineTest, RouteFileGlobalsAreReadFromTheState)
     fixtures::TempDir dir;
     const std::string router = dir.file("router.lua");
     ASSERT_TRUE(fixtures::writeFile(router,
-                                    "routerURL = \"http://127.0.0.1:8080/route\"\n"
-                                    "From_Third_Platform_id = \"7\"\n"
-                                    "ProtocolType = \"http\"\n"
-                                    "Login_PHP = \"login.php\"\n"
-                                    "ChannelType = \"appstore\"\n"
-                                    "TalkingDataChannelID = \"AppStore\"\n"));
+        "routerURL = \"http://127.0.0.1:8080/route\"\n"
+        "From_Third_Platform_id = \"7\"\n"
+        "ProtocolType = \"http\"\n"
+        "Login_PHP = \"login.php\"\n"
+        "ChannelType = \"appstore\"\n"
+        "TalkingDataChannelID = \"AppStore\"\n"));
     ASSERT_TRUE(fixtures::writeFile(dir.file("broken.lua"), "routerURL = = 1\n"));
 
     const int top = lua_gettop(L);
@@ -181,7 +180,11 @@ TEST_F(LuaEngineTest, GlobalFunctionResults)
         int result;
     };
     const Case cases[] = {
-        {"three", 3}, {"tbl", 0}, {"fails", 0}, {"undefined", 0}, {"notAFunction", 0},
+        {"three", 3},
+        {"tbl", 0},
+        {"fails", 0},
+        {"undefined", 0},
+        {"notAFunction", 0},
     };
     for (const Case& c : cases) {
         const int top = lua_gettop(L);
@@ -299,9 +302,9 @@ TEST_F(LuaEngineTest, BrokenObjectRecordsAreReportedWithTheFullAddress)
     };
     const Case cases[] = {
         {"local reg, ptr, id = ...; reg.toluafix_refid_type_mapping[id] = nil",
-         "[LUA ERROR] remove CCObject with NULL type, refid: "},
+            "[LUA ERROR] remove CCObject with NULL type, refid: "},
         {"local reg, ptr, id = ...; (rawget(reg.CCNode, 'tolua_ubox') or reg.tolua_ubox)[ptr] = true",
-         "[LUA ERROR] remove CCObject with NULL userdata, refid: "},
+            "[LUA ERROR] remove CCObject with NULL userdata, refid: "},
     };
     for (const Case& c : cases) {
         node->m_nLuaID = 0;
@@ -404,7 +407,7 @@ TEST_F(LuaEngineTest, NodeEntryAndExitReachTheNodeHandler)
     scene->removeChild(watched, true);
     scene->addChild(watched);
     watched->release();
-    EXPECT_EQ(globalStrings("events"), (std::vector<std::string>{"enter", "exit", "enter"}));
+    EXPECT_EQ(globalStrings("events"), (std::vector<std::string> {"enter", "exit", "enter"}));
 }
 
 TEST_F(LuaEngineTest, LayerTouchesReachTheScriptHandlerInGLCoordinates)
@@ -441,7 +444,8 @@ TEST_F(LuaEngineTest, LayerTouchesReachTheScriptHandlerInGLCoordinates)
     layer->touchMoved(touch, nullptr);
     layer->touchEnded(touch, nullptr);
     EXPECT_EQ(globalNumbers("single"),
-              (std::vector<double>{kScriptTouchBegan, 10, 20, kScriptTouchMoved, 15, 25, kScriptTouchEnded, 15, 25}));
+        (std::vector<double> {
+            kScriptTouchBegan, 10, 20, kScriptTouchMoved, 15, 25, kScriptTouchEnded, 15, 25}));
 
     // Two touches arrive in the set's own order, which is by address.
     CCTouch* a = new CCTouch();
@@ -456,7 +460,7 @@ TEST_F(LuaEngineTest, LayerTouchesReachTheScriptHandlerInGLCoordinates)
     many->touchesBegan(touches, nullptr);
     many->touchesCancelled(touches, nullptr);
     EXPECT_EQ(globalNumbers("multi"),
-              (std::vector<double>{kScriptTouchBegan, 10, 20, 30, 40, kScriptTouchCancelled, 10, 20, 30, 40}));
+        (std::vector<double> {kScriptTouchBegan, 10, 20, 30, 40, kScriptTouchCancelled, 10, 20, 30, 40}));
 
     touches->release();
     a->release();
@@ -491,7 +495,7 @@ TEST_F(LuaEngineTest, NotificationsReachTheCenterScriptObserver)
     CCNotificationCenter* center = CCNotificationCenter::sharedNotificationCenter();
     center->postNotification("first");
     run("CCNotificationCenter:sharedNotificationCenter():postNotification('second')");
-    EXPECT_EQ(globalStrings("names"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(globalStrings("names"), (std::vector<std::string> {"first", "second"}));
 
     const int handler = center->getScriptHandler();
     center->unregisterScriptObserver();
@@ -517,7 +521,7 @@ TEST_F(LuaEngineTest, MenuTapsAndCallFunctionActionsReachTheirHandlers)
     item->activate();
     item->setEnabled(false);
     item->activate();
-    EXPECT_EQ(globalNumbers("taps"), (std::vector<double>{7}));
+    EXPECT_EQ(globalNumbers("taps"), (std::vector<double> {7}));
 
     // A plain call-function action has no node to pass; the N form passes
     // the node that runs it.
@@ -530,7 +534,7 @@ TEST_F(LuaEngineTest, MenuTapsAndCallFunctionActionsReachTheirHandlers)
         "    CCCallFuncN:create(function(n) table.insert(calls, 'tag ' .. n:getTag()) end)))\n");
     for (int i = 0; i < 4; ++i)
         frame();
-    EXPECT_EQ(globalStrings("calls"), (std::vector<std::string>{"nil", "tag 9"}));
+    EXPECT_EQ(globalStrings("calls"), (std::vector<std::string> {"nil", "tag 9"}));
     ASSERT_NE(scene->getChildByTag(9), nullptr);
 }
 

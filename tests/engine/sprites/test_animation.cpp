@@ -7,10 +7,10 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCString.h"
+#include "engine/render/CCTexture2D.h"
 #include "engine/sprites/CCAnimation.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrame.h"
-#include "engine/render/CCTexture2D.h"
 #include "support/sprite_test_view.h"
 #include "tools/fixtures/Animations.h"
 #include "tools/fixtures/Plists.h"
@@ -55,7 +55,10 @@ protected:
         EXPECT_TRUE(fixtures::writePlist(path, list));
         CCAnimationCache::sharedAnimationCache()->addAnimationsWithFile(path.c_str());
     }
-    CCAnimation* animation(const char* name) { return CCAnimationCache::sharedAnimationCache()->animationByName(name); }
+    CCAnimation* animation(const char* name)
+    {
+        return CCAnimationCache::sharedAnimationCache()->animationByName(name);
+    }
 
     static CCAnimationFrame* step(CCAnimation* a, unsigned int i)
     {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/scene/CCDirector.h"
-#include "engine/sprites/CCProgressTimer.h"
 #include "engine/scene/CCScene.h"
+#include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "support/gl_context.h"
 #include "support/scene_fixture.h"
@@ -106,7 +106,8 @@ TEST_F(ProgressTimerTest, BarBoxGrowsFromTheMidpoint)
         timer->setBarChangeRate(c.rate);
         timer->setMidpoint(c.midpoint);
         timer->setPercentage(c.percentage);
-        expectPoints(unitPositions(timer), {{c.minX, c.maxY}, {c.minX, c.minY}, {c.maxX, c.maxY}, {c.maxX, c.minY}});
+        expectPoints(
+            unitPositions(timer), {{c.minX, c.maxY}, {c.minX, c.minY}, {c.maxX, c.maxY}, {c.maxX, c.minY}});
     }
 
     // Reversed, the box is cut out of the whole image: two strips.
@@ -115,8 +116,8 @@ TEST_F(ProgressTimerTest, BarBoxGrowsFromTheMidpoint)
     timer->setReverseDirection(true);
     timer->setBarChangeRate(CCPoint(1, 0));
     timer->setPercentage(40);
-    expectPoints(unitPositions(timer),
-                 {{0, 1}, {0, 0}, {.3f, 1}, {.3f, 0}, {.7f, 1}, {.7f, 0}, {1, 1}, {1, 0}});
+    expectPoints(
+        unitPositions(timer), {{0, 1}, {0, 0}, {.3f, 1}, {.3f, 0}, {.7f, 1}, {.7f, 0}, {1, 1}, {1, 0}});
 
     // Texture coordinates follow the image: v runs down from the top row.
     const std::vector<ccV2F_C4B_T2F>& v = timer->getVertexData();
@@ -192,16 +193,16 @@ TEST_F(ProgressTimerTest, ShapesReadBackFromTheFrameBuffer)
         std::vector<std::pair<CCPoint, bool>> probes;
     } cases[] = {
         {"radial quarter", kCCProgressTimerTypeRadial, false, CCPoint(1, 1), CCPoint(.5f, .5f), 25,
-         {{CCPoint(.75f, .75f), true}, {CCPoint(.25f, .75f), false}, {CCPoint(.75f, .25f), false},
-          {CCPoint(.25f, .25f), false}}},
+            {{CCPoint(.75f, .75f), true}, {CCPoint(.25f, .75f), false}, {CCPoint(.75f, .25f), false},
+                {CCPoint(.25f, .25f), false}}},
         {"radial three quarters anticlockwise", kCCProgressTimerTypeRadial, true, CCPoint(1, 1),
-         CCPoint(.5f, .5f), 75,
-         {{CCPoint(.25f, .75f), true}, {CCPoint(.25f, .25f), true}, {CCPoint(.75f, .25f), true},
-          {CCPoint(.75f, .75f), false}}},
+            CCPoint(.5f, .5f), 75,
+            {{CCPoint(.25f, .75f), true}, {CCPoint(.25f, .25f), true}, {CCPoint(.75f, .25f), true},
+                {CCPoint(.75f, .75f), false}}},
         {"bar from the left", kCCProgressTimerTypeBar, false, CCPoint(1, 0), CCPoint(0, .5f), 40,
-         {{CCPoint(.2f, .5f), true}, {CCPoint(.6f, .5f), false}}},
+            {{CCPoint(.2f, .5f), true}, {CCPoint(.6f, .5f), false}}},
         {"reversed bar", kCCProgressTimerTypeBar, true, CCPoint(1, 0), CCPoint(.5f, .5f), 40,
-         {{CCPoint(.1f, .5f), true}, {CCPoint(.5f, .5f), false}, {CCPoint(.9f, .5f), true}}},
+            {{CCPoint(.1f, .5f), true}, {CCPoint(.5f, .5f), false}, {CCPoint(.9f, .5f), true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,11 +227,14 @@ TEST_F(ProgressTimerTest, ShapesReadBackFromTheFrameBuffer)
         for (const auto& probe : c.probes) {
             const float x = win.width / 2 + (probe.first.x - 0.5f) * 256;
             const float y = win.height / 2 + (probe.first.y - 0.5f) * 256;
-            vmtest::Pixels p = vmtest::readPixels(static_cast<int>(x * scale), static_cast<int>(y * scale), 1, 1);
-            EXPECT_EQ(p.at(0, 0)[0], probe.second ? 255 : 0) << "at " << probe.first.x << ", " << probe.first.y;
+            vmtest::Pixels p =
+                vmtest::readPixels(static_cast<int>(x * scale), static_cast<int>(y * scale), 1, 1);
+            EXPECT_EQ(p.at(0, 0)[0], probe.second ? 255 : 0)
+                << "at " << probe.first.x << ", " << probe.first.y;
         }
         if (HasFailure()) {
-            ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(vmtest::readFramebuffer(), "progress_timer");
+            ADD_FAILURE() << "frame saved at "
+                          << vmtest::saveFailureImage(vmtest::readFramebuffer(), "progress_timer");
             return;
         }
     }

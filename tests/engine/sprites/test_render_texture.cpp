@@ -10,8 +10,8 @@
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
-#include "engine/sprites/CCRenderTexture.h"
 #include "engine/scene/CCScene.h"
+#include "engine/sprites/CCRenderTexture.h"
 #include "engine/sprites/CCSprite.h"
 #include "support/gl_context.h"
 #include "support/scene_fixture.h"
@@ -43,8 +43,8 @@ protected:
         if (rt == nullptr) {
             return nullptr;
         }
-        CCLayerColor* blue = CCLayerColor::create(ccColor4B{0, 0, 255, 255}, 20, 10);
-        CCLayerColor* green = CCLayerColor::create(ccColor4B{0, 255, 0, 255}, 10, 10);
+        CCLayerColor* blue = CCLayerColor::create(ccColor4B {0, 0, 255, 255}, 20, 10);
+        CCLayerColor* green = CCLayerColor::create(ccColor4B {0, 255, 0, 255}, 10, 10);
         green->setPosition(CCPoint(30, 20));
         rt->beginWithClear(0, 0, 0, 0);
         blue->visit();
@@ -104,7 +104,8 @@ TEST_F(RenderTextureTest, ClearingFillsTheImageAndLeavesTheGLStateAsFound)
     EXPECT_FLOAT_EQ(clearColour[2], 0.75f);
     GLint viewportAfter[4];
     glGetIntegerv(GL_VIEWPORT, viewportAfter);
-    EXPECT_EQ(std::vector<GLint>(viewportAfter, viewportAfter + 4), std::vector<GLint>(viewport, viewport + 4));
+    EXPECT_EQ(
+        std::vector<GLint>(viewportAfter, viewportAfter + 4), std::vector<GLint>(viewport, viewport + 4));
     GLint framebufferAfter = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferAfter);
     EXPECT_EQ(framebufferAfter, framebuffer);
@@ -115,7 +116,7 @@ TEST_F(RenderTextureTest, ClearingFillsTheImageAndLeavesTheGLStateAsFound)
     ASSERT_EQ(image->getPixelHeight(), 4);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 8; ++x) {
-            ASSERT_EQ(imagePixel(image, x, y), (std::vector<int>{255, 0, 0, 255})) << x << "," << y;
+            ASSERT_EQ(imagePixel(image, x, y), (std::vector<int> {255, 0, 0, 255})) << x << "," << y;
         }
     }
     image->release();
@@ -159,7 +160,7 @@ TEST_F(RenderTextureTest, SavedPngFilesReadBackEqual)
     ASSERT_EQ(saved->getPixelHeight(), captured->getPixelHeight());
     const size_t length = size_t(saved->getPixelWidth()) * saved->getPixelHeight() * 4;
     EXPECT_EQ(std::vector<unsigned char>(saved->getPixelData(), saved->getPixelData() + length),
-              std::vector<unsigned char>(captured->getPixelData(), captured->getPixelData() + length));
+        std::vector<unsigned char>(captured->getPixelData(), captured->getPixelData() + length));
     saved->release();
     captured->release();
 
@@ -200,10 +201,10 @@ TEST_F(RenderTextureTest, DepthAndStencilBuffersAreAttachedAsAsked)
         rt->beginWithClear(0, 0, 1, 1, 1.0f, 0);
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         GLint depth = -1, stencil = -1;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencil);
+        glGetFramebufferAttachmentParameteriv(
+            GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
+        glGetFramebufferAttachmentParameteriv(
+            GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencil);
         rt->endToLua();
         EXPECT_EQ(depth, row.depth);
         EXPECT_EQ(stencil, row.stencil);
@@ -218,7 +219,7 @@ TEST_F(RenderTextureTest, TheCaptureIsShownUprightOnScreen)
     const CCSize win = director->getWinSize();
     CCRenderTexture* rt = CCRenderTexture::create(int(win.width), int(win.height));
     ASSERT_NE(rt, nullptr);
-    CCLayerColor* blue = CCLayerColor::create(ccColor4B{0, 0, 255, 255}, win.width / 2, win.height / 2);
+    CCLayerColor* blue = CCLayerColor::create(ccColor4B {0, 0, 255, 255}, win.width / 2, win.height / 2);
     rt->beginWithClear(1, 0, 0, 1);
     blue->visit();
     rt->endToLua();
@@ -233,11 +234,11 @@ TEST_F(RenderTextureTest, TheCaptureIsShownUprightOnScreen)
     const vmtest::Pixels frame = vmtest::readFramebuffer();
     const auto at = [&](float fx, float fy) {
         const uint8_t* p = frame.at(int(fx * frame.width), int(fy * frame.height));
-        return std::vector<int>{p[0], p[1], p[2]};
+        return std::vector<int> {p[0], p[1], p[2]};
     };
-    EXPECT_EQ(at(0.25f, 0.25f), (std::vector<int>{0, 0, 255}));
-    EXPECT_EQ(at(0.75f, 0.25f), (std::vector<int>{255, 0, 0}));
-    EXPECT_EQ(at(0.25f, 0.75f), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(at(0.25f, 0.25f), (std::vector<int> {0, 0, 255}));
+    EXPECT_EQ(at(0.75f, 0.25f), (std::vector<int> {255, 0, 0}));
+    EXPECT_EQ(at(0.25f, 0.75f), (std::vector<int> {255, 0, 0}));
     if (testing::Test::HasFailure()) {
         ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(frame, "render_texture_upright");
     }

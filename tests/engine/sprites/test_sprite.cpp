@@ -3,9 +3,9 @@
 // trimmed frames, and the empty sprite of a missing texture.
 #include <vector>
 
+#include "engine/render/CCTexture2D.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrame.h"
-#include "engine/render/CCTexture2D.h"
 #include "support/sprite_test_view.h"
 
 using namespace engine;
@@ -18,7 +18,10 @@ namespace {
 class SpriteTest : public SpriteView {
 protected:
     // 16 × 16: red top left, green top right, blue bottom left, white bottom right.
-    std::string quadrantsPng() { return writePng("quadrants.png", Image::quadrants(16, 16, kRed, kGreen, kBlue, kWhite)); }
+    std::string quadrantsPng()
+    {
+        return writePng("quadrants.png", Image::quadrants(16, 16, kRed, kGreen, kBlue, kWhite));
+    }
 
     // A texture of the given pixel size with no particular content.
     CCTexture2D* blankTexture(unsigned int width, unsigned int height)
@@ -26,7 +29,7 @@ protected:
         std::vector<unsigned char> pixels(width * height * 4, 0);
         CCTexture2D* texture = new CCTexture2D();
         texture->initWithPixelData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, width, height,
-                                   CCSize(float(width), float(height)));
+            CCSize(float(width), float(height)));
         texture->autorelease();
         return texture;
     }
@@ -79,7 +82,8 @@ TEST_F(SpriteTest, ColourAndOpacityOverABackground)
     // With and without alpha in the file: premultiplied and straight textures
     // take different blend functions and must still look the same.
     const std::string withAlpha = writePng("white_rgba.png", Image::solid(8, 8, kWhite));
-    const std::string withoutAlpha = writePng("white_rgb.png", Image::solid(8, 8, kWhite), fixtures::PngKind::RGB);
+    const std::string withoutAlpha =
+        writePng("white_rgb.png", Image::solid(8, 8, kWhite), fixtures::PngKind::RGB);
     const Rgba background = {0, 0, 200, 255};
     struct Case {
         const char* file;
@@ -107,8 +111,8 @@ TEST_F(SpriteTest, ColourAndOpacityOverABackground)
 
         const float a = c.opacity / 255.0f;
         const Rgba expected = {uint8_t(c.colour.r * a + background.r * (1 - a)),
-                               uint8_t(c.colour.g * a + background.g * (1 - a)),
-                               uint8_t(c.colour.b * a + background.b * (1 - a)), 255};
+            uint8_t(c.colour.g * a + background.g * (1 - a)),
+            uint8_t(c.colour.b * a + background.b * (1 - a)), 255};
         EXPECT_TRUE(sameColour(pixel(20, 20), expected, 3));
     }
 }
@@ -127,7 +131,8 @@ TEST_F(SpriteTest, PremultipliedColourIsScaledByOpacityInTheQuad)
     EXPECT_EQ(sprite->getColor().r, 255);
 
     // A straight-alpha texture leaves the colour alone.
-    CCSprite* straight = CCSprite::create(writePng("rgb.png", Image::solid(4, 4, kWhite), fixtures::PngKind::RGB).c_str());
+    CCSprite* straight =
+        CCSprite::create(writePng("rgb.png", Image::solid(4, 4, kWhite), fixtures::PngKind::RGB).c_str());
     ASSERT_NE(straight, nullptr);
     EXPECT_FALSE(straight->isOpacityModifyRGB());
     EXPECT_EQ(straight->getBlendFunc().src, CC_GL_SRC_ALPHA);
@@ -146,12 +151,12 @@ TEST_F(SpriteTest, TextureCoordinatesOfRegions)
         bool rotated, flipX;
         ccTex2F bl, br, tl, tr;
     } cases[] = {
-        {"region", CCRect(10, 20, 64, 32), false, false,
-         {0.0390625f, 0.203125f}, {0.2890625f, 0.203125f}, {0.0390625f, 0.078125f}, {0.2890625f, 0.078125f}},
-        {"region flipped", CCRect(10, 20, 64, 32), false, true,
-         {0.2890625f, 0.203125f}, {0.0390625f, 0.203125f}, {0.2890625f, 0.078125f}, {0.0390625f, 0.078125f}},
-        {"rotated", CCRect(0, 0, 50, 100), true, false,
-         {0, 0}, {0, 50 / 256.0f}, {100 / 256.0f, 0}, {100 / 256.0f, 50 / 256.0f}},
+        {"region", CCRect(10, 20, 64, 32), false, false, {0.0390625f, 0.203125f}, {0.2890625f, 0.203125f},
+            {0.0390625f, 0.078125f}, {0.2890625f, 0.078125f}},
+        {"region flipped", CCRect(10, 20, 64, 32), false, true, {0.2890625f, 0.203125f},
+            {0.0390625f, 0.203125f}, {0.2890625f, 0.078125f}, {0.0390625f, 0.078125f}},
+        {"rotated", CCRect(0, 0, 50, 100), true, false, {0, 0}, {0, 50 / 256.0f}, {100 / 256.0f, 0},
+            {100 / 256.0f, 50 / 256.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,8 +183,8 @@ TEST_F(SpriteTest, TrimmedFrameIsPlacedInsideItsUntrimmedBox)
 {
     CCTexture2D* texture = blankTexture(128, 128);
     // Untrimmed 100 × 100, the kept 60 × 40 picture sits (5, -3) from the centre.
-    CCSpriteFrame* frame = CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, 60, 40), false, CCPoint(5, -3),
-                                                            CCSize(100, 100));
+    CCSpriteFrame* frame = CCSpriteFrame::createWithTexture(
+        texture, CCRect(0, 0, 60, 40), false, CCPoint(5, -3), CCSize(100, 100));
     CCSprite* sprite = CCSprite::createWithSpriteFrame(frame);
     ASSERT_NE(sprite, nullptr);
     EXPECT_FLOAT_EQ(sprite->getContentSize().width, 100);
@@ -204,7 +209,7 @@ TEST_F(SpriteTest, TrimmedFrameIsPlacedInsideItsUntrimmedBox)
 TEST_F(SpriteTest, MissingTextureGivesAnEmptySpriteThatDrawsNothing)
 {
     CCSprite* made[] = {CCSprite::createWithTexture(nullptr), CCSprite::create(),
-                        CCSprite::createWithTexture(nullptr, CCRect(0, 0, 20, 20))};
+        CCSprite::createWithTexture(nullptr, CCRect(0, 0, 20, 20))};
     for (CCSprite* sprite : made) {
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(sprite->getTexture(), nullptr);

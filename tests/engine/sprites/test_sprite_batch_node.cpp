@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
-#include "engine/sprites/CCSprite.h"
-#include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
 #include "support/sprite_test_view.h"
 
 using namespace engine;
@@ -146,7 +146,7 @@ TEST_F(BatchNodeTest, ChangedSpritesRewriteTheirQuads)
         {"rotated about its corner", [](CCSprite* s) { s->setRotation(90); }, 65, 65, {0, 0, 128, 255}},
         {"smaller", [](CCSprite* s) { s->setScale(1); }, 61, 67, {0, 0, 128, 255}},
         {"scaled as a plain node", [](CCSprite* s) { static_cast<CCNode*>(s)->setScale(2); }, 66, 63,
-         {0, 0, 128, 255}},
+            {0, 0, 128, 255}},
         {"back to scale 1", [](CCSprite* s) { s->setScale(1); }, 61, 67, {0, 0, 128, 255}},
     };
     for (const Change& change : changes) {

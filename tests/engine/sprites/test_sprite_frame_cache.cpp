@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/base/CCDictionary.h"
+#include "engine/render/CCTexture2D.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrame.h"
-#include "engine/render/CCTexture2D.h"
 #include "support/sprite_test_view.h"
 #include "tools/fixtures/Plists.h"
 
@@ -28,7 +28,7 @@ namespace {
 //   from a 32 × 32 original, its centre (4, -6) from the original's centre.
 Image sheetImage()
 {
-    Image image = Image::solid(64, 64, Rgba{0, 0, 0, 0});
+    Image image = Image::solid(64, 64, Rgba {0, 0, 0, 0});
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             image.set(x, y, y < 8 ? (x < 8 ? kRed : kGreen) : (x < 8 ? kBlue : kWhite));
@@ -84,8 +84,8 @@ protected:
         const std::string texture = format == 0 ? name + ".png" : "atlas.png";
         EXPECT_TRUE(fixtures::writePng(dir.file("ui/" + texture), sheetImage()));
         const std::string plist = dir.file("ui/" + name + ".plist");
-        EXPECT_TRUE(fixtures::writePlist(plist, fixtures::spriteSheet(format, sheetFrames(format >= 2),
-                                                                      format == 0 ? "" : texture)));
+        EXPECT_TRUE(fixtures::writePlist(
+            plist, fixtures::spriteSheet(format, sheetFrames(format >= 2), format == 0 ? "" : texture)));
         return plist;
     }
 
@@ -100,7 +100,10 @@ protected:
         EXPECT_EQ(draw(sprite), 1u);
     }
 
-    void expectAt(int x, int y, Rgba colour) { EXPECT_TRUE(sameColour(pixel(64 + x, 64 + y), colour)) << x << ", " << y; }
+    void expectAt(int x, int y, Rgba colour)
+    {
+        EXPECT_TRUE(sameColour(pixel(64 + x, 64 + y), colour)) << x << ", " << y;
+    }
 };
 
 TEST_F(SpriteFrameCacheTest, EveryFormatDrawsItsFramesIncludingRotatedAndTrimmed)
@@ -216,7 +219,8 @@ TEST_F(SpriteFrameCacheTest, AListWhoseTextureIsMissingIsTriedAgain)
 
 TEST_F(SpriteFrameCacheTest, FrameKeysAreReadByFormat)
 {
-    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(writePng("t.png", sheetImage()).c_str());
+    CCTexture2D* texture =
+        CCTextureCache::sharedTextureCache()->addImage(writePng("t.png", sheetImage()).c_str());
     ASSERT_NE(texture, nullptr);
     auto frameDict = [](std::initializer_list<std::pair<const char*, PlistValue>> keys) {
         PlistValue d = PlistValue::dict();
@@ -240,25 +244,30 @@ TEST_F(SpriteFrameCacheTest, FrameKeysAreReadByFormat)
         CCSize original;
     } cases[] = {
         {"format 0 without metadata, negative original size",
-         sheet(-1, frameDict({{"x", PlistValue::real(1)}, {"y", PlistValue::real(2)}, {"width", PlistValue::real(3)},
-                              {"height", PlistValue::real(4)}, {"originalWidth", PlistValue::integer(-10)},
-                              {"originalHeight", PlistValue::integer(-12)}})),
-         true, CCRect(1, 2, 3, 4), false, CCSize(10, 12)},
+            sheet(-1,
+                frameDict(
+                    {{"x", PlistValue::real(1)}, {"y", PlistValue::real(2)}, {"width", PlistValue::real(3)},
+                        {"height", PlistValue::real(4)}, {"originalWidth", PlistValue::integer(-10)},
+                        {"originalHeight", PlistValue::integer(-12)}})),
+            true, CCRect(1, 2, 3, 4), false, CCSize(10, 12)},
         {"format 1 ignores rotated",
-         sheet(1, frameDict({{"frame", PlistValue::string("{{1,2},{3,4}}")}, {"rotated", PlistValue::boolean(true)},
-                             {"sourceSize", PlistValue::string("{5,6}")}})),
-         true, CCRect(1, 2, 3, 4), false, CCSize(5, 6)},
+            sheet(1,
+                frameDict({{"frame", PlistValue::string("{{1,2},{3,4}}")},
+                    {"rotated", PlistValue::boolean(true)}, {"sourceSize", PlistValue::string("{5,6}")}})),
+            true, CCRect(1, 2, 3, 4), false, CCSize(5, 6)},
         {"format 2 honours rotated",
-         sheet(2, frameDict({{"frame", PlistValue::string("{{1,2},{3,4}}")}, {"rotated", PlistValue::boolean(true)},
-                             {"sourceSize", PlistValue::string("{5,6}")}})),
-         true, CCRect(1, 2, 3, 4), true, CCSize(5, 6)},
+            sheet(2,
+                frameDict({{"frame", PlistValue::string("{{1,2},{3,4}}")},
+                    {"rotated", PlistValue::boolean(true)}, {"sourceSize", PlistValue::string("{5,6}")}})),
+            true, CCRect(1, 2, 3, 4), true, CCSize(5, 6)},
         {"format 3 takes the size from spriteSize",
-         sheet(3, frameDict({{"textureRect", PlistValue::string("{{7,8},{30,40}}")},
-                             {"spriteSize", PlistValue::string("{3,4}")},
-                             {"spriteSourceSize", PlistValue::string("{9,9}")}})),
-         true, CCRect(7, 8, 3, 4), false, CCSize(9, 9)},
+            sheet(3,
+                frameDict({{"textureRect", PlistValue::string("{{7,8},{30,40}}")},
+                    {"spriteSize", PlistValue::string("{3,4}")},
+                    {"spriteSourceSize", PlistValue::string("{9,9}")}})),
+            true, CCRect(7, 8, 3, 4), false, CCSize(9, 9)},
         {"unknown format", sheet(7, frameDict({{"frame", PlistValue::string("{{1,2},{3,4}}")}})), false,
-         CCRect(), false, CCSize()},
+            CCRect(), false, CCSize()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +292,8 @@ TEST_F(SpriteFrameCacheTest, FrameKeysAreReadByFormat)
 
 TEST_F(SpriteFrameCacheTest, AddingAFrameByHandReplacesButASheetDoesNot)
 {
-    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(writePng("t.png", sheetImage()).c_str());
+    CCTexture2D* texture =
+        CCTextureCache::sharedTextureCache()->addImage(writePng("t.png", sheetImage()).c_str());
     CCSpriteFrame* mine = CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, 2, 2));
     cache()->addSpriteFrame(mine, "plain");
     cache()->addSpriteFramesWithFile(writeSheet(1).c_str());
@@ -296,7 +306,8 @@ TEST_F(SpriteFrameCacheTest, AddingAFrameByHandReplacesButASheetDoesNot)
 
 TEST_F(SpriteFrameCacheTest, FramesKeepPointsAndPixels)
 {
-    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(writePng("t.png", sheetImage()).c_str());
+    CCTexture2D* texture =
+        CCTextureCache::sharedTextureCache()->addImage(writePng("t.png", sheetImage()).c_str());
     CCDirector* director = CCDirector::sharedDirector();
     director->changeContentScale(2);
     CCSpriteFrame* frame = CCSpriteFrame::createWithTexture(texture, CCRect(10, 20, 30, 40));

@@ -46,9 +46,9 @@ TEST_F(FntTest, LinesYieldTheirValues)
         font.lineHeight = 37;
         font.page = "a.png";
         font.crlf = crlf;
-        font.chars.push_back(fixtures::FntChar{65, 10, 20, 8, 12, -1, 3, 9});
-        font.chars.push_back(fixtures::FntChar{0x3042, 1, 2, 3, 4, 5, 6, 7});
-        font.kernings.push_back(fixtures::FntKerning{65, -3, -2});
+        font.chars.push_back(fixtures::FntChar {65, 10, 20, 8, 12, -1, 3, 9});
+        font.chars.push_back(fixtures::FntChar {0x3042, 1, 2, 3, 4, 5, 6, 7});
+        font.kernings.push_back(fixtures::FntKerning {65, -3, -2});
         CCBMFontConfiguration* c = parse(fixtures::fntText(font));
 
         EXPECT_EQ(1, c->getPadding().top);
@@ -90,17 +90,16 @@ TEST_F(FntTest, LinesYieldTheirValues)
 TEST_F(FntTest, OnlyTheNamedLineKindsAreRead)
 {
     ASSERT_TRUE(fixtures::writeFile(dir.file("ui/f.fnt"), std::string("x")));
-    CCBMFontConfiguration* c = parse(
-        "chars count=2\n"               // not a character
-        "kernings count=1\n"            // not a kerning pair
-        "info padding=9,9,9,9\n"        // "info face" is required
-        "common base=3 lineHeight=5\n"  // "common lineHeight" is required
-        "charx id=66 xadvance=4\n"      // begins with "char": a character
-        "char id=67 index=99 x=1\n"     // "x=" is not read out of "index="
-        "char id=68 xadvance=1\n"
-        "char id=68 xadvance=2\n"       // a repeated id: the last one counts
-        "page id=0 file=\"p.png\"\n"
-        "page id=1 file=\"q.png\"\n");  // a later page replaces the earlier
+    CCBMFontConfiguration* c = parse("chars count=2\n"  // not a character
+                                     "kernings count=1\n"  // not a kerning pair
+                                     "info padding=9,9,9,9\n"  // "info face" is required
+                                     "common base=3 lineHeight=5\n"  // "common lineHeight" is required
+                                     "charx id=66 xadvance=4\n"  // begins with "char": a character
+                                     "char id=67 index=99 x=1\n"  // "x=" is not read out of "index="
+                                     "char id=68 xadvance=1\n"
+                                     "char id=68 xadvance=2\n"  // a repeated id: the last one counts
+                                     "page id=0 file=\"p.png\"\n"
+                                     "page id=1 file=\"q.png\"\n");  // a later page replaces the earlier
     EXPECT_EQ(0, c->getPadding().top);
     EXPECT_EQ(0u, c->getCommonHeight());
     EXPECT_EQ(nullptr, c->m_pKerningDictionary);
@@ -163,4 +162,4 @@ TEST_F(FntTest, CacheKeepsOneConfigurationPerNameUntilRemoved)
     first->release();
 }
 
-} // namespace
+}  // namespace

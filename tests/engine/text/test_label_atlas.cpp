@@ -2,10 +2,10 @@
 // or map cell draws, colour and opacity of the atlas node, growth of the
 // atlas and refusal of images and maps that cannot be used.
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
-#include "engine/sprites/CCAtlasNode.h"
-#include "engine/text/CCLabelAtlas.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
+#include "engine/sprites/CCAtlasNode.h"
+#include "engine/text/CCLabelAtlas.h"
 #include "engine/tilemaps/CCTileMapAtlas.h"
 #include "support/sprite_test_view.h"
 #include "tools/fixtures/Fonts.h"
@@ -17,8 +17,8 @@
 #include <vector>
 
 using namespace engine;
-using spritetest::SpriteView;
 using spritetest::sameColour;
+using spritetest::SpriteView;
 
 namespace {
 
@@ -54,7 +54,8 @@ TEST_F(AtlasTest, EachByteDrawsItsCell)
     EXPECT_EQ(1u, draw(label));
     const int cells[] = {0, 1, 5, 9};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(sameColour(cellAt(i, 0), fixtures::cellColour(cells[i]))) << "byte " << i << " " << saveView("label_atlas");
+        EXPECT_TRUE(sameColour(cellAt(i, 0), fixtures::cellColour(cells[i])))
+            << "byte " << i << " " << saveView("label_atlas");
     EXPECT_TRUE(sameColour(cellAt(4, 0), spritetest::kBackground));
 
     // A shorter text draws only its own cells; a longer one grows the atlas.
@@ -87,7 +88,7 @@ TEST_F(AtlasTest, CellsCountRowByRowFromTheFirstCharacter)
         int index;
         float column, row;
     } cases[] = {
-        {0, 1, 1},   // 'A' - '0' = 17
+        {0, 1, 1},  // 'A' - '0' = 17
         {1, 0, 15},  // ' ' - '0' wraps to 240
         {2, 0, 0},
     };
@@ -114,7 +115,7 @@ TEST_F(AtlasTest, OpacityPremultipliesTheColourSent)
     EXPECT_EQ(128, label->getDrawColor().r);
     EXPECT_EQ(128, label->getDrawColor().b);
     EXPECT_EQ(255, label->getColor().r) << "the colour as set";
-    label->setColor(ccColor3B{255, 0, 0});
+    label->setColor(ccColor3B {255, 0, 0});
     EXPECT_EQ(128, label->getDrawColor().r);
     EXPECT_EQ(0, label->getDrawColor().g);
 
@@ -122,7 +123,7 @@ TEST_F(AtlasTest, OpacityPremultipliesTheColourSent)
     label->setPosition(CCPoint(10, 10));
     draw(label);
     fixtures::Rgba cell = fixtures::cellColour(0);
-    EXPECT_TRUE(sameColour(cellAt(0, 0), fixtures::Rgba{cell.r, 0, 0, 255}));
+    EXPECT_TRUE(sameColour(cellAt(0, 0), fixtures::Rgba {cell.r, 0, 0, 255}));
 }
 
 TEST_F(AtlasTest, LabelsFromPropertyLists)
@@ -155,7 +156,7 @@ TEST_F(AtlasTest, UnusableImagesGiveNoNode)
     } cases[] = {
         {"missing.png", 8, 8},
         {"chars.png", 0, 8},  // no tile size
-        {"chars.png", 40, 8}, // wider than the image: no whole tile
+        {"chars.png", 40, 8},  // wider than the image: no whole tile
         {"chars.png", 8, 33},
     };
     for (const Case& c : cases) {
@@ -172,8 +173,8 @@ protected:
     {
         AtlasTest::SetUp();
         std::vector<fixtures::Rgb> cells = {
-            {0, 0, 0}, {5, 50, 51}, {0, 9, 9}, // y = 0
-            {7, 70, 71}, {0, 0, 0}, {1, 10, 11}, // y = 1
+            {0, 0, 0}, {5, 50, 51}, {0, 9, 9},  // y = 0
+            {7, 70, 71}, {0, 0, 0}, {1, 10, 11},  // y = 1
         };
         ASSERT_TRUE(fixtures::writeFile(dir.file("map.tga"), fixtures::tileMapTga(3, 2, cells)));
     }
@@ -195,11 +196,12 @@ TEST_F(TileMapTest, CellsDrawTheirTilesColumnByColumn)
     map->setPosition(CCPoint(10, 10));
     EXPECT_EQ(1u, draw(map));
     struct Cell {
-        int x, y, tile; // tile -1: nothing drawn
+        int x, y, tile;  // tile -1: nothing drawn
     } cells[] = {{0, 0, -1}, {1, 0, 5}, {2, 0, -1}, {0, 1, 7}, {1, 1, -1}, {2, 1, 1}};
     for (const Cell& c : cells) {
         fixtures::Rgba expected = c.tile < 0 ? spritetest::kBackground : fixtures::cellColour(c.tile);
-        EXPECT_TRUE(sameColour(cellAt(c.x, c.y), expected)) << c.x << "," << c.y << " " << saveView("tile_map");
+        EXPECT_TRUE(sameColour(cellAt(c.x, c.y), expected))
+            << c.x << "," << c.y << " " << saveView("tile_map");
     }
 
     ccColor3B stored = map->tileAt(ccg(2, 0));
@@ -212,9 +214,9 @@ TEST_F(TileMapTest, SetTileChangesOnlyCellsThatHoldTiles)
 {
     CCTileMapAtlas* map = CCTileMapAtlas::create("chars.png", "map.tga", 8, 8);
     ASSERT_NE(nullptr, map);
-    map->setTile(ccColor3B{2, 20, 21}, ccg(1, 0));
-    map->setTile(ccColor3B{3, 30, 31}, ccg(0, 0)); // no tile there: ignored
-    map->setTile(ccColor3B{3, 30, 31}, ccg(5, 5)); // outside: ignored
+    map->setTile(ccColor3B {2, 20, 21}, ccg(1, 0));
+    map->setTile(ccColor3B {3, 30, 31}, ccg(0, 0));  // no tile there: ignored
+    map->setTile(ccColor3B {3, 30, 31}, ccg(5, 5));  // outside: ignored
     ccColor3B changed = map->tileAt(ccg(1, 0));
     EXPECT_EQ(2, changed.r);
     EXPECT_EQ(20, changed.g);
@@ -236,8 +238,8 @@ TEST_F(TileMapTest, SetTileChangesOnlyCellsThatHoldTiles)
 
 TEST_F(TileMapTest, UnusableMapsGiveNoNode)
 {
-    fixtures::Image rgba = fixtures::Image::solid(2, 2, fixtures::Rgba{1, 2, 3, 255});
-    ASSERT_TRUE(fixtures::writeFile(dir.file("rgba.tga"), fixtures::tgaBytes(rgba))); // 32 bits a cell
+    fixtures::Image rgba = fixtures::Image::solid(2, 2, fixtures::Rgba {1, 2, 3, 255});
+    ASSERT_TRUE(fixtures::writeFile(dir.file("rgba.tga"), fixtures::tgaBytes(rgba)));  // 32 bits a cell
     ASSERT_TRUE(fixtures::writeFile(dir.file("short.tga"), fixtures::tgaHeader(2, 4, 4, 24)));
     EXPECT_EQ(nullptr, CCTileMapAtlas::create("chars.png", "missing.tga", 8, 8));
     EXPECT_EQ(nullptr, CCTileMapAtlas::create("chars.png", "rgba.tga", 8, 8));
@@ -245,4 +247,4 @@ TEST_F(TileMapTest, UnusableMapsGiveNoNode)
     EXPECT_EQ(nullptr, CCTileMapAtlas::create("missing.png", "map.tga", 8, 8));
 }
 
-} // namespace
+}  // namespace

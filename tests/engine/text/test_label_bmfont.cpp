@@ -2,8 +2,8 @@
 // breaking at a width, alignment, reuse of glyphs, damaged text and the
 // one-draw-call drawing.
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
-#include "engine/text/CCLabelBMFont.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelBMFont.h"
 #include "support/sprite_test_view.h"
 #include "tools/fixtures/Fonts.h"
 
@@ -26,7 +26,7 @@ protected:
         SpriteView::SetUp();
         CCFileUtilsDesktop::setResourceRoot(dir.path());
         fixtures::FntFont font = fixtures::gridFont("ABCDEFGH ", 8, 10, 10, 12);
-        font.kernings.push_back(fixtures::FntKerning{'A', 'B', -5});
+        font.kernings.push_back(fixtures::FntKerning {'A', 'B', -5});
         ASSERT_TRUE(fixtures::writeBitmapFont(dir.path(), "fonts/grid.fnt", font));
     }
 
@@ -38,7 +38,7 @@ protected:
     }
 
     static CCLabelBMFont* label(const char* text, float width = kCCLabelAutomaticWidth,
-                                CCTextHAlignment alignment = kCCTextAlignmentLeft)
+        CCTextHAlignment alignment = kCCTextAlignmentLeft)
     {
         return CCLabelBMFont::create(text, "fonts/grid.fnt", width, alignment);
     }
@@ -85,7 +85,7 @@ TEST_F(BMFontLabelTest, GlyphsFollowTheFontMetricsWithoutKerning)
         float width, height;
     } cases[] = {
         {"A\nB", 10, 24},  // two lines
-        {"A\n", 10, 12},   // a trailing line feed adds no line
+        {"A\n", 10, 12},  // a trailing line feed adds no line
         {"AB\nABC", 30, 24},
     };
     for (const Case& c : cases) {
@@ -120,10 +120,16 @@ TEST_F(BMFontLabelTest, MissingCharactersAndDamagedTextTakeNoRoom)
         std::u16string codes;
     } cases[] = {
         {"\xC3\xA9", u"\u00E9"},
-        {"\xE3\x81\x82" "A", u"\u3042A"},
-        {"\x80" "A", u"\uFFFFA"},        // no lead byte
-        {"\xC3" "AB", u"\uFFFFB"},       // lead byte without its continuation
-        {"\xF0\x9F\x98\x80", u"\uF600"}, // above U+FFFF: upper bits lost
+        {"\xE3\x81\x82"
+         "A",
+            u"\u3042A"},
+        {"\x80"
+         "A",
+            u"\uFFFFA"},  // no lead byte
+        {"\xC3"
+         "AB",
+            u"\uFFFFB"},  // lead byte without its continuation
+        {"\xF0\x9F\x98\x80", u"\uF600"},  // above U+FFFF: upper bits lost
     };
     for (const Case& c : cases) {
         std::vector<unsigned short> codes = cc_utf8_to_utf16(c.text);
@@ -160,7 +166,7 @@ TEST_F(BMFontLabelTest, BreakingInsideWordsAlwaysMovesOn)
         std::u16string display;
     } cases[] = {
         {"ABCDEFGH", 25, u"AB\nCD\nEF\nGH"},
-        {"ABC", 5, u"A\nB\nC"}, // every glyph wider than the width: one per line
+        {"ABC", 5, u"A\nB\nC"},  // every glyph wider than the width: one per line
         {"AB ABCD", 25, u"AB \nAB\nCD"},
     };
     for (const Case& c : cases) {
@@ -187,7 +193,8 @@ TEST_F(BMFontLabelTest, LinesAlignInsideTheLongestLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
         CCLabelBMFont* l = label("AB\nA", kCCLabelAutomaticWidth, c.alignment);
-        expectCentres(centres(l, {0, 1, 3}), {CCPoint(c.ax, 19), CCPoint(c.bx, 19), CCPoint(c.secondLine, 7)});
+        expectCentres(
+            centres(l, {0, 1, 3}), {CCPoint(c.ax, 19), CCPoint(c.bx, 19), CCPoint(c.secondLine, 7)});
     }
     // Alignment set later lays out again from the text.
     CCLabelBMFont* l = label("AB\nA");
@@ -219,10 +226,11 @@ TEST_F(BMFontLabelTest, GlyphsAreReusedAndHiddenNotRemoved)
 
 TEST_F(BMFontLabelTest, AnotherFontSwapsMetricsAndSurvivesAPurge)
 {
-    ASSERT_TRUE(fixtures::writeBitmapFont(dir.path(), "fonts/wide.fnt", fixtures::gridFont("AB", 8, 10, 20, 12)));
+    ASSERT_TRUE(
+        fixtures::writeBitmapFont(dir.path(), "fonts/wide.fnt", fixtures::gridFont("AB", 8, 10, 20, 12)));
     CCLabelBMFont* l = label("AB");
     CCLabelBMFont::purgeCachedData();
-    l->setString("BA"); // the label keeps its font
+    l->setString("BA");  // the label keeps its font
     expectCentres(centres(l, {0, 1}), {CCPoint(4, 7), CCPoint(14, 7)});
 
     l->setFntFile("fonts/missing.fnt");
@@ -261,11 +269,11 @@ TEST_F(BMFontLabelTest, DrawsEachGlyphFromItsCellInOneCall)
     EXPECT_TRUE(spritetest::sameColour(pixel(19, 29), spritetest::kBackground)) << "the gap between glyphs";
 
     // Colour and opacity reach every glyph.
-    l->setColor(ccColor3B{255, 0, 0});
+    l->setColor(ccColor3B {255, 0, 0});
     clear();
     draw(l);
     fixtures::Rgba tinted = fixtures::cellColour(1);
-    EXPECT_TRUE(spritetest::sameColour(pixel(24, 29), fixtures::Rgba{tinted.r, 0, 0, 255}));
+    EXPECT_TRUE(spritetest::sameColour(pixel(24, 29), fixtures::Rgba {tinted.r, 0, 0, 255}));
 }
 
-} // namespace
+}  // namespace

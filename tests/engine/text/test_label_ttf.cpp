@@ -1,9 +1,9 @@
 // System-font labels: when a texture is made, what a label measures, and
 // where its text lands inside its box (by the inked pixels drawn).
 #include "engine/render/CCConfiguration.h"
+#include "engine/render/CCTexture2D.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
-#include "engine/render/CCTexture2D.h"
 #include "support/sprite_test_view.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 const char* kLatin = "DejaVu Sans";
 
 struct Ink {
-    int left = 1 << 20, bottom = 1 << 20, right = -1, top = -1; // GL pixels, inclusive
+    int left = 1 << 20, bottom = 1 << 20, right = -1, top = -1;  // GL pixels, inclusive
     bool any() const { return right >= left; }
 };
 
@@ -120,9 +120,8 @@ TEST_F(LabelTTFTest, LatinAndCJKTextMeasureAndDraw)
         const char* text;
         float minWidth;
     } cases[] = {
-        {"Castle", 40},
-        {"\xE6\xB1\x9F\xE6\x88\xB8\xE5\x9F\x8E", 3 * 18},        // three ideographs
-        {"\xE3\x81\x8B\xE3\x81\x9F\xE3\x81\xAA", 3 * 18},        // three kana
+        {"Castle", 40}, {"\xE6\xB1\x9F\xE6\x88\xB8\xE5\x9F\x8E", 3 * 18},  // three ideographs
+        {"\xE3\x81\x8B\xE3\x81\x9F\xE3\x81\xAA", 3 * 18},  // three kana
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -161,7 +160,8 @@ TEST_F(LabelTTFTest, TextWrapsInsideItsDimensions)
 {
     CCLabelTTF* line = CCLabelTTF::create("one", kLatin, 16);
     const float lineHeight = line->getContentSize().height;
-    CCLabelTTF* label = CCLabelTTF::create("one two three four five", kLatin, 16, CCSize(60, 100), kCCTextAlignmentLeft);
+    CCLabelTTF* label =
+        CCLabelTTF::create("one two three four five", kLatin, 16, CCSize(60, 100), kCCTextAlignmentLeft);
     EXPECT_FLOAT_EQ(60, label->getContentSize().width);
     EXPECT_FLOAT_EQ(100, label->getContentSize().height);
     Ink ink = drawnInk(label);
@@ -207,7 +207,7 @@ TEST_F(LabelTTFTest, AlignmentMovesTheTextInsideItsBox)
     struct Case {
         CCTextHAlignment h;
         CCTextVAlignment v;
-        int dx, dy; // GL y grows upwards: moving the text down lowers it
+        int dx, dy;  // GL y grows upwards: moving the text down lowers it
     } cases[] = {
         {kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop, roomX / 2, 0},
         {kCCTextAlignmentRight, kCCVerticalTextAlignmentTop, roomX, 0},
@@ -235,4 +235,4 @@ TEST_F(LabelTTFTest, AlignmentMovesTheTextInsideItsBox)
     EXPECT_EQ(base.top - roomY, moved.top);
 }
 
-} // namespace
+}  // namespace

@@ -7,10 +7,10 @@
 
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelAtlas.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/text/CCStatsDisplay.h"
-#include "engine/scene/CCScene.h"
 #include "support/scene_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Fonts.h"
@@ -97,4 +97,4 @@ TEST_F(DirectorStatsTest, HiddenStatisticsStillResetTheDrawCount)
     EXPECT_EQ("00.0", text(director->getFPSLabel()));
 }
 
-} // namespace
+}  // namespace

@@ -2,12 +2,12 @@
 // window reaching the holder, a text field's editing, placeholder and
 // listener.
 #include "engine/base/CCShellHooks.h"
+#include "engine/input/CCIMEDelegate.h"
+#include "engine/input/CCTextInputDispatcher.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/input/CCIMEDelegate.h"
 #include "engine/text/CCTextFieldTTF.h"
-#include "engine/input/CCTextInputDispatcher.h"
 #include "support/sprite_test_view.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +27,15 @@ std::vector<std::string> g_log;
 // A delegate that may always take and give up the keyboard and says so.
 class Recorder : public CCIMEDelegate {
 public:
-    explicit Recorder(const char* name) : m_name(name) {}
+    explicit Recorder(const char* name) : m_name(name) { }
     bool mayAttachWithIME() override { return true; }
     bool mayDetachWithIME() override { return true; }
     void attachedWithIME() override { g_log.push_back(m_name + " attached"); }
     void detachedWithIME() override { g_log.push_back(m_name + " detached"); }
-    void insertText(const char* text, int length) override { g_log.push_back(m_name + " text " + std::string(text, length)); }
+    void insertText(const char* text, int length) override
+    {
+        g_log.push_back(m_name + " text " + std::string(text, length));
+    }
     void deleteBackward() override { g_log.push_back(m_name + " delete"); }
     void keyboardWillShow(CCKeyboardFrameInfo&) override { g_log.push_back(m_name + " will show"); }
 
@@ -40,7 +43,7 @@ private:
     std::string m_name;
 };
 
-class PlainDelegate : public CCIMEDelegate {};
+class PlainDelegate : public CCIMEDelegate { };
 
 class Listener : public CCTextFieldListener {
 public:
@@ -115,7 +118,7 @@ TEST_F(TextInputTest, TheKeyboardChangesHandsOnlyWhenBothSidesAgree)
     Recorder first("first"), second("second");
     EXPECT_TRUE(first.attachWithIME());
     EXPECT_TRUE(second.attachWithIME());
-    EXPECT_EQ((std::vector<std::string>{"first attached", "first detached", "second attached"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"first attached", "first detached", "second attached"}), g_log);
     EXPECT_EQ(&second, dispatcher->getKeyboardHolder());
 
     // Text and backspaces go to the holder only; notices go to everyone.
@@ -125,8 +128,9 @@ TEST_F(TextInputTest, TheKeyboardChangesHandsOnlyWhenBothSidesAgree)
     dispatcher->deliverDeleteBackward();
     CCKeyboardFrameInfo info;
     dispatcher->deliverKeyboardWillShow(info);
-    EXPECT_EQ((std::vector<std::string>{"second text ab", "second delete", "first will show", "second will show"}),
-              g_log);
+    EXPECT_EQ(
+        (std::vector<std::string> {"second text ab", "second delete", "first will show", "second will show"}),
+        g_log);
 
     EXPECT_FALSE(first.detachWithIME()) << "only the holder detaches";
     {
@@ -149,8 +153,8 @@ TEST_F(TextInputTest, TypedTextEditsTheFieldByWholeCharacters)
     EXPECT_TRUE(window->isKeyboardVisible()) << "attaching shows the keyboard";
 
     type("a");
-    type("\xC3\xA9");         // two bytes
-    type("\xE6\x97\xA5");     // three bytes
+    type("\xC3\xA9");  // two bytes
+    type("\xE6\x97\xA5");  // three bytes
     EXPECT_STREQ("a\xC3\xA9\xE6\x97\xA5", name->getString());
     EXPECT_EQ(3, name->getCharCount());
 
@@ -160,7 +164,7 @@ TEST_F(TextInputTest, TypedTextEditsTheFieldByWholeCharacters)
     EXPECT_STREQ("a", name->getString());
     EXPECT_EQ(1, name->getCharCount());
     press(SDLK_BACKSPACE);
-    press(SDLK_BACKSPACE); // nothing left: nothing happens
+    press(SDLK_BACKSPACE);  // nothing left: nothing happens
     EXPECT_STREQ("", name->getString());
     EXPECT_EQ(0, name->getCharCount());
 
@@ -213,12 +217,12 @@ TEST_F(TextInputTest, ListenerRefusesSteps)
     dispatcher->deliverInsertText("x\ny", 3);
     EXPECT_STREQ("", name->getString());
     EXPECT_EQ(name, dispatcher->getKeyboardHolder()) << "a refused insertion keeps the keyboard";
-    EXPECT_EQ(std::vector<std::string>{"x"}, listener.inserts);
+    EXPECT_EQ(std::vector<std::string> {"x"}, listener.inserts);
 
     listener.noInsert = false;
     dispatcher->deliverInsertText("a\xC3\xA9", 3);
     name->deleteBackward();
-    EXPECT_EQ(std::vector<std::string>{"\xC3\xA9"}, listener.deletes);
+    EXPECT_EQ(std::vector<std::string> {"\xC3\xA9"}, listener.deletes);
 
     // A holder that refuses to let go keeps the keyboard.
     listener.noDetach = true;
@@ -264,4 +268,4 @@ TEST_F(TextInputTest, PlaceholderDrawsInItsColourWhileEmpty)
     name->detachWithIME();
 }
 
-} // namespace
+}  // namespace

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/transitions/CCTransition.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
-#include "engine/input/CCTouchDispatcher.h"
+#include "engine/transitions/CCTransition.h"
 #include "support/gl_context.h"
 #include "support/scene_fixture.h"
 
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    explicit RecordingScene(std::string name) : m_name(std::move(name)) {}
+    explicit RecordingScene(std::string name) : m_name(std::move(name)) { }
     std::string m_name;
 };
 
@@ -91,8 +91,8 @@ protected:
     {
         const CCSize win = director->getWinSize();
         const float scale = static_cast<float>(vmtest::readFramebuffer().width) / win.width;
-        vmtest::Pixels p = vmtest::readPixels(static_cast<int>(win.width / 2 * scale),
-                                              static_cast<int>(win.height / 2 * scale), 1, 1);
+        vmtest::Pixels p = vmtest::readPixels(
+            static_cast<int>(win.width / 2 * scale), static_cast<int>(win.height / 2 * scale), 1, 1);
         return p.at(0, 0)[channel];
     }
 };
@@ -122,7 +122,7 @@ TEST_F(TransitionTest, ShortBlackFadeSwitchesScenesWithTheExactLifeCycle)
     // outgoing scene is not told anything yet.
     frame();
     EXPECT_EQ(director->getRunningScene(), fade);
-    EXPECT_EQ(take(), Log{"B:enter"});
+    EXPECT_EQ(take(), Log {"B:enter"});
     CCLayerColor* layer = dynamic_cast<CCLayerColor*>(fade->getChildByTag(kSceneFade));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getZOrder(), 2);
@@ -152,7 +152,7 @@ TEST_F(TransitionTest, ShortBlackFadeSwitchesScenesWithTheExactLifeCycle)
         ++frames;
     }
     ASSERT_EQ(director->getRunningScene(), b);
-    EXPECT_EQ(take(), (Log{"A:exit", "B:enterDone", "A:cleanup"}));
+    EXPECT_EQ(take(), (Log {"A:exit", "B:enterDone", "A:cleanup"}));
     EXPECT_TRUE(touchesOn());
     EXPECT_EQ(fade->getChildByTag(kSceneFade), nullptr);
     EXPECT_TRUE(a->isVisible()) << "the outgoing scene is left visible";
@@ -192,7 +192,8 @@ TEST_F(TransitionTest, FadeDarkensTheOldSceneThenClearsOverTheNew)
     frame();
     EXPECT_EQ(centre(1), 255);
     if (HasFailure())
-        ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(vmtest::readFramebuffer(), "transition_fade");
+        ADD_FAILURE() << "frame saved at "
+                      << vmtest::saveFailureImage(vmtest::readFramebuffer(), "transition_fade");
 }
 
 TEST_F(TransitionTest, PushedTransitionLeavesTheOutgoingSceneUncleaned)
@@ -204,12 +205,12 @@ TEST_F(TransitionTest, PushedTransitionLeavesTheOutgoingSceneUncleaned)
     for (int i = 0; i < 8 && director->getRunningScene() != b; ++i)
         frame();
     ASSERT_EQ(director->getRunningScene(), b);
-    EXPECT_EQ(take(), (Log{"B:enter", "A:exit", "B:enterDone"}));
+    EXPECT_EQ(take(), (Log {"B:enter", "A:exit", "B:enterDone"}));
     EXPECT_EQ(director->getSceneStackCount(), 2u);
 
     director->popScene();
     frame();
-    EXPECT_EQ(take(), (Log{"B:exit", "B:cleanup", "~B", "A:enter", "A:enterDone"}));
+    EXPECT_EQ(take(), (Log {"B:exit", "B:cleanup", "~B", "A:enter", "A:enterDone"}));
 }
 
 TEST_F(TransitionTest, PlainTransitionNeverFinishesByItself)
@@ -228,7 +229,7 @@ TEST_F(TransitionTest, PlainTransitionNeverFinishesByItself)
         frame();
     EXPECT_EQ(director->getRunningScene(), transition);
     EXPECT_FALSE(touchesOn());
-    EXPECT_EQ(take(), Log{"B:enter"});
+    EXPECT_EQ(take(), Log {"B:enter"});
 
     // Something else completes it.
     transition->setScale(1);
@@ -241,7 +242,7 @@ TEST_F(TransitionTest, PlainTransitionNeverFinishesByItself)
     EXPECT_TRUE(b->getPosition().equals(CCPoint(0, 0)));
     EXPECT_FLOAT_EQ(b->getScale(), 1);
     EXPECT_TRUE(touchesOn());
-    EXPECT_EQ(take(), Log{"B:enterDone"});
+    EXPECT_EQ(take(), Log {"B:enterDone"});
 }
 
 TEST_F(TransitionTest, TransitionReplacedBeforeItFinishesGivesTouchesBack)
@@ -260,5 +261,5 @@ TEST_F(TransitionTest, TransitionReplacedBeforeItFinishesGivesTouchesBack)
     director->replaceScene(RecordingScene::make("E"));
     frame();
     EXPECT_TRUE(touchesOn());
-    EXPECT_EQ(take(), (Log{"B:enter", "A:exit", "B:enterDone", "A:cleanup", "~B", "~A"}));
+    EXPECT_EQ(take(), (Log {"B:enter", "A:exit", "B:enterDone", "A:cleanup", "~B", "~A"}));
 }

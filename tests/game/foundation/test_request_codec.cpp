@@ -14,10 +14,11 @@
 
 namespace {
 
-const unsigned char kIv[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                               0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+const unsigned char kIv[16] = {
+    0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
 
-std::string compress(const std::string& text, int windowBits) {
+std::string compress(const std::string& text, int windowBits)
+{
     z_stream s;
     std::memset(&s, 0, sizeof s);
     EXPECT_EQ(deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
@@ -31,17 +32,28 @@ std::string compress(const std::string& text, int windowBits) {
     deflateEnd(&s);
     return out;
 }
-std::string gzipOf(const std::string& text) { return compress(text, 31); }
-std::string zlibOf(const std::string& text) { return compress(text, 15); }
+std::string gzipOf(const std::string& text)
+{
+    return compress(text, 31);
+}
+std::string zlibOf(const std::string& text)
+{
+    return compress(text, 15);
+}
 
-uint32_t crcOf(const std::string& s) { return RequestCodec::crc32Of(s.data(), s.size()); }
+uint32_t crcOf(const std::string& s)
+{
+    return RequestCodec::crc32Of(s.data(), s.size());
+}
 
-std::string pkcs7Padded(const std::string& s) {
+std::string pkcs7Padded(const std::string& s)
+{
     size_t pad = 16 - s.size() % 16;
     return s + std::string(pad, char(pad));
 }
 
-TEST(RequestCodec, EncodedLayoutAndPadding) {
+TEST(RequestCodec, EncodedLayoutAndPadding)
+{
     struct Case {
         size_t payload;
         size_t encoded;
@@ -50,7 +62,8 @@ TEST(RequestCodec, EncodedLayoutAndPadding) {
         const std::string payload(c.payload, 'x');
         const std::string encoded = RequestCodec::encode(payload);
         EXPECT_EQ(encoded.size(), c.encoded) << "payload of " << c.payload;
-        if (c.payload == 0) continue;  // a bare header does not decode (see the decoding table)
+        if (c.payload == 0)
+            continue;  // a bare header does not decode (see the decoding table)
 
         RequestCodec::Frame frame;
         ASSERT_TRUE(RequestCodec::openFrame(encoded, frame)) << c.payload;
@@ -62,12 +75,14 @@ TEST(RequestCodec, EncodedLayoutAndPadding) {
     }
 }
 
-TEST(RequestCodec, HeaderText) {
+TEST(RequestCodec, HeaderText)
+{
     EXPECT_EQ(RequestCodec::formatHeader(0, 0, 0), "ok,0,0,0" + std::string(24, ' '));
     EXPECT_EQ(RequestCodec::formatHeader(1, 123, 4294967295u), "ok,1,123,4294967295" + std::string(13, ' '));
 }
 
-TEST(RequestCodec, FreshIvEveryCallWithoutTouchingRand) {
+TEST(RequestCodec, FreshIvEveryCallWithoutTouchingRand)
+{
     std::srand(4242);
     const int expected = std::rand();
     std::srand(4242);
@@ -96,7 +111,8 @@ TEST(RequestCodec, FreshIvEveryCallWithoutTouchingRand) {
     EXPECT_NE(parentIv, std::string(childIv, 16));
 }
 
-TEST(RequestCodec, DecodesGoodFramesAndReturnsBadOnesUnchanged) {
+TEST(RequestCodec, DecodesGoodFramesAndReturnsBadOnesUnchanged)
+{
     const std::string text = "{\"result\":[{\"data\":{\"gold\":12}}]}";
     const std::string gz = gzipOf(text);
     const std::string big(200000, 'z');
@@ -105,7 +121,7 @@ TEST(RequestCodec, DecodesGoodFramesAndReturnsBadOnesUnchanged) {
     struct Case {
         const char* name;
         std::string encoded;
-        bool decodes;     // false: the input comes back unchanged
+        bool decodes;  // false: the input comes back unchanged
         std::string out;  // expected text when it decodes
     } cases[] = {
         {"plain, whole blocks", RequestCodec::sealFrame(0, sixteen, crcOf(sixteen), kIv), true, sixteen},
@@ -114,12 +130,13 @@ TEST(RequestCodec, DecodesGoodFramesAndReturnsBadOnesUnchanged) {
         {"gzip", RequestCodec::sealFrame(1, gz, crcOf(text), kIv), true, text},
         {"zlib", RequestCodec::sealFrame(7, zlibOf(text), crcOf(text), kIv), true, text},
         {"gzip, grows many times", RequestCodec::sealFrame(1, bigGz, crcOf(big), kIv), true, big},
-        {"gzip, trailing padding ignored", RequestCodec::sealFrame(1, gz + "\x03\x03\x03", crcOf(text), kIv), true,
-         text},
+        {"gzip, trailing padding ignored", RequestCodec::sealFrame(1, gz + "\x03\x03\x03", crcOf(text), kIv),
+            true, text},
         {"gzip, wrong crc", RequestCodec::sealFrame(1, gz, crcOf(text) ^ 1u, kIv), false, ""},
         {"flag 1, length 0", RequestCodec::sealFrame(1, "", 0, kIv), false, ""},
         {"gzip, corrupt stream", RequestCodec::sealFrame(1, "\x1f\x8b garbage garbage", 0, kIv), false, ""},
-        {"gzip, cut short", RequestCodec::sealFrame(1, gz.substr(0, gz.size() / 2), crcOf(text), kIv), false, ""},
+        {"gzip, cut short", RequestCodec::sealFrame(1, gz.substr(0, gz.size() / 2), crcOf(text), kIv), false,
+            ""},
         {"empty payload", RequestCodec::encode(""), false, ""},
         {"plain JSON text", text, false, ""},
         {"16 bytes only", std::string(16, 'a'), false, ""},
@@ -134,7 +151,8 @@ TEST(RequestCodec, DecodesGoodFramesAndReturnsBadOnesUnchanged) {
     }
 }
 
-TEST(RequestCodec, ReusedOutputsGiveWhatTheValueFormsGive) {
+TEST(RequestCodec, ReusedOutputsGiveWhatTheValueFormsGive)
+{
     const std::string text = "{\"result\":[{\"data\":{\"gold\":12}}]}";
     const std::string gz = gzipOf(text);
     const std::string inputs[] = {
@@ -170,12 +188,14 @@ TEST(RequestCodec, ReusedOutputsGiveWhatTheValueFormsGive) {
 // An encoded message whose plain text starts with `header32` (any bytes):
 // seal a frame whose body is header32 + body, then drop the outer header's
 // two cipher blocks. In CBC the second dropped block serves as the new IV.
-std::string frameWithHeader(const std::string& header32, const std::string& body) {
+std::string frameWithHeader(const std::string& header32, const std::string& body)
+{
     const std::string outer = RequestCodec::sealFrame(0, header32 + body, 0, kIv);
     return outer.substr(16 + 16, 16) + outer.substr(16 + 32);
 }
 
-TEST(RequestCodec, BadHeadersComeBackUnchanged) {
+TEST(RequestCodec, BadHeadersComeBackUnchanged)
+{
     const std::string text = "{\"a\":1}";
     const std::string gz = gzipOf(text);
     struct Case {
@@ -201,7 +221,8 @@ TEST(RequestCodec, BadHeadersComeBackUnchanged) {
     EXPECT_EQ(RequestCodec::decode(frameWithHeader(good, gz)), text);
 }
 
-std::string hex(const unsigned char* bytes, size_t n) {
+std::string hex(const unsigned char* bytes, size_t n)
+{
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (size_t i = 0; i < n; ++i) {
@@ -212,21 +233,24 @@ std::string hex(const unsigned char* bytes, size_t n) {
 }
 
 // Runs the openssl command over `input`; false when it cannot run.
-bool opensslEnc(const std::string& mode, const std::string& input, bool pad, std::string& output) {
+bool opensslEnc(const std::string& mode, const std::string& input, bool pad, std::string& output)
+{
     fixtures::TempDir dir;
     const std::string in = dir.file("in"), out = dir.file("out");
-    if (dir.path().empty() || !fixtures::writeFile(in, input)) return false;
-    const std::string key =
-        hex(reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey), GatewaySecrets::kCodecKeyLength);
+    if (dir.path().empty() || !fixtures::writeFile(in, input))
+        return false;
+    const std::string key = hex(
+        reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey), GatewaySecrets::kCodecKeyLength);
     const std::string command = "openssl enc -aes-128-cbc " + mode + " -K " + key + " -iv " + hex(kIv, 16) +
-                                (pad ? "" : " -nopad") + " -in " + in + " -out " + out + " 2>/dev/null";
+        (pad ? "" : " -nopad") + " -in " + in + " -out " + out + " 2>/dev/null";
     const bool ran = std::system(command.c_str()) == 0;
     const fixtures::Bytes bytes = fixtures::readFile(out);
     output.assign(bytes.begin(), bytes.end());
     return ran;
 }
 
-TEST(RequestCodec, AgreesWithTheOpensslCommand) {
+TEST(RequestCodec, AgreesWithTheOpensslCommand)
+{
     for (const std::string& payload : {std::string("hello"), std::string(16, 'q'), std::string(1000, 'w')}) {
         const std::string plain = RequestCodec::formatHeader(0, payload.size(), crcOf(payload)) + payload;
         const bool pad = payload.size() % 16 != 0;
@@ -238,7 +262,8 @@ TEST(RequestCodec, AgreesWithTheOpensslCommand) {
         EXPECT_EQ(ours.substr(16), theirs) << "payload of " << payload.size();
 
         // And the other way: what the command encrypts, the codec decodes.
-        const std::string decoded = RequestCodec::decode(std::string(reinterpret_cast<const char*>(kIv), 16) + theirs);
+        const std::string decoded =
+            RequestCodec::decode(std::string(reinterpret_cast<const char*>(kIv), 16) + theirs);
         EXPECT_EQ(decoded, pad ? pkcs7Padded(payload) : payload);
 
         std::string back;
@@ -247,7 +272,8 @@ TEST(RequestCodec, AgreesWithTheOpensslCommand) {
     }
 }
 
-TEST(RequestCodec, InflateGzip) {
+TEST(RequestCodec, InflateGzip)
+{
     const std::string text(1 << 20, '\0');  // compresses about a thousand to one
     const std::string gz = gzipOf(text);
     char* out = nullptr;

@@ -28,17 +28,20 @@ struct Reply {
     JsonValue json() const { return JsonValue::parseString(body); }
 };
 
-size_t collectBody(char* data, size_t size, size_t n, void* user) {
+size_t collectBody(char* data, size_t size, size_t n, void* user)
+{
     static_cast<std::string*>(user)->append(data, size * n);
     return size * n;
 }
 
-size_t collectHeader(char* data, size_t size, size_t n, void* user) {
+size_t collectHeader(char* data, size_t size, size_t n, void* user)
+{
     std::string line(data, size * n);
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
         std::string name = line.substr(0, colon);
-        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(' '));
         value.erase(value.find_last_not_of("\r\n ") + 1);
@@ -49,11 +52,13 @@ size_t collectHeader(char* data, size_t size, size_t n, void* user) {
 
 // One transfer; `post` null means GET.
 Reply transfer(const std::string& url, const std::string* post, const std::vector<std::string>& headers = {},
-               long timeoutMs = 10000) {
+    long timeoutMs = 10000)
+{
     Reply reply;
     CURL* curl = curl_easy_init();
     curl_slist* list = nullptr;
-    for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+    for (const std::string& h : headers)
+        list = curl_slist_append(list, h.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -61,7 +66,8 @@ Reply transfer(const std::string& url, const std::string* post, const std::vecto
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
-    if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    if (list)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     if (post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post->data());
@@ -74,14 +80,17 @@ Reply transfer(const std::string& url, const std::string* post, const std::vecto
     return reply;
 }
 
-Reply post(const std::string& url, const std::string& body, long timeoutMs = 10000) {
+Reply post(const std::string& url, const std::string& body, long timeoutMs = 10000)
+{
     return transfer(url, &body, {}, timeoutMs);
 }
-Reply get(const std::string& url, const std::vector<std::string>& headers = {}) {
+Reply get(const std::string& url, const std::vector<std::string>& headers = {})
+{
     return transfer(url, nullptr, headers);
 }
 
-std::string urlEncode(const std::string& text) {
+std::string urlEncode(const std::string& text)
+{
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
@@ -97,7 +106,8 @@ std::string urlEncode(const std::string& text) {
 }
 
 // The envelope the game sends: signed data text, compact, encoded.
-std::string gatewayBody(const std::string& sid, const JsonArray& requests, const std::string& signatureSalt) {
+std::string gatewayBody(const std::string& sid, const JsonArray& requests, const std::string& signatureSalt)
+{
     JsonArray head;
     head.push_back("10001");
     head.push_back("5000001700000000");
@@ -117,7 +127,8 @@ std::string gatewayBody(const std::string& sid, const JsonArray& requests, const
     return RequestCodec::encode(envelope.toCompactString());
 }
 
-JsonValue request(const char* name) {
+JsonValue request(const char* name)
+{
     JsonArray r;
     r.push_back(name);
     return JsonValue(r);
@@ -129,8 +140,10 @@ protected:
 
     void SetUp() override { startServer({}); }
 
-    void startServer(std::map<std::string, devserver::Fault> faults) {
-        if (server_) server_->stop();
+    void startServer(std::map<std::string, devserver::Fault> faults)
+    {
+        if (server_)
+            server_->stop();
         devserver::DevServerOptions options;
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.stallMilliseconds = 60000;  // ended early when the server stops
@@ -145,36 +158,43 @@ protected:
 
     std::string account(const char* path) const { return base_ + "/account" + path; }
 
-    JsonValue loginTester() {
-        Reply r = post(account("/login.php"), "email=tester%40example.com&password=secret1&mac=dev1&platform=appstore"
-                                              "&machine=pc&idfa=0&from_third_platform=0");
+    JsonValue loginTester()
+    {
+        Reply r = post(account("/login.php"),
+            "email=tester%40example.com&password=secret1&mac=dev1&platform=appstore"
+            "&machine=pc&idfa=0&from_third_platform=0");
         EXPECT_EQ(r.status, 200);
         return r.json();
     }
 
     // Logs the tester in to server 1 and returns the game-server login reply.
-    JsonValue gameLogin(std::string* gameBase = nullptr) {
+    JsonValue gameLogin(std::string* gameBase = nullptr)
+    {
         JsonValue login = loginTester();
         JsonValue& server = login["data"]["game_server"][0];
         std::ostringstream playerData;
         playerData << login["data"]["player_data"];
         const std::string body = "select_token=" + urlEncode(server["select_token"].stringOrEmpty()) +
-                                 "&sns_url=" + urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
-                                 "&player_data=" + urlEncode(playerData.str());
-        if (gameBase) *gameBase = server["game_base_url"].stringOrEmpty();
+            "&sns_url=" + urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
+            "&player_data=" + urlEncode(playerData.str());
+        if (gameBase)
+            *gameBase = server["game_base_url"].stringOrEmpty();
         Reply r = post(server["game_base_url"].stringOrEmpty(), body);
         EXPECT_EQ(r.status, 200);
         return r.json();
     }
 
-    void control(const std::string& what, const std::string& body) {
+    void control(const std::string& what, const std::string& body)
+    {
         Reply r = post(base_ + "/_control/" + what, body);
         ASSERT_EQ(r.status, 200) << what << " " << body << ": " << r.body;
     }
 
-    bool logHas(const std::string& text) const {
+    bool logHas(const std::string& text) const
+    {
         for (const std::string& line : server_->logLines())
-            if (line.find(text) != std::string::npos) return true;
+            if (line.find(text) != std::string::npos)
+                return true;
         return false;
     }
 
@@ -182,7 +202,8 @@ protected:
     std::string base_;
 };
 
-TEST_F(DevServerTest, ConfigurationAndAccountEndpoints) {
+TEST_F(DevServerTest, ConfigurationAndAccountEndpoints)
+{
     Reply config = post(base_ + "/router.php", "ver=1.0.0");
     ASSERT_EQ(config.status, 200);
     EXPECT_EQ(config.json()["result"].intOrZero(), 1);
@@ -200,14 +221,16 @@ TEST_F(DevServerTest, ConfigurationAndAccountEndpoints) {
         {"/can_visitor.php", "&mac=visitor%2Ddevice%2D1", 1, "data", 1},
         {"/can_visitor.php", "&mac=fresh", 1, "data", 0},
         {"/login.php", "email=tester%40example.com&password=wrong&mac=m", 0, "data", 1},
-        {"/visitor_login.php", "mac=fresh&platform=appstore&machine=pc&idfa=0&from_third_platform=0", 1, nullptr, 0},
+        {"/visitor_login.php", "mac=fresh&platform=appstore&machine=pc&idfa=0&from_third_platform=0", 1,
+            nullptr, 0},
         {"/can_visitor.php", "&mac=fresh", 1, "data", 1},
         {"/register.php", "email=&password=x&from_third_platform=0&mac=m", 0, "data", 0},
         {"/register.php", "email=tester@example.com&password=secret9&mac=m", 0, "data", 1},
         {"/register.php", "email=nobody&password=secret9&mac=m", 0, "data", 2},
         {"/register.php", "email=new@example.com&password=123&mac=m", 0, "data", 3},
         {"/register.php", "email=new@example.com&password=secret9&bind=1&mac=unknown", 0, "data", 4},
-        {"/register.php", "email=new@example.com&password=secret9&bind=1&mac=fresh&idfa=0&machine=pc", 1, nullptr, 0},
+        {"/register.php", "email=new@example.com&password=secret9&bind=1&mac=fresh&idfa=0&machine=pc", 1,
+            nullptr, 0},
         {"/can_visitor.php", "&mac=fresh", 1, "data", 0},  // the visitor became an e-mail account
         {"/login.php", "email=new%40example.com&password=secret9&mac=fresh", 1, nullptr, 0},
         {"/forgot_password.php", "email=&mac=m&platform=appstore&machine=pc", 0, "data", 10000},
@@ -226,7 +249,8 @@ TEST_F(DevServerTest, ConfigurationAndAccountEndpoints) {
         JsonValue reply = r.json();
         ASSERT_TRUE(reply.holdsObject()) << r.body;
         EXPECT_EQ(reply["result"].intOrZero(), row.result) << row.path << " " << row.body;
-        if (row.codeKey) EXPECT_EQ(reply[row.codeKey].intOrZero(), row.code) << row.path << " " << row.body;
+        if (row.codeKey)
+            EXPECT_EQ(reply[row.codeKey].intOrZero(), row.code) << row.path << " " << row.body;
     }
 
     JsonValue login = loginTester();
@@ -238,11 +262,12 @@ TEST_F(DevServerTest, ConfigurationAndAccountEndpoints) {
     for (const JsonValue& s : servers.arrayOrEmpty()) {
         EXPECT_FALSE(s["select_token"].stringOrEmpty().empty());
         EXPECT_EQ(s["game_base_url"].stringOrEmpty(),
-                  base_ + "/game/" + std::to_string(s["server_id"].intOrZero()) + "/");
+            base_ + "/game/" + std::to_string(s["server_id"].intOrZero()) + "/");
     }
 }
 
-TEST_F(DevServerTest, GameServerLoginAndHotUpdate) {
+TEST_F(DevServerTest, GameServerLoginAndHotUpdate)
+{
     const long long before = (long long)std::time(nullptr);
     JsonValue reply = gameLogin();
     ASSERT_EQ(reply["result"].intOrZero(), 1);
@@ -256,9 +281,8 @@ TEST_F(DevServerTest, GameServerLoginAndHotUpdate) {
     JsonValue login = loginTester();
     const JsonValue& closed = login["data"]["game_server"][2];
     ASSERT_EQ(closed["maintenance"].intOrZero(), 1);
-    for (const std::string& body :
-         {std::string("select_token=nope&sns_url=x&player_data=%7B%7D"),
-          "select_token=" + closed["select_token"].stringOrEmpty() + "&sns_url=x&player_data=%7B%7D"}) {
+    for (const std::string& body : {std::string("select_token=nope&sns_url=x&player_data=%7B%7D"),
+             "select_token=" + closed["select_token"].stringOrEmpty() + "&sns_url=x&player_data=%7B%7D"}) {
         Reply refused = post(closed["game_base_url"].stringOrEmpty(), body);
         EXPECT_EQ(refused.status, 200);
         EXPECT_EQ(refused.json()["result"].intOrZero(), 0);
@@ -280,8 +304,8 @@ TEST_F(DevServerTest, GameServerLoginAndHotUpdate) {
         Reply rest = get(fileBase + path, {"Range: bytes=3-"});
         EXPECT_EQ(rest.status, 206) << path;
         EXPECT_EQ(rest.body, file.body.substr(3)) << path;
-        EXPECT_EQ(rest.headers["content-range"], "bytes 3-" + std::to_string(file.body.size() - 1) + "/" +
-                                                     std::to_string(file.body.size()));
+        EXPECT_EQ(rest.headers["content-range"],
+            "bytes 3-" + std::to_string(file.body.size() - 1) + "/" + std::to_string(file.body.size()));
 
         Reply past = get(fileBase + path, {"Range: bytes=" + std::to_string(file.body.size()) + "-"});
         EXPECT_EQ(past.status, 416) << path;
@@ -293,7 +317,8 @@ TEST_F(DevServerTest, GameServerLoginAndHotUpdate) {
     EXPECT_EQ(missing.body, "");
 }
 
-TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode) {
+TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode)
+{
     std::string gameBase;
     const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
     JsonArray requests;
@@ -310,7 +335,8 @@ TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode) {
         RequestCodec::Frame frame;
         const bool framed = RequestCodec::openFrame(r.body, frame);
         EXPECT_EQ(framed, std::string(mode) != "plain") << mode;
-        if (framed) EXPECT_EQ(frame.flag != 0, std::string(mode) == "gzip") << mode;
+        if (framed)
+            EXPECT_EQ(frame.flag != 0, std::string(mode) == "gzip") << mode;
 
         JsonValue reply = JsonValue::parseString(RequestCodec::decode(r.body));
         ASSERT_EQ(reply["result"].size(), 3u) << mode;
@@ -336,13 +362,14 @@ TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode) {
     echo.push_back(42);
     JsonArray one;
     one.push_back(JsonValue(echo));
-    JsonValue reply = JsonValue::parseString(
-        RequestCodec::decode(post(gameBase + "gateway.php", gatewayBody(sid, one, GatewaySecrets::kSignatureSalt)).body));
+    JsonValue reply = JsonValue::parseString(RequestCodec::decode(
+        post(gameBase + "gateway.php", gatewayBody(sid, one, GatewaySecrets::kSignatureSalt)).body));
     EXPECT_EQ(reply["result"][0]["data"]["echo"].intOrZero(), 42);
     EXPECT_EQ(reply["result"][0]["data"]["coin"].intOrZero(), 5200);
 }
 
-TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine) {
+TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
+{
     std::string gameBase;
     const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
     JsonArray requests;
@@ -383,7 +410,8 @@ TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine) {
     }
 
     // An unknown session is no malformed request: the client is told to start over.
-    Reply stale = post(gameBase + "gateway.php", gatewayBody("stale", requests, GatewaySecrets::kSignatureSalt));
+    Reply stale =
+        post(gameBase + "gateway.php", gatewayBody("stale", requests, GatewaySecrets::kSignatureSalt));
     EXPECT_EQ(stale.status, 200);
     EXPECT_EQ(JsonValue::parseString(RequestCodec::decode(stale.body))["err_id"].intOrZero(), 2);
 
@@ -391,7 +419,8 @@ TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine) {
     EXPECT_EQ(post(base_ + "/router.php", "ver=1").status, 200);
 }
 
-TEST_F(DevServerTest, InjectedFaults) {
+TEST_F(DevServerTest, InjectedFaults)
+{
     std::string gameBase;
     const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
     JsonArray two;
@@ -411,61 +440,62 @@ TEST_F(DevServerTest, InjectedFaults) {
         std::function<void(const Reply&)> check;
     } cases[] = {
         {"config", "http500", [&] { return post(base_ + "/router.php", "ver=1"); },
-         [](const Reply& r) { EXPECT_EQ(r.status, 500); }},
+            [](const Reply& r) { EXPECT_EQ(r.status, 500); }},
         {"login", "garbage", [&] { return post(account("/login.php"), "email=a&password=b&mac=c"); },
-         [](const Reply& r) {
-             EXPECT_EQ(r.status, 200);
-             EXPECT_TRUE(r.json().holdsNull());
-         }},
+            [](const Reply& r) {
+                EXPECT_EQ(r.status, 200);
+                EXPECT_TRUE(r.json().holdsNull());
+            }},
         {"gateway", "garbage", [&] { return post(gateway, batch); },
-         [](const Reply& r) {
-             EXPECT_EQ(r.status, 200);
-             EXPECT_TRUE(JsonValue::parseString(RequestCodec::decode(r.body)).holdsNull());
-         }},
+            [](const Reply& r) {
+                EXPECT_EQ(r.status, 200);
+                EXPECT_TRUE(JsonValue::parseString(RequestCodec::decode(r.body)).holdsNull());
+            }},
         {"login", "no_result",
-         [&] { return post(account("/login.php"), "email=tester%40example.com&password=secret1&mac=c"); },
-         [](const Reply& r) {
-             JsonValue v = r.json();
-             EXPECT_TRUE(v["data"]["game_server"].holdsArray());
-             EXPECT_FALSE(v.hasMember("result"));
-         }},
+            [&] { return post(account("/login.php"), "email=tester%40example.com&password=secret1&mac=c"); },
+            [](const Reply& r) {
+                JsonValue v = r.json();
+                EXPECT_TRUE(v["data"]["game_server"].holdsArray());
+                EXPECT_FALSE(v.hasMember("result"));
+            }},
         {"gateway", "no_result", [&] { return post(gateway, batch); },
-         [](const Reply& r) {
-             JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
-             EXPECT_TRUE(v.holdsObject());
-             EXPECT_FALSE(v.hasMember("result"));
-         }},
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_TRUE(v.holdsObject());
+                EXPECT_FALSE(v.hasMember("result"));
+            }},
         {"gateway", "short_result", [&] { return post(gateway, batch); },
-         [](const Reply& r) {
-             JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
-             EXPECT_EQ(v["result"].size(), 1u);
-         }},
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_EQ(v["result"].size(), 1u);
+            }},
         {"gateway", "err_id", [&] { return post(gateway, batch); },
-         [](const Reply& r) {
-             JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
-             EXPECT_FALSE(v["err_id"].holdsNull());
-         }},
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_FALSE(v["err_id"].holdsNull());
+            }},
         {"gateway", "bad_crc", [&] { return post(gateway, batch); },
-         [](const Reply& r) {
-             RequestCodec::Frame frame;
-             ASSERT_TRUE(RequestCodec::openFrame(r.body, frame));
-             EXPECT_NE(frame.flag, 0);
-             EXPECT_EQ(RequestCodec::decode(r.body), r.body);  // rejected by the CRC check
-         }},
+            [](const Reply& r) {
+                RequestCodec::Frame frame;
+                ASSERT_TRUE(RequestCodec::openFrame(r.body, frame));
+                EXPECT_NE(frame.flag, 0);
+                EXPECT_EQ(RequestCodec::decode(r.body), r.body);  // rejected by the CRC check
+            }},
         {"hot_file", "bad_md5", [&] { return get(fileUrl); },
-         [&](const Reply& r) {
-             EXPECT_EQ(r.status, 200);
-             EXPECT_NE(md5Hex(r.body), firstEntry["md5"].stringOrEmpty());
-         }},
+            [&](const Reply& r) {
+                EXPECT_EQ(r.status, 200);
+                EXPECT_NE(md5Hex(r.body), firstEntry["md5"].stringOrEmpty());
+            }},
         {"hot_list", "cut_short", [&] { return get(base_ + "/hot/hot_update_file.json"); },
-         [&](const Reply& r) {
-             EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
-             EXPECT_LT(r.body.size(), list.body.size());
-         }},
+            [&](const Reply& r) {
+                EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
+                EXPECT_LT(r.body.size(), list.body.size());
+            }},
         {"gateway", "cut_short", [&] { return post(gateway, batch); },
-         [](const Reply& r) { EXPECT_EQ(r.code, CURLE_PARTIAL_FILE); }},
-        {"game_login", "stall", [&] { return post(gameBase, "select_token=x&sns_url=y&player_data=%7B%7D", 300); },
-         [](const Reply& r) { EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT); }},
+            [](const Reply& r) { EXPECT_EQ(r.code, CURLE_PARTIAL_FILE); }},
+        {"game_login", "stall",
+            [&] { return post(gameBase, "select_token=x&sns_url=y&player_data=%7B%7D", 300); },
+            [](const Reply& r) { EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT); }},
     };
     for (const Case& c : cases) {
         control("fault", std::string("endpoint=") + c.endpoint + "&kind=" + c.kind + "&times=1");
@@ -486,7 +516,8 @@ TEST_F(DevServerTest, InjectedFaults) {
     EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 200);
 }
 
-TEST_F(DevServerTest, FaultsChosenAtStart) {
+TEST_F(DevServerTest, FaultsChosenAtStart)
+{
     startServer({{"can_visitor", devserver::Fault::Http500}});
     EXPECT_EQ(post(account("/can_visitor.php"), "&mac=x").status, 500);
     EXPECT_EQ(post(account("/can_visitor.php"), "&mac=x").status, 500);

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/CCAccelerometer.h"
-#include "engine/platform/desktop/CCApplication.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCShellHooks.h"
+#include "engine/platform/CCAccelerometer.h"
 #include "engine/platform/desktop/CCAccelerometerDispatcher.h"
+#include "engine/platform/desktop/CCApplication.h"
 #include "engine/platform/desktop/CCDevice.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 
@@ -18,14 +18,14 @@ namespace {
 
 class TestApp : public CCApplication {
 public:
-    explicit TestApp(bool launches) : m_launches(launches) {}
+    explicit TestApp(bool launches) : m_launches(launches) { }
     bool didFinishLaunching() override
     {
         ++launched;
         return m_launches;
     }
-    void didEnterBackground() override {}
-    void willEnterForeground() override {}
+    void didEnterBackground() override { }
+    void willEnterForeground() override { }
 
     int launched = 0;
 
@@ -54,10 +54,17 @@ TEST_F(ApplicationPlatform, LanguageOfTheFirstPreferredLocale)
         const char* locale;
         int language;
     } cases[] = {
-        {"zh-Hant", kLanguageChinese}, {"pt-BR", kLanguageEnglish}, {"ja", 7},
-        {"fr_FR.UTF-8", kLanguageFrench}, {"it-IT", kLanguageItalian}, {"DE", kLanguageGerman},
-        {"es-419", kLanguageSpanish}, {"ru", kLanguageRussian}, {"en-GB", kLanguageEnglish},
-        {"zz", kLanguageEnglish}, {"jav", kLanguageEnglish},
+        {"zh-Hant", kLanguageChinese},
+        {"pt-BR", kLanguageEnglish},
+        {"ja", 7},
+        {"fr_FR.UTF-8", kLanguageFrench},
+        {"it-IT", kLanguageItalian},
+        {"DE", kLanguageGerman},
+        {"es-419", kLanguageSpanish},
+        {"ru", kLanguageRussian},
+        {"en-GB", kLanguageEnglish},
+        {"zz", kLanguageEnglish},
+        {"jav", kLanguageEnglish},
     };
     TestApp app(false);
     for (const Case& c : cases) {
@@ -190,7 +197,7 @@ TEST_F(ApplicationPlatform, ManualStepsAdvanceTheClockByTheFixedDelta)
 TEST_F(ApplicationPlatform, SettableClockBehindTimeOfDay)
 {
     CCClock::set(50, 900000);
-    ccTimeValue t{};
+    ccTimeValue t {};
     EXPECT_EQ(ccGetTimeOfDay(&t, nullptr), 0);
     EXPECT_EQ(t.tv_sec, 50);
     EXPECT_EQ(t.tv_usec, 900000);

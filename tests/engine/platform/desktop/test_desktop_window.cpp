@@ -173,8 +173,11 @@ TEST_F(DesktopWindow, MouseIsTouchZeroAndFingersAreTouchesOfTheirOwn)
     window->handleEvent(synthetic);
 
     std::vector<TouchRecord> expected = {
-        {"began", 0, 100.0f, 200.0f}, {"began", 1, 480.0f, 160.0f}, {"moved", 0, 110.0f, 210.0f},
-        {"ended", 1, 480.0f, 320.0f}, {"ended", 0, 120.0f, 220.0f},
+        {"began", 0, 100.0f, 200.0f},
+        {"began", 1, 480.0f, 160.0f},
+        {"moved", 0, 110.0f, 210.0f},
+        {"ended", 1, 480.0f, 320.0f},
+        {"ended", 0, 120.0f, 220.0f},
     };
     ASSERT_EQ(recorder.log.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -234,8 +237,8 @@ TEST_F(DesktopWindow, TypedTextAndBackspaceReachTheTextHooksOnlyWhileTheKeyboard
 
     EXPECT_EQ(typed, "\xE6\x97\xA5\n");
     EXPECT_EQ(backspaces, 1);
-    std::vector<int> expectedNotices = {kCCKeyboardWillShow, kCCKeyboardDidShow, kCCKeyboardWillHide,
-                                        kCCKeyboardDidHide};
+    std::vector<int> expectedNotices = {
+        kCCKeyboardWillShow, kCCKeyboardDidShow, kCCKeyboardWillHide, kCCKeyboardDidHide};
     EXPECT_EQ(notices, expectedNotices);
 }
 

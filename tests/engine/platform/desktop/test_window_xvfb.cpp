@@ -57,7 +57,7 @@ public:
             }
             std::string fd = std::to_string(fds[1]);
             execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+                "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -66,7 +66,7 @@ public:
             return false;
         }
         std::string number;
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p {fds[0], POLLIN, 0};
         char c = 0;
         // The server writes its display number and a newline when it is ready.
         while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {

@@ -88,7 +88,7 @@ TEST(JsonAccess, ElementAccess)
     JsonValue v = parse("[10,20]");
     EXPECT_EQ(v[1].intOrZero(), 20);
     EXPECT_EQ(v[1u].intOrZero(), 20);
-    EXPECT_EQ(v[std::size_t{0}].intOrZero(), 10);
+    EXPECT_EQ(v[std::size_t {0}].intOrZero(), 10);
 
     // Writing past the end grows the array with nulls.
     v[4] = "e";
@@ -160,8 +160,8 @@ TEST(JsonKinds, NumbersAreNotConvertedBetweenKinds)
         EXPECT_EQ(v.boolOrFalse(), c.asBool);
         EXPECT_EQ(v.arrayOrEmpty().size(), c.arraySize);
         EXPECT_EQ(v.objectOrEmpty().size(), c.objectSize);
-        const bool tests[] = {v.holdsString(), v.holdsInt(), v.holdsDouble(), v.holdsObject(),
-                              v.holdsArray(),  v.holdsBool(), v.holdsNull()};
+        const bool tests[] = {v.holdsString(), v.holdsInt(), v.holdsDouble(), v.holdsObject(), v.holdsArray(),
+            v.holdsBool(), v.holdsNull()};
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ(tests[k], k == static_cast<int>(c.kind)) << "kind test " << k;
     }
@@ -172,7 +172,7 @@ TEST(JsonKinds, WideIntegersBecomeDoubles)
     EXPECT_TRUE(JsonValue(2147483647L).holdsInt());
     EXPECT_TRUE(JsonValue(-2147483648LL).holdsInt());
     EXPECT_EQ(JsonValue(4000000000UL).doubleOrZero(), 4e9);
-    EXPECT_EQ(JsonValue(std::size_t{3}).intOrZero(), 3);
+    EXPECT_EQ(JsonValue(std::size_t {3}).intOrZero(), 3);
     EXPECT_EQ(JsonValue(static_cast<const char*>(nullptr)).stringOrEmpty(), "");
 }
 
@@ -228,11 +228,11 @@ TEST(JsonWriter, CompactText)
     v["big"] = 1e300;
     v["t"] = true;
     v["z"] = JsonValue();
-    v["arr"] = JsonArray{JsonValue(1), JsonValue(JsonArray{}), JsonValue(JsonObject{})};
+    v["arr"] = JsonArray {JsonValue(1), JsonValue(JsonArray {}), JsonValue(JsonObject {})};
     EXPECT_EQ(v.toCompactString(),
-              "{\"arr\":[1,[],{}],\"big\":1e+300,\"ctl\":\"\\n\\t\\r\\b\\f\\u0001\\u001f\",\"d\":0.1,"
-              "\"n\":-12,\"nul\":\"a\\u0000b\",\"path\":\"a/b\",\"quote\":\"say \\\"hi\\\"\\\\\","
-              "\"t\":true,\"utf8\":\"\xE6\xAD\xA6\xE5\xA3\xAB\",\"whole\":3.0,\"z\":null}");
+        "{\"arr\":[1,[],{}],\"big\":1e+300,\"ctl\":\"\\n\\t\\r\\b\\f\\u0001\\u001f\",\"d\":0.1,"
+        "\"n\":-12,\"nul\":\"a\\u0000b\",\"path\":\"a/b\",\"quote\":\"say \\\"hi\\\"\\\\\","
+        "\"t\":true,\"utf8\":\"\xE6\xAD\xA6\xE5\xA3\xAB\",\"whole\":3.0,\"z\":null}");
     // What is written reads back as the same value, kinds included.
     EXPECT_TRUE(parse(v.toCompactString()) == v);
 
@@ -255,17 +255,16 @@ TEST(JsonWriter, DoublesKeepTheirKindAndValue)
 TEST(JsonWriter, IndentedText)
 {
     const JsonValue v = parse("{\"b\":[1,{\"c\":\"x/y\"}],\"a\":{},\"e\":[]}");
-    const std::string expected =
-        "{\n"
-        "\t\"a\" : {},\n"
-        "\t\"b\" : [\n"
-        "\t\t1,\n"
-        "\t\t{\n"
-        "\t\t\t\"c\" : \"x/y\"\n"
-        "\t\t}\n"
-        "\t],\n"
-        "\t\"e\" : []\n"
-        "}";
+    const std::string expected = "{\n"
+                                 "\t\"a\" : {},\n"
+                                 "\t\"b\" : [\n"
+                                 "\t\t1,\n"
+                                 "\t\t{\n"
+                                 "\t\t\t\"c\" : \"x/y\"\n"
+                                 "\t\t}\n"
+                                 "\t],\n"
+                                 "\t\"e\" : []\n"
+                                 "}";
     EXPECT_EQ(v.toIndentedString(), expected);
     std::ostringstream out;
     out << v;
@@ -287,7 +286,9 @@ TEST(JsonReader, Escapes)
         // Lone surrogates become U+FFFD; the escape after a lone high one is kept.
         {"\"\\ud83dx\"", "\xEF\xBF\xBDx"},
         {"\"\\ude00\"", "\xEF\xBF\xBD"},
-        {"\"\\ud83d\\u0041\"", "\xEF\xBF\xBD" "A"},
+        {"\"\\ud83d\\u0041\"",
+            "\xEF\xBF\xBD"
+            "A"},
         // Raw bytes, control characters included, are taken as they are.
         {"\"tab\there\xE6\xAD\xA6\"", "tab\there\xE6\xAD\xA6"},
     };
@@ -323,10 +324,44 @@ TEST(JsonReader, StringsOfEveryByteAtEveryOffset)
 TEST(JsonReader, MalformedTextGivesNull)
 {
     const char* cases[] = {
-        "", "   ", "{", "}", "[", "[1,]", "[,1]", "[1 2]", "{\"a\"}", "{\"a\":}", "{\"a\":1,}",
-        "{\"a\":1 \"b\":2}", "{a:1}", "{1:2}", "tru", "nul", "falsey", "01", "1.", ".5", "-", "+1",
-        "1e", "1e+", "0x10", "NaN", "Infinity", "\"abc", "\"\\x\"", "\"\\u12G4\"", "\"\\u12\"",
-        "'single'", "[1]]", "{}{}", "[1] x", "{\"a\":1}//", "\xEF\xBB", "[\"a\"\"b\"]",
+        "",
+        "   ",
+        "{",
+        "}",
+        "[",
+        "[1,]",
+        "[,1]",
+        "[1 2]",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{\"a\":1,}",
+        "{\"a\":1 \"b\":2}",
+        "{a:1}",
+        "{1:2}",
+        "tru",
+        "nul",
+        "falsey",
+        "01",
+        "1.",
+        ".5",
+        "-",
+        "+1",
+        "1e",
+        "1e+",
+        "0x10",
+        "NaN",
+        "Infinity",
+        "\"abc",
+        "\"\\x\"",
+        "\"\\u12G4\"",
+        "\"\\u12\"",
+        "'single'",
+        "[1]]",
+        "{}{}",
+        "[1] x",
+        "{\"a\":1}//",
+        "\xEF\xBB",
+        "[\"a\"\"b\"]",
     };
     for (const char* text : cases) {
         std::string error;
@@ -345,7 +380,8 @@ TEST(JsonReader, TrailingPaddingAndSpacesAreIgnored)
         const JsonValue v = parse(reply + std::string(static_cast<std::size_t>(n), static_cast<char>(n)));
         EXPECT_EQ(v["result"][0]["data"].intOrZero(), 1) << n;
     }
-    for (const std::string& tail : {std::string(" \r\n\t "), std::string(3, '\0'), std::string("\x10 \x01\0", 4)})
+    for (const std::string& tail :
+        {std::string(" \r\n\t "), std::string(3, '\0'), std::string("\x10 \x01\0", 4)})
         EXPECT_EQ(parse("[7]" + tail).toCompactString(), "[7]");
     // Leading white space and a byte order mark are fine too.
     EXPECT_EQ(parse("\xEF\xBB\xBF \n[7]").toCompactString(), "[7]");
