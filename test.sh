@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the dev preset (sanitizers on) and runs every test.
+# Installs what is missing, checks the layering and the format, builds the dev
+# preset (sanitizers on) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}"
 scripts/install-deps.sh
+# The module graph and the style hold before anything is built.
+scripts/check-layering.py
+scripts/check-format.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 jobs=$(nproc 2>/dev/null || echo 2)

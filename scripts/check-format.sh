@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fails, naming the files, when a tracked C or C++ source differs from what
+# clang-format makes of it (the style is .clang-format at the root).
+# scripts/check-format.sh --fix formats them in place instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files -co --exclude-standard '*.cpp' '*.h' '*.c' | grep -v '^build/' || true)
+[ ${#files[@]} -eq 0 ] && exit 0
+if [ "${1:-}" = "--fix" ]; then
+  clang-format -i "${files[@]}"
+  exit 0
+fi
+existing=()
+for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+mapfile -t bad < <(clang-format --dry-run -Werror "${existing[@]}" 2>&1 |
+                   grep -oE '^[^:]+:[0-9]+:[0-9]+: error' | cut -d: -f1 | sort -u || true)
+if [ ${#bad[@]} -gt 0 ]; then
+  printf '%s\n' "${bad[@]}"
+  echo "format: ${#bad[@]} file(s) differ from .clang-format; run scripts/check-format.sh --fix"
+  exit 1
+fi
