@@ -86,6 +86,11 @@ TEST_F(ControlTest, CreateMakesAnEmptyHelveticaButtonOfTheMarginsSize)
     EXPECT_TRUE(button->titleNode()->isVisible());
     EXPECT_TRUE(button->backgroundNode()->isVisible());
     EXPECT_TRUE(button->titleNode()->getPosition().equals(CCPoint(8, 2)));
+
+    // A title that is no text label is refused.
+    CCControlButton* refused = new CCControlButton();
+    EXPECT_FALSE(refused->initFromLabelAndBackground(CCNode::create(), CCScale9Sprite::create()));
+    refused->release();
 }
 
 TEST_F(ControlTest, ButtonSizeFollowsTitleMarginsAndDesiredSize)

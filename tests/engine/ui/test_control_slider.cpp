@@ -246,4 +246,15 @@ TEST_F(SliderTest, MissingSpritesStillStoreAndReport)
     EXPECT_FLOAT_EQ(slider->sliderValue(), 0.5f);
     EXPECT_EQ(log->heard.size(), 1u);
     EXPECT_TRUE(slider->getContentSize().equals(CCSize(200, 20)));
+
+    // A track without width: the finger reads the lower bound, never NaN.
+    CCControlSlider* flat =
+        CCControlSlider::create(CCSprite::create(), CCSprite::create(), sprite("knob.png", 20, 30));
+    flat->setPosition(CCPoint(240, 160));
+    flat->setLowerBound(3);
+    run(flat);
+    touch(kCCTouchBegan, 240, 160);
+    touch(kCCTouchEnded, 240, 160);
+    EXPECT_FLOAT_EQ(flat->sliderValue(), 3);
+    EXPECT_FLOAT_EQ(flat->knobSprite()->getPositionX(), 0);
 }
