@@ -113,6 +113,12 @@
 
 #include "engine/transitions/CCTransition.h"
 
+#include "engine/ui/CCControl.h"
+#include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCControlSlider.h"
+#include "engine/ui/CCInvocation.h"
+#include "engine/ui/CCScale9Sprite.h"
+
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/CCLuaVariant.h"
 #include "engine/script/engine_bindings_prelude.h"
