@@ -111,6 +111,15 @@
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 
+#include "engine/hierarchies/CCHierarchiesAnimate.h"
+#include "engine/hierarchies/CCHierarchiesInterpolation.h"
+#include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
+#include "engine/hierarchies/CCHierarchiesSpriteAnimationCache.h"
+#include "engine/hierarchies/CCHierarchiesSpriteRuntimeAnimationCache.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheetCache.h"
+
 #include "engine/transitions/CCTransition.h"
 
 #include "engine/script/CCLuaEngine.h"
