@@ -46,7 +46,7 @@ public:
     };
 
     // The current frame of a sprite that shows none.
-    static const int kNoFrame = INT_MAX;
+    static constexpr int kNoFrame = INT_MAX;
 
     CCHierarchiesSprite();
     ~CCHierarchiesSprite() override;
