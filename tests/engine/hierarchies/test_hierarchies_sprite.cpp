@@ -290,18 +290,22 @@ TEST_F(HierarchiesSpriteTest, DyeingPartsAndColourAndOpacity)
 
 TEST_F(HierarchiesSpriteTest, EventsReachTheDelegateWhenTheirFrameIsShown)
 {
+    HierarchyFile f = cellAnimation();
+    f.events.push_back({0, "start", {}});
     Recorder recorder;
-    CCHierarchiesSprite* sprite = make(sheetPath, animationPath, &recorder);
+    CCHierarchiesSprite* sprite = make(sheetPath, writeAnimation("events.hanims", f), &recorder);
     ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> {"start"}))
+        << "frame 0 is shown by the initialisation";
     EXPECT_TRUE(sprite->displayFrame(0));
-    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.size(), 1u);
 
     EXPECT_TRUE(sprite->displayFrame(3));
     EXPECT_TRUE(sprite->displayFrame(3));
-    EXPECT_EQ(recorder.events, (std::vector<std::string> {"boom"}));
-    EXPECT_EQ(recorder.frames, (std::vector<int> {0})) << "heard before the frame is shown";
+    EXPECT_EQ(recorder.events, (std::vector<std::string> {"start", "boom"}));
+    EXPECT_EQ(recorder.frames.back(), 0) << "heard before the frame is shown";
     sprite->refreshCurrentFrame();
-    EXPECT_EQ(recorder.events, (std::vector<std::string> {"boom", "boom"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string> {"start", "boom", "boom"}));
 
     // A frame past the end: the event is heard, nothing else changes.
     const std::vector<float> before = rect(sprite);
@@ -316,7 +320,7 @@ TEST_F(HierarchiesSpriteTest, EventsReachTheDelegateWhenTheirFrameIsShown)
 
     sprite->setEventDelegate(nullptr);
     sprite->refreshCurrentFrame();
-    EXPECT_EQ(recorder.events.size(), 3u);
+    EXPECT_EQ(recorder.events.size(), 4u);
 }
 
 TEST_F(HierarchiesSpriteTest, EmptyAndZeroSizedFramesKeepTheNodeFinite)
@@ -387,14 +391,21 @@ TEST_F(HierarchiesSpriteTest, AnimateTimesFramesAndLoops)
     EXPECT_EQ(sprite->getCurrentFrame(), 9);
     EXPECT_TRUE(run->isDone());
 
+    // A looping animation shows its end frame, then starts over with the
+    // time left beyond its duration.
     CCHierarchiesAnimate* loop = CCHierarchiesAnimate::create("loop", sprite->animation());
     loop->startWithTarget(sprite);
     loop->tick(0);
-    for (int i = 0; i < 10; ++i) {
-        loop->tick(0.2f);
+    const struct {
+        float dt;
+        int frame;
+    } loopSteps[] = {{0.2f, 3}, {0.4f, 9}, {0.2f, 5}, {0.4f, 9}, {0.05f, 4}};
+    for (const auto& s : loopSteps) {
+        loop->tick(s.dt);
+        EXPECT_EQ(sprite->getCurrentFrame(), s.frame);
         EXPECT_FALSE(loop->isDone());
     }
-    EXPECT_LT(loop->getElapsed(), 0.5f) << "the elapsed time starts over";
+    EXPECT_LT(loop->getElapsed(), 0.5f);
 
     run->setTag(12);
     CCHierarchiesAnimate* copy = static_cast<CCHierarchiesAnimate*>(run->copy());
