@@ -37,6 +37,7 @@
 #include "engine/platform/TGAlib.h"
 #include "engine/platform/ZipUtils.h"
 #include "engine/platform/desktop/CCAccelerometerDispatcher.h"
+#include "engine/platform/desktop/CCAllocatorTuning.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCDevice.h"
@@ -110,6 +111,15 @@
 
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
+
+#include "engine/hierarchies/CCHierarchiesAnimate.h"
+#include "engine/hierarchies/CCHierarchiesInterpolation.h"
+#include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
+#include "engine/hierarchies/CCHierarchiesSpriteAnimationCache.h"
+#include "engine/hierarchies/CCHierarchiesSpriteRuntimeAnimationCache.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheetCache.h"
 
 #include "engine/transitions/CCTransition.h"
 
