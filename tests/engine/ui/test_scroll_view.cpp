@@ -68,21 +68,6 @@ protected:
         if (release)
             touch(kCCTouchEnded, x + dx * steps, y + dy * steps);
     }
-    // Shows the view on a fresh scene with the back layer under it, in
-    // place of the scene a previous case ran.
-    void show(CCNode* content)
-    {
-        if (!director->getRunningScene()) {
-            run(content);
-            return;
-        }
-        CCScene* scene = CCScene::create();
-        back = controltest::BackLayer::make();
-        scene->addChild(back);
-        scene->addChild(content);
-        director->replaceScene(scene);
-        frame();
-    }
     void frames(int n)
     {
         for (int i = 0; i < n; ++i)
