@@ -127,7 +127,9 @@
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCControlSlider.h"
 #include "engine/ui/CCInvocation.h"
+#include "engine/ui/CCLayerPanZoom.h"
 #include "engine/ui/CCScale9Sprite.h"
+#include "engine/ui/CCScrollView.h"
 
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/CCLuaVariant.h"

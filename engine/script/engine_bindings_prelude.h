@@ -43,7 +43,9 @@
 #include "engine/ui/CCControl.h"
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCControlSlider.h"
+#include "engine/ui/CCLayerPanZoom.h"
 #include "engine/ui/CCScale9Sprite.h"
+#include "engine/ui/CCScrollView.h"
 
 using namespace engine;
 using namespace engine::extension;

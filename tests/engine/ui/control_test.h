@@ -125,6 +125,20 @@ protected:
         director->runWithScene(scene);
         frame();
     }
+    // As run, also when a scene runs already: the new one replaces it.
+    void show(engine::CCNode* content)
+    {
+        if (!director->getRunningScene()) {
+            run(content);
+            return;
+        }
+        engine::CCScene* scene = engine::CCScene::create();
+        back = BackLayer::make();
+        scene->addChild(back);
+        scene->addChild(content);
+        director->replaceScene(scene);
+        frame();
+    }
     // One touch phase at a GL point, as the view delivers it.
     void touch(int phase, float x, float y, int id = 0)
     {
