@@ -111,6 +111,12 @@
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 
+#include "engine/effects/CCActionGrid.h"
+#include "engine/effects/CCActionGrid3D.h"
+#include "engine/effects/CCActionTiledGrid.h"
+#include "engine/effects/CCGrabber.h"
+#include "engine/effects/CCGrid.h"
+
 #include "engine/transitions/CCTransition.h"
 
 #include "engine/script/CCLuaEngine.h"
