@@ -14,6 +14,7 @@
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCObject.h"
 #include "engine/base/CCPlatformMacros.h"
+#include "engine/base/CCPointArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCPurgeList.h"
 #include "engine/base/CCScriptSupport.h"
@@ -102,9 +103,12 @@
 #include "engine/text/CCStatsDisplay.h"
 #include "engine/text/CCTextFieldTTF.h"
 
+#include "engine/actions/CCActionCamera.h"
+#include "engine/actions/CCActionCatmullRom.h"
 #include "engine/actions/CCActionEase.h"
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/actions/CCActionProgressTimer.h"
 
 #include "engine/tilemaps/CCTileMapAtlas.h"
 

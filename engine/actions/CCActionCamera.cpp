@@ -53,7 +53,8 @@ CCObject* CCOrbitCamera::copyWithZone(CCZone* zone)
     std::unique_ptr<CCZone> own;
     CCOrbitCamera* copy = copyTarget<CCOrbitCamera>(zone, own);
     CCActionInterval::copyWithZone(zone);
-    copy->initWithDuration(m_duration, m_fRadius, m_fDeltaRadius, m_fAngleZ, m_fDeltaAngleZ, m_fAngleX, m_fDeltaAngleX);
+    copy->initWithDuration(
+        m_duration, m_fRadius, m_fDeltaRadius, m_fAngleZ, m_fDeltaAngleZ, m_fAngleX, m_fDeltaAngleX);
     return copy;
 }
 

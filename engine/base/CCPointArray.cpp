@@ -69,7 +69,8 @@ CCPoint CCPointArray::getControlPointAtIndex(int index)
         index = 0;
     if (index > size - 1)
         index = size - 1;
-    const CCPoint* point = static_cast<CCPoint*>(m_pControlPoints->objectAtIndex(static_cast<unsigned int>(index)));
+    const CCPoint* point =
+        static_cast<CCPoint*>(m_pControlPoints->objectAtIndex(static_cast<unsigned int>(index)));
     return CCPoint(point->x, point->y);
 }
 
