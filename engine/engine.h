@@ -122,6 +122,8 @@
 #include "engine/effects/CCGrid.h"
 
 #include "engine/transitions/CCTransition.h"
+#include "engine/transitions/CCTransitionPageTurn.h"
+#include "engine/transitions/CCTransitionProgress.h"
 
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/CCLuaVariant.h"

@@ -243,7 +243,8 @@ CCActionInterval* sequence(CCFiniteTimeAction* a, CCFiniteTimeAction* b, CCFinit
     return sequence(sequence(a, b), c);
 }
 
-CCActionInterval* sequence(CCFiniteTimeAction* a, CCFiniteTimeAction* b, CCFiniteTimeAction* c, CCFiniteTimeAction* d)
+CCActionInterval* sequence(
+    CCFiniteTimeAction* a, CCFiniteTimeAction* b, CCFiniteTimeAction* c, CCFiniteTimeAction* d)
 {
     return sequence(sequence(a, b, c), d);
 }
@@ -273,9 +274,9 @@ ccGridSize tileGrid()
 
 }  // namespace
 
-#define CC_COMPLETE(transition) \
+#define CC_COMPLETE(transition)                                                                              \
     CCCallFunc::create(transition, CC_CALLFUNC_HANDLER(CCTransitionScene::completeTransition))
-#define CC_SHOW_IN_HIDE_OUT(transition) \
+#define CC_SHOW_IN_HIDE_OUT(transition)                                                                      \
     CCCallFunc::create(transition, CC_CALLFUNC_HANDLER(CCTransitionScene::showIncomingHideOutgoing))
 
 // --- CCTransitionSceneOriented ------------------------------------------------------
@@ -563,7 +564,8 @@ void runZoomFlip(CCTransitionScene* transition, CCScene* in, CCScene* out, float
         spawn(CCOrbitCamera::create(duration / 2, 1, 0, angles.inAngleZ, angles.deltaZ, inAngleX, 0),
             CCScaleTo::create(duration / 2, 1), CCShow::create());
     if (extraShow)
-        in->runAction(sequence(CCDelayTime::create(duration / 2), grow, CCShow::create(), CC_COMPLETE(transition)));
+        in->runAction(
+            sequence(CCDelayTime::create(duration / 2), grow, CCShow::create(), CC_COMPLETE(transition)));
     else
         in->runAction(sequence(CCDelayTime::create(duration / 2), grow, CC_COMPLETE(transition)));
     out->runAction(sequence(spawn(CCOrbitCamera::create(duration / 2, 1, 0, 0, angles.deltaZ, outAngleX, 0),
@@ -581,7 +583,8 @@ CCTransitionFlipX* CCTransitionFlipX::create(float duration, CCScene* scene, tOr
 void CCTransitionFlipX::onSceneEnter()
 {
     CCTransitionScene::onSceneEnter();
-    runFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationRightOver), 0, 0);
+    runFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationRightOver),
+        0, 0);
 }
 
 CCTransitionFlipY* CCTransitionFlipY::create(float duration, CCScene* scene, tOrientation orientation)
@@ -592,10 +595,12 @@ CCTransitionFlipY* CCTransitionFlipY::create(float duration, CCScene* scene, tOr
 void CCTransitionFlipY::onSceneEnter()
 {
     CCTransitionScene::onSceneEnter();
-    runFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationUpOver), 90, 90);
+    runFlip(
+        this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationUpOver), 90, 90);
 }
 
-CCTransitionFlipAngular* CCTransitionFlipAngular::create(float duration, CCScene* scene, tOrientation orientation)
+CCTransitionFlipAngular* CCTransitionFlipAngular::create(
+    float duration, CCScene* scene, tOrientation orientation)
 {
     return makeOriented<CCTransitionFlipAngular>(duration, scene, orientation);
 }
@@ -603,8 +608,8 @@ CCTransitionFlipAngular* CCTransitionFlipAngular::create(float duration, CCScene
 void CCTransitionFlipAngular::onSceneEnter()
 {
     CCTransitionScene::onSceneEnter();
-    runFlip(
-        this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationRightOver), -45, 45);
+    runFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationRightOver),
+        -45, 45);
 }
 
 CCTransitionZoomFlipX* CCTransitionZoomFlipX::create(float duration, CCScene* scene, tOrientation orientation)
@@ -615,8 +620,8 @@ CCTransitionZoomFlipX* CCTransitionZoomFlipX::create(float duration, CCScene* sc
 void CCTransitionZoomFlipX::onSceneEnter()
 {
     CCTransitionScene::onSceneEnter();
-    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationRightOver),
-        0, 0, false);
+    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration,
+        flipAngles(m_eOrientation == kOrientationRightOver), 0, 0, false);
 }
 
 CCTransitionZoomFlipY* CCTransitionZoomFlipY::create(float duration, CCScene* scene, tOrientation orientation)
@@ -627,8 +632,8 @@ CCTransitionZoomFlipY* CCTransitionZoomFlipY::create(float duration, CCScene* sc
 void CCTransitionZoomFlipY::onSceneEnter()
 {
     CCTransitionScene::onSceneEnter();
-    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationUpOver), 90,
-        90, false);
+    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationUpOver),
+        90, 90, false);
 }
 
 CCTransitionZoomFlipAngular* CCTransitionZoomFlipAngular::create(
@@ -640,8 +645,8 @@ CCTransitionZoomFlipAngular* CCTransitionZoomFlipAngular::create(
 void CCTransitionZoomFlipAngular::onSceneEnter()
 {
     CCTransitionScene::onSceneEnter();
-    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration, flipAngles(m_eOrientation == kOrientationRightOver),
-        -45, 45, true);
+    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration,
+        flipAngles(m_eOrientation == kOrientationRightOver), -45, 45, true);
 }
 
 // --- cross-fade ------------------------------------------------------
@@ -674,8 +679,7 @@ CCTransitionCrossFade* CCTransitionCrossFade::create(float duration, CCScene* sc
 }
 
 void CCTransitionCrossFade::draw()
-{
-}
+{ }
 
 void CCTransitionCrossFade::onSceneEnter()
 {

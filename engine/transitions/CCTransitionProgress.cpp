@@ -69,7 +69,8 @@ void CCTransitionProgress::onSceneEnter()
     CCTransitionScene::onSceneEnter();
     prepareTransition();
     const CCSize size = CCDirector::sharedDirector()->getWinSize();
-    CCRenderTexture* texture = CCRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    CCRenderTexture* texture =
+        CCRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
     CCNode* node = nullptr;
     if (texture) {
         texture->getSprite()->setAnchorPoint(CCPoint(0.5f, 0.5f));
