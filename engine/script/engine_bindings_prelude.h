@@ -3,13 +3,17 @@
 
 #include <string>
 
+#include "engine/actions/CCActionCamera.h"
+#include "engine/actions/CCActionCatmullRom.h"
 #include "engine/actions/CCActionEase.h"
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/actions/CCActionProgressTimer.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCObject.h"
+#include "engine/base/CCPointArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCSet.h"
 #include "engine/base/CCString.h"
@@ -43,5 +47,7 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
+#include "engine/transitions/CCTransitionPageTurn.h"
+#include "engine/transitions/CCTransitionProgress.h"
 
 using namespace engine;

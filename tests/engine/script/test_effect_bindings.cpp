@@ -8,6 +8,7 @@
 #include "engine/scene/CCScene.h"
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/tolua_fix.h"
+#include "engine/sprites/CCProgressTimer.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -98,4 +99,66 @@ TEST_F(EffectBindingsTest, EffectsMadeInLuaDeformTheirNodeUntilTheGridStops)
         made_ = #made
     )");
     EXPECT_EQ(number("made_"), 23);
+}
+
+TEST_F(EffectBindingsTest, PathsProgressAndTransitionsFromLua)
+{
+    run(R"(
+        local points = CCPointArray:create(4)
+        points:addControlPoint(CCPoint(0, 0))
+        points:addControlPoint(CCPoint(100, 0))
+        points:addControlPoint(CCPoint(100, 100))
+        local last = points:getControlPointAtIndex(10)
+        lastY_ = last.y
+        count_ = points:count()
+        local node = CCNode:create()
+        node:setTag(6)
+        scene:addChild(node)
+        node:runAction(CCCatmullRomTo:create(0.3, points))
+        local timer = CCProgressTimer:create(CCSprite:create())
+        timer:setTag(7)
+        scene:addChild(timer)
+        timer:runAction(CCProgressFromTo:create(0.2, 20, 80))
+        node:runAction(CCOrbitCamera:create(0.2, 1, 0, 0, 90, 0, 0))
+    )");
+    EXPECT_EQ(number("lastY_"), 100);
+    EXPECT_EQ(number("count_"), 3);
+    for (int i = 0; i < 25; ++i)
+        frame();
+    EXPECT_TRUE(scene->getChildByTag(6)->getPosition().equals(CCPoint(100, 100)));
+    EXPECT_FLOAT_EQ(static_cast<CCProgressTimer*>(scene->getChildByTag(7))->getPercentage(), 80);
+
+    run(R"(
+        local made = {}
+        local function add(t) made[#made + 1] = t end
+        local next = CCScene:create()
+        add(CCTransitionRotoZoom:create(1, next)); add(CCTransitionJumpZoom:create(1, next))
+        add(CCTransitionMoveInL:create(1, next)); add(CCTransitionMoveInR:create(1, next))
+        add(CCTransitionMoveInT:create(1, next)); add(CCTransitionMoveInB:create(1, next))
+        add(CCTransitionSlideInL:create(1, next)); add(CCTransitionSlideInT:create(1, next))
+        add(CCTransitionSlideInB:create(1, next)); add(CCTransitionShrinkGrow:create(1, next))
+        add(CCTransitionFlipX:create(1, next, kOrientationLeftOver))
+        add(CCTransitionFlipY:create(1, next, kOrientationUpOver))
+        add(CCTransitionFlipAngular:create(1, next, kOrientationRightOver))
+        add(CCTransitionZoomFlipX:create(1, next, kOrientationDownOver))
+        add(CCTransitionZoomFlipY:create(1, next, kOrientationUpOver))
+        add(CCTransitionZoomFlipAngular:create(1, next, kOrientationLeftOver))
+        add(CCTransitionCrossFade:create(1, next)); add(CCTransitionTurnOffTiles:create(1, next))
+        add(CCTransitionSplitCols:create(1, next)); add(CCTransitionSplitRows:create(1, next))
+        add(CCTransitionFadeTR:create(1, next)); add(CCTransitionFadeBL:create(1, next))
+        add(CCTransitionFadeUp:create(1, next)); add(CCTransitionFadeDown:create(1, next))
+        add(CCTransitionPageTurn:create(1, next, true))
+        add(CCTransitionProgressRadialCCW:create(1, next)); add(CCTransitionProgressRadialCW:create(1, next))
+        add(CCTransitionProgressHorizontal:create(1, next)); add(CCTransitionProgressVertical:create(1, next))
+        add(CCTransitionProgressInOut:create(1, next)); add(CCTransitionProgressOutIn:create(1, next))
+        made_ = #made
+        incoming = CCScene:create()
+        incoming:setTag(8)
+        CCDirector:sharedDirector():replaceScene(CCTransitionSlideInR:create(0.1, incoming))
+    )");
+    EXPECT_EQ(number("made_"), 31);
+    for (int i = 0; i < 12; ++i)
+        frame();
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    EXPECT_EQ(director->getRunningScene()->getTag(), 8);
 }
