@@ -88,8 +88,9 @@ protected:
 };
 
 // Which way an oriented transition turns. Horizontal and angular families
-// test for 1, vertical ones for 0.
-enum tOrientation {
+// test for 1, vertical ones for 0; any other value (scripts pass plain
+// numbers) takes the other way.
+enum tOrientation : int {
     kOrientationLeftOver = 0,
     kOrientationRightOver = 1,
     kOrientationUpOver = 0,

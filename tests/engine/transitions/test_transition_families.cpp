@@ -4,6 +4,7 @@
 // families that cannot run hand over at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -387,4 +388,47 @@ TEST_F(TransitionFamilyTest, FamiliesThatCannotRunHandOverAtOnce)
     EXPECT_EQ(CCTransitionSlideInB::create(1, nullptr), nullptr);
     EXPECT_EQ(CCTransitionProgressOutIn::create(1, nullptr), nullptr);
     EXPECT_TRUE(touchesOn()) << "a refused transition leaves touches alone";
+}
+
+TEST_F(TransitionFamilyTest, OrientationChoosesTheSideTheIncomingSceneTurnsInFrom)
+{
+    struct Case {
+        const char* name;
+        std::function<CCTransitionScene*(CCScene*)> make;
+        bool fromNegativeX;  // the incoming eye starts on the negative side
+    };
+    const Case cases[] = {
+        {"flip x right over",
+            [](CCScene* s) { return CCTransitionFlipX::create(1, s, kOrientationRightOver); }, true},
+        {"flip x left over", [](CCScene* s) { return CCTransitionFlipX::create(1, s, kOrientationLeftOver); },
+            false},
+        {"flip x, any other value",
+            [](CCScene* s) { return CCTransitionFlipX::create(1, s, static_cast<tOrientation>(5)); }, false},
+        {"flip y up over", [](CCScene* s) { return CCTransitionFlipY::create(1, s, kOrientationUpOver); },
+            true},
+        {"flip y down over", [](CCScene* s) { return CCTransitionFlipY::create(1, s, kOrientationDownOver); },
+            false},
+        {"zoom-flip angular right over",
+            [](CCScene* s) { return CCTransitionZoomFlipAngular::create(1, s, kOrientationRightOver); },
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(RecordingScene::make("A", ccc4(255, 0, 0, 255)));
+        RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+        director->replaceScene(c.make(b));
+        // Just past the middle, when the incoming scene starts turning in.
+        for (int i = 0; i < 33; ++i)
+            frame();
+        ASSERT_NE(director->getRunningScene(), b);
+        float x, y, z;
+        b->getCamera()->getEyeXYZ(&x, &y, &z);
+        // The eye lies in the plane of angle x (0 for x, 90 for y, -45 for
+        // angular): its sign there tells the side.
+        const float side = std::fabs(x) > 0.5f * std::fabs(y) ? x : y;
+        EXPECT_EQ(side < 0, c.fromNegativeX) << x << ", " << y;
+        for (int i = 0; i < 40 && director->getRunningScene() != b; ++i)
+            frame();
+        EXPECT_EQ(director->getRunningScene(), b);
+    }
 }
