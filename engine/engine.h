@@ -14,6 +14,7 @@
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCObject.h"
 #include "engine/base/CCPlatformMacros.h"
+#include "engine/base/CCPointArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCPurgeList.h"
 #include "engine/base/CCScriptSupport.h"
@@ -103,14 +104,23 @@
 #include "engine/text/CCStatsDisplay.h"
 #include "engine/text/CCTextFieldTTF.h"
 
+#include "engine/actions/CCActionCamera.h"
+#include "engine/actions/CCActionCatmullRom.h"
 #include "engine/actions/CCActionEase.h"
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/actions/CCActionProgressTimer.h"
 
 #include "engine/tilemaps/CCTileMapAtlas.h"
 
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
+
+#include "engine/effects/CCActionGrid.h"
+#include "engine/effects/CCActionGrid3D.h"
+#include "engine/effects/CCActionTiledGrid.h"
+#include "engine/effects/CCGrabber.h"
+#include "engine/effects/CCGrid.h"
 
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
 #include "engine/hierarchies/CCHierarchiesInterpolation.h"
@@ -122,6 +132,8 @@
 #include "engine/hierarchies/CCHierarchiesSpriteSheetCache.h"
 
 #include "engine/transitions/CCTransition.h"
+#include "engine/transitions/CCTransitionPageTurn.h"
+#include "engine/transitions/CCTransitionProgress.h"
 
 #include "engine/ui/CCControl.h"
 #include "engine/ui/CCControlButton.h"

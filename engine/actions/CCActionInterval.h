@@ -34,9 +34,10 @@ public:
     void tick(float dt) override;
     CCActionInterval* reverse() override;
 
-    // Hooks for the amplitude actions; a plain interval action has none.
-    void setAmplitudeRate(float rate);
-    float getAmplitudeRate();
+    // Hooks for the amplitude actions: an action with an amplitude of its
+    // own scales it by the rate; a plain interval action ignores it.
+    virtual void setAmplitudeRate(float rate);
+    virtual float getAmplitudeRate();
 
 protected:
     float m_elapsed = 0.0f;

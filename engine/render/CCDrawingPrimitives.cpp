@@ -6,6 +6,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "engine/base/CCPointArray.h"
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCRenderContext.h"
 #include "engine/render/CCShaderCache.h"
@@ -210,6 +211,40 @@ void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCP
     xy[2 * static_cast<size_t>(segments)] = destination.x;
     xy[2 * static_cast<size_t>(segments) + 1] = destination.y;
     drawVertices(GL_LINE_STRIP, xy.data(), static_cast<size_t>(segments) + 1, s_color);
+}
+
+void ccDrawCardinalSpline(CCPointArray* points, float tension, unsigned int segments)
+{
+    if (!points || points->count() == 0 || segments == 0)
+        return;
+    const unsigned int n = points->count();
+    std::vector<float> xy((static_cast<size_t>(segments) + 1) * 2);
+    const float deltaT = 1.0f / static_cast<float>(n);
+    for (unsigned int i = 0; i <= segments; ++i) {
+        const float dt = static_cast<float>(i) / static_cast<float>(segments);
+        int p;
+        float lt;
+        if (dt == 1.0f) {
+            p = static_cast<int>(n) - 1;
+            lt = 1.0f;
+        } else {
+            p = static_cast<int>(dt / deltaT);
+            lt = (dt - deltaT * static_cast<float>(p)) / deltaT;
+        }
+        CCPoint p0 = points->getControlPointAtIndex(p - 1);
+        CCPoint p1 = points->getControlPointAtIndex(p);
+        CCPoint p2 = points->getControlPointAtIndex(p + 1);
+        CCPoint p3 = points->getControlPointAtIndex(p + 2);
+        const CCPoint at = ccCardinalSplinePointAt(p0, p1, p2, p3, tension, lt);
+        xy[2 * static_cast<size_t>(i)] = at.x;
+        xy[2 * static_cast<size_t>(i) + 1] = at.y;
+    }
+    drawVertices(GL_LINE_STRIP, xy.data(), static_cast<size_t>(segments) + 1, s_color);
+}
+
+void ccDrawCatmullRom(CCPointArray* points, unsigned int segments)
+{
+    ccDrawCardinalSpline(points, 0.5f, segments);
 }
 
 }  // namespace engine

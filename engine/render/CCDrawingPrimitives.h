@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class CCPointArray;
+
 void ccDrawColor4F(float r, float g, float b, float a);
 // Each byte / 255.
 void ccDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
@@ -40,6 +42,12 @@ void ccDrawQuadBezier(
     const CCPoint& origin, const CCPoint& control, const CCPoint& destination, unsigned int segments);
 void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCPoint& control2,
     const CCPoint& destination, unsigned int segments);
+
+// A smooth curve through the control points (see ccCardinalSplinePointAt),
+// as segments + 1 vertices; nothing for an empty list or no segments.
+void ccDrawCardinalSpline(CCPointArray* points, float tension, unsigned int segments);
+// The cardinal spline of tension 0.5.
+void ccDrawCatmullRom(CCPointArray* points, unsigned int segments);
 
 // Read back by tests and tools: the shared state.
 ccColor4F ccDrawGetColor();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/CCPointArray.h"
 #include "engine/render/CCDrawingPrimitives.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
@@ -173,4 +174,36 @@ TEST_F(DrawingPrimitivesTest, DegenerateInputDrawsNothing)
     });
     EXPECT_EQ(canvas->drawCalls, 0u);
     EXPECT_EQ(colourNear(100, 100), "k");
+}
+
+TEST_F(DrawingPrimitivesTest, SplinesRunThroughTheirControlPoints)
+{
+    CCPointArray* line = CCPointArray::create(2);
+    line->addControlPoint(CCPoint(100, 200.5f));
+    line->addControlPoint(CCPoint(400, 200.5f));
+    CCPointArray* corner = CCPointArray::create(3);
+    corner->addControlPoint(CCPoint(600, 100.5f));
+    corner->addControlPoint(CCPoint(800.5f, 100.5f));
+    corner->addControlPoint(CCPoint(800.5f, 300));
+    CCPointArray* empty = CCPointArray::create(4);
+    Canvas* canvas = paint([&] {
+        ccDrawColor4F(1, 0, 0, 1);
+        ccDrawCatmullRom(line, 60);
+        ccDrawColor4F(0, 1, 0, 1);
+        ccDrawCardinalSpline(corner, 1, 90);
+        ccDrawCatmullRom(empty, 10);
+        ccDrawCardinalSpline(corner, 0.5f, 0);
+        ccDrawCatmullRom(nullptr, 10);
+    });
+    EXPECT_EQ(canvas->drawCalls, 2u);
+    // Two points: a curve from the first to the last.
+    EXPECT_EQ(colourNear(102, 200.5f), "r");
+    EXPECT_EQ(colourNear(250, 200.5f), "r");
+    EXPECT_EQ(colourNear(398, 200.5f), "r");
+    // Tension 1 runs straight from point to point.
+    EXPECT_EQ(colourNear(700, 100.5f), "g");
+    EXPECT_EQ(colourNear(800.5f, 200), "g");
+    EXPECT_EQ(colourNear(700, 200), "k");
+    if (HasFailure())
+        ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(frameBuffer, "drawing_splines");
 }
