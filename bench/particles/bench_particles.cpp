@@ -230,9 +230,19 @@ public:
             CCTextureAtlas* atlas = m_batch->getTextureAtlas();
             quads.assign(atlas->getQuads(), atlas->getQuads() + atlas->getTotalQuads());
         } else {
-            for (TimedEmitter* emitter : m_emitters)
-                quads.insert(
-                    quads.end(), emitter->getQuads(), emitter->getQuads() + emitter->getParticleCount());
+            // An emitter's own quads are in its space: the floor has no
+            // node to move them, so they move here.
+            for (TimedEmitter* emitter : m_emitters) {
+                const CCPoint& at = emitter->getPosition();
+                for (unsigned int i = 0; i < emitter->getParticleCount(); ++i) {
+                    ccV3F_C4B_T2F_Quad quad = emitter->getQuads()[i];
+                    for (ccV3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+                        v->vertices.x += at.x;
+                        v->vertices.y += at.y;
+                    }
+                    quads.push_back(quad);
+                }
+            }
         }
         return quads;
     }

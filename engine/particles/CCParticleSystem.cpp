@@ -316,9 +316,13 @@ void CCParticleSystem::initParticle(ccParticle* particle)
     particle->spinPerSecond = (endSpin - startSpin) / lifeLeft;
 
     if (m_ePositionType == kCCPositionTypeFree) {
-        const CCPoint origin = convertToWorldSpace(ccZeroPoint);
-        particle->emitOrigin.x = origin.x;
-        particle->emitOrigin.y = origin.y;
+        if (m_bOriginKnown) {
+            particle->emitOrigin = m_tOrigin;
+        } else {
+            const CCPoint origin = convertToWorldSpace(ccZeroPoint);
+            particle->emitOrigin.x = origin.x;
+            particle->emitOrigin.y = origin.y;
+        }
     } else if (m_ePositionType == kCCPositionTypeRelative) {
         particle->emitOrigin.x = m_obPosition.x;
         particle->emitOrigin.y = m_obPosition.y;
@@ -366,6 +370,20 @@ void CCParticleSystem::stopSystem()
 
 void CCParticleSystem::update(float dt)
 {
+    // The node does not move during a step: its world origin is worked out
+    // once, for the particles emitted now and for drawing them all.
+    ccVertex2F currentOrigin = {0.0f, 0.0f};
+    if (m_ePositionType == kCCPositionTypeFree) {
+        const CCPoint origin = convertToWorldSpace(ccZeroPoint);
+        currentOrigin.x = origin.x;
+        currentOrigin.y = origin.y;
+    } else if (m_ePositionType == kCCPositionTypeRelative) {
+        currentOrigin.x = m_obPosition.x;
+        currentOrigin.y = m_obPosition.y;
+    }
+    m_tOrigin = currentOrigin;
+    m_bOriginKnown = true;
+
     if (m_bIsActive && m_fEmissionRate != 0.0f) {
         if (m_uParticleCount < m_uTotalParticles) {
             const float rate = 1.0f / m_fEmissionRate;
@@ -381,17 +399,8 @@ void CCParticleSystem::update(float dt)
             stopSystem();
     }
 
+    m_bOriginKnown = false;
     m_uParticleIdx = 0;
-
-    ccVertex2F currentOrigin = {0.0f, 0.0f};
-    if (m_ePositionType == kCCPositionTypeFree) {
-        const CCPoint origin = convertToWorldSpace(ccZeroPoint);
-        currentOrigin.x = origin.x;
-        currentOrigin.y = origin.y;
-    } else if (m_ePositionType == kCCPositionTypeRelative) {
-        currentOrigin.x = m_obPosition.x;
-        currentOrigin.y = m_obPosition.y;
-    }
 
     if (m_bVisible) {
         const bool gravityMode = m_nEmitterMode == kCCParticleModeGravity;
@@ -452,17 +461,19 @@ void CCParticleSystem::update(float dt)
                 updateQuadWithParticle(p, m_tDrawPosition);
                 ++m_uParticleIdx;
             } else {
-                // The last live record moves into the dead one's place; with a
-                // batch node the two swap their atlas slots, so the dead
-                // particle's quad is the one blanked.
-                const unsigned int slot = p->atlasSlot;
+                // The last live record moves into the dead one's place. In a
+                // batch it also takes over the dead one's quad (it is drawn
+                // there later in this step) and the quad it leaves is
+                // blanked: slots stay in record order, so the atlas is
+                // written front to back instead of all over.
                 const unsigned int last = m_uParticleCount - 1;
-                if (m_uParticleIdx != last)
+                if (m_uParticleIdx != last) {
+                    const unsigned int slot = p->atlasSlot;
                     m_pParticles[m_uParticleIdx] = m_pParticles[last];
-                if (m_pBatchNode != nullptr) {
-                    m_pBatchNode->disableParticle(m_uAtlasIndex + slot);
-                    m_pParticles[last].atlasSlot = slot;
+                    m_pParticles[m_uParticleIdx].atlasSlot = slot;
                 }
+                if (m_pBatchNode != nullptr)
+                    m_pBatchNode->disableParticle(m_uAtlasIndex + m_pParticles[last].atlasSlot);
                 --m_uParticleCount;
                 if (m_uParticleCount == 0 && m_bIsAutoRemoveOnFinish) {
                     unscheduleUpdate();

@@ -285,6 +285,10 @@ private:
     // The draw position handed to updateQuadWithParticle, reused so that no
     // point object is made per particle.
     CCPoint m_tDrawPosition;
+    // The emitter's origin while a step emits, so each new particle need not
+    // work it out again.
+    ccVertex2F m_tOrigin = {0.0f, 0.0f};
+    bool m_bOriginKnown = false;
 };
 
 }  // namespace engine

@@ -74,10 +74,10 @@ void setVertexPointers()
 // bad file) lands on its nearest end instead of an undefined conversion.
 inline GLubyte colourByte(float c)
 {
-    const float v = c * 255.0f;
-    if (v > 0.0f)
-        return v < 255.0f ? static_cast<GLubyte>(v) : 255;
-    return 0;
+    float v = c * 255.0f;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 255.0f ? v : 255.0f;
+    return static_cast<GLubyte>(static_cast<int>(v));
 }
 
 }  // namespace
@@ -319,21 +319,48 @@ void CCParticleSystemQuad::applyTextureRect(const CCRect& rect)
 
 // --- the step -----------------------------------------------------------------------------------
 
+void CCParticleSystemQuad::refreshContentScale()
+{
+    // Scales are powers of two in practice, so multiplying by the inverse
+    // gives the same corners as dividing.
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    m_fInverseContentScale = scale > 0.0f ? 1.0f / scale : 1.0f;
+}
+
 void CCParticleSystemQuad::update(float dt)
 {
-    m_fContentScale = CCDirector::sharedDirector()->getContentScaleFactor();
+    refreshContentScale();
+    // The atlas is looked up once per step rather than once per particle; it
+    // cannot grow or move while this system steps.
+    if (m_pBatchNode != nullptr && m_pBatchNode->getTextureAtlas() != nullptr) {
+        CCTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
+        m_pAtlasQuads = atlas->getQuads();
+        m_uAtlasCapacity = atlas->getCapacity();
+    }
+    // Removing itself when finished may drop the last reference: the extra
+    // one keeps this object alive until the cache is cleared.
+    retain();
     CCParticleSystem::update(dt);
+    m_pAtlasQuads = nullptr;
+    m_uAtlasCapacity = 0;
+    release();
 }
 
 void CCParticleSystemQuad::updateQuadWithParticle(ccParticle* particle, const CCPoint& newPosition)
 {
     ccV3F_C4B_T2F_Quad* quad = nullptr;
     if (m_pBatchNode != nullptr) {
-        CCTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
+        ccV3F_C4B_T2F_Quad* quads = m_pAtlasQuads;
+        unsigned int capacity = m_uAtlasCapacity;
+        if (quads == nullptr) {
+            CCTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
+            quads = atlas->getQuads();
+            capacity = atlas->getCapacity();
+        }
         const unsigned int index = m_uAtlasIndex + particle->atlasSlot;
-        if (index >= atlas->getCapacity())
+        if (index >= capacity)
             return;
-        quad = atlas->getQuads() + index;
+        quad = quads + index;
     } else {
         if (m_pQuads == nullptr || m_uParticleIdx >= m_uAllocatedParticles)
             return;
@@ -351,10 +378,11 @@ void CCParticleSystemQuad::updateQuadWithParticle(ccParticle* particle, const CC
     quad->tl.colors = colour;
     quad->tr.colors = colour;
 
-    const float half = particle->size * 0.5f / m_fContentScale;
+    const float inverseScale = m_fInverseContentScale;
+    const float half = particle->size * 0.5f * inverseScale;
     if (particle->spin != 0.0f) {
-        const float x = newPosition.x / m_fContentScale;
-        const float y = newPosition.y / m_fContentScale;
+        const float x = newPosition.x * inverseScale;
+        const float y = newPosition.y * inverseScale;
         const float angle = -particle->spin * 0.017453292f;
         const float cr = std::cos(angle);
         const float sr = std::sin(angle);

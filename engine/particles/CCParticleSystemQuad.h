@@ -70,14 +70,18 @@ private:
     void initIndices();
     void createGLBuffers();
     void deleteGLBuffers();
+    void refreshContentScale();
 
     ccV3F_C4B_T2F_Quad* m_pQuads = nullptr;
     GLushort* m_pIndices = nullptr;
     GLuint m_uVAOname = 0;
     GLuint m_pBuffersVBO[2] = {0, 0};
     bool m_bObserving = false;
-    // Points to pixels, read once per update.
-    float m_fContentScale = 1.0f;
+    // Pixels to points, read once per update.
+    float m_fInverseContentScale = 1.0f;
+    // The batch node's quads while this system steps; null otherwise.
+    ccV3F_C4B_T2F_Quad* m_pAtlasQuads = nullptr;
+    unsigned int m_uAtlasCapacity = 0;
     // The last rectangle applied, written again when the quads are remade.
     CCRect m_tTextureRect;
     bool m_bHasTextureRect = false;
