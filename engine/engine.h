@@ -25,6 +25,7 @@
 #include "engine/base/TypeInfo.h"
 #include "engine/base/base64.h"
 #include "engine/base/ccCArray.h"
+#include "engine/base/ccRandom.h"
 
 #include "engine/platform/CCAccelerometer.h"
 #include "engine/platform/CCApplicationProtocol.h"
@@ -112,6 +113,11 @@
 #include "engine/actions/CCActionProgressTimer.h"
 
 #include "engine/tilemaps/CCTileMapAtlas.h"
+
+#include "engine/particles/CCParticleBatchNode.h"
+#include "engine/particles/CCParticlePresets.h"
+#include "engine/particles/CCParticleSystem.h"
+#include "engine/particles/CCParticleSystemQuad.h"
 
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
