@@ -3,8 +3,11 @@
 #include "engine/platform/CCFileUtils.h"
 #include "game/foundation/TableLookups.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
@@ -145,19 +148,33 @@ bool DatModule::readJsonFile(const std::string& path, JsonValue& out)
 
 void DatModule::buildIdIndex(JsonValue& table)
 {
+    static const std::string kUpperId("ID"), kLowerId("id"), kNoId;
     const JsonValue& rows = member(member(table, "base"), "base");
     JsonValue dict;
-    if (rows.holdsArray()) {
-        const JsonArray& list = rows.arrayOrEmpty();
-        JsonBox::JsonObject& index = dict.objectRef();
+    const JsonArray& list = rows.arrayOrEmpty();
+    if (!list.empty()) {
+        // The big tables hold tens of thousands of rows: sorting the ids and
+        // filling the index in key order costs far less than inserting them
+        // one by one into the ordered index.
+        std::vector<std::pair<const std::string*, int>> ids;
+        ids.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const JsonValue& row = list[i];
-            const JsonValue& id = member(row, "ID").holdsNull() ? member(row, "id") : member(row, "ID");
-            index[id.stringOrEmpty()] = JsonValue(static_cast<int>(i));
+            const JsonValue* id = list[i].findMember(kUpperId);
+            if (!id || id->holdsNull())
+                id = list[i].findMember(kLowerId);
+            ids.emplace_back(id ? &id->stringOrEmpty() : &kNoId, static_cast<int>(i));
         }
-        // A table with an empty row list gets no index either.
-        if (list.empty())
-            dict = JsonValue();
+        std::stable_sort(ids.begin(), ids.end(),
+            [](const std::pair<const std::string*, int>& a, const std::pair<const std::string*, int>& b) {
+                return JsonBox::detail::KeyLess()(*a.first, *b.first);
+            });
+        JsonBox::JsonObject& index = dict.objectRef();
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            // Of rows with the same id the later one stands: the last of its run.
+            if (k + 1 < ids.size() && *ids[k + 1].first == *ids[k].first)
+                continue;
+            index.emplace_hint(index.end(), *ids[k].first, JsonValue(ids[k].second));
+        }
     }
     // Written through member access, as a missing table still becomes
     // {"base": {"base": null}, "dict": null}: screens then find no rows.
