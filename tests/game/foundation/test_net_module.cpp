@@ -271,6 +271,27 @@ TEST_F(NetModuleTest, BatchArrivesSignedEncodedAndAnsweredByPosition)
     EXPECT_EQ(owner->retainCount(), 1u);
 }
 
+// The envelope text checked against one made and signed outside this code
+// base (Python's json and hashlib) from the same fields.
+TEST_F(NetModuleTest, EnvelopeMatchesAnIndependentlyMadeOne)
+{
+    DatModule::sharedDatModule()->_serverLoginData["data"]["sid"] = "0123456789abcdef0123456789abcdef";
+    NetModule* module = NetModule::create(owner, 0);
+    module->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), "player.getinfo", nullptr);
+    const JsonValue name = text("test.echo");
+    const JsonValue number = 42;
+    const JsonValue list = JsonValue::parseString(R"([1,{"a":"b/c"}])");
+    module->addRequestWithValues(
+        recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &number, &list, nullptr);
+    const std::string envelope = module->buildEnvelope(1700000020, 5);
+    const std::string version = JsonValue::parseString(envelope)["ver"].stringOrEmpty();
+    EXPECT_EQ(envelope,
+        R"({"data":"[[\"10001\",\"51700000020\",\"1700000020.5\",\"\"],[[\"player.getinfo\"],)"
+        R"([\"test.echo\",42,[1,{\"a\":\"b/c\"}]]]]","hotver":3,"sid":"0123456789abcdef0123456789abcdef",)"
+        R"("sig":"85b0027465a19d8f99b1496c98f7e1d1","subver":")" +
+            version + R"(","ver":")" + version + R"("})");
+}
+
 TEST_F(NetModuleTest, RepliesInEveryFormReachTheirHandlers)
 {
     for (devserver::ReplyMode mode :
