@@ -276,6 +276,10 @@ int main(int argc, char** argv)
                     "(RapidJSON time / ours) %.2f (target >= 0.5)\n",
             tableSet().files.size(), tableSet().bytes, ours->second, theirs->second,
             theirs->second / ours->second);
+    const auto kit = reporter.times.find("BM_KitLoadTables");
+    if (kit != reporter.times.end() && theirs != reporter.times.end() && kit->second > 0)
+        std::printf("Tables through the kit alone (no indexes): %.2f ms, ratio (RapidJSON time / kit) %.2f\n",
+            kit->second, theirs->second / kit->second);
     benchmark::Shutdown();
     return 0;
 }
