@@ -6,6 +6,7 @@
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/text/CCStatsDisplay.h"
+#include "game/flow/ReloadScene.h"
 
 using namespace engine;
 
@@ -47,6 +48,7 @@ CCScene* makeFirstScene()
 
 bool AppDelegate::didFinishLaunching()
 {
+    installFlowScenes();
     CCDirector* director = CCDirector::sharedDirector();
     CCEGLView* view = CCEGLView::sharedGLView();
     director->setOpenGLView(view);

@@ -1,7 +1,14 @@
 // Parsing generated data tables of about 5 and 50 MB: the JSON kit against
 // RapidJSON's DOM parse of the same text, both in this run, and their ratio.
-// `--table_mb=N[,M...]` picks other sizes.
+// `--table_mb=N[,M...]` picks other sizes. Then the game's whole set of tables
+// (about 32 MB in 47 files) loaded through the data module against RapidJSON
+// reading and parsing the same files.
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "game/foundation/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
+#include "tools/fixtures/DataTables.h"
+#include "tools/fixtures/Files.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -144,6 +151,119 @@ void registerBenchmarks()
     }
 }
 
+// The generated table set, written once into a temporary folder.
+struct TableSet {
+    fixtures::TempDir dir;
+    std::vector<std::string> files;
+    std::size_t bytes = 0;
+
+    TableSet()
+    {
+        const std::string res = dir.file("res"), writable = dir.file("writable");
+        fixtures::GameTableOptions options;
+        options.totalBytes = 32u << 20;
+        bytes = fixtures::writeGameTables(res, writable, options);
+        for (bool bundle : {true, false})
+            for (const std::string& path : fixtures::gameTablePaths(bundle))
+                files.push_back((bundle ? res + "/" : writable + "/download/") + path);
+        for (const std::string& mark : options.markIds)
+            files.push_back(writable + "/download/json/b" + mark + ".json");
+        engine::CCFileUtilsDesktop::setResourceRoot(res);
+        engine::CCFileUtilsDesktop::setWritablePath(writable);
+    }
+};
+
+const TableSet& tableSet()
+{
+    static const TableSet set;
+    return set;
+}
+
+// Everything the game loads at the end of the hot update and at the title,
+// into a fresh module; the module is released with the clock stopped.
+void BM_DatModuleLoadTables(benchmark::State& state)
+{
+    const TableSet& set = tableSet();
+    for (auto _ : state) {
+        DatModule* data = DatModule::sharedDatModule();
+        data->loadDataTables();
+        data->loadStringTable();
+        data->loadCityTable();
+        data->loadStoryTable();
+        benchmark::DoNotOptimize(data);
+        if (!data->_itemBase["dict"].holdsObject() || !data->_city0["dict"].holdsObject())
+            state.SkipWithError("tables did not load");
+        state.PauseTiming();
+        DatModule::purgeSharedDatModule();
+        engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.bytes));
+}
+BENCHMARK(BM_DatModuleLoadTables)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+bool readWhole(const std::string& path, std::string& out)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const bool ok = std::fread(&out[0], 1, out.size(), file) == out.size();
+    std::fclose(file);
+    return ok;
+}
+
+// The same files through the kit alone, without the module's indexes: what
+// the module adds to the parse.
+void BM_KitLoadTables(benchmark::State& state)
+{
+    const TableSet& set = tableSet();
+    for (auto _ : state) {
+        auto* docs = new std::vector<JsonBox::JsonValue>();
+        for (const std::string& path : set.files) {
+            docs->emplace_back();
+            docs->back().loadFromFile(path);
+        }
+        benchmark::DoNotOptimize(docs);
+        state.PauseTiming();
+        delete docs;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.bytes));
+}
+BENCHMARK(BM_KitLoadTables)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same files read and parsed into RapidJSON documents.
+void BM_RapidJsonLoadTables(benchmark::State& state)
+{
+    const TableSet& set = tableSet();
+    std::string text;
+    for (auto _ : state) {
+        std::vector<rapidjson::Document*> documents;
+        for (const std::string& path : set.files) {
+            if (!readWhole(path, text)) {
+                state.SkipWithError("table file missing");
+                break;
+            }
+            auto* d = new rapidjson::Document();
+            d->Parse(text.data(), text.size());
+            if (d->HasParseError())
+                state.SkipWithError("table did not parse");
+            documents.push_back(d);
+        }
+        benchmark::DoNotOptimize(documents.data());
+        state.PauseTiming();
+        for (rapidjson::Document* d : documents)
+            delete d;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.bytes));
+}
+BENCHMARK(BM_RapidJsonLoadTables)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // Console output plus the median time of each benchmark, for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -153,7 +273,9 @@ public:
         // The median of the repetitions, as the machine may be busy.
         for (const Run& run : reports)
             if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+                times[run.run_name.args.empty() ? run.run_name.function_name
+                                                : run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
 };
@@ -192,6 +314,17 @@ int main(int argc, char** argv)
                 std::string(variant) == "Parse" ? 0.5 : 0.8);
         }
     }
+    const auto ours = reporter.times.find("BM_DatModuleLoadTables");
+    const auto theirs = reporter.times.find("BM_RapidJsonLoadTables");
+    if (ours != reporter.times.end() && theirs != reporter.times.end() && ours->second > 0)
+        std::printf("Tables (%zu files, %zu bytes): DatModule %.2f ms, RapidJSON read + DOM %.2f ms, ratio "
+                    "(RapidJSON time / ours) %.2f (target >= 0.5)\n",
+            tableSet().files.size(), tableSet().bytes, ours->second, theirs->second,
+            theirs->second / ours->second);
+    const auto kit = reporter.times.find("BM_KitLoadTables");
+    if (kit != reporter.times.end() && theirs != reporter.times.end() && kit->second > 0)
+        std::printf("Tables through the kit alone (no indexes): %.2f ms, ratio (RapidJSON time / kit) %.2f\n",
+            kit->second, theirs->second / kit->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -40,6 +40,7 @@ const NamedFault kFaults[] = {
     {"garbage", Fault::Garbage},
     {"no_result", Fault::NoResult},
     {"short_result", Fault::ShortResult},
+    {"long_result", Fault::LongResult},
     {"err_id", Fault::ErrId},
     {"bad_crc", Fault::BadCrc},
     {"bad_md5", Fault::BadMd5},
@@ -266,6 +267,12 @@ std::vector<std::string> DevServer::logLines() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return logLines_;
+}
+
+std::vector<std::string> DevServer::gatewayBodies() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gatewayBodies_;
 }
 
 bool DevServer::reloadContent()
@@ -958,6 +965,10 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
 
 void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res)
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gatewayBodies_.push_back(req.body);
+    }
     Fault fault = takeFault("gateway");
     if (applyTransportFault(fault, res))
         return;
@@ -1026,6 +1037,12 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             t_note += "uid " + session->second.uid + " [" + names + "]";
             if (fault == Fault::ShortResult && !results.empty())
                 results.pop_back();
+            if (fault == Fault::LongResult) {
+                JsonValue extra;
+                extra["data"]["result"] = 1;
+                extra["data"]["unasked"] = 1;
+                results.push_back(extra);
+            }
             if (fault != Fault::NoResult)
                 reply["result"] = JsonValue(std::move(results));
             else

@@ -33,6 +33,7 @@ enum class Fault {
     Garbage,  // status 200 with bytes that are no reply at all
     NoResult,  // JSON reply without "result"
     ShortResult,  // gateway: one result fewer than requests
+    LongResult,  // gateway: one result more than requests
     ErrId,  // gateway: reply with "err_id"
     BadCrc,  // gateway: compressed reply whose header has a wrong CRC
     BadMd5,  // hot-update file: wrong bytes, so its digest does not match
@@ -97,6 +98,9 @@ public:
     GatewayHandlerTable& handlers() { return handlers_; }
 
     std::vector<std::string> logLines() const;
+    // Every gateway request body as it arrived, oldest first (also those the
+    // server refused).
+    std::vector<std::string> gatewayBodies() const;
 
 private:
     struct Account {
@@ -166,6 +170,7 @@ private:
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
     std::vector<std::string> logLines_;
+    std::vector<std::string> gatewayBodies_;
 
     std::mutex stallMutex_;
     std::condition_variable stallCv_;

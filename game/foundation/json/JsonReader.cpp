@@ -472,6 +472,19 @@ bool readWholeFile(const std::string& path, std::string& bytes)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
+    // Tables run to megabytes: read into a buffer of the file's size at once
+    // rather than growing one chunk at a time (and copying it each time).
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+        if (std::fseek(file, 0, SEEK_SET) != 0)
+            size = -1;
+    }
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
+    }
+    // Whatever the size did not tell (a file that grew, a stream without one).
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)

@@ -469,6 +469,11 @@ TEST_F(DevServerTest, InjectedFaults)
                 JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
                 EXPECT_EQ(v["result"].size(), 1u);
             }},
+        {"gateway", "long_result", [&] { return post(gateway, batch); },
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_EQ(v["result"].size(), 3u);
+            }},
         {"gateway", "err_id", [&] { return post(gateway, batch); },
             [](const Reply& r) {
                 JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
@@ -507,6 +512,10 @@ TEST_F(DevServerTest, InjectedFaults)
     // Each fault was for one request: the gateway answers normally again.
     JsonValue normal = JsonValue::parseString(RequestCodec::decode(post(gateway, batch).body));
     EXPECT_EQ(normal["result"].size(), 2u);
+    // Every gateway body was kept as it arrived, faulted ones included.
+    const std::vector<std::string> bodies = server_->gatewayBodies();
+    ASSERT_GE(bodies.size(), 8u);
+    EXPECT_EQ(bodies.back(), batch);
 
     // A fault set without a count stays until reset.
     control("fault", "endpoint=count_install&kind=http500");

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/scene/CCNode.h"
+#include "game/foundation/json/JsonBox.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace extension {
+class CCHttpClient;
+class CCHttpResponse;
+}  // namespace extension
+}  // namespace engine
+
+class NetModule;
+
+// A reply handler: called on its target with the module and the reply
+// {"request": the queued request, "response": the server's "data" for it, or
+// {"err": -1} when the exchange failed}.
+typedef void (engine::CCObject::*NetReplyHandler)(NetModule*, JsonBox::JsonValue&);
+#define NET_REPLY_HANDLER(method) static_cast<NetReplyHandler>(&method)
+
+// Carries one batch of game requests to the game server's gateway in one
+// signed, encoded envelope and hands each handler its result, matched by
+// position. A failed exchange restarts the game from the title screen, and
+// elsewhere gives every handler the error reply and makes the next batch
+// refresh the player's data first. A server "err_id" always restarts.
+//
+// Use: create -> addRequest / addRequestWithValues -> send. The module lives
+// while its request is under way; it keeps its owner and every target alive
+// until the targets have been answered (or the module goes).
+class NetModule : public engine::CCNode {
+public:
+    // Mode 1 (the first request of a session) forgets an earlier failure;
+    // any other mode, after a failure, queues "player.getinfo" first.
+    static NetModule* create(engine::CCObject* owner, int mode);
+    ~NetModule() override;
+
+    // Queues [name, parameters...] (texts; the list ends at the first null).
+    // A null target leaves the request without a handler.
+    void addRequest(engine::CCObject* target, NetReplyHandler handler, const char* name, ...);
+    // The same with JSON values (copied): parameters may be numbers, arrays
+    // or objects. The list ends at the first null pointer.
+    void addRequestWithValues(
+        engine::CCObject* target, NetReplyHandler handler, const JsonBox::JsonValue* name, ...);
+
+    // Builds, signs, encodes and posts the envelope. The argument is not read.
+    void send(int unused = 0);
+
+    // The HTTP client's callback, on the main thread.
+    void onHttpResponse(engine::extension::CCHttpClient* client, engine::extension::CCHttpResponse* response);
+    // Gives every queued request the error reply {"err": -1}, then asks the
+    // next batch to refresh the player's data.
+    void failAllRequests();
+    // Handler of the refresh request: its reply replaces the player's data.
+    void onPlayerInfoResponse(NetModule* module, JsonBox::JsonValue& reply);
+
+    // Letters and digits stay; every other byte becomes %XX (upper case).
+    static std::string urlEncode(const std::string& text);
+    // What to tell the player about a failed reply: the string table's
+    // "sys_error<n>" for a server code n > 0, its "item_hint_061" for a failed
+    // exchange (-1), otherwise `defaultText`; "Unknown Error Code <n>!" when
+    // that leaves nothing to show.
+    static std::string getErrorText(JsonBox::JsonValue& response, const std::string& defaultText);
+
+    // The gateway address of the chosen game server.
+    static std::string getGatewayUrl();
+    // The envelope text of the queued requests at time (seconds, µs): the
+    // body before encoding.
+    std::string buildEnvelope(long seconds, long microseconds) const;
+
+    const JsonBox::JsonArray& getQueue() const { return m_queue; }
+    engine::CCObject* getOwner() const { return m_owner; }
+
+private:
+    explicit NetModule(engine::CCObject* owner);
+    NetModule(const NetModule&) = delete;
+    NetModule& operator=(const NetModule&) = delete;
+
+    void enqueue(engine::CCObject* target, NetReplyHandler handler, JsonBox::JsonValue request);
+    void deliver(std::size_t index, JsonBox::JsonValue& reply);
+    void releaseTargets();
+    void restartGame();
+
+    engine::CCObject* m_owner;
+    JsonBox::JsonArray m_queue;
+    std::vector<engine::CCObject*> m_targets;
+    std::vector<NetReplyHandler> m_handlers;
+};
