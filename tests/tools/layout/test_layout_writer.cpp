@@ -126,7 +126,7 @@ TEST(LayoutWriterDocument, StringsAreWrittenOnceInOrderOfFirstUseAfterTheGivenOn
         {0x14},  // auto-play 2 (signed)
         {0x02}, {0x06}, {0x06},  // class 1, owner, member 2
         {0x01}, {0x02}, {0x01},  // no timelines, one property, no extras
-        {0x80, 0x01}, {0x02}, {0x01}, {0x01},  // type 18, name 1, platform 1, value "first" (0)
+        {0x90, 0x01}, {0x02}, {0x01}, {0x01},  // type 18, name 1, platform 1, value "first" (0)
         {0x01}});
     EXPECT_EQ(bytes, expected);
 }
