@@ -55,6 +55,7 @@ CCBReader::CCBReader(CCBReader* parentReader)
     if (!parentReader)
         return;
     m_loadedSheetNames = parentReader->m_loadedSheetNames;
+    m_pRootReader = parentReader->m_pRootReader;
     m_pNodeLoaderLibrary = parentReader->m_pNodeLoaderLibrary;
     if (m_pNodeLoaderLibrary)
         m_pNodeLoaderLibrary->retain();
@@ -67,6 +68,8 @@ CCBReader::~CCBReader()
 {
     for (CCString* text : m_stringCache)
         text->release();
+    for (auto& entry : m_nestedFiles)
+        entry.second->release();
     if (m_pData)
         m_pData->release();
     if (m_pOwner)
@@ -612,17 +615,19 @@ CCNode* CCBReader::loadNestedFile(CCString* fileName, const CCSize& containerSiz
     if (m_bFailed)
         return nullptr;
     CCString* path = joinStrings(stripExtension(fileName), CCString::create(std::string(".ccbi")));
-    CCFileUtils* files = CCFileUtils::sharedFileUtils();
-    unsigned long size = 0;
-    unsigned char* bytes =
-        files->loadFileData(files->fullPathFromRelativePath(path->getCString()), "rb", &size);
+    CCData*& data = m_pRootReader->m_nestedFiles[path->getString()];
+    if (!data) {
+        CCFileUtils* files = CCFileUtils::sharedFileUtils();
+        unsigned long size = 0;
+        unsigned char* bytes =
+            files->loadFileData(files->fullPathFromRelativePath(path->getCString()), "rb", &size);
+        data = new CCData(bytes, size);
+    }
 
     CCBReader* nested = new CCBReader(this);
     nested->autorelease();
     nested->m_nNestingDepth = m_nNodeDepth + 1;
-    CCData* data = new CCData(bytes, size);
     nested->bindData(data, m_pOwner);
-    data->release();
     nested->m_pAnimationManager->assignRootContainerSize(containerSize);
     CCNode* root = nested->loadDocument(false);
     if (!root) {

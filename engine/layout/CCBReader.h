@@ -2,6 +2,7 @@
 #define ENGINE_LAYOUT_CCBREADER_H
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,6 +126,11 @@ private:
     CCBMemberVariableAssigner* m_pMemberVariableAssigner = nullptr;
     CCBSelectorResolver* m_pSelectorResolver = nullptr;
     int m_nNestingDepth = 0;
+    // The reader of the outermost file, which keeps the bytes of every
+    // nested file read during its load (by name), so a file nested many
+    // times is looked up and read once.
+    CCBReader* m_pRootReader = this;
+    std::map<std::string, CCData*> m_nestedFiles;
     int m_nNodeDepth = 0;
     bool m_bFailed = false;
 };
