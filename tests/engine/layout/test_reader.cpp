@@ -10,6 +10,7 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCString.h"
+#include "engine/layout/CCBFile.h"
 #include "engine/layout/CCBKeyframe.h"
 #include "engine/layout/CCBSequence.h"
 #include "engine/layout/CCBSequenceProperty.h"
@@ -452,6 +453,29 @@ TEST_F(LayoutReaderTest, NestedFilesTakeTheRecordsPlace)
     EXPECT_EQ(nested->getUserObject(), nullptr);
     EXPECT_TRUE(logLines().empty()) << allLines();
     owner->release();
+}
+
+TEST_F(LayoutReaderTest, ANestedFilesRecordPassesItsTimelinesToTheNodeThatTakesItsPlace)
+{
+    write("part.ccbi", R"({"root": {"class": "CCNode"}})");
+    const Bytes bytes = encode(R"({"sequences": [{"name": "s", "id": 0, "duration": 1}],
+        "root": {"class": "CCNode", "children": [{"class": "CCBFile",
+          "timelines": [{"sequence": 0, "properties": [{"name": "position", "type": "Position",
+            "keyframes": [{"time": 0, "value": [0, 0]}, {"time": 1, "value": [5, 5]}]}]}],
+          "properties": [{"type": "Position", "name": "position", "value": [3, 4]},
+                         {"type": "CCBFile", "name": "ccbFile", "value": "part.ccbi"}]}]}})");
+    CCBAnimationManager* manager = nullptr;
+    CCNode* root = loadBytes(bytes, nullptr, nullptr, &manager);
+    ASSERT_NE(root, nullptr) << allLines();
+    CCNode* nested = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+    EXPECT_EQ(dynamic_cast<CCBFile*>(nested), nullptr);
+    // The record's keyframes and layout position animate the node in the tree.
+    ASSERT_NE(manager->nodeSequencesOf(nested), nullptr);
+    EXPECT_EQ(manager->nodeSequences()->count(), 1u);
+    CCArray* base = static_cast<CCArray*>(manager->baseValueOf(nested, "position"));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(static_cast<CCBValue*>(base->objectAtIndex(1))->floatValue(), 4.0f);
+    EXPECT_EQ(manager->baseValues()->count(), 1u);
 }
 
 TEST_F(LayoutReaderTest, BrokenFilesYieldNullWithOneLogLine)
