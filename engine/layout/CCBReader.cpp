@@ -404,7 +404,8 @@ CCNode* CCBReader::loadNodeTree(CCNode* parent, int depth)
 
     // The node's timelines: sequence id -> (property name -> keyframes).
     std::set<std::string> animatedProps;
-    CCDictionary* nodeSequences = CCDictionary::create();
+    // Most nodes have no timelines: no dictionary for them.
+    CCDictionary* nodeSequences = nullptr;
     const unsigned int sequenceCount = readPackedUInt();
     for (unsigned int i = 0; i < sequenceCount && !m_bFailed; ++i) {
         const int sequenceId = readPackedInt(false);
@@ -427,6 +428,8 @@ CCNode* CCBReader::loadNodeTree(CCNode* parent, int depth)
             }
             properties->setObject(property, name->getString());
         }
+        if (!nodeSequences)
+            nodeSequences = CCDictionary::create();
         nodeSequences->setObject(properties, static_cast<intptr_t>(sequenceId));
     }
     if (m_bFailed)
@@ -460,7 +463,7 @@ CCNode* CCBReader::loadNodeTree(CCNode* parent, int depth)
             m_pAnimationManager->assignRootNode(embedded);
         node = embedded;
     }
-    if (sequenceCount > 0)
+    if (nodeSequences)
         m_pAnimationManager->addNodeSequences(node, nodeSequences);
 
     if (memberKind != kCCBTargetTypeNone && memberName) {
