@@ -214,6 +214,31 @@ TEST_F(LayoutReaderTest, PrimitivesStopAtTheEndOfTheData)
     }
 }
 
+TEST_F(LayoutReaderTest, PathTexts)
+{
+    struct Case {
+        const char* path;
+        const char* fileName;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"a/b/c.ccb", "c.ccb", "a/b/c"},
+        {"c.ccbi", "c.ccbi", "c"},
+        {"noext", "noext", "noext"},
+        {"dir.v2/file", "file", "dir"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CCString* path = CCString::create(std::string(c.path));
+        EXPECT_EQ(CCBReader::fileNameOfPath(path)->getString(), c.fileName);
+        EXPECT_EQ(CCBReader::stripExtension(path)->getString(), c.stripped);
+    }
+    EXPECT_EQ(CCBReader::joinStrings(CCString::create(std::string("a/")), CCString::create(std::string("b")))
+                  ->getString(),
+        "a/b");
+}
+
 TEST_F(LayoutReaderTest, HeaderMagicAndVersion)
 {
     const std::string root =
