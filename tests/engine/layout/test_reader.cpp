@@ -1,0 +1,602 @@
+// The layout reader: primitives against the format's own bytes, the header,
+// string table and sequences, the node tree with its callbacks in order,
+// extra property names on user objects, nested files, and broken files
+// (truncated at every byte, corrupted, bad indices, unknown types and classes).
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCDictionary.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCBFile.h"
+#include "engine/layout/CCBKeyframe.h"
+#include "engine/layout/CCBSequence.h"
+#include "engine/layout/CCBSequenceProperty.h"
+#include "engine/layout/CCBValue.h"
+#include "engine/layout/CCNodeLoader.h"
+#include "engine/scene/CCNode.h"
+#include "engine/text/CCLabelTTF.h"
+#include "tests/engine/layout/layout_test.h"
+
+using namespace engine;
+using namespace engine::extension;
+using layouttest::LayoutTest;
+using layouttest::logLines;
+using layoutwriter::Bytes;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+// Records when it is assigned to and when its subtree is complete, with what
+// it held at that moment.
+class ProbeNode : public CCNode, public CCNodeLoaderListener, public CCBMemberVariableAssigner {
+public:
+    static ProbeNode* create()
+    {
+        ProbeNode* node = new ProbeNode();
+        node->autorelease();
+        return node;
+    }
+    bool assignMemberVariable(CCObject* target, const char* memberName, CCNode* node) override
+    {
+        g_events.push_back(std::string("root takes ") + memberName + " tag " +
+            std::to_string(node->getTag()) + " children " + std::to_string(node->getChildrenCount()) +
+            (target == this ? "" : " (other target)"));
+        return true;
+    }
+    void nodeDidLoad(CCNode* node, CCNodeLoader*) override
+    {
+        std::string names;
+        CCObject* name = nullptr;
+        CCARRAY_FOREACH(dynamic_cast<CCArray*>(node->getUserObject()), name)
+        {
+            names += " " + static_cast<CCString*>(name)->getString();
+        }
+        g_events.push_back("loaded " + std::to_string(node->getTag()) + names);
+    }
+};
+
+class ProbeLoader : public CCNodeLoader {
+public:
+    static ProbeLoader* create()
+    {
+        ProbeLoader* loader = new ProbeLoader();
+        loader->autorelease();
+        return loader;
+    }
+
+protected:
+    CCNode* createNode(CCNode*, CCBReader*) override { return ProbeNode::create(); }
+};
+
+// The owner keeps the members it knows and turns the rest down.
+class Owner : public CCObject, public CCBMemberVariableAssigner {
+public:
+    bool assignMemberVariable(CCObject* target, const char* memberName, CCNode* node) override
+    {
+        const std::string name = memberName;
+        if (name == "m_unknown")
+            return false;
+        g_events.push_back("owner takes " + name + " tag " + std::to_string(node->getTag()) + " children " +
+            std::to_string(node->getChildrenCount()) + (target == this ? "" : " (other target)"));
+        members.push_back(node);
+        return true;
+    }
+    std::vector<CCNode*> members;
+};
+
+// The reader-level fall-backs.
+class Fallbacks : public CCBMemberVariableAssigner, public CCNodeLoaderListener {
+public:
+    bool assignMemberVariable(CCObject*, const char* memberName, CCNode*) override
+    {
+        g_events.push_back(std::string("fallback offered ") + memberName);
+        return true;
+    }
+    void nodeDidLoad(CCNode* node, CCNodeLoader*) override
+    {
+        g_events.push_back("fallback loaded " + std::to_string(node->getTag()));
+    }
+};
+
+class LayoutReaderTest : public LayoutTest {
+protected:
+    void SetUp() override
+    {
+        LayoutTest::SetUp();
+        g_events.clear();
+    }
+
+    CCBReader* bound(const Bytes& bytes)
+    {
+        CCBReader* reader = newReader();
+        unsigned char* copy = new unsigned char[bytes.empty() ? 1 : bytes.size()];
+        std::copy(bytes.begin(), bytes.end(), copy);
+        CCData* data = new CCData(copy, bytes.size());
+        reader->bindData(data, nullptr);
+        data->release();
+        return reader;
+    }
+
+    CCNodeLoaderLibrary* probeLibrary()
+    {
+        CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::createDefaultLibrary();
+        library->registerLoader("Probe", ProbeLoader::create());
+        return library;
+    }
+};
+
+TEST_F(LayoutReaderTest, PrimitivesDecodeTheFormatsExampleBytes)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::function<void(CCBReader*)> check;
+    };
+    const std::vector<Case> cases = {
+        {"unsigned", {0x01, 0x02, 0x06, 0x04, 0x0C},
+            [](CCBReader* r) {
+                for (int expected : {0, 1, 2, 3, 5})
+                    EXPECT_EQ(r->readPackedInt(false), expected);
+            }},
+        {"signed", {0x01, 0x02, 0x06, 0x04, 0x0C},
+            [](CCBReader* r) {
+                for (int expected : {0, -1, 1, -2, -3})
+                    EXPECT_EQ(r->readPackedInt(true), expected);
+            }},
+        {"floats",
+            {0x04, 0x0C, 0x05, 0x00, 0x00, 0x80, 0x3F, 0x09, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x01, 0x02, 0x03},
+            [](CCBReader* r) {
+                for (float expected : {-3.0f, 1.0f, 1.0f, 0.0f, 1.0f, -1.0f, 0.5f})
+                    EXPECT_EQ(r->readPackedFloat(), expected);
+            }},
+        {"bits from the lowest", {0x05},
+            [](CCBReader* r) {
+                EXPECT_TRUE(r->readNextBit());
+                EXPECT_FALSE(r->readNextBit());
+                EXPECT_TRUE(r->readNextBit());
+            }},
+        {"a packed number ends on a byte boundary", {0x02, 0x07, 0x00},
+            [](CCBReader* r) {
+                EXPECT_EQ(r->readPackedInt(false), 1);
+                EXPECT_EQ(r->readUInt8(), 7);
+                EXPECT_FALSE(r->readFlag());
+            }},
+        // 63 zero bits, the marker and 63 one bits: 2^64 - 1, the longest number there is.
+        {"the longest packed number",
+            {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+            [](CCBReader* r) {
+                EXPECT_EQ(r->readPackedInt(false), -2);  // the low 32 bits of 2^64 - 2
+                EXPECT_FALSE(r->hasFailed());
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCBReader* reader = bound(c.bytes);
+        c.check(reader);
+        EXPECT_FALSE(reader->hasFailed());
+        EXPECT_TRUE(logLines().empty()) << allLines();
+    }
+}
+
+TEST_F(LayoutReaderTest, PrimitivesStopAtTheEndOfTheData)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::function<void(CCBReader*)> read;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"past the last byte", {0x01}, [](CCBReader* r) { r->readPackedInt(false), r->readPackedInt(false); },
+            "file ends"},
+        {"a number's value bits cut off", {0x00}, [](CCBReader* r) { r->readPackedInt(true); }, "file ends"},
+        {"a raw float cut off", {0x05, 0x00, 0x00}, [](CCBReader* r) { r->readPackedFloat(); }, "file ends"},
+        {"64 zero bits", {0, 0, 0, 0, 0, 0, 0, 0, 0x01}, [](CCBReader* r) { r->readPackedInt(false); },
+            "longer than 64 bits"},
+        {"a string index with no table", {0x01}, [](CCBReader* r) { EXPECT_EQ(r->readStringRef(), nullptr); },
+            "string index 0 beyond the table of 0 strings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logLines().clear();
+        CCBReader* reader = bound(c.bytes);
+        c.read(reader);
+        EXPECT_TRUE(reader->hasFailed());
+        // Later reads give 0 and nothing more is logged.
+        EXPECT_EQ(reader->readPackedInt(false), 0);
+        EXPECT_EQ(reader->readUInt8(), 0);
+        ASSERT_EQ(logLines().size(), 1u) << allLines();
+        EXPECT_NE(logLines()[0].find(c.message), std::string::npos) << logLines()[0];
+    }
+}
+
+TEST_F(LayoutReaderTest, PathTexts)
+{
+    struct Case {
+        const char* path;
+        const char* fileName;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"a/b/c.ccb", "c.ccb", "a/b/c"},
+        {"c.ccbi", "c.ccbi", "c"},
+        {"noext", "noext", "noext"},
+        {"dir.v2/file", "file", "dir"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CCString* path = CCString::create(std::string(c.path));
+        EXPECT_EQ(CCBReader::fileNameOfPath(path)->getString(), c.fileName);
+        EXPECT_EQ(CCBReader::stripExtension(path)->getString(), c.stripped);
+    }
+    EXPECT_EQ(CCBReader::joinStrings(CCString::create(std::string("a/")), CCString::create(std::string("b")))
+                  ->getString(),
+        "a/b");
+}
+
+TEST_F(LayoutReaderTest, HeaderMagicAndVersion)
+{
+    const std::string root =
+        R"("root": {"class": "CCNode", "properties": [{"type": "Integer", "name": "tag", "value": 5}]})";
+    const Bytes good = encode("{" + root + "}");
+    EXPECT_EQ(Bytes(good.begin(), good.begin() + 5), (Bytes {0x69, 0x62, 0x63, 0x63, 0x04}));
+    CCNode* node = loadBytes(good);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getTag(), 5);
+    EXPECT_TRUE(logLines().empty()) << allLines();
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"version 2", encode("{\"version\": 2, " + root + "}"),
+            {"WARNING! Incompatible ccbi file version (file: 2 reader: 3)"}},
+        {"wrong magic", encode("{\"magic\": \"ccbi\", " + root + "}"), {}},
+        {"no bytes", {}, {}},
+        {"shorter than the magic", {0x69, 0x62}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logLines().clear();
+        CCBAnimationManager* manager = reinterpret_cast<CCBAnimationManager*>(1);
+        EXPECT_EQ(loadBytes(c.bytes, nullptr, nullptr, &manager), nullptr);
+        EXPECT_EQ(manager, nullptr);
+        EXPECT_EQ(logLines(), c.log);
+    }
+
+    logLines().clear();
+    EXPECT_EQ(load("absent.ccbi"), nullptr);
+    EXPECT_TRUE(logLines().empty()) << allLines();
+}
+
+TEST_F(LayoutReaderTest, LongStringsSequencesAndAutoPlay)
+{
+    const std::string text(256, 'x');
+    const Bytes bytes = encode(R"({
+        "sequences": [{"name": "open", "id": 0, "duration": 1.5, "chained": -1},
+                      {"name": "close", "id": 4, "duration": 0.25, "chained": 0}],
+        "autoPlay": 4,
+        "root": {"class": "CCLabelTTF", "properties": [{"type": "Text", "name": "string", "value": ")" +
+        text + R"("}]}})");
+    // The 256-byte entry's length is written 01 00.
+    const Bytes entry = {0x01, 0x00, 'x', 'x'};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end()), bytes.end());
+
+    CCBAnimationManager* manager = nullptr;
+    CCNode* root = loadBytes(bytes, nullptr, nullptr, &manager);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(std::string(static_cast<CCLabelTTF*>(root)->getString()), text);
+
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->rootNode(), root);
+    EXPECT_EQ(manager->rootContainerSize().width, 480);
+    ASSERT_EQ(manager->sequences()->count(), 2u);
+    CCBSequence* open = static_cast<CCBSequence*>(manager->sequences()->objectAtIndex(0));
+    CCBSequence* close = static_cast<CCBSequence*>(manager->sequences()->objectAtIndex(1));
+    EXPECT_STREQ(open->name(), "open");
+    EXPECT_EQ(open->duration(), 1.5f);
+    EXPECT_EQ(open->chainedSequenceId(), -1);
+    EXPECT_EQ(close->sequenceId(), 4);
+    EXPECT_EQ(close->chainedSequenceId(), 0);
+    EXPECT_EQ(manager->autoPlaySequence(), 4);
+    // The auto-play sequence is started as soon as the file is loaded.
+    EXPECT_EQ(manager->runningSequence(), close);
+}
+
+TEST_F(LayoutReaderTest, NodeTimelinesAreKeptForTheAnimationManager)
+{
+    const Bytes bytes = encode(R"({"sequences": [{"name": "s", "id": 3, "duration": 2}],
+        "root": {"class": "CCNode", "children": [{"class": "CCSprite",
+          "timelines": [{"sequence": 3, "properties": [
+            {"name": "position", "type": "Position", "keyframes": [
+              {"time": 0, "easing": "linear", "value": [1, 2]},
+              {"time": 0.5, "easing": "elasticOut", "option": 0.3, "value": [3.5, -4]}]},
+            {"name": "opacity", "type": "Byte", "keyframes": [{"time": 1, "easing": 0, "value": 128}]},
+            {"name": "color", "type": "Color3", "keyframes": [{"time": 1, "value": [1, 2, 3]}]},
+            {"name": "visible", "type": "Check", "keyframes": [{"time": 1, "value": true}]},
+            {"name": "rotation", "type": "Degrees", "keyframes": [{"time": 1, "easing": "backInOut", "value": 350}]},
+            {"name": "custom", "type": "Float", "keyframes": [{"time": 2}]}]}],
+          "properties": [
+            {"type": "Position", "name": "position", "value": [10, 20], "positionType": 1},
+            {"type": "Degrees", "name": "rotation", "value": 45},
+            {"type": "Check", "name": "visible", "value": false},
+            {"type": "Byte", "name": "opacity", "value": 9},
+            {"type": "Color3", "name": "color", "value": [7, 8, 9]},
+            {"type": "ScaleLock", "name": "scale", "value": [2, 3], "scaleType": 0}]}]}})");
+    CCBAnimationManager* manager = nullptr;
+    CCNode* root = loadBytes(bytes, nullptr, nullptr, &manager);
+    ASSERT_NE(root, nullptr);
+    CCNode* sprite = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+
+    CCDictionary* sequences = manager->nodeSequencesOf(sprite);
+    ASSERT_NE(sequences, nullptr);
+    EXPECT_EQ(manager->nodeSequencesOf(root), nullptr);
+    CCDictionary* properties = static_cast<CCDictionary*>(sequences->objectForKey(intptr_t(3)));
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(properties->count(), 6u);
+
+    CCBSequenceProperty* position =
+        static_cast<CCBSequenceProperty*>(properties->objectForKey(std::string("position")));
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->type(), kCCBPropTypePosition);
+    ASSERT_EQ(position->keyframes()->count(), 2u);
+    CCBKeyframe* second = static_cast<CCBKeyframe*>(position->keyframes()->objectAtIndex(1));
+    EXPECT_EQ(second->time(), 0.5f);
+    EXPECT_EQ(second->easingType(), 6);
+    EXPECT_FLOAT_EQ(second->easingOption(), 0.3f);
+    CCArray* point = static_cast<CCArray*>(second->value());
+    EXPECT_EQ(static_cast<CCBValue*>(point->objectAtIndex(0))->floatValue(), 3.5f);
+    EXPECT_EQ(static_cast<CCBValue*>(point->objectAtIndex(1))->floatValue(), -4.0f);
+
+    const auto firstValue = [&](const char* name) {
+        CCBSequenceProperty* p =
+            static_cast<CCBSequenceProperty*>(properties->objectForKey(std::string(name)));
+        return static_cast<CCBKeyframe*>(p->keyframes()->objectAtIndex(0));
+    };
+    EXPECT_EQ(static_cast<CCBValue*>(firstValue("opacity")->value())->byteValue(), 128);
+    EXPECT_EQ(static_cast<ccColor3BWapper*>(firstValue("color")->value())->color().b, 3);
+    EXPECT_TRUE(static_cast<CCBValue*>(firstValue("visible")->value())->boolValue());
+    EXPECT_EQ(static_cast<CCBValue*>(firstValue("rotation")->value())->floatValue(), 350.0f);
+    EXPECT_EQ(firstValue("rotation")->easingType(), 13);
+    EXPECT_EQ(firstValue("custom")->value(), nullptr);
+
+    // Layout values of the animated properties, as stored; "scale" is not animated.
+    CCArray* basePosition = static_cast<CCArray*>(manager->baseValueOf(sprite, "position"));
+    ASSERT_NE(basePosition, nullptr);
+    EXPECT_EQ(static_cast<CCBValue*>(basePosition->objectAtIndex(0))->floatValue(), 10.0f);
+    EXPECT_EQ(static_cast<CCBValue*>(basePosition->objectAtIndex(1))->floatValue(), 20.0f);
+    EXPECT_EQ(static_cast<CCBValue*>(basePosition->objectAtIndex(2))->intValue(), 1);
+    EXPECT_EQ(static_cast<CCBValue*>(manager->baseValueOf(sprite, "rotation"))->floatValue(), 45.0f);
+    EXPECT_EQ(
+        static_cast<CCBValue*>(manager->baseValueOf(sprite, "rotation"))->getType(), CCBValue::kFloatValue);
+    EXPECT_FALSE(static_cast<CCBValue*>(manager->baseValueOf(sprite, "visible"))->boolValue());
+    EXPECT_EQ(static_cast<CCBValue*>(manager->baseValueOf(sprite, "opacity"))->byteValue(), 9);
+    EXPECT_EQ(static_cast<ccColor3BWapper*>(manager->baseValueOf(sprite, "color"))->color().g, 8);
+    EXPECT_EQ(manager->baseValueOf(sprite, "scale"), nullptr);
+    EXPECT_EQ(manager->baseValueOf(root, "position"), nullptr);
+}
+
+TEST_F(LayoutReaderTest, MembersAndLoadNotificationsComeInTreeOrder)
+{
+    write("tree.ccbi", R"({"root": {"class": "Probe", "assign": "root", "member": "m_root",
+        "properties": [{"type": "Integer", "name": "tag", "value": 1}],
+        "extraProperties": [{"type": "Check", "name": "visible", "value": true},
+                            {"type": "Integer", "name": "tag", "value": 1}],
+        "children": [
+          {"class": "Probe", "member": "m_a", "properties": [{"type": "Integer", "name": "tag", "value": 2}],
+           "children": [{"class": "Probe", "assign": "root", "member": "m_b",
+                         "properties": [{"type": "Integer", "name": "tag", "value": 3}],
+                         "extraProperties": [{"type": "Integer", "name": "tag", "value": 3}]}]},
+          {"class": "CCNode", "assign": "owner", "member": "m_unknown",
+           "properties": [{"type": "Integer", "name": "tag", "value": 4}]}]}})");
+    Owner* owner = new Owner();
+    Fallbacks fallbacks;
+    CCBReader* reader = new CCBReader(probeLibrary(), &fallbacks, nullptr, &fallbacks);
+    reader->autorelease();
+    CCNode* root = reader->loadCcbiFile("tree.ccbi", owner, CCSize(480, 320));
+    ASSERT_NE(root, nullptr);
+
+    // Each node is handed over after its own properties and before its
+    // children; a subtree is complete before its parent. The root's extra
+    // names are on its user object while it loads; a child's extras are not.
+    const std::vector<std::string> expected = {
+        "root takes m_root tag 1 children 0",
+        "owner takes m_a tag 2 children 0",
+        "root takes m_b tag 3 children 0",
+        "loaded 3",
+        "loaded 2",
+        "fallback offered m_unknown",
+        "fallback loaded 4",
+        "loaded 1 visible tag",
+    };
+    EXPECT_EQ(g_events, expected);
+    EXPECT_EQ(root->getUserObject(), nullptr);
+    ASSERT_EQ(owner->members.size(), 1u);
+    EXPECT_EQ(owner->members[0]->getTag(), 2);
+    owner->release();
+}
+
+TEST_F(LayoutReaderTest, NestedFilesTakeTheRecordsPlace)
+{
+    // The nested name is a resource path of its own, not relative to the
+    // outer file, and its extension becomes ".ccbi".
+    write("sub/inner.ccbi", R"({"sequences": [{"name": "idle", "id": 0, "duration": 1}], "autoPlay": 0,
+        "root": {"class": "Probe",
+        "properties": [{"type": "Check", "name": "visible", "value": false},
+                       {"type": "Size", "name": "contentSize", "value": [50, 25], "sizeType": 1},
+                       {"type": "Integer", "name": "tag", "value": 5}],
+        "extraProperties": [{"type": "Point", "name": "anchorPoint", "value": [0, 0]}],
+        "children": [{"class": "CCNode", "properties": [{"type": "Integer", "name": "tag", "value": 77}]}]}})");
+    write("panels/outer.ccbi", R"({"root": {"class": "CCNode",
+        "properties": [{"type": "Size", "name": "contentSize", "value": [200, 100]}],
+        "children": [{"class": "CCBFile", "member": "m_nested",
+          "properties": [
+            {"type": "Position", "name": "position", "value": [10, 20]},
+            {"type": "Degrees", "name": "rotation", "value": 30},
+            {"type": "ScaleLock", "name": "scale", "value": [2, 3]},
+            {"type": "Integer", "name": "tag", "value": 9},
+            {"type": "Check", "name": "ignoreAnchorPointForPosition", "value": true},
+            {"type": "CCBFile", "name": "ccbFile", "value": "sub/inner.ccb"}],
+          "extraProperties": [
+            {"type": "Size", "name": "contentSize", "value": [5, 5]},
+            {"type": "Point", "name": "anchorPoint", "value": [1, 0.5]}]}]}})");
+    write("panels/sub/inner.ccbi", R"({"root": {"class": "CCLayer"}})");
+
+    Owner* owner = new Owner();
+    CCNode* root = load("panels/outer.ccbi", owner, CCSize(480, 320), nullptr, probeLibrary());
+    ASSERT_NE(root, nullptr) << allLines();
+    ASSERT_EQ(root->getChildrenCount(), 1u);
+    CCNode* nested = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+    ASSERT_NE(dynamic_cast<ProbeNode*>(nested), nullptr);
+    EXPECT_EQ(nested->getParent(), root);
+    EXPECT_EQ(nested->getTag(), 9);
+    EXPECT_EQ(nested->getPosition().x, 10);
+    EXPECT_EQ(nested->getPosition().y, 20);
+    EXPECT_EQ(nested->getRotation(), 30);
+    EXPECT_EQ(nested->getScaleX(), 2);
+    EXPECT_EQ(nested->getScaleY(), 2);
+    EXPECT_TRUE(nested->isVisible());
+    EXPECT_TRUE(nested->isIgnoreAnchorPointForPosition());
+    // Its own relative size was measured against the record's parent.
+    EXPECT_EQ(nested->getContentSize().width, 100);
+    EXPECT_EQ(nested->getContentSize().height, 25);
+    // Of the record's extra properties only the one the nested root declares reaches it.
+    EXPECT_EQ(nested->getAnchorPoint().x, 1);
+    EXPECT_EQ(nested->getAnchorPoint().y, 0.5f);
+    ASSERT_EQ(nested->getChildrenCount(), 1u);
+    EXPECT_EQ(static_cast<CCNode*>(nested->getChildren()->objectAtIndex(0))->getTag(), 77);
+
+    ASSERT_EQ(owner->members.size(), 1u);
+    EXPECT_EQ(owner->members[0], nested);
+    EXPECT_EQ(nested->getUserObject(), nullptr);
+    EXPECT_TRUE(logLines().empty()) << allLines();
+    owner->release();
+}
+
+TEST_F(LayoutReaderTest, ANestedFilesRecordPassesItsTimelinesToTheNodeThatTakesItsPlace)
+{
+    write("part.ccbi", R"({"root": {"class": "CCNode"}})");
+    const Bytes bytes = encode(R"({"sequences": [{"name": "s", "id": 0, "duration": 1}],
+        "root": {"class": "CCNode", "children": [{"class": "CCBFile",
+          "timelines": [{"sequence": 0, "properties": [{"name": "position", "type": "Position",
+            "keyframes": [{"time": 0, "value": [0, 0]}, {"time": 1, "value": [5, 5]}]}]}],
+          "properties": [{"type": "Position", "name": "position", "value": [3, 4]},
+                         {"type": "CCBFile", "name": "ccbFile", "value": "part.ccbi"}]}]}})");
+    CCBAnimationManager* manager = nullptr;
+    CCNode* root = loadBytes(bytes, nullptr, nullptr, &manager);
+    ASSERT_NE(root, nullptr) << allLines();
+    CCNode* nested = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+    EXPECT_EQ(dynamic_cast<CCBFile*>(nested), nullptr);
+    // The record's keyframes and layout position animate the node in the tree.
+    ASSERT_NE(manager->nodeSequencesOf(nested), nullptr);
+    EXPECT_EQ(manager->nodeSequences()->count(), 1u);
+    CCArray* base = static_cast<CCArray*>(manager->baseValueOf(nested, "position"));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(static_cast<CCBValue*>(base->objectAtIndex(1))->floatValue(), 4.0f);
+    EXPECT_EQ(manager->baseValues()->count(), 1u);
+}
+
+TEST_F(LayoutReaderTest, BrokenFilesYieldNullWithOneLogLine)
+{
+    write("loop.ccbi", R"({"root": {"class": "CCBFile",
+        "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "loop.ccbi"}]}})");
+    struct Case {
+        const char* what;
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"class name beyond the string table", R"({"root": {"class": {"index": 50}}})",
+            "string index 50 beyond the table"},
+        {"property name beyond the string table",
+            R"({"root": {"class": "CCNode", "properties": [{"type": "Integer", "name": {"index": 9}, "value": 1}]}})",
+            "string index 9 beyond the table"},
+        {"unknown property type",
+            R"({"root": {"class": "CCNode", "properties": [{"type": 40, "name": "x", "raw": "00"},
+                {"type": "Integer", "name": "tag", "value": 1}]}})",
+            "Unexpected property type: '40'!"},
+        {"root class without a loader", R"({"root": {"class": "CMBag"}})",
+            "no corresponding node loader for CMBag"},
+        {"child class without a loader", R"({"root": {"class": "CCNode", "children": [{"class": "CCNode"},
+            {"class": "CMBag", "properties": [{"type": "Integer", "name": "tag", "value": 1}]}]}})",
+            "no corresponding node loader for CMBag"},
+        {"missing nested file", R"({"root": {"class": "CCNode", "children": [{"class": "CCBFile",
+            "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "missing.ccbi"}]}]}})",
+            "cannot load the nested file missing.ccbi"},
+        {"nested record without a file",
+            R"({"root": {"class": "CCNode", "children": [{"class": "CCBFile"}]}})", "names no file"},
+        {"a file that nests itself",
+            R"({"root": {"class": "CCBFile", "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "loop"}]}})",
+            "nested deeper than"},
+        {"sequence name beyond the table",
+            R"({"sequences": [{"name": {"index": 3}}], "root": {"class": "CCNode"}})", "string index 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logLines().clear();
+        EXPECT_EQ(loadBytes(encode(c.json)), nullptr);
+        ASSERT_EQ(logLines().size(), 1u) << allLines();
+        EXPECT_NE(logLines()[0].find(c.message), std::string::npos) << logLines()[0];
+    }
+}
+
+const char* const kRichFile = R"({
+    "sequences": [{"name": "open", "id": 0, "duration": 1}], "autoPlay": 0,
+    "root": {"class": "CCLayer", "member": "m_root",
+      "properties": [{"type": "Size", "name": "contentSize", "value": [100, 50], "sizeType": 1},
+                     {"type": "Check", "name": "isTouchEnabled", "value": true}],
+      "extraProperties": [{"type": "Integer", "name": "tag", "value": 8}],
+      "children": [
+        {"class": "CCLayerColor", "timelines": [{"sequence": 0, "properties": [
+            {"name": "opacity", "type": "Byte", "keyframes": [{"time": 0, "value": 0}, {"time": 1, "easing": 3, "option": 2, "value": 255}]}]}],
+         "properties": [{"type": "Color3", "name": "color", "value": [10, 20, 30]},
+                        {"type": "Byte", "name": "opacity", "value": 200},
+                        {"type": "BlendFunc", "name": "blendFunc", "value": [1, 771]}]},
+        {"class": "CCLabelTTF", "properties": [{"type": "Text", "name": "string", "value": "hello"},
+                        {"type": "FloatScale", "name": "fontSize", "value": 12.5, "scaleType": 1},
+                        {"type": "IntegerLabeled", "name": "horizontalAlignment", "value": 2}]},
+        {"class": "CCMenu", "children": [{"class": "CCMenuItemImage", "properties": [
+            {"type": "Block", "name": "block", "value": {"selector": "onOk", "target": "owner"}},
+            {"type": "Check", "name": "isEnabled", "value": false}]}]},
+        {"class": "CCBFile", "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "part.ccbi"}]}]}})";
+
+TEST_F(LayoutReaderTest, TruncatedAtEveryByteYieldsNullAndOneLine)
+{
+    write("part.ccbi",
+        R"({"root": {"class": "CCNode", "properties": [{"type": "Integer", "name": "tag", "value": 3}]}})");
+    const Bytes whole = encode(kRichFile);
+    ASSERT_NE(loadBytes(whole), nullptr);
+    ASSERT_TRUE(logLines().empty()) << allLines();
+    for (size_t n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE("first " + std::to_string(n) + " bytes");
+        logLines().clear();
+        EXPECT_EQ(loadBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(n))), nullptr);
+        EXPECT_EQ(logLines().size(), n < 4 ? 0u : 1u) << allLines();
+        engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+}
+
+TEST_F(LayoutReaderTest, CorruptedBytesNeverCrashOrOverRead)
+{
+    write("part.ccbi", R"({"root": {"class": "CCNode"}})");
+    const Bytes whole = encode(kRichFile);
+    for (size_t i = 4; i < whole.size(); ++i) {
+        for (unsigned char flip : {0x01, 0x80, 0xFF}) {
+            SCOPED_TRACE("byte " + std::to_string(i) + " xor " + std::to_string(flip));
+            Bytes bytes = whole;
+            bytes[i] ^= flip;
+            // Any answer will do; the sanitizers watch every read.
+            loadBytes(bytes);
+        }
+        engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+}
+
+}  // namespace
