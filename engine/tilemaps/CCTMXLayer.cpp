@@ -1,0 +1,495 @@
+#include "engine/tilemaps/CCTMXLayer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCDictionary.h"
+#include "engine/base/CCPlatformMacros.h"
+#include "engine/base/CCString.h"
+#include "engine/render/CCGLProgram.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureAtlas.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/tilemaps/CCTMXXMLParser.h"
+
+namespace engine {
+
+namespace {
+
+float contentScale()
+{
+    return CCDirector::sharedDirector()->getContentScaleFactor();
+}
+
+CCPoint pixelsToPoints(const CCPoint& p)
+{
+    const float scale = contentScale();
+    return CCPoint(p.x / scale, p.y / scale);
+}
+
+}  // namespace
+
+CCTMXLayer::CCTMXLayer() = default;
+
+CCTMXLayer::~CCTMXLayer()
+{
+    CC_SAFE_RELEASE(m_pTileSet);
+    CC_SAFE_RELEASE(reusableTileSprite);
+    CC_SAFE_RELEASE(m_pProperties);
+    delete[] m_pTiles;
+}
+
+CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tileset, CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo)
+{
+    CCTMXLayer* layer = new CCTMXLayer();
+    if (!layer->initWithTilesetInfo(tileset, layerInfo, mapInfo)) {
+        layer->release();
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool CCTMXLayer::initWithTilesetInfo(
+    CCTMXTilesetInfo* tileset, CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo)
+{
+    if (!layerInfo || !mapInfo)
+        return false;
+    const unsigned int count = layerInfo->tileCount();
+    const unsigned int capacity = static_cast<unsigned int>(static_cast<float>(count) * 0.35f + 1);
+    CCTexture2D* texture =
+        tileset ? CCTextureCache::sharedTextureCache()->addImage(tileset->sourceImage.c_str()) : nullptr;
+    if (!texture) {
+        CCConsoleLog("TMX layer \"%s\" has no tileset image to draw from", layerInfo->name.c_str());
+        return false;
+    }
+    if (!initWithTexture(texture, capacity))
+        return false;
+
+    m_sLayerName = layerInfo->name;
+    m_tLayerSize = layerInfo->layerSize;
+    if (count) {
+        m_nWidth = static_cast<int>(m_tLayerSize.width);
+        m_nHeight = static_cast<int>(m_tLayerSize.height);
+    }
+    layerOpacity = layerInfo->opacity;
+    setProperties(CCDictionary::createWithDictionary(layerInfo->getProperties()));
+    layerContentScale = contentScale();
+    setTileSet(tileset);
+    m_tMapTileSize = mapInfo->getTileSize();
+    m_nLayerOrientation = mapInfo->getOrientation();
+
+    const CCPoint offset = layerOffsetForOrientation(layerInfo->offset);
+    setPosition(pixelsToPoints(offset));
+    atlasZOrder.reserve(capacity);
+    setContentSize(CCSize(m_tLayerSize.width * m_tMapTileSize.width / layerContentScale,
+        m_tLayerSize.height * m_tMapTileSize.height / layerContentScale));
+    automaticVertexZ = false;
+    fixedVertexZ = 0;
+
+    // The layer owns the tile ids from here on; a layer whose data did not
+    // decode starts empty, so tiles can still be set on it.
+    if (count) {
+        if (layerInfo->tiles) {
+            m_pTiles = layerInfo->tiles;
+        } else {
+            m_pTiles = new uint32_t[count]();
+            layerInfo->tiles = m_pTiles;
+        }
+    }
+    layerInfo->ownTiles = false;
+    return true;
+}
+
+void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileset)
+{
+    CC_SAFE_RETAIN(tileset);
+    CC_SAFE_RELEASE(m_pTileSet);
+    m_pTileSet = tileset;
+}
+
+void CCTMXLayer::setProperties(CCDictionary* properties)
+{
+    CC_SAFE_RETAIN(properties);
+    CC_SAFE_RELEASE(m_pProperties);
+    m_pProperties = properties;
+}
+
+void CCTMXLayer::releaseMap()
+{
+    delete[] m_pTiles;
+    m_pTiles = nullptr;
+    atlasZOrder.clear();
+    atlasZOrder.shrink_to_fit();
+}
+
+CCString* CCTMXLayer::propertyNamed(const char* name)
+{
+    if (!name || !m_pProperties)
+        return nullptr;
+    return dynamic_cast<CCString*>(m_pProperties->objectForKey(std::string(name)));
+}
+
+// --- set-up ---------------------------------------------------------------------------------
+
+void CCTMXLayer::setupTiles()
+{
+    CCTexture2D* texture = getTexture();
+    if (m_pTileSet && texture)
+        m_pTileSet->imageSize = texture->getContentSizeInPixels();
+    if (texture)
+        texture->setAliasTexParameters();
+    applyLayerProperties();
+    if (!m_pTiles)
+        return;
+    for (int y = 0; y < m_nHeight; ++y) {
+        for (int x = 0; x < m_nWidth; ++x) {
+            const uint32_t gid = m_pTiles[x + y * m_nWidth];
+            if (gid != 0)
+                appendTile(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
+        }
+    }
+}
+
+void CCTMXLayer::applyLayerProperties()
+{
+    CCString* vertexZ = propertyNamed("cc_vertexz");
+    if (!vertexZ)
+        return;
+    if (vertexZ->m_sString == "automatic") {
+        automaticVertexZ = true;
+        CCGLProgram* program =
+            CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColorAlphaTest);
+        CCString* alpha = propertyNamed("cc_alpha_func");
+        const float alphaValue = alpha ? alpha->floatValue() : 0.0f;
+        if (program) {
+            setShaderProgram(program);
+            program->bindProgram();
+            program->setUniformFloat(program->getUniformLocation(kCCUniformAlphaTestValue), alphaValue);
+        }
+    } else {
+        fixedVertexZ = vertexZ->intValue();
+    }
+}
+
+// --- positions ------------------------------------------------------------------------------
+
+CCPoint CCTMXLayer::layerOffsetForOrientation(const CCPoint& offset)
+{
+    const float w = m_tMapTileSize.width, h = m_tMapTileSize.height;
+    switch (m_nLayerOrientation) {
+    case CCTMXOrientationOrtho:
+        return CCPoint(offset.x * w, -offset.y * h);
+    case CCTMXOrientationIso:
+        return CCPoint(w / 2 * (offset.x - offset.y), h / 2 * (-offset.x - offset.y));
+    default:
+        return CCPoint(0, 0);
+    }
+}
+
+CCPoint CCTMXLayer::positionAt(const CCPoint& tileCoordinate)
+{
+    CCPoint position;
+    switch (m_nLayerOrientation) {
+    case CCTMXOrientationIso:
+        position = isometricTilePosition(tileCoordinate);
+        break;
+    case CCTMXOrientationHex:
+        position = hexagonalTilePosition(tileCoordinate);
+        break;
+    default:
+        position = orthogonalTilePosition(tileCoordinate);
+        break;
+    }
+    return pixelsToPoints(position);
+}
+
+CCPoint CCTMXLayer::orthogonalTilePosition(const CCPoint& p)
+{
+    return CCPoint(p.x * m_tMapTileSize.width, (m_tLayerSize.height - p.y - 1) * m_tMapTileSize.height);
+}
+
+CCPoint CCTMXLayer::isometricTilePosition(const CCPoint& p)
+{
+    const float w = m_tMapTileSize.width, h = m_tMapTileSize.height;
+    return CCPoint(
+        w / 2 * (m_tLayerSize.width + p.x - p.y - 1), h / 2 * ((m_tLayerSize.height * 2 - p.x - p.y) - 2));
+}
+
+CCPoint CCTMXLayer::hexagonalTilePosition(const CCPoint& p)
+{
+    const float w = m_tMapTileSize.width, h = m_tMapTileSize.height;
+    // Odd columns sit half a tile lower.
+    const float shift = (static_cast<int>(p.x) % 2 == 1) ? -h / 2 : 0.0f;
+    return CCPoint(p.x * w * 3 / 4, (m_tLayerSize.height - p.y - 1) * h + shift);
+}
+
+int CCTMXLayer::tileVertexZ(const CCPoint& p)
+{
+    if (!automaticVertexZ)
+        return fixedVertexZ;
+    switch (m_nLayerOrientation) {
+    case CCTMXOrientationIso: {
+        const float most =
+            static_cast<float>(static_cast<unsigned int>(m_tLayerSize.width + m_tLayerSize.height));
+        return static_cast<int>(-(most - (p.x + p.y)));
+    }
+    case CCTMXOrientationOrtho:
+        return static_cast<int>(-(m_tLayerSize.height - p.y));
+    default:
+        return 0;
+    }
+}
+
+// --- tiles ----------------------------------------------------------------------------------
+
+int CCTMXLayer::tileIndex(const CCPoint& c) const
+{
+    if (!m_pTiles || !(c.x >= 0) || !(c.y >= 0) || c.x >= static_cast<float>(m_nWidth) ||
+        c.y >= static_cast<float>(m_nHeight))
+        return -1;
+    const int z = static_cast<int>(c.x + c.y * static_cast<float>(m_nWidth));
+    return z < m_nWidth * m_nHeight ? z : -1;
+}
+
+int CCTMXLayer::atlasIndexForZ(int z) const
+{
+    auto found = std::lower_bound(atlasZOrder.begin(), atlasZOrder.end(), z);
+    if (found == atlasZOrder.end() || *found != z)
+        return -1;
+    return static_cast<int>(found - atlasZOrder.begin());
+}
+
+CCRect CCTMXLayer::tileRectInPoints(unsigned int gid, float scale)
+{
+    CCRect rect = m_pTileSet ? m_pTileSet->rectForGID(gid) : CCRect();
+    if (scale > 0)
+        rect = CCRect(
+            rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+    return rect;
+}
+
+void CCTMXLayer::configureTileSprite(CCSprite* sprite, const CCPoint& position, unsigned int gid)
+{
+    sprite->setPosition(positionAt(position));
+    sprite->setVertexZ(static_cast<float>(tileVertexZ(position)));
+    sprite->setAnchorPoint(CCPoint(0, 0));
+    sprite->setOpacity(layerOpacity);
+    sprite->setFlipX(false);
+    sprite->setFlipY(false);
+    sprite->setRotation(0.0f);
+    sprite->setAnchorPoint(CCPoint(0, 0));
+
+    const bool horizontal = (gid & kCCTMXTileHorizontalFlag) != 0;
+    const bool vertical = (gid & kCCTMXTileVerticalFlag) != 0;
+    if (gid & kCCTMXTileDiagonalFlag) {
+        // A diagonal flip is a turn about the tile's centre plus a mirror.
+        sprite->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        const CCSize& size = sprite->getContentSize();
+        const CCPoint corner = positionAt(position);
+        sprite->setPosition(CCPoint(corner.x + size.height / 2, corner.y + size.width / 2));
+        if (vertical && !horizontal) {
+            sprite->setRotation(270.0f);
+        } else if (horizontal && !vertical) {
+            sprite->setRotation(90.0f);
+        } else if (horizontal && vertical) {
+            sprite->setRotation(90.0f);
+            sprite->setFlipX(true);
+        } else {
+            sprite->setRotation(270.0f);
+            sprite->setFlipX(true);
+        }
+    } else {
+        if (horizontal)
+            sprite->setFlipX(true);
+        if (vertical)
+            sprite->setFlipY(true);
+    }
+}
+
+CCSprite* CCTMXLayer::reusableTile(const CCRect& rect)
+{
+    if (!reusableTileSprite)
+        reusableTileSprite = new CCSprite();
+    reusableTileSprite->initWithTexture(getTexture(), rect, false);
+    reusableTileSprite->setBatchNode(this);
+    return reusableTileSprite;
+}
+
+void CCTMXLayer::appendTile(unsigned int gid, const CCPoint& position)
+{
+    const int z = static_cast<int>(position.x + position.y * static_cast<float>(m_nWidth));
+    CCSprite* tile = reusableTile(tileRectInPoints(gid, contentScale()));
+    configureTileSprite(tile, position, gid);
+    const unsigned int index = static_cast<unsigned int>(atlasZOrder.size());
+    const unsigned int before = getTextureAtlas()->getTotalQuads();
+    insertSpriteQuad(tile, index);
+    // A full atlas keeps the id but shows no quad for it.
+    if (getTextureAtlas()->getTotalQuads() != before)
+        atlasZOrder.push_back(z);
+}
+
+void CCTMXLayer::shiftSpriteIndices(unsigned int from, int delta)
+{
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object)
+    {
+        CCSprite* sprite = static_cast<CCSprite*>(object);
+        const unsigned int index = sprite->getAtlasIndex();
+        if (index != kCCSpriteIndexNone && index >= from)
+            sprite->setAtlasIndex(static_cast<unsigned int>(static_cast<int>(index) + delta));
+    }
+}
+
+void CCTMXLayer::insertTile(unsigned int gid, const CCPoint& position)
+{
+    const int z = static_cast<int>(position.x + position.y * static_cast<float>(m_nWidth));
+    CCSprite* tile = reusableTile(tileRectInPoints(gid, contentScale()));
+    configureTileSprite(tile, position, gid);
+    const unsigned int index = static_cast<unsigned int>(
+        std::upper_bound(atlasZOrder.begin(), atlasZOrder.end(), z) - atlasZOrder.begin());
+    const unsigned int before = getTextureAtlas()->getTotalQuads();
+    // The sprites after the new quad move up before the reusable sprite
+    // writes it, so none of them is mistaken for it.
+    shiftSpriteIndices(index, 1);
+    insertSpriteQuad(tile, index);
+    if (getTextureAtlas()->getTotalQuads() == before) {
+        shiftSpriteIndices(index + 1, -1);
+        return;
+    }
+    atlasZOrder.insert(atlasZOrder.begin() + index, z);
+    m_pTiles[z] = gid;
+}
+
+void CCTMXLayer::replaceTile(unsigned int gid, const CCPoint& position)
+{
+    const int z = static_cast<int>(position.x + position.y * static_cast<float>(m_nWidth));
+    CCSprite* tile = reusableTile(tileRectInPoints(gid, layerContentScale));
+    configureTileSprite(tile, position, gid);
+    const int index = atlasIndexForZ(z);
+    if (index >= 0) {
+        tile->setAtlasIndex(static_cast<unsigned int>(index));
+        tile->setDirty(true);
+        tile->updateTransform();
+    }
+    m_pTiles[z] = gid;
+}
+
+CCSprite* CCTMXLayer::tileAt(const CCPoint& tileCoordinate)
+{
+    const int z = tileIndex(tileCoordinate);
+    if (z < 0)
+        return nullptr;
+    const uint32_t gid = m_pTiles[z] & kCCFlippedMask;
+    if (gid == 0)
+        return nullptr;
+    if (CCSprite* existing = static_cast<CCSprite*>(getChildByTag(z)))
+        return existing;
+    const int index = atlasIndexForZ(z);
+    if (index < 0)
+        return nullptr;  // the atlas had no room for this tile's quad
+    CCSprite* tile = new CCSprite();
+    tile->initWithTexture(getTexture(), tileRectInPoints(gid, contentScale()));
+    tile->setBatchNode(this);
+    tile->setPosition(positionAt(tileCoordinate));
+    tile->setVertexZ(static_cast<float>(tileVertexZ(tileCoordinate)));
+    tile->setAnchorPoint(CCPoint(0, 0));
+    tile->setOpacity(layerOpacity);
+    addChildWithPlacedQuad(tile, index, z);
+    tile->release();
+    return tile;
+}
+
+unsigned int CCTMXLayer::tileGIDAt(const CCPoint& tileCoordinate)
+{
+    return tileGIDAndFlagsAt(tileCoordinate) & kCCFlippedMask;
+}
+
+unsigned int CCTMXLayer::tileGIDAndFlagsAt(const CCPoint& tileCoordinate)
+{
+    const int z = tileIndex(tileCoordinate);
+    return z < 0 ? 0 : m_pTiles[z];
+}
+
+void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& tileCoordinate)
+{
+    setTileGID(gid, tileCoordinate, 0);
+}
+
+void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& tileCoordinate, unsigned int flags)
+{
+    const int z = tileIndex(tileCoordinate);
+    if (z < 0) {
+        CCConsoleLog("CCTMXLayer::setTileGID: no tile (%g, %g) in layer \"%s\"", tileCoordinate.x,
+            tileCoordinate.y, m_sLayerName.c_str());
+        return;
+    }
+    // Flip bits may come inside the id as well as beside it.
+    flags = (flags | gid) & kCCFlipedAll;
+    gid &= kCCFlippedMask;
+    const uint32_t current = m_pTiles[z];
+    if ((current & kCCFlippedMask) == gid && (current & kCCFlipedAll) == flags)
+        return;
+    if (gid == 0) {
+        removeTileAt(tileCoordinate);
+        return;
+    }
+    const uint32_t stored = gid | flags;
+    if ((current & kCCFlippedMask) == 0) {
+        insertTile(stored, tileCoordinate);
+        return;
+    }
+    if (CCSprite* sprite = static_cast<CCSprite*>(getChildByTag(z))) {
+        const CCRect rect = tileRectInPoints(gid, contentScale());
+        sprite->setTextureRect(rect, false, rect.size);
+        if (flags != 0)
+            configureTileSprite(sprite, tileCoordinate, stored);
+        m_pTiles[z] = stored;
+        return;
+    }
+    replaceTile(stored, tileCoordinate);
+}
+
+void CCTMXLayer::removeTileAt(const CCPoint& tileCoordinate)
+{
+    const int z = tileIndex(tileCoordinate);
+    if (z < 0 || (m_pTiles[z] & kCCFlippedMask) == 0)
+        return;
+    const int index = atlasIndexForZ(z);
+    m_pTiles[z] = 0;
+    if (index < 0)
+        return;
+    atlasZOrder.erase(atlasZOrder.begin() + index);
+    if (CCSprite* sprite = static_cast<CCSprite*>(getChildByTag(z))) {
+        CCSpriteBatchNode::removeChild(sprite, true);
+        return;
+    }
+    getTextureAtlas()->removeQuadAtIndex(static_cast<unsigned int>(index));
+    shiftSpriteIndices(static_cast<unsigned int>(index), -1);
+}
+
+void CCTMXLayer::addChild(CCNode*, int, int)
+{
+    CCConsoleLog("CCTMXLayer: tiles are added with setTileGID, not addChild");
+}
+
+void CCTMXLayer::removeChild(CCNode* child, bool cleanup)
+{
+    if (!child || child->getParent() != this)
+        return;
+    CCSprite* sprite = static_cast<CCSprite*>(child);
+    const unsigned int index = sprite->getAtlasIndex();
+    if (m_pTiles && index < atlasZOrder.size()) {
+        const int z = atlasZOrder[index];
+        m_pTiles[z] = 0;
+        atlasZOrder.erase(atlasZOrder.begin() + index);
+    }
+    CCSpriteBatchNode::removeChild(child, cleanup);
+}
+
+}  // namespace engine
