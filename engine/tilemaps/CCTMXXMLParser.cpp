@@ -320,29 +320,23 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** attributes
             }
             const std::string path =
                 CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(resolvedName(source, false).c_str());
-            const unsigned int before = m_pTilesets->count();
+            // A tileset file normally leaves its first id to the map that
+            // uses it; its own, when given, takes precedence.
+            m_sReferringFirstGid = attrs.text("firstgid");
             ++m_nExternalDepth;
             m_sExternalFile = path;
             if (!parseXMLFile(path.c_str()))
                 CCConsoleLog("TMX tileset file %s cannot be read", path.c_str());
             m_sExternalFile.clear();
+            m_sReferringFirstGid.clear();
             --m_nExternalDepth;
-            // A tileset file normally leaves the first id to the map that
-            // uses it; its own, when given, takes precedence.
-            const std::string& firstGid = attrs.text("firstgid");
-            if (!firstGid.empty()) {
-                for (unsigned int i = before; i < m_pTilesets->count(); ++i) {
-                    CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(m_pTilesets->objectAtIndex(i));
-                    if (!tileset->hasOwnFirstGid)
-                        tileset->firstGid = static_cast<uint32_t>(attrs.integer("firstgid"));
-                }
-            }
             return;
         }
         CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
         tileset->name = attrs.text("name");
-        tileset->firstGid = static_cast<uint32_t>(attrs.integer("firstgid"));
-        tileset->hasOwnFirstGid = !attrs.text("firstgid").empty();
+        const std::string& firstGid =
+            attrs.text("firstgid").empty() ? m_sReferringFirstGid : attrs.text("firstgid");
+        tileset->firstGid = static_cast<uint32_t>(Attributes::clampedInt(firstGid));
         tileset->spacing = static_cast<uint32_t>(attrs.integer("spacing"));
         tileset->margin = static_cast<uint32_t>(attrs.integer("margin"));
         tileset->tileSize = CCSize(attrs.real("tilewidth"), attrs.real("tileheight"));
@@ -525,6 +519,11 @@ void CCTMXMapInfo::finishLayerData()
     const int decodedLength = decodeBase64(reinterpret_cast<const unsigned char*>(m_sCurrentString.data()),
         static_cast<unsigned int>(m_sCurrentString.size()), &decoded);
     if (!decoded) {
+        // Data without a single character is no tiles, not broken tiles.
+        if (m_sCurrentString.find_first_not_of(" \t\r\n") == std::string::npos) {
+            layer->storeTiles(nullptr, 0);
+            return;
+        }
         CCConsoleLog("TMX layer \"%s\": its Base64 data does not decode", layer->name.c_str());
         return;
     }
@@ -534,9 +533,13 @@ void CCTMXMapInfo::finishLayerData()
         const unsigned int count = layer->tileCount();
         const unsigned int hint = count ? count * 4 : kInflateDefaultHint;
         unsigned char* inflated = nullptr;
-        length = inflateBufferWithHint(decoded, static_cast<unsigned int>(decodedLength), &inflated, hint);
+        unsigned int inflatedLength = 0;
+        const int status = inflateBufferCore(
+            decoded, static_cast<unsigned int>(decodedLength), &inflated, &inflatedLength, hint);
         delete[] decoded;
-        if (!inflated) {
+        length = static_cast<int>(inflatedLength);
+        if (status != 0 || !inflated) {
+            delete[] inflated;
             CCConsoleLog("TMX layer \"%s\": its compressed data does not inflate", layer->name.c_str());
             return;
         }

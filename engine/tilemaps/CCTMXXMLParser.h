@@ -72,9 +72,6 @@ public:
     uint32_t margin = 0;
     std::string sourceImage;
     CCSize imageSize;
-    // The tileset's own element gave "firstgid" (a tileset file usually
-    // leaves it to the map that refers to it).
-    bool hasOwnFirstGid = false;
 };
 
 // One tile layer and its decoded tile ids.
@@ -187,6 +184,7 @@ private:
     // tileset file, so a file naming itself cannot recurse.
     int m_nExternalDepth = 0;
     std::string m_sExternalFile;
+    std::string m_sReferringFirstGid;
     // The last object started; null outside an "object" element.
     CCDictionary* m_pCurrentObject = nullptr;
 };
