@@ -83,7 +83,9 @@ CCPoint CCParallaxNode::parallaxAbsolutePosition()
 void CCParallaxNode::visit()
 {
     const CCPoint position = parallaxAbsolutePosition();
-    if (!position.equals(m_tLastPosition) && m_pParallaxArray) {
+    // The first visit always places the children, even at the position
+    // that happens to equal the initial "last position".
+    if ((!m_bPlaced || !position.equals(m_tLastPosition)) && m_pParallaxArray) {
         for (unsigned int i = 0; i < m_pParallaxArray->count; ++i) {
             CCPointObject* entry = static_cast<CCPointObject*>(m_pParallaxArray->items[i]);
             CCNode* child = entry->getTargetChild();
@@ -95,6 +97,7 @@ void CCParallaxNode::visit()
                 -position.y + position.y * ratio.y + offset.y));
         }
         m_tLastPosition = position;
+        m_bPlaced = true;
     }
     CCNode::visit();
 }

@@ -56,6 +56,7 @@ public:
 private:
     ccObjArray* m_pParallaxArray = nullptr;
     CCPoint m_tLastPosition = CCPoint(-100, -100);
+    bool m_bPlaced = false;
 };
 
 }  // namespace engine
