@@ -1,6 +1,7 @@
 #include "engine/tilemaps/CCTMXLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/base/CCArray.h"
@@ -13,6 +14,9 @@
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
 #include "engine/render/CCTextureCache.h"
+#include "engine/render/ccGLStateCache.h"
+#include "engine/render/kmGL.h"
+#include "engine/render/mat4.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/tilemaps/CCTMXXMLParser.h"
@@ -145,13 +149,32 @@ void CCTMXLayer::setupTiles()
     if (texture)
         texture->setAliasTexParameters();
     applyLayerProperties();
-    if (!m_pTiles)
+    if (!m_pTiles || !texture)
         return;
+    unsigned int filled = 0;
+    const unsigned int total = static_cast<unsigned int>(m_nWidth * m_nHeight);
+    for (unsigned int z = 0; z < total; ++z)
+        filled += m_pTiles[z] != 0;
+    reserve(std::min(filled, CCTextureAtlas::kCCTextureAtlasMaxCapacity));
+    atlasZOrder.reserve(filled);
+    m_fSetupScale = contentScale();
+    m_fSetupAtlasWidth = static_cast<float>(texture->getPixelsWide());
+    m_fSetupAtlasHeight = static_cast<float>(texture->getPixelsHigh());
+    const bool plainQuads = m_fSetupAtlasWidth > 0 && m_fSetupAtlasHeight > 0;
+    // Every plain tile gets the colour the reusable sprite would give it.
+    CCSprite* probe = reusableTile(CCRect());
+    probe->setOpacity(layerOpacity);
+    const ccColor4B colour = probe->getQuad().bl.colors;
     for (int y = 0; y < m_nHeight; ++y) {
         for (int x = 0; x < m_nWidth; ++x) {
             const uint32_t gid = m_pTiles[x + y * m_nWidth];
-            if (gid != 0)
-                appendTile(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
+            if (gid == 0)
+                continue;
+            const CCPoint position(static_cast<float>(x), static_cast<float>(y));
+            if ((gid & kCCFlipedAll) || !plainQuads)
+                appendTile(gid, position);
+            else
+                appendPlainTile(gid, position, colour);
         }
     }
 }
@@ -334,6 +357,49 @@ void CCTMXLayer::appendTile(unsigned int gid, const CCPoint& position)
         atlasZOrder.push_back(z);
 }
 
+void CCTMXLayer::appendPlainTile(unsigned int gid, const CCPoint& position, const ccColor4B& colour)
+{
+    CCTextureAtlas* atlas = getTextureAtlas();
+    if (atlas->getTotalQuads() >= atlas->getCapacity() && !increaseAtlasCapacity()) {
+        CCConsoleLog("CCTMXLayer: the atlas of layer \"%s\" is full", m_sLayerName.c_str());
+        return;
+    }
+    // The arithmetic is that of the sprite path, step for step, so a tile
+    // looks the same whichever way its quad was made.
+    const float scale = m_fSetupScale;
+    const CCRect rect = tileRectInPoints(gid, scale);
+    CCPoint corner;
+    if (m_nLayerOrientation == CCTMXOrientationOrtho) {
+        corner = CCPoint(position.x * m_tMapTileSize.width / scale,
+            (m_tLayerSize.height - position.y - 1) * m_tMapTileSize.height / scale);
+    } else {
+        corner = positionAt(position);
+    }
+    const float z =
+        automaticVertexZ ? static_cast<float>(tileVertexZ(position)) : static_cast<float>(fixedVertexZ);
+
+    ccV3F_C4B_T2F_Quad quad;
+    const float x1 = corner.x, y1 = corner.y;
+    const float x2 = rect.size.width + corner.x, y2 = rect.size.height + corner.y;
+    quad.bl.vertices = {x1, y1, z};
+    quad.br.vertices = {x2, y1, z};
+    quad.tl.vertices = {x1, y2, z};
+    quad.tr.vertices = {x2, y2, z};
+    quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = colour;
+
+    const float x = rect.origin.x * scale, y = rect.origin.y * scale;
+    const float width = rect.size.width * scale, height = rect.size.height * scale;
+    const float left = x / m_fSetupAtlasWidth, right = (x + width) / m_fSetupAtlasWidth;
+    const float top = y / m_fSetupAtlasHeight, bottom = (y + height) / m_fSetupAtlasHeight;
+    quad.bl.texCoords = {left, bottom};
+    quad.br.texCoords = {right, bottom};
+    quad.tl.texCoords = {left, top};
+    quad.tr.texCoords = {right, top};
+
+    atlas->insertQuad(&quad, atlas->getTotalQuads());
+    atlasZOrder.push_back(static_cast<int>(position.x + position.y * static_cast<float>(m_nWidth)));
+}
+
 void CCTMXLayer::shiftSpriteIndices(unsigned int from, int delta)
 {
     CCObject* object = nullptr;
@@ -490,6 +556,94 @@ void CCTMXLayer::removeChild(CCNode* child, bool cleanup)
         atlasZOrder.erase(atlasZOrder.begin() + index);
     }
     CCSpriteBatchNode::removeChild(child, cleanup);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool CCTMXLayer::visibleQuadRange(unsigned int* start, unsigned int* count)
+{
+    // Only an orthogonal layer on the z = 0 plane, whose quads all sit in
+    // their own rows (no tile sprites that may have moved), can tell its
+    // rows in view from its atlas order.
+    if (m_nLayerOrientation != CCTMXOrientationOrtho || !m_pTiles || automaticVertexZ || fixedVertexZ != 0 ||
+        (m_pChildren && m_pChildren->count() > 0) || atlasZOrder.size() != getTextureAtlas()->getTotalQuads())
+        return false;
+    const float rowHeight = m_tMapTileSize.height / layerContentScale;
+    if (!(rowHeight > 0))
+        return false;
+
+    // Layer points to clip space, restricted to the z = 0 plane: a 3 × 3
+    // projective map whose inverse takes the viewport's corners back.
+    kmMat4 projection, modelView;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    float m[16];
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection.mat[k * 4 + row] * modelView.mat[column * 4 + k];
+            m[column * 4 + row] = sum;
+        }
+    const double h[3][3] = {{m[0], m[4], m[12]}, {m[1], m[5], m[13]}, {m[3], m[7], m[15]}};
+    const double det = h[0][0] * (h[1][1] * h[2][2] - h[1][2] * h[2][1]) -
+        h[0][1] * (h[1][0] * h[2][2] - h[1][2] * h[2][0]) + h[0][2] * (h[1][0] * h[2][1] - h[1][1] * h[2][0]);
+    if (!(std::fabs(det) > 1e-12))
+        return false;
+    double inverse[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inverse[r][c] = (h[r1][c1] * h[r2][c2] - h[r1][c2] * h[r2][c1]) / det;
+        }
+    double lowest = 0, highest = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double cx = (corner & 1) ? 1.0 : -1.0, cy = (corner & 2) ? 1.0 : -1.0;
+        const double w = inverse[2][0] * cx + inverse[2][1] * cy + inverse[2][2];
+        if (!(w > 1e-12))
+            return false;  // the plane is seen edge-on or from behind
+        const double y = (inverse[1][0] * cx + inverse[1][1] * cy + inverse[1][2]) / w;
+        if (!std::isfinite(y))
+            return false;
+        lowest = corner == 0 ? y : std::min(lowest, y);
+        highest = corner == 0 ? y : std::max(highest, y);
+    }
+
+    // Row r covers [(H - r - 1), (H - r)] rows of height rowHeight; tiles
+    // taller than a row reach into the rows above theirs.
+    const double rows = m_tLayerSize.height;
+    const double tileRows = m_pTileSet && m_pTileSet->tileSize.height > 0
+        ? m_pTileSet->tileSize.height / m_tMapTileSize.height
+        : 1;
+    const double first = std::floor(rows - 1 - highest / rowHeight) - 1;
+    const double last = std::ceil(rows - lowest / rowHeight + std::ceil(tileRows)) + 1;
+    const int firstRow = static_cast<int>(std::max(0.0, std::min(first, static_cast<double>(m_nHeight))));
+    const int lastRow = static_cast<int>(std::max(-1.0, std::min(last, static_cast<double>(m_nHeight - 1))));
+    const auto from = std::lower_bound(atlasZOrder.begin(), atlasZOrder.end(), firstRow * m_nWidth);
+    const auto to = std::lower_bound(atlasZOrder.begin(), atlasZOrder.end(), (lastRow + 1) * m_nWidth);
+    *start = static_cast<unsigned int>(from - atlasZOrder.begin());
+    *count = to > from ? static_cast<unsigned int>(to - from) : 0u;
+    return true;
+}
+
+void CCTMXLayer::draw()
+{
+    CCTextureAtlas* atlas = getTextureAtlas();
+    unsigned int start = 0, count = 0;
+    if (!atlas || atlas->getTotalQuads() == 0 || !m_pShaderProgram || !visibleQuadRange(&start, &count)) {
+        CCSpriteBatchNode::draw();
+        return;
+    }
+    if (count == 0)
+        return;
+    ccGLStateEnable(m_eGLServerState);
+    m_pShaderProgram->bindProgram();
+    m_pShaderProgram->setMVPMatrixUniform();
+    const ccBlendFunc blend = getBlendFunc();
+    ccGLStateBlendFunc(blend.src, blend.dst);
+    atlas->drawNumberOfQuads(count, start);
 }
 
 }  // namespace engine

@@ -83,6 +83,12 @@ public:
     // The tile position index of every quad, in atlas order.
     const std::vector<int>& getAtlasZOrder() const { return atlasZOrder; }
 
+    // Draws only the quads of the rows in view when that is safe to tell.
+    void draw() override;
+    // The atlas range [start, start + count) that can reach the current
+    // viewport; false when every quad must be drawn.
+    bool visibleQuadRange(unsigned int* start, unsigned int* count);
+
 protected:
     CCPoint layerOffsetForOrientation(const CCPoint& offset);
     CCPoint orthogonalTilePosition(const CCPoint& position);
@@ -93,6 +99,9 @@ protected:
     void configureTileSprite(CCSprite* sprite, const CCPoint& position, unsigned int gid);
     CCSprite* reusableTile(const CCRect& rect);
     void appendTile(unsigned int gid, const CCPoint& position);
+    // appendTile for a tile without flip bits, computed without the
+    // reusable sprite: the same corners, texture coordinates and colour.
+    void appendPlainTile(unsigned int gid, const CCPoint& position, const ccColor4B& colour);
     void insertTile(unsigned int gid, const CCPoint& position);
     void replaceTile(unsigned int gid, const CCPoint& position);
     // The atlas index of the quad of tile position z, or -1.
@@ -119,6 +128,10 @@ protected:
     // Whole columns and rows of the layer.
     int m_nWidth = 0;
     int m_nHeight = 0;
+    // Fixed while setupTiles runs.
+    float m_fSetupScale = 1.0f;
+    float m_fSetupAtlasWidth = 0;
+    float m_fSetupAtlasHeight = 0;
 };
 
 }  // namespace engine

@@ -133,6 +133,27 @@ unsigned int CCTMXLayerInfo::tileCount() const
     return count > kCCTMXMaxLayerTiles ? 0 : static_cast<unsigned int>(count);
 }
 
+void CCTMXLayerInfo::storeBytes(const unsigned char* bytes, unsigned int count)
+{
+    if (ownTiles)
+        delete[] tiles;
+    tiles = nullptr;
+    ownTiles = true;
+    const unsigned int total = tileCount();
+    if (total == 0) {
+        CCConsoleLog("TMX layer \"%s\" has no usable size; its tiles are dropped", name.c_str());
+        return;
+    }
+    tiles = new uint32_t[total];
+    const unsigned int used = count < total ? count : total;
+    for (unsigned int i = 0; i < used; ++i) {
+        const unsigned char* p = bytes + 4 * i;
+        tiles[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    // Missing ids read as empty tiles.
+    std::memset(tiles + used, 0, sizeof(uint32_t) * (total - used));
+}
+
 void CCTMXLayerInfo::storeTiles(const uint32_t* ids, unsigned int count)
 {
     if (ownTiles)
@@ -146,7 +167,8 @@ void CCTMXLayerInfo::storeTiles(const uint32_t* ids, unsigned int count)
     }
     // Missing ids read as empty tiles, extra ones are dropped.
     tiles = new uint32_t[total]();
-    std::memcpy(tiles, ids, sizeof(uint32_t) * (count < total ? count : total));
+    if (ids && count)
+        std::memcpy(tiles, ids, sizeof(uint32_t) * (count < total ? count : total));
 }
 
 // --- map ------------------------------------------------------------------------------------
@@ -545,15 +567,10 @@ void CCTMXMapInfo::finishLayerData()
         }
         bytes = inflated;
     }
-    // Little-endian ids whatever the machine.
+    // Little-endian ids whatever the machine, straight into the layer.
     const unsigned int count = static_cast<unsigned int>(length) / 4;
-    std::basic_string<uint32_t> ids(count, 0u);
-    for (unsigned int i = 0; i < count; ++i) {
-        const unsigned char* p = bytes + 4 * i;
-        ids[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
+    layer->storeBytes(bytes, count);
     delete[] bytes;
-    layer->storeTiles(ids.data(), count);
 }
 
 void CCTMXMapInfo::storeTextTiles()

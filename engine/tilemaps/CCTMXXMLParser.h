@@ -86,6 +86,8 @@ public:
     // Replaces the tile ids with a copy of `count` ids (zero-padded or cut to
     // layerSize); null when the layer has no tiles to hold.
     void storeTiles(const uint32_t* ids, unsigned int count);
+    // The same from `count` little-endian 32-bit ids.
+    void storeBytes(const unsigned char* bytes, unsigned int count);
     // width × height, or 0 when the size is not a usable tile count.
     unsigned int tileCount() const;
 

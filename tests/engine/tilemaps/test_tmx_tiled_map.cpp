@@ -8,6 +8,7 @@
 #include "engine/base/CCString.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCTextureAtlas.h"
+#include "engine/render/kmGL.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/tilemaps/CCTMXLayer.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -553,4 +555,124 @@ TEST_F(TiledMapTest, MapsFromFilesAndMapsThatCannotBeBuilt)
     CCTMXTiledMap* bare = build(noImage);
     ASSERT_NE(nullptr, bare);
     EXPECT_EQ(nullptr, bare->layerNamed("l"));
+}
+
+TEST_F(TiledMapTest, PlainTileQuadsEqualThoseOfTheirSprites)
+{
+    // The quads set up for plain tiles must be those a tile's own sprite
+    // writes when it takes the quad over.
+    for (float scale : {1.0f, 2.0f}) {
+        for (const char* opacity : {"1", "0.5"}) {
+            SCOPED_TRACE(std::to_string(scale) + ", opacity " + opacity);
+            fixtures::TmxMap description = map(4, 3);
+            fixtures::TmxLayer l = layer("l", 4, 3, {1, 2, 0, 4, 16, 6, 7, 0, 9, 10, 11, 12});
+            l.attributes = {{"opacity", opacity}};
+            description.layers.push_back(l);
+            CCDirector::sharedDirector()->changeContentScale(scale);
+            CCTMXTiledMap* tiled = build(description);
+            ASSERT_NE(nullptr, tiled);
+            CCTMXLayer* layer = tiled->layerNamed("l");
+            CCTextureAtlas* atlas = layer->getTextureAtlas();
+            const std::vector<ccV3F_C4B_T2F_Quad> before(
+                atlas->getQuads(), atlas->getQuads() + atlas->getTotalQuads());
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x)
+                    if (CCSprite* sprite = layer->tileAt(CCPoint(float(x), float(y))))
+                        sprite->updateTransform();
+            CCDirector::sharedDirector()->changeContentScale(1);
+            ASSERT_EQ(10u, atlas->getTotalQuads());
+            for (unsigned int i = 0; i < 10; ++i) {
+                SCOPED_TRACE(i);
+                const ccV3F_C4B_T2F_Quad& after = atlas->getQuads()[i];
+                EXPECT_EQ(0, std::memcmp(&before[i], &after, sizeof after))
+                    << "bl " << before[i].bl.vertices.x << "," << before[i].bl.vertices.y << " / "
+                    << after.bl.vertices.x << "," << after.bl.vertices.y << " uv " << before[i].tr.texCoords.u
+                    << "," << before[i].tr.texCoords.v << " / " << after.tr.texCoords.u << ","
+                    << after.tr.texCoords.v << " colour " << int(before[i].bl.colors.r) << "/"
+                    << int(after.bl.colors.r) << " a " << int(before[i].bl.colors.a) << "/"
+                    << int(after.bl.colors.a);
+            }
+        }
+    }
+}
+
+TEST_F(TiledMapTest, OnlyRowsInViewAreDrawnAndTheViewIsComplete)
+{
+    // 3 × 64 tiles of 8 pixels: 512 pixels high in a 128-pixel view.
+    const int rows = 64;
+    std::vector<uint32_t> gids;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < 3; ++x)
+            gids.push_back(1 + static_cast<uint32_t>((x + y * 3) % 16));
+    fixtures::TmxMap description = map(3, rows);
+    description.layers.push_back(layer("l", 3, rows, gids));
+    CCTMXTiledMap* tiled = build(description);
+    ASSERT_NE(nullptr, tiled);
+    CCTMXLayer* l = tiled->layerNamed("l");
+
+    const struct {
+        const char* name;
+        CCPoint position;
+        float rotation, scale;
+        bool culled;
+    } cases[] = {
+        {"bottom rows", CCPoint(8, 0), 0, 1, true},
+        {"middle rows", CCPoint(16, -200), 0, 1, true},
+        {"top rows", CCPoint(0, -400), 0, 1, true},
+        {"half size", CCPoint(40, -100), 0, 0.5f, true},
+        {"turned", CCPoint(100, -50), 90, 1, true},
+        {"turned a little", CCPoint(60, -150), 30, 1.5f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tiled->setPosition(c.position);
+        tiled->setRotation(c.rotation);
+        tiled->setScale(c.scale);
+        clear();
+        draw(tiled);
+
+        // Each sampled view pixel shows the tile under it, as the map's
+        // own transform places it.
+        int checked = 0;
+        for (int py = 2; py < spritetest::kView; py += 5) {
+            for (int px = 2; px < spritetest::kView; px += 5) {
+                const CCPoint local = tiled->convertToNodeSpace(CCPoint(px + 0.5f, py + 0.5f));
+                const float fx = local.x / 8, fy = local.y / 8;
+                const float inX = fx - std::floor(fx), inY = fy - std::floor(fy);
+                if (inX < 0.2f || inX > 0.8f || inY < 0.2f || inY > 0.8f)
+                    continue;  // too near a tile edge to tell
+                const int column = static_cast<int>(std::floor(fx));
+                const int row = rows - 1 - static_cast<int>(std::floor(fy));
+                fixtures::Rgba expected = spritetest::kBackground;
+                if (column >= 0 && column < 3 && row >= 0 && row < rows)
+                    expected = fixtures::cellColour(static_cast<int>(gids[size_t(column + row * 3)]) - 1);
+                ASSERT_TRUE(sameColour(pixel(px, py), expected))
+                    << "view (" << px << ", " << py << ") " << saveView("tmx_cull");
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 50);
+
+        unsigned int start = 0, count = 0;
+        kmGLPushMatrix();
+        tiled->transform();
+        l->transform();
+        const bool culled = l->visibleQuadRange(&start, &count);
+        kmGLPopMatrix();
+        EXPECT_EQ(c.culled, culled);
+        EXPECT_LT(count, l->getTextureAtlas()->getTotalQuads());
+        EXPECT_GT(count, 0u);
+    }
+
+    // A tile sprite may have moved anywhere: then every quad is drawn.
+    tiled->setPosition(CCPoint(0, 0));
+    tiled->setRotation(0);
+    tiled->setScale(1);
+    ASSERT_NE(nullptr, l->tileAt(CCPoint(0, 0)));
+    unsigned int start = 0, count = 0;
+    kmGLPushMatrix();
+    tiled->transform();
+    l->transform();
+    EXPECT_FALSE(l->visibleQuadRange(&start, &count));
+    kmGLPopMatrix();
 }
