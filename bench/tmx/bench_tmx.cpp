@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ constexpr int kHeight = 640;
 constexpr int kMapTiles = 256;
 constexpr int kTile = 32;
 constexpr int kLayers = 4;
-constexpr int kLoads = 7;
+constexpr int kLoads = 15;
 constexpr int kWarmUp = 30;
 constexpr int kFrames = 240;
 
@@ -76,6 +77,15 @@ double median(std::vector<double> values)
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of this thread: on a machine shared with other work it varies
+// far less than the wall clock.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 void waitForRenderer()
@@ -316,18 +326,21 @@ int main()
         textBytes += text.size();
 
     // --- load -------------------------------------------------------------------------------
-    std::vector<double> loads, floors;
+    std::vector<double> loads, floors, loadsCpu, floorsCpu;
     volatile size_t sink = 0;
     for (int run = 0; run <= kLoads; ++run) {
+        double cpu = threadMilliseconds();
         Clock::time_point start = Clock::now();
         CCTMXTiledMap* loaded = CCTMXTiledMap::create(mapPath.c_str());
         const double loadMs = millisecondsSince(start);
+        const double loadCpu = threadMilliseconds() - cpu;
         if (!loaded) {
             std::fprintf(stderr, "the map does not load\n");
             return 1;
         }
         CCAutoreleasePoolStack::sharedPoolStack()->popPool();
 
+        cpu = threadMilliseconds();
         start = Clock::now();
         for (const std::string& text : texts) {
             const std::vector<unsigned char> packed = plainBase64(text);
@@ -337,18 +350,23 @@ int main()
             sink = sink + length + tiles[length / 2];
         }
         const double floorMs = millisecondsSince(start);
+        const double floorCpu = threadMilliseconds() - cpu;
         if (run > 0) {  // the first load also decodes the tileset image
             loads.push_back(loadMs);
             floors.push_back(floorMs);
+            loadsCpu.push_back(loadCpu);
+            floorsCpu.push_back(floorCpu);
         }
     }
     const double loadMs = median(loads);
     const double loadFloorMs = median(floors);
     const double loadRatio = loadMs / loadFloorMs;
-    std::printf("load: %d x %d map, %d Base64 + zlib layers (%zu bytes of text)\n", kMapTiles, kMapTiles,
-        kLayers, textBytes);
-    std::printf("  engine %8.3f ms   floor (decode + inflate) %8.3f ms   ratio %6.2f (target <= 2)\n", loadMs,
-        loadFloorMs, loadRatio);
+    std::printf("load: %d x %d map, %d Base64 + zlib layers (%zu bytes of text), %d loads\n", kMapTiles,
+        kMapTiles, kLayers, textBytes, kLoads);
+    std::printf("  wall: engine %8.3f ms   floor (decode + inflate) %8.3f ms   ratio %6.2f (target <= 2)\n",
+        loadMs, loadFloorMs, loadRatio);
+    std::printf("  CPU:  engine %8.3f ms   floor (decode + inflate) %8.3f ms   ratio %6.2f\n",
+        median(loadsCpu), median(floorsCpu), median(loadsCpu) / median(floorsCpu));
 
     // --- frames -----------------------------------------------------------------------------
     CCTMXTiledMap* tiled = CCTMXTiledMap::create(mapPath.c_str());

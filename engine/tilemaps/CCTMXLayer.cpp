@@ -161,6 +161,16 @@ void CCTMXLayer::setupTiles()
     m_fSetupAtlasWidth = static_cast<float>(texture->getPixelsWide());
     m_fSetupAtlasHeight = static_cast<float>(texture->getPixelsHigh());
     const bool plainQuads = m_fSetupAtlasWidth > 0 && m_fSetupAtlasHeight > 0;
+    // The columns of the tileset image, as its rectangles count them.
+    m_uSetupColumns = 0;
+    if (m_pTileSet) {
+        const float step = m_pTileSet->tileSize.width + static_cast<float>(m_pTileSet->spacing);
+        const float across = (m_pTileSet->imageSize.width - 2.0f * static_cast<float>(m_pTileSet->margin) +
+                                 static_cast<float>(m_pTileSet->spacing)) /
+            step;
+        if (step > 0 && across >= 1 && across <= 1e9f)
+            m_uSetupColumns = static_cast<unsigned int>(across);
+    }
     // Every plain tile gets the colour the reusable sprite would give it.
     CCSprite* probe = reusableTile(CCRect());
     probe->setOpacity(layerOpacity);
@@ -365,38 +375,55 @@ void CCTMXLayer::appendPlainTile(unsigned int gid, const CCPoint& position, cons
         return;
     }
     // The arithmetic is that of the sprite path, step for step, so a tile
-    // looks the same whichever way its quad was made.
+    // looks the same whichever way its quad was made. Plain floats: the
+    // geometry types are objects, too slow to make for every tile.
     const float scale = m_fSetupScale;
-    const CCRect rect = tileRectInPoints(gid, scale);
-    CCPoint corner;
+    float rx = 0, ry = 0, rw = 0, rh = 0;
+    const uint32_t id = gid & kCCFlippedMask;
+    if (m_pTileSet && m_uSetupColumns > 0 && id >= m_pTileSet->firstGid) {
+        const uint32_t local = id - m_pTileSet->firstGid;
+        const float spacing = static_cast<float>(m_pTileSet->spacing);
+        const float margin = static_cast<float>(m_pTileSet->margin);
+        rx = static_cast<float>(local % m_uSetupColumns) * (m_pTileSet->tileSize.width + spacing) + margin;
+        ry = static_cast<float>(local / m_uSetupColumns) * (m_pTileSet->tileSize.height + spacing) + margin;
+        rw = m_pTileSet->tileSize.width;
+        rh = m_pTileSet->tileSize.height;
+    }
+    if (scale > 0) {
+        rx /= scale;
+        ry /= scale;
+        rw /= scale;
+        rh /= scale;
+    }
+    float cx, cy;
     if (m_nLayerOrientation == CCTMXOrientationOrtho) {
-        corner = CCPoint(position.x * m_tMapTileSize.width / scale,
-            (m_tLayerSize.height - position.y - 1) * m_tMapTileSize.height / scale);
+        cx = position.x * m_tMapTileSize.width / scale;
+        cy = (m_tLayerSize.height - position.y - 1) * m_tMapTileSize.height / scale;
     } else {
-        corner = positionAt(position);
+        const CCPoint corner = positionAt(position);
+        cx = corner.x;
+        cy = corner.y;
     }
     const float z =
         automaticVertexZ ? static_cast<float>(tileVertexZ(position)) : static_cast<float>(fixedVertexZ);
 
-    ccV3F_C4B_T2F_Quad quad;
-    const float x1 = corner.x, y1 = corner.y;
-    const float x2 = rect.size.width + corner.x, y2 = rect.size.height + corner.y;
-    quad.bl.vertices = {x1, y1, z};
-    quad.br.vertices = {x2, y1, z};
-    quad.tl.vertices = {x1, y2, z};
+    ccV3F_C4B_T2F_Quad& quad = atlas->getQuads()[atlas->getTotalQuads()];
+    const float x2 = rw + cx, y2 = rh + cy;
+    quad.bl.vertices = {cx, cy, z};
+    quad.br.vertices = {x2, cy, z};
+    quad.tl.vertices = {cx, y2, z};
     quad.tr.vertices = {x2, y2, z};
     quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = colour;
 
-    const float x = rect.origin.x * scale, y = rect.origin.y * scale;
-    const float width = rect.size.width * scale, height = rect.size.height * scale;
+    const float x = rx * scale, y = ry * scale;
+    const float width = rw * scale, height = rh * scale;
     const float left = x / m_fSetupAtlasWidth, right = (x + width) / m_fSetupAtlasWidth;
     const float top = y / m_fSetupAtlasHeight, bottom = (y + height) / m_fSetupAtlasHeight;
     quad.bl.texCoords = {left, bottom};
     quad.br.texCoords = {right, bottom};
     quad.tl.texCoords = {left, top};
     quad.tr.texCoords = {right, top};
-
-    atlas->insertQuad(&quad, atlas->getTotalQuads());
+    atlas->increaseTotalQuadsWith(1);
     atlasZOrder.push_back(static_cast<int>(position.x + position.y * static_cast<float>(m_nWidth)));
 }
 

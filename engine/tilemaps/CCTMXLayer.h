@@ -132,6 +132,7 @@ protected:
     float m_fSetupScale = 1.0f;
     float m_fSetupAtlasWidth = 0;
     float m_fSetupAtlasHeight = 0;
+    unsigned int m_uSetupColumns = 0;
 };
 
 }  // namespace engine
