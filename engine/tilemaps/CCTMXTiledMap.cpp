@@ -92,12 +92,21 @@ void CCTMXTiledMap::buildFromMapInfo(CCTMXMapInfo* mapInfo)
     m_pTileProperties = tileProperties;
 
     int visibleIndex = 0;
+    unsigned long long tiles = 0;
     CCObject* object = nullptr;
     CCARRAY_FOREACH(mapInfo->getLayers(), object)
     {
         CCTMXLayerInfo* layerInfo = static_cast<CCTMXLayerInfo*>(object);
         if (!layerInfo->visible)
             continue;
+        // Every built layer holds width × height ids, read or not.
+        tiles += layerInfo->tileCount();
+        if (tiles > kCCTMXMaxMapTiles) {
+            CCConsoleLog(
+                "TMX layer \"%s\": the map holds too many tiles; not built", layerInfo->name.c_str());
+            ++visibleIndex;
+            continue;
+        }
         // A visible layer that cannot be built still takes its number, so
         // the tags of the others stay those of the file.
         if (CCTMXLayer* layer = makeLayer(layerInfo, mapInfo)) {

@@ -526,6 +526,12 @@ void CCTMXMapInfo::finishLayerData()
     CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
     if (!layer)
         return;
+    m_uTilesStored += layer->tileCount();
+    if (m_uTilesStored > kCCTMXMaxMapTiles) {
+        CCConsoleLog(
+            "TMX layer \"%s\": the map holds too many tiles; its data is dropped", layer->name.c_str());
+        return;
+    }
     if (m_bXmlTiles) {
         layer->storeTiles(m_xmlTiles.data(), static_cast<unsigned int>(m_xmlTiles.size()));
         return;

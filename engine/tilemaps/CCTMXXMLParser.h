@@ -54,9 +54,11 @@ const uint32_t kCCTMXTileDiagonalFlag = 0x20000000u;
 const uint32_t kCCFlipedAll = kCCTMXTileHorizontalFlag | kCCTMXTileVerticalFlag | kCCTMXTileDiagonalFlag;
 const uint32_t kCCFlippedMask = ~kCCFlipedAll;
 
-// A layer whose width × height exceeds this many tiles gets no tile data: a
-// hostile file must not make the reader allocate gigabytes.
-const unsigned int kCCTMXMaxLayerTiles = 16u * 1024u * 1024u;
+// A layer whose width × height exceeds kCCTMXMaxLayerTiles gets no tile
+// data, nor do the layers after the map's layers hold kCCTMXMaxMapTiles:
+// a small hostile file must not make the reader allocate gigabytes.
+const unsigned int kCCTMXMaxLayerTiles = 4u * 1024u * 1024u;
+const unsigned int kCCTMXMaxMapTiles = 16u * 1024u * 1024u;
 
 // One tileset: where its tiles lie in its image.
 class CCTMXTilesetInfo : public CCObject {
@@ -185,6 +187,8 @@ private:
     // External tileset files are read from the map only, never from another
     // tileset file, so a file naming itself cannot recurse.
     int m_nExternalDepth = 0;
+    // Tile ids stored so far, against kCCTMXMaxMapTiles.
+    unsigned long long m_uTilesStored = 0;
     std::string m_sExternalFile;
     std::string m_sReferringFirstGid;
     // The last object started; null outside an "object" element.

@@ -179,7 +179,7 @@ TEST_F(TmxParserTest, ShortDataIsPaddedWithEmptyTilesAndLongDataCut)
 
 TEST_F(TmxParserTest, LayersWithoutAUsableSizeGetNoTiles)
 {
-    for (const char* size : {"0", "-3", "100000", "nan"}) {
+    for (const char* size : {"0", "-3", "100000", "4000", "nan"}) {
         SCOPED_TRACE(size);
         fixtures::TmxMap map = smallMap();
         map.layers.push_back(layer("l", TmxEncoding::Base64Zlib, kGids));
@@ -191,6 +191,27 @@ TEST_F(TmxParserTest, LayersWithoutAUsableSizeGetNoTiles)
         ASSERT_NE(nullptr, info);
         EXPECT_EQ(nullptr, layerAt(info, 0)->tiles);
     }
+}
+
+TEST_F(TmxParserTest, AMapHoldsABoundedNumberOfTiles)
+{
+    // Five layers of 2048 × 2048 tiles in a few hundred bytes: four fit the
+    // map's budget, the fifth gets no tiles.
+    std::string text = "<map orientation=\"orthogonal\" width=\"2048\" height=\"2048\" tilewidth=\"8\" "
+                       "tileheight=\"8\">";
+    for (int i = 0; i < 5; ++i)
+        text += "<layer name=\"l\" width=\"2048\" height=\"2048\"><data encoding=\"csv\">7</data></layer>";
+    text += "</map>";
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(text.c_str(), "");
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(5u, info->getLayers()->count());
+    for (unsigned int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(nullptr, layerAt(info, i)->tiles);
+        EXPECT_EQ(7u, layerAt(info, i)->tiles[0]);
+        EXPECT_EQ(0u, layerAt(info, i)->tiles[2048 * 2048 - 1]);
+    }
+    EXPECT_EQ(nullptr, layerAt(info, 4)->tiles);
 }
 
 TEST_F(TmxParserTest, MapAndLayerAttributes)
