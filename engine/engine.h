@@ -80,6 +80,7 @@
 #include "engine/scene/CCGridProtocol.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
+#include "engine/scene/CCParallaxNode.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/scene/CCStatsDisplayNode.h"
@@ -87,6 +88,7 @@
 #include "engine/sprites/CCAnimation.h"
 #include "engine/sprites/CCAnimationCache.h"
 #include "engine/sprites/CCAtlasNode.h"
+#include "engine/sprites/CCMotionStreak.h"
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCRenderTexture.h"
 #include "engine/sprites/CCSprite.h"
@@ -112,6 +114,10 @@
 #include "engine/actions/CCActionInterval.h"
 #include "engine/actions/CCActionProgressTimer.h"
 
+#include "engine/tilemaps/CCTMXLayer.h"
+#include "engine/tilemaps/CCTMXObjectGroup.h"
+#include "engine/tilemaps/CCTMXTiledMap.h"
+#include "engine/tilemaps/CCTMXXMLParser.h"
 #include "engine/tilemaps/CCTileMapAtlas.h"
 
 #include "engine/particles/CCParticleBatchNode.h"

@@ -199,7 +199,9 @@ void CCTextureAtlas::setupGLObjects()
     }
     glGenBuffers(2, m_pBuffersVBO);
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
+    // Storage only: the atlas is dirty until a draw uploads its quads, so
+    // copying them here would be wasted.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), nullptr, GL_DYNAMIC_DRAW);
     if (vao.available()) {
         glEnableVertexAttribArray(ccAttribIndexPosition);
         glEnableVertexAttribArray(ccAttribIndexColor);
@@ -364,7 +366,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     setupIndices();
 
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices, GL_STATIC_DRAW);

@@ -474,11 +474,13 @@ CCSpriteBatchNode* CCSpriteBatchNode::addChildWithPlacedQuad(CCSprite* child, in
     if (!child)
         return this;
     child->setAtlasIndex(static_cast<unsigned int>(z));
+    // The descendants stay in atlas order: removing one renumbers those
+    // after it.
     unsigned int position = 0;
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_pobDescendants, object)
     {
-        if (static_cast<CCSprite*>(object)->getAtlasIndex() >= static_cast<unsigned int>(z))
+        if (static_cast<CCSprite*>(object)->getAtlasIndex() < static_cast<unsigned int>(z))
             ++position;
     }
     m_pobDescendants->insertObject(child, position);
