@@ -140,10 +140,15 @@ CCUserDefault* CCUserDefault::sharedUserDefault()
     if (!s_sharedUserDefault) {
         s_sharedUserDefault = new CCUserDefault();
         CCPurgeList::add(kCCPurgeLevelSettings, &CCUserDefault::purgeSharedUserDefault);
-        // Recover mode keeps what a damaged file still holds.
+        // A flush that was killed midway leaves its temporary file behind.
+        CCFileUtils::removeStaleTemporaryFiles(s_filePath);
+        // Recover mode keeps what a damaged file still holds. Values may be
+        // longer than libxml2's usual text limit (10 MB): without the huge
+        // option such a value is cut and every key after it lost.
         s_document = xmlReadFile(s_filePath.c_str(), "utf-8",
-            XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (!s_document || !xmlDocGetRootElement(s_document)) {
+            XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+        xmlNodePtr root = s_document ? xmlDocGetRootElement(s_document) : nullptr;
+        if (!root || std::strcmp((const char*)root->name, kRootName) != 0) {
             // Nothing can be read back: start over with an empty store so new
             // settings are kept again (and the next flush repairs the file).
             CCConsoleLog("Settings file %s is unreadable; starting with defaults", s_filePath.c_str());
