@@ -163,8 +163,8 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
             rc = curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         // A reply that announces more than the limit is refused before its body.
         if (rc == CURLE_OK)
-            rc = curl_easy_setopt(
-                curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<size_t>(sink.limit, INT64_MAX)));
+            rc = curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                static_cast<curl_off_t>(std::min<size_t>(sink.limit, INT64_MAX)));
         if (post) {
             // A POST is never resumed: libcurl would skip the offset's bytes
             // of an upload by reading them from standard input. An empty body

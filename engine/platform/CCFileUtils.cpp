@@ -201,7 +201,8 @@ bool CCFileUtils::writeFileAtomically(const std::string& path, const void* data,
     if (path.empty() || (!data && size))
         return false;
     static std::atomic<unsigned> counter {0};
-    std::string temporary = path + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string temporary =
+        path + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         CCConsoleLog("Cannot write %s: %s", path.c_str(), std::strerror(errno));

@@ -31,8 +31,8 @@ bool usable(float value)
 // else comes from a damaged sheet and would draw garbage or divide by NaN.
 bool frameIsSound(const CCRect& rect, const CCPoint& offset, const CCSize& sourceSize)
 {
-    const float coordinates[] = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height,
-        sourceSize.width, sourceSize.height};
+    const float coordinates[] = {
+        rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, sourceSize.width, sourceSize.height};
     for (float v : coordinates)
         if (!usable(v) || v < 0)
             return false;
@@ -142,8 +142,8 @@ void CCSpriteFrameCache::addSpriteFramesWithSheet(CCDictionary* sheet, CCTexture
         if (!frameIsSound(rect, offset, sourceSize)) {
             CCConsoleLog("CCSpriteFrameCache: frame %s refused: rectangle {{%g,%g},{%g,%g}}, offset {%g,%g}, "
                          "source size {%g,%g}",
-                name.c_str(), rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, offset.x, offset.y,
-                sourceSize.width, sourceSize.height);
+                name.c_str(), rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, offset.x,
+                offset.y, sourceSize.width, sourceSize.height);
             continue;
         }
         CCSpriteFrame* spriteFrame = new CCSpriteFrame();

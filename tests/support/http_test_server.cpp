@@ -192,8 +192,8 @@ struct HttpTestServer::Impl {
                 });
         });
         route("/huge", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(
-                kHugeAnnounced, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+            res.set_content_provider(kHugeAnnounced, "application/octet-stream",
+                [](size_t offset, size_t, httplib::DataSink& sink) {
                     static const std::string chunk(65536, 'h');
                     if (offset >= kHugeSent)
                         return false;  // drops the connection
