@@ -1229,7 +1229,7 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
         if (it == hotFiles_.end()) {
             dropRanges(req);
             res.status = 404;
-            t_note += "no hot-update file " + path;
+            t_note += "no hot-update file " + printable(path, kLoggedPathLength);
             return;
         }
         bytes = it->second.bytes;
