@@ -32,5 +32,6 @@ endif()
 
 if(VM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_compile_definitions(VM_QUIET_LOG)
   add_link_options(-fsanitize=address)
 endif()

@@ -20,8 +20,12 @@ std::vector<CCMessageBoxRecord>& messageBoxRecords()
 
 void emitLogLine(const char* text)
 {
+#ifndef VM_QUIET_LOG
+    // Fuzz builds leave the line to the observer only: millions of damaged
+    // inputs would otherwise write gigabytes.
     std::printf("Engine: %s\n", text);
     std::fflush(stdout);
+#endif
     if (s_logObserver)
         s_logObserver(text);
 }

@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlstring.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +108,19 @@ void storeValueForKey(const char* key, const char* text)
     if (xmlValidateNameValue(BAD_CAST key) == 0) {
         CCConsoleLog("Settings key \"%s\" is not usable as an element name", key);
         return;
+    }
+    // Text XML cannot carry (control characters, bytes that are not UTF-8)
+    // would be written as something the next start cannot read, losing the
+    // keys after it too.
+    if (!xmlCheckUTF8(BAD_CAST text)) {
+        CCConsoleLog("Settings value for \"%s\" refused: not UTF-8 text", key);
+        return;
+    }
+    for (const unsigned char* c = BAD_CAST text; *c; ++c) {
+        if (*c < 0x20 && *c != '\t' && *c != '\n' && *c != '\r') {
+            CCConsoleLog("Settings value for \"%s\" refused: control character %u", key, unsigned(*c));
+            return;
+        }
     }
     xmlNodePtr node = findNodeForKey(key);
     if (node) {

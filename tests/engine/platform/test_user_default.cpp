@@ -174,6 +174,28 @@ TEST_F(UserDefaultTest, ValuesPastTheParsersTextLimitReadBackWhole)
     EXPECT_EQ(store()->getStringForKey("large", "d").size(), large.size());
 }
 
+TEST_F(UserDefaultTest, ValuesXmlCannotCarryAreRefusedAndLaterKeysSurvive)
+{
+    store()->setStringForKey("kept", "old");
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {{"control character", "a\x01b"}, {"escape", "\x1b[0m"}, {"not UTF-8", "caf\xe9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store()->setStringForKey("kept", c.value);
+        store()->setStringForKey("fresh", c.value);
+        store()->setIntegerForKey("after", 7);
+        CCUserDefault::purgeSharedUserDefault();
+        EXPECT_EQ(store()->getStringForKey("kept", "d"), "old");
+        EXPECT_EQ(store()->getStringForKey("fresh", "d"), "d");
+        EXPECT_EQ(store()->getIntegerForKey("after", 0), 7);
+    }
+    store()->setStringForKey("lines", "tab\tnew\nline");
+    CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(store()->getStringForKey("lines", "d"), "tab\tnew\nline");
+}
+
 TEST_F(UserDefaultTest, FileWithAnotherRootStartsOverAndIsRepairedByFlush)
 {
     fixtures::writeFile(path(), std::string("<?xml version=\"1.0\"?>\n<settings><a>4</a></settings>"));

@@ -269,8 +269,8 @@ struct FollowCase {
 // list shows the parameter.
 void PrintTo(const FollowCase& c, std::ostream* out)
 {
-    *out << "boundary " << c.boundary.origin.x << "," << c.boundary.origin.y << " " << c.boundary.size.width << "x"
-         << c.boundary.size.height << ", followed at " << c.followed.x << "," << c.followed.y;
+    *out << "boundary " << c.boundary.origin.x << "," << c.boundary.origin.y << " " << c.boundary.size.width
+         << "x" << c.boundary.size.height << ", followed at " << c.followed.x << "," << c.followed.y;
 }
 
 class FollowTable : public ActionManagerTest, public ::testing::WithParamInterface<FollowCase> { };
@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Follow, FollowTable,
     [](const ::testing::TestParamInfo<FollowCase>& info) {
         const FollowCase& c = info.param;
         auto whole = [](float v) { return (v < 0 ? "m" : "") + std::to_string(int(v < 0 ? -v : v)); };
-        return "boundary_" + whole(c.boundary.size.width) + "x" + whole(c.boundary.size.height) + "_followed_" +
-            whole(c.followed.x) + "_" + whole(c.followed.y);
+        return "boundary_" + whole(c.boundary.size.width) + "x" + whole(c.boundary.size.height) +
+            "_followed_" + whole(c.followed.x) + "_" + whole(c.followed.y);
     });
 
 TEST_F(ActionManagerTest, TargetsAreKeyedByTheWholePointer)
