@@ -20,9 +20,8 @@ std::vector<CCMessageBoxRecord>& messageBoxRecords()
 
 void emitLogLine(const char* text)
 {
+    // Fuzz builds leave the line to the observer only.
 #ifndef VM_QUIET_LOG
-    // Fuzz builds leave the line to the observer only: millions of damaged
-    // inputs would otherwise write gigabytes.
     std::printf("Engine: %s\n", text);
     std::fflush(stdout);
 #endif
