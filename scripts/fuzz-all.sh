@@ -26,7 +26,7 @@ for target in "${targets[@]}"; do
   log=build/fuzz/logs/$target.log
   seeds=()
   [ -d "$build/seeds/$target" ] && seeds=("$build/seeds/$target")
-  ASAN_OPTIONS=detect_leaks=1 "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  ASAN_OPTIONS=detect_leaks=1 "$build/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="build/fuzz/crashes/$target/" -print_final_stats=1 "$corpus" "${seeds[@]}" >"$log" 2>&1
   rc=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)

@@ -77,6 +77,7 @@ struct ReplySink {
     std::vector<char>* body;
     size_t limit;
     bool tooLarge = false;
+    bool outOfMemory = false;
 };
 
 size_t appendResponseBytes(char* data, size_t size, size_t count, void* context)
@@ -91,7 +92,7 @@ size_t appendResponseBytes(char* data, size_t size, size_t count, void* context)
     try {
         sink->body->insert(sink->body->end(), data, data + bytes);
     } catch (const std::bad_alloc&) {
-        sink->tooLarge = true;
+        sink->outOfMemory = true;
         return 0;
     }
     return bytes;
@@ -199,11 +200,14 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
     }
 
     response->setStatusCode(status);
-    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (sink.tooLarge || sink.outOfMemory || rc == CURLE_FILESIZE_EXCEEDED) {
         response->setSucceeded(false);
+        const size_t had = response->getBody()->size();
         response->getBody()->clear();
         response->getBody()->shrink_to_fit();
-        const std::string text = tooLargeText(sink.limit);
+        const std::string text = sink.outOfMemory
+            ? "HttpRequest reply does not fit in memory after " + std::to_string(had) + " bytes"
+            : tooLargeText(sink.limit);
         CCConsoleLog("%s: %s", text.c_str(), request->getRequestUrl());
         response->setErrorText(text.c_str());
     } else if (rc != CURLE_OK) {
@@ -351,6 +355,8 @@ const char* const kDirectorEnded = "HttpRequest cancelled: the director ended";
 
 // True while the requests of an ending director are being answered.
 bool s_directorEnding = false;
+// True once the shared client's delivery timer is on the running director.
+bool s_attached = false;
 
 // Hands a response to its request's handler and lets go of it.
 void handOver(CCHttpClient* client, CCHttpResponse* response)
@@ -372,6 +378,7 @@ void handOver(CCHttpClient* client, CCHttpResponse* response)
 // response; its own result is dropped when it comes back.
 void answerPendingAsDirectorEnds()
 {
+    s_attached = false;
     HttpState& s = state();
     std::deque<CCHttpResponse*> cancelled;
     {
@@ -409,8 +416,9 @@ void answerPendingAsDirectorEnds()
 // nothing is pending, once per director.
 void attachToDirector(CCHttpClient* client)
 {
-    if (s_directorEnding || CCPurgeList::contains(&answerPendingAsDirectorEnds))
+    if (s_directorEnding || s_attached)
         return;
+    s_attached = true;
     CCPurgeList::add(kPurgeLevelRequests, &answerPendingAsDirectorEnds);
     CCScheduler* scheduler = directorScheduler();
     scheduler->scheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), client, 0.0f, false);
@@ -463,8 +471,10 @@ CCHttpClient::~CCHttpClient()
         sem_post(&s.semaphore);
     if (CCDirector::hasSharedDirector())
         directorScheduler()->unscheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), this);
-    if (s_sharedClient == this)
+    if (s_sharedClient == this) {
         s_sharedClient = nullptr;
+        s_attached = false;
+    }
 }
 
 void CCHttpClient::setConnectTimeout(int seconds)
