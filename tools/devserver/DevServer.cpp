@@ -890,6 +890,16 @@ void DevServer::setupRoutes()
     s.Post(R"(/_control/([a-z]+))", withBody([this](const httplib::Request& req, httplib::Response& res) {
         handleControl(req.matches[1], req, res);
     }));
+    // Last: a body sent anywhere else is read under the same limit (the
+    // library would read it whole) before the 404.
+    auto nowhere = [this](const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) {
+        withBody([](const httplib::Request&, httplib::Response& r) { r.status = 404; })(req, res, reader);
+    };
+    s.Post(".*", nowhere);
+    s.Put(".*", nowhere);
+    s.Patch(".*", nowhere);
+    s.Delete(".*", nowhere);
 }
 
 std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>

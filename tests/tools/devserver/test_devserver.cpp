@@ -651,6 +651,10 @@ TEST_F(DevServerTest, BodiesAreLimitedAfterTheirTransferAndContentDecoding)
             "HTTP/1.1 413", "refused: decoded body over 1048576 bytes"},
         {"announced past the limit", head + "Content-Length: 10000000000\r\n\r\nver=1", "HTTP/1.1 413",
             "refused: body of 10000000000 bytes over 1048576"},
+        {"chunked upload to no endpoint",
+            "PUT /router.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                chunked(std::string(3 << 20, 'v'), 65536),
+            "HTTP/1.1 413", "refused: decoded body over 1048576 bytes"},
         {"small gzip body",
             head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(smallForm.size()) +
                 "\r\n\r\n" + smallForm,
@@ -662,7 +666,8 @@ TEST_F(DevServerTest, BodiesAreLimitedAfterTheirTransferAndContentDecoding)
         EXPECT_EQ(answer.substr(0, 12), c.status) << answer.substr(0, 200);
         const std::vector<std::string> lines = server_->logLines();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back().find("POST /router.php -> " + std::string(c.status).substr(9)), 0u)
+        const std::string method = c.request.substr(0, c.request.find(' '));
+        EXPECT_EQ(lines.back().find(method + " /router.php -> " + std::string(c.status).substr(9)), 0u)
             << lines.back();
         EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
     }
