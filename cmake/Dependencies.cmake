@@ -32,5 +32,8 @@ endif()
 
 if(VM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  # The engine's log goes to its observer only: a run of millions of damaged
+  # inputs would otherwise write gigabytes.
+  add_compile_definitions(VM_QUIET_LOG)
   add_link_options(-fsanitize=address)
 endif()

@@ -20,8 +20,11 @@ std::vector<CCMessageBoxRecord>& messageBoxRecords()
 
 void emitLogLine(const char* text)
 {
+    // Fuzz builds leave the line to the observer only.
+#ifndef VM_QUIET_LOG
     std::printf("Engine: %s\n", text);
     std::fflush(stdout);
+#endif
     if (s_logObserver)
         s_logObserver(text);
 }

@@ -4,14 +4,20 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/base/CCCommon.h"
+#include "engine/base/CCPurgeList.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScheduler.h"
 
@@ -33,14 +39,23 @@ struct HttpState {
     bool workerRunning = false;  // under requestMutex
     bool quit = false;  // under requestMutex
 
+    // The request the worker is performing; under requestMutex. The worker
+    // hands it over to `responses` with both mutexes held, so the main thread
+    // always finds a response in exactly one place.
+    CCHttpResponse* inFlight = nullptr;
+
     std::mutex responseMutex;
     std::deque<CCHttpResponse*> responses;  // under responseMutex
+    // Responses already answered as cancelled while the worker still had
+    // them; dropped unseen when they come back. Under responseMutex.
+    std::set<CCHttpResponse*> orphans;
 
     // Private to this process: other processes never see its posts.
     sem_t semaphore;
     bool semaphoreReady = false;  // main thread only
 
     std::atomic<int> pending {0};
+    std::atomic<size_t> maxResponseSize {CCHttpClient::kDefaultMaxResponseSize};
     std::atomic<int> connectTimeout {30};
     std::atomic<int> transferTimeout {60};
     bool simulateStartFailure = false;  // main thread only
@@ -56,12 +71,36 @@ CCHttpClient* s_sharedClient = nullptr;
 
 const char* const kSemaphoreFailed = "Open HttpRequest Semaphore failed";
 
-size_t appendResponseBytes(char* data, size_t size, size_t count, void* body)
+// Where one transfer's bytes go. A reply is kept in memory whole, so its
+// size is bounded: a reply over the limit ends the transfer as failed.
+struct ReplySink {
+    std::vector<char>* body;
+    size_t limit;
+    bool tooLarge = false;
+    bool outOfMemory = false;
+};
+
+size_t appendResponseBytes(char* data, size_t size, size_t count, void* context)
 {
+    ReplySink* sink = static_cast<ReplySink*>(context);
     const size_t bytes = size * count;
-    static_cast<std::vector<char>*>(body)->insert(
-        static_cast<std::vector<char>*>(body)->end(), data, data + bytes);
+    if (bytes > sink->limit - std::min(sink->limit, sink->body->size())) {
+        sink->tooLarge = true;
+        return 0;  // any count other than `bytes` makes libcurl stop
+    }
+    // Running out of memory here must fail the transfer, not end the process.
+    try {
+        sink->body->insert(sink->body->end(), data, data + bytes);
+    } catch (const std::bad_alloc&) {
+        sink->outOfMemory = true;
+        return 0;
+    }
     return bytes;
+}
+
+std::string tooLargeText(size_t limit)
+{
+    return "HttpRequest reply larger than the limit of " + std::to_string(limit) + " bytes";
 }
 
 void queueResponse(CCHttpResponse* response)
@@ -113,6 +152,7 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
     int status = -1;
     CURLcode rc = CURLE_FAILED_INIT;
 
+    ReplySink sink {response->getBody(), state().maxResponseSize.load()};
     CURL* curl = curl_easy_init();
     if (curl) {
         rc = configureCurlHandle(curl, errorBuffer, share);
@@ -121,7 +161,11 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
         if (rc == CURLE_OK)
             rc = curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendResponseBytes);
         if (rc == CURLE_OK)
-            rc = curl_easy_setopt(curl, CURLOPT_WRITEDATA, response->getBody());
+            rc = curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        // A reply that announces more than the limit is refused before its body.
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                static_cast<curl_off_t>(std::min<size_t>(sink.limit, INT64_MAX)));
         if (post) {
             // A POST is never resumed: libcurl would skip the offset's bytes
             // of an upload by reading them from standard input. An empty body
@@ -156,7 +200,17 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
     }
 
     response->setStatusCode(status);
-    if (rc != CURLE_OK) {
+    if (sink.tooLarge || sink.outOfMemory || rc == CURLE_FILESIZE_EXCEEDED) {
+        response->setSucceeded(false);
+        const size_t had = response->getBody()->size();
+        response->getBody()->clear();
+        response->getBody()->shrink_to_fit();
+        const std::string text = sink.outOfMemory
+            ? "HttpRequest reply does not fit in memory after " + std::to_string(had) + " bytes"
+            : tooLargeText(sink.limit);
+        CCConsoleLog("%s: %s", text.c_str(), request->getRequestUrl());
+        response->setErrorText(text.c_str());
+    } else if (rc != CURLE_OK) {
         response->setSucceeded(false);
         response->setErrorText(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
     } else {
@@ -220,12 +274,17 @@ void* httpWorkerMain(void*)
             if (!s.requests.empty()) {
                 response = s.requests.front();
                 s.requests.pop_front();
+                s.inFlight = response;
             }
         }
         if (!response)
             continue;
         performOrSkip(response, share);
-        queueResponse(response);
+        {
+            std::lock_guard<std::mutex> lock(s.requestMutex);
+            queueResponse(response);
+            s.inFlight = nullptr;
+        }
     }
 
     // Requests that were queued but will not be performed are answered as failed.
@@ -289,6 +348,84 @@ CCScheduler* directorScheduler()
     return CCDirector::sharedDirector()->getScheduler();
 }
 
+// Answered before any cache is emptied: the handlers may still use them.
+constexpr int kPurgeLevelRequests = 1000;
+
+const char* const kDirectorEnded = "HttpRequest cancelled: the director ended";
+
+// True while the requests of an ending director are being answered.
+bool s_directorEnding = false;
+// True once the shared client's delivery timer is on the running director.
+bool s_attached = false;
+
+// Hands a response to its request's handler and lets go of it.
+void handOver(CCHttpClient* client, CCHttpResponse* response)
+{
+    --state().pending;
+    CCHttpRequest* request = response->getRequest();
+    CCObject* target = request ? request->getTarget() : nullptr;
+    CCHttpResponseHandler handler = request ? request->getCompletionHandler() : nullptr;
+    if (target && handler)
+        (target->*handler)(client, response);
+    response->release();
+}
+
+// The director is ending: its scheduler, and with it the delivery timer, is
+// about to go, and the scene the handlers belong to has gone. Every request
+// not yet delivered is answered now, as failed and in enqueue order, so no
+// caller waits forever and nothing reaches a handler under the next
+// director. A transfer the worker is still running is answered by a stand-in
+// response; its own result is dropped when it comes back.
+void answerPendingAsDirectorEnds()
+{
+    s_attached = false;
+    HttpState& s = state();
+    std::deque<CCHttpResponse*> cancelled;
+    {
+        std::lock_guard<std::mutex> requestLock(s.requestMutex);
+        std::lock_guard<std::mutex> responseLock(s.responseMutex);
+        for (CCHttpResponse* response : s.responses) {
+            if (s.orphans.erase(response))
+                response->release();
+            else
+                cancelled.push_back(response);
+        }
+        s.responses.clear();
+        if (s.inFlight && !s.orphans.count(s.inFlight)) {
+            s.orphans.insert(s.inFlight);
+            cancelled.push_back(new CCHttpResponse(s.inFlight->getRequest()));
+        }
+        cancelled.insert(cancelled.end(), s.requests.begin(), s.requests.end());
+        s.requests.clear();
+    }
+    if (cancelled.empty())
+        return;
+    CCConsoleLog("%s: %u requests answered as failed", kDirectorEnded, unsigned(cancelled.size()));
+    s_directorEnding = true;
+    for (CCHttpResponse* response : cancelled) {
+        response->setSucceeded(false);
+        response->setStatusCode(-1);
+        response->getBody()->clear();
+        response->setErrorText(kDirectorEnded);
+        handOver(CCHttpClient::sharedHttpClient(), response);
+    }
+    s_directorEnding = false;
+}
+
+// Puts the delivery timer on the running director's scheduler, paused when
+// nothing is pending, once per director.
+void attachToDirector(CCHttpClient* client)
+{
+    if (s_directorEnding || s_attached)
+        return;
+    s_attached = true;
+    CCPurgeList::add(kPurgeLevelRequests, &answerPendingAsDirectorEnds);
+    CCScheduler* scheduler = directorScheduler();
+    scheduler->scheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), client, 0.0f, false);
+    if (state().pending.load() <= 0)
+        scheduler->pauseTarget(client);
+}
+
 }  // namespace
 
 CCHttpRequest::~CCHttpRequest()
@@ -311,13 +448,9 @@ CCHttpResponse::~CCHttpResponse()
 
 CCHttpClient* CCHttpClient::sharedHttpClient()
 {
-    if (!s_sharedClient) {
+    if (!s_sharedClient)
         s_sharedClient = new CCHttpClient();
-        CCScheduler* scheduler = directorScheduler();
-        scheduler->scheduleTimer(
-            CC_TIMER_HANDLER(CCHttpClient::deliverResponses), s_sharedClient, 0.0f, false);
-        scheduler->pauseTarget(s_sharedClient);
-    }
+    attachToDirector(s_sharedClient);
     return s_sharedClient;
 }
 
@@ -338,8 +471,10 @@ CCHttpClient::~CCHttpClient()
         sem_post(&s.semaphore);
     if (CCDirector::hasSharedDirector())
         directorScheduler()->unscheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), this);
-    if (s_sharedClient == this)
+    if (s_sharedClient == this) {
         s_sharedClient = nullptr;
+        s_attached = false;
+    }
 }
 
 void CCHttpClient::setConnectTimeout(int seconds)
@@ -360,6 +495,16 @@ void CCHttpClient::setTransferTimeout(int seconds)
 int CCHttpClient::getTransferTimeout() const
 {
     return state().transferTimeout;
+}
+
+void CCHttpClient::setMaxResponseSize(size_t bytes)
+{
+    state().maxResponseSize = bytes;
+}
+
+size_t CCHttpClient::getMaxResponseSize() const
+{
+    return state().maxResponseSize;
 }
 
 void CCHttpClient::enqueueRequest(CCHttpRequest* request)
@@ -388,12 +533,11 @@ void CCHttpClient::enqueueRequest(CCHttpRequest* request)
         queueResponse(response);
     }
 
-    // The delivery timer runs while anything is pending. Scheduling again is
-    // harmless and puts the timer back after the director was replaced.
+    // The delivery timer runs while anything is pending. A request enqueued
+    // by a handler while the director ends waits for the next director.
     CCHttpClient* client = sharedHttpClient();
-    CCScheduler* scheduler = directorScheduler();
-    scheduler->scheduleTimer(CC_TIMER_HANDLER(CCHttpClient::deliverResponses), client, 0.0f, false);
-    scheduler->resumeTarget(client);
+    if (!s_directorEnding)
+        directorScheduler()->resumeTarget(client);
 }
 
 void CCHttpClient::deliverResponses(float delta)
@@ -401,22 +545,22 @@ void CCHttpClient::deliverResponses(float delta)
     CC_UNUSED_PARAM(delta);
     HttpState& s = state();
     CCHttpResponse* response = nullptr;
+    std::vector<CCHttpResponse*> dropped;
     {
         std::lock_guard<std::mutex> lock(s.responseMutex);
-        if (!s.responses.empty()) {
+        while (!response && !s.responses.empty()) {
             response = s.responses.front();
             s.responses.pop_front();
+            if (s.orphans.erase(response)) {
+                dropped.push_back(response);
+                response = nullptr;
+            }
         }
     }
-    if (response) {
-        --s.pending;
-        CCHttpRequest* request = response->getRequest();
-        CCObject* target = request ? request->getTarget() : nullptr;
-        CCHttpResponseHandler handler = request ? request->getCompletionHandler() : nullptr;
-        if (target && handler)
-            (target->*handler)(this, response);
-        response->release();
-    }
+    for (CCHttpResponse* orphan : dropped)
+        orphan->release();
+    if (response)
+        handOver(this, response);
     if (s.pending.load() <= 0)
         directorScheduler()->pauseTarget(this);
 }

@@ -1,6 +1,8 @@
 #ifndef ENGINE_BASE_CCHTTPCLIENT_H
 #define ENGINE_BASE_CCHTTPCLIENT_H
 
+#include <cstddef>
+
 #include "engine/base/CCObject.h"
 #include "engine/network/CCHttpRequest.h"
 #include "engine/network/CCHttpResponse.h"
@@ -13,10 +15,16 @@ namespace extension {
 // frame, through the director's scheduler, in the order they were enqueued.
 // The delivery timer is paused whenever nothing is pending, so an idle
 // client costs nothing per frame.
+//
+// Every request is answered once. When the director ends, the requests it
+// has not delivered yet (ready, running or waiting) are answered at once as
+// failed (status -1, no body, error text "HttpRequest cancelled: the
+// director ended"), in enqueue order, before the engine's caches are emptied;
+// nothing reaches a handler under the next director.
 class CCHttpClient : public CCObject {
 public:
-    // The one client; the first call schedules its delivery timer (paused)
-    // with the director's scheduler.
+    // The one client; the first call under each director schedules its
+    // delivery timer (paused) with that director's scheduler.
     static CCHttpClient* sharedHttpClient();
 
     CCHttpClient();
@@ -29,6 +37,13 @@ public:
     int getConnectTimeout() const;
     void setTransferTimeout(int seconds);
     int getTransferTimeout() const;
+
+    // Largest reply body kept, in bytes; read by the worker at the start of
+    // each transfer. A reply that announces or brings more is delivered as
+    // failed (status -1, no body, an error text that names the limit).
+    static constexpr size_t kDefaultMaxResponseSize = size_t(64) << 20;
+    void setMaxResponseSize(size_t bytes);
+    size_t getMaxResponseSize() const;
 
     // Queues the request (retained until its response has been handled) and
     // wakes the worker, starting it when needed. When the request cannot be

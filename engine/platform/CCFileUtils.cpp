@@ -10,13 +10,16 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,12 +157,52 @@ std::string CCFileUtils::getWriteablePath()
     return CCFileUtilsDesktop::writablePath();
 }
 
+namespace {
+
+// A temporary file is named "<path>.tmp<pid>-<n>".
+const char kTemporaryMark[] = ".tmp";
+
+}  // namespace
+
+int CCFileUtils::removeStaleTemporaryFiles(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const char* digits = name + prefix.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '-' || errno != 0 || pid <= 0 || pid > INT_MAX)
+            continue;
+        // Another running process may be writing this one right now.
+        if (pid != getpid() && !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        const std::string file = (slash == std::string::npos ? std::string() : folder) + name;
+        if (::unlink(file.c_str()) == 0) {
+            CCConsoleLog("Removed %s, left by an interrupted write", file.c_str());
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 bool CCFileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
     if (path.empty() || (!data && size))
         return false;
     static std::atomic<unsigned> counter {0};
-    std::string temporary = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string temporary =
+        path + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         CCConsoleLog("Cannot write %s: %s", path.c_str(), std::strerror(errno));

@@ -71,6 +71,10 @@ public:
     // disk and renames it into place: the file is whole or untouched. True
     // when the bytes are on disk.
     static bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+    // Removes the temporary files that writes of `path` left behind when
+    // their process died mid-write (this process's own, or those of
+    // processes that no longer run). Returns how many were removed.
+    static int removeStaleTemporaryFiles(const std::string& path);
 
 private:
     CCFileUtils() = default;

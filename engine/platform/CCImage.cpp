@@ -101,7 +101,7 @@ struct JpegError {
     jpeg_error_mgr base;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    bool truncated;
+    bool damaged;
     unsigned char* encoded;  // jpeg_mem_dest's buffer (malloc)
     unsigned long encodedSize;
 };
@@ -113,12 +113,42 @@ void jpegFail(j_common_ptr info)
     std::longjmp(error->jump, 1);
 }
 
-// libjpeg papers over a cut-off file with grey rows and a warning; such an
-// image counts as damaged here. Other warnings are ignored.
+// libjpeg papers over damaged data (a cut-off file, a missing middle, bad
+// codes) with grey blocks and a warning; such an image counts as damaged
+// here. Other warnings (an unknown JFIF revision, say) are ignored.
 void jpegQuiet(j_common_ptr info, int level)
 {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<JpegError*>(info->err)->truncated = true;
+    if (level >= 0)
+        return;
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    char text[JMSG_LENGTH_MAX];
+    error->base.format_message(info, text);
+    bool damage = std::strncmp(text, "Corrupt JPEG data", 17) == 0;
+    switch (info->err->msg_code) {
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_JPEG_EOF:
+    case JWRN_NOT_SEQUENTIAL:
+        damage = true;
+        break;
+    default:
+        break;
+    }
+    if (damage && !error->damaged) {
+        std::memcpy(error->message, text, sizeof text);
+        error->damaged = true;
+    }
+}
+
+// Every Huffman-coded 8 x 8 block costs at least one bit (its DC code), so
+// an image needs at least width * height / 512 bytes of data. A file with
+// less than half that cannot hold what it announces; decoding it would only
+// produce grey. Arithmetic coding has no such floor; its damage shows as
+// warnings while decoding.
+bool jpegDataCanHold(const jpeg_decompress_struct& info, unsigned long length)
+{
+    if (info.arith_code)
+        return true;
+    return length >= (unsigned long)info.image_width * info.image_height / 1024;
 }
 
 // Plain C-style body: nothing with a destructor lives across the setjmp.
@@ -134,7 +164,7 @@ unsigned char* decodeJpeg(
     error.base.error_exit = jpegFail;
     error.base.emit_message = jpegQuiet;
     error.message[0] = '\0';
-    error.truncated = false;
+    error.damaged = false;
     if (setjmp(error.jump)) {
         CCConsoleLog("JPEG image not readable: %s", error.message);
         jpeg_destroy_decompress(&info);
@@ -149,6 +179,12 @@ unsigned char* decodeJpeg(
     // progressive image keeps every coefficient of the frame in memory.
     if (!sizeAllowed(info.image_width, info.image_height)) {
         CCConsoleLog("JPEG image of %ux%u pixels refused", info.image_width, info.image_height);
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    if (!jpegDataCanHold(info, length)) {
+        CCConsoleLog("JPEG image of %ux%u pixels in %lu bytes refused: the data cannot hold it",
+            info.image_width, info.image_height, length);
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
@@ -186,11 +222,14 @@ unsigned char* decodeJpeg(
             out[3] = 255;
         }
     }
-    bool complete = info.output_scanline == info.output_height && !error.truncated;
-    if (error.truncated)
-        CCConsoleLog("JPEG image cut off");
-    if (complete)
+    bool complete = info.output_scanline == info.output_height && !error.damaged;
+    if (complete) {
+        // Damage after the last row (a cut-off end marker) shows only here.
         jpeg_finish_decompress(&info);
+        complete = !error.damaged;
+    }
+    if (error.damaged)
+        CCConsoleLog("JPEG image damaged: %s", error.message);
     jpeg_destroy_decompress(&info);
     delete[] row;
     if (!complete) {

@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlstring.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,19 @@ void storeValueForKey(const char* key, const char* text)
         CCConsoleLog("Settings key \"%s\" is not usable as an element name", key);
         return;
     }
+    // Text XML cannot carry (control characters, bytes that are not UTF-8)
+    // would be written as something the next start cannot read, losing the
+    // keys after it too.
+    if (!xmlCheckUTF8(BAD_CAST text)) {
+        CCConsoleLog("Settings value for \"%s\" refused: not UTF-8 text", key);
+        return;
+    }
+    for (const unsigned char* c = BAD_CAST text; *c; ++c) {
+        if (*c < 0x20 && *c != '\t' && *c != '\n' && *c != '\r') {
+            CCConsoleLog("Settings value for \"%s\" refused: control character %u", key, unsigned(*c));
+            return;
+        }
+    }
     xmlNodePtr node = findNodeForKey(key);
     if (node) {
         // Replace the whole content with one text node; the text is taken
@@ -140,10 +154,15 @@ CCUserDefault* CCUserDefault::sharedUserDefault()
     if (!s_sharedUserDefault) {
         s_sharedUserDefault = new CCUserDefault();
         CCPurgeList::add(kCCPurgeLevelSettings, &CCUserDefault::purgeSharedUserDefault);
-        // Recover mode keeps what a damaged file still holds.
+        // A flush that was killed midway leaves its temporary file behind.
+        CCFileUtils::removeStaleTemporaryFiles(s_filePath);
+        // Recover mode keeps what a damaged file still holds. Values may be
+        // longer than libxml2's usual text limit (10 MB): without the huge
+        // option such a value is cut and every key after it lost.
         s_document = xmlReadFile(s_filePath.c_str(), "utf-8",
-            XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (!s_document || !xmlDocGetRootElement(s_document)) {
+            XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+        xmlNodePtr root = s_document ? xmlDocGetRootElement(s_document) : nullptr;
+        if (!root || std::strcmp((const char*)root->name, kRootName) != 0) {
             // Nothing can be read back: start over with an empty store so new
             // settings are kept again (and the next flush repairs the file).
             CCConsoleLog("Settings file %s is unreadable; starting with defaults", s_filePath.c_str());

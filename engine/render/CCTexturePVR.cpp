@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/ZipUtils.h"
 #include "engine/render/CCConfiguration.h"
@@ -141,6 +142,12 @@ bool CCTexturePVR::parsePVRData(const unsigned char* data, unsigned int length)
     const uint32_t pixelType = readLE32(data + 16) & 0xFF;
     const uint32_t dataLength = readLE32(data + 20);
     const uint32_t alphaMask = readLE32(data + 40);
+    // GL takes an empty level without complaint, which would leave a texture
+    // of no pixels that every later size computation divides by.
+    if (width == 0 || height == 0) {
+        CCConsoleLog("PVR texture of %ux%u pixels refused", width, height);
+        return false;
+    }
 
     CCConfiguration* configuration = CCConfiguration::sharedGLConfiguration();
     if (!configuration->hasNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {

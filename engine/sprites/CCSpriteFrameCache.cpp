@@ -1,6 +1,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/base/CCPurgeList.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/base/CCArray.h"
@@ -19,6 +20,24 @@ namespace engine {
 namespace {
 
 CCSpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
+
+bool usable(float value)
+{
+    return std::isfinite(value);
+}
+
+// A frame is a rectangle of its texture: its place and size are finite and
+// not negative, and so are its trimmed offset and untrimmed size. Anything
+// else comes from a damaged sheet and would draw garbage or divide by NaN.
+bool frameIsSound(const CCRect& rect, const CCPoint& offset, const CCSize& sourceSize)
+{
+    const float coordinates[] = {
+        rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, sourceSize.width, sourceSize.height};
+    for (float v : coordinates)
+        if (!usable(v) || v < 0)
+            return false;
+    return usable(offset.x) && usable(offset.y);
+}
 
 CCDictionary* dictionaryFor(CCDictionary* parent, const char* key)
 {
@@ -120,6 +139,13 @@ void CCSpriteFrameCache::addSpriteFramesWithSheet(CCDictionary* sheet, CCTexture
             }
         }
 
+        if (!frameIsSound(rect, offset, sourceSize)) {
+            CCConsoleLog("CCSpriteFrameCache: frame %s refused: rectangle {{%g,%g},{%g,%g}}, offset {%g,%g}, "
+                         "source size {%g,%g}",
+                name.c_str(), rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, offset.x,
+                offset.y, sourceSize.width, sourceSize.height);
+            continue;
+        }
         CCSpriteFrame* spriteFrame = new CCSpriteFrame();
         spriteFrame->initWithTexture(texture, rect, rotated, offset, sourceSize);
         m_pSpriteFrames->setObject(spriteFrame, name);

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -214,7 +215,7 @@ bool inflateInto(const char* data, size_t length, std::string& out)
     if (length == 0 || length > size_t(INT_MAX))
         return false;
     const size_t step = length / 2;
-    out.resize(length + step);
+    out.resize(std::min(length + step, kMaxInflatedLength + 1));
 
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
@@ -229,7 +230,12 @@ bool inflateInto(const char* data, size_t length, std::string& out)
         if (produced == out.size()) {
             // Grow by at least half the compressed size, and geometrically so
             // that highly compressed replies are not copied over and over.
-            const size_t grow = out.size() > step ? out.size() : step;
+            if (out.size() > kMaxInflatedLength)
+                break;
+            size_t grow = out.size() > step ? out.size() : step;
+            // One byte past the limit tells a stream that ends exactly at it
+            // from one that goes on.
+            grow = std::min(grow, kMaxInflatedLength + 1 - out.size());
             if (grow == 0 || out.size() + grow > size_t(INT_MAX))
                 break;
             out.resize(out.size() + grow);
@@ -247,7 +253,7 @@ bool inflateInto(const char* data, size_t length, std::string& out)
     }
     const bool closed = inflateEnd(&stream) == Z_OK;
     out.resize(produced);
-    return ended && closed;
+    return ended && closed && produced <= kMaxInflatedLength;
 }
 
 // Storage for inflated replies, kept per thread so that a run of compressed
@@ -341,7 +347,7 @@ bool inflateGzip(const void* data, int length, char** out, int* outLength)
     if (!data || length <= 0 || !out || !outLength)
         return false;
 
-    size_t capacity = size_t(length) + size_t(length) / 2;
+    size_t capacity = std::min(size_t(length) + size_t(length) / 2, kMaxInflatedLength + 1);
     const size_t step = size_t(length) / 2;
     char* buffer = static_cast<char*>(std::malloc(capacity));
     if (!buffer)
@@ -362,7 +368,10 @@ bool inflateGzip(const void* data, int length, char** out, int* outLength)
         if (produced == capacity) {
             // Grow by at least half the compressed size, and geometrically so
             // that highly compressed replies are not copied over and over.
+            if (capacity > kMaxInflatedLength)
+                break;
             size_t grow = capacity > step ? capacity : step;
+            grow = std::min(grow, kMaxInflatedLength + 1 - capacity);
             if (grow == 0 || capacity + grow > size_t(INT_MAX))
                 break;
             char* bigger = static_cast<char*>(std::realloc(buffer, capacity + grow));
@@ -383,7 +392,7 @@ bool inflateGzip(const void* data, int length, char** out, int* outLength)
             break;
     }
     bool closed = inflateEnd(&stream) == Z_OK;
-    if (!ended || !closed) {
+    if (!ended || !closed || produced > kMaxInflatedLength) {
         std::free(buffer);
         return false;
     }

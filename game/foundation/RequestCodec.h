@@ -15,13 +15,18 @@ namespace RequestCodec {
 constexpr size_t kIvLength = 16;
 constexpr size_t kHeaderLength = 32;
 
+// The most a compressed payload may inflate to. The largest real reply (a
+// full player record with every table) is a few MB; a stream that inflates
+// past this is taken for damage or a decompression bomb, not a reply.
+constexpr size_t kMaxInflatedLength = size_t(64) << 20;
+
 // Encodes a request: flag 0, a fresh random IV, PKCS#7 padding only when
 // the payload length is not a multiple of 16. Never fails.
 std::string encode(const std::string& payload);
 
 // Decodes a reply. Returns the payload text (for a plain payload, any cipher
 // padding the sender added stays at the end), or `bytes` unchanged when they
-// cannot be decoded.
+// cannot be decoded (a compressed payload over kMaxInflatedLength included).
 std::string decode(const std::string& bytes);
 
 // The same two, writing into `out` and reusing its storage: a caller that
@@ -31,8 +36,9 @@ void encode(const std::string& payload, std::string& out);
 // `out` receives what decode(bytes) returns; true when the bytes were decoded.
 bool decode(const std::string& bytes, std::string& out);
 
-// Inflates `length` bytes of a zlib or gzip stream. On success `*out` is a
-// buffer from malloc() that the caller releases with free().
+// Inflates `length` bytes of a zlib or gzip stream of at most
+// kMaxInflatedLength bytes inflated. On success `*out` is a buffer from
+// malloc() that the caller releases with free().
 bool inflateGzip(const void* data, int length, char** out, int* outLength);
 
 // --- Lower-level pieces, shared with the development server and the tests ---

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,10 @@ const auto kStallLimit = std::chrono::seconds(60);
 // A body that announces 64 bytes and delivers 32.
 const size_t kCutAnnounced = 64;
 const size_t kCutSent = 32;
+
+// A body that announces 10 GB and delivers 1 MB.
+const size_t kHugeAnnounced = size_t(10) << 30;
+const size_t kHugeSent = size_t(1) << 20;
 
 bool parseRangeStart(const std::string& header, size_t& start)
 {
@@ -169,6 +174,31 @@ struct HttpTestServer::Impl {
         route("/stall", [this](const httplib::Request&, httplib::Response& res) {
             waitForStop(std::chrono::duration_cast<std::chrono::milliseconds>(kStallLimit));
             res.set_content("too late", "text/plain");
+        });
+        route(R"(/sized/(\d{1,9}))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::strtoul(req.matches[1].str().c_str(), nullptr, 10), 's'),
+                "application/octet-stream");
+        });
+        route(R"(/chunked/(\d{1,9}))", [](const httplib::Request& req, httplib::Response& res) {
+            const size_t total = std::strtoul(req.matches[1].str().c_str(), nullptr, 10);
+            res.set_chunked_content_provider(
+                "application/octet-stream", [total](size_t offset, httplib::DataSink& sink) {
+                    static const std::string chunk(16384, 'k');
+                    if (offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(chunk.data(), std::min(chunk.size(), total - offset));
+                });
+        });
+        route("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kHugeAnnounced, "application/octet-stream",
+                [](size_t offset, size_t, httplib::DataSink& sink) {
+                    static const std::string chunk(65536, 'h');
+                    if (offset >= kHugeSent)
+                        return false;  // drops the connection
+                    return sink.write(chunk.data(), chunk.size());
+                });
         });
         route("/cut", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(

@@ -12,6 +12,9 @@
 //   /slow          200, a byte every 100 ms, until the client gives up
 //   /stall         no answer until the server stops
 //   /cut           announces 64 bytes, sends 32 and drops the connection
+//   /sized/N       200 with N bytes and their Content-Length
+//   /chunked/N     200 with N bytes in chunks, no length announced
+//   /huge          announces 10 GB, sends 1 MB and drops the connection
 
 #include <memory>
 #include <string>

@@ -4,10 +4,17 @@
 #include "game/foundation/MD5.h"
 #include "game/foundation/RequestCodec.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/rand.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +35,8 @@ namespace {
 
 // Filled by the handler, read by the request logger on the same thread.
 thread_local std::string t_note;
+// Set by a handler whose error reply must go out without a body.
+thread_local bool t_emptyBody = false;
 
 struct NamedFault {
     const char* name;
@@ -45,6 +54,7 @@ const NamedFault kFaults[] = {
     {"bad_crc", Fault::BadCrc},
     {"bad_md5", Fault::BadMd5},
     {"cut_short", Fault::CutShort},
+    {"result_not_array", Fault::ResultNotArray},
 };
 
 const char* const kEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
@@ -192,7 +202,276 @@ void dropRanges(const httplib::Request& req)
     const_cast<httplib::Request&>(req).ranges.clear();
 }
 
+constexpr size_t kLogLineLength = 1024;
+constexpr size_t kLoggedPathLength = 200;
+constexpr size_t kLoggedMethodLength = 16;
+
+// Text for a log line: control bytes escaped (a "%0a" in a path must not
+// start a line of its own), cut to about `limit` bytes.
+std::string printable(const std::string& text, size_t limit)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        if (out.size() >= limit) {
+            out += "...";
+            break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
+
+// Limits of a request's line and headers. The library has its own, but
+// refuses without saying what was asked; these are checked first, so every
+// refusal is logged with the method and the path.
+constexpr size_t kMaxRequestLine = 8192;
+constexpr size_t kMaxHeaderLine = 8192;
+constexpr size_t kMaxHead = 65536;
+
+enum class HeadCheck { Complete, LineTooLong, HeadersTooLarge, TimedOut, Closed };
+
+// Waits, without consuming anything, until the socket holds a whole request
+// head, the head breaks a limit, the client gives up or the deadline passes.
+// `head` receives what arrived.
+HeadCheck peekHead(int sock, std::chrono::steady_clock::time_point deadline, std::string& head)
+{
+    std::vector<char> buffer(kMaxHead + 1);
+    size_t seen = 0;
+    for (;;) {
+        const ssize_t n = ::recv(sock, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0)
+            return HeadCheck::Closed;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return HeadCheck::Closed;
+        if (n > 0 && size_t(n) > seen) {
+            seen = size_t(n);
+            head.assign(buffer.data(), seen);
+            const size_t end = head.find("\r\n\r\n");
+            const std::string section = head.substr(0, end);
+            size_t lineStart = 0;
+            for (bool first = true; lineStart <= section.size(); first = false) {
+                size_t lineEnd = section.find('\n', lineStart);
+                const bool whole = lineEnd != std::string::npos || end != std::string::npos;
+                if (lineEnd == std::string::npos)
+                    lineEnd = section.size();
+                const size_t length = lineEnd - lineStart;
+                if (first && length > kMaxRequestLine)
+                    return HeadCheck::LineTooLong;
+                if (!first && length > kMaxHeaderLine)
+                    return HeadCheck::HeadersTooLarge;
+                if (!whole)
+                    break;
+                lineStart = lineEnd + 1;
+            }
+            if (end != std::string::npos)
+                return HeadCheck::Complete;
+            if (seen > kMaxHead)
+                return HeadCheck::HeadersTooLarge;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return HeadCheck::TimedOut;
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+        if (n > 0) {
+            // Bytes are waiting but no new ones came: poll would return at
+            // once, so look again a little later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 10)));
+        } else {
+            pollfd p {sock, POLLIN, 0};
+            ::poll(&p, 1, left);
+        }
+    }
+}
+
+// The method and the path of a request line, as far as they arrived.
+void splitRequestLine(const std::string& head, std::string& method, std::string& path)
+{
+    const std::string line = head.substr(0, head.find_first_of("\r\n"));
+    const size_t space = line.find(' ');
+    method = line.substr(0, space);
+    if (space == std::string::npos)
+        return;
+    const size_t next = line.find(' ', space + 1);
+    path = line.substr(space + 1, next == std::string::npos ? std::string::npos : next - space - 1);
+}
+
+// Ends a connection after its answer: what the client still sends is read
+// (briefly) first, so a reset does not destroy the answer on its way.
+void lingeringClose(int sock)
+{
+    ::shutdown(sock, SHUT_WR);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    char sink[4096];
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p {sock, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::recv(sock, sink, sizeof sink, 0) <= 0)
+            break;
+    }
+    ::close(sock);
+}
+
+// Answers on the raw socket and closes it.
+void refuseAndClose(int sock, int status, const char* reason)
+{
+    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    ::send(sock, reply.data(), reply.size(), MSG_NOSIGNAL);
+    lingeringClose(sock);
+}
+
+bool waitFor(int sock, short events, time_t seconds, time_t microseconds)
+{
+    pollfd p {sock, events, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, int(seconds * 1000 + microseconds / 1000));
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
+}
+
+void addressOf(int sock, bool peer, std::string& ip, int& port)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    const int rc = peer ? ::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length)
+                        : ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    char text[INET6_ADDRSTRLEN] = "";
+    port = 0;
+    if (rc == 0 && address.ss_family == AF_INET) {
+        const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (rc == 0 && address.ss_family == AF_INET6) {
+        const sockaddr_in6* in = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+        port = ntohs(in->sin6_port);
+    }
+    ip = text;
+}
+
+// One connection's socket for the library's request processing.
+class ConnectionStream : public httplib::Stream {
+public:
+    ConnectionStream(
+        int sock, time_t readSeconds, time_t readMicroseconds, time_t writeSeconds, time_t writeMicroseconds)
+        : sock_(sock),
+          readSeconds_(readSeconds),
+          readMicroseconds_(readMicroseconds),
+          writeSeconds_(writeSeconds),
+          writeMicroseconds_(writeMicroseconds)
+    { }
+
+    bool is_readable() const override { return waitFor(sock_, POLLIN, readSeconds_, readMicroseconds_); }
+    bool is_writable() const override { return waitFor(sock_, POLLOUT, writeSeconds_, writeMicroseconds_); }
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (!is_readable())
+            return -1;
+        ssize_t n;
+        do {
+            n = ::recv(sock_, ptr, size, 0);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        ssize_t n;
+        do {
+            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        addressOf(sock_, true, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        addressOf(sock_, false, ip, port);
+    }
+    socket_t socket() const override { return sock_; }
+
+private:
+    int sock_;
+    time_t readSeconds_;
+    time_t readMicroseconds_;
+    time_t writeSeconds_;
+    time_t writeMicroseconds_;
+};
+
 }  // namespace
+
+// The library's server with a guard in front of each connection: the head
+// must arrive whole within the deadline and within the size limits before
+// the library reads it. A connection serves one request, so every request
+// passes the guard.
+class GuardedServer : public httplib::Server {
+public:
+    explicit GuardedServer(DevServer& owner, const DevServerOptions& options)
+        : owner_(owner), deadline_(options.headDeadlineMilliseconds)
+    {
+        const size_t workers = size_t(std::max(1, options.workerThreads));
+        new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    }
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        std::string head;
+        const HeadCheck check =
+            peekHead(sock, std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_), head);
+        if (check == HeadCheck::Complete) {
+            ConnectionStream stream(
+                sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
+            bool closed = false;
+            const bool ok = process_request(stream, true, closed, [&](httplib::Request& req) {
+                stream.get_remote_ip_and_port(req.remote_addr, req.remote_port);
+                req.set_header("REMOTE_ADDR", req.remote_addr);
+                req.set_header("REMOTE_PORT", std::to_string(req.remote_port));
+            });
+            lingeringClose(sock);
+            return ok;
+        }
+        std::string method, path;
+        splitRequestLine(head, method, path);
+        switch (check) {
+        case HeadCheck::LineTooLong:
+            owner_.logRequest(method, path,
+                "-> 414 refused: request line over " + std::to_string(kMaxRequestLine) + " bytes");
+            refuseAndClose(sock, 414, "URI Too Long");
+            break;
+        case HeadCheck::HeadersTooLarge:
+            owner_.logRequest(method, path,
+                "-> 431 refused: a header line over " + std::to_string(kMaxHeaderLine) +
+                    " bytes or headers over " + std::to_string(kMaxHead) + " bytes");
+            refuseAndClose(sock, 431, "Request Header Fields Too Large");
+            break;
+        case HeadCheck::TimedOut:
+            owner_.logRequest(method, path,
+                "-> 408 refused: request head not complete within " + std::to_string(deadline_) + " ms (" +
+                    std::to_string(head.size()) + " bytes came)");
+            refuseAndClose(sock, 408, "Request Timeout");
+            break;
+        default:
+            ::close(sock);
+            break;
+        }
+        return false;
+    }
+
+    DevServer& owner_;
+    int deadline_;
+};
 
 bool parseFault(const std::string& name, Fault& fault)
 {
@@ -211,6 +490,32 @@ const char* faultName(Fault fault)
         if (f.fault == fault)
             return f.name;
     return "none";
+}
+
+bool faultApplies(const std::string& endpoint, Fault fault)
+{
+    if (!isEndpointName(endpoint))
+        return false;
+    switch (fault) {
+    case Fault::None:
+    case Fault::Http500:
+    case Fault::Stall:
+    case Fault::Garbage:
+    case Fault::CutShort:
+        return true;
+    case Fault::NoResult:
+        // The hot-update list and files carry no "result".
+        return endpoint != "hot_list" && endpoint != "hot_file";
+    case Fault::ShortResult:
+    case Fault::LongResult:
+    case Fault::ErrId:
+    case Fault::BadCrc:
+    case Fault::ResultNotArray:
+        return endpoint == "gateway";
+    case Fault::BadMd5:
+        return endpoint == "hot_file";
+    }
+    return false;
 }
 
 bool parseReplyMode(const std::string& name, ReplyMode& mode)
@@ -235,7 +540,9 @@ bool isEndpointName(const std::string& name)
 }
 
 DevServer::DevServer(DevServerOptions options)
-    : options_(std::move(options)), server_(new httplib::Server), replyMode_(options_.replyMode)
+    : options_(std::move(options)),
+      server_(new GuardedServer(*this, options_)),
+      replyMode_(options_.replyMode)
 {
     for (const auto& f : options_.faults)
         faults_[f.first] = FaultSetting {f.second, -1};
@@ -251,11 +558,15 @@ std::string DevServer::baseUrl() const
     return "http://" + options_.host + ":" + std::to_string(port_);
 }
 
-void DevServer::log(const std::string& line)
+void DevServer::log(const std::string& text)
 {
+    // One request never makes more than one line, nor a line of any length.
+    std::string line = printable(text, kLogLineLength);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         logLines_.push_back(line);
+        while (logLines_.size() > options_.logLinesKept)
+            logLines_.pop_front();
     }
     if (options_.logSink)
         options_.logSink(line);
@@ -266,7 +577,12 @@ void DevServer::log(const std::string& line)
 std::vector<std::string> DevServer::logLines() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return logLines_;
+    return std::vector<std::string>(logLines_.begin(), logLines_.end());
+}
+
+void DevServer::logRequest(const std::string& method, const std::string& path, const std::string& rest)
+{
+    log(printable(method, kLoggedMethodLength) + " " + printable(path, kLoggedPathLength) + " " + rest);
 }
 
 std::vector<std::string> DevServer::gatewayBodies() const
@@ -408,7 +724,7 @@ void DevServer::stop()
 
 bool DevServer::setFault(const std::string& endpoint, Fault fault, int times)
 {
-    if (!isEndpointName(endpoint))
+    if (!faultApplies(endpoint, fault))
         return false;
     std::lock_guard<std::mutex> lock(mutex_);
     faults_[endpoint] = FaultSetting {fault, times};
@@ -455,8 +771,9 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
 {
     switch (fault) {
     case Fault::Http500:
+        // No body at all: a client must judge the reply by its status.
         res.status = 500;
-        res.set_content("injected failure", "text/plain");
+        t_emptyBody = true;
         return true;
     case Fault::Garbage:
         res.status = 200;
@@ -500,16 +817,17 @@ void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault 
 void DevServer::setupRoutes()
 {
     httplib::Server& s = *server_;
-    s.set_payload_max_length(size_t(64) << 20);
+    s.set_payload_max_length(options_.maxBodyBytes);
     // Logged just before the reply is written, so a client that has its
     // reply can already find the line.
     s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        std::string line = req.method + " " + req.path + " -> " + std::to_string(res.status) + " (" +
+        std::string rest = "-> " + std::to_string(res.status) + " (" +
             std::to_string(res.body.empty() ? res.content_length_ : res.body.size()) + " bytes)";
         if (!t_note.empty())
-            line += " " + t_note;
+            rest += " " + t_note;
         t_note.clear();
-        log(line);
+        t_emptyBody = false;
+        logRequest(req.method, req.path, rest);
     });
     s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         // The library refuses a Range header it cannot parse with 416 before
@@ -520,12 +838,12 @@ void DevServer::setupRoutes()
         }
         if (t_note.empty() && res.body.empty() && res.content_length_ == 0)
             t_note = res.status == 404 ? "no such path" : "rejected";
-        // A refused hot-update file carries no body: the game appends whatever
-        // a failed download brings to its partial file and resumes after it,
-        // while an empty reply makes it start the file afresh (a partial file
-        // that already holds the whole file is answered 416 and so recovers).
-        // An injected 500 keeps its body.
-        if (req.path.compare(0, 11, "/hot/files/") == 0 && res.status != 500) {
+        // A refused hot-update response carries no body: the game appends
+        // whatever a failed download brings to its partial file and resumes
+        // after it, while an empty reply makes it start the file afresh (a
+        // partial file that already holds the whole file is answered 416 and
+        // so recovers). An injected 500 has no body anywhere.
+        if (req.path.compare(0, 5, "/hot/") == 0 || t_emptyBody) {
             res.body.clear();
             return;
         }
@@ -537,9 +855,18 @@ void DevServer::setupRoutes()
 
     // The HTTP library cuts every reply to the request's Range header. Only
     // hot-update files are served in ranges, and only with status 206.
-    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-        if (req.path.compare(0, 11, "/hot/files/") != 0)
+    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.compare(0, 11, "/hot/files/") != 0 && req.path != "/hot/hot_update_file.json")
             dropRanges(req);
+        // A body announced over the limit is refused before any of it is read.
+        const std::string announced = req.get_header_value("Content-Length");
+        if (!announced.empty() &&
+            std::strtoull(announced.c_str(), nullptr, 10) > (unsigned long long)options_.maxBodyBytes) {
+            res.status = 413;
+            res.set_header("Connection", "close");
+            t_note = "refused: body of " + announced + " bytes over " + std::to_string(options_.maxBodyBytes);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         // The library caps form bodies at 8 KB and parses them itself; the
         // game posts gateway envelopes with that content type too, and every
         // form is parsed here. Reading the body as plain bytes lifts the cap.
@@ -551,24 +878,68 @@ void DevServer::setupRoutes()
     });
 
     s.Post("/router.php",
-        [this](const httplib::Request& req, httplib::Response& res) { handleConfig(req, res); });
-    s.Post(R"(/account/([a-z_]+)\.php)", [this](const httplib::Request& req, httplib::Response& res) {
-        handleAccount(req.matches[1], req, res);
-    });
-    s.Post(R"(/game/(\d{1,9})/)", [this](const httplib::Request& req, httplib::Response& res) {
+        withBody([this](const httplib::Request& req, httplib::Response& res) { handleConfig(req, res); }));
+    s.Post(
+        R"(/account/([a-z_]+)\.php)", withBody([this](const httplib::Request& req, httplib::Response& res) {
+            handleAccount(req.matches[1], req, res);
+        }));
+    s.Post(R"(/game/(\d{1,9})/)", withBody([this](const httplib::Request& req, httplib::Response& res) {
         handleGameLogin(std::stoi(req.matches[1]), req, res);
-    });
-    s.Post(R"(/game/(\d{1,9})/gateway\.php)", [this](const httplib::Request& req, httplib::Response& res) {
-        handleGateway(std::stoi(req.matches[1]), req, res);
-    });
+    }));
+    s.Post(R"(/game/(\d{1,9})/gateway\.php)",
+        withBody([this](const httplib::Request& req, httplib::Response& res) {
+            handleGateway(std::stoi(req.matches[1]), req, res);
+        }));
     s.Get("/hot/hot_update_file.json",
-        [this](const httplib::Request&, httplib::Response& res) { handleHotList(res); });
+        [this](const httplib::Request& req, httplib::Response& res) { handleHotList(req, res); });
     s.Get(R"(/hot/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         handleHotFile(req.matches[1], req, res);
     });
-    s.Post(R"(/_control/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    s.Post(R"(/_control/([a-z]+))", withBody([this](const httplib::Request& req, httplib::Response& res) {
         handleControl(req.matches[1], req, res);
-    });
+    }));
+    // Last: a body sent anywhere else is read under the same limit (the
+    // library would read it whole) before the 404.
+    auto nowhere = [this](const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) {
+        withBody([](const httplib::Request&, httplib::Response& r) { r.status = 404; })(req, res, reader);
+    };
+    s.Post(".*", nowhere);
+    s.Put(".*", nowhere);
+    s.Patch(".*", nowhere);
+    s.Delete(".*", nowhere);
+}
+
+std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>
+DevServer::withBody(std::function<void(const httplib::Request&, httplib::Response&)> handler)
+{
+    // The library hands the body over decoded (chunks joined, gzip or
+    // brotli inflated) piece by piece; counting the pieces bounds what a
+    // small compressed or endless chunked upload can make the server hold.
+    return [this, handler](
+               const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        const size_t limit = options_.maxBodyBytes;
+        std::string body;
+        bool tooLarge = false;
+        const bool whole = reader([&](const char* data, size_t length) {
+            if (length > limit - body.size()) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (tooLarge) {
+            res.status = 413;
+            res.set_header("Connection", "close");
+            t_note += "refused: decoded body over " + std::to_string(limit) + " bytes";
+            return;
+        }
+        if (!whole)
+            return badRequest(res, "body not readable");
+        const_cast<httplib::Request&>(req).body = std::move(body);
+        handler(req, res);
+    };
 }
 
 // ---------------------------------------------------------------- configuration
@@ -884,11 +1255,11 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
 
 // ---------------------------------------------------------------- hot update
 
-void DevServer::handleHotList(httplib::Response& res)
+void DevServer::handleHotList(const httplib::Request& req, httplib::Response& res)
 {
     Fault fault = takeFault("hot_list");
     if (applyTransportFault(fault, res))
-        return;
+        return dropRanges(req);
     JsonValue list;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -902,7 +1273,12 @@ void DevServer::handleHotList(httplib::Response& res)
         }
         list["data"] = JsonValue(std::move(entries));
     }
-    replyJson(res, list, fault);
+    if (fault == Fault::CutShort) {
+        dropRanges(req);
+        return replyJson(res, list, fault);
+    }
+    // Resumed like the files it lists.
+    serveRanged(req, res, list.toCompactString(), "application/json");
 }
 
 void DevServer::handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res)
@@ -917,7 +1293,7 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
         if (it == hotFiles_.end()) {
             dropRanges(req);
             res.status = 404;
-            t_note += "no hot-update file " + path;
+            t_note += "no hot-update file " + printable(path, kLoggedPathLength);
             return;
         }
         bytes = it->second.bytes;
@@ -933,8 +1309,13 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
         res.status = 200;
         return cutShort(res, bytes, "application/octet-stream");
     }
+    serveRanged(req, res, bytes, "application/octet-stream");
+}
 
-    // Only the resume form "bytes=N-" is honoured; anything else gets the whole file.
+void DevServer::serveRanged(
+    const httplib::Request& req, httplib::Response& res, const std::string& bytes, const char* contentType)
+{
+    // Only the resume form "bytes=N-" is honoured; anything else is malformed.
     const std::string range = req.get_header_value("Range");
     long long from = 0;
     if (!range.empty()) {
@@ -946,7 +1327,16 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
             dropRanges(req);
             return badRequest(res, "unsupported Range " + range);
         }
-        if (from >= (long long)bytes.size() && !(from == 0 && bytes.empty())) {
+        if (from == 0 && bytes.empty()) {
+            // "From the start" of nothing: the whole, empty body; a 206
+            // would need a range of bytes that do not exist.
+            dropRanges(req);
+            res.status = 200;
+            res.set_content(bytes, contentType);
+            t_note += "empty, whole";
+            return;
+        }
+        if (from >= (long long)bytes.size()) {
             dropRanges(req);
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(bytes.size()));
@@ -958,7 +1348,7 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
     // The HTTP library cuts the body to the requested range and writes
     // Content-Range itself when the status is 206.
     res.status = range.empty() ? 200 : 206;
-    res.set_content(bytes, "application/octet-stream");
+    res.set_content(bytes, contentType);
 }
 
 // ---------------------------------------------------------------- gateway
@@ -1043,10 +1433,17 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 extra["data"]["unasked"] = 1;
                 results.push_back(extra);
             }
-            if (fault != Fault::NoResult)
-                reply["result"] = JsonValue(std::move(results));
-            else
+            if (fault == Fault::NoResult) {
                 reply["ok"] = 1;
+            } else if (fault == Fault::ResultNotArray) {
+                // The same results keyed by position: an object, not an array.
+                JsonValue keyed;
+                for (size_t i = 0; i < results.size(); ++i)
+                    keyed[std::to_string(i)] = results[i];
+                reply["result"] = keyed.holdsObject() ? keyed : JsonValue(JsonBox::JsonObject());
+            } else {
+                reply["result"] = JsonValue(std::move(results));
+            }
             if (fault == Fault::ErrId)
                 reply["err_id"] = 1;
         }
@@ -1062,7 +1459,12 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             crc ^= 0x1u;
         body = RequestCodec::sealFrame(1, gzipText(text), crc, iv);
     } else if (mode == ReplyMode::Encrypted) {
-        body = RequestCodec::encode(text);
+        // Spaces fill the last cipher block: the decoded reply is JSON with
+        // trailing blanks, which any parser reads, where padding bytes would
+        // break a strict one.
+        std::string padded = text;
+        padded.append((16 - padded.size() % 16) % 16, ' ');
+        body = RequestCodec::encode(padded);
     } else {
         body = text;
     }
@@ -1095,8 +1497,10 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
                 return badRequest(res, "bad times " + form["times"]);
             times = int(n);
         }
-        if (!setFault(form["endpoint"], fault, times))
+        if (!isEndpointName(form["endpoint"]))
             return badRequest(res, "unknown endpoint " + form["endpoint"]);
+        if (!setFault(form["endpoint"], fault, times))
+            return badRequest(res, "fault " + form["kind"] + " does not apply to " + form["endpoint"]);
         t_note += form["endpoint"] + " -> " + form["kind"];
     } else if (what == "reply") {
         ReplyMode mode;

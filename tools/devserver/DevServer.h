@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -38,9 +40,13 @@ enum class Fault {
     BadCrc,  // gateway: compressed reply whose header has a wrong CRC
     BadMd5,  // hot-update file: wrong bytes, so its digest does not match
     CutShort,  // the body ends before its announced length
+    ResultNotArray,  // gateway: "result" is an object, not an array
 };
 
 bool parseFault(const std::string& name, Fault& fault);
+// Whether the endpoint can show the fault: a fault that would never fire
+// there is refused when it is set.
+bool faultApplies(const std::string& endpoint, Fault fault);
 const char* faultName(Fault fault);
 bool parseReplyMode(const std::string& name, ReplyMode& mode);
 
@@ -58,6 +64,16 @@ struct DevServerOptions {
     std::map<std::string, Fault> faults;
     // Receives one line per request; by default lines go to stderr.
     std::function<void(const std::string&)> logSink;
+    // Lines kept in memory for logLines(), oldest dropped first.
+    size_t logLinesKept = 1000;
+    // Largest request body taken, after transfer and content decoding;
+    // more is answered 413 without being read whole.
+    size_t maxBodyBytes = size_t(64) << 20;
+    // Time a client has, from connecting, to send a request's line and
+    // headers; a client that trickles them is answered 408 and dropped.
+    int headDeadlineMilliseconds = 10000;
+    // Connections served at once; a slow client holds one until its deadline.
+    int workerThreads = 64;
 };
 
 // The server. Every address it hands out (account base, game bases, hot
@@ -66,7 +82,7 @@ struct DevServerOptions {
 //   POST /account/<name>.php             account server
 //   POST /game/<server_id>/              game-server login
 //   POST /game/<server_id>/gateway.php   gateway
-//   GET  /hot/hot_update_file.json       hot-update list
+//   GET  /hot/hot_update_file.json       hot-update list (Range: bytes=N-)
 //   GET  /hot/files/<path>               hot-update files (Range: bytes=N-)
 //   POST /_control/fault                 endpoint=<name>&kind=<fault>[&times=N]
 //   POST /_control/reply                 mode=plain|encrypted|gzip
@@ -88,7 +104,8 @@ public:
     int port() const { return port_; }
     std::string baseUrl() const;
 
-    // times < 0: until cleared; otherwise for that many requests.
+    // times < 0: until cleared; otherwise for that many requests. False for
+    // an unknown endpoint or a fault the endpoint cannot show.
     bool setFault(const std::string& endpoint, Fault fault, int times = -1);
     void clearFaults();
     void setReplyMode(ReplyMode mode);
@@ -101,6 +118,9 @@ public:
     // Every gateway request body as it arrived, oldest first (also those the
     // server refused).
     std::vector<std::string> gatewayBodies() const;
+
+    // One line about a request: control characters escaped, the path cut.
+    void logRequest(const std::string& method, const std::string& path, const std::string& rest);
 
 private:
     struct Account {
@@ -135,6 +155,12 @@ private:
     void stall();
     void replyJson(httplib::Response& res, const JsonBox::JsonValue& value, Fault fault);
     void badRequest(httplib::Response& res, const std::string& why);
+    // Serves `bytes` whole, or from N on for "Range: bytes=N-".
+    void serveRanged(const httplib::Request& req, httplib::Response& res, const std::string& bytes,
+        const char* contentType);
+    // A POST handler that gets the body read under maxBodyBytes.
+    std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)> withBody(
+        std::function<void(const httplib::Request&, httplib::Response&)> handler);
 
     JsonBox::JsonValue loginReply(const Account& account);
     JsonBox::JsonValue& playerRecord(const std::string& uid);
@@ -147,7 +173,7 @@ private:
     void handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res);
     void handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res);
     void handleGateway(int serverId, const httplib::Request& req, httplib::Response& res);
-    void handleHotList(httplib::Response& res);
+    void handleHotList(const httplib::Request& req, httplib::Response& res);
     void handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res);
     void handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res);
 
@@ -169,7 +195,7 @@ private:
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
-    std::vector<std::string> logLines_;
+    std::deque<std::string> logLines_;
     std::vector<std::string> gatewayBodies_;
 
     std::mutex stallMutex_;

@@ -20,6 +20,7 @@ int usage()
         "usage: devserver [--port N] [--content DIR] [--reply plain|encrypted|gzip]\n"
         "                 [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
+        "        result_not_array\n"
         "endpoints: config count_install can_visitor login visitor_login register forgot_password\n"
         "           verify_email game_login hot_list hot_file gateway\n");
     return 2;
@@ -63,6 +64,11 @@ int main(int argc, char** argv)
             if (eq == std::string::npos || !devserver::isEndpointName(choice.substr(0, eq)) ||
                 !devserver::parseFault(choice.substr(eq + 1), fault))
                 return usage();
+            if (!devserver::faultApplies(choice.substr(0, eq), fault)) {
+                std::fprintf(stderr, "fault %s does not apply to %s\n", choice.substr(eq + 1).c_str(),
+                    choice.substr(0, eq).c_str());
+                return 2;
+            }
             options.faults[choice.substr(0, eq)] = fault;
         } else {
             return usage();

@@ -346,3 +346,91 @@ TEST_F(HttpClientTest, RequestThatCannotBeQueuedIsAnsweredAsFailed)
     EXPECT_TRUE(later.succeeded);
     EXPECT_EQ(later.status, 200);
 }
+
+TEST_F(HttpClientTest, RepliesOverTheSizeLimitAreDeliveredAsFailed)
+{
+    EXPECT_EQ(client->getMaxResponseSize(), size_t(64) << 20);
+    // The default limit refuses a reply that announces 10 GB before reading it.
+    const Delivered huge = run(makeRequest(CCHttpMethodGet, server->url("/huge"), "huge"));
+    EXPECT_FALSE(huge.succeeded);
+    EXPECT_EQ(huge.status, -1);
+    EXPECT_TRUE(huge.body.empty());
+    EXPECT_NE(huge.error.find("limit of 67108864 bytes"), std::string::npos) << huge.error;
+
+    const size_t limit = 100000;
+    client->setMaxResponseSize(limit);
+    struct Case {
+        const char* name;
+        CCHttpMethod method;
+        std::string path;
+        bool succeeded;
+    } cases[] = {
+        {"announced, at the limit", CCHttpMethodGet, "/sized/100000", true},
+        {"announced, one byte over", CCHttpMethodGet, "/sized/100001", false},
+        {"chunked, at the limit", CCHttpMethodGet, "/chunked/100000", true},
+        {"chunked, one byte over", CCHttpMethodPost, "/chunked/100001", false},
+        {"chunked, far over", CCHttpMethodGet, "/chunked/5000000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Delivered d = run(makeRequest(c.method, server->url(c.path), c.name));
+        EXPECT_EQ(d.succeeded, c.succeeded);
+        if (c.succeeded) {
+            EXPECT_EQ(d.status, 200);
+            EXPECT_EQ(d.body.size(), limit);
+            EXPECT_EQ(d.error, "");
+        } else {
+            EXPECT_EQ(d.status, -1);
+            EXPECT_TRUE(d.body.empty()) << "a refused reply keeps none of its bytes";
+            EXPECT_NE(d.error.find("limit of 100000 bytes"), std::string::npos) << d.error;
+        }
+    }
+    client->setMaxResponseSize(CCHttpClient::kDefaultMaxResponseSize);
+}
+
+TEST_F(HttpClientTest, RequestsPendingWhenTheDirectorEndsAreAnsweredAsFailedThen)
+{
+    client->setTransferTimeout(1);
+    const std::string done = "HttpRequest cancelled: the director ended";
+    // One ready, one running (the server holds it), one waiting behind it.
+    CCHttpRequest* ready = makeRequest(CCHttpMethodGet, server->url("/plain"), "ready");
+    client->enqueueRequest(ready);
+    ready->release();
+    ASSERT_TRUE(waitFor([] { return CCHttpClient::readyResponseCount() == 1; }));
+    const size_t seenBefore = server->seen().size();
+    for (const char* tag : {"running", "waiting"}) {
+        CCHttpRequest* request = makeRequest(CCHttpMethodGet, server->url("/stall"), tag);
+        client->enqueueRequest(request);
+        request->release();
+    }
+    ASSERT_TRUE(waitFor([&] { return server->seen().size() == seenBefore + 1; }));
+    EXPECT_EQ(CCHttpClient::pendingCount(), 3u);
+
+    const unsigned int recorderRetains = recorder->retainCount();
+    vmtest::endDirector();
+    ASSERT_EQ(recorder->delivered.size(), 3u) << "every pending request is answered as the director ends";
+    const char* order[] = {"ready", "running", "waiting"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_EQ(recorder->delivered[i].tag, order[i]);
+        EXPECT_FALSE(recorder->delivered[i].succeeded);
+        EXPECT_EQ(recorder->delivered[i].status, -1);
+        EXPECT_EQ(recorder->delivered[i].body, "");
+        EXPECT_EQ(recorder->delivered[i].error, done);
+    }
+    EXPECT_EQ(CCHttpClient::pendingCount(), 0u);
+    EXPECT_LT(recorder->retainCount(), recorderRetains) << "the requests let go of their targets";
+
+    // Under the next director the client serves as before; the running
+    // transfer's own result never reaches a handler.
+    driver = vmtest::startHeadlessDirector();
+    CCDirector::sharedDirector()->runWithScene(CCScene::create());
+    EXPECT_EQ(CCHttpClient::sharedHttpClient(), client);
+    EXPECT_TRUE(timerPaused());
+    const Delivered next = run(makeRequest(CCHttpMethodGet, server->url("/plain"), "next"));
+    EXPECT_TRUE(next.succeeded);
+    EXPECT_EQ(next.status, 200);
+    ASSERT_EQ(recorder->delivered.size(), 4u);
+    EXPECT_EQ(recorder->delivered[3].tag, "next");
+    EXPECT_TRUE(timerPaused());
+}

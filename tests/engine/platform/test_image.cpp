@@ -172,6 +172,18 @@ TEST(ImageDecoding, DamagedOrForeignDataFails)
             break;
         }
     }
+    // A small baseline image whose frame header claims 8192 x 8192 pixels:
+    // its few hundred bytes cannot hold that many blocks.
+    Bytes tinyJpeg = fixtures::jpegBytes(fixtures::Image::solid(16, 16, Rgba {90, 90, 90, 255}), 50);
+    for (size_t i = 0; i + 9 < tinyJpeg.size(); ++i) {
+        if (tinyJpeg[i] == 0xff && tinyJpeg[i + 1] == 0xc0) {
+            tinyJpeg[i + 5] = 0x20, tinyJpeg[i + 6] = 0x00, tinyJpeg[i + 7] = 0x20, tinyJpeg[i + 8] = 0x00;
+            break;
+        }
+    }
+    // A quarter of the scan data gone from the middle; the end marker stays.
+    Bytes holedJpeg = jpeg;
+    holedJpeg.erase(holedJpeg.begin() + holedJpeg.size() / 2, holedJpeg.begin() + holedJpeg.size() * 3 / 4);
     fixtures::TempDir dir;
     fixtures::writeTiff(dir.file("t.tiff"), translucentQuadrants(), true);
     Bytes tiff = fixtures::readFile(dir.file("t.tiff"));
@@ -186,9 +198,13 @@ TEST(ImageDecoding, DamagedOrForeignDataFails)
         {"jpeg cut", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg marker only", Bytes {0xff, 0xd8, 0xff}},
         {"jpeg huge", hugeJpeg},
+        {"jpeg announcing more than its data holds", tinyJpeg},
+        {"jpeg missing its middle", holedJpeg},
+        {"jpeg missing its end marker", Bytes(jpeg.begin(), jpeg.end() - 2)},
         {"tiff cut", Bytes(tiff.begin(), tiff.begin() + 40)},
         {"text", fixtures::bytesOf("plain text, no image")},
     };
+    ASSERT_LT(tinyJpeg.size(), 1000u);
     for (const auto& c : cases) {
         Image image;
         EXPECT_FALSE(image.decode(c.bytes)) << c.what;

@@ -155,6 +155,81 @@ TEST_F(UserDefaultTest, DamagedFileKeepsWhatCanBeReadOrStartsOver)
     EXPECT_EQ(store()->getIntegerForKey("a", 8), 1);
 }
 
+TEST_F(UserDefaultTest, ValuesPastTheParsersTextLimitReadBackWhole)
+{
+    // libxml2 cuts a text past 10 MB unless told otherwise.
+    std::string large(10 * 1000 * 1000 + 4096, 'v');
+    large.back() = 'e';
+    store()->setStringForKey("early", "1");
+    store()->setStringForKey("large", large);
+    store()->setStringForKey("later", "2");
+    CCUserDefault::purgeSharedUserDefault();  // flushes
+    EXPECT_EQ(store()->getStringForKey("large", "d").size(), large.size());
+    EXPECT_EQ(store()->getStringForKey("large", "d") == large, true);
+    EXPECT_EQ(store()->getStringForKey("early", "d"), "1");
+    EXPECT_EQ(store()->getStringForKey("later", "d"), "2");
+    // A second round trip keeps it too.
+    CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(store()->getStringForKey("later", "d"), "2");
+    EXPECT_EQ(store()->getStringForKey("large", "d").size(), large.size());
+}
+
+TEST_F(UserDefaultTest, ValuesXmlCannotCarryAreRefusedAndLaterKeysSurvive)
+{
+    store()->setStringForKey("kept", "old");
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {{"control character", "a\x01b"}, {"escape", "\x1b[0m"}, {"not UTF-8", "caf\xe9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store()->setStringForKey("kept", c.value);
+        store()->setStringForKey("fresh", c.value);
+        store()->setIntegerForKey("after", 7);
+        CCUserDefault::purgeSharedUserDefault();
+        EXPECT_EQ(store()->getStringForKey("kept", "d"), "old");
+        EXPECT_EQ(store()->getStringForKey("fresh", "d"), "d");
+        EXPECT_EQ(store()->getIntegerForKey("after", 0), 7);
+    }
+    store()->setStringForKey("lines", "tab\tnew\nline");
+    CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(store()->getStringForKey("lines", "d"), "tab\tnew\nline");
+}
+
+TEST_F(UserDefaultTest, FileWithAnotherRootStartsOverAndIsRepairedByFlush)
+{
+    fixtures::writeFile(path(), std::string("<?xml version=\"1.0\"?>\n<settings><a>4</a></settings>"));
+    ASSERT_NE(store(), nullptr);
+    EXPECT_EQ(store()->getIntegerForKey("a", 8), 8);
+    store()->setIntegerForKey("b", 2);
+    ASSERT_TRUE(store()->flush());
+    EXPECT_NE(fileText().find("<userDefaultRoot>"), std::string::npos) << fileText();
+    EXPECT_EQ(fileText().find("<settings>"), std::string::npos) << fileText();
+    CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(store()->getIntegerForKey("b", 8), 2);
+}
+
+TEST_F(UserDefaultTest, TemporaryFilesOfKilledFlushesAreRemovedAtStart)
+{
+    // Process 1 is always alive (and never ours); a pid past the kernel's
+    // largest never runs.
+    const std::string dead = "UserDefault.xml.tmp99999999-0";
+    const std::string ownEarlier = "UserDefault.xml.tmp" + std::to_string(getpid()) + "-7";
+    const std::string living = "UserDefault.xml.tmp1-0";
+    const std::string unrelated = "UserDefault.xml.tmpfile";
+    for (const std::string& name : {dead, ownEarlier, living, unrelated})
+        fixtures::writeFile(dir.file(name), std::string("<userDefaultRoot><a>"));
+    ASSERT_NE(store(), nullptr);
+    struct Case {
+        const std::string& name;
+        bool stays;
+    } cases[] = {{dead, false}, {ownEarlier, false}, {living, true}, {unrelated, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), c.stays);
+    }
+}
+
 TEST_F(UserDefaultTest, KeysThatCannotBeElementNamesAreRefused)
 {
     store()->setIntegerForKey("two words", 1);

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/base/CCCommon.h"
 #include "engine/platform/CCImage.h"
 #include "engine/render/CCConfiguration.h"
 #include "engine/render/CCShaderCache.h"
@@ -413,6 +415,32 @@ TEST_F(Texture2DTest, DamagedPvrFilesAreRefusedWithoutReadingPastTheirEnd)
     CCTexture2D* texture = new CCTexture2D();
     EXPECT_FALSE(texture->initWithPVRPath(dir.file("missing.pvr").c_str()));
     texture->release();
+}
+
+std::vector<std::string> g_logged;
+
+TEST_F(Texture2DTest, PvrFilesWithoutPixelsAreRefusedWithALogLine)
+{
+    CCSetLogObserver([](const char* text) { g_logged.push_back(text); });
+    for (const auto& size : {std::make_pair(0u, 0u), std::make_pair(1u, 0u), std::make_pair(0u, 4u)}) {
+        const std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
+        SCOPED_TRACE(name);
+        g_logged.clear();
+        const fixtures::Bytes file = pvrFile(size.first, size.second, 0x12, fixtures::Bytes(64, 0x7F));
+        CCTexturePVR* pvr = new CCTexturePVR();
+        EXPECT_FALSE(pvr->parsePVRData(file.data(), unsigned(file.size())));
+        pvr->release();
+        ASSERT_EQ(g_logged.size(), 1u);
+        EXPECT_EQ(g_logged[0], "PVR texture of " + name + " pixels refused");
+
+        const std::string path = dir.file(name + ".pvr");
+        ASSERT_TRUE(fixtures::writeFile(path, file));
+        CCTexture2D* texture = new CCTexture2D();
+        EXPECT_FALSE(texture->initWithPVRPath(path.c_str()));
+        EXPECT_EQ(texture->getName(), 0u);
+        texture->release();
+    }
+    CCSetLogObserver(nullptr);
 }
 
 TEST_F(Texture2DTest, TextRendersIntoATextureWithCoverageInAlpha)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,14 @@ struct FollowCase {
     CCPoint expected;
 };
 
+// "boundary 0,0 960x640, followed at 300,200" where a failure or the test
+// list shows the parameter.
+void PrintTo(const FollowCase& c, std::ostream* out)
+{
+    *out << "boundary " << c.boundary.origin.x << "," << c.boundary.origin.y << " " << c.boundary.size.width
+         << "x" << c.boundary.size.height << ", followed at " << c.followed.x << "," << c.followed.y;
+}
+
 class FollowTable : public ActionManagerTest, public ::testing::WithParamInterface<FollowCase> { };
 
 TEST_P(FollowTable, TargetKeepsTheFollowedNodeCentredWithinTheBoundary)
@@ -299,7 +308,13 @@ INSTANTIATE_TEST_SUITE_P(Follow, FollowTable,
         FollowCase {CCRect(0, 0, 960, 640), CCPoint(2000, 2000), CCPoint(-480, -320)},
         FollowCase {CCRect(0, 0, 960, 640), CCPoint(-100, -100), CCPoint(0, 0)},
         // A world no larger than the window: the target never moves.
-        FollowCase {CCRect(0, 0, 480, 320), CCPoint(300, 200), CCPoint(11, 13)}));
+        FollowCase {CCRect(0, 0, 480, 320), CCPoint(300, 200), CCPoint(11, 13)}),
+    [](const ::testing::TestParamInfo<FollowCase>& info) {
+        const FollowCase& c = info.param;
+        auto whole = [](float v) { return (v < 0 ? "m" : "") + std::to_string(int(v < 0 ? -v : v)); };
+        return "boundary_" + whole(c.boundary.size.width) + "x" + whole(c.boundary.size.height) +
+            "_followed_" + whole(c.followed.x) + "_" + whole(c.followed.y);
+    });
 
 TEST_F(ActionManagerTest, TargetsAreKeyedByTheWholePointer)
 {

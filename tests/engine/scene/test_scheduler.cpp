@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,12 @@ struct TimerCase {
     std::vector<float> elapsed;  // the values the handler received
     bool removedAtEnd;
 };
+
+// The case's name where a failure or the test list shows the parameter.
+void PrintTo(const TimerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TimerTable : public SchedulerTest, public ::testing::WithParamInterface<TimerCase> { };
 

@@ -1,6 +1,7 @@
 // Sprite frames and the sprite frame cache: sheets of every format drawn
 // frame by frame (rotated and trimmed frames included), aliases, loading a
 // list once, removal, and the frame's points and pixels.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,30 @@ TEST_F(SpriteFrameCacheTest, FrameKeysAreReadByFormat)
             true, CCRect(7, 8, 3, 4), false, CCSize(9, 9)},
         {"unknown format", sheet(7, frameDict({{"frame", PlistValue::string("{{1,2},{3,4}}")}})), false,
             CCRect(), false, CCSize()},
+        {"format 0, NaN place",
+            sheet(0,
+                frameDict({{"x", PlistValue::real(std::nan(""))}, {"y", PlistValue::real(2)},
+                    {"width", PlistValue::real(3)}, {"height", PlistValue::real(4)}})),
+            false, CCRect(), false, CCSize()},
+        {"format 0, infinite width",
+            sheet(0,
+                frameDict({{"x", PlistValue::real(1)}, {"y", PlistValue::real(2)},
+                    {"width", PlistValue::real(INFINITY)}, {"height", PlistValue::real(4)}})),
+            false, CCRect(), false, CCSize()},
+        {"format 1, negative width", sheet(1, frameDict({{"frame", PlistValue::string("{{1,2},{-3,4}}")}})),
+            false, CCRect(), false, CCSize()},
+        {"format 2, negative place", sheet(2, frameDict({{"frame", PlistValue::string("{{1,-2},{3,4}}")}})),
+            false, CCRect(), false, CCSize()},
+        {"format 2, NaN offset",
+            sheet(2,
+                frameDict({{"frame", PlistValue::string("{{1,2},{3,4}}")},
+                    {"offset", PlistValue::string("{nan,0}")}})),
+            false, CCRect(), false, CCSize()},
+        {"format 3, infinite size",
+            sheet(3,
+                frameDict({{"textureRect", PlistValue::string("{{7,8},{30,40}}")},
+                    {"spriteSize", PlistValue::string("{inf,4}")}})),
+            false, CCRect(), false, CCSize()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -272,6 +272,23 @@ TEST(RequestCodec, AgreesWithTheOpensslCommand)
     }
 }
 
+TEST(RequestCodec, InflatedSizeIsLimited)
+{
+    // Zeros compress about a thousand to one: a reply of some 64 KB that
+    // would fill memory with one byte more than the limit.
+    const std::string text(RequestCodec::kMaxInflatedLength + 1, '\0');
+    const std::string gz = gzipOf(text);
+    const std::string sealed = RequestCodec::sealFrame(1, gz, crcOf(text), kIv);
+    std::string decoded;
+    EXPECT_FALSE(RequestCodec::decode(sealed, decoded));
+    EXPECT_TRUE(decoded == sealed) << "a refused reply comes back unchanged";
+
+    char* out = nullptr;
+    int outLength = 0;
+    EXPECT_FALSE(RequestCodec::inflateGzip(gz.data(), int(gz.size()), &out, &outLength));
+    EXPECT_EQ(out, nullptr);
+}
+
 TEST(RequestCodec, InflateGzip)
 {
     const std::string text(1 << 20, '\0');  // compresses about a thousand to one

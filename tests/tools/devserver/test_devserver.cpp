@@ -5,14 +5,26 @@
 #include "game/foundation/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using JsonBox::JsonArray;
@@ -134,20 +146,110 @@ JsonValue request(const char* name)
     return JsonValue(r);
 }
 
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What arrives on the socket until the server closes it or `limitMs` pass.
+std::string readUntilClosed(int fd, int limitMs)
+{
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        got.append(buffer, size_t(n));
+    }
+    return got;
+}
+
+// Sends raw request bytes (from a second thread, so a server that answers
+// early is heard) and returns the raw answer.
+std::string rawExchange(int port, const std::string& bytes, int limitMs = 10000)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return "";
+    std::thread sender([fd, &bytes] {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n =
+                ::send(fd, bytes.data() + sent, std::min<size_t>(65536, bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += size_t(n);
+        }
+    });
+    const std::string answer = readUntilClosed(fd, limitMs);
+    ::shutdown(fd, SHUT_RDWR);
+    sender.join();
+    ::close(fd);
+    return answer;
+}
+
+std::string gzipBytes(const std::string& text)
+{
+    z_stream s;
+    std::memset(&s, 0, sizeof s);
+    deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, uLong(text.size())) + 32, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    s.avail_in = uInt(text.size());
+    s.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+std::string chunked(const std::string& body, size_t piece)
+{
+    std::string out;
+    char size[32];
+    for (size_t at = 0; at < body.size(); at += piece) {
+        const size_t n = std::min(piece, body.size() - at);
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        out += size + body.substr(at, n) + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
 class DevServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
-    void SetUp() override { startServer({}); }
+    void SetUp() override { startServer(devserver::DevServerOptions()); }
 
     void startServer(std::map<std::string, devserver::Fault> faults)
     {
+        devserver::DevServerOptions options;
+        options.faults = std::move(faults);
+        startServer(options);
+    }
+
+    void startServer(devserver::DevServerOptions options)
+    {
         if (server_)
             server_->stop();
-        devserver::DevServerOptions options;
-        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        if (options.contentDir.empty())
+            options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.stallMilliseconds = 60000;  // ended early when the server stops
-        options.faults = std::move(faults);
         options.logSink = [](const std::string&) {};
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start());
@@ -531,6 +633,230 @@ TEST_F(DevServerTest, FaultsChosenAtStart)
     EXPECT_EQ(post(account("/can_visitor.php"), "&mac=x").status, 500);
     EXPECT_EQ(post(account("/can_visitor.php"), "&mac=x").status, 500);
     EXPECT_EQ(post(account("/count_install.php"), "mac=x").status, 200);
+}
+
+TEST_F(DevServerTest, BodiesAreLimitedAfterTheirTransferAndContentDecoding)
+{
+    devserver::DevServerOptions options;
+    options.maxBodyBytes = 1 << 20;
+    startServer(options);
+    const int port = server_->port();
+    const std::string zeros(5 << 20, '\0');  // inflates from about 5 KB
+    const std::string bomb = gzipBytes(zeros);
+    const std::string smallForm = gzipBytes("ver=1");
+    const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+        const char* logged;
+    } cases[] = {
+        {"gzip body inflating past the limit",
+            head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n" +
+                bomb,
+            "HTTP/1.1 413", "refused: decoded body over 1048576 bytes"},
+        {"chunked upload past the limit",
+            head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(std::string(3 << 20, 'v'), 65536),
+            "HTTP/1.1 413", "refused: decoded body over 1048576 bytes"},
+        {"announced past the limit", head + "Content-Length: 10000000000\r\n\r\nver=1", "HTTP/1.1 413",
+            "refused: body of 10000000000 bytes over 1048576"},
+        {"chunked upload to no endpoint",
+            "PUT /router.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                chunked(std::string(3 << 20, 'v'), 65536),
+            "HTTP/1.1 413", "refused: decoded body over 1048576 bytes"},
+        {"small gzip body",
+            head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(smallForm.size()) +
+                "\r\n\r\n" + smallForm,
+            "HTTP/1.1 200", "ver 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = rawExchange(port, c.request);
+        EXPECT_EQ(answer.substr(0, 12), c.status) << answer.substr(0, 200);
+        const std::vector<std::string> lines = server_->logLines();
+        ASSERT_FALSE(lines.empty());
+        const std::string method = c.request.substr(0, c.request.find(' '));
+        EXPECT_EQ(lines.back().find(method + " /router.php -> " + std::string(c.status).substr(9)), 0u)
+            << lines.back();
+        EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
+    }
+    EXPECT_EQ(post(base_ + "/router.php", "ver=1").status, 200) << "still serving";
+}
+
+TEST_F(DevServerTest, SlowClientsDoNotDelayANormalRequestAndAreCutOffAtTheHeadDeadline)
+{
+    devserver::DevServerOptions options;
+    options.headDeadlineMilliseconds = 2500;
+    startServer(options);
+    // Sixteen clients each send a byte of a request head every two seconds.
+    const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\n";
+    std::atomic<bool> stop {false};
+    std::vector<std::string> answers(16);
+    std::vector<std::thread> slow;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        slow.emplace_back([&, i] {
+            const int fd = connectTo(server_->port());
+            if (fd < 0)
+                return;
+            size_t at = 0;
+            auto next = std::chrono::steady_clock::now();
+            while (!stop && at < head.size()) {
+                if (std::chrono::steady_clock::now() >= next) {
+                    if (::send(fd, head.data() + at++, 1, MSG_NOSIGNAL) != 1)
+                        break;
+                    next += std::chrono::seconds(2);
+                }
+                pollfd p {fd, POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0) {
+                    answers[i] = readUntilClosed(fd, 1000);
+                    break;
+                }
+            }
+            ::close(fd);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto before = std::chrono::steady_clock::now();
+    const Reply normal = post(base_ + "/router.php", "ver=1", 2000);
+    EXPECT_EQ(normal.code, CURLE_OK);
+    EXPECT_EQ(normal.status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2000));
+
+    // Past the deadline every slow client has been answered and dropped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (std::thread& t : slow) {
+        while (std::chrono::steady_clock::now() < deadline && t.joinable()) {
+            t.join();
+        }
+    }
+    stop = true;
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 408") << answer;
+    EXPECT_TRUE(logHas("-> 408 refused: request head not complete within 2500 ms"));
+}
+
+TEST_F(DevServerTest, LogIsABoundedRingOfEscapedLinesThatNameRefusals)
+{
+    devserver::DevServerOptions options;
+    options.logLinesKept = 20;
+    startServer(options);
+    const int port = server_->port();
+    // A path that decodes to a line break must not forge a second line.
+    get(base_ + "/hot/files/a%0aGET%20/forged%0d");
+    // Refusals of the line and the headers, with what was asked.
+    const std::string longPath = "/hot/files/" + std::string(20000, 'p');
+    const std::string longLine = rawExchange(port, "GET " + longPath + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(longLine.substr(0, 12), "HTTP/1.1 414") << longLine;
+    const std::string bigHeader = rawExchange(
+        port, "GET /hot/hot_update_file.json HTTP/1.1\r\nX-Big: " + std::string(10000, 'h') + "\r\n\r\n");
+    EXPECT_EQ(bigHeader.substr(0, 12), "HTTP/1.1 431") << bigHeader;
+    get(base_ + "/hot/files/" + std::string(3000, 'q'));
+
+    bool forged = false, escaped = false, line414 = false, line431 = false, cut = false;
+    for (const std::string& line : server_->logLines()) {
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        EXPECT_LE(line.size(), 1100u);
+        forged |= line.compare(0, 11, "GET /forged") == 0;
+        escaped |= line.find("GET /hot/files/a\\x0aGET /forged\\x0d -> 404") == 0;
+        line414 |= line.find("GET /hot/files/ppp") == 0 &&
+            line.find("-> 414 refused: request line over 8192 bytes") != std::string::npos;
+        line431 |= line.find("GET /hot/hot_update_file.json -> 431 refused") == 0;
+        cut |= line.find("GET /hot/files/qqq") == 0 && line.find("...") != std::string::npos &&
+            line.find("-> 404") != std::string::npos && line.size() < 600;
+    }
+    EXPECT_FALSE(forged);
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(line414);
+    EXPECT_TRUE(line431);
+    EXPECT_TRUE(cut) << ::testing::PrintToString(server_->logLines());
+
+    for (int i = 0; i < 30; ++i)
+        get(base_ + "/hot/files/ring" + std::to_string(i));
+    const std::vector<std::string> lines = server_->logLines();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines.front().find("GET /hot/files/ring10 "), 0u) << lines.front();
+    EXPECT_EQ(lines.back().find("GET /hot/files/ring29 "), 0u) << lines.back();
+}
+
+TEST_F(DevServerTest, ProtocolPointsForAClientWrittenFromTheText)
+{
+    // Content with an empty hot-update file.
+    const std::filesystem::path content =
+        std::filesystem::temp_directory_path() / ("devserver-content-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(content);
+    std::filesystem::copy(VM_DEVSERVER_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    std::ofstream(content / "hotupdate" / "empty.bin").close();
+    devserver::DevServerOptions options;
+    options.contentDir = content.string();
+    startServer(options);
+
+    // An encrypted, uncompressed reply is filled out with spaces.
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    JsonArray one;
+    one.push_back(request("player.getinfo"));
+    const std::string batch = gatewayBody(sid, one, GatewaySecrets::kSignatureSalt);
+    const std::string decoded = RequestCodec::decode(post(gameBase + "gateway.php", batch).body);
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(decoded.size() % 16, 0u);
+    const size_t end = decoded.find_last_not_of(' ');
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(decoded[end], '}') << "nothing but spaces after the JSON text";
+    EXPECT_TRUE(JsonValue::parseString(decoded.substr(0, end + 1)).holdsObject());
+
+    // The hot-update list is resumed like the files.
+    const std::string listUrl = base_ + "/hot/hot_update_file.json";
+    const Reply list = get(listUrl);
+    ASSERT_EQ(list.status, 200);
+    const Reply rest = get(listUrl, {"Range: bytes=5-"});
+    EXPECT_EQ(rest.status, 206);
+    EXPECT_EQ(rest.body, list.body.substr(5));
+    EXPECT_EQ(rest.headers.at("content-range"),
+        "bytes 5-" + std::to_string(list.body.size() - 1) + "/" + std::to_string(list.body.size()));
+    const Reply past = get(listUrl, {"Range: bytes=" + std::to_string(list.body.size()) + "-"});
+    EXPECT_EQ(past.status, 416);
+    EXPECT_EQ(past.body, "");
+
+    // An empty file asked from its start: the whole of it, nothing else.
+    const Reply empty = get(base_ + "/hot/files/empty.bin", {"Range: bytes=0-"});
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.body, "");
+    EXPECT_EQ(empty.headers.count("content-range"), 0u);
+    EXPECT_EQ(empty.headers.at("content-length"), "0");
+
+    // An injected 500 has no body, wherever it fires.
+    control("fault", "endpoint=config&kind=http500&times=1");
+    const Reply failed = post(base_ + "/router.php", "ver=1");
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.body, "");
+    control("fault", "endpoint=hot_file&kind=http500&times=1");
+    EXPECT_EQ(get(base_ + "/hot/files/empty.bin").body, "");
+
+    // A fault the endpoint cannot show is refused with the reason.
+    struct Refusal {
+        const char* request;
+        const char* reason;
+    } refusals[] = {
+        {"endpoint=gateway&kind=bad_md5", "fault bad_md5 does not apply to gateway"},
+        {"endpoint=login&kind=short_result", "fault short_result does not apply to login"},
+        {"endpoint=hot_list&kind=no_result", "fault no_result does not apply to hot_list"},
+        {"endpoint=hot_file&kind=result_not_array", "fault result_not_array does not apply to hot_file"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.request);
+        const Reply refused = post(base_ + "/_control/fault", r.request);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.json()["error"].stringOrEmpty(), r.reason);
+    }
+    EXPECT_FALSE(server_->setFault("gateway", devserver::Fault::BadMd5));
+
+    // A fault kind gives "result" that is no array.
+    control("fault", "endpoint=gateway&kind=result_not_array&times=1");
+    const JsonValue odd =
+        JsonValue::parseString(RequestCodec::decode(post(gameBase + "gateway.php", batch).body));
+    EXPECT_TRUE(odd["result"].holdsObject());
+    EXPECT_EQ(odd["result"]["0"]["data"]["user"]["uid"].stringOrEmpty(), "10001");
+    std::filesystem::remove_all(content);
 }
 
 }  // namespace

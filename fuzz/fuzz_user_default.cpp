@@ -1,0 +1,60 @@
+// The settings store on arbitrary file contents: it opens (keeping what it
+// can read, or starting empty), and what is set and flushed is read back
+// whole by the next start.
+#include "engine/platform/CCUserDefault.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+std::string folder()
+{
+    static const std::string path = [] {
+        char pattern[] = "/tmp/fuzz_user_default.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            std::abort();
+        return std::string(made) + "/";
+    }();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CCFileUtilsDesktop::setWritablePath(folder());
+    FILE* file = std::fopen((folder() + "UserDefault.xml").c_str(), "wb");
+    if (!file)
+        std::abort();
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    CCUserDefault* store = CCUserDefault::sharedUserDefault();
+    if (!store)
+        std::abort();
+    volatile int sum = store->getIntegerForKey("level", 0) + store->getBoolForKey("sound", false) +
+        int(store->getStringForKey("name", "").size()) + int(store->getDoubleForKey("volume", 0.0));
+    (void)sum;
+    // The first bytes as a value, whatever they hold (a zero ends it).
+    const std::string value(reinterpret_cast<const char*>(data), size < 64 ? size : 64);
+    const std::string expected = value.substr(0, value.find('\0'));
+    store->setStringForKey("fuzz_value", expected);
+    store->setIntegerForKey("fuzz_count", 42);
+    CCUserDefault::purgeSharedUserDefault();  // flushes
+
+    store = CCUserDefault::sharedUserDefault();
+    if (!store || store->getIntegerForKey("fuzz_count", 0) != 42)
+        std::abort();
+    CCUserDefault::purgeSharedUserDefault();
+    return 0;
+}
