@@ -37,6 +37,7 @@
 #include "engine/platform/TGAlib.h"
 #include "engine/platform/ZipUtils.h"
 #include "engine/platform/desktop/CCAccelerometerDispatcher.h"
+#include "engine/platform/desktop/CCAllocatorTuning.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCDevice.h"
@@ -111,7 +112,22 @@
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 
+#include "engine/hierarchies/CCHierarchiesAnimate.h"
+#include "engine/hierarchies/CCHierarchiesInterpolation.h"
+#include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
+#include "engine/hierarchies/CCHierarchiesSpriteAnimationCache.h"
+#include "engine/hierarchies/CCHierarchiesSpriteRuntimeAnimationCache.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheetCache.h"
+
 #include "engine/transitions/CCTransition.h"
+
+#include "engine/ui/CCControl.h"
+#include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCControlSlider.h"
+#include "engine/ui/CCInvocation.h"
+#include "engine/ui/CCScale9Sprite.h"
 
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/CCLuaVariant.h"

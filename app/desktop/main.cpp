@@ -12,6 +12,7 @@
 #include "app/desktop/AppDelegate.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
+#include "engine/platform/desktop/CCAllocatorTuning.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
@@ -110,6 +111,7 @@ std::string defaultScreenshotPath()
 
 int main(int argc, char** argv)
 {
+    ccTuneAllocator();
     Options options;
     const int parsed = parseOptions(argc, argv, &options);
     if (parsed != 0)
@@ -145,6 +147,11 @@ int main(int argc, char** argv)
                 if (!headless && !window->pumpEvents())
                     break;
                 driver->stepFrame();
+                // The start-up benchmark times the process up to this line.
+                if (i == 0) {
+                    std::printf("first frame presented\n");
+                    std::fflush(stdout);
+                }
             }
             std::string path = options.screenshot;
             if (path.empty() && headless)

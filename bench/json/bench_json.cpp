@@ -1,7 +1,8 @@
-// Parsing a generated data table of about 5 MB: the JSON kit against
+// Parsing generated data tables of about 5 and 50 MB: the JSON kit against
 // RapidJSON's DOM parse of the same text, both in this run, and their ratio.
-// Then the game's whole set of tables (about 32 MB in 47 files) loaded
-// through the data module against RapidJSON reading and parsing the same files.
+// `--table_mb=N[,M...]` picks other sizes. Then the game's whole set of tables
+// (about 32 MB in 47 files) loaded through the data module against RapidJSON
+// reading and parsing the same files.
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "game/foundation/DatModule.h"
@@ -13,6 +14,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <map>
 #include <random>
@@ -55,10 +57,40 @@ std::string makeTable(std::size_t targetBytes)
     return out;
 }
 
-const std::string& table()
+std::vector<int> g_sizesMb = {5, 50};
+
+// Made once per size, on first use.
+const std::string& table(int megabytes)
 {
-    static const std::string text = makeTable(5 * 1024 * 1024);
+    static std::map<int, std::string> tables;
+    std::string& text = tables[megabytes];
+    if (text.empty())
+        text = makeTable(static_cast<std::size_t>(megabytes) * 1024 * 1024);
     return text;
+}
+
+// Takes --table_mb=... out of the arguments before the benchmark library sees them.
+void takeSizes(std::vector<char*>& args)
+{
+    for (auto it = args.begin(); it != args.end() && *it;) {
+        const std::string arg = *it;
+        if (arg.rfind("--table_mb=", 0) == 0) {
+            g_sizesMb.clear();
+            std::size_t start = 11;
+            while (start < arg.size()) {
+                const std::size_t comma = arg.find(',', start);
+                const int mb = std::atoi(arg.substr(start, comma - start).c_str());
+                if (mb > 0)
+                    g_sizesMb.push_back(mb);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // "Parse" times the parse alone (the document is released with the clock
@@ -67,7 +99,7 @@ const std::string& table()
 // RapidJSON document costs next to nothing.
 void BM_JsonBoxParse(benchmark::State& state, bool timeRelease)
 {
-    const std::string& text = table();
+    const std::string& text = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto* v = new JsonBox::JsonValue(JsonBox::JsonValue::parseString(text));
         benchmark::DoNotOptimize(v);
@@ -81,18 +113,9 @@ void BM_JsonBoxParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_JsonBoxParse, Parse, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_JsonBoxParse, ParseAndRelease, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-
 void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
 {
-    const std::string& text = table();
+    const std::string& text = table(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto* d = new rapidjson::Document();
         d->Parse(text.data(), text.size());
@@ -107,14 +130,26 @@ void BM_RapidJsonParse(benchmark::State& state, bool timeRelease)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_RapidJsonParse, Parse, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_RapidJsonParse, ParseAndRelease, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+void registerBenchmarks()
+{
+    struct Case {
+        const char* name;
+        void (*function)(benchmark::State&, bool);
+        bool timeRelease;
+    };
+    const Case cases[] = {
+        {"BM_JsonBoxParse/Parse", BM_JsonBoxParse, false},
+        {"BM_JsonBoxParse/ParseAndRelease", BM_JsonBoxParse, true},
+        {"BM_RapidJsonParse/Parse", BM_RapidJsonParse, false},
+        {"BM_RapidJsonParse/ParseAndRelease", BM_RapidJsonParse, true},
+    };
+    for (const Case& c : cases) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.name, c.function, c.timeRelease);
+        for (int mb : g_sizesMb)
+            b->Arg(mb);
+        b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+    }
+}
 
 // The generated table set, written once into a temporary folder.
 struct TableSet {
@@ -238,7 +273,9 @@ public:
         // The median of the repetitions, as the machine may be busy.
         for (const Run& run : reports)
             if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                times[run.run_name.args.empty() ? run.run_name.function_name
+                                                : run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
 };
@@ -255,19 +292,27 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::vector<char*> args = benchsupport::withInterleaving(argc, argv);
+    takeSizes(args);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
-    std::printf("table: %zu bytes\n", table().size());
+    registerBenchmarks();
+    for (int mb : g_sizesMb)
+        std::printf("table of %d MB: %zu bytes\n", mb, table(mb).size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* variant : {"Parse", "ParseAndRelease"}) {
-        const auto ours = reporter.times.find(std::string("BM_JsonBoxParse/") + variant);
-        const auto theirs = reporter.times.find(std::string("BM_RapidJsonParse/") + variant);
-        if (ours == reporter.times.end() || theirs == reporter.times.end() || ours->second <= 0)
-            continue;
-        std::printf("%s: parseString %.2f ms, RapidJSON DOM %.2f ms, ratio (RapidJSON time / ours) %.2f "
-                    "(target >= 0.5)\n",
-            variant, ours->second, theirs->second, theirs->second / ours->second);
+    for (int mb : g_sizesMb) {
+        for (const char* variant : {"Parse", "ParseAndRelease"}) {
+            const std::string suffix = std::string(variant) + "/" + std::to_string(mb);
+            const auto ours = reporter.times.find("BM_JsonBoxParse/" + suffix);
+            const auto theirs = reporter.times.find("BM_RapidJsonParse/" + suffix);
+            if (ours == reporter.times.end() || theirs == reporter.times.end() || ours->second <= 0)
+                continue;
+            const double ratio = theirs->second / ours->second;
+            std::printf("%d MB %s: parseString %.2f ms, RapidJSON DOM %.2f ms, ratio (RapidJSON time / ours) "
+                        "%.2f (target >= %.1f)\n",
+                mb, variant, ours->second, theirs->second, ratio,
+                std::string(variant) == "Parse" ? 0.5 : 0.8);
+        }
     }
     const auto ours = reporter.times.find("BM_DatModuleLoadTables");
     const auto theirs = reporter.times.find("BM_RapidJsonLoadTables");

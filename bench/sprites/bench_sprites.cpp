@@ -1,15 +1,28 @@
-// N moving 26 × 37 alpha-blended sprites of one texture in one batch node,
-// headless at 960 × 640, against a plain GLES2 floor that draws the same
-// quads from one streamed vertex buffer with one draw call. Each frame ends
-// with a one-pixel read so the renderer has finished; the median frame of
-// each is printed with their ratio. A third figure is the engine's CPU time
-// per sprite for a frame without the GL draw (positions, visit order,
-// transforms and quad updates).
+// N moving 26 × 37 alpha-blended sprites of one texture in batch nodes of at
+// most 15,000 sprites, headless at 960 × 640, against a plain GLES2 floor that
+// draws the same quads from one streamed vertex buffer with one draw call per
+// 15,000 quads. Each frame ends with a one-pixel read so the renderer has
+// finished; the median frame of each is printed with their ratio.
+//
+// The figure that counts is the fresh process: the game is one process with
+// one scene, and costs that a long-running process hides (the heap growing
+// and shrinking every frame, say) show only there. So each N runs in a
+// process of its own, the engine's and the floor's alternately, three times
+// over; the median of the three is printed. The in-process ring that follows
+// runs every N in this one process, frames of engine and floor interleaved,
+// and adds the engine's CPU time per sprite for a frame without the GL draw.
+//
+// After the timed frames every sprite is shrunk to 2 × 2 pixels on a grid of
+// its own cell and the cells that show a sprite are counted: both renderers
+// must draw all N.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <GLES2/gl2.h>
@@ -40,6 +53,9 @@ constexpr int kSpriteW = 26;
 constexpr int kSpriteH = 37;
 constexpr int kWarmUp = 30;
 constexpr int kFrames = 240;
+constexpr int kPerBatch = 15000;  // one batch node and one floor draw call; 16-bit indices
+constexpr int kCell = 4;  // the counting grid: 240 × 160 cells
+constexpr int kFreshRuns = 3;
 
 class BenchApplication : public CCApplication {
 public:
@@ -107,16 +123,27 @@ CCTexture2D* makeTexture()
     return texture;
 }
 
-// Pixels that are not the black clear colour: both renderers must cover about
-// the same area, or one of them is not drawing what the other does.
-long coveredPixels()
+// The centre of sprite i's cell in the counting grid.
+CCPoint cellCentre(int i)
+{
+    const int columns = kWidth / kCell;
+    return CCPoint((i % columns) * kCell + kCell / 2.0f, (i / columns) * kCell + kCell / 2.0f);
+}
+
+// Cells of the counting grid that show a sprite (a pixel that is not the
+// black clear colour).
+long countDrawnSprites(int n)
 {
     std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    long covered = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
-    return covered;
+    long drawn = 0;
+    for (int i = 0; i < n; ++i) {
+        const CCPoint centre = cellCentre(i);
+        const size_t x = static_cast<size_t>(centre.x) - 1, y = static_cast<size_t>(centre.y) - 1;
+        const unsigned char* p = &pixels[(y * kWidth + x) * 4];
+        drawn += (p[0] | p[1] | p[2]) != 0;
+    }
+    return drawn;
 }
 
 void waitForRenderer()
@@ -130,19 +157,45 @@ class EngineScene {
 public:
     EngineScene(CCTexture2D* texture, int n) : m_motion(n), m_n(n)
     {
-        m_batch = CCSpriteBatchNode::createWithTexture(texture, static_cast<unsigned int>(n));
-        m_batch->retain();
-        for (int i = 0; i < n; ++i) {
-            CCSprite* sprite = CCSprite::createWithTexture(texture);
-            sprite->setPosition(CCPoint(m_motion.x[i], m_motion.y[i]));
-            m_batch->addChild(sprite);
-            m_sprites.push_back(sprite);
+        for (int first = 0; first < n; first += kPerBatch) {
+            const int count = std::min(kPerBatch, n - first);
+            CCSpriteBatchNode* batch =
+                CCSpriteBatchNode::createWithTexture(texture, static_cast<unsigned int>(count));
+            batch->retain();
+            m_batches.push_back(batch);
+            for (int i = first; i < first + count; ++i) {
+                CCSprite* sprite = CCSprite::createWithTexture(texture);
+                sprite->setPosition(CCPoint(m_motion.x[i], m_motion.y[i]));
+                batch->addChild(sprite);
+                m_sprites.push_back(sprite);
+            }
         }
         CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     }
-    ~EngineScene() { m_batch->release(); }
+    ~EngineScene()
+    {
+        for (CCSpriteBatchNode* batch : m_batches)
+            batch->release();
+    }
 
-    GLuint program() const { return m_batch->getShaderProgram()->getProgram(); }
+    GLuint program() const { return m_batches[0]->getShaderProgram()->getProgram(); }
+
+    // Every sprite 2 × 2 pixels in a counting cell of its own; returns the
+    // cells that show one.
+    long countDrawn()
+    {
+        for (int i = 0; i < m_n; ++i) {
+            m_sprites[i]->setScaleX(2.0f / kSpriteW);
+            m_sprites[i]->setScaleY(2.0f / kSpriteH);
+            m_sprites[i]->setPosition(cellCentre(i));
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        kmGLPushMatrix();
+        for (CCSpriteBatchNode* batch : m_batches)
+            batch->visit();
+        kmGLPopMatrix();
+        return countDrawnSprites(m_n);
+    }
 
     void move()
     {
@@ -158,7 +211,8 @@ public:
         move();
         ccDrawCallCount = 0;
         kmGLPushMatrix();
-        m_batch->visit();
+        for (CCSpriteBatchNode* batch : m_batches)
+            batch->visit();
         kmGLPopMatrix();
         waitForRenderer();
         return ccDrawCallCount;
@@ -169,21 +223,23 @@ public:
     void cpuFrame()
     {
         move();
-        kmGLPushMatrix();
-        m_batch->sortAllChildren();
-        m_batch->transform();
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(m_batch->getChildren(), object)
-        {
-            static_cast<CCSprite*>(object)->updateTransform();
+        for (CCSpriteBatchNode* batch : m_batches) {
+            kmGLPushMatrix();
+            batch->sortAllChildren();
+            batch->transform();
+            CCObject* object = nullptr;
+            CCARRAY_FOREACH(batch->getChildren(), object)
+            {
+                static_cast<CCSprite*>(object)->updateTransform();
+            }
+            kmGLPopMatrix();
         }
-        kmGLPopMatrix();
     }
 
 private:
     Motion m_motion;
     int m_n;
-    CCSpriteBatchNode* m_batch = nullptr;
+    std::vector<CCSpriteBatchNode*> m_batches;
     std::vector<CCSprite*> m_sprites;
 };
 
@@ -239,8 +295,9 @@ public:
         m_mvp = glGetUniformLocation(m_program, "u_mvp");
         m_sampler = glGetUniformLocation(m_program, "u_texture");
 
-        std::vector<GLushort> indices(static_cast<size_t>(n) * 6);
-        for (int i = 0; i < n; ++i) {
+        const int indexed = std::min(n, kPerBatch);
+        std::vector<GLushort> indices(static_cast<size_t>(indexed) * 6);
+        for (int i = 0; i < indexed; ++i) {
             const GLushort b = static_cast<GLushort>(i * 4);
             const GLushort pattern[6] = {b, static_cast<GLushort>(b + 1), static_cast<GLushort>(b + 2),
                 static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2), static_cast<GLushort>(b + 1)};
@@ -262,14 +319,31 @@ public:
 
     void frame()
     {
-        glClear(GL_COLOR_BUFFER_BIT);
         m_motion.step();
+        draw(m_motion.x, m_motion.y, kSpriteW, kSpriteH);
+        waitForRenderer();
+    }
+
+    long countDrawn()
+    {
+        std::vector<float> x(static_cast<size_t>(m_n)), y(static_cast<size_t>(m_n));
+        for (int i = 0; i < m_n; ++i) {
+            x[static_cast<size_t>(i)] = cellCentre(i).x;
+            y[static_cast<size_t>(i)] = cellCentre(i).y;
+        }
+        draw(x, y, 2.0f, 2.0f);
+        return countDrawnSprites(m_n);
+    }
+
+    void draw(const std::vector<float>& cx, const std::vector<float>& cy, float w, float h)
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
         const ccColor4B white = {255, 255, 255, 255};
         for (int i = 0; i < m_n; ++i) {
-            const float x1 = m_motion.x[i] - kSpriteW / 2.0f;
-            const float y1 = m_motion.y[i] - kSpriteH / 2.0f;
-            const float x2 = x1 + kSpriteW;
-            const float y2 = y1 + kSpriteH;
+            const float x1 = cx[static_cast<size_t>(i)] - w / 2.0f;
+            const float y1 = cy[static_cast<size_t>(i)] - h / 2.0f;
+            const float x2 = x1 + w;
+            const float y2 = y1 + h;
             ccV3F_C4B_T2F_Quad& q = m_quads[static_cast<size_t>(i)];
             q.tl = {{x1, y2, 0}, white, {0, 0}};
             q.bl = {{x1, y1, 0}, white, {0, 1}};
@@ -292,11 +366,15 @@ public:
         for (GLuint a = 0; a < 3; ++a)
             glEnableVertexAttribArray(a);
         const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-        glDrawElements(GL_TRIANGLES, m_n * 6, GL_UNSIGNED_SHORT, nullptr);
-        waitForRenderer();
+        for (int first = 0; first < m_n; first += kPerBatch) {
+            const int count = std::min(kPerBatch, m_n - first);
+            const size_t base = static_cast<size_t>(first) * sizeof(ccV3F_C4B_T2F_Quad);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base));
+            glVertexAttribPointer(
+                1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(base + 12));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + 16));
+            glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+        }
     }
 
     // Puts back what the engine's state cache believes is bound: its program
@@ -325,34 +403,145 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-}  // namespace
-
-int main()
+// The headless window and the director on it; false when there is no GL.
+bool openContext(BenchApplication&, CCDesktopWindow** window)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
-
-    BenchApplication application;
     CCWindowConfig config;
     config.title = "bench_sprites";
     config.headless = 1;
-    CCDesktopWindow* window = CCDesktopWindow::create(config);
-    if (!window || !window->makeCurrent()) {
+    *window = CCDesktopWindow::create(config);
+    if (!*window || !(*window)->makeCurrent()) {
         std::fprintf(stderr, "no headless GL context\n");
-        return 1;
+        return false;
     }
     CCDirector* director = CCDirector::sharedDirector();
     director->setOpenGLView(CCEGLView::sharedGLView());
     director->setProjection(kCCDirectorProjection2D);
+    return true;
+}
+
+// One side in a process of its own: prints "<median ms> <draw calls> <sprites drawn>".
+int runChild(const char* side, int n)
+{
+    BenchApplication application;
+    CCDesktopWindow* window = nullptr;
+    if (!openContext(application, &window))
+        return 1;
+    CCTexture2D* texture = makeTexture();
+    std::vector<double> frames;
+    unsigned long drawCalls = 0;
+    long drawn = 0;
+    if (std::strcmp(side, "engine") == 0) {
+        EngineScene scene(texture, n);
+        for (int frame = 0; frame < kWarmUp + kFrames; ++frame) {
+            const Clock::time_point start = Clock::now();
+            drawCalls = scene.frame();
+            if (frame >= kWarmUp)
+                frames.push_back(millisecondsSince(start));
+        }
+        drawn = scene.countDrawn();
+    } else {
+        FloorScene scene(texture, n);
+        for (int frame = 0; frame < kWarmUp + kFrames; ++frame) {
+            const Clock::time_point start = Clock::now();
+            scene.frame();
+            if (frame >= kWarmUp)
+                frames.push_back(millisecondsSince(start));
+        }
+        drawCalls = static_cast<unsigned long>((n + kPerBatch - 1) / kPerBatch);
+        drawn = scene.countDrawn();
+    }
+    std::printf("%.4f %lu %ld\n", median(frames), drawCalls, drawn);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+struct ChildResult {
+    double ms = 0;
+    unsigned long draws = 0;
+    long drawn = 0;
+    bool ok = false;
+};
+
+ChildResult spawnChild(const std::string& self, const char* side, int n)
+{
+    ChildResult result;
+    const std::string command = "'" + self + "' --child " + side + " " + std::to_string(n);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    result.ok = std::fscanf(pipe, "%lf %lu %ld", &result.ms, &result.draws, &result.drawn) == 3;
+    result.ok = pclose(pipe) == 0 && result.ok;
+    return result;
+}
+
+std::string selfPath()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argv[2], std::atoi(argv[3]));
+
+    const std::vector<int> counts = {1000, 10000, 30000};
+    int failures = 0;
+
+    // Fresh processes: engine and floor alternate, the order flipping each run.
+    std::printf("fresh process per run (median of %d runs of %d frames)\n", kFreshRuns, kFrames);
+    std::printf("%7s %10s %10s %7s %11s %15s\n", "sprites", "engine ms", "floor ms", "ratio", "draws e/f",
+        "drawn eng/flr");
+    const std::string self = selfPath();
+    double fresh10k = 0;
+    for (int n : counts) {
+        std::vector<double> engineMs, floorMs;
+        ChildResult engine, floor;
+        for (int run = 0; run < kFreshRuns; ++run) {
+            if (run % 2 == 0) {
+                engine = spawnChild(self, "engine", n);
+                floor = spawnChild(self, "floor", n);
+            } else {
+                floor = spawnChild(self, "floor", n);
+                engine = spawnChild(self, "engine", n);
+            }
+            if (!engine.ok || !floor.ok) {
+                std::fprintf(stderr, "a child process failed at N = %d\n", n);
+                return 1;
+            }
+            engineMs.push_back(engine.ms);
+            floorMs.push_back(floor.ms);
+        }
+        const double e = median(engineMs), f = median(floorMs);
+        if (n == 10000)
+            fresh10k = e;
+        const unsigned long batches = static_cast<unsigned long>((n + kPerBatch - 1) / kPerBatch);
+        std::printf("%7d %10.3f %10.3f %7.3f %5lu/%-5lu %7ld/%ld\n", n, e, f, e / f, engine.draws,
+            floor.draws, engine.drawn, floor.drawn);
+        if (e / f > 1.1 || engine.draws != batches || engine.drawn != n || floor.drawn != n)
+            ++failures;
+    }
+
+    BenchApplication application;
+    CCDesktopWindow* window = nullptr;
+    if (!openContext(application, &window))
+        return 1;
     std::printf("GL renderer: %s, drawable %d x %d\n",
         reinterpret_cast<const char*>(glGetString(GL_RENDERER)), window->getDrawableWidth(),
         window->getDrawableHeight());
 
     CCTexture2D* texture = makeTexture();
-    std::printf("%7s %10s %10s %7s %6s %12s %16s\n", "sprites", "engine ms", "floor ms", "ratio", "draws",
-        "CPU ns/sprite", "covered eng/flr");
-    int failures = 0;
-    for (int n : {1000, 4000, 10000}) {
+    std::printf("in-process ring (frames of engine and floor interleaved)\n");
+    std::printf("%7s %10s %10s %7s %6s %12s %15s\n", "sprites", "engine ms", "floor ms", "ratio", "draws",
+        "CPU ns/sprite", "drawn eng/flr");
+    double inProcess10k = 0;
+    for (int n : {1000, 4000, 10000, 30000}) {
         EngineScene engineScene(texture, n);
         FloorScene floorScene(texture, n);
         // Frames alternate between the two so that both meet the same load
@@ -372,12 +561,6 @@ int main()
                 floorFrames.push_back(floorMs);
             }
         }
-        long engineCovered = 0, floorCovered = 0;
-        engineScene.frame();
-        engineCovered = coveredPixels();
-        floorScene.frame();
-        floorCovered = coveredPixels();
-        floorScene.restore(engineScene.program());
 
         for (int frame = 0; frame < kWarmUp + kFrames; ++frame) {
             const Clock::time_point start = Clock::now();
@@ -386,15 +569,25 @@ int main()
                 cpuFrames.push_back(millisecondsSince(start) * 1e6 / n);
         }
 
+        const long engineDrawn = engineScene.countDrawn();
+        const long floorDrawn = floorScene.countDrawn();
+        floorScene.restore(engineScene.program());
+
         const double engineMs = median(engineFrames);
         const double floorMs = median(floorFrames);
-        const double ratio = engineMs / floorMs;
-        std::printf("%7d %10.3f %10.3f %7.3f %6lu %12.1f %8ld/%ld\n", n, engineMs, floorMs, ratio, drawCalls,
-            median(cpuFrames), engineCovered, floorCovered);
-        if (ratio > 1.1 || drawCalls != 1)
-            ++failures;
+        if (n == 10000)
+            inProcess10k = engineMs;
+        std::printf("%7d %10.3f %10.3f %7.3f %6lu %12.1f %7ld/%ld\n", n, engineMs, floorMs,
+            engineMs / floorMs, drawCalls, median(cpuFrames), engineDrawn, floorDrawn);
     }
-    std::printf("target: ratio <= 1.1 and one draw call at every N: %s\n", failures ? "missed" : "met");
+    const double gap = fresh10k / inProcess10k;
+    std::printf(
+        "fresh process at 10,000: %.3f ms, in-process %.3f ms (%.2fx)\n", fresh10k, inProcess10k, gap);
+    if (gap > 1.1)
+        ++failures;
+    std::printf("targets: fresh ratio <= 1.1 at every N, all sprites drawn, one draw call per %d sprites, "
+                "fresh 10,000 within 10%% of in-process: %s\n",
+        kPerBatch, failures ? "missed" : "met");
     texture->release();
     std::fflush(stdout);
     // Leave the process without tearing down the GL driver.

@@ -162,13 +162,13 @@ void CCDictionary::replaceEntry(CCDictionaryEntry* old, CCDictionaryEntry* repla
     oldObject->release();
 }
 
-void CCDictionary::setObject(CCObject* object, const std::string& key)
+template <typename Key> void CCDictionary::storeObject(CCObject* object, const Key& key, CCDictType kind)
 {
     if (!object) {
         CCConsoleLog("a null object cannot be stored in a dictionary");
         return;
     }
-    if (!acceptsKind(kCCDictStr))
+    if (!acceptsKind(kind))
         return;
     CCDictionaryEntry* existing = findEntry(key);
     if (existing && existing->m_pObject == object)
@@ -180,22 +180,14 @@ void CCDictionary::setObject(CCObject* object, const std::string& key)
         appendEntry(entry);
 }
 
+void CCDictionary::setObject(CCObject* object, const std::string& key)
+{
+    storeObject(object, key, kCCDictStr);
+}
+
 void CCDictionary::setObject(CCObject* object, intptr_t key)
 {
-    if (!object) {
-        CCConsoleLog("a null object cannot be stored in a dictionary");
-        return;
-    }
-    if (!acceptsKind(kCCDictInt))
-        return;
-    CCDictionaryEntry* existing = findEntry(key);
-    if (existing && existing->m_pObject == object)
-        return;
-    CCDictionaryEntry* entry = new CCDictionaryEntry(key, object);
-    if (existing)
-        replaceEntry(existing, entry);
-    else
-        appendEntry(entry);
+    storeObject(object, key, kCCDictInt);
 }
 
 void CCDictionary::removeObjectForKey(const std::string& key)

@@ -100,6 +100,8 @@ private:
     CCDictionaryEntry* findEntry(intptr_t key) const;
     void appendEntry(CCDictionaryEntry* entry);
     void replaceEntry(CCDictionaryEntry* old, CCDictionaryEntry* replacement);
+    // The body both setObject overloads share.
+    template <typename Key> void storeObject(CCObject* object, const Key& key, CCDictType kind);
 
     CCDictionaryEntry* m_pElements;
     CCDictType m_eDictType;

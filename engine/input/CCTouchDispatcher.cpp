@@ -62,18 +62,14 @@ void CCTouchDispatcher::forceAddHandler(CCTouchHandler* handler, CCArray* array)
     array->insertObject(handler, position);
 }
 
-void CCTouchDispatcher::addStandardHandler(CCTouchDelegate* delegate, int priority)
+void CCTouchDispatcher::addHandler(CCTouchHandler* handler, CCArray* array)
 {
-    if (!delegate || !m_standardHandlers)
-        return;
-
-    CCTouchHandler* handler = CCStandardTouchHandler::create(delegate, priority);
     if (!m_locked) {
-        forceAddHandler(handler, m_standardHandlers);
+        forceAddHandler(handler, array);
         return;
     }
 
-    auto pending = std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), delegate);
+    auto pending = std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), handler->getDelegate());
     if (pending != m_handlersToRemove.end()) {
         // Removed and added again within one delivery: it stays as it was.
         m_handlersToRemove.erase(pending);
@@ -83,24 +79,18 @@ void CCTouchDispatcher::addStandardHandler(CCTouchDelegate* delegate, int priori
     m_toAdd = true;
 }
 
+void CCTouchDispatcher::addStandardHandler(CCTouchDelegate* delegate, int priority)
+{
+    if (!delegate || !m_standardHandlers)
+        return;
+    addHandler(CCStandardTouchHandler::create(delegate, priority), m_standardHandlers);
+}
+
 void CCTouchDispatcher::addTargetedHandler(CCTouchDelegate* delegate, int priority, bool swallowsTouches)
 {
     if (!delegate || !m_targetedHandlers)
         return;
-
-    CCTouchHandler* handler = CCTargetedTouchHandler::create(delegate, priority, swallowsTouches);
-    if (!m_locked) {
-        forceAddHandler(handler, m_targetedHandlers);
-        return;
-    }
-
-    auto pending = std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), delegate);
-    if (pending != m_handlersToRemove.end()) {
-        m_handlersToRemove.erase(pending);
-        return;
-    }
-    m_handlersToAdd->addObject(handler);
-    m_toAdd = true;
+    addHandler(CCTargetedTouchHandler::create(delegate, priority, swallowsTouches), m_targetedHandlers);
 }
 
 void CCTouchDispatcher::forceRemoveDelegate(CCTouchDelegate* delegate)

@@ -56,6 +56,8 @@ public:
 
 private:
     void forceAddHandler(CCTouchHandler* handler, CCArray* array);
+    // Adds now, or after the delivery under way; both add paths end here.
+    void addHandler(CCTouchHandler* handler, CCArray* array);
     void forceRemoveDelegate(CCTouchDelegate* delegate);
     void forceRemoveAllDelegates();
     void rearrangeHandlers(CCArray* array);

@@ -5,6 +5,8 @@
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/ccShaders.h"
 
+#include <cstring>
+
 namespace engine {
 
 namespace {
@@ -41,7 +43,6 @@ CCShaderCache* CCShaderCache::sharedShaderCache()
     if (s_sharedShaderCache == nullptr) {
         s_sharedShaderCache = new CCShaderCache();
         CCPurgeList::add(kCCPurgeLevelShaders, &CCShaderCache::releaseSharedCache);
-        s_sharedShaderCache->loadBuiltinPrograms();
     }
     return s_sharedShaderCache;
 }
@@ -67,7 +68,20 @@ CCGLProgram* CCShaderCache::findProgram(const char* key)
         return nullptr;
     }
     auto it = m_programs.find(key);
-    return it == m_programs.end() ? nullptr : it->second;
+    if (it != m_programs.end())
+        return it->second;
+    // Built-in programs are compiled when first asked for: compiling all of
+    // them up front delayed the first frame, and most scenes use two or three.
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        if (std::strcmp(key, kBuiltins[type].key) == 0) {
+            CCGLProgram* program = new CCGLProgram();
+            buildBuiltinProgram(program, type);
+            addProgram(program, kBuiltins[type].key);
+            program->release();
+            return program;
+        }
+    }
+    return nullptr;
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key)

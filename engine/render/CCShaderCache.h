@@ -29,19 +29,21 @@ enum {
     kCCShaderType_MAX = 7,
 };
 
-// The process-wide table of the built-in programs, built on first use (with
-// the GL context current) and looked up by key.
+// The process-wide table of programs looked up by key. A built-in program is
+// compiled the first time its key is asked for (with the GL context current).
 class CCShaderCache : public CCObject {
 public:
     static CCShaderCache* sharedShaderCache();
     // Drops the table and its programs; the next sharedShaderCache builds anew.
     static void releaseSharedCache();
 
-    // The program under the key, not retained for the caller; null when absent.
+    // The program under the key, not retained for the caller; null when absent
+    // and not a built-in key.
     CCGLProgram* findProgram(const char* key);
     // Stores a program under the key (retained); replaces one stored before.
     void addProgram(CCGLProgram* program, const char* key);
 
+    // Compiles every built-in program now (again, after the GL context was lost).
     void loadBuiltinPrograms();
     // Builds one built-in type into the program; a type outside 0..6 does nothing.
     void buildBuiltinProgram(CCGLProgram* program, int type);

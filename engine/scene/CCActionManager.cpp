@@ -1,4 +1,5 @@
 #include "engine/scene/CCActionManager.h"
+#include "engine/base/CCCommon.h"
 
 #include <cstdlib>
 #include <vector>
@@ -68,8 +69,10 @@ void CCActionManager::addAction(CCAction* action, CCNode* target, bool paused)
     HASH_FIND_PTR(m_targets, &target, element);
     if (!element) {
         element = static_cast<tHashElement*>(calloc(1, sizeof(tHashElement)));
-        if (!element)
-            exit(-1);
+        if (!element) {
+            CCConsoleLog("CCActionManager: out of memory; action not started");
+            return;
+        }
         element->paused = paused;
         target->retain();
         element->target = target;

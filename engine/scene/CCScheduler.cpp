@@ -6,6 +6,7 @@
 #include <uthash.h>
 
 #include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/ccCArray.h"
 #include "engine/scene/CCNode.h"
@@ -169,7 +170,7 @@ tListEntry* newListEntry(CCObject* target, int priority, bool paused)
 {
     tListEntry* entry = static_cast<tListEntry*>(calloc(1, sizeof(tListEntry)));
     if (!entry)
-        exit(-1);
+        return nullptr;
     entry->target = target;
     entry->priority = priority;
     entry->paused = paused;
@@ -234,8 +235,10 @@ void CCScheduler::scheduleTimer(
     HASH_FIND_PTR(m_hashForTimers, &target, entry);
     if (!entry) {
         entry = static_cast<tHashTimerEntry*>(calloc(1, sizeof(tHashTimerEntry)));
-        if (!entry)
-            exit(-1);
+        if (!entry) {
+            CCConsoleLog("CCScheduler: out of memory; timer of %p not scheduled", static_cast<void*>(target));
+            return;
+        }
         entry->target = target;
         if (target)
             target->retain();
@@ -300,23 +303,24 @@ void CCScheduler::unscheduleTimer(CCTimerHandler handler, CCObject* target)
 
 void CCScheduler::appendIn(tListEntry** list, CCObject* target, bool paused)
 {
-    tListEntry* entry = newListEntry(target, 0, paused);
-    listAppend(list, entry);
-
-    tHashUpdateEntry* element = static_cast<tHashUpdateEntry*>(calloc(1, sizeof(tHashUpdateEntry)));
-    if (!element)
-        exit(-1);
-    element->target = target;
-    target->retain();
-    element->list = list;
-    element->entry = entry;
-    HASH_ADD_PTR(m_hashForUpdates, target, element);
+    // The priority-0 list holds only priority 0: inserting after every entry
+    // of equal priority is appending.
+    priorityIn(list, target, 0, paused);
 }
 
 void CCScheduler::priorityIn(tListEntry** list, CCObject* target, int priority, bool paused)
 {
     tListEntry* entry = newListEntry(target, priority, paused);
+    tHashUpdateEntry* element = static_cast<tHashUpdateEntry*>(calloc(1, sizeof(tHashUpdateEntry)));
+    if (!entry || !element) {
+        free(entry);
+        free(element);
+        CCConsoleLog("CCScheduler: out of memory; update of %p not scheduled", static_cast<void*>(target));
+        return;
+    }
 
+    // After every entry of lower or equal priority, so equal priorities run in
+    // the order they were scheduled.
     tListEntry* before = *list;
     while (before && before->priority <= priority)
         before = before->next;
@@ -325,9 +329,6 @@ void CCScheduler::priorityIn(tListEntry** list, CCObject* target, int priority, 
     else
         listAppend(list, entry);
 
-    tHashUpdateEntry* element = static_cast<tHashUpdateEntry*>(calloc(1, sizeof(tHashUpdateEntry)));
-    if (!element)
-        exit(-1);
     element->target = target;
     target->retain();
     element->list = list;

@@ -40,5 +40,10 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
+#include "engine/ui/CCControl.h"
+#include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCControlSlider.h"
+#include "engine/ui/CCScale9Sprite.h"
 
 using namespace engine;
+using namespace engine::extension;

@@ -123,8 +123,8 @@ bool parseForm(const std::string& body, std::map<std::string, std::string>& form
     return true;
 }
 
-bool requireFields(const std::map<std::string, std::string>& form, std::initializer_list<const char*> names,
-    std::string& why)
+bool requireFields(
+    const std::map<std::string, std::string>& form, const std::vector<const char*>& names, std::string& why)
 {
     for (const char* name : names) {
         if (!form.count(name)) {
@@ -651,10 +651,168 @@ JsonValue DevServer::loginReply(const Account& account)
     return reply;
 }
 
+namespace {
+
+// Reply codes of the account endpoints, as the client reads them from "data"
+// (or "err_id" for the e-mail verification) when "result" is 0.
+enum LoginCode { kLoginWrongCredentials = 1 };
+enum VisitorCode { kVisitorNone = 0, kVisitorKnown = 1, kVisitorRefused = 2 };
+enum RegisterCode {
+    kRegisterEmptyField = 0,
+    kRegisterEmailTaken = 1,
+    kRegisterBadEmail = 2,
+    kRegisterShortPassword = 3,
+    kRegisterNoVisitorToBind = 4,
+};
+enum ForgotCode { kForgotEmptyEmail = 10000, kForgotUnknownEmail = 10001, kForgotMailSent = 10004 };
+enum VerifyCode {
+    kVerifyMissingField = 1,
+    kVerifyAlreadyVerified = 2,
+    kVerifyNoAccount = 3,
+    kVerifyEmailTaken = 4,
+    kVerifyAlreadyWaiting = 5,
+};
+
+const size_t kMinimumPasswordLength = 6;
+
+JsonValue failure(const char* field, int code)
+{
+    JsonValue reply;
+    reply["result"] = 0;
+    reply[field] = code;
+    return reply;
+}
+
+}  // namespace
+
 void DevServer::handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res)
 {
-    if (!isEndpointName(name) || name == "config" || name == "game_login" || name == "gateway" ||
-        name.compare(0, 4, "hot_") == 0) {
+    using Form = std::map<std::string, std::string>;
+    // An endpoint: its name, the form fields it needs and what it answers.
+    // Handlers run under the server's lock; a handler that refuses the
+    // request as malformed sets `why` and returns null.
+    struct Endpoint {
+        const char* name;
+        std::vector<const char*> fields;
+        JsonValue (*answer)(DevServer& server, Form& form, std::string& why);
+    };
+    static const Endpoint endpoints[] = {
+        {"count_install", {"mac"},
+            [](DevServer&, Form&, std::string&) {
+                JsonValue reply;
+                reply["result"] = 1;
+                return reply;
+            }},
+        {"can_visitor", {"mac"},
+            [](DevServer& server, Form& form, std::string&) {
+                JsonValue reply;
+                reply["result"] = 1;
+                const JsonValue& allowed = server.world_["visitor_allowed"];
+                if (allowed.holdsBool() && !allowed.boolOrFalse())
+                    reply["data"] = kVisitorRefused;
+                else
+                    reply["data"] = server.findVisitor(form["mac"]) ? kVisitorKnown : kVisitorNone;
+                return reply;
+            }},
+        {"login", {"email", "password", "mac"},
+            [](DevServer& server, Form& form, std::string&) {
+                Account* account = server.findAccountByEmail(form["email"]);
+                if (!account || account->password != form["password"]) {
+                    t_note += "wrong e-mail or password";
+                    return failure("data", kLoginWrongCredentials);
+                }
+                t_note += "uid " + account->uid;
+                return server.loginReply(*account);
+            }},
+        {"visitor_login", {"mac"},
+            [](DevServer& server, Form& form, std::string& why) {
+                if (form["mac"].empty()) {
+                    why = "empty device id";
+                    return JsonValue();
+                }
+                Account* account = server.findVisitor(form["mac"]);
+                if (!account) {
+                    Account fresh;
+                    fresh.uid = std::to_string(server.nextUid_++);
+                    fresh.mac = form["mac"];
+                    fresh.visitor = true;
+                    server.accounts_.push_back(fresh);
+                    account = &server.accounts_.back();
+                }
+                t_note += "uid " + account->uid;
+                return server.loginReply(*account);
+            }},
+        {"register", {"email", "password", "mac"},
+            [](DevServer& server, Form& form, std::string&) {
+                const std::string& email = form["email"];
+                const std::string& password = form["password"];
+                const bool bindVisitor = form.count("bind") && form["bind"] == "1";
+                if (email.empty() || password.empty())
+                    return failure("data", kRegisterEmptyField);
+                if (server.findAccountByEmail(email))
+                    return failure("data", kRegisterEmailTaken);
+                if (email.find('@') == std::string::npos)
+                    return failure("data", kRegisterBadEmail);
+                if (password.size() < kMinimumPasswordLength)
+                    return failure("data", kRegisterShortPassword);
+                Account* account = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
+                if (bindVisitor && !account)
+                    return failure("data", kRegisterNoVisitorToBind);
+                if (!account) {
+                    Account fresh;
+                    fresh.uid = std::to_string(server.nextUid_++);
+                    server.accounts_.push_back(fresh);
+                    account = &server.accounts_.back();
+                }
+                account->email = email;
+                account->password = password;
+                account->visitor = false;
+                account->mac = form["mac"];
+                JsonValue reply;
+                reply["result"] = 1;
+                reply["data"]["uid"] = account->uid;
+                t_note += "uid " + account->uid + (bindVisitor ? " (bound)" : "");
+                return reply;
+            }},
+        {"forgot_password", {"email"},
+            [](DevServer& server, Form& form, std::string&) {
+                const std::string& email = form["email"];
+                if (email.empty())
+                    return failure("data", kForgotEmptyEmail);
+                if (!server.findAccountByEmail(email))
+                    return failure("data", kForgotUnknownEmail);
+                JsonValue reply;
+                reply["result"] = 1;
+                reply["data"] = kForgotMailSent;
+                return reply;
+            }},
+        {"verify_email", {"uid", "server_id", "email"},
+            [](DevServer& server, Form& form, std::string&) {
+                Account* account = server.findAccountByUid(form["uid"]);
+                Account* other = server.findAccountByEmail(form["email"]);
+                if (form["uid"].empty() || form["email"].empty())
+                    return failure("err_id", kVerifyMissingField);
+                if (!account)
+                    return failure("err_id", kVerifyNoAccount);
+                if (account->verified)
+                    return failure("err_id", kVerifyAlreadyVerified);
+                if (other && other != account)
+                    return failure("err_id", kVerifyEmailTaken);
+                if (account->email == form["email"] && !account->visitor)
+                    return failure("err_id", kVerifyAlreadyWaiting);
+                account->email = form["email"];
+                JsonValue reply;
+                reply["result"] = 1;
+                return reply;
+            }},
+    };
+
+    const Endpoint* endpoint = nullptr;
+    for (const Endpoint& candidate : endpoints) {
+        if (name == candidate.name)
+            endpoint = &candidate;
+    }
+    if (!endpoint) {
         res.status = 404;
         t_note += "no account endpoint " + name;
         return;
@@ -663,127 +821,15 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     if (applyTransportFault(fault, res))
         return;
 
-    std::map<std::string, std::string> form;
+    Form form;
     std::string why;
-    if (!parseForm(req.body, form, why))
+    if (!parseForm(req.body, form, why) || !requireFields(form, endpoint->fields, why))
         return badRequest(res, why);
 
     std::lock_guard<std::mutex> lock(mutex_);
-    JsonValue reply;
-    if (name == "count_install") {
-        if (!requireFields(form, {"mac"}, why))
-            return badRequest(res, why);
-        reply["result"] = 1;
-    } else if (name == "can_visitor") {
-        if (!requireFields(form, {"mac"}, why))
-            return badRequest(res, why);
-        reply["result"] = 1;
-        if (world_["visitor_allowed"].holdsBool() && !world_["visitor_allowed"].boolOrFalse())
-            reply["data"] = 2;
-        else
-            reply["data"] = findVisitor(form["mac"]) ? 1 : 0;
-    } else if (name == "login") {
-        if (!requireFields(form, {"email", "password", "mac"}, why))
-            return badRequest(res, why);
-        Account* account = findAccountByEmail(form["email"]);
-        if (account && account->password == form["password"]) {
-            reply = loginReply(*account);
-            t_note += "uid " + account->uid;
-        } else {
-            reply["result"] = 0;
-            reply["data"] = 1;
-            t_note += "wrong e-mail or password";
-        }
-    } else if (name == "visitor_login") {
-        if (!requireFields(form, {"mac"}, why))
-            return badRequest(res, why);
-        if (form["mac"].empty())
-            return badRequest(res, "empty device id");
-        Account* account = findVisitor(form["mac"]);
-        if (!account) {
-            Account fresh;
-            fresh.uid = std::to_string(nextUid_++);
-            fresh.mac = form["mac"];
-            fresh.visitor = true;
-            accounts_.push_back(fresh);
-            account = &accounts_.back();
-        }
-        reply = loginReply(*account);
-        t_note += "uid " + account->uid;
-    } else if (name == "register") {
-        if (!requireFields(form, {"email", "password", "mac"}, why))
-            return badRequest(res, why);
-        const std::string& email = form["email"];
-        const std::string& password = form["password"];
-        const bool bindVisitor = form.count("bind") && form["bind"] == "1";
-        int code = -1;
-        if (email.empty() || password.empty())
-            code = 0;
-        else if (findAccountByEmail(email))
-            code = 1;
-        else if (email.find('@') == std::string::npos)
-            code = 2;
-        else if (password.size() < 6)
-            code = 3;
-        else if (bindVisitor && !findVisitor(form["mac"]))
-            code = 4;
-        if (code >= 0) {
-            reply["result"] = 0;
-            reply["data"] = code;
-        } else {
-            Account* account = bindVisitor ? findVisitor(form["mac"]) : nullptr;
-            if (!account) {
-                Account fresh;
-                fresh.uid = std::to_string(nextUid_++);
-                accounts_.push_back(fresh);
-                account = &accounts_.back();
-            }
-            account->email = email;
-            account->password = password;
-            account->visitor = false;
-            account->mac = form["mac"];
-            reply["result"] = 1;
-            reply["data"]["uid"] = account->uid;
-            t_note += "uid " + account->uid + (bindVisitor ? " (bound)" : "");
-        }
-    } else if (name == "forgot_password") {
-        if (!requireFields(form, {"email"}, why))
-            return badRequest(res, why);
-        const std::string& email = form["email"];
-        if (email.empty()) {
-            reply["result"] = 0;
-            reply["data"] = 10000;
-        } else if (!findAccountByEmail(email)) {
-            reply["result"] = 0;
-            reply["data"] = 10001;
-        } else {
-            reply["result"] = 1;
-            reply["data"] = 10004;  // recovery mail sent
-        }
-    } else if (name == "verify_email") {
-        if (!requireFields(form, {"uid", "server_id", "email"}, why))
-            return badRequest(res, why);
-        Account* account = findAccountByUid(form["uid"]);
-        Account* other = findAccountByEmail(form["email"]);
-        int errId = 0;
-        if (form["uid"].empty() || form["email"].empty())
-            errId = 1;
-        else if (!account)
-            errId = 3;
-        else if (account->verified)
-            errId = 2;
-        else if (other && other != account)
-            errId = 4;
-        else if (account->email == form["email"] && !account->visitor)
-            errId = 5;  // already waiting
-        if (errId) {
-            reply["result"] = 0;
-            reply["err_id"] = errId;
-        } else {
-            account->email = form["email"];
-            reply["result"] = 1;
-        }
-    }
+    JsonValue reply = endpoint->answer(*this, form, why);
+    if (!why.empty())
+        return badRequest(res, why);
     replyJson(res, reply, fault);
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/platform/desktop/CCAllocatorTuning.h"
 #include "engine/platform/desktop/CCDevice.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 
@@ -14,6 +15,7 @@ CCApplication* s_sharedApplication = nullptr;
 
 CCApplication::CCApplication()
 {
+    ccTuneAllocator();
     s_sharedApplication = this;
 }
 

@@ -11,17 +11,21 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCNotificationCenter.h"
+#include "engine/base/CCPurgeList.h"
 #include "engine/input/CCKeypadDispatcher.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
+#include "engine/render/CCRenderContext.h"
 #include "engine/render/CCShaderCache.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/render/kmGL.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -212,6 +216,13 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
     oldKeypad->retain();
     oldActions->retain();
     ASSERT_NE(oldTouch->handlerForDelegate(layer), nullptr);
+    // The shared caches joined the purge list when they were made.
+    CCTextureCache::sharedTextureCache();
+    CCSpriteFrameCache::sharedSpriteFrameCache();
+    ASSERT_TRUE(CCPurgeList::contains(&CCTextureCache::purgeSharedTextureCache));
+    ASSERT_TRUE(CCPurgeList::contains(&CCSpriteFrameCache::purgeSharedSpriteFrameCache));
+    director->changeContentScale(2.0f);
+    EXPECT_FLOAT_EQ(2.0f, CCRenderContext::getContentScaleFactor());
     take();
 
     director->end();
@@ -225,6 +236,9 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
     EXPECT_EQ(director->getRunningScene(), nullptr);
     EXPECT_EQ(director->getNotificationNode(), nullptr);
     EXPECT_EQ(director->getOpenGLView(), nullptr);
+    EXPECT_FALSE(CCPurgeList::contains(&CCTextureCache::purgeSharedTextureCache)) << "the caches were purged";
+    EXPECT_FALSE(CCPurgeList::contains(&CCSpriteFrameCache::purgeSharedSpriteFrameCache));
+    EXPECT_FLOAT_EQ(1.0f, CCRenderContext::getContentScaleFactor()) << "drawing code is back to scale 1";
     // The view must not keep handing touches to the released dispatcher.
     EXPECT_EQ(CCEGLView::sharedGLView()->getTouchDelegate(), nullptr);
 

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace engine {
+
+// Sets the C heap's trim and mapping thresholds once for the process (later
+// calls do nothing). Called when the application object is made, and by the
+// entry point before the window exists.
+//
+// Why: the GL driver copies every vertex upload into a fresh heap block of the
+// upload's size and frees it when the frame is done. With glibc's sliding
+// thresholds the freed top of the heap is handed back to the system at the end
+// of each frame and taken again at the next, and the renderer then waits on
+// the page faults of memory it had a moment ago: 10,000 sprites took 33 ms a
+// frame in a fresh process instead of 19.6 ms. Fixed thresholds keep up to
+// 256 MB of freed heap for reuse and serve blocks below 32 MB from the heap.
+void ccTuneAllocator();
+
+}  // namespace engine
