@@ -293,20 +293,30 @@ void HGTextOverlay::refresh()
         scaleY = view->getScaleY() > 0.0f ? view->getScaleY() : 1.0f;
     const float fontSize = m_fFontSize * CCDirector::sharedDirector()->getContentScaleFactor() / scaleY;
 
-    if (m_pLabel) {
-        m_pLabel->removeFromParentAndCleanup(true);
-        m_pLabel = nullptr;
-    }
+    // The text is rendered again only when what it looks like changed, not
+    // when the frame merely moves.
     const std::string shown = getShownText();
-    if (m_bMultiline)
-        m_pLabel = CCLabelTTF::create(
-            shown.c_str(), m_fontName.c_str(), fontSize, CCSize(rect.size.width, 0.0f), kCCTextAlignmentLeft);
-    else
-        m_pLabel = CCLabelTTF::create(shown.c_str(), m_fontName.c_str(), fontSize);
-    if (m_pLabel) {
-        m_pLabel->setColor(m_textColour);
-        addChild(m_pLabel);
+    const float wrapWidth = m_bMultiline ? rect.size.width : 0.0f;
+    if (!m_pLabel || shown != m_labelText || fontSize != m_fLabelFontSize || wrapWidth != m_fLabelWrapWidth ||
+        m_fontName != m_labelFontName) {
+        if (m_pLabel) {
+            m_pLabel->removeFromParentAndCleanup(true);
+            m_pLabel = nullptr;
+        }
+        if (m_bMultiline)
+            m_pLabel = CCLabelTTF::create(
+                shown.c_str(), m_fontName.c_str(), fontSize, CCSize(wrapWidth, 0.0f), kCCTextAlignmentLeft);
+        else
+            m_pLabel = CCLabelTTF::create(shown.c_str(), m_fontName.c_str(), fontSize);
+        if (m_pLabel)
+            addChild(m_pLabel);
+        m_labelText = shown;
+        m_labelFontName = m_fontName;
+        m_fLabelFontSize = fontSize;
+        m_fLabelWrapWidth = wrapWidth;
     }
+    if (m_pLabel)
+        m_pLabel->setColor(m_textColour);
     const CCSize text = m_pLabel ? m_pLabel->getContentSize() : CCSize();
 
     // The end of the text stays in sight: a long line slides left, a tall

@@ -110,6 +110,10 @@ private:
     float m_fFontSize = 17.0f;
     engine::ccColor3B m_textColour = {0, 0, 0};
     engine::CCLabelTTF* m_pLabel = nullptr;  // child
+    std::string m_labelText;  // what m_pLabel was rendered from
+    std::string m_labelFontName;
+    float m_fLabelFontSize = 0.0f;
+    float m_fLabelWrapWidth = 0.0f;
     engine::CCLayerColor* m_pCaret = nullptr;  // child
 };
 
