@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}"
+# Debug builds would otherwise key the cache on the checkout's folder, so a
+# second clone of the same sources would compile everything again.
+export CCACHE_NOHASHDIR=1
 scripts/install-deps.sh
 # The module graph and the style hold before anything is built.
 scripts/check-layering.py
