@@ -1,6 +1,9 @@
 #include "game/foundation/desktop/DesktopChannelSdk.h"
+#include "game/foundation/desktop/DesktopMainLoop.h"
 
 namespace {
+
+template <typename F> void wakeAndQueue(F&& answer);
 
 struct State {
     DesktopChannelSdkDelegate* delegate = nullptr;
@@ -14,6 +17,12 @@ State& state()
 {
     static State s;
     return s;
+}
+
+template <typename F> void wakeAndQueue(F&& answer)
+{
+    state().pending.push_back(std::forward<F>(answer));
+    DesktopMainLoop::wake();
 }
 
 }  // namespace
@@ -45,10 +54,10 @@ void DesktopChannelSdk::loginWithLastUser()
     }
     switch (outcome) {
     case LoginOutcome::Success:
-        state().pending.push_back([token](DesktopChannelSdkDelegate* d) { d->loginSucceeded(token); });
+        wakeAndQueue([token](DesktopChannelSdkDelegate* d) { d->loginSucceeded(token); });
         break;
     case LoginOutcome::SecondSuccess:
-        state().pending.push_back([token](DesktopChannelSdkDelegate* d) { d->loginSucceededAgain(token); });
+        wakeAndQueue([token](DesktopChannelSdkDelegate* d) { d->loginSucceededAgain(token); });
         break;
     case LoginOutcome::Fail:
     case LoginOutcome::Cancel:
@@ -60,7 +69,7 @@ void DesktopChannelSdk::loginWithLastUser()
 void DesktopChannelSdk::logout()
 {
     state().requests.push_back("logout");
-    state().pending.push_back([](DesktopChannelSdkDelegate* d) { d->loggedOut(); });
+    wakeAndQueue([](DesktopChannelSdkDelegate* d) { d->loggedOut(); });
 }
 
 void DesktopChannelSdk::showUserCenter()

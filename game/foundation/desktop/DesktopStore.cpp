@@ -1,4 +1,5 @@
 #include "game/foundation/desktop/DesktopStore.h"
+#include "game/foundation/desktop/DesktopMainLoop.h"
 
 #include "game/foundation/StorePaymentObserver.h"
 
@@ -6,6 +7,8 @@
 #include <memory>
 
 namespace {
+
+template <typename F> void wakeAndQueue(F&& answer);
 
 struct State {
     StoreProductDelegate* productDelegate = nullptr;
@@ -31,10 +34,16 @@ StorePaymentObserver*& sharedObserver()
 void deliverToObserver(const StoreTransaction& transaction)
 {
     auto copy = std::make_shared<StoreTransaction>(transaction);
-    state().pending.push_back([copy]() {
+    wakeAndQueue([copy]() {
         if (StorePaymentObserver* observer = sharedObserver())
             observer->updatedTransactions({*copy});
     });
+}
+
+template <typename F> void wakeAndQueue(F&& answer)
+{
+    state().pending.push_back(std::forward<F>(answer));
+    DesktopMainLoop::wake();
 }
 
 }  // namespace
@@ -100,7 +109,7 @@ void DesktopStore::requestProductData(const std::vector<std::string>& productIds
         for (const std::string& id : productIds)
             if (product.productId == id)
                 answer.push_back(product);
-    state().pending.push_back([answer]() {
+    wakeAndQueue([answer]() {
         if (state().productDelegate)
             state().productDelegate->productsReceived(answer);
     });
@@ -112,7 +121,7 @@ void DesktopStore::announceCompleted(const StoreTransaction& transaction)
 {
     const std::string productId = transaction.productId;
     const std::string receipt = transaction.receipt;
-    state().pending.push_back([productId, receipt]() {
+    wakeAndQueue([productId, receipt]() {
         if (state().transactionDelegate)
             state().transactionDelegate->transactionCompleted(productId, receipt);
     });
@@ -120,7 +129,7 @@ void DesktopStore::announceCompleted(const StoreTransaction& transaction)
 
 void DesktopStore::announceFailed(const StoreTransaction&)
 {
-    state().pending.push_back([]() {
+    wakeAndQueue([]() {
         if (state().transactionDelegate)
             state().transactionDelegate->transactionFailed();
     });
@@ -128,7 +137,7 @@ void DesktopStore::announceFailed(const StoreTransaction&)
 
 void DesktopStore::announceRestored(const StoreTransaction&)
 {
-    state().pending.push_back([]() {
+    wakeAndQueue([]() {
         if (state().transactionDelegate)
             state().transactionDelegate->transactionRestored();
     });

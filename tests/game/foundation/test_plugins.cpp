@@ -8,6 +8,7 @@
 #include "game/foundation/ProtocolIAP.h"
 #include "game/foundation/desktop/DesktopAnalytics.h"
 #include "game/foundation/desktop/DesktopChannelSdk.h"
+#include "support/scene_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,30 @@ TEST(DynamicFacebookPlugin, ReportsNothing)
     DesktopChannelSdk::deliverPending();
     EXPECT_TRUE(listener.logins.empty());
     facebook->setLoginResultListener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// With a running director the client's answers arrive at the next frame,
+// without anyone delivering them by hand.
+class ChannelOnTheMainLoop : public vmtest::SceneTest { };
+
+TEST_F(ChannelOnTheMainLoop, LoginAnswersAtTheNextFrame)
+{
+    auto* channel = dynamic_cast<ProtocolDynamic*>(manager()->getPlugin("DynamicBRISKOLT"));
+    ASSERT_NE(channel, nullptr);
+    DesktopChannelSdk::reset();
+    LoginRecorder listener;
+    channel->setLoginResultListener(&listener);
+    DesktopChannelSdk::scriptLogin(DesktopChannelSdk::LoginOutcome::Success, "frame-token");
+    channel->login();
+    EXPECT_TRUE(listener.logins.empty());
+    frame();
+    ASSERT_EQ(listener.logins.size(), 1u);
+    EXPECT_EQ(std::get<3>(listener.logins[0]), "frame-token");
+    channel->setLoginResultListener(nullptr);
 }
 
 }  // namespace
