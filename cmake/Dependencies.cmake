@@ -5,7 +5,7 @@ find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(VMDEP REQUIRED IMPORTED_TARGET
-  sdl2 SDL2_mixer egl glesv2 freetype2 fontconfig libpng libjpeg libtiff-4 libxml-2.0 lua5.1)
+  sdl2 SDL2_mixer egl glesv2 freetype2 fontconfig libpng libjpeg libtiff-4 libxml-2.0 lua5.1 uuid)
 
 find_path(TOLUA_INCLUDE_DIR tolua++.h PATH_SUFFIXES lua5.1)
 find_library(TOLUA_LIBRARY NAMES tolua++5.1 tolua++)

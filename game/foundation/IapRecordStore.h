@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Completed purchases that the game server has not accepted yet, kept in the
+// user defaults: "iap_cnt" (one more than the highest slot ever written),
+// "iap_rec<n>" (the receipt as Base64 text) and "iap_pid<n>" (the product
+// id). A slot is free when its receipt is empty and pending when its product
+// id is not. Every change is flushed at once.
+
+// Writes the record to the lowest free slot and returns its index (-1 when
+// the store cannot be written).
+int storeIapRecord(const std::string& receipt, const std::string& productId);
+// The oldest pending slot and its record, or -1 (outputs untouched). A slot
+// whose record is damaged (no receipt, or a receipt that is not Base64) is
+// cleared with a log line and skipped.
+int findPendingIapRecord(std::string& receipt, std::string& productId);
+void loadIapRecord(int index, std::string& receipt, std::string& productId);
+// Clears the slot and returns the product id it held.
+std::string removeIapRecord(int index);
+
+// The most slots the store looks at: a count beyond it is damage, not purchases.
+constexpr int kMaxIapRecords = 1024;
