@@ -34,7 +34,13 @@ long localTime(const std::string& text)
 bool DatModule::isEventOpen(const std::string& id)
 {
     const JsonValue& events = _events;
-    const JsonValue* row = getRowById(events["event"]["base"], id);
+    const JsonValue* row = nullptr;
+    for (const JsonValue& candidate : events["event"]["base"].arrayOrEmpty()) {
+        if (candidate["id"].stringOrEmpty() == id) {
+            row = &candidate;
+            break;
+        }
+    }
     if (!row)
         return false;
     const JsonValue& isOpen = (*row)["isOpen"];
@@ -66,9 +72,11 @@ int DatModule::getCorpPower()
         const std::string uid = player["corp"][std::to_string(slot)].stringOrEmpty();
         if (uid.empty())
             continue;
+        // A slot naming a samurai the player or the table does not have adds
+        // no strength (an empty id would match a row without one).
         const JsonValue& samurai = player["samuri"][uid];
-        const JsonValue* row = getRowById(samuraiRows, samurai["sid"].stringOrEmpty());
-        // A samurai the table does not know adds no strength.
+        const std::string sid = samurai["sid"].stringOrEmpty();
+        const JsonValue* row = sid.empty() ? nullptr : getRowById(samuraiRows, sid);
         if (!row)
             continue;
         const int level = samurai["lv"].intOrZero();

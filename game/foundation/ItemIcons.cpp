@@ -49,7 +49,7 @@ CCSprite* buildIcon(const std::string& itemId)
 {
     engine::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kSheet);
     const JsonValue& items = DatModule::sharedDatModule()->_itemBase;
-    const JsonValue* row = getRowById(items["base"]["base"], itemId);
+    const JsonValue* row = itemId.empty() ? nullptr : getRowById(items["base"]["base"], itemId);
     if (!row) {
         engine::CCConsoleLog("No item %s for an icon", itemId.c_str());
         return nullptr;

@@ -20,17 +20,23 @@ const JsonValue& player()
     return data()->_userDataServer;
 }
 
+// An empty id names no row: it would match every row without an id.
+const JsonValue* rowOf(const JsonValue& rows, const std::string& id)
+{
+    return id.empty() ? nullptr : getRowById(rows, id);
+}
+
 const JsonValue* markRow(const std::string& mark)
 {
     const JsonValue& marks = data()->_markList;
-    return getRowById(marks["base"]["mark"], mark);
+    return rowOf(marks["base"]["mark"], mark);
 }
 
 // The row `id` of a table's ["base"]["base"] rows, or a null value.
 const JsonValue& baseRow(const JsonValue& table, const std::string& id)
 {
     static const JsonValue kNull;
-    const JsonValue* row = getRowById(table["base"]["base"], id);
+    const JsonValue* row = rowOf(table["base"]["base"], id);
     return row ? *row : kNull;
 }
 
