@@ -5,6 +5,8 @@
 
 #include <string>
 
+class NetModule;
+
 // The game's one data object: every static data table as a JSON document, the
 // string table, the castle-town and story tables, the login replies, the
 // player's server data and the reply caches that several screens share.
@@ -80,6 +82,48 @@ public:
 
     // The most messages the player's list keeps.
     static constexpr std::size_t kMaxMessages = 100;
+
+    // --- Message, broadcast and player-info texts ---
+
+    // The text a message or broadcast shows: a content that is a text as it
+    // is; an object {"id": template id, key: value, ...} fills the template's
+    // "%key" markers with its values (an integer "id" is turned into its
+    // decimal text in the caller's value). Templates are data, never formats.
+    std::string formatMessageText(JsonBox::JsonValue& content);
+    std::string formatBroadcastText(JsonBox::JsonValue& content);
+    // The player-info table's text of `id`; "" when no row has it.
+    std::string getPlayerInfoText(const std::string& id);
+
+    // --- Event windows, formation strength and open instances ---
+
+    // Whether the weekly event `id` is open now: switched on, within this
+    // week's window on the device's clock, and its end still ahead on the
+    // server's clock.
+    bool isEventOpen(const std::string& id);
+    // Strength of the player's formation: per placed samurai
+    // (level x 10 - 10) x rarity + 100.
+    int getCorpPower();
+    // True when a pending instance attack has fewer than two teams sent.
+    bool hasIncompleteInstance();
+
+    // --- Reward poller, login record and analytics reports ---
+
+    void startPushRewardCheck();
+    void stopPushRewardCheck();
+    bool isPushRewardCheckRunning();
+    // The poller's timer: posts "PUSH_REWARD" / "PUSH_REWARD_INVALID" as the
+    // reward window opens and closes, and asks for the next window once it
+    // has ended. The argument is not read.
+    void checkPushReward(float elapsed);
+    void onCurrentNotificationResponse(NetModule* module, JsonBox::JsonValue& reply);
+    // True when the player's account verification is still pending.
+    bool isNotificationUnverified();
+    void recordLogin();
+    // Reports the online time since recordLogin; returns it in milliseconds,
+    // 0 when nothing was reported.
+    int trackOnlineDuration();
+    void trackPurchase(const JsonBox::JsonValue& attributes);
+    int getCurrentServerId();
 
     // --- Tables and state, read by the screens directly ---
     JsonBox::JsonValue _style;

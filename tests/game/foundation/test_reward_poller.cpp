@@ -1,0 +1,434 @@
+// The reward poller driven by a stepped scheduler on a set clock, asking the
+// in-process development server for new windows; the login record with its
+// online-time report and the purchase report reaching a recording analytics.
+#include "game/foundation/DatModule.h"
+
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCClock.h"
+#include "engine/base/CCNotificationCenter.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/scene/CCScene.h"
+#include "engine/scene/CCScheduler.h"
+#include "game/foundation/AnalyticsReports.h"
+#include "game/foundation/NetModule.h"
+#include "game/foundation/TimeFormats.h"
+#include "support/scene_fixture.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/fixtures/Fixtures.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using engine::CCObject;
+using engine::extension::CCHttpClient;
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr long kStart = 1700000000;
+
+size_t collect(char* data, size_t size, size_t n, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+JsonValue postForm(const std::string& url, const std::string& body)
+{
+    std::string reply;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return JsonValue::parseString(reply);
+}
+
+// Hears the poller's notifications, with the tick they came on.
+class Listener : public CCObject {
+public:
+    Listener()
+    {
+        engine::CCNotificationCenter* center = engine::CCNotificationCenter::sharedNotificationCenter();
+        center->registerObserver(this, CC_NOTIFICATION_HANDLER(Listener::onReward), "PUSH_REWARD", nullptr);
+        center->registerObserver(
+            this, CC_NOTIFICATION_HANDLER(Listener::onInvalid), "PUSH_REWARD_INVALID", nullptr);
+    }
+    ~Listener() override
+    {
+        engine::CCNotificationCenter* center = engine::CCNotificationCenter::sharedNotificationCenter();
+        center->unregisterObserver(this, "PUSH_REWARD");
+        center->unregisterObserver(this, "PUSH_REWARD_INVALID");
+    }
+    void onReward(CCObject*) { heard.emplace_back(tick, "PUSH_REWARD"); }
+    void onInvalid(CCObject*) { heard.emplace_back(tick, "PUSH_REWARD_INVALID"); }
+
+    int tick = 0;
+    std::vector<std::pair<int, std::string>> heard;
+};
+
+class RecordingAnalytics : public AnalyticsReports {
+public:
+    struct Event {
+        std::string id;
+        int duration;
+        std::map<std::string, std::string> attributes;
+    };
+    void trackEvent(const std::string& id, const std::map<std::string, std::string>& attributes) override
+    {
+        events.push_back({id, -1, attributes});
+    }
+    void trackEventWithDuration(
+        const std::string& id, int duration, const std::map<std::string, std::string>& attributes) override
+    {
+        events.push_back({id, duration, attributes});
+    }
+    std::vector<Event> events;
+};
+
+int g_badgeClears = 0;
+void countBadgeClear()
+{
+    ++g_badgeClears;
+}
+
+class RewardPollerTest : public vmtest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        director->runWithScene(engine::CCScene::create());
+        frame();
+        engine::CCFileUtilsDesktop::setResourceRoot(dir.file("res"));
+
+        devserver::DevServerOptions options;
+        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.logSink = [](const std::string&) {};
+        server.reset(new devserver::DevServer(options));
+        // Answers with the window the test chooses for each request.
+        server->handlers().add("notification.get_current_notification", [this](devserver::GatewayContext&) {
+            const int n = requests++;
+            std::lock_guard<std::mutex> lock(replyMutex);
+            return n < static_cast<int>(replies.size()) ? replies[n] : replies.back();
+        });
+        ASSERT_TRUE(server->start());
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        CCHttpClient::sharedHttpClient()->setConnectTimeout(10);
+        CCHttpClient::sharedHttpClient()->setTransferTimeout(20);
+        NetModule::create(nullptr, 1);
+        listener = new Listener;
+        g_badgeClears = 0;
+        setBadgeClearer(countBadgeClear);
+    }
+
+    void TearDown() override
+    {
+        DatModule::sharedDatModule()->stopPushRewardCheck();
+        deliver();
+        setBadgeClearer(nullptr);
+        if (listener)
+            listener->release();
+        if (server)
+            server->stop();
+        engine::CCClock::useSystemTime();
+        DatModule::purgeSharedDatModule();
+        engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        engine::CCFileUtils::purgeSharedFileUtils();
+        engine::CCFileUtilsDesktop::setResourceRoot("");
+        SceneTest::TearDown();
+    }
+
+    void logIn()
+    {
+        DatModule* data = DatModule::sharedDatModule();
+        data->_loginData = postForm(server->baseUrl() + "/account/login.php",
+            "email=tester%40example.com&password=secret1&mac=dev1&platform=appstore&machine=pc&idfa=0"
+            "&from_third_platform=0");
+        ASSERT_EQ(data->_loginData["result"].intOrZero(), 1);
+        data->_currentServerIndex = 0;
+        data->_currentServer = data->_loginData["data"]["game_server"][0];
+        const std::string body =
+            "select_token=" + NetModule::urlEncode(data->_currentServer["select_token"].stringOrEmpty()) +
+            "&sns_url=" + NetModule::urlEncode(data->_loginData["data"]["sns_url"].stringOrEmpty()) +
+            "&player_data=" + NetModule::urlEncode(data->_loginData["data"]["player_data"].toCompactString());
+        data->_serverLoginData = postForm(data->_currentServer["game_base_url"].stringOrEmpty(), body);
+        ASSERT_EQ(data->_serverLoginData["result"].intOrZero(), 1);
+        // The server's clock is the device's.
+        data->_serverLoginData["time_diff"] = 0;
+    }
+
+    static JsonValue window(long start, long end, int result = 1)
+    {
+        JsonValue data;
+        data["result"] = result;
+        data["base_data"]["notification"]["start_time"] = static_cast<int>(start);
+        data["base_data"]["notification"]["end_time"] = static_cast<int>(end);
+        return data;
+    }
+
+    void setReplies(std::vector<JsonValue> list)
+    {
+        std::lock_guard<std::mutex> lock(replyMutex);
+        replies = std::move(list);
+    }
+
+    // Starts the poller at second 0; the scheduler's first step only starts
+    // its timer.
+    void start()
+    {
+        engine::CCClock::set(kStart, 0);
+        DatModule::sharedDatModule()->startPushRewardCheck();
+        director->getScheduler()->update(0.0f);
+    }
+
+    // Hands out every finished reply.
+    void deliver()
+    {
+        while (CCHttpClient::pendingCount() > 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (CCHttpClient::readyResponseCount() == 0) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                    << "the worker never finished a transfer";
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            director->getScheduler()->update(0.0f);
+        }
+    }
+
+    // Seconds 1 to `last` of the clock, one scheduler step each; the ticks
+    // on which a request went out are recorded.
+    void runUntil(int last)
+    {
+        for (int second = listener->tick + 1; second <= last; ++second) {
+            listener->tick = second;
+            engine::CCClock::set(kStart + second, 0);
+            director->getScheduler()->update(1.0f);
+            if (CCHttpClient::pendingCount() > 0) {
+                asked.push_back(second);
+                ASSERT_NO_FATAL_FAILURE(deliver());
+            }
+        }
+    }
+
+    fixtures::TempDir dir;
+    std::unique_ptr<devserver::DevServer> server;
+    std::atomic<int> requests {0};
+    std::mutex replyMutex;
+    std::vector<JsonValue> replies;
+    Listener* listener = nullptr;
+    std::vector<int> asked;
+};
+
+using Heard = std::vector<std::pair<int, std::string>>;
+
+TEST_F(RewardPollerTest, WindowOpensClosesAndTheNextIsAskedFor)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    data->_userDataServer["notification"] = window(kStart + 10, kStart + 70)["base_data"]["notification"];
+    // The first two replies bring no new window (the second with a message
+    // and a broadcast); the third moves it ahead.
+    JsonValue second = window(kStart + 10, kStart + 70);
+    second["new_messages"] = JsonValue::parseString(R"([{"id":"m1"}])");
+    second["new_broadcast"] = JsonValue::parseString(R"([{"id":"b1"}])");
+    setReplies({window(kStart + 10, kStart + 70), second, window(kStart + 300, kStart + 400)});
+
+    start();
+    EXPECT_TRUE(data->isPushRewardCheckRunning());
+    EXPECT_EQ(g_badgeClears, 1);
+    ASSERT_NO_FATAL_FAILURE(runUntil(305));
+
+    EXPECT_EQ(listener->heard,
+        (Heard {{1, "PUSH_REWARD_INVALID"}, {10, "PUSH_REWARD"}, {70, "PUSH_REWARD_INVALID"},
+            {300, "PUSH_REWARD"}}));
+    // At once after the end, 61 ticks later, then every 60 until a reply
+    // brings a window that has not ended.
+    EXPECT_EQ(asked, (std::vector<int> {70, 131, 191}));
+    EXPECT_EQ(requests.load(), 3);
+    EXPECT_EQ(server->gatewayBodies().size(), 3u);
+    EXPECT_EQ(data->_userDataServer["notification"]["start_time"].intOrZero(), kStart + 300);
+    EXPECT_EQ(data->_userDataServer["messages"][0]["id"].stringOrEmpty(), "m1");
+    EXPECT_EQ(data->_broadcastList[0]["id"].stringOrEmpty(), "b1");
+
+    // Stopped: no more ticks; the flags keep their values.
+    data->stopPushRewardCheck();
+    EXPECT_FALSE(data->isPushRewardCheckRunning());
+    ASSERT_NO_FATAL_FAILURE(runUntil(420));
+    EXPECT_EQ(listener->heard.size(), 4u);
+    EXPECT_TRUE(data->_pushRewardPosted);
+}
+
+TEST_F(RewardPollerTest, EndedWindowsAndFailedRepliesKeepAsking)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    // No window at all reads as one that ended at time 0; "result" 0 merges
+    // nothing.
+    JsonValue refused = window(kStart + 500, kStart + 600, 0);
+    refused["new_messages"] = JsonValue::parseString(R"([{"id":"m2"}])");
+    setReplies({refused});
+    start();
+    ASSERT_NO_FATAL_FAILURE(runUntil(130));
+    EXPECT_EQ(listener->heard, (Heard {{1, "PUSH_REWARD_INVALID"}}));
+    EXPECT_EQ(asked, (std::vector<int> {1, 62, 122}));
+    EXPECT_FALSE(data->_userDataServer.hasMember("notification"));
+    EXPECT_EQ(data->_userDataServer["messages"].size(), 3u);  // messages are taken in any case
+}
+
+TEST_F(RewardPollerTest, ARebuiltModuleTakesTheReply)
+{
+    DatModule* first = DatModule::sharedDatModule();
+    first->_userDataServer["notification"] = window(kStart - 100, kStart - 50)["base_data"]["notification"];
+    setReplies({window(kStart + 100, kStart + 200)});
+    engine::CCClock::set(kStart, 0);
+    first->startPushRewardCheck();
+    director->getScheduler()->update(0.0f);
+    listener->tick = 1;
+    engine::CCClock::set(kStart + 1, 0);
+    director->getScheduler()->update(1.0f);
+    ASSERT_EQ(CCHttpClient::pendingCount(), 1u);
+    first->stopPushRewardCheck();
+    // The reload lets go of the module before the reply comes back.
+    DatModule::purgeSharedDatModule();
+    DatModule* fresh = DatModule::sharedDatModule();
+    fresh->_userDataServer["user"]["uid"] = "10001";
+    ASSERT_NO_FATAL_FAILURE(deliver());
+    EXPECT_EQ(fresh->_userDataServer["notification"]["start_time"].intOrZero(), kStart + 100);
+    EXPECT_FALSE(fresh->_pushRewardPosted);
+    EXPECT_FALSE(fresh->_pushRewardInvalidPosted);
+}
+
+// --- Login record and reports: no server involved ---
+
+class LoginRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DatModule::purgeSharedDatModule();
+        data = DatModule::sharedDatModule();
+        data->_loginData =
+            JsonValue::parseString(R"({"data":{"game_server":[{"server_id":1},{"server_id":7}]}})");
+        data->_currentServerIndex = 1;
+        data->_userDataServer["user"]["uid"] = "10001";
+        setAnalyticsReports(&analytics);
+        engine::CCClock::set(kStart, 0);
+    }
+    void TearDown() override
+    {
+        setAnalyticsReports(nullptr);
+        engine::CCClock::useSystemTime();
+        DatModule::purgeSharedDatModule();
+        engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+
+    DatModule* data = nullptr;
+    RecordingAnalytics analytics;
+};
+
+TEST_F(LoginRecordTest, OnlineTimeIsReportedOncePerLogin)
+{
+    // A fresh module is blocked until the player's data has come.
+    data->recordLogin();
+    EXPECT_EQ(data->trackOnlineDuration(), 0);
+    EXPECT_TRUE(analytics.events.empty());
+
+    data->_loginRecordBlocked = false;
+    data->recordLogin();
+    engine::CCClock::set(kStart + 30, 0);
+    data->recordLogin();  // already open: the first login time stands
+    engine::CCClock::set(kStart + 90, 0);
+    EXPECT_EQ(data->trackOnlineDuration(), 90000);
+    EXPECT_EQ(data->trackOnlineDuration(), 0);
+    ASSERT_EQ(analytics.events.size(), 1u);
+    const RecordingAnalytics::Event& online = analytics.events[0];
+    EXPECT_EQ(online.id, "online");
+    EXPECT_EQ(online.duration, 90000);
+    const std::map<std::string, std::string> expected {
+        {"svr", "7"},
+        {"uid", "10001"},
+        {"login", formatDateTime(kStart)},
+        {"logingmt", std::to_string(kStart)},
+        {"online", "90000"},
+        {"onlinegmt", std::to_string(kStart + 90)},
+        {"duration", "90000"},
+    };
+    EXPECT_EQ(online.attributes, expected);
+    EXPECT_TRUE(data->_loginRecord.holdsNull());
+    EXPECT_FALSE(data->_loginRecorded);
+
+    // Back in the foreground: a new record.
+    engine::CCClock::set(kStart + 1000, 0);
+    data->recordLogin();
+    engine::CCClock::set(kStart + 1002, 0);
+    EXPECT_EQ(data->trackOnlineDuration(), 2000);
+    EXPECT_EQ(analytics.events.size(), 2u);
+}
+
+TEST_F(LoginRecordTest, WithoutAnalyticsTheRecordIsClosedSilently)
+{
+    setAnalyticsReports(nullptr);
+    data->_loginRecordBlocked = false;
+    data->recordLogin();
+    engine::CCClock::set(kStart + 90, 0);
+    EXPECT_EQ(data->trackOnlineDuration(), 0);
+    EXPECT_FALSE(data->_loginRecorded);
+    EXPECT_EQ(data->_loginRecord["logingmt"].stringOrEmpty(), std::to_string(kStart));
+    data->trackPurchase(JsonValue::parseString(R"({"date":"2026-12-12"})"));
+    EXPECT_TRUE(analytics.events.empty());
+
+    // A session longer than a report can hold is cut, not wrapped.
+    setAnalyticsReports(&analytics);
+    data->recordLogin();
+    engine::CCClock::set(kStart + 90 + 40 * 86400, 0);
+    EXPECT_EQ(data->trackOnlineDuration(), 2147483647);
+}
+
+TEST_F(LoginRecordTest, PurchasesVerificationAndServerId)
+{
+    data->trackPurchase(
+        JsonValue::parseString(R"({"date":"2026-12-12","time":"10:00:00","pid":"p%s1","count":5})"));
+    ASSERT_EQ(analytics.events.size(), 1u);
+    EXPECT_EQ(analytics.events[0].id, "purchase");
+    const std::map<std::string, std::string> expected {
+        {"date", "2026-12-12"}, {"time", "10:00:00"}, {"pid", "p%s1"}, {"count", ""}};
+    EXPECT_EQ(analytics.events[0].attributes, expected);
+
+    const struct {
+        const char* player;
+        bool unverified;
+    } cases[] = {
+        {R"({"verify_notification":{"result":1}})", false},
+        {R"({"verify_notification":{"result":0}})", true},
+        {R"({"verify_notification":{"result":"1"}})", true},
+        {R"({})", true},
+    };
+    for (const auto& c : cases) {
+        data->_userDataServer = JsonValue::parseString(c.player);
+        EXPECT_EQ(data->isNotificationUnverified(), c.unverified) << c.player;
+    }
+
+    EXPECT_EQ(data->getCurrentServerId(), 7);
+    data->_currentServerIndex = 0;
+    EXPECT_EQ(data->getCurrentServerId(), 1);
+    for (int index : {2, -1}) {
+        data->_currentServerIndex = index;
+        EXPECT_EQ(data->getCurrentServerId(), 0) << index;
+    }
+}
+
+}  // namespace
