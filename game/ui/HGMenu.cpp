@@ -264,5 +264,9 @@ void HGMenu::onSceneExit()
     }
     if (delayTouch)
         unscheduleTimer(CC_TIMER_HANDLER(HGMenu::delayTick));
+    // Once off the scene the menu hears no end of the touch: a node it
+    // carries would stay stranded on the scene, out of every slot.
+    if (m_draggedNode)
+        settleDrag(nullptr);
     CCMenu::onSceneExit();
 }

@@ -225,6 +225,23 @@ TEST_F(DropTest, ANodeIsCarriedToTheSlotThatTakesIt)
     }
 }
 
+TEST_F(DropTest, AMenuLeavingMidDragPutsTheNodeBack)
+{
+    makeSlots(true, true);
+    CCNode* menuOfSource = source->getParent();
+    menuOfSource->retain();
+    touch(kCCTouchBegan, 130, 130);
+    touch(kCCTouchMoved, 200, 130);
+    ASSERT_EQ(node->getParent(), director->getRunningScene());
+    menuOfSource->removeFromParentAndCleanup(true);
+    EXPECT_EQ(source->getDraggable(), node);
+    EXPECT_EQ(node->getParent(), source);
+    EXPECT_POINT(node->getPosition(), 30, 30);
+    touch(kCCTouchEnded, 330, 130);
+    EXPECT_EQ(target->getDraggable(), nullptr);
+    menuOfSource->release();
+}
+
 TEST_F(DropTest, SlotsTellChangesAsTheirNodeComesAndGoes)
 {
     makeSlots(false, true);
