@@ -4,41 +4,71 @@
 #include "engine/platform/SimpleAudioEngine.h"
 #include "game/foundation/DatModule.h"
 
+namespace {
+
+SndModule*& instance()
+{
+    static SndModule* module = nullptr;
+    return module;
+}
+
+}  // namespace
+
 SndModule* SndModule::sharedSndModule()
 {
-    static SndModule* module = [] {
-        SndModule* made = new SndModule();
-        engine::CCUserDefault* defaults = engine::CCUserDefault::sharedUserDefault();
-        engine::SimpleAudioEngine* audio = engine::SimpleAudioEngine::sharedEngine();
-        audio->setBackgroundMusicVolume(defaults->getFloatForKey("background_music_volumn", 1.0f));
-        audio->setEffectsVolume(defaults->getFloatForKey("effect_volumn", 1.0f));
-        return made;
-    }();
-    return module;
+    if (!instance()) {
+        instance() = new SndModule();
+        instance()->applySavedVolumes();
+    }
+    return instance();
+}
+
+void SndModule::purgeSharedSndModule()
+{
+    if (instance()) {
+        instance()->release();
+        instance() = nullptr;
+    }
+}
+
+SndModule::~SndModule() = default;
+
+void SndModule::applySavedVolumes()
+{
+    float music = 1.0f;
+    float effects = 1.0f;
+    if (engine::CCUserDefault* defaults = engine::CCUserDefault::sharedUserDefault()) {
+        music = defaults->getFloatForKey("background_music_volumn", 1.0f);
+        effects = defaults->getFloatForKey("effect_volumn", 1.0f);
+    }
+    engine::SimpleAudioEngine::sharedEngine()->setBackgroundMusicVolume(music);
+    engine::SimpleAudioEngine::sharedEngine()->setEffectsVolume(effects);
 }
 
 void SndModule::loadSoundTable()
 {
-    DatModule::readJsonFile("json/sound.json", m_soundTable);
+    DatModule::readJsonFile("json/sound.json", _soundTable);
 }
 
-std::string SndModule::fileOf(const char* kind, const std::string& name)
+std::string SndModule::fileFor(const char* group, const std::string& name)
 {
-    return m_soundTable["base"]["base"][kind][name].stringOrEmpty();
+    // Member access as the rest of the game does it: a missing name leaves a
+    // null member behind, which reads as no file.
+    return _soundTable["base"]["base"][group][name].stringOrEmpty();
 }
 
 void SndModule::playBackgroundMusic(const std::string& name, bool loop, bool force)
 {
-    if (!force && name == m_currentMusic)
+    if (!force && name == _currentMusic)
         return;
-    m_currentMusic = name;
-    engine::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(
-        fileOf("background_music", name).c_str(), loop);
+    _currentMusic = name;
+    const std::string file = fileFor("background_music", name);
+    engine::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(file.c_str(), loop);
 }
 
 unsigned int SndModule::playEffect(const std::string& name)
 {
-    m_lastEffectId =
-        engine::SimpleAudioEngine::sharedEngine()->playEffect(fileOf("effect", name).c_str(), false);
-    return m_lastEffectId;
+    const std::string file = fileFor("effect", name);
+    _lastEffectId = engine::SimpleAudioEngine::sharedEngine()->playEffect(file.c_str(), false);
+    return _lastEffectId;
 }

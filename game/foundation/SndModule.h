@@ -1,30 +1,38 @@
 #pragma once
 
-#include <string>
-
 #include "engine/base/CCObject.h"
 #include "game/foundation/json/JsonBox.h"
 
-// The game's sounds by name: one looping background music per screen and
-// short effects, their files looked up in "json/sound.json" and played
-// through the engine's audio front at the volumes the player saved.
+#include <string>
+
+// Plays the game's sounds by name: one looping background music per screen
+// and short effects. "json/sound.json" maps the names to files
+// ("base"."base"."background_music" and "base"."base"."effect"); the volumes
+// the player saved are applied when the module is first used.
 class SndModule : public engine::CCObject {
 public:
-    // Made on first use, when the saved volumes are applied.
     static SndModule* sharedSndModule();
+    // Drops the module so that the next sharedSndModule() starts afresh and
+    // applies the saved volumes again (the game never does; tests do).
+    static void purgeSharedSndModule();
 
-    // Reads "json/sound.json"; a failed read leaves the table null.
+    ~SndModule() override;
+
     void loadSoundTable();
-    // Does nothing when `name` already plays and `force` is false.
+    // Without force, the music already current keeps playing untouched.
     void playBackgroundMusic(const std::string& name, bool loop, bool force);
-    // A name the table lacks plays the empty path.
     unsigned int playEffect(const std::string& name);
+
+    unsigned int getLastEffectId() const { return _lastEffectId; }
+    const std::string& getCurrentMusic() const { return _currentMusic; }
+    const JsonBox::JsonValue& getSoundTable() const { return _soundTable; }
 
 private:
     SndModule() = default;
-    std::string fileOf(const char* kind, const std::string& name);
+    void applySavedVolumes();
+    std::string fileFor(const char* group, const std::string& name);
 
-    unsigned int m_lastEffectId = 0;
-    std::string m_currentMusic;
-    JsonBox::JsonValue m_soundTable;
+    unsigned int _lastEffectId = 0;
+    std::string _currentMusic;
+    JsonBox::JsonValue _soundTable;
 };

@@ -9,11 +9,13 @@
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/foundation/SndModule.h"
 #include "game/ui/NUIAlert.h"
 #include "game/ui/NUIAlertView.h"
 #include "game/ui/NUITextBox.h"
 #include "game/ui/PanelLoading.h"
 #include "game/ui/panel_test.h"
+#include "tools/fixtures/Audio.h"
 
 using namespace engine;
 
@@ -51,8 +53,27 @@ protected:
         useWindow(CCDevice::padProfile(), 1024, 768, 1.0f);
         writePanel("alert.ccbi", description("alert.json"));
         writePanel("alert_view.ccbi", description("alert_view.json"));
+        // The click is a short tone, so a played click has an effect id.
+        ASSERT_TRUE(fixtures::writeFile(dir.file("click.wav"), fixtures::wavBytes(fixtures::sineTone(200))));
+        ASSERT_TRUE(fixtures::writeFile(dir.file("json/sound.json"),
+            std::string(R"({"base": {"base": {"effect": {"sfx_click": ")") + dir.file("click.wav") +
+                "\"}}}}"));
+        freshSound();
         run(nullptr);
     }
+    void TearDown() override
+    {
+        SndModule::purgeSharedSndModule();
+        PanelTest::TearDown();
+    }
+
+    // A sound module that has played nothing yet.
+    static void freshSound()
+    {
+        SndModule::purgeSharedSndModule();
+        SndModule::sharedSndModule()->loadSoundTable();
+    }
+    static bool clicked() { return SndModule::sharedSndModule()->getLastEffectId() != 0; }
 
     // Shows a box on the running scene as the game does (z order = tag).
     void show(CCNode* box, int tag = 1001) { director->getRunningScene()->addChild(box, tag, tag); }
@@ -98,7 +119,9 @@ TEST_F(MessageBoxes, AlertShowsCentredCallsBackThenCloses)
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(showing());
 
+    EXPECT_FALSE(clicked());
     tap(button);
+    EXPECT_TRUE(clicked());
     EXPECT_EQ(heard, std::vector<std::string> {"owner ok"});
     EXPECT_EQ(answer.lastBox, alert);
     EXPECT_TRUE(answer.wasOnParent);
@@ -111,6 +134,7 @@ TEST_F(MessageBoxes, AlertWithoutCallbackClosesOnOk)
     ASSERT_NE(alert, nullptr) << allLines();
     show(alert, 126);
     tap(centreOf(alert->getMenuItemButtonOK()));
+    EXPECT_TRUE(clicked());
     EXPECT_FALSE(showing(126));
     frame();
 }
@@ -132,6 +156,7 @@ TEST_F(MessageBoxes, AlertViewButtonsCallTheirOwnHandlerThenClose)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         heard.clear();
+        freshSound();
         NUIAlertView* view = NUIAlertView::createWithText(nullptr, "Leave the battle?", nullptr, nullptr);
         ASSERT_NE(view, nullptr) << allLines();
         Answer first(&heard, "first");
@@ -145,6 +170,8 @@ TEST_F(MessageBoxes, AlertViewButtonsCallTheirOwnHandlerThenClose)
         ASSERT_EQ(items.size(), 2u);
         tap(centreOf(items[c.ok ? 0 : 1]));
         EXPECT_EQ(heard, std::vector<std::string> {c.expect});
+        // Only OK clicks.
+        EXPECT_EQ(clicked(), c.ok);
         Answer& called = heard.empty() || heard[0].rfind("first", 0) == 0 ? first : second;
         EXPECT_EQ(called.lastBox, view);
         EXPECT_TRUE(called.wasOnParent);
