@@ -10,6 +10,7 @@
 #include <GLES2/gl2.h>
 
 #include "app/desktop/AppDelegate.h"
+#include "app/desktop/AppShell.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCAllocatorTuning.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         AppDelegate app;
+        AppShell::install();
         app.launch();
 
         const bool stepped = headless || options.frames >= 0;
@@ -173,6 +175,7 @@ int main(int argc, char** argv)
         CCDirector* director = CCDirector::sharedDirector();
         director->end();
         director->runFrame();
+        AppShell::uninstall();
     }
 #ifndef VM_ASAN
     // Under the address sanitizer the GL driver is left loaded: unloading it

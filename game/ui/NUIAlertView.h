@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/base/CCHandlers.h"
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCLayer.h"
+
+namespace engine {
+class CCLabelTTF;
+}
+
+// A message with an OK and a cancel button, read from "alert_view.ccbi".
+// Either button calls its callback (when set) with the view, then removes
+// the view from its parent; only OK plays the click.
+class NUIAlertView : public engine::CCLayer,
+                     public engine::extension::CCBSelectorResolver,
+                     public engine::extension::CCBMemberVariableAssigner,
+                     public engine::extension::CCNodeLoaderListener {
+public:
+    ~NUIAlertView() override;
+
+    static NUIAlertView* create();
+    // Loaded with the message laid out in the text area; not centred (the
+    // caller does that). Null button texts keep the layout's own labels.
+    // Null when the layout file cannot be read or its root is not a view.
+    static NUIAlertView* createWithText(
+        engine::CCObject* owner, const char* message, const char* okText, const char* cancelText);
+
+    // Not retained: the targets must outlive the view.
+    void setOkCallback(engine::CCObject* target, engine::CCMenuHandler handler);
+    void setCancelCallback(engine::CCObject* target, engine::CCMenuHandler handler);
+
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    engine::extension::ControlHandler resolveControlSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    // The message is laid out once, by createWithText.
+    virtual void setText(const char* text);
+    virtual void setButtonTexts(const char* okText, const char* cancelText);
+
+    void onButtonOk(engine::CCObject* sender);
+    void onButtonCancel(engine::CCObject* sender);
+
+    engine::CCNode* getTextContents() const { return _textContents; }
+    engine::CCLabelTTF* getLabelOk() const { return _labelOk; }
+    engine::CCLabelTTF* getLabelNo() const { return _labelNo; }
+
+private:
+    void layOutMessage(const char* message);
+    // Calls the handler when set, then leaves the parent.
+    void close(engine::CCObject* target, engine::CCMenuHandler handler);
+
+    engine::CCNode* _textContents = nullptr;
+    engine::CCLabelTTF* _labelOk = nullptr;
+    engine::CCLabelTTF* _labelNo = nullptr;
+    engine::CCObject* _okTarget = nullptr;
+    engine::CCMenuHandler _okHandler = nullptr;
+    engine::CCObject* _cancelTarget = nullptr;
+    engine::CCMenuHandler _cancelHandler = nullptr;
+};
+
+class NUIAlertViewLoader : public engine::extension::CCLayerLoader {
+public:
+    static NUIAlertViewLoader* create();
+
+protected:
+    engine::CCNode* createNode(engine::CCNode* parent, engine::extension::CCBReader* reader) override;
+};

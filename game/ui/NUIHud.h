@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "engine/scene/CCLayer.h"
+
+// Base of the scene HUDs: floating notices in the middle of the screen, and
+// the refresh of the player's figures that panels ask for (they find their
+// HUD by walking up their parents) after a successful server reply.
+class NUIHud : public engine::CCLayer {
+public:
+    // The newest notice sits centred; earlier ones stand a line above each
+    // other. Each shows for 4 s and fades out over the next second.
+    virtual void showMessage(const std::string& text);
+    virtual void refreshUserInfo() = 0;
+
+    // The child that holds the notice labels.
+    static const int kMessageStackTag = 1002;
+    static const int kMessageStackZOrder = 10000;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/base/CCGeometry.h"
+
+namespace engine {
+class CCNode;
+class CCObject;
+namespace extension {
+class CCBAnimationManager;
+class CCNodeLoaderLibrary;
+}  // namespace extension
+}  // namespace engine
+
+// Every panel of the game is read from "ccb<language suffix>/<fileName>" with
+// the design size as its container, and placed with centerPanel. The owner
+// receives the file's owner-bound members and handlers; `animationManager`,
+// when not null, receives the file's timelines (not retained). Returns the
+// autoreleased root, or null when the reader fails (it logs why).
+engine::CCNode* loadCCBPanel(const char* fileName, engine::CCObject* owner,
+    engine::extension::CCNodeLoaderLibrary* library,
+    engine::extension::CCBAnimationManager** animationManager);
+
+// Puts a loaded panel so that its design rectangle sits in the middle of the
+// window.
+void centerPanel(engine::CCNode* node);
+
+// The size panels are laid out for: 480 × 320 on a retina phone (its window
+// is counted in points), 960 × 640 everywhere else.
+engine::CCSize panelDesignSize();
