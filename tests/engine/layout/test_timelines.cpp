@@ -275,6 +275,45 @@ TEST_F(TimelineTest, UnknownSequencesAreIgnoredAndTweensMoveBackToLayoutValues)
     EXPECT_STREQ(manager->runningSequence()->name(), "open");
 }
 
+// Replays "idle" once from its own end call, as a looping panel does.
+class Replayer : public Ends {
+public:
+    void sequenceDidComplete(const char* name) override
+    {
+        Ends::sequenceDidComplete(name);
+        if (replays++ == 0)
+            manager->playSequenceNamed(name);
+        stillRunning.push_back(manager->runningSequence() != nullptr);
+    }
+    CCBAnimationManager* manager = nullptr;
+    int replays = 0;
+    std::vector<bool> stillRunning;
+};
+
+TEST_F(TimelineTest, ASequencePlayedFromTheEndCallKeepsRunningAndEndsAgain)
+{
+    CCNode* root = show(kScreen);
+    ASSERT_NE(root, nullptr);
+    Replayer* replayer = new Replayer();
+    replayer->frameCount = &frames;
+    replayer->manager = manager;
+    manager->attachDelegate(replayer);
+    replayer->release();
+
+    manager->playSequenceNamed("idle");
+    step(9);
+    EXPECT_EQ(replayer->heard, std::vector<Ends::End>({{"idle", 9}}));
+    // The replay is the running sequence, not cleared behind the delegate's back.
+    EXPECT_EQ(replayer->stillRunning, std::vector<bool>({true}));
+    ASSERT_NE(manager->runningSequence(), nullptr);
+    EXPECT_STREQ(manager->runningSequence()->name(), "idle");
+    step(9);
+    EXPECT_EQ(replayer->heard, std::vector<Ends::End>({{"idle", 9}, {"idle", 18}}));
+    EXPECT_EQ(manager->runningSequence(), nullptr);
+    step(16);
+    EXPECT_EQ(replayer->heard.size(), 2u);
+}
+
 TEST_F(TimelineTest, EveryEasingTypeShapesTheMove)
 {
     struct Case {
