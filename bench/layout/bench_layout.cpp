@@ -3,6 +3,11 @@
 // loaded again and again, against the same tree built in code through the
 // same classes with the same values. Prints the median load and build times,
 // the load time per node and their ratio (target: load / code <= 1.5).
+//
+// Then a screen of 500 sprites whose timeline moves, fades, tints, turns and
+// scales every one of them with easing, played frame by frame, against the
+// same tree running the same actions built in code. Prints the median frame
+// times (actions stepped, tree drawn) and their ratio (target: <= 1.2).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
+#include "engine/actions/CCActionEase.h"
+#include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCBReader.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenu.h"
@@ -20,8 +30,11 @@
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/kmGL.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
+#include "engine/scene/CCScheduler.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelBMFont.h"
@@ -208,6 +221,159 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+constexpr int kAnimated = 500;
+constexpr int kTimelineRounds = 6;
+constexpr int kFramesPerRound = 60;
+constexpr float kFrameDelta = 1.0f / 60.0f;
+
+CCPoint animatedPosition(int i)
+{
+    return CCPoint(10.0f + (i % 25) * 18.0f, 10.0f + (i / 25) * 15.0f);
+}
+
+// Each sprite: a move out and back (ease-out, then linear), a fade, a tint,
+// a quarter turn and a swell (elastic-out, then back-in) over four seconds.
+std::string animatedSpriteJson(int i)
+{
+    const CCPoint p = animatedPosition(i);
+    const std::string x = num(p.x), y = num(p.y), x2 = num(p.x + 20);
+    return R"({"class": "CCSprite", "timelines": [{"sequence": 0, "properties": [
+        {"name": "position", "type": "Position", "keyframes": [
+          {"time": 0, "easing": "out", "option": 2, "value": [)" +
+        x + ", " + y + R"(]}, {"time": 2, "value": [)" + x2 + ", " + y + R"(]}, {"time": 4, "value": [)" + x +
+        ", " + y + R"(]}]},
+        {"name": "opacity", "type": "Byte", "keyframes": [{"time": 0, "value": 255}, {"time": 4, "value": 128}]},
+        {"name": "color", "type": "Color3", "keyframes": [
+          {"time": 0, "value": [255, 255, 255]}, {"time": 4, "value": [255, 0, 0]}]},
+        {"name": "rotation", "type": "Degrees", "keyframes": [{"time": 0, "value": 0}, {"time": 4, "value": 90}]},
+        {"name": "scale", "type": "ScaleLock", "keyframes": [
+          {"time": 0, "easing": "elasticOut", "option": 0.3, "value": [1, 1]},
+          {"time": 2, "easing": "backIn", "value": [1.5, 1.5]}, {"time": 4, "value": [1, 1]}]}]}],
+      "properties": [
+        {"type": "Position", "name": "position", "value": [)" +
+        x + ", " + y + R"(]},
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["ui.plist", "icon.png"]}]})";
+}
+
+CCNode* buildAnimatedInCode()
+{
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCLayer* root = CCLayer::create();
+    root->setContentSize(CCSize(480, 320));
+    for (int i = 0; i < kAnimated; ++i) {
+        CCSprite* sprite = CCSprite::create();
+        sprite->setPosition(animatedPosition(i));
+        sprite->setDisplayFrame(frames->spriteFrameByName("icon.png"));
+        root->addChild(sprite);
+    }
+    return root;
+}
+
+// The same actions as the timeline, built the way a screen would in code.
+void runActionsInCode(CCNode* root)
+{
+    for (int i = 0; i < kAnimated; ++i) {
+        CCSprite* sprite = static_cast<CCSprite*>(root->getChildren()->objectAtIndex(i));
+        const CCPoint p = animatedPosition(i);
+        sprite->setPosition(p);
+        sprite->setOpacity(255);
+        sprite->setColor(ccc3(255, 255, 255));
+        sprite->setRotation(0);
+        sprite->setScale(1);
+        sprite->runAction(CCSequence::createWithTwoActions(
+            CCEaseOut::create(CCMoveTo::create(2, CCPoint(p.x + 20, p.y)), 2), CCMoveTo::create(2, p)));
+        sprite->runAction(CCFadeTo::create(4, 128));
+        sprite->runAction(CCTintTo::create(4, 255, 0, 0));
+        sprite->runAction(CCRotateTo::create(4, 90));
+        sprite->runAction(
+            CCSequence::createWithTwoActions(CCEaseElasticOut::create(CCScaleTo::create(2, 1.5f, 1.5f), 0.3f),
+                CCEaseBackIn::create(CCScaleTo::create(2, 1, 1))));
+    }
+}
+
+// One frame: the actions stepped, the tree drawn and the drawing finished.
+double timedFrame(CCNode* root)
+{
+    const Clock::time_point start = Clock::now();
+    CCDirector::sharedDirector()->getScheduler()->update(kFrameDelta);
+    glClear(GL_COLOR_BUFFER_BIT);
+    kmGLPushMatrix();
+    root->visit();
+    kmGLPopMatrix();
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return millisecondsSince(start);
+}
+
+// Frame times of the timeline against the same actions in code; false when
+// the screen does not load.
+bool benchTimeline(fixtures::TempDir& dir)
+{
+    std::string json = R"({"sequences": [{"name": "swell", "id": 0, "duration": 4}],
+        "root": {"class": "CCLayer", "properties": [{"type": "Size", "name": "contentSize", "value": [480, 320]}],
+        "children": [)";
+    for (int i = 0; i < kAnimated; ++i)
+        json += (i ? "," : "") + animatedSpriteJson(i);
+    json += "]}}";
+    std::string error;
+    if (!layoutwriter::writeLayoutFile(json, dir.file("timeline.ccbi"), &error)) {
+        std::fprintf(stderr, "layout writer: %s\n", error.c_str());
+        return false;
+    }
+    CCBAnimationManager* manager = nullptr;
+    CCBReader* reader = new CCBReader(CCNodeLoaderLibrary::sharedLoaderLibrary());
+    CCNode* loaded = reader->loadCcbiFile("timeline.ccbi", nullptr, CCSize(480, 320), &manager);
+    if (!loaded || !manager) {
+        std::fprintf(stderr, "the timeline screen did not load\n");
+        return false;
+    }
+    loaded->retain();
+    manager->retain();
+    reader->release();
+    CCNode* coded = buildAnimatedInCode();
+    coded->retain();
+    // On the stage, so their actions run.
+    loaded->onSceneEnter();
+    coded->onSceneEnter();
+    CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+
+    CCActionManager* actions = CCDirector::sharedDirector()->getActionManager();
+    std::vector<double> timelineMs, codeMs;
+    for (int round = 0; round < kTimelineRounds; ++round) {
+        // Alternate, so both meet the same load on the machine; the first
+        // round warms up.
+        manager->playSequenceNamed("swell");
+        for (int frame = 0; frame < kFramesPerRound; ++frame) {
+            const double ms = timedFrame(loaded);
+            if (round > 0)
+                timelineMs.push_back(ms);
+        }
+        actions->removeAllActions();
+        runActionsInCode(coded);
+        for (int frame = 0; frame < kFramesPerRound; ++frame) {
+            const double ms = timedFrame(coded);
+            if (round > 0)
+                codeMs.push_back(ms);
+        }
+        actions->removeAllActions();
+        CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+    const double timeline = median(timelineMs), code = median(codeMs);
+    const double ratio = timeline / code;
+    std::printf(
+        "\ntimeline on %d sprites (5 animated properties each), frame = actions stepped + tree drawn\n",
+        kAnimated);
+    std::printf("%12s %12s %8s\n", "timeline ms", "code ms", "ratio");
+    std::printf("%12.3f %12.3f %8.3f\n", timeline, code, ratio);
+    std::printf("target: timeline / code <= 1.2: %s\n", ratio <= 1.2 ? "met" : "missed");
+    loaded->onSceneExit();
+    coded->onSceneExit();
+    manager->release();
+    loaded->release();
+    coded->release();
+    return true;
+}
+
 }  // namespace
 
 int main()
@@ -292,6 +458,9 @@ int main()
     std::printf(
         "target: load / code <= 1.5: %s\n", ratio <= 1.5 && loadedNodes == codeNodes ? "met" : "missed");
     panel->release();
+    std::fflush(stdout);
+    if (!benchTimeline(dir))
+        return 1;
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -6,13 +6,17 @@
 
 namespace engine {
 
+class CCAction;
+class CCActionInterval;
 class CCArray;
 class CCDictionary;
 class CCNode;
 
 namespace extension {
 
+class CCBKeyframe;
 class CCBSequence;
+class CCBSequenceProperty;
 
 // Hears the end of each sequence a manager plays.
 class CCBAnimationManagerDelegate {
@@ -23,7 +27,9 @@ public:
 
 // The timelines of one layout file: its sequences, the keyframed properties
 // of every animated node and the layout values those properties return to.
-// The reader fills it while it reads the file.
+// The reader fills it while it reads the file; playing a sequence turns its
+// keyframes into ordinary actions on the nodes. At most one sequence runs:
+// playing one stops every action of the root and of every animated node.
 class CCBAnimationManager : public CCObject {
 public:
     CCBAnimationManager();
@@ -69,11 +75,24 @@ public:
     CCBSequence* sequenceWithId(int sequenceId) const;
     int sequenceIdNamed(const char* name) const;
 
-    // The reader asks for the file's auto-play sequence through this once the
-    // file is loaded. For now it only makes the sequence the running one;
-    // turning its keyframes into actions is the timeline player's part.
+    // Plays a sequence: every animated node jumps (or, with tween > 0,
+    // moves over tween seconds) to its first keyframes and the layout values
+    // of what the sequence does not animate, then runs its keyframes; the
+    // delegate hears the end after duration + tween seconds, and a chained
+    // sequence follows. An id or name the file lacks is logged and ignored:
+    // nothing is stopped or reset.
     void playSequenceById(int sequenceId, float tween);
+    void playSequenceNamed(const char* name);
     CCBSequence* runningSequence() const { return m_pRunningSequence; }
+
+    // Sets a property at once, or over tween seconds when tween > 0.
+    void applyPropertyValue(const char* propertyName, CCNode* node, CCObject* value, float tween);
+    // The action moving the property from k0 (null: from where it is) to k1;
+    // null for a property no action animates.
+    CCActionInterval* actionForKeyframes(
+        CCBKeyframe* k0, CCBKeyframe* k1, const char* propertyName, CCNode* node);
+    // The action with the easing of a keyframe around it.
+    static CCActionInterval* wrapWithEasing(CCActionInterval* action, int easingType, float easingOption);
 
     // Releases the old delegate and retains the new one (null clears it);
     // the delegate must also be a CCObject.
@@ -81,6 +100,12 @@ public:
     CCBAnimationManagerDelegate* delegate() const { return m_pDelegate; }
 
 private:
+    void applyFirstFrame(CCNode* node, CCBSequenceProperty* property, float tween);
+    void runPropertyActions(CCNode* node, CCBSequenceProperty* property, float tween);
+    void onSequenceCompleted();
+    // The position type or scale type stored with the node's layout value.
+    int layoutTypeOf(CCNode* node, const char* propertyName) const;
+
     CCArray* m_pSequences = nullptr;
     CCDictionary* m_pNodeSequences = nullptr;
     CCDictionary* m_pBaseValues = nullptr;
@@ -89,6 +114,9 @@ private:
     CCSize m_rootContainerSize;
     CCBAnimationManagerDelegate* m_pDelegate = nullptr;
     CCBSequence* m_pRunningSequence = nullptr;
+    // Counts the sequences started, so an end call can tell whether its
+    // delegate started one.
+    unsigned int m_nPlayCount = 0;
 };
 
 }  // namespace extension

@@ -2,6 +2,7 @@
 
 #include "engine/base/CCString.h"
 #include "engine/layout/CCBFileLoader.h"
+#include "engine/layout/CCControlButtonLoader.h"
 #include "engine/layout/CCLabelBMFontLoader.h"
 #include "engine/layout/CCLabelTTFLoader.h"
 #include "engine/layout/CCLayerColorLoader.h"
@@ -10,6 +11,9 @@
 #include "engine/layout/CCMenuItemImageLoader.h"
 #include "engine/layout/CCMenuLoader.h"
 #include "engine/layout/CCNodeLoader.h"
+#include "engine/layout/CCParticleSystemQuadLoader.h"
+#include "engine/layout/CCScale9SpriteLoader.h"
+#include "engine/layout/CCScrollViewLoader.h"
 #include "engine/layout/CCSpriteLoader.h"
 
 namespace engine {
@@ -53,9 +57,13 @@ void CCNodeLoaderLibrary::registerStandardLoaders()
     registerLoader("CCSprite", CCSpriteLoader::create());
     registerLoader("CCLabelBMFont", CCLabelBMFontLoader::create());
     registerLoader("CCLabelTTF", CCLabelTTFLoader::create());
+    registerLoader("CCScale9Sprite", CCScale9SpriteLoader::create());
+    registerLoader("CCScrollView", CCScrollViewLoader::create());
     registerLoader("CCBFile", CCBFileLoader::create());
     registerLoader("CCMenu", CCMenuLoader::create());
     registerLoader("CCMenuItemImage", CCMenuItemImageLoader::create());
+    registerLoader("CCControlButton", CCControlButtonLoader::create());
+    registerLoader("CCParticleSystemQuad", CCParticleSystemQuadLoader::create());
 }
 
 void CCNodeLoaderLibrary::registerLoader(const char* className, CCNodeLoader* loader)

@@ -18,6 +18,7 @@
 #include "engine/platform/desktop/CCDevice.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCTextureCache.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/sprites/CCAnimationCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "support/scene_fixture.h"
@@ -57,6 +58,9 @@ protected:
         engine::CCSetLogObserver(nullptr);
         engine::CCFileUtils::setFailureAlertEnabled(m_failureAlert);
         engine::CCDevice::setProfile(engine::CCDevice::phoneProfile());
+        // A timeline played on a file that never reached the stage keeps its
+        // end call, which holds the file's nodes and they the action manager.
+        director->getActionManager()->removeAllActions();
         engine::CCAnimationCache::purgeSharedAnimationCache();
         engine::CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         vmtest::SceneTest::TearDown();
