@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/layout/CCBReader.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -41,14 +42,8 @@ constexpr int kGroups = 222;  // nine records each, plus the root and one more
 constexpr int kWarmUp = 3;
 constexpr int kRuns = 15;
 
-using Clock = std::chrono::steady_clock;
-
-class BenchApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override { }
-    void willEnterForeground() override { }
-};
+using benchsupport::Clock;
+using benchsupport::millisecondsSince;
 
 // The owner resolves the menu items' handler, as a panel does.
 class Panel : public CCObject, public CCBSelectorResolver {
@@ -203,27 +198,13 @@ unsigned countNodes(CCNode* node)
     return count;
 }
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 }  // namespace
 
 int main()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    BenchApplication application;
-    CCWindowConfig config;
-    config.title = "bench_layout";
-    config.headless = 1;
-    CCDesktopWindow* window = CCDesktopWindow::create(config);
-    if (!window || !window->makeCurrent()) {
-        std::fprintf(stderr, "no headless GL context\n");
+    benchsupport::HeadlessApplication application;
+    if (!benchsupport::openHeadlessContext("bench_layout", false))
         return 1;
-    }
-    CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedGLView());
 
     fixtures::TempDir dir;
     CCFileUtilsDesktop::setResourceRoot(dir.path());
