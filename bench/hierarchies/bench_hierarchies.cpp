@@ -17,11 +17,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <GLES2/gl2.h>
 
+#include "bench/support/bench_support.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCGeometry.h"
@@ -42,6 +44,9 @@
 #include "tools/fixtures/Images.h"
 
 using namespace engine;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::millisecondsSince;
 
 namespace {
 
@@ -54,27 +59,6 @@ constexpr int kFrameRate = 30;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kWarmUp = 30;
 constexpr int kFrames = 240;
-
-class BenchApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override { }
-    void willEnterForeground() override { }
-};
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A 128 × 48 sheet of twenty 16 × 16 parts, each its own colour with a
 // transparent rim, and an animation of twenty layers, one part each,
@@ -143,18 +127,12 @@ struct Files {
 
 void waitForRenderer()
 {
-    unsigned char pixel[4];
-    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    benchsupport::waitForRenderer(kWidth / 2, kHeight / 2);
 }
 
 long coveredPixels()
 {
-    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    long covered = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
-    return covered;
+    return benchsupport::coveredPixels(kWidth, kHeight);
 }
 
 // The sprites on a grid, each running the looping animation from its own
@@ -232,14 +210,6 @@ private:
     std::vector<int> m_phase;
 };
 
-GLuint compile(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // The floor: the quads the sprites show, placed in the window once, drawn
 // from one streamed vertex buffer with one draw call per frame.
 class FloorScene {
@@ -256,56 +226,7 @@ public:
                 m_quads.push_back(q);
             }
         }
-        static const char* vertexSource = "attribute vec4 a_position;\n"
-                                          "attribute vec4 a_color;\n"
-                                          "attribute vec2 a_texCoord;\n"
-                                          "uniform mat4 u_mvp;\n"
-                                          "varying lowp vec4 v_color;\n"
-                                          "varying mediump vec2 v_texCoord;\n"
-                                          "void main() {\n"
-                                          "    gl_Position = u_mvp * a_position;\n"
-                                          "    v_color = a_color;\n"
-                                          "    v_texCoord = a_texCoord;\n"
-                                          "}\n";
-        static const char* fragmentSource = "precision lowp float;\n"
-                                            "varying vec4 v_color;\n"
-                                            "varying vec2 v_texCoord;\n"
-                                            "uniform sampler2D u_texture;\n"
-                                            "void main() {\n"
-                                            "    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);\n"
-                                            "}\n";
-        m_program = glCreateProgram();
-        m_vs = compile(GL_VERTEX_SHADER, vertexSource);
-        m_fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
-        glAttachShader(m_program, m_vs);
-        glAttachShader(m_program, m_fs);
-        glBindAttribLocation(m_program, 0, "a_position");
-        glBindAttribLocation(m_program, 1, "a_color");
-        glBindAttribLocation(m_program, 2, "a_texCoord");
-        glLinkProgram(m_program);
-        m_mvp = glGetUniformLocation(m_program, "u_mvp");
-        m_sampler = glGetUniformLocation(m_program, "u_texture");
-
-        const size_t n = m_quads.size();
-        std::vector<GLushort> indices(n * 6);
-        for (size_t i = 0; i < n; ++i) {
-            const GLushort b = static_cast<GLushort>(i * 4);
-            const GLushort pattern[6] = {b, static_cast<GLushort>(b + 1), static_cast<GLushort>(b + 2),
-                static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2), static_cast<GLushort>(b + 1)};
-            std::copy(pattern, pattern + 6, &indices[i * 6]);
-        }
-        glGenBuffers(2, m_buffers);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        glBufferData(
-            GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(GLushort), indices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    ~FloorScene()
-    {
-        glDeleteBuffers(2, m_buffers);
-        glDeleteProgram(m_program);
-        glDeleteShader(m_vs);
-        glDeleteShader(m_fs);
+        m_floor = std::make_unique<benchsupport::QuadFloor>(kWidth, kHeight, m_quads.size());
     }
 
     size_t quads() const { return m_quads.size(); }
@@ -313,26 +234,7 @@ public:
     void draw()
     {
         glClear(GL_COLOR_BUFFER_BIT);
-        static const float ortho[16] = {
-            2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1.0f / 1024, 0, -1, -1, 0, 1};
-        glUseProgram(m_program);
-        glUniformMatrix4fv(m_mvp, 1, GL_FALSE, ortho);
-        glUniform1i(m_sampler, 0);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_texture->getName());
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-        glBufferData(
-            GL_ARRAY_BUFFER, m_quads.size() * sizeof(ccV3F_C4B_T2F_Quad), m_quads.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        for (GLuint a = 0; a < 3; ++a)
-            glEnableVertexAttribArray(a);
-        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_quads.size() * 6), GL_UNSIGNED_SHORT, nullptr);
+        m_floor->draw(m_texture->getName(), m_quads.data(), m_quads.size());
     }
 
     void frame()
@@ -341,22 +243,12 @@ public:
         waitForRenderer();
     }
 
-    // Puts back what the engine's state cache believes is bound.
-    void restore(GLuint engineProgram)
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        for (GLuint a = 0; a < 3; ++a)
-            glDisableVertexAttribArray(a);
-        glUseProgram(engineProgram);
-    }
+    void restore(GLuint engineProgram) { m_floor->restore(engineProgram); }
 
 private:
     CCTexture2D* m_texture;
     std::vector<ccV3F_C4B_T2F_Quad> m_quads;
-    GLuint m_program = 0, m_vs = 0, m_fs = 0;
-    GLint m_mvp = -1, m_sampler = -1;
-    GLuint m_buffers[2] = {0, 0};
+    std::unique_ptr<benchsupport::QuadFloor> m_floor;
 };
 
 // Per sprite per frame, in nanoseconds: the median over kFrames rounds of
@@ -380,24 +272,11 @@ template <class Work> double perSprite(const std::vector<CCHierarchiesSprite*>& 
 
 int main()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-
-    BenchApplication application;
-    CCWindowConfig config;
-    config.title = "bench_hierarchies";
-    config.headless = 1;
-    CCDesktopWindow* window = CCDesktopWindow::create(config);
-    if (!window || !window->makeCurrent()) {
-        std::fprintf(stderr, "no headless GL context\n");
+    benchsupport::HeadlessApplication application;
+    CCDesktopWindow* window = benchsupport::openHeadlessContext("bench_hierarchies");
+    if (!window)
         return 1;
-    }
-    CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(CCEGLView::sharedGLView());
-    director->setProjection(kCCDirectorProjection2D);
-    std::printf("GL renderer: %s, drawable %d x %d\n",
-        reinterpret_cast<const char*>(glGetString(GL_RENDERER)), window->getDrawableWidth(),
-        window->getDrawableHeight());
+    benchsupport::printRenderer(window);
 
     Files files;
     EngineScene scene(files);

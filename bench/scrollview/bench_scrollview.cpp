@@ -14,6 +14,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "bench/support/bench_support.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/platform/CCEGLViewProtocol.h"
@@ -27,6 +28,9 @@
 #include "engine/ui/CCScrollView.h"
 
 using namespace engine;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::millisecondsSince;
 using namespace engine::extension;
 
 namespace {
@@ -37,22 +41,6 @@ constexpr int kColumns = 20;
 constexpr float kSpacing = 50.0f;
 const CCSize kViewport(300, 200);
 const CCPoint kViewAt(100, 100);
-
-class BenchApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override { }
-    void willEnterForeground() override { }
-};
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 CCTexture2D* makeTexture()
 {
@@ -120,24 +108,11 @@ double timedFrame(CCNode* node, bool scissor = false)
 
 int main()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-
-    BenchApplication application;
-    CCWindowConfig config;
-    config.title = "bench_scrollview";
-    config.headless = 1;
-    CCDesktopWindow* window = CCDesktopWindow::create(config);
-    if (!window || !window->makeCurrent()) {
-        std::fprintf(stderr, "no headless GL context\n");
+    benchsupport::HeadlessApplication application;
+    CCDesktopWindow* window = benchsupport::openHeadlessContext("bench_scrollview");
+    if (!window)
         return 1;
-    }
-    CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(CCEGLView::sharedGLView());
-    director->setProjection(kCCDirectorProjection2D);
-    std::printf("GL renderer: %s, drawable %d x %d\n",
-        reinterpret_cast<const char*>(glGetString(GL_RENDERER)), window->getDrawableWidth(),
-        window->getDrawableHeight());
+    benchsupport::printRenderer(window);
 
     CCTexture2D* texture = makeTexture();
     CCScrollView* few = makeView(texture, 20);

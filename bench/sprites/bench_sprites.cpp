@@ -27,6 +27,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "bench/support/bench_support.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCGeometry.h"
@@ -44,6 +45,9 @@
 #include "engine/sprites/CCSpriteBatchNode.h"
 
 using namespace engine;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::millisecondsSince;
 
 namespace {
 
@@ -56,22 +60,6 @@ constexpr int kFrames = 240;
 constexpr int kPerBatch = 15000;  // one batch node and one floor draw call; 16-bit indices
 constexpr int kCell = 4;  // the counting grid: 240 × 160 cells
 constexpr int kFreshRuns = 3;
-
-class BenchApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override { }
-    void willEnterForeground() override { }
-};
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 // Sprite centres bouncing inside the window; both renderers move them alike.
 struct Motion {
@@ -148,8 +136,7 @@ long countDrawnSprites(int n)
 
 void waitForRenderer()
 {
-    unsigned char pixel[4];
-    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    benchsupport::waitForRenderer(kWidth / 2, kHeight / 2);
 }
 
 // The engine's side: one batch node of N sprites, moved and drawn each frame.
@@ -243,79 +230,17 @@ private:
     std::vector<CCSprite*> m_sprites;
 };
 
-GLuint compile(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "floor shader: %s\n", log);
-    }
-    return shader;
-}
-
 // The floor: one program, one texture, one streamed vertex buffer, a static
 // index buffer and one draw call per frame.
 class FloorScene {
 public:
     FloorScene(CCTexture2D* texture, int n)
-        : m_texture(texture), m_n(n), m_motion(n), m_quads(static_cast<size_t>(n))
-    {
-        static const char* vertexSource = "attribute vec4 a_position;\n"
-                                          "attribute vec4 a_color;\n"
-                                          "attribute vec2 a_texCoord;\n"
-                                          "uniform mat4 u_mvp;\n"
-                                          "varying lowp vec4 v_color;\n"
-                                          "varying mediump vec2 v_texCoord;\n"
-                                          "void main() {\n"
-                                          "    gl_Position = u_mvp * a_position;\n"
-                                          "    v_color = a_color;\n"
-                                          "    v_texCoord = a_texCoord;\n"
-                                          "}\n";
-        static const char* fragmentSource = "precision lowp float;\n"
-                                            "varying vec4 v_color;\n"
-                                            "varying vec2 v_texCoord;\n"
-                                            "uniform sampler2D u_texture;\n"
-                                            "void main() {\n"
-                                            "    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);\n"
-                                            "}\n";
-        m_program = glCreateProgram();
-        m_vs = compile(GL_VERTEX_SHADER, vertexSource);
-        m_fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
-        glAttachShader(m_program, m_vs);
-        glAttachShader(m_program, m_fs);
-        glBindAttribLocation(m_program, 0, "a_position");
-        glBindAttribLocation(m_program, 1, "a_color");
-        glBindAttribLocation(m_program, 2, "a_texCoord");
-        glLinkProgram(m_program);
-        m_mvp = glGetUniformLocation(m_program, "u_mvp");
-        m_sampler = glGetUniformLocation(m_program, "u_texture");
-
-        const int indexed = std::min(n, kPerBatch);
-        std::vector<GLushort> indices(static_cast<size_t>(indexed) * 6);
-        for (int i = 0; i < indexed; ++i) {
-            const GLushort b = static_cast<GLushort>(i * 4);
-            const GLushort pattern[6] = {b, static_cast<GLushort>(b + 1), static_cast<GLushort>(b + 2),
-                static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2), static_cast<GLushort>(b + 1)};
-            std::copy(pattern, pattern + 6, &indices[static_cast<size_t>(i) * 6]);
-        }
-        glGenBuffers(2, m_buffers);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        glBufferData(
-            GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(GLushort), indices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    ~FloorScene()
-    {
-        glDeleteBuffers(2, m_buffers);
-        glDeleteProgram(m_program);
-        glDeleteShader(m_vs);
-        glDeleteShader(m_fs);
-    }
+        : m_texture(texture),
+          m_n(n),
+          m_motion(n),
+          m_quads(static_cast<size_t>(n)),
+          m_floor(kWidth, kHeight, static_cast<size_t>(std::min(n, kPerBatch)))
+    { }
 
     void frame()
     {
@@ -350,82 +275,32 @@ public:
             q.tr = {{x2, y2, 0}, white, {1, 0}};
             q.br = {{x2, y1, 0}, white, {1, 1}};
         }
-        static const float ortho[16] = {
-            2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1.0f / 1024, 0, -1, -1, 0, 1};
-        glUseProgram(m_program);
-        glUniformMatrix4fv(m_mvp, 1, GL_FALSE, ortho);
-        glUniform1i(m_sampler, 0);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_texture->getName());
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-        glBufferData(
-            GL_ARRAY_BUFFER, m_quads.size() * sizeof(ccV3F_C4B_T2F_Quad), m_quads.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        for (GLuint a = 0; a < 3; ++a)
-            glEnableVertexAttribArray(a);
-        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-        for (int first = 0; first < m_n; first += kPerBatch) {
-            const int count = std::min(kPerBatch, m_n - first);
-            const size_t base = static_cast<size_t>(first) * sizeof(ccV3F_C4B_T2F_Quad);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base));
-            glVertexAttribPointer(
-                1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(base + 12));
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + 16));
-            glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
-        }
+        m_floor.draw(m_texture->getName(), m_quads.data(), m_quads.size());
     }
 
     // Puts back what the engine's state cache believes is bound: its program
     // and no buffers (the texture and the blend function are the same).
-    void restore(GLuint engineProgram)
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        for (GLuint a = 0; a < 3; ++a)
-            glDisableVertexAttribArray(a);
-        glUseProgram(engineProgram);
-    }
+    void restore(GLuint engineProgram) { m_floor.restore(engineProgram); }
 
 private:
     CCTexture2D* m_texture;
     int m_n;
     Motion m_motion;
     std::vector<ccV3F_C4B_T2F_Quad> m_quads;
-    GLuint m_program = 0, m_vs = 0, m_fs = 0;
-    GLint m_mvp = -1, m_sampler = -1;
-    GLuint m_buffers[2] = {0, 0};
+    benchsupport::QuadFloor m_floor;
 };
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // The headless window and the director on it; false when there is no GL.
-bool openContext(BenchApplication&, CCDesktopWindow** window)
+bool openContext(benchsupport::HeadlessApplication&, CCDesktopWindow** window)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    CCWindowConfig config;
-    config.title = "bench_sprites";
-    config.headless = 1;
-    *window = CCDesktopWindow::create(config);
-    if (!*window || !(*window)->makeCurrent()) {
-        std::fprintf(stderr, "no headless GL context\n");
-        return false;
-    }
-    CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(CCEGLView::sharedGLView());
-    director->setProjection(kCCDirectorProjection2D);
-    return true;
+    *window = benchsupport::openHeadlessContext("bench_sprites");
+    return *window != nullptr;
 }
 
 // One side in a process of its own: prints "<median ms> <draw calls> <sprites drawn>".
 int runChild(const char* side, int n)
 {
-    BenchApplication application;
+    benchsupport::HeadlessApplication application;
     CCDesktopWindow* window = nullptr;
     if (!openContext(application, &window))
         return 1;
@@ -528,13 +403,11 @@ int main(int argc, char** argv)
             ++failures;
     }
 
-    BenchApplication application;
+    benchsupport::HeadlessApplication application;
     CCDesktopWindow* window = nullptr;
     if (!openContext(application, &window))
         return 1;
-    std::printf("GL renderer: %s, drawable %d x %d\n",
-        reinterpret_cast<const char*>(glGetString(GL_RENDERER)), window->getDrawableWidth(),
-        window->getDrawableHeight());
+    benchsupport::printRenderer(window);
 
     CCTexture2D* texture = makeTexture();
     std::printf("in-process ring (frames of engine and floor interleaved)\n");

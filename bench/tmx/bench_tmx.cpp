@@ -23,6 +23,7 @@
 #include <GLES2/gl2.h>
 #include <zlib.h>
 
+#include "bench/support/bench_support.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/platform/desktop/CCApplication.h"
@@ -46,6 +47,10 @@
 #include "tools/fixtures/TileMaps.h"
 
 using namespace engine;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::millisecondsSince;
+using benchsupport::threadMilliseconds;
 
 namespace {
 
@@ -58,40 +63,9 @@ constexpr int kLoads = 15;
 constexpr int kWarmUp = 30;
 constexpr int kFrames = 240;
 
-class BenchApplication : public CCApplication {
-public:
-    bool didFinishLaunching() override { return true; }
-    void didEnterBackground() override { }
-    void willEnterForeground() override { }
-};
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// CPU time of this thread: on a machine shared with other work it varies
-// far less than the wall clock.
-double threadMilliseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 void waitForRenderer()
 {
-    unsigned char pixel[4];
-    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    benchsupport::waitForRenderer(kWidth / 2, kHeight / 2);
 }
 
 // Layer k holds the cells whose (column mod 2, row mod 2) is (k mod 2, k / 2).
@@ -136,70 +110,16 @@ std::vector<unsigned char> plainBase64(const std::string& text)
     return out;
 }
 
-GLuint compile(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // The sprite floor of bench_sprites: one program, one texture, one streamed
 // vertex buffer, a static index buffer and one draw call per frame.
 class FloorScene {
 public:
-    FloorScene(CCTexture2D* texture, int n) : m_texture(texture), m_n(n), m_quads(static_cast<size_t>(n))
-    {
-        static const char* vertexSource = "attribute vec4 a_position;\n"
-                                          "attribute vec4 a_color;\n"
-                                          "attribute vec2 a_texCoord;\n"
-                                          "uniform mat4 u_mvp;\n"
-                                          "varying lowp vec4 v_color;\n"
-                                          "varying mediump vec2 v_texCoord;\n"
-                                          "void main() {\n"
-                                          "    gl_Position = u_mvp * a_position;\n"
-                                          "    v_color = a_color;\n"
-                                          "    v_texCoord = a_texCoord;\n"
-                                          "}\n";
-        static const char* fragmentSource = "precision lowp float;\n"
-                                            "varying vec4 v_color;\n"
-                                            "varying vec2 v_texCoord;\n"
-                                            "uniform sampler2D u_texture;\n"
-                                            "void main() {\n"
-                                            "    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);\n"
-                                            "}\n";
-        m_program = glCreateProgram();
-        m_vs = compile(GL_VERTEX_SHADER, vertexSource);
-        m_fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
-        glAttachShader(m_program, m_vs);
-        glAttachShader(m_program, m_fs);
-        glBindAttribLocation(m_program, 0, "a_position");
-        glBindAttribLocation(m_program, 1, "a_color");
-        glBindAttribLocation(m_program, 2, "a_texCoord");
-        glLinkProgram(m_program);
-        m_mvp = glGetUniformLocation(m_program, "u_mvp");
-        m_sampler = glGetUniformLocation(m_program, "u_texture");
-
-        std::vector<GLushort> indices(static_cast<size_t>(n) * 6);
-        for (int i = 0; i < n; ++i) {
-            const GLushort b = static_cast<GLushort>(i * 4);
-            const GLushort pattern[6] = {b, static_cast<GLushort>(b + 1), static_cast<GLushort>(b + 2),
-                static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2), static_cast<GLushort>(b + 1)};
-            std::copy(pattern, pattern + 6, &indices[static_cast<size_t>(i) * 6]);
-        }
-        glGenBuffers(2, m_buffers);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        glBufferData(
-            GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(GLushort), indices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    ~FloorScene()
-    {
-        glDeleteBuffers(2, m_buffers);
-        glDeleteProgram(m_program);
-        glDeleteShader(m_vs);
-        glDeleteShader(m_fs);
-    }
+    FloorScene(CCTexture2D* texture, int n)
+        : m_texture(texture),
+          m_n(n),
+          m_quads(static_cast<size_t>(n)),
+          m_floor(kWidth, kHeight, static_cast<size_t>(n))
+    { }
 
     // Quads on a grid of 32-pixel cells, shifted by the scroll offset.
     void frame(float scrollX, float scrollY)
@@ -221,47 +141,19 @@ public:
             q.tr = {{x2, y2, 0}, white, {u, 0}};
             q.br = {{x2, y1, 0}, white, {u, v}};
         }
-        static const float ortho[16] = {
-            2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1.0f / 1024, 0, -1, -1, 0, 1};
-        glUseProgram(m_program);
-        glUniformMatrix4fv(m_mvp, 1, GL_FALSE, ortho);
-        glUniform1i(m_sampler, 0);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_texture->getName());
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-        glBufferData(
-            GL_ARRAY_BUFFER, m_quads.size() * sizeof(ccV3F_C4B_T2F_Quad), m_quads.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        for (GLuint a = 0; a < 3; ++a)
-            glEnableVertexAttribArray(a);
-        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-        glDrawElements(GL_TRIANGLES, m_n * 6, GL_UNSIGNED_SHORT, nullptr);
+        m_floor.draw(m_texture->getName(), m_quads.data(), m_quads.size());
         waitForRenderer();
     }
 
-    // Puts back what the engine's state cache believes is bound.
-    void restore(GLuint engineProgram)
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        for (GLuint a = 0; a < 3; ++a)
-            glDisableVertexAttribArray(a);
-        glUseProgram(engineProgram);
-        ccGLStateInvalidate();
-    }
+    // The engine's state cache is invalidated too: the tile layers bind
+    // through it.
+    void restore(GLuint engineProgram) { m_floor.restore(engineProgram, true); }
 
 private:
     CCTexture2D* m_texture;
     int m_n;
     std::vector<ccV3F_C4B_T2F_Quad> m_quads;
-    GLuint m_program = 0, m_vs = 0, m_fs = 0;
-    GLint m_mvp = -1, m_sampler = -1;
-    GLuint m_buffers[2] = {0, 0};
+    benchsupport::QuadFloor m_floor;
 };
 
 // The scroll offset of frame i: diagonally across the map and back.
@@ -277,24 +169,11 @@ void scrollAt(int i, float& x, float& y)
 
 int main()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-
-    BenchApplication application;
-    CCWindowConfig config;
-    config.title = "bench_tmx";
-    config.headless = 1;
-    CCDesktopWindow* window = CCDesktopWindow::create(config);
-    if (!window || !window->makeCurrent()) {
-        std::fprintf(stderr, "no headless GL context\n");
+    benchsupport::HeadlessApplication application;
+    CCDesktopWindow* window = benchsupport::openHeadlessContext("bench_tmx");
+    if (!window)
         return 1;
-    }
-    CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(CCEGLView::sharedGLView());
-    director->setProjection(kCCDirectorProjection2D);
-    std::printf("GL renderer: %s, drawable %d x %d\n",
-        reinterpret_cast<const char*>(glGetString(GL_RENDERER)), window->getDrawableWidth(),
-        window->getDrawableHeight());
+    benchsupport::printRenderer(window);
 
     // The map, its tileset image (8 × 8 tiles of 32 pixels) and the layer texts.
     fixtures::TempDir dir;

@@ -15,7 +15,7 @@
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/tolua_fix.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "support/scene_fixture.h"
+#include "support/lua_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 
@@ -24,52 +24,26 @@ using namespace engine;
 namespace {
 
 // A running scene known to Lua as "scene" and the fixture folder as "dir".
-class ControlBindingsTest : public vmtest::SceneTest {
+class ControlBindingsTest : public vmtest::LuaSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        LuaSceneTest::SetUp();
         if (HasFatalFailure())
             return;
         director->getOpenGLView()->setDesignResolutionSize(480, 320, kResolutionShowAll);
-        engine = CCLuaEngine::sharedEngine();
-        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
-        L = engine->getLuaState();
-        CCScene* scene = CCScene::create();
-        director->runWithScene(scene);
-        frame();
-        toluafixPushObject(L, scene, "CCScene");
-        lua_setglobal(L, "scene");
-        lua_pushstring(L, dir.path().c_str());
-        lua_setglobal(L, "dir");
+        runScene();
+        setGlobal("dir", dir.path());
     }
     void TearDown() override
     {
         if (m_touch)
             m_touch->release();
-        SceneTest::TearDown();
-        CCScriptEngineRegistry::purgeSharedRegistry();
+        LuaSceneTest::TearDown();
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
     }
 
-    void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
-    double number(const std::string& expression)
-    {
-        run("result_ = " + expression);
-        lua_getglobal(L, "result_");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-    std::string text(const std::string& expression)
-    {
-        run("result_ = tostring(" + expression + ")");
-        lua_getglobal(L, "result_");
-        const std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
     void touch(int phase, float x, float y)
     {
         if (!m_touch)
@@ -87,8 +61,6 @@ protected:
     }
 
     fixtures::TempDir dir;
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
     CCTouch* m_touch = nullptr;
 };
 

@@ -9,47 +9,23 @@
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/tolua_fix.h"
 #include "engine/sprites/CCProgressTimer.h"
-#include "support/scene_fixture.h"
+#include "support/lua_fixture.h"
 
 using namespace engine;
 
 namespace {
 
 // An installed Lua engine and a running scene known to Lua as "scene".
-class EffectBindingsTest : public vmtest::SceneTest {
+class EffectBindingsTest : public vmtest::LuaSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        LuaSceneTest::SetUp();
         if (HasFatalFailure())
             return;
-        engine = CCLuaEngine::sharedEngine();
-        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
-        L = engine->getLuaState();
-        scene = CCScene::create();
-        director->runWithScene(scene);
-        frame();
-        toluafixPushObject(L, scene, "CCScene");
-        lua_setglobal(L, "scene");
-    }
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        CCScriptEngineRegistry::purgeSharedRegistry();
+        scene = runScene();
     }
 
-    void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
-    double number(const std::string& expression)
-    {
-        run("result_ = " + expression);
-        lua_getglobal(L, "result_");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
     CCScene* scene = nullptr;
 };
 

@@ -22,7 +22,7 @@
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "support/scene_fixture.h"
+#include "support/lua_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 
@@ -32,55 +32,26 @@ namespace {
 
 // An installed Lua engine, a running scene known to Lua as "scene", the
 // fixture folder known as "dir" and also used as the writable folder.
-class LuaBindingsTest : public vmtest::SceneTest {
+class LuaBindingsTest : public vmtest::LuaSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        LuaSceneTest::SetUp();
         if (HasFatalFailure())
             return;
         CCFileUtilsDesktop::setWritablePath(dir.path());
-        engine = CCLuaEngine::sharedEngine();
-        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
-        L = engine->getLuaState();
-
-        scene = CCScene::create();
-        director->runWithScene(scene);
-        frame();
-        toluafixPushObject(L, scene, "CCScene");
-        lua_setglobal(L, "scene");
-        lua_pushstring(L, dir.path().c_str());
-        lua_setglobal(L, "dir");
+        scene = runScene();
+        setGlobal("dir", dir.path());
     }
     void TearDown() override
     {
-        SceneTest::TearDown();
-        CCScriptEngineRegistry::purgeSharedRegistry();
+        LuaSceneTest::TearDown();
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
         CCUserDefault::purgeSharedUserDefault();
         CCFileUtilsDesktop::setWritablePath("");
     }
 
-    void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
-
-    // The value of a Lua expression, evaluated in the state.
-    double number(const std::string& expression)
-    {
-        run("result_ = " + expression);
-        lua_getglobal(L, "result_");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-    std::string text(const std::string& expression)
-    {
-        run("result_ = tostring(" + expression + ")");
-        lua_getglobal(L, "result_");
-        const std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
     std::vector<double> numbers(const char* name)
     {
         std::vector<double> out;
@@ -119,8 +90,6 @@ protected:
     }
 
     fixtures::TempDir dir;
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
     CCScene* scene = nullptr;
 };
 

@@ -20,7 +20,7 @@
 #include "engine/scene/CCScene.h"
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/tolua_fix.h"
-#include "support/scene_fixture.h"
+#include "support/lua_fixture.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
@@ -28,36 +28,12 @@ using namespace engine;
 namespace {
 
 // A fresh Lua engine installed for each test, with a running director.
-class LuaEngineTest : public vmtest::SceneTest {
+class LuaEngineTest : public vmtest::LuaSceneTest {
 protected:
-    void SetUp() override
-    {
-        SceneTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        engine = CCLuaEngine::sharedEngine();
-        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
-        L = engine->getLuaState();
-    }
     void TearDown() override
     {
-        SceneTest::TearDown();
+        LuaSceneTest::TearDown();
         CCNotificationCenter::purgeSharedNotificationCenter();
-        CCScriptEngineRegistry::purgeSharedRegistry();
-    }
-
-    // Runs a chunk that must succeed.
-    void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
-
-    // A running scene, also known to Lua as the global "scene".
-    CCScene* runScene()
-    {
-        CCScene* scene = CCScene::create();
-        director->runWithScene(scene);
-        frame();
-        toluafixPushObject(L, scene, "CCScene");
-        lua_setglobal(L, "scene");
-        return scene;
     }
 
     std::string globalString(const char* name)
@@ -102,9 +78,6 @@ protected:
         lua_pop(L, 1);
         return out;
     }
-
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(LuaEngineTest, ChunksReportSuccessAndFailureAndLeaveTheStackAlone)

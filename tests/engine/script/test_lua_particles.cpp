@@ -11,7 +11,7 @@
 #include "engine/scene/CCScene.h"
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/tolua_fix.h"
-#include "support/scene_fixture.h"
+#include "support/lua_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 #include "tools/fixtures/Particles.h"
@@ -20,44 +20,23 @@ using namespace engine;
 
 namespace {
 
-class LuaParticlesTest : public vmtest::SceneTest {
+class LuaParticlesTest : public vmtest::LuaSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        LuaSceneTest::SetUp();
         if (HasFatalFailure())
             return;
-        engine = CCLuaEngine::sharedEngine();
-        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
-        L = engine->getLuaState();
-        scene = CCScene::create();
-        director->runWithScene(scene);
-        frame();
-        toluafixPushObject(L, scene, "CCScene");
-        lua_setglobal(L, "scene");
-        lua_pushstring(L, dir.path().c_str());
-        lua_setglobal(L, "dir");
+        scene = runScene();
+        setGlobal("dir", dir.path());
     }
     void TearDown() override
     {
-        SceneTest::TearDown();
-        CCScriptEngineRegistry::purgeSharedRegistry();
+        LuaSceneTest::TearDown();
         CCTextureCache::purgeSharedTextureCache();
     }
 
-    void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
-    double number(const std::string& expression)
-    {
-        run("result_ = " + expression);
-        lua_getglobal(L, "result_");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-
     fixtures::TempDir dir;
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
     CCScene* scene = nullptr;
 };
 

@@ -9,47 +9,23 @@
 #include "engine/scene/CCScene.h"
 #include "engine/script/CCLuaEngine.h"
 #include "engine/script/tolua_fix.h"
-#include "support/scene_fixture.h"
+#include "support/lua_fixture.h"
 
 using namespace engine;
 
 namespace {
 
 // A running 480 × 320 scene known to Lua as "scene".
-class ScrollBindingsTest : public vmtest::SceneTest {
+class ScrollBindingsTest : public vmtest::LuaSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        LuaSceneTest::SetUp();
         if (HasFatalFailure())
             return;
         director->getOpenGLView()->setDesignResolutionSize(480, 320, kResolutionShowAll);
-        engine = CCLuaEngine::sharedEngine();
-        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
-        L = engine->getLuaState();
-        CCScene* scene = CCScene::create();
-        director->runWithScene(scene);
-        frame();
-        toluafixPushObject(L, scene, "CCScene");
-        lua_setglobal(L, "scene");
+        runScene();
     }
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        CCScriptEngineRegistry::purgeSharedRegistry();
-    }
-    void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
-    double number(const std::string& expression)
-    {
-        run("result_ = " + expression);
-        lua_getglobal(L, "result_");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
 };
 
 }  // namespace

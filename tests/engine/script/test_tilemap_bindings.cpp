@@ -15,7 +15,7 @@
 #include "engine/tilemaps/CCTMXLayer.h"
 #include "engine/tilemaps/CCTMXTiledMap.h"
 #include "engine/tilemaps/CCTMXXMLParser.h"
-#include "support/scene_fixture.h"
+#include "support/lua_fixture.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Fonts.h"
 #include "tools/fixtures/TileMaps.h"
@@ -24,45 +24,24 @@ using namespace engine;
 
 namespace {
 
-class TilemapBindingsTest : public vmtest::SceneTest {
+class TilemapBindingsTest : public vmtest::LuaSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        LuaSceneTest::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(fixtures::writePng(dir.file("tiles.png"), fixtures::charMapImage(4, 4, 8, 8)));
-        engine = CCLuaEngine::sharedEngine();
-        CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
-        L = engine->getLuaState();
-        scene = CCScene::create();
-        director->runWithScene(scene);
-        frame();
-        toluafixPushObject(L, scene, "CCScene");
-        lua_setglobal(L, "scene");
-        lua_pushstring(L, dir.path().c_str());
-        lua_setglobal(L, "dir");
+        scene = runScene();
+        setGlobal("dir", dir.path());
     }
     void TearDown() override
     {
-        SceneTest::TearDown();
-        CCScriptEngineRegistry::purgeSharedRegistry();
+        LuaSceneTest::TearDown();
         CCTextureCache::purgeSharedTextureCache();
     }
 
-    void run(const std::string& code) { ASSERT_EQ(engine->runScriptString(code.c_str()), 0) << code; }
-    std::string text(const std::string& expression)
-    {
-        run("result_ = tostring(" + expression + ")");
-        lua_getglobal(L, "result_");
-        const std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-
     fixtures::TempDir dir;
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
     CCScene* scene = nullptr;
 };
 
