@@ -27,8 +27,10 @@ std::unique_ptr<std::map<std::string, Entry>>& registry()
     return map;
 }
 
-[[maybe_unused]] const int* const kBuiltIn[] = {
-    &kAnalyticsUmengLinked, &kDynamicFacebookLinked, &kDynamicBRISKOLTLinked};
+// "used": an array nothing reads would be dropped by the optimiser, and its
+// references with it, so the plug-ins would silently be missing.
+__attribute__((used))
+const int* const kBuiltIn[] = {&kAnalyticsUmengLinked, &kDynamicFacebookLinked, &kDynamicBRISKOLTLinked};
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 #include "engine/scene/CCScheduler.h"
 #include "game/foundation/AnalyticsReports.h"
 #include "game/foundation/NetModule.h"
+#include "game/foundation/PluginAnalyticsReports.h"
 #include "game/foundation/TimeFormats.h"
+#include "game/foundation/desktop/DesktopAnalytics.h"
 #include "support/scene_fixture.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/fixtures/Fixtures.h"
@@ -396,6 +398,34 @@ TEST_F(LoginRecordTest, WithoutAnalyticsTheRecordIsClosedSilently)
     data->recordLogin();
     engine::CCClock::set(kStart + 90 + 40 * 86400, 0);
     EXPECT_EQ(data->trackOnlineDuration(), 2147483647);
+}
+
+TEST_F(LoginRecordTest, ReportsReachTheAnalyticsPlugin)
+{
+    PluginAnalyticsReports reports;
+    setAnalyticsReports(&reports);
+    DesktopAnalytics::clear();
+    data->_loginRecordBlocked = false;
+    data->recordLogin();
+    engine::CCClock::set(kStart + 90, 0);
+    EXPECT_EQ(data->trackOnlineDuration(), 90000);
+    data->trackPurchase(JsonValue::parseString(R"({"item":"gold","price":"120"})"));
+
+    std::vector<DesktopAnalytics::Call> app;
+    for (const DesktopAnalytics::Call& call : DesktopAnalytics::calls())
+        if (call.service == "app")
+            app.push_back(call);
+    ASSERT_EQ(app.size(), 2u);
+    EXPECT_EQ(app[0].operation, "eventWithDuration");
+    EXPECT_EQ(app[0].arguments, (std::vector<std::string> {"online", "90000"}));
+    EXPECT_EQ(app[0].attributes.at("uid"), "10001");
+    EXPECT_EQ(app[0].attributes.at("duration"), "90000");
+    EXPECT_EQ(app[1].operation, "event");
+    EXPECT_EQ(app[1].arguments, (std::vector<std::string> {"purchase"}));
+    EXPECT_EQ(app[1].attributes.at("item"), "gold");
+    EXPECT_EQ(app[1].attributes.at("price"), "120");
+    setAnalyticsReports(&analytics);
+    DesktopAnalytics::clear();
 }
 
 TEST_F(LoginRecordTest, PurchasesVerificationAndServerId)
