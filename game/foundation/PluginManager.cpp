@@ -48,7 +48,6 @@ PluginManager* PluginManager::sharedPluginManager()
     static PluginManager* manager = nullptr;
     if (!manager)
         manager = new PluginManager();
-    (void)kBuiltIn;
     return manager;
 }
 
