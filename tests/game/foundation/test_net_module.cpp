@@ -515,12 +515,3 @@ TEST(NetModuleTexts, ErrorTexts)
 }
 
 }  // namespace
-
-// The leak checker's tracer crashes at the exit of this executable in some
-// runs (signal 11 inside the tracer, after every test passed) while the HTTP
-// worker and the development server's threads wind down; its leaks are not
-// checked until that is understood.
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
