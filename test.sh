@@ -15,7 +15,4 @@ scripts/check-format.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 jobs=$(nproc 2>/dev/null || echo 2)
-# A test is run a second time before it counts as failed: the leak checker's
-# own tracer has been seen to crash at the exit of a test that passed, while
-# the network tests' worker threads wind down.
-ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
+ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
