@@ -103,10 +103,8 @@ CCNode* CCNodeLoader::loadNode(CCNode* parent, CCBReader* reader)
     return createNode(parent, reader);
 }
 
-CCNode* CCNodeLoader::createNode(CCNode* parent, CCBReader* reader)
+CCNode* CCNodeLoader::createNode(CCNode*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return CCNode::create();
 }
 
@@ -349,10 +347,8 @@ CCPoint CCNodeLoader::readPositionProperty(
     return position;
 }
 
-CCPoint CCNodeLoader::readPointProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCPoint CCNodeLoader::readPointProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const float x = reader->readPackedFloat();
     const float y = reader->readPackedFloat();
     return CCPoint(x, y);
@@ -363,9 +359,8 @@ CCPoint CCNodeLoader::readPointLockProperty(CCNode* node, CCNode* parent, CCBRea
     return readPointProperty(node, parent, reader);
 }
 
-CCSize CCNodeLoader::readSizeProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCSize CCNodeLoader::readSizeProperty(CCNode*, CCNode* parent, CCBReader* reader)
 {
-    (void)node;
     const float width = reader->readPackedFloat();
     const float height = reader->readPackedFloat();
     const int type = reader->readPackedInt(false);
@@ -376,9 +371,8 @@ CCSize CCNodeLoader::readSizeProperty(CCNode* node, CCNode* parent, CCBReader* r
 }
 
 void CCNodeLoader::readScaleLockProperty(
-    CCNode* node, CCNode* parent, CCBReader* reader, CCString* propertyName, float* scale)
+    CCNode* node, CCNode*, CCBReader* reader, CCString* propertyName, float* scale)
 {
-    (void)parent;
     float x = reader->readPackedFloat();
     float y = reader->readPackedFloat();
     const int type = reader->readPackedInt(false);
@@ -396,17 +390,13 @@ void CCNodeLoader::readScaleLockProperty(
     scale[1] = y;
 }
 
-float CCNodeLoader::readFloatProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+float CCNodeLoader::readFloatProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readPackedFloat();
 }
 
-float CCNodeLoader::readDegreesProperty(
-    CCNode* node, CCNode* parent, CCBReader* reader, CCString* propertyName)
+float CCNodeLoader::readDegreesProperty(CCNode* node, CCNode*, CCBReader* reader, CCString* propertyName)
 {
-    (void)parent;
     const float degrees = reader->readPackedFloat();
     if (!reader->hasFailed() && reader->isAnimatedProperty(propertyName->getCString()))
         reader->currentAnimationManager()->storeBaseValue(
@@ -414,40 +404,31 @@ float CCNodeLoader::readDegreesProperty(
     return degrees;
 }
 
-float CCNodeLoader::readFloatScaleProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+float CCNodeLoader::readFloatScaleProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const float value = reader->readPackedFloat();
     const int type = reader->readPackedInt(false);
     return type == kCCBScaleTypeMultiplyResolution ? value * CCBReader::layoutScale() : value;
 }
 
-int CCNodeLoader::readIntegerProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+int CCNodeLoader::readIntegerProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readPackedInt(true);
 }
 
-int CCNodeLoader::readIntegerLabeledProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+int CCNodeLoader::readIntegerLabeledProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readPackedInt(true);
 }
 
-void CCNodeLoader::readFloatVarProperty(CCNode* node, CCNode* parent, CCBReader* reader, float* floatVar)
+void CCNodeLoader::readFloatVarProperty(CCNode*, CCNode*, CCBReader* reader, float* floatVar)
 {
-    (void)node;
-    (void)parent;
     floatVar[0] = reader->readPackedFloat();
     floatVar[1] = reader->readPackedFloat();
 }
 
-bool CCNodeLoader::readCheckProperty(CCNode* node, CCNode* parent, CCBReader* reader, CCString* propertyName)
+bool CCNodeLoader::readCheckProperty(CCNode* node, CCNode*, CCBReader* reader, CCString* propertyName)
 {
-    (void)parent;
     const bool check = reader->readFlag();
     if (!reader->hasFailed() && reader->isAnimatedProperty(propertyName->getCString()))
         reader->currentAnimationManager()->storeBaseValue(
@@ -456,9 +437,8 @@ bool CCNodeLoader::readCheckProperty(CCNode* node, CCNode* parent, CCBReader* re
 }
 
 CCSpriteFrame* CCNodeLoader::readSpriteFrameProperty(
-    CCNode* node, CCNode* parent, CCBReader* reader, CCString* propertyName)
+    CCNode* node, CCNode*, CCBReader* reader, CCString* propertyName)
 {
-    (void)parent;
     CCString* sheet = reader->readStringRef();
     CCString* image = reader->readStringRef();
     if (reader->hasFailed())
@@ -469,10 +449,8 @@ CCSpriteFrame* CCNodeLoader::readSpriteFrameProperty(
     return frame;
 }
 
-CCAnimation* CCNodeLoader::readAnimationProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCAnimation* CCNodeLoader::readAnimationProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     CCString* file = reader->readStringRef();
     CCString* name = reader->readStringRef();
     if (reader->hasFailed())
@@ -486,20 +464,16 @@ CCAnimation* CCNodeLoader::readAnimationProperty(CCNode* node, CCNode* parent, C
     return cache->animationByName(name->getCString());
 }
 
-CCTexture2D* CCNodeLoader::readTextureProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCTexture2D* CCNodeLoader::readTextureProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     CCString* path = reader->readStringRef();
     if (!path || path->length() == 0)
         return nullptr;
     return CCTextureCache::sharedTextureCache()->addImage(path->getCString());
 }
 
-unsigned char CCNodeLoader::readByteProperty(
-    CCNode* node, CCNode* parent, CCBReader* reader, CCString* propertyName)
+unsigned char CCNodeLoader::readByteProperty(CCNode* node, CCNode*, CCBReader* reader, CCString* propertyName)
 {
-    (void)parent;
     const unsigned char value = reader->readUInt8();
     if (!reader->hasFailed() && reader->isAnimatedProperty(propertyName->getCString()))
         reader->currentAnimationManager()->storeBaseValue(
@@ -507,10 +481,8 @@ unsigned char CCNodeLoader::readByteProperty(
     return value;
 }
 
-ccColor3B CCNodeLoader::readColor3Property(
-    CCNode* node, CCNode* parent, CCBReader* reader, CCString* propertyName)
+ccColor3B CCNodeLoader::readColor3Property(CCNode* node, CCNode*, CCBReader* reader, CCString* propertyName)
 {
-    (void)parent;
     ccColor3B color;
     color.r = reader->readUInt8();
     color.g = reader->readUInt8();
@@ -521,11 +493,8 @@ ccColor3B CCNodeLoader::readColor3Property(
     return color;
 }
 
-void CCNodeLoader::readColor4FVarProperty(
-    CCNode* node, CCNode* parent, CCBReader* reader, ccColor4F* colorVar)
+void CCNodeLoader::readColor4FVarProperty(CCNode*, CCNode*, CCBReader* reader, ccColor4F* colorVar)
 {
-    (void)node;
-    (void)parent;
     for (int i = 0; i < 2; ++i) {
         colorVar[i].r = reader->readPackedFloat();
         colorVar[i].g = reader->readPackedFloat();
@@ -534,49 +503,37 @@ void CCNodeLoader::readColor4FVarProperty(
     }
 }
 
-void CCNodeLoader::readFlipProperty(CCNode* node, CCNode* parent, CCBReader* reader, bool* flip)
+void CCNodeLoader::readFlipProperty(CCNode*, CCNode*, CCBReader* reader, bool* flip)
 {
-    (void)node;
-    (void)parent;
     flip[0] = reader->readFlag();
     flip[1] = reader->readFlag();
 }
 
-ccBlendFunc CCNodeLoader::readBlendFuncProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+ccBlendFunc CCNodeLoader::readBlendFuncProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     ccBlendFunc blendFunc;
     blendFunc.src = static_cast<decltype(blendFunc.src)>(reader->readPackedInt(false));
     blendFunc.dst = static_cast<decltype(blendFunc.dst)>(reader->readPackedInt(false));
     return blendFunc;
 }
 
-CCString* CCNodeLoader::readFntFileProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCString* CCNodeLoader::readFntFileProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readStringRef();
 }
 
-CCString* CCNodeLoader::readStringProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCString* CCNodeLoader::readStringProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readStringRef();
 }
 
-CCString* CCNodeLoader::readTextProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCString* CCNodeLoader::readTextProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readStringRef();
 }
 
-CCString* CCNodeLoader::readFontTTFProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCString* CCNodeLoader::readFontTTFProperty(CCNode*, CCNode*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readStringRef();
 }
 
@@ -593,10 +550,8 @@ CCObject* handlerTarget(int targetKind, CCBReader* reader)
 
 }  // namespace
 
-bool CCNodeLoader::readBlockProperty(CCNode* node, CCNode* parent, CCBReader* reader, BlockData* block)
+bool CCNodeLoader::readBlockProperty(CCNode*, CCNode*, CCBReader* reader, BlockData* block)
 {
-    (void)node;
-    (void)parent;
     CCString* selectorName = reader->readStringRef();
     const int targetKind = reader->readPackedInt(false);
     if (reader->hasFailed() || selectorName->length() == 0)
@@ -616,11 +571,8 @@ bool CCNodeLoader::readBlockProperty(CCNode* node, CCNode* parent, CCBReader* re
     return true;
 }
 
-bool CCNodeLoader::readBlockCCControlProperty(
-    CCNode* node, CCNode* parent, CCBReader* reader, BlockCCControlData* block)
+bool CCNodeLoader::readBlockCCControlProperty(CCNode*, CCNode*, CCBReader* reader, BlockCCControlData* block)
 {
-    (void)node;
-    (void)parent;
     CCString* selectorName = reader->readStringRef();
     const int targetKind = reader->readPackedInt(false);
     const unsigned int controlEvents = reader->readPackedUInt();
@@ -642,9 +594,8 @@ bool CCNodeLoader::readBlockCCControlProperty(
     return true;
 }
 
-CCNode* CCNodeLoader::readCCBFileProperty(CCNode* node, CCNode* parent, CCBReader* reader)
+CCNode* CCNodeLoader::readCCBFileProperty(CCNode*, CCNode* parent, CCBReader* reader)
 {
-    (void)node;
     CCString* fileName = reader->readStringRef();
     if (reader->hasFailed())
         return nullptr;
@@ -654,10 +605,8 @@ CCNode* CCNodeLoader::readCCBFileProperty(CCNode* node, CCNode* parent, CCBReade
 // --- base properties --------------------------------------------------------------
 
 void CCNodeLoader::applyPositionProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, const CCPoint& position, CCBReader* reader)
+    CCNode* node, CCNode*, CCString* propertyName, const CCPoint& position, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (isProperty(propertyName, "position"))
         node->setPosition(position);
     else
@@ -665,10 +614,8 @@ void CCNodeLoader::applyPositionProperty(
 }
 
 void CCNodeLoader::applyPointProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, const CCPoint& point, CCBReader* reader)
+    CCNode* node, CCNode*, CCString* propertyName, const CCPoint& point, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (isProperty(propertyName, "anchorPoint"))
         node->setAnchorPoint(point);
     else
@@ -686,10 +633,8 @@ void CCNodeLoader::applyPointLockProperty(
 }
 
 void CCNodeLoader::applySizeProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, const CCSize& size, CCBReader* reader)
+    CCNode* node, CCNode*, CCString* propertyName, const CCSize& size, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (isProperty(propertyName, "contentSize"))
         node->setContentSize(size);
     else
@@ -697,10 +642,8 @@ void CCNodeLoader::applySizeProperty(
 }
 
 void CCNodeLoader::applyScaleLockProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, const float* scale, CCBReader* reader)
+    CCNode* node, CCNode*, CCString* propertyName, const float* scale, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (isProperty(propertyName, "scale")) {
         node->setScaleX(scale[0]);
         node->setScaleY(scale[1]);
@@ -709,73 +652,45 @@ void CCNodeLoader::applyScaleLockProperty(
     }
 }
 
-void CCNodeLoader::applyFloatProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, float value, CCBReader* reader)
+void CCNodeLoader::applyFloatProperty(CCNode*, CCNode*, CCString* propertyName, float, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)value;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
 void CCNodeLoader::applyDegreesProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, float degrees, CCBReader* reader)
+    CCNode* node, CCNode*, CCString* propertyName, float degrees, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (isProperty(propertyName, "rotation"))
         node->setRotation(degrees);
     else
         logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyFloatScaleProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, float value, CCBReader* reader)
+void CCNodeLoader::applyFloatScaleProperty(CCNode*, CCNode*, CCString* propertyName, float, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)value;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyIntegerProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, int value, CCBReader* reader)
+void CCNodeLoader::applyIntegerProperty(CCNode* node, CCNode*, CCString* propertyName, int value, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (isProperty(propertyName, "tag"))
         node->setTag(value);
     else
         logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyIntegerLabeledProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, int value, CCBReader* reader)
+void CCNodeLoader::applyIntegerLabeledProperty(CCNode*, CCNode*, CCString* propertyName, int, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)value;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyFloatVarProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, const float* floatVar, CCBReader* reader)
+void CCNodeLoader::applyFloatVarProperty(CCNode*, CCNode*, CCString* propertyName, const float*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)floatVar;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyCheckProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, bool check, CCBReader* reader)
+void CCNodeLoader::applyCheckProperty(CCNode* node, CCNode*, CCString* propertyName, bool check, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (isProperty(propertyName, "visible"))
         node->setVisible(check);
     else if (isProperty(propertyName, "ignoreAnchorPointForPosition"))
@@ -785,42 +700,23 @@ void CCNodeLoader::applyCheckProperty(
 }
 
 void CCNodeLoader::applySpriteFrameProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCSpriteFrame* frame, CCBReader* reader)
+    CCNode*, CCNode*, CCString* propertyName, CCSpriteFrame*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)frame;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyAnimationProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCAnimation* animation, CCBReader* reader)
+void CCNodeLoader::applyAnimationProperty(CCNode*, CCNode*, CCString* propertyName, CCAnimation*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)animation;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyTextureProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCTexture2D* texture, CCBReader* reader)
+void CCNodeLoader::applyTextureProperty(CCNode*, CCNode*, CCString* propertyName, CCTexture2D*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)texture;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyByteProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, unsigned char value, CCBReader* reader)
+void CCNodeLoader::applyByteProperty(CCNode*, CCNode*, CCString* propertyName, unsigned char, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)value;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
@@ -835,22 +731,13 @@ void CCNodeLoader::applyColor3Property(
 }
 
 void CCNodeLoader::applyColor4FVarProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, const ccColor4F* colorVar, CCBReader* reader)
+    CCNode*, CCNode*, CCString* propertyName, const ccColor4F*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)colorVar;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyFlipProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, const bool* flip, CCBReader* reader)
+void CCNodeLoader::applyFlipProperty(CCNode*, CCNode*, CCString* propertyName, const bool*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)flip;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
@@ -864,73 +751,39 @@ void CCNodeLoader::applyBlendFuncProperty(
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyFntFileProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCString* fntFile, CCBReader* reader)
+void CCNodeLoader::applyFntFileProperty(CCNode*, CCNode*, CCString* propertyName, CCString*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)fntFile;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyStringProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCString* text, CCBReader* reader)
+void CCNodeLoader::applyStringProperty(CCNode*, CCNode*, CCString* propertyName, CCString*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)text;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyTextProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCString* text, CCBReader* reader)
+void CCNodeLoader::applyTextProperty(CCNode*, CCNode*, CCString* propertyName, CCString*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)text;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyFontTTFProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCString* fontName, CCBReader* reader)
+void CCNodeLoader::applyFontTTFProperty(CCNode*, CCNode*, CCString* propertyName, CCString*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)fontName;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyBlockProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, BlockData* block, CCBReader* reader)
+void CCNodeLoader::applyBlockProperty(CCNode*, CCNode*, CCString* propertyName, BlockData*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)block;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
 void CCNodeLoader::applyBlockCCControlProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, BlockCCControlData* block, CCBReader* reader)
+    CCNode*, CCNode*, CCString* propertyName, BlockCCControlData*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)block;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void CCNodeLoader::applyCCBFileProperty(
-    CCNode* node, CCNode* parent, CCString* propertyName, CCNode* fileNode, CCBReader* reader)
+void CCNodeLoader::applyCCBFileProperty(CCNode*, CCNode*, CCString* propertyName, CCNode*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)fileNode;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
