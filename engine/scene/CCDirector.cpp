@@ -559,25 +559,53 @@ void CCDirector::setStatsDisplay(CCStatsDisplayNode* display)
     buildStatsLabels();
 }
 
+void CCDirector::setDisplayStats(bool display)
+{
+    m_bDisplayStats = display;
+    if (display && m_bStatsLabelsStale)
+        buildStatsLabels();
+}
+
+// Building the labels renders text and compiles a program: work that a start
+// with hidden statistics should not pay before its first frame.
 void CCDirector::buildStatsLabels()
 {
-    if (m_pStatsDisplay)
-        m_pStatsDisplay->rebuild(getVisibleOrigin());
+    if (!m_pStatsDisplay)
+        return;
+    if (!m_bDisplayStats) {
+        m_bStatsLabelsStale = true;
+        return;
+    }
+    m_bStatsLabelsStale = false;
+    m_pStatsDisplay->rebuild(getVisibleOrigin());
+}
+
+CCStatsDisplayNode* CCDirector::builtStatsDisplay() const
+{
+    if (m_pStatsDisplay && m_bStatsLabelsStale) {
+        CCDirector* self = const_cast<CCDirector*>(this);
+        self->m_bStatsLabelsStale = false;
+        self->m_pStatsDisplay->rebuild(getVisibleOrigin());
+    }
+    return m_pStatsDisplay;
 }
 
 CCNode* CCDirector::getFPSLabel() const
 {
-    return m_pStatsDisplay ? m_pStatsDisplay->getFPSLabel() : nullptr;
+    CCStatsDisplayNode* display = builtStatsDisplay();
+    return display ? display->getFPSLabel() : nullptr;
 }
 
 CCNode* CCDirector::getSPFLabel() const
 {
-    return m_pStatsDisplay ? m_pStatsDisplay->getSPFLabel() : nullptr;
+    CCStatsDisplayNode* display = builtStatsDisplay();
+    return display ? display->getSPFLabel() : nullptr;
 }
 
 CCNode* CCDirector::getDrawsLabel() const
 {
-    return m_pStatsDisplay ? m_pStatsDisplay->getDrawsLabel() : nullptr;
+    CCStatsDisplayNode* display = builtStatsDisplay();
+    return display ? display->getDrawsLabel() : nullptr;
 }
 
 void CCDirector::drawStats()

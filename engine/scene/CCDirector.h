@@ -132,9 +132,11 @@ public:
 
     // --- statistics ---------------------------------------------------------
     bool isDisplayStats() const { return m_bDisplayStats; }
-    void setDisplayStats(bool display) { m_bDisplayStats = display; }
+    void setDisplayStats(bool display);
     // The node that shows the statistics (retained; null shows none). The
-    // director builds it again whenever the view or the content scale change.
+    // director builds it again whenever the view or the content scale change;
+    // while the statistics are hidden that waits until they are shown or a
+    // label is asked for, so a start that never shows them never builds them.
     void setStatsDisplay(CCStatsDisplayNode* display);
     CCStatsDisplayNode* getStatsDisplay() const { return m_pStatsDisplay; }
     void buildStatsLabels();
@@ -155,6 +157,8 @@ public:
     void renderFrame();
 
 protected:
+    // The statistics display with its labels built, null when there is none.
+    CCStatsDisplayNode* builtStatsDisplay() const;
     // Lets the window shell and the GL view call the director.
     void installShellHooks();
     void measureDeltaTime();
@@ -177,6 +181,7 @@ protected:
     float m_fAccumDt = 0.0f;
     float m_fFrameRate = 0.0f;
     CCStatsDisplayNode* m_pStatsDisplay = nullptr;
+    bool m_bStatsLabelsStale = false;
     bool m_bPaused = false;
     unsigned int m_uTotalFrames = 0;
     unsigned int m_uFrames = 0;

@@ -25,6 +25,7 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
+#include "engine/scene/CCStatsDisplayNode.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "support/scene_fixture.h"
 
@@ -92,8 +93,6 @@ protected:
         return out;
     }
 };
-
-}  // namespace
 
 TEST_F(DirectorTest, SceneSwitchesRunTheirStepsInOrderAtTheNextFrame)
 {
@@ -293,3 +292,50 @@ TEST_F(DirectorTest, ProjectionAndCoordinateHelpers)
     director->setProjection(kCCDirectorProjection3D);
     view->setDesignResolutionSize(design.width, design.height, kResolutionShowAll);
 }
+
+// Counts how often the director builds its labels.
+class CountingStatsDisplay : public CCStatsDisplayNode {
+public:
+    void showFigures(float, float, unsigned long) override { ++figures; }
+    void rebuild(const CCPoint&) override { ++builds; }
+    CCNode* getFPSLabel() const override { return nullptr; }
+    CCNode* getSPFLabel() const override { return nullptr; }
+    CCNode* getDrawsLabel() const override { return nullptr; }
+    int builds = 0;
+    int figures = 0;
+};
+
+TEST_F(DirectorTest, HiddenStatisticsAreBuiltOnlyWhenShownOrAskedFor)
+{
+    CountingStatsDisplay* stats = new CountingStatsDisplay;
+    director->setDisplayStats(false);
+    director->setStatsDisplay(stats);
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const CCSize design = view->getSize();
+    view->setDesignResolutionSize(480, 320, kResolutionShowAll);
+    frame();
+    EXPECT_EQ(0, stats->builds);
+
+    // Shown: built once, and again when the view changes while shown.
+    director->setDisplayStats(true);
+    EXPECT_EQ(1, stats->builds);
+    director->setDisplayStats(true);
+    EXPECT_EQ(1, stats->builds);
+    view->setDesignResolutionSize(design.width, design.height, kResolutionShowAll);
+    EXPECT_EQ(2, stats->builds);
+
+    // Hidden again: a change waits until a label is asked for.
+    director->setDisplayStats(false);
+    view->setDesignResolutionSize(480, 320, kResolutionShowAll);
+    EXPECT_EQ(2, stats->builds);
+    director->getFPSLabel();
+    EXPECT_EQ(3, stats->builds);
+    director->getDrawsLabel();
+    EXPECT_EQ(3, stats->builds);
+
+    view->setDesignResolutionSize(design.width, design.height, kResolutionShowAll);
+    director->setStatsDisplay(nullptr);
+    stats->release();
+}
+
+}  // namespace
