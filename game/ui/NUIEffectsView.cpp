@@ -85,7 +85,8 @@ bool NUIEffectsView::init()
     dummy->setScale(kDummyScale);
 
     // A window-sized item that is never enabled: it claims no touch, so
-    // whatever lies under the effects stays usable.
+    // whatever lies under the effects stays usable. The one dummy is both
+    // its images; hidden as the selected one, it draws nothing.
     CCMenuItemSprite* item = CCMenuItemSprite::create(dummy, dummy);
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     item->setPosition(CCPoint(window.width * 0.5f, window.height * 0.5f));

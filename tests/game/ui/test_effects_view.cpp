@@ -220,6 +220,9 @@ TEST_F(EffectsViewTest, TheOnlyChildIsADisabledWindowSizedMenuThatTakesNoTouches
     EXPECT_FLOAT_EQ(window.height / 2, item->getPositionY());
     ASSERT_NE(nullptr, item->getNormalImage());
     EXPECT_FLOAT_EQ(4096.0f, item->getNormalImage()->getScale());
+    EXPECT_EQ(item->getNormalImage(), item->getSelectedImage()) << "one dummy for both images";
+    EXPECT_FALSE(item->getNormalImage()->isVisible())
+        << "hidden as the selected image: nothing covers the window";
 
     // Taps anywhere on the window go past the menu to the layer beneath.
     for (const CCPoint& at : {CCPoint(window.width / 2, window.height / 2), CCPoint(5, 5)}) {
