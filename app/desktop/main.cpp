@@ -1,6 +1,9 @@
 // Entry point of the desktop edition: opens the window (or runs headless when
 // there is no display), starts the application and runs frames until quit.
-// Headless, it draws a fixed number of frames and writes a screenshot.
+// Headless, it draws a fixed number of frames and writes a screenshot. After
+// the start it prints one "started:" line with the design resolution, frame
+// interval, statistics, resource directory, HTTP time-outs and scene count
+// the application object set.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
