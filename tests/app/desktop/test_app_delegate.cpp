@@ -200,6 +200,17 @@ TEST_F(AppDelegateTest, ServerClockOffsetShiftsTheDelays)
         R"({"city":{"barrack":{"next_collect_time":)" + std::to_string(kNow + 100) + "}}}");
     app->didEnterBackground();
     EXPECT_EQ(schedule(), std::vector<std::string> {"plain 140 Barrack ready"});
+
+    // An offset that puts the moment as far ahead as a count of seconds
+    // goes: its delay is still that whole count.
+    DesktopNotifications::reset();
+    data()->_serverLoginData = JsonValue::parseString(R"({"time_diff":)" + std::to_string(kNow + 1) + "}");
+    data()->_userDataServer =
+        JsonValue::parseString(R"({"city":{"barrack":{"next_collect_time":2147483647}}})");
+    app->didEnterBackground();
+    // (The missing times read 0, which this offset puts a second ahead.)
+    ASSERT_FALSE(schedule().empty());
+    EXPECT_EQ(schedule()[0], "plain 2147483648 Barrack ready");
 }
 
 TEST_F(AppDelegateTest, ForegroundOpensWhatTheNotificationAskedFor)
