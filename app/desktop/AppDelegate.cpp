@@ -1,50 +1,76 @@
 #include "app/desktop/AppDelegate.h"
 
+#include "engine/base/CCScriptSupport.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCLayer.h"
-#include "engine/scene/CCScene.h"
-#include "engine/text/CCLabelTTF.h"
 #include "engine/text/CCStatsDisplay.h"
+#include "engine/transitions/CCTransition.h"
+#include "game/city/CityEntryFlags.h"
 #include "game/flow/ReloadScene.h"
+#include "game/flow/SplashScene.h"
+#include "game/flow/TransitionScene.h"
+#include "game/foundation/DatModule.h"
+#include "game/foundation/DeviceHelper.h"
+#include "game/foundation/GameEventTracker.h"
+#include "game/foundation/PlayerChecks.h"
+#include "game/foundation/PluginManager.h"
+#include "game/foundation/ProtocolAnalytics.h"
+#include "game/foundation/ProtocolDynamic.h"
+#include "game/foundation/SndModule.h"
+#include "game/foundation/TableLookups.h"
+#include "game/foundation/TimeFormats.h"
 
 using namespace engine;
+using engine::extension::CCHttpClient;
+using engine::plugin::PluginManager;
+using JsonBox::JsonValue;
 
-const unsigned char AppDelegate::kBackground[4] = {24, 96, 120, 255};
+const char* const AppDelegate::kAnalyticsAppKey = "5f2c8a91d04b7e36a1c9f0e2";
+const char* const AppDelegate::kGameAnalyticsAppId = "7C41E09A25D84F6B93A0C5E1D2B87F34";
 
 namespace {
 
-// The first scene: a coloured background, a gradient panel in the middle and
-// the title over it.
-CCScene* makeFirstScene()
-{
-    CCScene* scene = CCScene::create();
-    if (!scene)
-        return nullptr;
-    const ccColor4B background = ccc4(AppDelegate::kBackground[0], AppDelegate::kBackground[1],
-        AppDelegate::kBackground[2], AppDelegate::kBackground[3]);
-    if (CCLayerColor* layer = CCLayerColor::create(background))
-        scene->addChild(layer, 0);
+const float kDesignWidth = 960.0f;
+const float kDesignHeight = 640.0f;
 
-    const CCSize& size = CCDirector::sharedDirector()->getWinSize();
-    if (CCLayerGradient* panel = CCLayerGradient::create(ccc4(250, 200, 80, 255), ccc4(200, 60, 40, 255))) {
-        panel->setContentSize(CCSize(size.width / 2, size.height / 3));
-        panel->setPosition(CCPoint(size.width / 4, size.height / 3));
-        scene->addChild(panel, 1);
-    }
-    // The title, in Latin and Japanese script, over the panel.
-    if (CCLabelTTF* title = CCLabelTTF::create("Vastmerel", "DejaVu Sans", 64)) {
-        title->setPosition(CCPoint(size.width / 2, size.height / 2 + 30));
-        scene->addChild(title, 2);
-    }
-    if (CCLabelTTF* subtitle = CCLabelTTF::create("戦国の城下町", "Noto Sans CJK JP", 32)) {
-        subtitle->setPosition(CCPoint(size.width / 2, size.height / 2 - 40));
-        scene->addChild(subtitle, 2);
-    }
-    return scene;
+// Delay of a notification for a moment `since` seconds from now (negative or
+// zero: still ahead). Computed wide, so no server time can overflow it.
+unsigned delayUntil(int since)
+{
+    return static_cast<unsigned>(-static_cast<long long>(since));
+}
+
+void switchToCity()
+{
+    TransitionScene* next = TransitionScene::create();
+    if (!next)
+        return;
+    next->setNextScene(TransitionScene::kSceneCity, -1);
+    if (CCTransitionFade* fade = CCTransitionFade::create(0.01f, next, ccBLACK))
+        CCDirector::sharedDirector()->replaceScene(fade);
+}
+
+// The reward notification of window `window` ("notification" or its "next"):
+// only for a window whose start is still ahead.
+void scheduleRewardWindow(const JsonValue& window)
+{
+    const int since = getSecondsSinceServerTime(window["start_time"].intOrZero());
+    if (since >= 0)
+        return;
+    std::string name, icon, count, description;
+    getNextPushRewardInfo(window["id"].stringOrEmpty(), name, icon, count, description);
+    DeviceHelper::sharedDeviceHelper()->scheduleRewardNotification(
+        delayUntil(since), formatPushRewardAlert(name));
 }
 
 }  // namespace
+
+AppDelegate::~AppDelegate()
+{
+    CCScriptEngineRegistry::purgeSharedRegistry();
+}
 
 bool AppDelegate::didFinishLaunching()
 {
@@ -52,15 +78,46 @@ bool AppDelegate::didFinishLaunching()
     CCDirector* director = CCDirector::sharedDirector();
     CCEGLView* view = CCEGLView::sharedGLView();
     director->setOpenGLView(view);
-    view->setDesignResolutionSize(960, 640, kResolutionShowAll);
+
+    PluginManager* plugins = PluginManager::sharedPluginManager();
+    if (auto* analytics =
+            dynamic_cast<engine::plugin::ProtocolAnalytics*>(plugins->getPlugin("AnalyticsUmeng")))
+        analytics->startWithAppKey(kAnalyticsAppKey);
+
+    CCFileUtils::sharedFileUtils()->setResourceDirectory("res_hd");
+
+    // The desktop reports an iPhone (4) unless the device profile is a pad
+    // (5); the default profile is a phone without retina, so the design
+    // resolution is 960 x 640, shown whole.
+    switch (getTargetPlatform()) {
+    case kTargetIpad:
+        break;
+    case kTargetIphone:
+        if (!director->enableRetinaDisplay(true))
+            view->setDesignResolutionSize(kDesignWidth, kDesignHeight, kResolutionShowAll);
+        break;
+    default:
+        view->setDesignResolutionSize(kDesignWidth, kDesignHeight, kResolutionShowAll);
+        break;
+    }
+
+    // The statistics labels are there for the developer to switch on.
     director->setStatsDisplay(CCStatsDisplay::create());
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
-    CCScene* scene = makeFirstScene();
-    if (!scene)
+    CCHttpClient* http = CCHttpClient::sharedHttpClient();
+    http->setConnectTimeout(10);
+    http->setTransferTimeout(120);
+
+    // The splash scene is a stand-in until the game flow's own arrives.
+    CCScene* first = SplashScene::createScene();
+    if (!first)
         return false;
-    director->runWithScene(scene);
+    director->runWithScene(first);
+
+    trackCpaInit("appstore");
+    GameEventTracker::onStart(kGameAnalyticsAppId, "APPLE_APP_STORE");
     return true;
 }
 
@@ -69,6 +126,44 @@ void AppDelegate::didEnterBackground()
     CCDirector* director = CCDirector::sharedDirector();
     director->pause();
     director->stopFrameLoop();
+
+    rewardNotificationOpened = false;
+    verifyNotificationOpened = false;
+
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue& player = data->_userDataServer;
+    // Before the game-server login there is nothing to remind the player of,
+    // and what an earlier session scheduled stays.
+    if (player.holdsNull())
+        return;
+
+    DeviceHelper* device = DeviceHelper::sharedDeviceHelper();
+    device->cancelAllLocalNotifications();
+
+    const int barrack = getSecondsSinceServerTime(player["city"]["barrack"]["next_collect_time"].intOrZero());
+    const int house = getSecondsSinceServerTime(player["city"]["house"]["next_collect_time"].intOrZero());
+    if (barrack <= 0)
+        device->scheduleLocalNotification(delayUntil(barrack), getLocalizedString("notify_desc_001"));
+    if (house <= 0)
+        device->scheduleLocalNotification(delayUntil(house), getLocalizedString("notify_desc_002"));
+
+    // These are delays from now, not server times.
+    for (const JsonValue& entry : player["server_send_noice_time"].arrayOrEmpty()) {
+        const int delay = entry.intOrZero();
+        if (delay >= 0)
+            device->scheduleLocalNotification(
+                static_cast<unsigned>(delay), getLocalizedString("notify_desc_003"));
+    }
+
+    const JsonValue& window = player["notification"];
+    scheduleRewardWindow(window);
+    scheduleRewardWindow(window["next"]);
+
+    if (!data->isNotificationUnverified()) {
+        const int since = getSecondsSinceServerTime(player["verify_notification"]["start_time"].intOrZero());
+        if (since < 0)
+            device->scheduleVerifyNotification(delayUntil(since), "快来呀，完善信息送小判，人人都有份!");
+    }
 }
 
 void AppDelegate::willEnterForeground()
@@ -76,4 +171,46 @@ void AppDelegate::willEnterForeground()
     CCDirector* director = CCDirector::sharedDirector();
     director->resume();
     director->startFrameLoop();
+
+    DeviceHelper* device = DeviceHelper::sharedDeviceHelper();
+    if (device->isRewardNotificationOpened())
+        openPushReward();
+    if (!DatModule::sharedDatModule()->isNotificationUnverified() && device->isVerifyNotificationOpened())
+        openUserInfo();
+}
+
+void AppDelegate::openPushReward()
+{
+    // Outside the game there is no city to go to.
+    if (!DatModule::sharedDatModule()->isPushRewardCheckRunning())
+        return;
+    openPushRewardOnEnter = true;
+    switchToCity();
+}
+
+void AppDelegate::openUserInfo()
+{
+    openUserInfoOnEnter = !DatModule::sharedDatModule()->isNotificationUnverified();
+    switchToCity();
+}
+
+void AppDelegate::reloadGame()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    ReloadScene* reload = ReloadScene::create();
+    if (!reload)
+        return;
+    if (CCTransitionFade* fade = CCTransitionFade::create(1.0f, reload, ccBLACK))
+        CCDirector::sharedDirector()->replaceScene(fade);
+}
+
+void AppDelegate::onLogout()
+{
+    reloadGame();
+    const std::string channel = getProtocolType();
+    if (channel.empty())
+        return;
+    if (auto* dynamic = dynamic_cast<engine::plugin::ProtocolDynamic*>(
+            PluginManager::sharedPluginManager()->getPlugin(channel.c_str())))
+        dynamic->logout();
 }

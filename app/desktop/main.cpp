@@ -1,6 +1,9 @@
 // Entry point of the desktop edition: opens the window (or runs headless when
 // there is no display), starts the application and runs frames until quit.
-// Headless, it draws a fixed number of frames and writes a screenshot.
+// Headless, it draws a fixed number of frames and writes a screenshot. After
+// the start it prints one "started:" line with the design resolution, frame
+// interval, statistics, resource directory, HTTP time-outs and scene count
+// the application object set.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +14,13 @@
 
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
+#include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCAllocatorTuning.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
+#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 
 using namespace engine;
@@ -108,6 +113,22 @@ std::string defaultScreenshotPath()
     return folder + "screenshot.png";
 }
 
+// One line for the developer: what the application object configured.
+void printStartSettings()
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    const CCEGLView* view = CCEGLView::sharedGLView();
+    const CCSize& design = view->getSize();
+    const extension::CCHttpClient* http = extension::CCHttpClient::sharedHttpClient();
+    std::printf("started: design %.0fx%.0f policy %d, interval %.6f, stats %s, resources '%s', "
+                "http timeouts %d/%d, scenes %u\n",
+        design.width, design.height, static_cast<int>(view->getResolutionPolicy()),
+        director->getAnimationInterval(), director->isDisplayStats() ? "on" : "off",
+        CCFileUtils::sharedFileUtils()->getResourceDirectory().c_str(), http->getConnectTimeout(),
+        http->getTransferTimeout(), director->getSceneStackCount());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -140,7 +161,8 @@ int main(int argc, char** argv)
     {
         AppDelegate app;
         AppShell::install();
-        app.launch();
+        AppShell::applicationDidFinishLaunching();
+        printStartSettings();
 
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {

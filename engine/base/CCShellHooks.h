@@ -51,6 +51,11 @@ struct CCShellHooks {
     std::function<void(ccKeyboardNotice notice, CCKeyboardFrameInfo& info)> keyboardNotice;
     // A keypad key was pressed: handed to the director's keypad dispatcher.
     std::function<void(ccShellKeypadKey key)> keypadKey;
+    // The window was minimised or restored. The application shell sets these
+    // to run its own steps around the application object's; unset, the window
+    // calls didEnterBackground or willEnterForeground itself.
+    std::function<void()> enterBackground;
+    std::function<void()> enterForeground;
 };
 
 CCShellHooks& ccShellHooks();

@@ -407,7 +407,9 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!m_bMinimized) {
                 m_bMinimized = true;
-                if (CCApplication* app = CCApplication::sharedApplication()) {
+                if (hooks.enterBackground) {
+                    hooks.enterBackground();
+                } else if (CCApplication* app = CCApplication::sharedApplication()) {
                     app->didEnterBackground();
                 }
             }
@@ -415,7 +417,9 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
         case SDL_WINDOWEVENT_RESTORED:
             if (m_bMinimized) {
                 m_bMinimized = false;
-                if (CCApplication* app = CCApplication::sharedApplication()) {
+                if (hooks.enterForeground) {
+                    hooks.enterForeground();
+                } else if (CCApplication* app = CCApplication::sharedApplication()) {
                     app->willEnterForeground();
                 }
             }

@@ -5,12 +5,13 @@
 #include <vector>
 
 // The desktop stand-in for the three analytics services (app analytics, game
-// analytics, ad tracking): it sends nothing anywhere and records every call
-// it receives, with its arguments, for tests.
+// analytics, ad tracking) and the application's conversion tracker: it sends
+// nothing anywhere and records every call it receives, with its arguments,
+// for tests.
 class DesktopAnalytics {
 public:
     struct Call {
-        std::string service;  // "app", "game" or "cpa"
+        std::string service;  // "app", "game", "cpa" or "conversion"
         std::string operation;
         std::vector<std::string> arguments;
         bool hasAttributes = false;  // whether an attributes dictionary came along

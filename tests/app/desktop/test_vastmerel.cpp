@@ -1,5 +1,5 @@
-// The game executable, run headless: it draws its first scene and writes a
-// screenshot of it.
+// The game executable, run headless: the application object starts it with
+// its settings, it draws the splash scene and writes a screenshot of it.
 #include "engine/platform/CCImage.h"
 #include "tools/fixtures/Files.h"
 
@@ -51,5 +51,12 @@ TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
     EXPECT_GT(white, 500);
 
     std::vector<unsigned char> out = fixtures::readFile(dir.file("out.txt"));
-    EXPECT_NE(std::string(out.begin(), out.end()).find("screenshot: " + shot), std::string::npos);
+    const std::string printed(out.begin(), out.end());
+    EXPECT_NE(printed.find("screenshot: " + shot), std::string::npos);
+    // The settings the application object made at start.
+    EXPECT_NE(
+        printed.find("started: design 960x640 policy 2, interval 0.016667, stats off, resources 'res_hd/', "
+                     "http timeouts 10/120, scenes 1\n"),
+        std::string::npos)
+        << printed;
 }

@@ -1,0 +1,4 @@
+#include "game/city/CityEntryFlags.h"
+
+bool openPushRewardOnEnter = false;
+bool openUserInfoOnEnter = false;
