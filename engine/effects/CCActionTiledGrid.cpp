@@ -88,9 +88,9 @@ template <class Move> void moveTiles(CCTiledGrid3DAction& action, Move move)
     }
 }
 
-// The tiles of a strip one tile across (rows: one column of `count` rows;
-// columns: one row of `count` columns) slide along it by `distance`, even
-// ones back and odd ones forth.
+// Alternate tiles of a strip one tile across slide apart by `distance`,
+// even ones back and odd ones forth: the `count` rows of a one-column grid
+// sideways, or the `count` columns of a one-row grid up and down.
 void slideAlternately(CCTiledGrid3DAction& action, int count, bool rows, float distance)
 {
     for (int k = 0; k < count; ++k) {
