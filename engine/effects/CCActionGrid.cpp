@@ -1,28 +1,18 @@
 #include "engine/effects/CCActionGrid.h"
 
 #include <cmath>
-#include <memory>
 
-#include "engine/actions/ActionCopying.h"
 #include "engine/base/CCCommon.h"
 #include "engine/effects/CCGrid.h"
+#include "engine/effects/EffectsDetail.h"
 #include "engine/scene/CCNode.h"
 
 namespace engine {
 
-using actions_detail::copyTarget;
+using effects_detail::copyLevel;
+using effects_detail::make;
 
 namespace {
-
-template <class T> T* finish(T* object, bool ok)
-{
-    if (!ok) {
-        object->release();
-        return nullptr;
-    }
-    object->autorelease();
-    return object;
-}
 
 CCGridBase* gridOf(CCNode* node)
 {
@@ -35,8 +25,7 @@ CCGridBase* gridOf(CCNode* node)
 
 CCGridAction* CCGridAction::create(const ccGridSize& gridSize, float duration)
 {
-    CCGridAction* action = new CCGridAction();
-    return finish(action, action->initWithGridSize(gridSize, duration));
+    return make<CCGridAction>(&CCGridAction::initWithGridSize, gridSize, duration);
 }
 
 bool CCGridAction::initWithGridSize(const ccGridSize& gridSize, float duration)
@@ -49,11 +38,7 @@ bool CCGridAction::initWithGridSize(const ccGridSize& gridSize, float duration)
 
 CCObject* CCGridAction::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCGridAction* copy = copyTarget<CCGridAction>(zone, own);
-    CCActionInterval::copyWithZone(zone);
-    copy->initWithGridSize(m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCActionInterval>(this, zone, &CCGridAction::initWithGridSize, m_sGridSize, m_duration);
 }
 
 void CCGridAction::startWithTarget(CCNode* target)
@@ -199,9 +184,7 @@ namespace {
 template <class Wrapper>
 CCObject* copyWrapper(Wrapper* source, CCZone* zone, CCActionInterval* inner, float duration, float rate)
 {
-    std::unique_ptr<CCZone> own;
-    Wrapper* copy = copyTarget<Wrapper>(zone, own);
-    source->CCActionInterval::copyWithZone(zone);
+    Wrapper* copy = copyLevel<CCActionInterval>(source, zone);
     CCObject* innerCopy = inner->copy();
     copy->initWithAction(static_cast<CCAction*>(innerCopy), duration);
     innerCopy->release();
@@ -211,8 +194,7 @@ CCObject* copyWrapper(Wrapper* source, CCZone* zone, CCActionInterval* inner, fl
 
 template <class Wrapper> Wrapper* makeWrapper(CCAction* action, float duration)
 {
-    Wrapper* wrapper = new Wrapper();
-    return finish(wrapper, wrapper->initWithAction(action, duration));
+    return make<Wrapper>(&Wrapper::initWithAction, action, duration);
 }
 
 template <class Wrapper> Wrapper* reverseWrapper(CCActionInterval* inner, float duration)
@@ -300,10 +282,7 @@ CCStopGrid* CCStopGrid::create()
 
 CCObject* CCStopGrid::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCStopGrid* copy = copyTarget<CCStopGrid>(zone, own);
-    CCActionInstant::copyWithZone(zone);
-    return copy;
+    return copyLevel<CCActionInstant>(this, zone);
 }
 
 void CCStopGrid::startWithTarget(CCNode* target)
@@ -316,8 +295,7 @@ void CCStopGrid::startWithTarget(CCNode* target)
 
 CCReuseGrid* CCReuseGrid::create(int times)
 {
-    CCReuseGrid* action = new CCReuseGrid();
-    return finish(action, action->initWithTimes(times));
+    return make<CCReuseGrid>(&CCReuseGrid::initWithTimes, times);
 }
 
 bool CCReuseGrid::initWithTimes(int times)
@@ -328,11 +306,7 @@ bool CCReuseGrid::initWithTimes(int times)
 
 CCObject* CCReuseGrid::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCReuseGrid* copy = copyTarget<CCReuseGrid>(zone, own);
-    CCActionInstant::copyWithZone(zone);
-    copy->initWithTimes(m_nTimes);
-    return copy;
+    return copyLevel<CCActionInstant>(this, zone, &CCReuseGrid::initWithTimes, m_nTimes);
 }
 
 void CCReuseGrid::startWithTarget(CCNode* target)

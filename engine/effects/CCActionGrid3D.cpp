@@ -1,27 +1,79 @@
 #include "engine/effects/CCActionGrid3D.h"
 
 #include <cmath>
-#include <memory>
 
-#include "engine/actions/ActionCopying.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/effects/EffectsDetail.h"
 
 namespace engine {
 
-using actions_detail::copyTarget;
-using effects_detail::finish;
+using effects_detail::copyLevel;
 using effects_detail::kHalfPi;
 using effects_detail::kPi;
+using effects_detail::make;
 using effects_detail::randomOffset;
+
+namespace {
+
+// Every point of the mesh, taken from the undeformed mesh, changed by
+// `move(i, j, point)` and written back; `inset` rows of points at each
+// border are left alone.
+template <class Move> void movePoints(CCGrid3DAction& action, Move move, int inset = 0)
+{
+    const ccGridSize& size = action.getGridSize();
+    for (int i = inset; i <= size.x - inset; ++i) {
+        for (int j = inset; j <= size.y - inset; ++j) {
+            ccVertex3F v = action.originalVertex(ccg(i, j));
+            move(i, j, v);
+            action.setVertex(ccg(i, j), v);
+        }
+    }
+}
+
+// Turns a one-cell grid over around the axis across `axis` (x: around the
+// vertical axis). The edge nearer the start of `axis` swings out towards the
+// viewer and across; the far edge follows it back.
+void flipCell(CCGrid3DAction& action, float time, float ccVertex3F::*axis)
+{
+    float angle = kPi * time;
+    const float mz = std::sin(angle);
+    angle = angle / 2.0f;
+    const float m = std::cos(angle);
+
+    const ccVertex3F p = action.originalVertex(ccg(1, 1));
+    const ccVertex3F q = action.originalVertex(ccg(0, 0));
+    // The picture may lie mirrored: then the roles of the edges swap.
+    const bool forward = p.*axis > q.*axis;
+    const float edge = forward ? p.*axis : q.*axis;
+    const int swinging = forward ? 0 : 1;
+    const float d = edge - edge * m;
+    const float dz = std::fabs(std::floor(edge * mz / 4.0f));
+
+    const bool acrossX = axis == &ccVertex3F::x;
+    for (int side = 0; side <= 1; ++side) {
+        for (int k = 0; k <= 1; ++k) {
+            const ccGridSize corner = acrossX ? ccg(side, k) : ccg(k, side);
+            ccVertex3F v = action.originalVertex(corner);
+            if (side == swinging) {
+                v.*axis = d;
+                v.z += dz;
+            } else {
+                v.*axis -= d;
+                v.z -= dz;
+            }
+            action.setVertex(corner, v);
+        }
+    }
+}
+
+}  // namespace
 
 // --- CCWaves3D ----------------------------------------------------------------
 
 CCWaves3D* CCWaves3D::create(int waves, float amplitude, const ccGridSize& gridSize, float duration)
 {
-    CCWaves3D* action = new CCWaves3D();
-    return finish(action, action->initWithWaves(waves, amplitude, gridSize, duration));
+    return make<CCWaves3D>(&CCWaves3D::initWithWaves, waves, amplitude, gridSize, duration);
 }
 
 bool CCWaves3D::initWithWaves(int waves, float amplitude, const ccGridSize& gridSize, float duration)
@@ -36,34 +88,26 @@ bool CCWaves3D::initWithWaves(int waves, float amplitude, const ccGridSize& grid
 
 CCObject* CCWaves3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCWaves3D* copy = copyTarget<CCWaves3D>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithWaves(m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(
+        this, zone, &CCWaves3D::initWithWaves, m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
 }
 
 void CCWaves3D::update(float time)
 {
-    for (int i = 0; i <= m_sGridSize.x; ++i) {
-        for (int j = 0; j <= m_sGridSize.y; ++j) {
-            ccVertex3F v = originalVertex(ccg(i, j));
-            const float offset =
-                std::sin(kPi * time * static_cast<float>(m_nWaves) * 2.0f + (v.x + v.y) * 0.01f) *
-                m_fAmplitude * m_fAmplitudeRate;
-            v.z += offset;
-            CCConsoleLog("v.z offset is %f\n", offset);
-            setVertex(ccg(i, j), v);
-        }
-    }
+    movePoints(*this, [&](int, int, ccVertex3F& v) {
+        const float offset =
+            std::sin(kPi * time * static_cast<float>(m_nWaves) * 2.0f + (v.x + v.y) * 0.01f) * m_fAmplitude *
+            m_fAmplitudeRate;
+        v.z += offset;
+        CCConsoleLog("v.z offset is %f\n", offset);
+    });
 }
 
 // --- CCFlipX3D ----------------------------------------------------------------
 
 CCFlipX3D* CCFlipX3D::create(float duration)
 {
-    CCFlipX3D* action = new CCFlipX3D();
-    return finish(action, action->initWithDuration(duration));
+    return make<CCFlipX3D>(&CCFlipX3D::initWithDuration, duration);
 }
 
 bool CCFlipX3D::initWithDuration(float duration)
@@ -80,117 +124,36 @@ bool CCFlipX3D::initWithGridSize(const ccGridSize& gridSize, float duration)
 
 CCObject* CCFlipX3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCFlipX3D* copy = copyTarget<CCFlipX3D>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithGridSize(m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(this, zone, &CCFlipX3D::initWithGridSize, m_sGridSize, m_duration);
 }
 
 void CCFlipX3D::update(float time)
 {
-    float angle = kPi * time;
-    const float mz = std::sin(angle);
-    angle = angle / 2.0f;
-    const float mx = std::cos(angle);
-
-    const ccVertex3F p = originalVertex(ccg(1, 1));
-    const ccVertex3F q = originalVertex(ccg(0, 0));
-    ccGridSize a, b, c, d;
-    float x;
-    if (p.x > q.x) {
-        a = ccg(0, 0);
-        b = ccg(0, 1);
-        c = ccg(1, 0);
-        d = ccg(1, 1);
-        x = p.x;
-    } else {
-        a = ccg(1, 0);
-        b = ccg(1, 1);
-        c = ccg(0, 0);
-        d = ccg(0, 1);
-        x = q.x;
-    }
-    const float dx = x - x * mx;
-    const float dz = std::fabs(std::floor(x * mz / 4.0f));
-
-    for (const ccGridSize& moved : {a, b}) {
-        ccVertex3F v = originalVertex(moved);
-        v.x = dx;
-        v.z += dz;
-        setVertex(moved, v);
-    }
-    for (const ccGridSize& moved : {c, d}) {
-        ccVertex3F v = originalVertex(moved);
-        v.x -= dx;
-        v.z -= dz;
-        setVertex(moved, v);
-    }
+    flipCell(*this, time, &ccVertex3F::x);
 }
 
 // --- CCFlipY3D ----------------------------------------------------------------
 
 CCFlipY3D* CCFlipY3D::create(float duration)
 {
-    CCFlipY3D* action = new CCFlipY3D();
-    return finish(action, action->initWithDuration(duration));
+    return make<CCFlipY3D>(&CCFlipY3D::initWithDuration, duration);
 }
 
 CCObject* CCFlipY3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCFlipY3D* copy = copyTarget<CCFlipY3D>(zone, own);
-    CCFlipX3D::copyWithZone(zone);
-    return copy;
+    return copyLevel<CCFlipX3D>(this, zone);
 }
 
 void CCFlipY3D::update(float time)
 {
-    float angle = kPi * time;
-    const float mz = std::sin(angle);
-    angle = angle / 2.0f;
-    const float my = std::cos(angle);
-
-    const ccVertex3F p = originalVertex(ccg(1, 1));
-    const ccVertex3F q = originalVertex(ccg(0, 0));
-    ccGridSize a, b, c, d;
-    float y;
-    if (p.y > q.y) {
-        a = ccg(0, 0);
-        b = ccg(0, 1);
-        c = ccg(1, 0);
-        d = ccg(1, 1);
-        y = p.y;
-    } else {
-        a = ccg(0, 1);
-        b = ccg(0, 0);
-        c = ccg(1, 1);
-        d = ccg(1, 0);
-        y = q.y;
-    }
-    const float dy = y - y * my;
-    const float dz = std::fabs(std::floor(y * mz / 4.0f));
-
-    for (const ccGridSize& moved : {a, c}) {
-        ccVertex3F v = originalVertex(moved);
-        v.y = dy;
-        v.z += dz;
-        setVertex(moved, v);
-    }
-    for (const ccGridSize& moved : {b, d}) {
-        ccVertex3F v = originalVertex(moved);
-        v.y -= dy;
-        v.z -= dz;
-        setVertex(moved, v);
-    }
+    flipCell(*this, time, &ccVertex3F::y);
 }
 
 // --- CCLens3D ----------------------------------------------------------------
 
 CCLens3D* CCLens3D::create(const CCPoint& position, float radius, const ccGridSize& gridSize, float duration)
 {
-    CCLens3D* action = new CCLens3D();
-    return finish(action, action->initWithPosition(position, radius, gridSize, duration));
+    return make<CCLens3D>(&CCLens3D::initWithPosition, position, radius, gridSize, duration);
 }
 
 bool CCLens3D::initWithPosition(
@@ -217,11 +180,8 @@ void CCLens3D::setPosition(const CCPoint& position)
 
 CCObject* CCLens3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCLens3D* copy = copyTarget<CCLens3D>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithPosition(m_position, m_fRadius, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(
+        this, zone, &CCLens3D::initWithPosition, m_position, m_fRadius, m_sGridSize, m_duration);
 }
 
 void CCLens3D::update(float time)
@@ -229,26 +189,22 @@ void CCLens3D::update(float time)
     (void)time;
     if (!m_bDirty)
         return;
-    for (int i = 0; i <= m_sGridSize.x; ++i) {
-        for (int j = 0; j <= m_sGridSize.y; ++j) {
-            ccVertex3F v = originalVertex(ccg(i, j));
-            CCPoint d = ccpSub(m_position, CCPoint(v.x, v.y));
-            const float r = ccpLength(d);
-            if (r < m_fRadius) {
-                float p = (m_fRadius - r) / m_fRadius;
-                if (p == 0.0f)
-                    p = 0.001f;
-                const float l = std::log(p) * m_fLensEffect;
-                const float newRadius = std::exp(l) * m_fRadius;
-                if (ccpLength(d) > 0.0f) {
-                    d = ccpNormalize(d);
-                    const CCPoint newVector = ccpMult(d, newRadius);
-                    v.z += ccpLength(newVector) * m_fLensEffect;
-                }
+    movePoints(*this, [&](int, int, ccVertex3F& v) {
+        CCPoint d = ccpSub(m_position, CCPoint(v.x, v.y));
+        const float r = ccpLength(d);
+        if (r < m_fRadius) {
+            float p = (m_fRadius - r) / m_fRadius;
+            if (p == 0.0f)
+                p = 0.001f;
+            const float l = std::log(p) * m_fLensEffect;
+            const float newRadius = std::exp(l) * m_fRadius;
+            if (ccpLength(d) > 0.0f) {
+                d = ccpNormalize(d);
+                const CCPoint newVector = ccpMult(d, newRadius);
+                v.z += ccpLength(newVector) * m_fLensEffect;
             }
-            setVertex(ccg(i, j), v);
         }
-    }
+    });
     m_bDirty = false;
 }
 
@@ -257,8 +213,8 @@ void CCLens3D::update(float time)
 CCRipple3D* CCRipple3D::create(const CCPoint& position, float radius, int waves, float amplitude,
     const ccGridSize& gridSize, float duration)
 {
-    CCRipple3D* action = new CCRipple3D();
-    return finish(action, action->initWithPosition(position, radius, waves, amplitude, gridSize, duration));
+    return make<CCRipple3D>(
+        &CCRipple3D::initWithPosition, position, radius, waves, amplitude, gridSize, duration);
 }
 
 bool CCRipple3D::initWithPosition(const CCPoint& position, float radius, int waves, float amplitude,
@@ -276,35 +232,27 @@ bool CCRipple3D::initWithPosition(const CCPoint& position, float radius, int wav
 
 CCObject* CCRipple3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCRipple3D* copy = copyTarget<CCRipple3D>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithPosition(m_position, m_fRadius, m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(this, zone, &CCRipple3D::initWithPosition, m_position, m_fRadius,
+        m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
 }
 
 void CCRipple3D::update(float time)
 {
-    for (int i = 0; i <= m_sGridSize.x; ++i) {
-        for (int j = 0; j <= m_sGridSize.y; ++j) {
-            ccVertex3F v = originalVertex(ccg(i, j));
-            const float r = ccpLength(ccpSub(m_position, CCPoint(v.x, v.y)));
-            if (r < m_fRadius) {
-                const float rate = (m_fRadius - r) / m_fRadius;
-                v.z += std::sin(time * kPi * static_cast<float>(m_nWaves) * 2.0f + (m_fRadius - r) * 0.1f) *
-                    m_fAmplitude * m_fAmplitudeRate * rate * rate;
-            }
-            setVertex(ccg(i, j), v);
+    movePoints(*this, [&](int, int, ccVertex3F& v) {
+        const float r = ccpLength(ccpSub(m_position, CCPoint(v.x, v.y)));
+        if (r < m_fRadius) {
+            const float rate = (m_fRadius - r) / m_fRadius;
+            v.z += std::sin(time * kPi * static_cast<float>(m_nWaves) * 2.0f + (m_fRadius - r) * 0.1f) *
+                m_fAmplitude * m_fAmplitudeRate * rate * rate;
         }
-    }
+    });
 }
 
 // --- CCShaky3D ----------------------------------------------------------------
 
 CCShaky3D* CCShaky3D::create(int range, bool shakeZ, const ccGridSize& gridSize, float duration)
 {
-    CCShaky3D* action = new CCShaky3D();
-    return finish(action, action->initWithRange(range, shakeZ, gridSize, duration));
+    return make<CCShaky3D>(&CCShaky3D::initWithRange, range, shakeZ, gridSize, duration);
 }
 
 bool CCShaky3D::initWithRange(int range, bool shakeZ, const ccGridSize& gridSize, float duration)
@@ -318,34 +266,26 @@ bool CCShaky3D::initWithRange(int range, bool shakeZ, const ccGridSize& gridSize
 
 CCObject* CCShaky3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCShaky3D* copy = copyTarget<CCShaky3D>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithRange(m_nRandrange, m_bShakeZ, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(
+        this, zone, &CCShaky3D::initWithRange, m_nRandrange, m_bShakeZ, m_sGridSize, m_duration);
 }
 
 void CCShaky3D::update(float time)
 {
     (void)time;
-    for (int i = 0; i <= m_sGridSize.x; ++i) {
-        for (int j = 0; j <= m_sGridSize.y; ++j) {
-            ccVertex3F v = originalVertex(ccg(i, j));
-            v.x += randomOffset(m_nRandrange);
-            v.y += randomOffset(m_nRandrange);
-            if (m_bShakeZ)
-                v.z += randomOffset(m_nRandrange);
-            setVertex(ccg(i, j), v);
-        }
-    }
+    movePoints(*this, [&](int, int, ccVertex3F& v) {
+        v.x += randomOffset(m_nRandrange);
+        v.y += randomOffset(m_nRandrange);
+        if (m_bShakeZ)
+            v.z += randomOffset(m_nRandrange);
+    });
 }
 
 // --- CCLiquid ----------------------------------------------------------------
 
 CCLiquid* CCLiquid::create(int waves, float amplitude, const ccGridSize& gridSize, float duration)
 {
-    CCLiquid* action = new CCLiquid();
-    return finish(action, action->initWithWaves(waves, amplitude, gridSize, duration));
+    return make<CCLiquid>(&CCLiquid::initWithWaves, waves, amplitude, gridSize, duration);
 }
 
 bool CCLiquid::initWithWaves(int waves, float amplitude, const ccGridSize& gridSize, float duration)
@@ -360,26 +300,22 @@ bool CCLiquid::initWithWaves(int waves, float amplitude, const ccGridSize& gridS
 
 CCObject* CCLiquid::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCLiquid* copy = copyTarget<CCLiquid>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithWaves(m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(
+        this, zone, &CCLiquid::initWithWaves, m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
 }
 
 void CCLiquid::update(float time)
 {
     const float phase = time * kPi * static_cast<float>(m_nWaves) * 2.0f;
-    for (int i = 1; i < m_sGridSize.x; ++i) {
-        for (int j = 1; j < m_sGridSize.y; ++j) {
-            ccVertex3F v = originalVertex(ccg(i, j));
+    movePoints(
+        *this,
+        [&](int, int, ccVertex3F& v) {
             const float x = v.x;
             const float y = v.y;
             v.x = x + std::sin(phase + x * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
             v.y = y + std::sin(phase + y * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
-            setVertex(ccg(i, j), v);
-        }
-    }
+        },
+        1);
 }
 
 // --- CCWaves ----------------------------------------------------------------
@@ -387,8 +323,7 @@ void CCLiquid::update(float time)
 CCWaves* CCWaves::create(
     int waves, float amplitude, bool horizontal, bool vertical, const ccGridSize& gridSize, float duration)
 {
-    CCWaves* action = new CCWaves();
-    return finish(action, action->initWithWaves(waves, amplitude, horizontal, vertical, gridSize, duration));
+    return make<CCWaves>(&CCWaves::initWithWaves, waves, amplitude, horizontal, vertical, gridSize, duration);
 }
 
 bool CCWaves::initWithWaves(
@@ -406,26 +341,19 @@ bool CCWaves::initWithWaves(
 
 CCObject* CCWaves::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCWaves* copy = copyTarget<CCWaves>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithWaves(m_nWaves, m_fAmplitude, m_bHorizontal, m_bVertical, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(this, zone, &CCWaves::initWithWaves, m_nWaves, m_fAmplitude,
+        m_bHorizontal, m_bVertical, m_sGridSize, m_duration);
 }
 
 void CCWaves::update(float time)
 {
     const float phase = time * kPi * static_cast<float>(m_nWaves) * 2.0f;
-    for (int i = 0; i <= m_sGridSize.x; ++i) {
-        for (int j = 0; j <= m_sGridSize.y; ++j) {
-            ccVertex3F v = originalVertex(ccg(i, j));
-            if (m_bVertical)
-                v.x = v.x + std::sin(phase + v.y * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
-            if (m_bHorizontal)
-                v.y = v.y + std::sin(phase + v.x * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
-            setVertex(ccg(i, j), v);
-        }
-    }
+    movePoints(*this, [&](int, int, ccVertex3F& v) {
+        if (m_bVertical)
+            v.x = v.x + std::sin(phase + v.y * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
+        if (m_bHorizontal)
+            v.y = v.y + std::sin(phase + v.x * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
+    });
 }
 
 // --- CCTwirl ----------------------------------------------------------------
@@ -433,8 +361,7 @@ void CCWaves::update(float time)
 CCTwirl* CCTwirl::create(
     const CCPoint& position, int twirls, float amplitude, const ccGridSize& gridSize, float duration)
 {
-    CCTwirl* action = new CCTwirl();
-    return finish(action, action->initWithPosition(position, twirls, amplitude, gridSize, duration));
+    return make<CCTwirl>(&CCTwirl::initWithPosition, position, twirls, amplitude, gridSize, duration);
 }
 
 bool CCTwirl::initWithPosition(
@@ -451,47 +378,36 @@ bool CCTwirl::initWithPosition(
 
 CCObject* CCTwirl::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCTwirl* copy = copyTarget<CCTwirl>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    copy->initWithPosition(m_position, m_nTwirls, m_fAmplitude, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCGrid3DAction>(
+        this, zone, &CCTwirl::initWithPosition, m_position, m_nTwirls, m_fAmplitude, m_sGridSize, m_duration);
 }
 
 void CCTwirl::update(float time)
 {
     const CCPoint c = m_position;
-    for (int i = 0; i <= m_sGridSize.x; ++i) {
-        for (int j = 0; j <= m_sGridSize.y; ++j) {
-            ccVertex3F v = originalVertex(ccg(i, j));
-            const CCPoint avg(static_cast<float>(i) - static_cast<float>(m_sGridSize.x) / 2.0f,
-                static_cast<float>(j) - static_cast<float>(m_sGridSize.y) / 2.0f);
-            const float r = ccpLength(avg);
-            const float amp = 0.1f * m_fAmplitude * m_fAmplitudeRate;
-            const float a = r * std::cos(kHalfPi + time * kPi * static_cast<float>(m_nTwirls) * 2.0f) * amp;
-            const float dx = v.x - c.x;
-            const float dy = v.y - c.y;
-            v.x = c.x + std::cos(a) * dx + std::sin(a) * dy;
-            v.y = c.y + std::cos(a) * dy - std::sin(a) * dx;
-            setVertex(ccg(i, j), v);
-        }
-    }
+    movePoints(*this, [&](int i, int j, ccVertex3F& v) {
+        const CCPoint avg(static_cast<float>(i) - static_cast<float>(m_sGridSize.x) / 2.0f,
+            static_cast<float>(j) - static_cast<float>(m_sGridSize.y) / 2.0f);
+        const float r = ccpLength(avg);
+        const float amp = 0.1f * m_fAmplitude * m_fAmplitudeRate;
+        const float a = r * std::cos(kHalfPi + time * kPi * static_cast<float>(m_nTwirls) * 2.0f) * amp;
+        const float dx = v.x - c.x;
+        const float dy = v.y - c.y;
+        v.x = c.x + std::cos(a) * dx + std::sin(a) * dy;
+        v.y = c.y + std::cos(a) * dy - std::sin(a) * dx;
+    });
 }
 
 // --- CCPageTurn3D ----------------------------------------------------------------
 
 CCPageTurn3D* CCPageTurn3D::create(const ccGridSize& gridSize, float duration)
 {
-    CCPageTurn3D* action = new CCPageTurn3D();
-    return finish(action, action->initWithGridSize(gridSize, duration));
+    return make<CCPageTurn3D>(&CCPageTurn3D::initWithGridSize, gridSize, duration);
 }
 
 CCObject* CCPageTurn3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCPageTurn3D* copy = copyTarget<CCPageTurn3D>(zone, own);
-    CCGrid3DAction::copyWithZone(zone);
-    return copy;
+    return copyLevel<CCGrid3DAction>(this, zone);
 }
 
 void CCPageTurn3D::update(float time)
@@ -504,27 +420,23 @@ void CCPageTurn3D::update(float time)
     const float sinTheta = std::sin(theta);
     const float cosTheta = std::cos(theta);
 
-    for (int i = 0; i <= m_sGridSize.x; ++i) {
-        for (int j = 0; j <= m_sGridSize.y; ++j) {
-            ccVertex3F p = originalVertex(ccg(i, j));
-            const float R = std::sqrt(p.x * p.x + (p.y - ay) * (p.y - ay));
-            const float r = R * sinTheta;
-            const float alpha = std::asin(p.x / R);
-            const float beta = alpha / sinTheta;
-            const float cosBeta = std::cos(beta);
-            // Past half a turn the point has gone round the cylinder.
-            if (static_cast<double>(beta) <= M_PI)
-                p.x = r * std::sin(beta);
-            else
-                p.x = 0.0f;
-            p.y = R + ay - (r * (1.0f - cosBeta) * sinTheta);
-            p.z = (r * (1.0f - cosBeta) * cosTheta) / 7.0f;
-            // A little above the page underneath, so it is not hidden.
-            if (p.z < 0.5f)
-                p.z = 0.5f;
-            setVertex(ccg(i, j), p);
-        }
-    }
+    movePoints(*this, [&](int, int, ccVertex3F& p) {
+        const float R = std::sqrt(p.x * p.x + (p.y - ay) * (p.y - ay));
+        const float r = R * sinTheta;
+        const float alpha = std::asin(p.x / R);
+        const float beta = alpha / sinTheta;
+        const float cosBeta = std::cos(beta);
+        // Past half a turn the point has gone round the cylinder.
+        if (static_cast<double>(beta) <= M_PI)
+            p.x = r * std::sin(beta);
+        else
+            p.x = 0.0f;
+        p.y = R + ay - (r * (1.0f - cosBeta) * sinTheta);
+        p.z = (r * (1.0f - cosBeta) * cosTheta) / 7.0f;
+        // A little above the page underneath, so it is not hidden.
+        if (p.z < 0.5f)
+            p.z = 0.5f;
+    });
 }
 
 }  // namespace engine

@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
-#include "engine/actions/ActionCopying.h"
 #include "engine/effects/CCGrid.h"
 #include "engine/effects/EffectsDetail.h"
 #include "engine/scene/CCDirector.h"
@@ -12,9 +10,9 @@
 
 namespace engine {
 
-using actions_detail::copyTarget;
-using effects_detail::finish;
+using effects_detail::copyLevel;
 using effects_detail::kPi;
+using effects_detail::make;
 using effects_detail::randomOffset;
 
 namespace {
@@ -59,10 +57,13 @@ void shuffleArray(int* array, unsigned int count)
     }
 }
 
-// The tiles numbered column by column, then shuffled; none for a grid size
-// that has no tiles.
-std::vector<int> shuffledOrder(const ccGridSize& size)
+// The tiles numbered column by column, then shuffled by the generator
+// (reseeded with `seed` first unless it is -1); none for a grid size that has
+// no tiles.
+std::vector<int> shuffledOrder(int seed, const ccGridSize& size)
 {
+    if (seed != -1)
+        std::srand(static_cast<unsigned int>(seed));
     std::vector<int> order;
     if (!CCTiledGrid3D::isValidGridSize(size))
         return order;
@@ -73,14 +74,41 @@ std::vector<int> shuffledOrder(const ccGridSize& size)
     return order;
 }
 
+// Every tile, taken from the undeformed grid, changed by `move(i, j, quad)`
+// and written back.
+template <class Move> void moveTiles(CCTiledGrid3DAction& action, Move move)
+{
+    const ccGridSize& size = action.getGridSize();
+    for (int i = 0; i < size.x; ++i) {
+        for (int j = 0; j < size.y; ++j) {
+            ccQuad3 q = action.originalTile(ccg(i, j));
+            move(i, j, q);
+            action.setTile(ccg(i, j), q);
+        }
+    }
+}
+
+// Alternate tiles of a strip one tile across slide apart by `distance`,
+// even ones back and odd ones forth: the `count` rows of a one-column grid
+// sideways, or the `count` columns of a one-row grid up and down.
+void slideAlternately(CCTiledGrid3DAction& action, int count, bool rows, float distance)
+{
+    for (int k = 0; k < count; ++k) {
+        const ccGridSize position = rows ? ccg(0, k) : ccg(k, 0);
+        ccQuad3 q = action.originalTile(position);
+        const float step = (k % 2 == 0) ? -distance : distance;
+        shiftQuad(q, rows ? step : 0.0f, rows ? 0.0f : step);
+        action.setTile(position, q);
+    }
+}
+
 }  // namespace
 
 // --- CCShakyTiles3D ----------------------------------------------------------------
 
 CCShakyTiles3D* CCShakyTiles3D::create(int range, bool shakeZ, const ccGridSize& gridSize, float duration)
 {
-    CCShakyTiles3D* action = new CCShakyTiles3D();
-    return finish(action, action->initWithRange(range, shakeZ, gridSize, duration));
+    return make<CCShakyTiles3D>(&CCShakyTiles3D::initWithRange, range, shakeZ, gridSize, duration);
 }
 
 bool CCShakyTiles3D::initWithRange(int range, bool shakeZ, const ccGridSize& gridSize, float duration)
@@ -94,23 +122,14 @@ bool CCShakyTiles3D::initWithRange(int range, bool shakeZ, const ccGridSize& gri
 
 CCObject* CCShakyTiles3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCShakyTiles3D* copy = copyTarget<CCShakyTiles3D>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithRange(m_nRandrange, m_bShakeZ, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(
+        this, zone, &CCShakyTiles3D::initWithRange, m_nRandrange, m_bShakeZ, m_sGridSize, m_duration);
 }
 
 void CCShakyTiles3D::update(float time)
 {
     (void)time;
-    for (int i = 0; i < m_sGridSize.x; ++i) {
-        for (int j = 0; j < m_sGridSize.y; ++j) {
-            ccQuad3 q = originalTile(ccg(i, j));
-            jitter(q, m_nRandrange, m_bShakeZ);
-            setTile(ccg(i, j), q);
-        }
-    }
+    moveTiles(*this, [&](int, int, ccQuad3& q) { jitter(q, m_nRandrange, m_bShakeZ); });
 }
 
 // --- CCShatteredTiles3D ----------------------------------------------------------------
@@ -118,8 +137,7 @@ void CCShakyTiles3D::update(float time)
 CCShatteredTiles3D* CCShatteredTiles3D::create(
     int range, bool shatterZ, const ccGridSize& gridSize, float duration)
 {
-    CCShatteredTiles3D* action = new CCShatteredTiles3D();
-    return finish(action, action->initWithRange(range, shatterZ, gridSize, duration));
+    return make<CCShatteredTiles3D>(&CCShatteredTiles3D::initWithRange, range, shatterZ, gridSize, duration);
 }
 
 bool CCShatteredTiles3D::initWithRange(int range, bool shatterZ, const ccGridSize& gridSize, float duration)
@@ -134,11 +152,8 @@ bool CCShatteredTiles3D::initWithRange(int range, bool shatterZ, const ccGridSiz
 
 CCObject* CCShatteredTiles3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCShatteredTiles3D* copy = copyTarget<CCShatteredTiles3D>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithRange(m_nRandrange, m_bShatterZ, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(
+        this, zone, &CCShatteredTiles3D::initWithRange, m_nRandrange, m_bShatterZ, m_sGridSize, m_duration);
 }
 
 void CCShatteredTiles3D::update(float time)
@@ -146,13 +161,7 @@ void CCShatteredTiles3D::update(float time)
     (void)time;
     if (m_bOnce)
         return;
-    for (int i = 0; i < m_sGridSize.x; ++i) {
-        for (int j = 0; j < m_sGridSize.y; ++j) {
-            ccQuad3 q = originalTile(ccg(i, j));
-            jitter(q, m_nRandrange, m_bShatterZ);
-            setTile(ccg(i, j), q);
-        }
-    }
+    moveTiles(*this, [&](int, int, ccQuad3& q) { jitter(q, m_nRandrange, m_bShatterZ); });
     m_bOnce = true;
 }
 
@@ -160,8 +169,7 @@ void CCShatteredTiles3D::update(float time)
 
 CCShuffleTiles* CCShuffleTiles::create(int seed, const ccGridSize& gridSize, float duration)
 {
-    CCShuffleTiles* action = new CCShuffleTiles();
-    return finish(action, action->initWithSeed(seed, gridSize, duration));
+    return make<CCShuffleTiles>(&CCShuffleTiles::initWithSeed, seed, gridSize, duration);
 }
 
 bool CCShuffleTiles::initWithSeed(int seed, const ccGridSize& gridSize, float duration)
@@ -177,11 +185,8 @@ bool CCShuffleTiles::initWithSeed(int seed, const ccGridSize& gridSize, float du
 
 CCObject* CCShuffleTiles::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCShuffleTiles* copy = copyTarget<CCShuffleTiles>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithSeed(m_nSeed, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(
+        this, zone, &CCShuffleTiles::initWithSeed, m_nSeed, m_sGridSize, m_duration);
 }
 
 void CCShuffleTiles::shuffle(int* array, unsigned int count)
@@ -213,9 +218,7 @@ void CCShuffleTiles::placeTile(const ccGridSize& position, const Tile& tile)
 void CCShuffleTiles::startWithTarget(CCNode* target)
 {
     CCTiledGrid3DAction::startWithTarget(target);
-    if (m_nSeed != -1)
-        std::srand(static_cast<unsigned int>(m_nSeed));
-    m_tileOrder = shuffledOrder(m_sGridSize);
+    m_tileOrder = shuffledOrder(m_nSeed, m_sGridSize);
     m_nTileCount = static_cast<unsigned int>(m_tileOrder.size());
     m_tiles.assign(m_nTileCount, Tile {});
     size_t k = 0;
@@ -246,16 +249,12 @@ void CCShuffleTiles::update(float time)
 
 CCFadeOutTRTiles* CCFadeOutTRTiles::create(const ccGridSize& gridSize, float duration)
 {
-    CCFadeOutTRTiles* action = new CCFadeOutTRTiles();
-    return finish(action, action->initWithGridSize(gridSize, duration));
+    return make<CCFadeOutTRTiles>(&CCFadeOutTRTiles::initWithGridSize, gridSize, duration);
 }
 
 CCObject* CCFadeOutTRTiles::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCFadeOutTRTiles* copy = copyTarget<CCFadeOutTRTiles>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(this, zone);
 }
 
 float CCFadeOutTRTiles::tileProgress(const ccGridSize& position, float time)
@@ -311,16 +310,12 @@ void CCFadeOutTRTiles::update(float time)
 
 CCFadeOutBLTiles* CCFadeOutBLTiles::create(const ccGridSize& gridSize, float duration)
 {
-    CCFadeOutBLTiles* action = new CCFadeOutBLTiles();
-    return finish(action, action->initWithGridSize(gridSize, duration));
+    return make<CCFadeOutBLTiles>(&CCFadeOutBLTiles::initWithGridSize, gridSize, duration);
 }
 
 CCObject* CCFadeOutBLTiles::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCFadeOutBLTiles* copy = copyTarget<CCFadeOutBLTiles>(zone, own);
-    CCFadeOutTRTiles::copyWithZone(zone);
-    return copy;
+    return copyLevel<CCFadeOutTRTiles>(this, zone);
 }
 
 float CCFadeOutBLTiles::tileProgress(const ccGridSize& position, float time)
@@ -334,16 +329,12 @@ float CCFadeOutBLTiles::tileProgress(const ccGridSize& position, float time)
 
 CCFadeOutUpTiles* CCFadeOutUpTiles::create(const ccGridSize& gridSize, float duration)
 {
-    CCFadeOutUpTiles* action = new CCFadeOutUpTiles();
-    return finish(action, action->initWithGridSize(gridSize, duration));
+    return make<CCFadeOutUpTiles>(&CCFadeOutUpTiles::initWithGridSize, gridSize, duration);
 }
 
 CCObject* CCFadeOutUpTiles::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCFadeOutUpTiles* copy = copyTarget<CCFadeOutUpTiles>(zone, own);
-    CCFadeOutTRTiles::copyWithZone(zone);
-    return copy;
+    return copyLevel<CCFadeOutTRTiles>(this, zone);
 }
 
 float CCFadeOutUpTiles::tileProgress(const ccGridSize& position, float time)
@@ -368,16 +359,12 @@ void CCFadeOutUpTiles::transformTile(const ccGridSize& position, float distance)
 
 CCFadeOutDownTiles* CCFadeOutDownTiles::create(const ccGridSize& gridSize, float duration)
 {
-    CCFadeOutDownTiles* action = new CCFadeOutDownTiles();
-    return finish(action, action->initWithGridSize(gridSize, duration));
+    return make<CCFadeOutDownTiles>(&CCFadeOutDownTiles::initWithGridSize, gridSize, duration);
 }
 
 CCObject* CCFadeOutDownTiles::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCFadeOutDownTiles* copy = copyTarget<CCFadeOutDownTiles>(zone, own);
-    CCFadeOutUpTiles::copyWithZone(zone);
-    return copy;
+    return copyLevel<CCFadeOutUpTiles>(this, zone);
 }
 
 float CCFadeOutDownTiles::tileProgress(const ccGridSize& position, float time)
@@ -397,8 +384,7 @@ CCTurnOffTiles* CCTurnOffTiles::create(const ccGridSize& gridSize, float duratio
 
 CCTurnOffTiles* CCTurnOffTiles::create(int seed, const ccGridSize& gridSize, float duration)
 {
-    CCTurnOffTiles* action = new CCTurnOffTiles();
-    return finish(action, action->initWithSeed(seed, gridSize, duration));
+    return make<CCTurnOffTiles>(&CCTurnOffTiles::initWithSeed, seed, gridSize, duration);
 }
 
 bool CCTurnOffTiles::initWithSeed(int seed, const ccGridSize& gridSize, float duration)
@@ -413,11 +399,8 @@ bool CCTurnOffTiles::initWithSeed(int seed, const ccGridSize& gridSize, float du
 
 CCObject* CCTurnOffTiles::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCTurnOffTiles* copy = copyTarget<CCTurnOffTiles>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithSeed(m_nSeed, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(
+        this, zone, &CCTurnOffTiles::initWithSeed, m_nSeed, m_sGridSize, m_duration);
 }
 
 void CCTurnOffTiles::shuffle(int* array, unsigned int count)
@@ -438,9 +421,7 @@ void CCTurnOffTiles::turnOffTile(const ccGridSize& position)
 void CCTurnOffTiles::startWithTarget(CCNode* target)
 {
     CCTiledGrid3DAction::startWithTarget(target);
-    if (m_nSeed != -1)
-        std::srand(static_cast<unsigned int>(m_nSeed));
-    m_tileOrder = shuffledOrder(m_sGridSize);
+    m_tileOrder = shuffledOrder(m_nSeed, m_sGridSize);
     m_nTileCount = static_cast<unsigned int>(m_tileOrder.size());
 }
 
@@ -463,8 +444,7 @@ void CCTurnOffTiles::update(float time)
 
 CCWavesTiles3D* CCWavesTiles3D::create(int waves, float amplitude, const ccGridSize& gridSize, float duration)
 {
-    CCWavesTiles3D* action = new CCWavesTiles3D();
-    return finish(action, action->initWithWaves(waves, amplitude, gridSize, duration));
+    return make<CCWavesTiles3D>(&CCWavesTiles3D::initWithWaves, waves, amplitude, gridSize, duration);
 }
 
 bool CCWavesTiles3D::initWithWaves(int waves, float amplitude, const ccGridSize& gridSize, float duration)
@@ -479,33 +459,25 @@ bool CCWavesTiles3D::initWithWaves(int waves, float amplitude, const ccGridSize&
 
 CCObject* CCWavesTiles3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCWavesTiles3D* copy = copyTarget<CCWavesTiles3D>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithWaves(m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(
+        this, zone, &CCWavesTiles3D::initWithWaves, m_nWaves, m_fAmplitude, m_sGridSize, m_duration);
 }
 
 void CCWavesTiles3D::update(float time)
 {
-    for (int i = 0; i < m_sGridSize.x; ++i) {
-        for (int j = 0; j < m_sGridSize.y; ++j) {
-            ccQuad3 q = originalTile(ccg(i, j));
-            const float z =
-                std::sin(time * kPi * static_cast<float>(m_nWaves) * 2.0f + (q.bl.y + q.bl.x) * 0.01f) *
-                m_fAmplitude * m_fAmplitudeRate;
-            raise(q, z, false);
-            setTile(ccg(i, j), q);
-        }
-    }
+    moveTiles(*this, [&](int, int, ccQuad3& q) {
+        const float z =
+            std::sin(time * kPi * static_cast<float>(m_nWaves) * 2.0f + (q.bl.y + q.bl.x) * 0.01f) *
+            m_fAmplitude * m_fAmplitudeRate;
+        raise(q, z, false);
+    });
 }
 
 // --- CCJumpTiles3D ----------------------------------------------------------------
 
 CCJumpTiles3D* CCJumpTiles3D::create(int jumps, float amplitude, const ccGridSize& gridSize, float duration)
 {
-    CCJumpTiles3D* action = new CCJumpTiles3D();
-    return finish(action, action->initWithJumps(jumps, amplitude, gridSize, duration));
+    return make<CCJumpTiles3D>(&CCJumpTiles3D::initWithJumps, jumps, amplitude, gridSize, duration);
 }
 
 bool CCJumpTiles3D::initWithJumps(int jumps, float amplitude, const ccGridSize& gridSize, float duration)
@@ -520,11 +492,8 @@ bool CCJumpTiles3D::initWithJumps(int jumps, float amplitude, const ccGridSize& 
 
 CCObject* CCJumpTiles3D::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCJumpTiles3D* copy = copyTarget<CCJumpTiles3D>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithJumps(m_nJumps, m_fAmplitude, m_sGridSize, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(
+        this, zone, &CCJumpTiles3D::initWithJumps, m_nJumps, m_fAmplitude, m_sGridSize, m_duration);
 }
 
 void CCJumpTiles3D::update(float time)
@@ -533,21 +502,14 @@ void CCJumpTiles3D::update(float time)
         std::sin(kPi * time * static_cast<float>(m_nJumps) * 2.0f) * m_fAmplitude * m_fAmplitudeRate;
     const float sinz2 =
         std::sin(kPi * (time * static_cast<float>(m_nJumps) * 2.0f + 1.0f)) * m_fAmplitude * m_fAmplitudeRate;
-    for (int i = 0; i < m_sGridSize.x; ++i) {
-        for (int j = 0; j < m_sGridSize.y; ++j) {
-            ccQuad3 q = originalTile(ccg(i, j));
-            raise(q, ((i + j) % 2 == 0) ? sinz : sinz2, true);
-            setTile(ccg(i, j), q);
-        }
-    }
+    moveTiles(*this, [&](int i, int j, ccQuad3& q) { raise(q, ((i + j) % 2 == 0) ? sinz : sinz2, true); });
 }
 
 // --- CCSplitRows, CCSplitCols ----------------------------------------------------------------
 
 CCSplitRows* CCSplitRows::create(int rows, float duration)
 {
-    CCSplitRows* action = new CCSplitRows();
-    return finish(action, action->initWithRows(rows, duration));
+    return make<CCSplitRows>(&CCSplitRows::initWithRows, rows, duration);
 }
 
 bool CCSplitRows::initWithRows(int rows, float duration)
@@ -558,11 +520,7 @@ bool CCSplitRows::initWithRows(int rows, float duration)
 
 CCObject* CCSplitRows::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCSplitRows* copy = copyTarget<CCSplitRows>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithRows(m_nRows, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(this, zone, &CCSplitRows::initWithRows, m_nRows, m_duration);
 }
 
 void CCSplitRows::startWithTarget(CCNode* target)
@@ -573,18 +531,12 @@ void CCSplitRows::startWithTarget(CCNode* target)
 
 void CCSplitRows::update(float time)
 {
-    for (int j = 0; j < m_sGridSize.y; ++j) {
-        ccQuad3 q = originalTile(ccg(0, j));
-        const float direction = (j % 2 == 0) ? -1.0f : 1.0f;
-        shiftQuad(q, direction * m_winSize.width * time, 0.0f);
-        setTile(ccg(0, j), q);
-    }
+    slideAlternately(*this, m_sGridSize.y, true, m_winSize.width * time);
 }
 
 CCSplitCols* CCSplitCols::create(int cols, float duration)
 {
-    CCSplitCols* action = new CCSplitCols();
-    return finish(action, action->initWithCols(cols, duration));
+    return make<CCSplitCols>(&CCSplitCols::initWithCols, cols, duration);
 }
 
 bool CCSplitCols::initWithCols(int cols, float duration)
@@ -595,11 +547,7 @@ bool CCSplitCols::initWithCols(int cols, float duration)
 
 CCObject* CCSplitCols::copyWithZone(CCZone* zone)
 {
-    std::unique_ptr<CCZone> own;
-    CCSplitCols* copy = copyTarget<CCSplitCols>(zone, own);
-    CCTiledGrid3DAction::copyWithZone(zone);
-    copy->initWithCols(m_nCols, m_duration);
-    return copy;
+    return copyLevel<CCTiledGrid3DAction>(this, zone, &CCSplitCols::initWithCols, m_nCols, m_duration);
 }
 
 void CCSplitCols::startWithTarget(CCNode* target)
@@ -610,12 +558,7 @@ void CCSplitCols::startWithTarget(CCNode* target)
 
 void CCSplitCols::update(float time)
 {
-    for (int i = 0; i < m_sGridSize.x; ++i) {
-        ccQuad3 q = originalTile(ccg(i, 0));
-        const float direction = (i % 2 == 0) ? -1.0f : 1.0f;
-        shiftQuad(q, 0.0f, direction * m_winSize.height * time);
-        setTile(ccg(i, 0), q);
-    }
+    slideAlternately(*this, m_sGridSize.x, false, m_winSize.height * time);
 }
 
 }  // namespace engine

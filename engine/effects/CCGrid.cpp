@@ -5,6 +5,7 @@
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/effects/CCGrabber.h"
+#include "engine/effects/EffectsDetail.h"
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCRenderContext.h"
 #include "engine/render/CCShaderCache.h"
@@ -17,16 +18,18 @@
 
 namespace engine {
 
+using effects_detail::finish;
+
 namespace {
 
-template <class Grid> Grid* makeGrid(Grid* grid, bool ok)
+// While the reuse count is positive, the mesh as it is becomes the one the
+// next action starts from.
+template <class Mesh> void keepCurrentMesh(Mesh& original, const Mesh& current, int& reuseCount)
 {
-    if (!ok) {
-        grid->release();
-        return nullptr;
+    if (reuseCount > 0) {
+        original = current;
+        --reuseCount;
     }
-    grid->autorelease();
-    return grid;
 }
 
 }  // namespace
@@ -173,13 +176,13 @@ void CCGridBase::drawMesh(
 CCGrid3D* CCGrid3D::create(const ccGridSize& gridSize)
 {
     CCGrid3D* grid = new CCGrid3D();
-    return makeGrid(grid, grid->initWithGridSize(gridSize));
+    return finish(grid, grid->initWithGridSize(gridSize));
 }
 
 CCGrid3D* CCGrid3D::create(const ccGridSize& gridSize, CCTexture2D* texture, bool flipped)
 {
     CCGrid3D* grid = new CCGrid3D();
-    return makeGrid(grid, grid->initWithGridSize(gridSize, texture, flipped));
+    return finish(grid, grid->initWithGridSize(gridSize, texture, flipped));
 }
 
 bool CCGrid3D::isValidGridSize(const ccGridSize& gridSize)
@@ -231,10 +234,7 @@ void CCGrid3D::drawGrid()
 
 void CCGrid3D::reuseVertices()
 {
-    if (m_nReuseGrid > 0) {
-        m_originalVertices = m_vertices;
-        --m_nReuseGrid;
-    }
+    keepCurrentMesh(m_originalVertices, m_vertices, m_nReuseGrid);
 }
 
 void CCGrid3D::buildVertices()
@@ -283,13 +283,13 @@ void CCGrid3D::buildVertices()
 CCTiledGrid3D* CCTiledGrid3D::create(const ccGridSize& gridSize)
 {
     CCTiledGrid3D* grid = new CCTiledGrid3D();
-    return makeGrid(grid, grid->initWithGridSize(gridSize));
+    return finish(grid, grid->initWithGridSize(gridSize));
 }
 
 CCTiledGrid3D* CCTiledGrid3D::create(const ccGridSize& gridSize, CCTexture2D* texture, bool flipped)
 {
     CCTiledGrid3D* grid = new CCTiledGrid3D();
-    return makeGrid(grid, grid->initWithGridSize(gridSize, texture, flipped));
+    return finish(grid, grid->initWithGridSize(gridSize, texture, flipped));
 }
 
 bool CCTiledGrid3D::isValidGridSize(const ccGridSize& gridSize)
@@ -341,10 +341,7 @@ void CCTiledGrid3D::drawGrid()
 
 void CCTiledGrid3D::reuseVertices()
 {
-    if (m_nReuseGrid > 0) {
-        m_originalVertices = m_vertices;
-        --m_nReuseGrid;
-    }
+    keepCurrentMesh(m_originalVertices, m_vertices, m_nReuseGrid);
 }
 
 void CCTiledGrid3D::buildVertices()

@@ -1,12 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include "engine/base/CCGeometry.h"
-#include "engine/base/CCHandlers.h"
-#include "engine/render/ccTypes.h"
-#include "engine/scene/CCNode.h"
-#include "game/ui/desktop/HGTextOverlay.h"
+#include "game/ui/HGNativeTextInput.h"
 
 class HGNativeTextView;
 
@@ -19,70 +14,39 @@ public:
     virtual void onTextViewReturn(HGNativeTextView* sender) { (void)sender; }
 };
 
-// Decides for the view's control: clears the text shown at creation on the
-// first edit, limits the length (UTF-16 units; below 1 no limit, and a change
-// that would pass it is refused whole), turns Return into a notice, and tells
-// the panel when editing begins and ends.
-class HGTextViewHandler : public HGTextOverlayDelegate {
+// The text input handler that tells the view's delegate.
+class HGTextViewHandler : public HGTextInputHandler {
 public:
     explicit HGTextViewHandler(HGNativeTextView* sender) : m_pSender(sender) { }
 
-    bool overlayShouldBeginEditing(HGTextOverlay* overlay) override;
-    bool overlayShouldEndEditing(HGTextOverlay* overlay) override;
-    bool overlayShouldChangeText(
-        HGTextOverlay* overlay, int location, int length, const std::string& replacement) override;
-
-    void setClearPlaceHolder(bool flag) { _flagClearPlaceHolder = flag; }
-    bool getClearPlaceHolder() const { return _flagClearPlaceHolder; }
-    void setMaxLength(int length) { _maxLength = length; }
-    int getMaxLength() const { return _maxLength; }
     void setDelegate(HGNativeTextViewDelegate* delegate) { m_pDelegate = delegate; }
     HGNativeTextViewDelegate* getDelegate() const { return m_pDelegate; }
+
+protected:
+    void notifyBeginEditing() override;
+    void notifyEndEditing() override;
+    void notifyReturn() override;
 
 private:
     HGNativeTextViewDelegate* m_pDelegate = nullptr;  // not owned
     HGNativeTextView* m_pSender;  // not owned
-    int _maxLength = 0;
-    bool _flagClearPlaceHolder = false;
 };
 
 // The multi-line sibling of the text field: the text wraps inside the
-// node's box, Return ends editing and never enters a line break, and there
-// is neither secret entry nor a choice of Return key.
-class HGNativeTextView : public engine::CCNode {
+// node's box, Return ends editing and never enters a line break (it reaches
+// the panel through onTextViewReturn), and there is neither secret entry nor
+// a choice of Return key.
+class HGNativeTextView : public HGNativeTextInput {
 public:
-    ~HGNativeTextView() override;
-
     static HGNativeTextView* create(
         const char* text, const engine::CCSize& size, const char* fontName, float fontSize);
 
-    void onSceneEnter() override;
-    void onSceneExit() override;
-    void visit() override;
-
-    // A text keeps the view from being cleared by the first edit; the empty
-    // text shows the placeholder and lets the next edit start clean.
-    virtual void setText(const char* text);
-    virtual const char* getText();
-    virtual void setFieldVisible(bool visible);
-    virtual int getMaxLength();
-    virtual void setMaxLength(int length);
-    virtual bool hasNativeView();
-    virtual bool openKeyboard();
-    virtual bool closeKeyboard();
-    // Nothing calls it; Return reaches the panel through onTextViewReturn.
-    virtual void setReturnCallback(engine::CCObject* target, engine::CCCallFuncHandler handler);
-    virtual void setTextColor(const engine::ccColor3B& colour);
     virtual void setDelegate(HGNativeTextViewDelegate* delegate);
 
-    HGTextOverlay* getNativeView() const { return m_pTextView; }
-    HGTextViewHandler* getHandler() const { return m_pHandler; }
+    HGTextOverlay* getNativeView() const { return m_pOverlay; }
+    HGTextViewHandler* getHandler() const { return static_cast<HGTextViewHandler*>(m_pHandler); }
 
 protected:
     HGNativeTextView() = default;
     bool initWithText(const char* text, const engine::CCSize& size, const char* fontName, float fontSize);
-
-    HGTextOverlay* m_pTextView = nullptr;  // retained
-    HGTextViewHandler* m_pHandler = nullptr;  // owned
-    std::string m_placeholder;
 };

@@ -186,6 +186,40 @@ TEST_F(GridEffectTest, PointsFollowTheFormulas)
     }
 }
 
+// A flip started on a turned picture (its mesh reused) finds the edges the
+// other way round and turns it back: two whole flips leave every corner
+// where it began.
+TEST_F(GridEffectTest, ASecondFlipTurnsAReusedPictureBack)
+{
+    const std::function<CCGrid3DAction*()> flips[] = {
+        [] { return CCFlipX3D::create(1); }, [] { return CCFlipY3D::create(1); }};
+    const char* names[] = {"flip x", "flip y"};
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(names[f]);
+        node->setGrid(nullptr);
+        CCGrid3DAction* first = flips[f]();
+        first->startWithTarget(node);
+        first->update(1.0f);
+        ASSERT_NE(grid(), nullptr);
+        // Turned over: the corners have swapped sides along the flip.
+        const ccVertex3F turned = grid()->vertex(ccg(1, 1));
+        EXPECT_LT(f == 0 ? turned.x : turned.y, 1.0f);
+
+        CCReuseGrid::create(1)->startWithTarget(node);
+        CCGrid3DAction* second = flips[f]();
+        second->startWithTarget(node);
+        second->update(1.0f);
+        for (const ccGridSize& corner : {ccg(0, 0), ccg(0, 1), ccg(1, 0), ccg(1, 1)}) {
+            SCOPED_TRACE(std::to_string(corner.x) + ", " + std::to_string(corner.y));
+            const ccVertex3F flat = flatPoint(corner.x, corner.y, 1, 1);
+            const ccVertex3F got = second->vertex(corner);
+            EXPECT_NEAR(got.x, flat.x, 1e-2f);
+            EXPECT_NEAR(got.y, flat.y, 1e-2f);
+            EXPECT_NEAR(got.z, 0.0f, 1e-3f);
+        }
+    }
+}
+
 TEST_F(GridEffectTest, LensIsWorkedOutAgainOnlyAfterItMoves)
 {
     const CCPoint centre(480, 320);
