@@ -19,6 +19,7 @@
 #include "engine/base/CCPurgeList.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCSet.h"
+#include "engine/base/CCSharedLibrary.h"
 #include "engine/base/CCShellHooks.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"

@@ -18,6 +18,7 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCPurgeList.h"
+#include "engine/base/CCSharedLibrary.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScheduler.h"
 
@@ -25,6 +26,45 @@ namespace engine {
 namespace extension {
 
 namespace {
+
+// libcurl is opened when the first request is made, not at start-up: with
+// the TLS, compression and protocol libraries it brings it would add to every
+// start's loading time before the first frame.
+struct CurlApi {
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+};
+CurlApi g_curl;
+
+// True once every function is found; main thread, before the worker starts.
+bool loadCurl()
+{
+    static const bool loaded = [] {
+        const CCLibrarySymbol symbols[] = {
+            {"curl_easy_cleanup", ccSymbolSlot(&g_curl.easy_cleanup)},
+            {"curl_easy_getinfo", ccSymbolSlot(&g_curl.easy_getinfo)},
+            {"curl_easy_init", ccSymbolSlot(&g_curl.easy_init)},
+            {"curl_easy_perform", ccSymbolSlot(&g_curl.easy_perform)},
+            {"curl_easy_setopt", ccSymbolSlot(&g_curl.easy_setopt)},
+            {"curl_easy_strerror", ccSymbolSlot(&g_curl.easy_strerror)},
+            {"curl_global_init", ccSymbolSlot(&g_curl.global_init)},
+            {"curl_share_cleanup", ccSymbolSlot(&g_curl.share_cleanup)},
+            {"curl_share_init", ccSymbolSlot(&g_curl.share_init)},
+            {"curl_share_setopt", ccSymbolSlot(&g_curl.share_setopt)},
+        };
+        return ccLoadSharedLibrary(
+            "libcurl.so.4", symbols, sizeof symbols / sizeof symbols[0], "HttpRequest");
+    }();
+    return loaded;
+}
 
 // Process-wide client state. The worker is detached and may still be blocked
 // on the semaphore when the process exits, so the state is never destroyed.
@@ -115,25 +155,25 @@ void queueResponse(CCHttpResponse* response)
 CURLcode configureCurlHandle(CURL* curl, char* errorBuffer, CURLSH* share)
 {
     HttpState& s = state();
-    CURLcode rc = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    CURLcode rc = g_curl.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(s.transferTimeout.load()));
+        rc = g_curl.easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(s.transferTimeout.load()));
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.connectTimeout.load()));
+        rc = g_curl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.connectTimeout.load()));
     // Time-outs must not be signalled from this thread.
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        rc = g_curl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (rc == CURLE_OK && share)
-        rc = curl_easy_setopt(curl, CURLOPT_SHARE, share);
+        rc = g_curl.easy_setopt(curl, CURLOPT_SHARE, share);
     // Only the web schemes, also after a redirect; TLS peers are verified.
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        rc = g_curl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        rc = g_curl.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        rc = g_curl.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        rc = g_curl.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     return rc;
 }
 
@@ -153,18 +193,18 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
     CURLcode rc = CURLE_FAILED_INIT;
 
     ReplySink sink {response->getBody(), state().maxResponseSize.load()};
-    CURL* curl = curl_easy_init();
+    CURL* curl = g_curl.easy_init();
     if (curl) {
         rc = configureCurlHandle(curl, errorBuffer, share);
         if (rc == CURLE_OK)
-            rc = curl_easy_setopt(curl, CURLOPT_URL, request->getRequestUrl());
+            rc = g_curl.easy_setopt(curl, CURLOPT_URL, request->getRequestUrl());
         if (rc == CURLE_OK)
-            rc = curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendResponseBytes);
+            rc = g_curl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendResponseBytes);
         if (rc == CURLE_OK)
-            rc = curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+            rc = g_curl.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         // A reply that announces more than the limit is refused before its body.
         if (rc == CURLE_OK)
-            rc = curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+            rc = g_curl.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                 static_cast<curl_off_t>(std::min<size_t>(sink.limit, INT64_MAX)));
         if (post) {
             // A POST is never resumed: libcurl would skip the offset's bytes
@@ -173,30 +213,30 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
             // body from standard input").
             std::vector<char>* body = request->getBody();
             if (rc == CURLE_OK)
-                rc = curl_easy_setopt(curl, CURLOPT_POST, 1L);
+                rc = g_curl.easy_setopt(curl, CURLOPT_POST, 1L);
             if (rc == CURLE_OK)
-                rc = curl_easy_setopt(
+                rc = g_curl.easy_setopt(
                     curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
             if (rc == CURLE_OK)
-                rc = curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->empty() ? "" : body->data());
+                rc = g_curl.easy_setopt(curl, CURLOPT_POSTFIELDS, body->empty() ? "" : body->data());
         } else {
             if (rc == CURLE_OK)
-                rc = curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+                rc = g_curl.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
             if (rc == CURLE_OK)
-                rc = curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+                rc = g_curl.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
             if (rc == CURLE_OK && request->getResumeOffset() > 0)
-                rc = curl_easy_setopt(
+                rc = g_curl.easy_setopt(
                     curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request->getResumeOffset()));
         }
         if (rc == CURLE_OK)
-            rc = curl_easy_perform(curl);
+            rc = g_curl.easy_perform(curl);
         if (rc == CURLE_OK) {
             long code = 0;
-            rc = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+            rc = g_curl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
             if (rc == CURLE_OK)
                 status = static_cast<int>(code);
         }
-        curl_easy_cleanup(curl);
+        g_curl.easy_cleanup(curl);
     }
 
     response->setStatusCode(status);
@@ -212,7 +252,7 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
         response->setErrorText(text.c_str());
     } else if (rc != CURLE_OK) {
         response->setSucceeded(false);
-        response->setErrorText(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+        response->setErrorText(errorBuffer[0] ? errorBuffer : g_curl.easy_strerror(rc));
     } else {
         // The transfer completed; whether the server gave what was asked for
         // is told by the status (libcurl treats any status as a success).
@@ -252,9 +292,9 @@ void* httpWorkerMain(void*)
 {
     HttpState& s = state();
     // The DNS cache outlives each transfer's handle; only this thread uses it.
-    CURLSH* share = curl_share_init();
+    CURLSH* share = g_curl.share_init();
     if (share)
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        g_curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 
     std::string stopReason = "HttpRequest worker stopped";
     std::deque<CCHttpResponse*> leftovers;
@@ -295,7 +335,7 @@ void* httpWorkerMain(void*)
         queueResponse(response);
     }
     if (share)
-        curl_share_cleanup(share);
+        g_curl.share_cleanup(share);
     return nullptr;
 }
 
@@ -309,10 +349,14 @@ bool ensureHttpWorker(HttpState& s, std::string& error)
         return false;
     }
     if (!s.semaphoreReady) {
-        static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (!loadCurl()) {
+            error = "HttpRequest libcurl could not be loaded";
+            return false;
+        }
+        static const CURLcode globalInit = g_curl.global_init(CURL_GLOBAL_DEFAULT);
         if (globalInit != CURLE_OK) {
             error = std::string("HttpRequest libcurl could not be initialised: ") +
-                curl_easy_strerror(globalInit);
+                g_curl.easy_strerror(globalInit);
             CCConsoleLog("%s", error.c_str());
             return false;
         }

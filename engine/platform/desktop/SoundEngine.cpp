@@ -4,12 +4,71 @@
 #include <SDL_mixer.h>
 #include <cstdio>
 
+#include "engine/base/CCSharedLibrary.h"
+
 namespace engine {
 
 namespace {
 int toMixVolume(float v)
 {
     return static_cast<int>(v * MIX_MAX_VOLUME + 0.5f);
+}
+
+// The mixer library is opened when the first sound is asked for, not at
+// start-up: it pulls in some forty decoder and sound-server libraries whose
+// loading would otherwise delay the first frame of every start.
+struct MixerApi {
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&::Mix_GetChunk) GetChunk = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_PauseMusic) PauseMusic = nullptr;
+    decltype(&::Mix_PausedMusic) PausedMusic = nullptr;
+    decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+    decltype(&::Mix_PlayingMusic) PlayingMusic = nullptr;
+    decltype(&::Mix_ResumeMusic) ResumeMusic = nullptr;
+    decltype(&::Mix_RewindMusic) RewindMusic = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    decltype(&::Mix_VolumeMusic) VolumeMusic = nullptr;
+};
+MixerApi g_mixer;
+
+// True once every function is found.
+bool loadMixer()
+{
+    static const bool loaded = [] {
+        const CCLibrarySymbol symbols[] = {
+            {"Mix_AllocateChannels", ccSymbolSlot(&g_mixer.AllocateChannels)},
+            {"Mix_FreeChunk", ccSymbolSlot(&g_mixer.FreeChunk)},
+            {"Mix_FreeMusic", ccSymbolSlot(&g_mixer.FreeMusic)},
+            {"Mix_GetChunk", ccSymbolSlot(&g_mixer.GetChunk)},
+            {"Mix_HaltChannel", ccSymbolSlot(&g_mixer.HaltChannel)},
+            {"Mix_HaltMusic", ccSymbolSlot(&g_mixer.HaltMusic)},
+            {"Mix_LoadMUS", ccSymbolSlot(&g_mixer.LoadMUS)},
+            {"Mix_LoadWAV_RW", ccSymbolSlot(&g_mixer.LoadWAV_RW)},
+            {"Mix_OpenAudio", ccSymbolSlot(&g_mixer.OpenAudio)},
+            {"Mix_PauseMusic", ccSymbolSlot(&g_mixer.PauseMusic)},
+            {"Mix_PausedMusic", ccSymbolSlot(&g_mixer.PausedMusic)},
+            {"Mix_PlayChannelTimed", ccSymbolSlot(&g_mixer.PlayChannelTimed)},
+            {"Mix_PlayMusic", ccSymbolSlot(&g_mixer.PlayMusic)},
+            {"Mix_Playing", ccSymbolSlot(&g_mixer.Playing)},
+            {"Mix_PlayingMusic", ccSymbolSlot(&g_mixer.PlayingMusic)},
+            {"Mix_ResumeMusic", ccSymbolSlot(&g_mixer.ResumeMusic)},
+            {"Mix_RewindMusic", ccSymbolSlot(&g_mixer.RewindMusic)},
+            {"Mix_Volume", ccSymbolSlot(&g_mixer.Volume)},
+            {"Mix_VolumeMusic", ccSymbolSlot(&g_mixer.VolumeMusic)},
+        };
+        return ccLoadSharedLibrary(
+            "libSDL2_mixer-2.0.so.0", symbols, sizeof symbols / sizeof symbols[0], "SoundEngine");
+    }();
+    return loaded;
 }
 }  // namespace
 
@@ -25,11 +84,13 @@ SoundEngine::SoundEngine()
         std::fprintf(stderr, "SoundEngine: no audio (%s)\n", SDL_GetError());
         return;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (!loadMixer())
+        return;
+    if (g_mixer.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         std::fprintf(stderr, "SoundEngine: cannot open audio (%s)\n", Mix_GetError());
         return;
     }
-    Mix_AllocateChannels(32);
+    g_mixer.AllocateChannels(32);
     m_open = true;
 }
 
@@ -40,12 +101,12 @@ Mix_Music* SoundEngine::musicFor(const char* path)
     if (m_music && m_musicPath == path)
         return m_music;
     if (m_music) {
-        Mix_HaltMusic();
-        Mix_FreeMusic(m_music);
+        g_mixer.HaltMusic();
+        g_mixer.FreeMusic(m_music);
         m_music = nullptr;
     }
     m_musicPath = path;
-    m_music = Mix_LoadMUS(path);
+    m_music = g_mixer.LoadMUS(path);
     if (!m_music)
         std::fprintf(stderr, "SoundEngine: cannot load music %s (%s)\n", path, Mix_GetError());
     return m_music;
@@ -61,34 +122,34 @@ void SoundEngine::playMusic(const char* path, bool loop)
     Mix_Music* music = musicFor(path);
     if (!music)
         return;
-    Mix_VolumeMusic(toMixVolume(m_musicVolume));
-    if (Mix_PlayMusic(music, loop ? -1 : 1) == 0)
+    g_mixer.VolumeMusic(toMixVolume(m_musicVolume));
+    if (g_mixer.PlayMusic(music, loop ? -1 : 1) == 0)
         m_musicStopped = false;
 }
 
 void SoundEngine::stopMusic()
 {
     if (m_open)
-        Mix_HaltMusic();
+        g_mixer.HaltMusic();
     m_musicStopped = true;
 }
 
 void SoundEngine::pauseMusic()
 {
     if (m_open)
-        Mix_PauseMusic();
+        g_mixer.PauseMusic();
 }
 
 void SoundEngine::resumeMusic()
 {
     if (m_open)
-        Mix_ResumeMusic();
+        g_mixer.ResumeMusic();
 }
 
 void SoundEngine::rewindMusic()
 {
     if (m_open && m_music && !m_musicStopped)
-        Mix_RewindMusic();
+        g_mixer.RewindMusic();
 }
 
 bool SoundEngine::willPlayMusic() const
@@ -98,21 +159,21 @@ bool SoundEngine::willPlayMusic() const
 
 bool SoundEngine::isMusicPlaying() const
 {
-    return m_open && Mix_PlayingMusic() && !Mix_PausedMusic();
+    return m_open && g_mixer.PlayingMusic() && !g_mixer.PausedMusic();
 }
 
 void SoundEngine::setMusicVolume(float volume)
 {
     m_musicVolume = volume;
     if (m_open)
-        Mix_VolumeMusic(toMixVolume(volume));
+        g_mixer.VolumeMusic(toMixVolume(volume));
 }
 
 void SoundEngine::setEffectsVolume(float volume)
 {
     m_effectsVolume = volume;
     if (m_open)
-        Mix_Volume(-1, toMixVolume(volume));
+        g_mixer.Volume(-1, toMixVolume(volume));
 }
 
 Mix_Chunk* SoundEngine::chunkFor(const char* path)
@@ -122,7 +183,7 @@ Mix_Chunk* SoundEngine::chunkFor(const char* path)
     auto it = m_chunks.find(path);
     if (it != m_chunks.end())
         return it->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(path);
+    Mix_Chunk* chunk = g_mixer.LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
     if (!chunk) {
         std::fprintf(stderr, "SoundEngine: cannot load effect %s (%s)\n", path, Mix_GetError());
         return nullptr;
@@ -136,10 +197,10 @@ unsigned int SoundEngine::playEffect(const char* path, bool loop)
     Mix_Chunk* chunk = chunkFor(path);
     if (!chunk)
         return 0;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    int channel = g_mixer.PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
     if (channel < 0)
         return 0;
-    Mix_Volume(channel, toMixVolume(m_effectsVolume));
+    g_mixer.Volume(channel, toMixVolume(m_effectsVolume));
     unsigned int id = m_nextId++;
     if (m_nextId == 0)
         m_nextId = 1;
@@ -153,7 +214,7 @@ bool SoundEngine::isEffectPlaying(unsigned int soundId) const
         return false;
     for (const auto& entry : m_channelIds)
         if (entry.second == soundId)
-            return Mix_Playing(entry.first) != 0;
+            return g_mixer.Playing(entry.first) != 0;
     return false;
 }
 
@@ -165,7 +226,7 @@ void SoundEngine::stopEffect(unsigned int soundId)
         if (it->second == soundId) {
             // The channel may have been reused by a later effect: only the
             // effect with this id is stopped.
-            Mix_HaltChannel(it->first);
+            g_mixer.HaltChannel(it->first);
             m_channelIds.erase(it);
             return;
         }
@@ -186,14 +247,14 @@ void SoundEngine::unloadEffect(const char* path)
         return;
     // Stop every channel still playing this chunk before freeing it.
     for (auto ch = m_channelIds.begin(); ch != m_channelIds.end();) {
-        if (Mix_GetChunk(ch->first) == it->second) {
-            Mix_HaltChannel(ch->first);
+        if (g_mixer.GetChunk(ch->first) == it->second) {
+            g_mixer.HaltChannel(ch->first);
             ch = m_channelIds.erase(ch);
         } else {
             ++ch;
         }
     }
-    Mix_FreeChunk(it->second);
+    g_mixer.FreeChunk(it->second);
     m_chunks.erase(it);
 }
 

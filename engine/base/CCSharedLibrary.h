@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+namespace engine {
+
+// One function to look up in a shared library, and where its address goes.
+struct CCLibrarySymbol {
+    const char* name;
+    void** slot;
+};
+
+// Opens `soname` and fills every slot, for libraries the program needs only
+// once a feature is first used (sound, the network), so that loading them
+// does not delay the first frame. All or nothing: when the library or one
+// function is missing, no slot is written, the library is closed again, one
+// line naming `user` is logged and the result is false.
+bool ccLoadSharedLibrary(const char* soname, const CCLibrarySymbol* symbols, size_t count, const char* user);
+
+// The address of a function slot, as the table above takes it.
+template <typename F> void** ccSymbolSlot(F* slot)
+{
+    return reinterpret_cast<void**>(slot);
+}
+
+}  // namespace engine
