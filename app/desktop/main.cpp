@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <GLES2/gl2.h>
@@ -21,6 +23,7 @@
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/platform/desktop/CCEGLView.h"
+#include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
 
 using namespace engine;
@@ -147,6 +150,15 @@ int main(int argc, char** argv)
     if (!window) {
         std::fprintf(stderr, "vastmerel: no window or GL context could be made\n");
         return 1;
+    }
+    // Built-in shader programs are kept as the driver's binaries between
+    // starts: later starts load them instead of compiling.
+    {
+        const std::string shaders = CCFileUtils::sharedFileUtils()->getWriteablePath() + "shaders";
+        std::error_code error;
+        std::filesystem::create_directories(shaders, error);
+        if (!error)
+            CCShaderCache::setBinaryDirectory(shaders);
     }
     const bool headless = window->isHeadless();
     if (headless)

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <EGL/egl.h>
+#include <GLES2/gl2ext.h>
+
 #include "engine/base/CCCommon.h"
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/kmGL.h"
@@ -82,6 +85,75 @@ bool CCGLProgram::linkProgram()
         CCConsoleLog("could not link a shader program: %s", message.empty() ? "" : message.data());
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// The program-binary functions of the driver, null when it has none.
+struct ProgramBinaryApi {
+    PFNGLGETPROGRAMBINARYOESPROC get = nullptr;
+    PFNGLPROGRAMBINARYOESPROC load = nullptr;
+};
+
+const ProgramBinaryApi& programBinaryApi()
+{
+    static const ProgramBinaryApi api = [] {
+        ProgramBinaryApi found;
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (!extensions || !std::strstr(extensions, "GL_OES_get_program_binary"))
+            return found;
+        found.get =
+            reinterpret_cast<PFNGLGETPROGRAMBINARYOESPROC>(eglGetProcAddress("glGetProgramBinaryOES"));
+        found.load = reinterpret_cast<PFNGLPROGRAMBINARYOESPROC>(eglGetProcAddress("glProgramBinaryOES"));
+        if (!found.get || !found.load)
+            found = ProgramBinaryApi();
+        return found;
+    }();
+    return api;
+}
+
+}  // namespace
+
+bool CCGLProgram::initWithBinary(GLenum format, const void* binary, GLsizei length)
+{
+    const ProgramBinaryApi& api = programBinaryApi();
+    if (!api.load || !binary || length <= 0)
+        return false;
+    const GLuint program = glCreateProgram();
+    api.load(program, format, binary, length);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        glDeleteProgram(program);
+        return false;
+    }
+    if (m_uProgram != 0)
+        ccGLStateDeleteProgram(m_uProgram);
+    m_uProgram = program;
+    m_uVertexShader = 0;
+    m_uFragmentShader = 0;
+    m_uniformCache.clear();
+    return true;
+}
+
+bool CCGLProgram::getBinary(GLenum* format, std::vector<unsigned char>* binary) const
+{
+    const ProgramBinaryApi& api = programBinaryApi();
+    if (!api.get || !format || !binary || !isLinked())
+        return false;
+    GLint length = 0;
+    glGetProgramiv(m_uProgram, GL_PROGRAM_BINARY_LENGTH_OES, &length);
+    if (length <= 0)
+        return false;
+    binary->resize(static_cast<size_t>(length));
+    GLsizei written = 0;
+    api.get(m_uProgram, length, &written, format, binary->data());
+    if (written <= 0 || glGetError() != GL_NO_ERROR) {
+        binary->clear();
+        return false;
+    }
+    binary->resize(static_cast<size_t>(written));
     return true;
 }
 

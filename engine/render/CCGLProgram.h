@@ -37,6 +37,12 @@ public:
     // Links and deletes the shader objects. False (and a log line with the
     // linker's message) when the program did not link.
     bool linkProgram();
+    // Instead of the steps above: a program linked before in this driver,
+    // from what getBinary gave. False (and nothing kept) when the driver has
+    // no program binaries or refuses this one.
+    bool initWithBinary(GLenum format, const void* binary, GLsizei length);
+    // The linked program as the driver can load it again; false when it cannot.
+    bool getBinary(GLenum* format, std::vector<unsigned char>* binary) const;
     void locateBuiltinUniforms();
 
     void bindProgram();

@@ -5,7 +5,16 @@
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/ccShaders.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/base/CCCommon.h"
+#include "engine/platform/CCFileUtils.h"
 
 namespace engine {
 
@@ -109,12 +118,98 @@ void CCShaderCache::loadBuiltinPrograms()
     }
 }
 
+namespace {
+
+std::string s_binaryDirectory;
+
+uint64_t fnv1a(uint64_t hash, const char* text)
+{
+    for (const char* p = text ? text : ""; *p; ++p) {
+        hash ^= static_cast<unsigned char>(*p);
+        hash *= 1099511628211ull;
+    }
+    // A separator, so that "ab"+"c" and "a"+"bc" differ.
+    hash ^= 0xff;
+    return hash * 1099511628211ull;
+}
+
+const char* glText(GLenum name)
+{
+    const char* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? text : "";
+}
+
+// One file per program, named by its key and by everything the binary
+// depends on: the sources, the attribute slots and the driver.
+std::string binaryPath(const BuiltinProgram& b)
+{
+    uint64_t hash = 14695981039346656037ull;
+    hash = fnv1a(hash, *b.vertex);
+    hash = fnv1a(hash, *b.fragment);
+    hash = fnv1a(hash, b.color ? "color" : "-");
+    hash = fnv1a(hash, b.texCoords ? "texCoords" : "-");
+    hash = fnv1a(hash, glText(GL_VENDOR));
+    hash = fnv1a(hash, glText(GL_RENDERER));
+    hash = fnv1a(hash, glText(GL_VERSION));
+    char name[32];
+    std::snprintf(name, sizeof name, "-%016llx.bin", static_cast<unsigned long long>(hash));
+    std::string path = s_binaryDirectory;
+    if (path.back() != '/')
+        path += '/';
+    return path + b.key + name;
+}
+
+// The file holds the binary's format (4 bytes, little end first) and then
+// the binary.
+bool loadBinary(CCGLProgram* program, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() <= 4)
+        return false;
+    const GLenum format =
+        static_cast<GLenum>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24);
+    return program->initWithBinary(format, bytes.data() + 4, static_cast<GLsizei>(bytes.size() - 4));
+}
+
+void storeBinary(const CCGLProgram* program, const std::string& path)
+{
+    GLenum format = 0;
+    std::vector<unsigned char> binary;
+    if (!program->getBinary(&format, &binary))
+        return;
+    std::vector<unsigned char> bytes(4);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(format >> (8 * i));
+    bytes.insert(bytes.end(), binary.begin(), binary.end());
+    CCFileUtils::writeFileAtomically(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+void CCShaderCache::setBinaryDirectory(const std::string& folder)
+{
+    s_binaryDirectory = folder;
+}
+
+const std::string& CCShaderCache::getBinaryDirectory()
+{
+    return s_binaryDirectory;
+}
+
 void CCShaderCache::buildBuiltinProgram(CCGLProgram* program, int type)
 {
     if (program == nullptr || type < 0 || type >= kCCShaderType_MAX) {
         return;
     }
     const BuiltinProgram& b = kBuiltins[type];
+    const std::string path = s_binaryDirectory.empty() ? std::string() : binaryPath(b);
+    if (!path.empty() && loadBinary(program, path)) {
+        program->locateBuiltinUniforms();
+        return;
+    }
     program->initWithSources(*b.vertex, *b.fragment);
     program->bindAttribute(kCCAttributeNamePosition, ccAttribIndexPosition);
     if (b.color) {
@@ -123,8 +218,10 @@ void CCShaderCache::buildBuiltinProgram(CCGLProgram* program, int type)
     if (b.texCoords) {
         program->bindAttribute(kCCAttributeNameTexCoord, ccAttribIndexTexCoords);
     }
-    program->linkProgram();
+    const bool linked = program->linkProgram();
     program->locateBuiltinUniforms();
+    if (linked && !path.empty())
+        storeBinary(program, path);
 }
 
 }  // namespace engine

@@ -48,6 +48,13 @@ public:
     // Builds one built-in type into the program; a type outside 0..6 does nothing.
     void buildBuiltinProgram(CCGLProgram* program, int type);
 
+    // A folder where built-in programs are kept as driver binaries once
+    // linked, so that later starts load them instead of compiling; empty (the
+    // default) keeps none. A binary made by another driver, for other
+    // sources or damaged is refused by the driver and compiled over.
+    static void setBinaryDirectory(const std::string& folder);
+    static const std::string& getBinaryDirectory();
+
     ~CCShaderCache() override;
 
 private:

@@ -1,4 +1,10 @@
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +13,7 @@
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/kmGL.h"
 #include "support/gl_context.h"
+#include "tools/fixtures/Fixtures.h"
 
 using namespace engine;
 
@@ -31,7 +38,9 @@ GLint attributeLocation(CCGLProgram* program, const char* name)
     return glGetAttribLocation(program->getProgram(), name);
 }
 
-TEST_F(Shaders, SevenBuiltinProgramsLinkWithFixedAttributesAndTheirUniforms)
+// Every built-in program of the shared cache linked, with its attributes in
+// their fixed slots and its uniforms found.
+void expectBuiltinPrograms()
 {
     struct Expected {
         const char* key;
@@ -65,6 +74,65 @@ TEST_F(Shaders, SevenBuiltinProgramsLinkWithFixedAttributesAndTheirUniforms)
     }
     EXPECT_EQ(cache->findProgram("unknown"), nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Shaders, SevenBuiltinProgramsLinkWithFixedAttributesAndTheirUniforms)
+{
+    expectBuiltinPrograms();
+}
+
+std::map<std::string, std::pair<ino_t, off_t>> filesIn(const std::string& folder)
+{
+    std::map<std::string, std::pair<ino_t, off_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        struct stat info;
+        if (stat(entry.path().c_str(), &info) == 0)
+            files[entry.path().filename().string()] = {info.st_ino, info.st_size};
+    }
+    return files;
+}
+
+TEST_F(Shaders, BuiltinProgramsAreKeptAsDriverBinariesBetweenStarts)
+{
+    fixtures::TempDir dir;
+    CCShaderCache::setBinaryDirectory(dir.path());
+
+    // First start: compiled, and one binary written per program.
+    SCOPED_TRACE("compiled");
+    expectBuiltinPrograms();
+    const auto written = filesIn(dir.path());
+    ASSERT_EQ(written.size(), 7u);
+    for (const auto& file : written) {
+        EXPECT_NE(file.first.find(".bin"), std::string::npos) << file.first;
+        EXPECT_GT(file.second.second, 4) << file.first;
+    }
+
+    // Next start: loaded from the binaries, which stay as they are.
+    CCShaderCache::releaseSharedCache();
+    {
+        SCOPED_TRACE("from binaries");
+        expectBuiltinPrograms();
+    }
+    EXPECT_EQ(filesIn(dir.path()), written);
+
+    // Damaged binaries are refused by the driver, compiled over and replaced.
+    for (const auto& file : written) {
+        std::ofstream out(dir.path() + "/" + file.first, std::ios::binary | std::ios::trunc);
+        out << "\x01\x00\x00\x00 not a program";
+    }
+    CCShaderCache::releaseSharedCache();
+    {
+        SCOPED_TRACE("damaged binaries");
+        expectBuiltinPrograms();
+    }
+    const auto replaced = filesIn(dir.path());
+    ASSERT_EQ(replaced.size(), 7u);
+    for (const auto& file : replaced) {
+        EXPECT_NE(file.second.first, written.at(file.first).first) << file.first;
+        EXPECT_GT(file.second.second, 25) << file.first;
+    }
+
+    CCShaderCache::setBinaryDirectory("");
 }
 
 TEST_F(Shaders, LinkingReportsWhetherTheProgramLinked)
