@@ -148,7 +148,9 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
         m_bObserving = true;
     }
     setupIndices();
-    setupGLObjects();
+    // The GL buffers are made by the first draw: an atlas filled at load
+    // time (a tile layer, a batch) pays for their storage once, when it is
+    // first shown, and not as part of its loading.
     m_bDirty = true;
     return true;
 }
@@ -172,7 +174,6 @@ void CCTextureAtlas::listenBackToForeground(CCObject* sender)
     // The old names died with the lost context; they are not deleted.
     m_uVAOname = 0;
     m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
-    setupGLObjects();
     m_bDirty = true;
 }
 
@@ -365,12 +366,15 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     m_uCapacity = newCapacity;
     setupIndices();
 
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), nullptr, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (m_pBuffersVBO[0] != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), nullptr, GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+        glBufferData(
+            GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     m_bDirty = true;
     return true;
 }
@@ -399,6 +403,10 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
         n = m_uCapacity - start;
     }
     ccGLStateBindTexture2D(m_pTexture->getName());
+    if (m_pBuffersVBO[0] == 0) {
+        setupGLObjects();
+        m_bDirty = true;
+    }
 
     const VertexArrayFunctions& vao = vertexArrays();
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);

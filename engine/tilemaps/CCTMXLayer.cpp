@@ -180,11 +180,10 @@ void CCTMXLayer::setupTiles()
             const uint32_t gid = m_pTiles[x + y * m_nWidth];
             if (gid == 0)
                 continue;
-            const CCPoint position(static_cast<float>(x), static_cast<float>(y));
             if ((gid & kCCFlipedAll) || !plainQuads)
-                appendTile(gid, position);
+                appendTile(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
             else
-                appendPlainTile(gid, position, colour);
+                appendPlainTile(gid, x, y, colour);
         }
     }
 }
@@ -367,8 +366,9 @@ void CCTMXLayer::appendTile(unsigned int gid, const CCPoint& position)
         atlasZOrder.push_back(z);
 }
 
-void CCTMXLayer::appendPlainTile(unsigned int gid, const CCPoint& position, const ccColor4B& colour)
+void CCTMXLayer::appendPlainTile(unsigned int gid, int column, int row, const ccColor4B& colour)
 {
+    const float px = static_cast<float>(column), py = static_cast<float>(row);
     CCTextureAtlas* atlas = getTextureAtlas();
     if (atlas->getTotalQuads() >= atlas->getCapacity() && !increaseAtlasCapacity()) {
         CCConsoleLog("CCTMXLayer: the atlas of layer \"%s\" is full", m_sLayerName.c_str());
@@ -397,15 +397,15 @@ void CCTMXLayer::appendPlainTile(unsigned int gid, const CCPoint& position, cons
     }
     float cx, cy;
     if (m_nLayerOrientation == CCTMXOrientationOrtho) {
-        cx = position.x * m_tMapTileSize.width / scale;
-        cy = (m_tLayerSize.height - position.y - 1) * m_tMapTileSize.height / scale;
+        cx = px * m_tMapTileSize.width / scale;
+        cy = (m_tLayerSize.height - py - 1) * m_tMapTileSize.height / scale;
     } else {
-        const CCPoint corner = positionAt(position);
+        const CCPoint corner = positionAt(CCPoint(px, py));
         cx = corner.x;
         cy = corner.y;
     }
-    const float z =
-        automaticVertexZ ? static_cast<float>(tileVertexZ(position)) : static_cast<float>(fixedVertexZ);
+    const float z = automaticVertexZ ? static_cast<float>(tileVertexZ(CCPoint(px, py)))
+                                     : static_cast<float>(fixedVertexZ);
 
     ccV3F_C4B_T2F_Quad& quad = atlas->getQuads()[atlas->getTotalQuads()];
     const float x2 = rw + cx, y2 = rh + cy;
@@ -424,7 +424,7 @@ void CCTMXLayer::appendPlainTile(unsigned int gid, const CCPoint& position, cons
     quad.tl.texCoords = {left, top};
     quad.tr.texCoords = {right, top};
     atlas->increaseTotalQuadsWith(1);
-    atlasZOrder.push_back(static_cast<int>(position.x + position.y * static_cast<float>(m_nWidth)));
+    atlasZOrder.push_back(static_cast<int>(px + py * static_cast<float>(m_nWidth)));
 }
 
 void CCTMXLayer::shiftSpriteIndices(unsigned int from, int delta)

@@ -101,7 +101,7 @@ protected:
     void appendTile(unsigned int gid, const CCPoint& position);
     // appendTile for a tile without flip bits, computed without the
     // reusable sprite: the same corners, texture coordinates and colour.
-    void appendPlainTile(unsigned int gid, const CCPoint& position, const ccColor4B& colour);
+    void appendPlainTile(unsigned int gid, int column, int row, const ccColor4B& colour);
     void insertTile(unsigned int gid, const CCPoint& position);
     void replaceTile(unsigned int gid, const CCPoint& position);
     // The atlas index of the quad of tile position z, or -1.
