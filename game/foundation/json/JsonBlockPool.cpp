@@ -40,9 +40,17 @@ constexpr std::size_t kGranule = 8;
 constexpr std::size_t kClasses = 16;  // blocks of 8 to 128 bytes, so that a map node (104) wastes nothing
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+// A free block of 16 bytes or more also names the block that will be handed
+// out a few allocations after it, so that allocation can fetch that one into
+// the cache while the document is read: the list is walked one block at a
+// time, and after a large document was released its blocks lie beyond the
+// caches, so without it every allocation would wait for memory. It is only
+// a hint: after allocations and releases mixed, it may name a block in use.
 struct FreeBlock {
     FreeBlock* next;
+    FreeBlock* ahead;  // blocks of 16 bytes and more
 };
+constexpr std::size_t kAhead = 4;
 
 // Lists left behind by threads that ended; guarded by a spin lock, as this is
 // touched only when a thread ends or a thread's own list runs dry.
@@ -61,6 +69,8 @@ struct SpillGuard {
 // are destroyed at thread exit.
 struct ThreadLists {
     FreeBlock* heads[kClasses];
+    FreeBlock* recent[kClasses][kAhead];  // the blocks last released, for the hints
+    unsigned recentAt[kClasses];
     bool ended;
 };
 thread_local ThreadLists tLists;
@@ -159,6 +169,9 @@ FreeBlock* refill(std::size_t cls)
     for (std::size_t k = count; k-- > 0;) {
         auto* block = reinterpret_cast<FreeBlock*>(chunk + k * size);
         block->next = head;
+        if (cls > 0)
+            block->ahead =
+                k + kAhead < count ? reinterpret_cast<FreeBlock*>(chunk + (k + kAhead) * size) : nullptr;
         head = block;
     }
     return head;
@@ -185,10 +198,12 @@ void* allocateBlock(std::size_t bytes)
         block = refill(cls);
     FreeBlock* next = block->next;
     lists.heads[cls] = next;
-    // The list is scattered after a document was released: fetch the next
-    // block's line now, so the following allocation does not wait for it.
-    if (next)
+    if (cls > 0) {
+        if (FreeBlock* ahead = block->ahead)
+            __builtin_prefetch(ahead, 1);
+    } else if (next) {
         __builtin_prefetch(next, 1);
+    }
     return block;
 }
 
@@ -204,6 +219,8 @@ void releaseBlock(void* pointer, std::size_t bytes) noexcept
     auto* block = static_cast<FreeBlock*>(pointer);
     ThreadLists& lists = tLists;
     if (lists.ended) {
+        if (cls > 0)
+            block->ahead = nullptr;
         SpillGuard guard;
         block->next = gSpilled[cls];
         gSpilled[cls] = block;
@@ -212,6 +229,14 @@ void releaseBlock(void* pointer, std::size_t bytes) noexcept
     if (!lists.heads[cls])
         tEnd.arm();
     block->next = lists.heads[cls];
+    if (cls > 0) {
+        // Released blocks are handed out last first: the block released
+        // kAhead releases ago follows this one by kAhead.
+        unsigned& at = lists.recentAt[cls];
+        block->ahead = lists.recent[cls][at];
+        lists.recent[cls][at] = block;
+        at = (at + 1) % kAhead;
+    }
     lists.heads[cls] = block;
 }
 

@@ -187,6 +187,8 @@ private:
     JsonValue& element(long long index);
     const JsonValue& element(long long index) const noexcept;
     void destroy() noexcept;
+    static void releaseTree(JsonKind kind, void* container) noexcept;
+    static void releaseContainer(JsonKind kind, void* container) noexcept;
     void copyFrom(const JsonValue& other);
     void stealFrom(JsonValue& other) noexcept;
 

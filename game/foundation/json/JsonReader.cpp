@@ -293,6 +293,16 @@ private:
     // hand-edited data files hold them).
     bool readString(std::string& s)
     {
+        // The decoded text is never longer than its source: room for all of it
+        // at once, rather than growing the string escape by escape.
+        const char* scan = _p;
+        for (;;) {
+            scan = findQuoteOrBackslash(scan, _end);
+            if (scan >= _end || *scan == '"' || _end - scan < 2)
+                break;
+            scan += 2;
+        }
+        s.reserve(s.size() + static_cast<std::size_t>(scan - _p));
         for (;;) {
             const char* start = _p;
             _p = findQuoteOrBackslash(_p, _end);

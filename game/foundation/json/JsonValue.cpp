@@ -1,6 +1,8 @@
 #include "game/foundation/json/JsonBox.h"
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -156,16 +158,92 @@ void JsonValue::destroy() noexcept
         _u.s.~basic_string();
         break;
     case JsonKind::Object:
-        dropContainer(_u.o);
+        releaseTree(JsonKind::Object, _u.o);
         break;
     case JsonKind::Array:
-        dropContainer(_u.a);
+        releaseTree(JsonKind::Array, _u.a);
         break;
     default:
         break;
     }
     _kind = JsonKind::Null;
     _u.i = 0;
+}
+
+namespace {
+
+// Containers waiting for release on this thread. Trivially destructible, so
+// it stays usable while thread-local values are destroyed at thread exit.
+struct PendingReleases {
+    struct Entry {
+        void* container;
+        JsonKind kind;
+    };
+    static constexpr std::size_t kInline = 64;
+    Entry inlineEntries[kInline];
+    Entry* entries;  // inlineEntries, or a heap block while a release needs more
+    std::size_t size;
+    std::size_t capacity;
+    bool releasing;
+};
+thread_local PendingReleases tPending;
+
+}  // namespace
+
+void JsonValue::releaseContainer(JsonKind kind, void* container) noexcept
+{
+    if (kind == JsonKind::Object)
+        dropContainer(static_cast<JsonObject*>(container));
+    else
+        dropContainer(static_cast<JsonArray*>(container));
+}
+
+// Releases a container and everything under it without recursion: a value
+// built in code may nest far deeper than the reader allows, and the stack
+// must not overflow when it goes. While a release runs on a thread, the
+// containers it meets inside are set aside and released after their parent,
+// the last one first; the elements of a document therefore go back to the
+// free lists from last to first, and the next document read is laid out in
+// memory in the order it is read and released again.
+void JsonValue::releaseTree(JsonKind kind, void* container) noexcept
+{
+    PendingReleases& pending = tPending;
+    if (pending.releasing) {
+        if (pending.size == pending.capacity) {
+            const std::size_t grown = pending.capacity ? pending.capacity * 2 : PendingReleases::kInline;
+            void* block = std::malloc(grown * sizeof(PendingReleases::Entry));
+            if (!block) {
+                // Out of memory: release it here instead, recursing.
+                releaseContainer(kind, container);
+                return;
+            }
+            auto* entries = static_cast<PendingReleases::Entry*>(block);
+            if (pending.size)
+                std::memcpy(entries, pending.entries, pending.size * sizeof(PendingReleases::Entry));
+            if (pending.entries != pending.inlineEntries)
+                std::free(pending.entries);
+            pending.entries = entries;
+            pending.capacity = grown;
+        }
+        pending.entries[pending.size++] = PendingReleases::Entry {container, kind};
+        return;
+    }
+    if (!pending.entries) {
+        pending.entries = pending.inlineEntries;
+        pending.capacity = PendingReleases::kInline;
+    }
+    pending.releasing = true;
+    releaseContainer(kind, container);
+    while (pending.size > 0) {
+        const PendingReleases::Entry next = pending.entries[--pending.size];
+        releaseContainer(next.kind, next.container);
+    }
+    pending.releasing = false;
+    if (pending.entries != pending.inlineEntries) {
+        std::free(pending.entries);
+        pending.entries = pending.inlineEntries;
+        pending.capacity = PendingReleases::kInline;
+    }
 }
 
 // Precondition: this value is null (holds nothing to release).

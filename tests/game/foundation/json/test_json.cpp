@@ -214,6 +214,44 @@ TEST(JsonValueSemantics, AssigningAPartOfItself)
     EXPECT_EQ(v["self"]["k"].stringOrEmpty(), "v");
 }
 
+TEST(JsonValueSemantics, DeepAndWideValuesAreReleased)
+{
+    // Values built in code are not bound by the reader's depth limit: their
+    // release must not recurse once per level.
+    const int deep = 100000;
+    for (bool objects : {false, true}) {
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        auto step = [objects](JsonValue& v) -> JsonValue& { return objects ? v["a"] : v[0]; };
+        JsonValue root;
+        JsonValue* level = &root;
+        for (int k = 0; k < deep; ++k)
+            level = &step(*level);
+        *level = "bottom";
+        // Keeping a part of itself releases the levels above it.
+        root = std::move(step(root));
+        int depth = 0;
+        const JsonValue* walk = &root;
+        while (walk->size() == 1) {
+            walk = objects ? walk->findMember("a") : &(*walk)[0];
+            ++depth;
+        }
+        EXPECT_EQ(depth, deep - 1);
+        EXPECT_EQ(walk->stringOrEmpty(), "bottom");
+        root = JsonValue();
+        EXPECT_TRUE(root.holdsNull());
+    }
+
+    // Many containers side by side, each holding more, released while a
+    // copy of them lives on.
+    JsonValue wide;
+    for (int k = 0; k < 5000; ++k)
+        wide[k]["rows"][0]["v"] = k;
+    const JsonValue copy = wide;
+    wide = JsonValue();
+    EXPECT_EQ(copy.size(), 5000u);
+    EXPECT_EQ(copy[4999]["rows"][0]["v"].intOrZero(), 4999);
+}
+
 TEST(JsonWriter, CompactText)
 {
     JsonValue v;
