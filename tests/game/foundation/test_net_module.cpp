@@ -21,11 +21,11 @@
 #include "game/foundation/GatewaySecrets.h"
 #include "game/foundation/MD5.h"
 #include "game/foundation/RequestCodec.h"
+#include "support/dev_server_login.h"
 #include "support/scene_fixture.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/fixtures/Fixtures.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,28 +40,6 @@ using JsonBox::JsonArray;
 using JsonBox::JsonValue;
 
 namespace {
-
-size_t collect(char* data, size_t size, size_t n, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
-// A form post outside the module (the account and game-server logins).
-JsonValue postForm(const std::string& url, const std::string& body)
-{
-    std::string reply;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    return JsonValue::parseString(reply);
-}
 
 // Records every reply it is handed.
 class Recorder : public CCObject {
@@ -135,19 +113,8 @@ protected:
     // stored where the module reads them.
     void logIn()
     {
+        ASSERT_NO_FATAL_FAILURE(vmtest::logInToDevServer(server->baseUrl()));
         DatModule* data = DatModule::sharedDatModule();
-        data->_loginData = postForm(server->baseUrl() + "/account/login.php",
-            "email=tester%40example.com&password=secret1&mac=dev1&platform=appstore&machine=pc&idfa=0"
-            "&from_third_platform=0");
-        ASSERT_EQ(data->_loginData["result"].intOrZero(), 1);
-        data->_currentServerIndex = 0;
-        data->_currentServer = data->_loginData["data"]["game_server"][0];
-        const std::string body =
-            "select_token=" + NetModule::urlEncode(data->_currentServer["select_token"].stringOrEmpty()) +
-            "&sns_url=" + NetModule::urlEncode(data->_loginData["data"]["sns_url"].stringOrEmpty()) +
-            "&player_data=" + NetModule::urlEncode(data->_loginData["data"]["player_data"].toCompactString());
-        data->_serverLoginData = postForm(data->_currentServer["game_base_url"].stringOrEmpty(), body);
-        ASSERT_EQ(data->_serverLoginData["result"].intOrZero(), 1);
         data->_hotUpdateVersion = 3;
     }
 

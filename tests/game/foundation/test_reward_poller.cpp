@@ -16,11 +16,11 @@
 #include "game/foundation/PluginAnalyticsReports.h"
 #include "game/foundation/TimeFormats.h"
 #include "game/foundation/desktop/DesktopAnalytics.h"
+#include "support/dev_server_login.h"
 #include "support/scene_fixture.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/fixtures/Fixtures.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,27 +39,6 @@ using JsonBox::JsonValue;
 namespace {
 
 constexpr long kStart = 1700000000;
-
-size_t collect(char* data, size_t size, size_t n, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
-JsonValue postForm(const std::string& url, const std::string& body)
-{
-    std::string reply;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    return JsonValue::parseString(reply);
-}
 
 // Hears the poller's notifications, with the tick they came on.
 class Listener : public CCObject {
@@ -159,19 +138,8 @@ protected:
 
     void logIn()
     {
+        ASSERT_NO_FATAL_FAILURE(vmtest::logInToDevServer(server->baseUrl()));
         DatModule* data = DatModule::sharedDatModule();
-        data->_loginData = postForm(server->baseUrl() + "/account/login.php",
-            "email=tester%40example.com&password=secret1&mac=dev1&platform=appstore&machine=pc&idfa=0"
-            "&from_third_platform=0");
-        ASSERT_EQ(data->_loginData["result"].intOrZero(), 1);
-        data->_currentServerIndex = 0;
-        data->_currentServer = data->_loginData["data"]["game_server"][0];
-        const std::string body =
-            "select_token=" + NetModule::urlEncode(data->_currentServer["select_token"].stringOrEmpty()) +
-            "&sns_url=" + NetModule::urlEncode(data->_loginData["data"]["sns_url"].stringOrEmpty()) +
-            "&player_data=" + NetModule::urlEncode(data->_loginData["data"]["player_data"].toCompactString());
-        data->_serverLoginData = postForm(data->_currentServer["game_base_url"].stringOrEmpty(), body);
-        ASSERT_EQ(data->_serverLoginData["result"].intOrZero(), 1);
         // The server's clock is the device's.
         data->_serverLoginData["time_diff"] = 0;
     }

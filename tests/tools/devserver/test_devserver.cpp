@@ -4,6 +4,7 @@
 #include "game/foundation/MD5.h"
 #include "game/foundation/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
+#include "support/http_client.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -32,73 +33,23 @@ using JsonBox::JsonValue;
 
 namespace {
 
-struct Reply {
-    CURLcode code = CURLE_OK;
-    long status = 0;
-    std::string body;
-    std::map<std::string, std::string> headers;  // names in lower case
+struct Reply : vmtest::HttpReply {
+    Reply(vmtest::HttpReply reply) : vmtest::HttpReply(std::move(reply)) { }
     JsonValue json() const { return JsonValue::parseString(body); }
 };
 
-size_t collectBody(char* data, size_t size, size_t n, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
-size_t collectHeader(char* data, size_t size, size_t n, void* user)
-{
-    std::string line(data, size * n);
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-        std::string name = line.substr(0, colon);
-        for (char& c : name)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        value.erase(value.find_last_not_of("\r\n ") + 1);
-        (*static_cast<std::map<std::string, std::string>*>(user))[name] = value;
-    }
-    return size * n;
-}
-
-// One transfer; `post` null means GET.
 Reply transfer(const std::string& url, const std::string* post, const std::vector<std::string>& headers = {},
     long timeoutMs = 10000)
 {
-    Reply reply;
-    CURL* curl = curl_easy_init();
-    curl_slist* list = nullptr;
-    for (const std::string& h : headers)
-        list = curl_slist_append(list, h.c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
-    if (list)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-    if (post) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(post->size()));
-    }
-    reply.code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
-    return reply;
+    return vmtest::httpTransfer(url, post, headers, timeoutMs);
 }
-
 Reply post(const std::string& url, const std::string& body, long timeoutMs = 10000)
 {
-    return transfer(url, &body, {}, timeoutMs);
+    return vmtest::httpPost(url, body, timeoutMs);
 }
 Reply get(const std::string& url, const std::vector<std::string>& headers = {})
 {
-    return transfer(url, nullptr, headers);
+    return vmtest::httpGet(url, headers);
 }
 
 std::string urlEncode(const std::string& text)

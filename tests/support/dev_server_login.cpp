@@ -1,0 +1,39 @@
+#include "support/dev_server_login.h"
+
+#include <gtest/gtest.h>
+
+#include "game/foundation/DatModule.h"
+#include "game/foundation/NetModule.h"
+#include "support/http_client.h"
+
+using JsonBox::JsonValue;
+
+namespace vmtest {
+
+namespace {
+
+JsonValue postForm(const std::string& url, const std::string& body)
+{
+    return JsonValue::parseString(httpPost(url, body).body);
+}
+
+}  // namespace
+
+void logInToDevServer(const std::string& baseUrl)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    data->_loginData = postForm(baseUrl + "/account/login.php",
+        "email=tester%40example.com&password=secret1&mac=dev1&platform=appstore&machine=pc&idfa=0"
+        "&from_third_platform=0");
+    ASSERT_EQ(data->_loginData["result"].intOrZero(), 1);
+    data->_currentServerIndex = 0;
+    data->_currentServer = data->_loginData["data"]["game_server"][0];
+    const std::string body =
+        "select_token=" + NetModule::urlEncode(data->_currentServer["select_token"].stringOrEmpty()) +
+        "&sns_url=" + NetModule::urlEncode(data->_loginData["data"]["sns_url"].stringOrEmpty()) +
+        "&player_data=" + NetModule::urlEncode(data->_loginData["data"]["player_data"].toCompactString());
+    data->_serverLoginData = postForm(data->_currentServer["game_base_url"].stringOrEmpty(), body);
+    ASSERT_EQ(data->_serverLoginData["result"].intOrZero(), 1);
+}
+
+}  // namespace vmtest
