@@ -60,6 +60,7 @@
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/CCTexturePVR.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/render/ccQuadBuffers.h"
 #include "engine/render/ccShaders.h"
 #include "engine/render/ccTypes.h"
 #include "engine/render/kmGL.h"

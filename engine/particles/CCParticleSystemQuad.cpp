@@ -1,8 +1,5 @@
 #include "engine/particles/CCParticleSystemQuad.h"
 
-#include <EGL/egl.h>
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +16,7 @@
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/render/ccQuadBuffers.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSpriteFrame.h"
 
@@ -29,46 +27,6 @@ namespace {
 const char* const kForegroundEvent = "event_come_to_foreground";
 constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 constexpr size_t kIndexBytes = 6 * sizeof(GLushort);
-constexpr GLsizei kVertexStride = sizeof(ccV3F_C4B_T2F);
-
-// The vertex-array-object extension, looked up once; without it the
-// attribute pointers are set at every draw.
-struct VertexArrays {
-    PFNGLGENVERTEXARRAYSOESPROC gen = nullptr;
-    PFNGLBINDVERTEXARRAYOESPROC bind = nullptr;
-    PFNGLDELETEVERTEXARRAYSOESPROC remove = nullptr;
-
-    VertexArrays()
-    {
-        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (extensions == nullptr || std::strstr(extensions, "GL_OES_vertex_array_object") == nullptr)
-            return;
-        gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
-        bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
-        remove =
-            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
-        if (gen == nullptr || bind == nullptr || remove == nullptr)
-            gen = nullptr;
-    }
-    bool available() const { return gen != nullptr; }
-};
-
-const VertexArrays& vertexArrays()
-{
-    static const VertexArrays functions;
-    return functions;
-}
-
-// Position feeds x and y only: the quads stay flat.
-void setVertexPointers()
-{
-    glVertexAttribPointer(ccAttribIndexPosition, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
-        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
-    glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
-}
 
 // Truncates c × 255 to a byte; anything outside the range (or NaN from a
 // bad file) lands on its nearest end instead of an undefined conversion.
@@ -199,39 +157,12 @@ void CCParticleSystemQuad::createGLBuffers()
 {
     // The names of a smaller capacity are no longer used.
     deleteGLBuffers();
-    const VertexArrays& vao = vertexArrays();
-    if (vao.available()) {
-        vao.gen(1, &m_uVAOname);
-        vao.bind(m_uVAOname);
-    }
-    glGenBuffers(2, m_pBuffersVBO);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uAllocatedParticles), m_pQuads, GL_DYNAMIC_DRAW);
-    if (vao.available()) {
-        glEnableVertexAttribArray(ccAttribIndexPosition);
-        glEnableVertexAttribArray(ccAttribIndexColor);
-        glEnableVertexAttribArray(ccAttribIndexTexCoords);
-        setVertexPointers();
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(
-        GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uAllocatedParticles), m_pIndices, GL_STATIC_DRAW);
-    if (vao.available())
-        vao.bind(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ccCreateQuadBuffers(&m_uVAOname, m_pBuffersVBO, m_uAllocatedParticles, m_pQuads, m_pIndices, 2);
 }
 
 void CCParticleSystemQuad::deleteGLBuffers()
 {
-    if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0) {
-        glDeleteBuffers(2, m_pBuffersVBO);
-        m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
-    }
-    if (m_uVAOname != 0) {
-        vertexArrays().remove(1, &m_uVAOname);
-        m_uVAOname = 0;
-    }
+    ccDeleteQuadBuffers(&m_uVAOname, m_pBuffersVBO);
 }
 
 void CCParticleSystemQuad::reloadGLBuffers(CCObject* sender)
@@ -437,22 +368,9 @@ void CCParticleSystemQuad::draw()
     ccGLStateBindTexture2D(m_pTexture->getName());
     ccGLStateBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
 
-    const VertexArrays& vao = vertexArrays();
-    if (vao.available()) {
-        vao.bind(m_uVAOname);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-        ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
-        setVertexPointers();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    }
+    ccBindQuadBuffers(m_uVAOname, m_pBuffersVBO, 2);
     glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_SHORT, nullptr);
-    if (vao.available()) {
-        vao.bind(0);
-    } else {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    ccUnbindQuadBuffers();
     ++ccDrawCallCount;
 }
 

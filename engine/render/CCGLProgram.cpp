@@ -7,6 +7,7 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/render/ccQuadBuffers.h"
 #include "engine/render/kmGL.h"
 
 namespace engine {
@@ -100,8 +101,7 @@ const ProgramBinaryApi& programBinaryApi()
 {
     static const ProgramBinaryApi api = [] {
         ProgramBinaryApi found;
-        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (!extensions || !std::strstr(extensions, "GL_OES_get_program_binary"))
+        if (!ccGLHasExtension("GL_OES_get_program_binary"))
             return found;
         found.get =
             reinterpret_cast<PFNGLGETPROGRAMBINARYOESPROC>(eglGetProcAddress("glGetProgramBinaryOES"));

@@ -1,8 +1,5 @@
 #include "engine/render/CCTextureAtlas.h"
 
-#include <EGL/egl.h>
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/ccGLStateCache.h"
+#include "engine/render/ccQuadBuffers.h"
 
 namespace engine {
 
@@ -21,48 +19,6 @@ namespace {
 const char* const kForegroundEvent = "event_come_to_foreground";
 constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 constexpr size_t kIndexBytes = 6 * sizeof(unsigned short);
-
-// The vertex-array-object extension's entry points, looked up once. When the
-// GL lacks it the atlas sets its attribute pointers at every draw instead.
-struct VertexArrayFunctions {
-    PFNGLGENVERTEXARRAYSOESPROC gen = nullptr;
-    PFNGLBINDVERTEXARRAYOESPROC bind = nullptr;
-    PFNGLDELETEVERTEXARRAYSOESPROC remove = nullptr;
-
-    VertexArrayFunctions()
-    {
-        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (extensions == nullptr || std::strstr(extensions, "GL_OES_vertex_array_object") == nullptr) {
-            return;
-        }
-        gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
-        bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
-        remove =
-            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
-        if (gen == nullptr || bind == nullptr || remove == nullptr) {
-            gen = nullptr;
-            bind = nullptr;
-            remove = nullptr;
-        }
-    }
-    bool available() const { return gen != nullptr; }
-};
-
-const VertexArrayFunctions& vertexArrays()
-{
-    static const VertexArrayFunctions functions;
-    return functions;
-}
-
-void setVertexPointers()
-{
-    glVertexAttribPointer(ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, kQuadBytes / 4,
-        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(ccAttribIndexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadBytes / 4,
-        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
-    glVertexAttribPointer(ccAttribIndexTexCoords, 2, GL_FLOAT, GL_FALSE, kQuadBytes / 4,
-        reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
-}
 
 }  // namespace
 
@@ -193,41 +149,14 @@ void CCTextureAtlas::setupIndices()
 
 void CCTextureAtlas::setupGLObjects()
 {
-    const VertexArrayFunctions& vao = vertexArrays();
-    if (vao.available()) {
-        vao.gen(1, &m_uVAOname);
-        vao.bind(m_uVAOname);
-    }
-    glGenBuffers(2, m_pBuffersVBO);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     // Storage only: the atlas is dirty until a draw uploads its quads, so
     // copying them here would be wasted.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), nullptr, GL_DYNAMIC_DRAW);
-    if (vao.available()) {
-        glEnableVertexAttribArray(ccAttribIndexPosition);
-        glEnableVertexAttribArray(ccAttribIndexColor);
-        glEnableVertexAttribArray(ccAttribIndexTexCoords);
-        setVertexPointers();
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
-    if (vao.available()) {
-        vao.bind(0);
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ccCreateQuadBuffers(&m_uVAOname, m_pBuffersVBO, m_uCapacity, nullptr, m_pIndices, 3);
 }
 
 void CCTextureAtlas::deleteGLObjects()
 {
-    if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0) {
-        glDeleteBuffers(2, m_pBuffersVBO);
-        m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
-    }
-    if (m_uVAOname != 0) {
-        vertexArrays().remove(1, &m_uVAOname);
-        m_uVAOname = 0;
-    }
+    ccDeleteQuadBuffers(&m_uVAOname, m_pBuffersVBO);
 }
 
 void CCTextureAtlas::updateQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index)
@@ -403,12 +332,9 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
         n = m_uCapacity - start;
     }
     ccGLStateBindTexture2D(m_pTexture->getName());
-    if (m_pBuffersVBO[0] == 0) {
+    if (m_pBuffersVBO[0] == 0)
         setupGLObjects();
-        m_bDirty = true;
-    }
 
-    const VertexArrayFunctions& vao = vertexArrays();
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     if (m_bDirty) {
         glBufferSubData(
@@ -418,22 +344,10 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
             m_bDirty = false;
         }
     }
-    if (vao.available()) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        vao.bind(m_uVAOname);
-    } else {
-        ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
-        setVertexPointers();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    }
+    ccBindQuadBuffers(m_uVAOname, m_pBuffersVBO, 3);
     glDrawElements(
         GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(start * kIndexBytes));
-    if (vao.available()) {
-        vao.bind(0);
-    } else {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    ccUnbindQuadBuffers();
     ++ccDrawCallCount;
 }
 
