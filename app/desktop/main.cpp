@@ -159,6 +159,9 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(shaders, error);
         if (!error)
             CCShaderCache::setBinaryDirectory(shaders);
+        // So are fontconfig's choices of system fonts.
+        CCImage::setFontLookupCache(
+            (CCFileUtils::sharedFileUtils()->getWriteablePath() + "fonts.lookup").c_str());
     }
     const bool headless = window->isHeadless();
     if (headless)

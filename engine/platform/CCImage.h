@@ -68,6 +68,10 @@ public:
     // background. A width or height of 0 lets the text's measured size decide.
     bool initWithText(const char* text, int width = 0, int height = 0, ETextAlign alignment = kAlignCenter,
         const char* fontName = nullptr, int fontSize = 0);
+    // A file where the system font chosen for each font name is kept between
+    // runs, so that later starts draw text without starting fontconfig; null
+    // or empty keeps nothing (the default). Read when set.
+    static void setFontLookupCache(const char* path);
 
 protected:
     // Takes ownership of a new[] buffer of width x height x 4 bytes.

@@ -13,11 +13,14 @@
 #include <fontconfig/fontconfig.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -57,9 +60,12 @@ struct FaceKey {
 };
 
 // One requested font name: its own face first, then fallbacks in fontconfig's
-// order, opened the first time a character needs them.
+// order, listed the first time a character is missing from the primary face
+// and opened the first time a character needs them.
 struct FontChain {
     FT_Face primary = nullptr;
+    std::string fallbackName;  // the name fontconfig ranks the fallbacks for
+    bool fallbacksListed = false;
     std::vector<FaceKey> fallbackFiles;
     std::vector<FcCharSet*> fallbackCharsets;  // owned copies
     std::unordered_map<uint32_t, FT_Face> chosen;  // character -> face (null: none has it)
@@ -72,6 +78,172 @@ struct FontChain {
     }
 };
 
+// The file fontconfig chose for each system font name, kept between runs:
+// starting fontconfig reads some fifty configuration files and every cache,
+// several milliseconds before the first text can be drawn. An entry holds
+// while its font file keeps its size and time, and the whole list while the
+// places that change when fonts are installed, removed or configured (the
+// configuration, the font folders, fontconfig's caches) keep their times.
+class FontLookupCache {
+public:
+    struct Entry {
+        FaceKey face;
+        long long size = 0;
+        long long mtime = 0;
+    };
+
+    // Reads the list kept at `path`; an empty path keeps nothing.
+    void open(const std::string& path)
+    {
+        m_path = path;
+        m_entries.clear();
+        if (path.empty())
+            return;
+        FILE* file = std::fopen(path.c_str(), "r");
+        if (!file)
+            return;
+        std::string text;
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < kMaxBytes)
+            text.append(buffer, got);
+        std::fclose(file);
+        size_t at = 0;
+        bool first = true;
+        while (at < text.size()) {
+            size_t newline = text.find('\n', at);
+            if (newline == std::string::npos)
+                break;  // a cut-off last line is not trusted
+            std::string line = text.substr(at, newline - at);
+            at = newline + 1;
+            std::vector<std::string> fields = split(line);
+            if (first) {
+                first = false;
+                if (fields.size() != 2 || fields[0] != kHeader || fields[1] != stamp())
+                    return;  // written under another font configuration
+                continue;
+            }
+            if (fields.size() != 5)
+                continue;
+            Entry entry;
+            entry.face.path = fields[1];
+            entry.face.index = std::atoi(fields[2].c_str());
+            entry.size = std::atoll(fields[3].c_str());
+            entry.mtime = std::atoll(fields[4].c_str());
+            m_entries[fields[0]] = entry;
+        }
+    }
+
+    // The face kept for `name` when its file is unchanged.
+    bool find(const std::string& name, FaceKey& face) const
+    {
+        auto found = m_entries.find(name);
+        if (found == m_entries.end())
+            return false;
+        long long size = 0, mtime = 0;
+        if (!fileTimes(found->second.face.path, size, mtime) || size != found->second.size ||
+            mtime != found->second.mtime)
+            return false;
+        face = found->second.face;
+        return true;
+    }
+
+    // Keeps fontconfig's choice for `name` and rewrites the list.
+    void remember(const std::string& name, const FaceKey& face)
+    {
+        if (m_path.empty() || !storable(name) || !storable(face.path))
+            return;
+        Entry entry;
+        entry.face = face;
+        if (!fileTimes(face.path, entry.size, entry.mtime))
+            return;
+        m_entries[name] = entry;
+        std::string text = std::string(kHeader) + "\t" + stamp() + "\n";
+        for (const auto& item : m_entries)
+            text += item.first + "\t" + item.second.face.path + "\t" +
+                std::to_string(item.second.face.index) + "\t" + std::to_string(item.second.size) + "\t" +
+                std::to_string(item.second.mtime) + "\n";
+        // Written aside and renamed, so that a reader never sees half a list.
+        const std::string temporary = m_path + ".tmp" + std::to_string(getpid());
+        FILE* file = std::fopen(temporary.c_str(), "w");
+        if (!file)
+            return;
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), m_path.c_str()) != 0)
+            std::remove(temporary.c_str());
+    }
+
+private:
+    static constexpr const char* kHeader = "font-lookups-1";
+    static constexpr size_t kMaxBytes = 1 << 20;
+
+    static bool storable(const std::string& text)
+    {
+        return !text.empty() && text.find_first_of("\t\n\r") == std::string::npos;
+    }
+
+    static std::vector<std::string> split(const std::string& line)
+    {
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (;;) {
+            size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos)
+                return fields;
+            at = tab + 1;
+        }
+    }
+
+    static bool fileTimes(const std::string& path, long long& size, long long& mtime)
+    {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0)
+            return false;
+        size = static_cast<long long>(info.st_size);
+        mtime = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+        return true;
+    }
+
+    // The times of the places a font installation or configuration change
+    // touches (a missing one counts as time 0).
+    static std::string stamp()
+    {
+        std::vector<std::string> places = {"/etc/fonts/fonts.conf", "/etc/fonts/conf.d",
+            "/etc/fonts/local.conf", "/usr/share/fonts", "/usr/local/share/fonts", "/var/cache/fontconfig"};
+        const char* home = std::getenv("HOME");
+        const char* configHome = std::getenv("XDG_CONFIG_HOME");
+        const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        const std::string homeDir = home ? home : "";
+        places.push_back(
+            (configHome && *configHome ? std::string(configHome) : homeDir + "/.config") + "/fontconfig");
+        places.push_back(
+            (cacheHome && *cacheHome ? std::string(cacheHome) : homeDir + "/.cache") + "/fontconfig");
+        places.push_back(
+            (dataHome && *dataHome ? std::string(dataHome) : homeDir + "/.local/share") + "/fonts");
+        places.push_back(homeDir + "/.fonts");
+        if (const char* file = std::getenv("FONTCONFIG_FILE"))
+            places.push_back(file);
+        if (const char* path = std::getenv("FONTCONFIG_PATH"))
+            places.push_back(path);
+        unsigned long long hash = 1469598103934665603ULL;  // FNV-1a over names and times
+        for (const std::string& place : places) {
+            long long size = 0, mtime = 0;
+            fileTimes(place, size, mtime);
+            const std::string item = place + "=" + std::to_string(mtime) + ";";
+            for (unsigned char c : item)
+                hash = (hash ^ c) * 1099511628211ULL;
+        }
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", hash);
+        return text;
+    }
+
+    std::string m_path;
+    std::map<std::string, Entry> m_entries;
+};
+
 class FontLibrary {
 public:
     static FontLibrary& shared()
@@ -81,6 +253,9 @@ public:
     }
 
     std::mutex& mutex() { return m_mutex; }
+
+    // Where fontconfig's choices are kept between runs (under the mutex).
+    void setLookupCache(const std::string& path) { m_lookups.open(path); }
 
     // Null when neither a resource file nor fontconfig yields a usable face.
     FontChain* chainFor(const char* fontName)
@@ -96,29 +271,25 @@ public:
             return found->second.get();
 
         std::unique_ptr<FontChain> chain(new FontChain());
-        FcPattern* pattern = nullptr;
-        if (!file.empty())
+        if (!file.empty()) {
             chain->primary = openFace(FaceKey {file, 0});
-        if (!chain->primary) {
-            pattern = patternForName(name);
-            if (pattern) {
-                FcResult result = FcResultNoMatch;
-                FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-                if (match) {
-                    chain->primary = faceFromPattern(match);
-                    FcPatternDestroy(match);
-                }
-            }
-        } else {
             // A file of our own: the system fonts stand in for what it lacks.
-            pattern = patternForName("");
-        }
-        if (pattern) {
-            collectFallbacks(*chain, pattern);
-            FcPatternDestroy(pattern);
+            chain->fallbackName = "";
+        } else {
+            chain->fallbackName = name;
+            FaceKey kept;
+            if (m_lookups.find(name, kept))
+                chain->primary = openFace(kept);
+            if (!chain->primary) {
+                FaceKey chosen;
+                chain->primary = matchSystemFont(name, chosen);
+                if (chain->primary)
+                    m_lookups.remember(name, chosen);
+            }
         }
         if (!chain->primary) {
             // fontconfig had nothing usable for the name; its first fallback will do.
+            listFallbacks(*chain);
             for (size_t i = 0; i < chain->fallbackFiles.size() && !chain->primary; ++i)
                 chain->primary = openFace(chain->fallbackFiles[i]);
         }
@@ -140,6 +311,7 @@ public:
         auto found = chain.chosen.find(code);
         if (found != chain.chosen.end())
             return found->second;
+        listFallbacks(chain);
         FT_Face face = nullptr;
         for (size_t i = 0; i < chain.fallbackFiles.size() && !face; ++i) {
             FcCharSet* set = chain.fallbackCharsets[i];
@@ -160,7 +332,6 @@ private:
             m_library = nullptr;
             CCConsoleLog("FreeType could not start");
         }
-        FcInit();
     }
 
     ~FontLibrary()
@@ -252,14 +423,54 @@ private:
         return found;
     }
 
-    FT_Face faceFromPattern(FcPattern* match)
+    FT_Face faceFromPattern(FcPattern* match, FaceKey& key)
     {
         FcChar8* file = nullptr;
         int index = 0;
         if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
             return nullptr;
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        return openFace(FaceKey {reinterpret_cast<const char*>(file), index});
+        key = FaceKey {reinterpret_cast<const char*>(file), index};
+        return openFace(key);
+    }
+
+    // fontconfig is started the first time a name is looked up in it.
+    void startFontconfig()
+    {
+        if (!m_fontconfigReady) {
+            FcInit();
+            m_fontconfigReady = true;
+        }
+    }
+
+    // fontconfig's best face for a system font name, and its file.
+    FT_Face matchSystemFont(const std::string& name, FaceKey& chosen)
+    {
+        startFontconfig();
+        FcPattern* pattern = patternForName(name);
+        if (!pattern)
+            return nullptr;
+        FT_Face face = nullptr;
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            face = faceFromPattern(match, chosen);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+        return face;
+    }
+
+    // Fills the chain's fallbacks, in fontconfig's order, once.
+    void listFallbacks(FontChain& chain)
+    {
+        if (chain.fallbacksListed)
+            return;
+        chain.fallbacksListed = true;
+        startFontconfig();
+        if (FcPattern* pattern = patternForName(chain.fallbackName)) {
+            collectFallbacks(chain, pattern);
+            FcPatternDestroy(pattern);
+        }
     }
 
     static void collectFallbacks(FontChain& chain, FcPattern* pattern)
@@ -283,6 +494,8 @@ private:
     }
 
     FT_Library m_library = nullptr;
+    bool m_fontconfigReady = false;
+    FontLookupCache m_lookups;
     std::mutex m_mutex;
     std::map<FaceKey, FT_Face> m_faces;
     std::map<std::string, std::unique_ptr<FontChain>> m_chains;
@@ -530,6 +743,13 @@ void drawGlyph(unsigned char* pixels, int width, int height, const FT_Bitmap& bi
 }
 
 }  // namespace
+
+void CCImage::setFontLookupCache(const char* path)
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    fonts.setLookupCache(path ? path : "");
+}
 
 bool CCImage::initWithText(
     const char* text, int width, int height, ETextAlign alignment, const char* fontName, int fontSize)

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +253,137 @@ TEST(ImageText, UnknownFontNamesFallBackToAnInstalledFont)
         EXPECT_TRUE(r.ink().any());
     }
     EXPECT_TRUE(render("Fallback", 0, 0, 0x11, nullptr, 0).ok);
+}
+
+// The kept font lookups: what fontconfig chose for a name is written down,
+// read back by later runs instead of asking fontconfig, and ignored when the
+// font file or the font configuration has changed since.
+class FontLookupCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { path = dir.file("fonts.lookup"); }
+    void TearDown() override { CCImage::setFontLookupCache(nullptr); }
+
+    std::vector<std::string> lines() const
+    {
+        std::ifstream in(path);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+
+    // The kept line of a name, empty when there is none.
+    std::string entry(const std::string& name) const
+    {
+        for (const std::string& line : lines())
+            if (line.rfind(name + "\t", 0) == 0)
+                return line;
+        return std::string();
+    }
+
+    void write(const std::vector<std::string>& content, bool lastNewline = true)
+    {
+        std::ofstream out(path, std::ios::trunc);
+        for (size_t i = 0; i < content.size(); ++i)
+            out << content[i] << (i + 1 < content.size() || lastNewline ? "\n" : "");
+    }
+
+    fixtures::TempDir dir;
+    std::string path;
+};
+
+TEST_F(FontLookupCacheTest, ChoicesAreWrittenAndReadBack)
+{
+    CCImage::setFontLookupCache(path.c_str());
+    Rendered cjk = render("Castle", 0, 0, 0x11, "Noto Sans CJK JP", 24);
+    Rendered latin = render("Castle", 0, 0, 0x11, kLatin, 24);
+    ASSERT_TRUE(cjk.ok && latin.ok);
+    ASSERT_NE(cjk.pixels, latin.pixels);
+    const std::vector<std::string> kept = lines();
+    ASSERT_GE(kept.size(), 3u);
+    EXPECT_EQ(0u, kept[0].rfind("font-lookups-1\t", 0));
+    const std::string noto = entry("Noto Sans CJK JP");
+    ASSERT_FALSE(noto.empty());
+    ASSERT_FALSE(entry(kLatin).empty());
+
+    // A name fontconfig was never asked about, kept as the CJK font's file:
+    // the next run takes the kept file, so the text is drawn in that font
+    // and not in the default one fontconfig would pick for an unknown name.
+    const std::string fields = noto.substr(noto.find('\t'));
+    write({kept[0], "Kept Lookup Name" + fields,
+        "Kept Latin Name" + entry(kLatin).substr(entry(kLatin).find('\t'))});
+    CCImage::setFontLookupCache(path.c_str());
+    Rendered kept1 = render("Castle", 0, 0, 0x11, "Kept Lookup Name", 24);
+    ASSERT_TRUE(kept1.ok);
+    EXPECT_EQ(cjk.pixels, kept1.pixels);
+    EXPECT_NE(render("Castle", 0, 0, 0x11, "Unkept Lookup Name", 24).pixels, kept1.pixels);
+
+    // A kept Latin face still finds CJK glyphs in the fallbacks.
+    Rendered castle = render("\xE5\x9F\x8E", 0, 0, 0x11, "Kept Latin Name", 32);
+    Rendered missing = render("\xF4\x8F\xBF\xBD", 0, 0, 0x11, "Kept Latin Name", 32);
+    ASSERT_TRUE(castle.ok && missing.ok);
+    EXPECT_TRUE(castle.ink().any());
+    EXPECT_NE(missing.pixels, castle.pixels);
+}
+
+TEST_F(FontLookupCacheTest, StaleOrDamagedListsAreNotTrusted)
+{
+    CCImage::setFontLookupCache(path.c_str());
+    Rendered cjk = render("Gate", 0, 0, 0x11, "Noto Sans CJK JP", 24);
+    ASSERT_TRUE(cjk.ok);
+    const std::string header = lines().at(0);
+    const std::string noto = entry("Noto Sans CJK JP");
+    ASSERT_FALSE(noto.empty());
+    // Fields after the name: path, index, size, time.
+    std::vector<std::string> fields;
+    std::stringstream split(noto.substr(noto.find('\t') + 1));
+    for (std::string field; std::getline(split, field, '\t');)
+        fields.push_back(field);
+    ASSERT_EQ(4u, fields.size());
+    auto line = [&](const std::string& name, const std::string& size, const std::string& time) {
+        return name + "\t" + fields[0] + "\t" + fields[1] + "\t" + size + "\t" + time;
+    };
+    const std::string biggerSize = std::to_string(std::stoll(fields[2]) + 1);
+    const std::string otherTime = std::to_string(std::stoll(fields[3]) + 1);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> content;
+        bool lastNewline;
+    };
+    const Case cases[] = {
+        {"Stale Size Name", {header, line("Stale Size Name", biggerSize, fields[3])}, true},
+        {"Stale Time Name", {header, line("Stale Time Name", fields[2], otherTime)}, true},
+        {"Other Config Name",
+            {"font-lookups-1\t0000000000000000", line("Other Config Name", fields[2], fields[3])}, true},
+        {"Old Format Name",
+            {"font-lookups-0\t" + header.substr(header.find('\t') + 1),
+                line("Old Format Name", fields[2], fields[3])},
+            true},
+        {"Cut Line Name", {header, line("Cut Line Name", fields[2], fields[3])}, false},
+        {"Short Line Name", {header, "Short Line Name\t" + fields[0]}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.content, c.lastNewline);
+        CCImage::setFontLookupCache(path.c_str());
+        Rendered r = render("Gate", 0, 0, 0x11, c.name, 24);
+        ASSERT_TRUE(r.ok);
+        // Drawn in fontconfig's choice for an unknown name, not the kept file...
+        EXPECT_NE(cjk.pixels, r.pixels);
+        // ...and that choice is what the rewritten list keeps now.
+        const std::string rewritten = entry(c.name);
+        ASSERT_FALSE(rewritten.empty());
+        EXPECT_EQ(std::string::npos, rewritten.find(fields[0]));
+        EXPECT_EQ(header, lines().at(0));
+    }
+
+    // No list set: nothing is written.
+    CCImage::setFontLookupCache(nullptr);
+    std::remove(path.c_str());
+    ASSERT_TRUE(render("Gate", 0, 0, 0x11, "Unlisted Name", 24).ok);
+    struct stat info;
+    EXPECT_NE(0, stat(path.c_str(), &info));
 }
 
 }  // namespace
