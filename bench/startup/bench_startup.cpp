@@ -36,6 +36,7 @@ double median(std::vector<double> values)
 struct Run {
     double firstFrameMs = 0;
     double peakRssMb = 0;
+    double firstDrawMs = -1;  // printed by the floor with --draw
     bool ok = false;
 };
 
@@ -79,6 +80,9 @@ Run runOnce(const std::vector<std::string>& args)
     run.ok = marked >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.firstFrameMs = marked - start;
     run.peakRssMb = usage.ru_maxrss / 1024.0;
+    const std::string::size_type draw = output.find("first draw: ");
+    if (draw != std::string::npos)
+        run.firstDrawMs = std::atof(output.c_str() + draw + 12);
     if (!run.ok)
         std::fprintf(stderr, "%s failed:\n%s\n", args[0].c_str(), output.c_str());
     return run;
@@ -97,23 +101,29 @@ int main(int argc, char** argv)
     const std::string shot = std::string(tmp ? tmp : "/tmp") + "/bench_startup.png";
     const std::vector<std::string> game = {VM_GAME_PATH, "--headless", "--frames", "1", "--screenshot", shot};
     const std::vector<std::string> floor = {VM_FLOOR_PATH};
+    const std::vector<std::string> drawingFloor = {VM_FLOOR_PATH, "--draw"};
 
     // One untimed run each, so both start with warm file caches.
     runOnce(game);
     runOnce(floor);
+    runOnce(drawingFloor);
 
-    std::vector<double> gameMs, floorMs, gameRss, floorRss;
+    std::vector<double> gameMs, floorMs, gameRss, floorRss, drawingMs, firstDrawMs;
     for (int i = 0; i < runs; ++i) {
-        Run a, b;
+        Run a, b, c;
         if (i % 2 == 0) {
             a = runOnce(game);
             b = runOnce(floor);
+            c = runOnce(drawingFloor);
         } else {
+            c = runOnce(drawingFloor);
             b = runOnce(floor);
             a = runOnce(game);
         }
-        if (!a.ok || !b.ok)
+        if (!a.ok || !b.ok || !c.ok || c.firstDrawMs < 0)
             return 1;
+        drawingMs.push_back(c.firstFrameMs);
+        firstDrawMs.push_back(c.firstDrawMs);
         gameMs.push_back(a.firstFrameMs);
         floorMs.push_back(b.firstFrameMs);
         gameRss.push_back(a.peakRssMb);
@@ -127,5 +137,11 @@ int main(int argc, char** argv)
     std::printf(
         "%-28s %9.1f ms %9.1f MB\n", "floor (SDL2 + GLES2, clear)", median(floorMs), median(floorRss));
     std::printf("ratio %.2f (target <= 1.25): %s\n", ratio, ratio <= 1.25 ? "met" : "missed");
+    // What any program that draws pays on top of the clear-only floor: the
+    // GL driver's first draw (for llvmpipe, starting its code generator).
+    std::printf("%-28s %9.1f ms, of which its first draw %.1f ms\n", "floor --draw (one quad)",
+        median(drawingMs), median(firstDrawMs));
+    std::printf("ratio to the floor plus that first draw: %.2f\n",
+        median(gameMs) / (median(floorMs) + median(firstDrawMs)));
     return 0;
 }
