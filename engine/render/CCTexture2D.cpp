@@ -81,6 +81,16 @@ CCSize CCTexture2D::getContentSize()
     return CCSize(m_tContentSize.width / factor, m_tContentSize.height / factor);
 }
 
+CCGLProgram* CCTexture2D::getShaderProgram()
+{
+    // Most textures are only ever drawn by sprites and atlases with programs
+    // of their own: the texture's program is fetched (and, the first time in
+    // a run, built) only when one is asked for, not while loading.
+    if (m_pShaderProgram == nullptr && m_uName != 0)
+        setShaderProgram(CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTexture));
+    return m_pShaderProgram;
+}
+
 void CCTexture2D::setShaderProgram(CCGLProgram* program)
 {
     CC_SAFE_RETAIN(program);
@@ -121,7 +131,7 @@ bool CCTexture2D::initWithPixelData(const void* data, CCTexture2DPixelFormat for
     m_fMaxT = pixelsHigh != 0 ? contentSize.height / float(pixelsHigh) : 0.0f;
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
-    setShaderProgram(CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTexture));
+    setShaderProgram(nullptr);  // the default one, fetched when first needed
     return true;
 }
 
@@ -272,7 +282,7 @@ bool CCTexture2D::initWithPVRPath(const char* path)
     m_ePixelFormat = pvr->getFormat();
     m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
     pvr->release();
-    setShaderProgram(CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTexture));
+    setShaderProgram(nullptr);  // the default one, fetched when first needed
     return true;
 }
 
@@ -359,7 +369,7 @@ void CCTexture2D::drawInRect(const CCRect& rect)
 void CCTexture2D::drawQuad(float x, float y, float width, float height)
 {
     // A texture without image or program has nothing to show.
-    if (m_uName == 0 || m_pShaderProgram == nullptr) {
+    if (m_uName == 0 || getShaderProgram() == nullptr) {
         return;
     }
     const GLfloat coordinates[] = {0.0f, m_fMaxT, m_fMaxS, m_fMaxT, 0.0f, 0.0f, m_fMaxS, 0.0f};

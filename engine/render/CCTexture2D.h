@@ -87,7 +87,9 @@ public:
     virtual void setMaxT(float maxT) { m_fMaxT = maxT; }
     // In points (pixels divided by the director's content scale factor).
     virtual CCSize getContentSize();
-    virtual CCGLProgram* getShaderProgram() { return m_pShaderProgram; }
+    // The program drawAtPoint and drawInRect use: the position-and-texture
+    // one unless another was set since the texture was last initialised.
+    virtual CCGLProgram* getShaderProgram();
     virtual void setShaderProgram(CCGLProgram* program);
 
     const CCSize& getContentSizeInPixels() const { return m_tContentSize; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +225,42 @@ TEST_F(Texture2DTest, NothingIsDrawnForATextureWithoutImage)
     texture->drawInRect(CCRect(0, 0, 10, 10));
     EXPECT_EQ(ccDrawCallCount, before);
     texture->release();
+}
+
+// Loading a texture builds no program: the texture's own one (for
+// drawAtPoint and drawInRect) is built when first needed, and initialising
+// the texture again brings the default one back.
+TEST_F(Texture2DTest, TheTexturesOwnProgramIsBuiltWhenFirstNeeded)
+{
+    CCShaderCache::releaseSharedCache();
+    CCShaderCache::setBinaryDirectory(dir.path());
+    auto builtPrograms = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithPixelData(red.data(), kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSize(2, 2)));
+    EXPECT_TRUE(builtPrograms().empty());
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    texture->drawInRect(CCRect(0, 0, 8, 8));
+    expectNear(pixelAt(4, 4), {255, 0, 0, 255}, 1);
+    const std::vector<std::string> built = builtPrograms();
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0].rfind("ShaderPositionTexture-", 0), 0u) << built[0];
+    CCGLProgram* standard = texture->getShaderProgram();
+    EXPECT_EQ(standard, CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTexture));
+
+    CCGLProgram* other = CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColor);
+    texture->setShaderProgram(other);
+    EXPECT_EQ(texture->getShaderProgram(), other);
+    ASSERT_TRUE(texture->initWithPixelData(red.data(), kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSize(2, 2)));
+    EXPECT_EQ(texture->getShaderProgram(), standard);
+    texture->release();
+    CCShaderCache::setBinaryDirectory("");
 }
 
 // --- PVR -----------------------------------------------------------------------
