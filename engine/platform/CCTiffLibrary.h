@@ -1,5 +1,8 @@
 #pragma once
 
+// Private to the platform sources (and their tests): keeps the library's
+// headers out of the engine's public ones.
+
 #include <tiffio.h>
 
 namespace engine {
