@@ -5,12 +5,17 @@ find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(VMDEP REQUIRED IMPORTED_TARGET
-  sdl2 egl glesv2 freetype2 fontconfig libpng libjpeg libtiff-4 libxml-2.0 lua5.1 uuid)
+  sdl2 egl glesv2 freetype2 fontconfig libpng libjpeg lua5.1 uuid)
 
-# The mixer and libcurl are opened when the first sound plays and the first
-# request is made (SoundEngine.cpp, CCHttpClient.cpp): only their headers are
-# used at build time. Tests that call libcurl themselves link it.
+# The mixer, libcurl, libxml2, libtiff and libcrypto are opened when the
+# first sound plays, request is made, XML is read, TIFF decoded or request
+# encoded (SoundEngine.cpp, CCHttpClient.cpp, CCXmlLibrary.cpp,
+# CCTiffLibrary.cpp, CryptoLibrary.cpp): only their headers are used at build
+# time. Tools and tests that call one of them themselves link its target:
+# CURL::libcurl, PkgConfig::VMXML, PkgConfig::VMTIFF, OpenSSL::Crypto.
 pkg_check_modules(VMMIXER REQUIRED SDL2_mixer)
+pkg_check_modules(VMXML REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(VMTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 
 find_path(TOLUA_INCLUDE_DIR tolua++.h PATH_SUFFIXES lua5.1)
 find_library(TOLUA_LIBRARY NAMES tolua++5.1 tolua++)
@@ -19,12 +24,12 @@ find_path(RAPIDXML_INCLUDE_DIR rapidxml.hpp PATH_SUFFIXES rapidxml)
 find_program(TOLUA_PROGRAM NAMES tolua++5.1 tolua++)
 
 add_library(vm_deps INTERFACE)
-target_link_libraries(vm_deps INTERFACE PkgConfig::VMDEP ZLIB::ZLIB OpenSSL::Crypto
-                      Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(vm_deps INTERFACE PkgConfig::VMDEP ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
 if(TOLUA_LIBRARY)
   target_link_libraries(vm_deps INTERFACE ${TOLUA_LIBRARY})
 endif()
-foreach(dir IN ITEMS ${VMMIXER_INCLUDE_DIRS} ${CURL_INCLUDE_DIRS} ${TOLUA_INCLUDE_DIR} ${UTHASH_INCLUDE_DIR} ${RAPIDXML_INCLUDE_DIR})
+foreach(dir IN ITEMS ${VMMIXER_INCLUDE_DIRS} ${CURL_INCLUDE_DIRS} ${VMXML_INCLUDE_DIRS} ${VMTIFF_INCLUDE_DIRS}
+                    ${OPENSSL_INCLUDE_DIR} ${TOLUA_INCLUDE_DIR} ${UTHASH_INCLUDE_DIR} ${RAPIDXML_INCLUDE_DIR})
   if(dir)
     target_include_directories(vm_deps SYSTEM INTERFACE ${dir})
   endif()

@@ -2,14 +2,43 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/base/CCCommon.h"
 
 namespace engine {
 
+namespace {
+
+std::mutex g_refusedMutex;
+std::vector<std::string> g_refused;  // under g_refusedMutex
+
+bool refused(const char* soname)
+{
+    std::lock_guard<std::mutex> lock(g_refusedMutex);
+    for (const std::string& name : g_refused) {
+        if (name == soname)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ccRefuseSharedLibrary(const char* soname)
+{
+    std::lock_guard<std::mutex> lock(g_refusedMutex);
+    g_refused.push_back(soname);
+}
+
 bool ccLoadSharedLibrary(const char* soname, const CCLibrarySymbol* symbols, size_t count, const char* user)
 {
+    if (refused(soname)) {
+        CCConsoleLog("%s: cannot open %s (refused by a test)", user, soname);
+        return false;
+    }
     void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         CCConsoleLog("%s: cannot open %s (%s)", user, soname, dlerror());

@@ -17,6 +17,11 @@ struct CCLibrarySymbol {
 // line naming `user` is logged and the result is false.
 bool ccLoadSharedLibrary(const char* soname, const CCLibrarySymbol* symbols, size_t count, const char* user);
 
+// For tests of what a feature does when its library is not installed: from
+// now on `soname` counts as missing. Call it before the feature first loads
+// the library (each loader opens its library once per process).
+void ccRefuseSharedLibrary(const char* soname);
+
 // The address of a function slot, as the table above takes it.
 template <typename F> void** ccSymbolSlot(F* slot)
 {

@@ -5,10 +5,8 @@
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCString.h"
+#include "engine/platform/CCXmlLibrary.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -241,7 +239,8 @@ namespace {
 
 bool isElement(const xmlNode* node, const char* name)
 {
-    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+    return node && node->type == XML_ELEMENT_NODE && node->name &&
+        std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 const xmlNode* nextElement(const xmlNode* node)
@@ -251,11 +250,15 @@ const xmlNode* nextElement(const xmlNode* node)
     return node;
 }
 
+// A node comes from a document, so libxml2 is open.
 std::string contentOf(const xmlNode* node)
 {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
+    const CCXmlLibrary* xml = ccXmlLibrary();
+    xmlChar* content = xml ? xml->NodeGetContent(node) : nullptr;
+    if (!content)
+        return std::string();
+    std::string text = reinterpret_cast<const char*>(content);
+    xml->Free(content);
     return text;
 }
 
@@ -373,16 +376,27 @@ const xmlNode* parsePlistRoot(
     *document = nullptr;
     if (!bytes || size > 0x7fffffff)
         return nullptr;
-    *document = xmlReadMemory(reinterpret_cast<const char*>(bytes), (int)size, name, nullptr,
+    const CCXmlLibrary* xml = ccXmlLibrary();
+    if (!xml) {
+        CCConsoleLog("Property list %s cannot be read without libxml2", name ? name : "in memory");
+        return nullptr;
+    }
+    *document = xml->ReadMemory(reinterpret_cast<const char*>(bytes), (int)size, name, nullptr,
         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!*document) {
         CCConsoleLog("Property list %s is not well-formed XML", name ? name : "in memory");
         return nullptr;
     }
-    const xmlNode* root = xmlDocGetRootElement(*document);
+    const xmlNode* root = xml->DocGetRootElement(*document);
     if (isElement(root, "plist"))
         root = nextElement(root->children);
     return root;
+}
+
+void freeDocument(xmlDoc* document)
+{
+    if (document)
+        ccXmlLibrary()->FreeDoc(document);
 }
 
 // Reads a property-list file (no alert when it is missing) and returns its
@@ -437,7 +451,7 @@ CCObject* CCFileUtils::parsePlistData(const unsigned char* data, unsigned long s
         bool malformed = false;
         result = convertValue(root, malformed);
     }
-    xmlFreeDoc(document);
+    freeDocument(document);
     return result;
 }
 
@@ -454,7 +468,7 @@ CCDictionary* CCFileUtils::loadPlistDictionary(const char* path)
     } else if (document) {
         CCConsoleLog("Property list %s has no root dictionary", path);
     }
-    xmlFreeDoc(document);
+    freeDocument(document);
     return result ? result : new CCDictionary();
 }
 
@@ -481,7 +495,7 @@ CCArray* CCFileUtils::loadPlistArray(const char* path)
     } else if (document) {
         CCConsoleLog("Property list %s has no root array", path);
     }
-    xmlFreeDoc(document);
+    freeDocument(document);
     return result ? result : new CCArray(1);
 }
 

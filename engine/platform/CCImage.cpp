@@ -4,9 +4,9 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCTiffLibrary.h"
 
 #include <png.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -297,23 +297,17 @@ int tiffMap(thandle_t, void**, toff_t*)
 void tiffUnmap(thandle_t, void*, toff_t)
 { }
 
-void tiffSilent(const char*, const char*, va_list)
-{ }
-
 unsigned char* decodeTiff(
     const unsigned char* data, unsigned long length, unsigned long& width, unsigned long& height, bool& alpha)
 {
-    static const bool silenced = [] {
-        // libtiff prints its complaints to standard error unless told otherwise;
-        // a failed decode gets one log line of ours instead.
-        TIFFSetErrorHandler(tiffSilent);
-        TIFFSetWarningHandler(tiffSilent);
-        return true;
-    }();
-    (void)silenced;
-
+    const CCTiffLibrary* tiffLibrary = ccTiffLibrary();
+    if (!tiffLibrary) {
+        CCConsoleLog("TIFF image not decodable without libtiff");
+        return nullptr;
+    }
+    const CCTiffLibrary& lib = *tiffLibrary;
     TiffSource source = {data, length, 0};
-    TIFF* tiff = TIFFClientOpen(
+    TIFF* tiff = lib.ClientOpen(
         "memory", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
     if (!tiff) {
         CCConsoleLog("TIFF image not readable");
@@ -322,7 +316,7 @@ unsigned char* decodeTiff(
     unsigned char* pixels = nullptr;
     char message[1024] = "";
     TIFFRGBAImage image;
-    if (TIFFRGBAImageOK(tiff, message) && TIFFRGBAImageBegin(&image, tiff, 1, message)) {
+    if (lib.RGBAImageOK(tiff, message) && lib.RGBAImageBegin(&image, tiff, 1, message)) {
         if (sizeAllowed(image.width, image.height)) {
             width = image.width;
             height = image.height;
@@ -333,14 +327,14 @@ unsigned char* decodeTiff(
             // unassociated alpha already multiplied in.
             pixels = new (std::nothrow) unsigned char[width * height * 4];
             if (pixels &&
-                !TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(pixels), image.width, image.height)) {
+                !lib.RGBAImageGet(&image, reinterpret_cast<uint32_t*>(pixels), image.width, image.height)) {
                 delete[] pixels;
                 pixels = nullptr;
             }
         }
-        TIFFRGBAImageEnd(&image);
+        lib.RGBAImageEnd(&image);
     }
-    TIFFClose(tiff);
+    lib.Close(tiff);
     if (!pixels)
         CCConsoleLog("TIFF image not decodable %s", message);
     return pixels;

@@ -2,8 +2,7 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
-
-#include <libxml/parser.h>
+#include "engine/platform/CCXmlLibrary.h"
 
 #include <climits>
 #include <cstring>
@@ -76,9 +75,13 @@ bool CCSAXReader::init(const char*)
 
 bool CCSAXReader::parseBuffer(const char* text, int length)
 {
-    LIBXML_TEST_VERSION
     if (!text || length <= 0)
         return false;
+    const CCXmlLibrary* xml = ccXmlLibrary();
+    if (!xml) {
+        CCConsoleLog("XML text of %d bytes cannot be read without libxml2", length);
+        return false;
+    }
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof(handler));
     handler.initialized = XML_SAX2_MAGIC;
@@ -88,7 +91,7 @@ bool CCSAXReader::parseBuffer(const char* text, int length)
     handler.warning = onDiagnostic;
     handler.error = onDiagnostic;
     handler.fatalError = onDiagnostic;
-    if (xmlSAXUserParseMemory(&handler, this, text, length) != 0) {
+    if (xml->SAXUserParseMemory(&handler, this, text, length) != 0) {
         CCConsoleLog("XML text of %d bytes is not well-formed", length);
         return false;
     }

@@ -3,10 +3,7 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlstring.h>
+#include "engine/platform/CCXmlLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,41 +38,43 @@ bool fileExists()
     return true;
 }
 
-bool saveDocument(xmlDocPtr document)
+// A settings document exists only once libxml2 is open: the functions below
+// are handed its table, or take it when they find a document.
+bool saveDocument(const CCXmlLibrary& xml, xmlDocPtr document)
 {
     xmlChar* text = nullptr;
     int size = 0;
-    xmlDocDumpMemory(document, &text, &size);
+    xml.DocDumpMemory(document, &text, &size);
     if (!text) {
         CCConsoleLog("Cannot serialise the settings document");
         return false;
     }
     bool ok = CCFileUtils::writeFileAtomically(s_filePath, text, (std::size_t)size);
-    xmlFree(text);
+    xml.Free(text);
     return ok;
 }
 
-bool createEmptyFile()
+bool createEmptyFile(const CCXmlLibrary& xml)
 {
-    xmlDocPtr document = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocPtr document = xml.NewDoc(BAD_CAST "1.0");
     if (!document)
         return false;
-    xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST kRootName);
+    xmlNodePtr root = xml.NewNode(nullptr, BAD_CAST kRootName);
     if (!root) {
-        xmlFreeDoc(document);
+        xml.FreeDoc(document);
         return false;
     }
-    xmlDocSetRootElement(document, root);
-    bool ok = saveDocument(document);
-    xmlFreeDoc(document);
+    xml.DocSetRootElement(document, root);
+    bool ok = saveDocument(xml, document);
+    xml.FreeDoc(document);
     return ok;
 }
 
-xmlNodePtr findNodeForKey(const char* key)
+xmlNodePtr findNodeForKey(const CCXmlLibrary& xml, const char* key)
 {
     if (!key || !s_document)
         return nullptr;
-    xmlNodePtr root = xmlDocGetRootElement(s_document);
+    xmlNodePtr root = xml.DocGetRootElement(s_document);
     if (!root)
         return nullptr;
     for (xmlNodePtr node = root->children; node; node = node->next) {
@@ -88,31 +87,35 @@ xmlNodePtr findNodeForKey(const char* key)
 // The element's text, or false when the key has no element with content.
 bool valueForKey(const char* key, std::string& value)
 {
-    xmlNodePtr node = findNodeForKey(key);
+    if (!s_document)
+        return false;
+    const CCXmlLibrary& xml = *ccXmlLibrary();
+    xmlNodePtr node = findNodeForKey(xml, key);
     if (!node)
         return false;
-    xmlChar* content = xmlNodeGetContent(node);
+    xmlChar* content = xml.NodeGetContent(node);
     if (!content)
         return false;
     value = (const char*)content;
-    xmlFree(content);
+    xml.Free(content);
     return true;
 }
 
 void storeValueForKey(const char* key, const char* text)
 {
-    if (!key || !text)
+    if (!key || !text || !s_document)
         return;
+    const CCXmlLibrary& xml = *ccXmlLibrary();
     // An element name that XML does not allow would make the whole file
     // unreadable on the next start.
-    if (xmlValidateNameValue(BAD_CAST key) == 0) {
+    if (xml.ValidateNameValue(BAD_CAST key) == 0) {
         CCConsoleLog("Settings key \"%s\" is not usable as an element name", key);
         return;
     }
     // Text XML cannot carry (control characters, bytes that are not UTF-8)
     // would be written as something the next start cannot read, losing the
     // keys after it too.
-    if (!xmlCheckUTF8(BAD_CAST text)) {
+    if (!xml.CheckUTF8(BAD_CAST text)) {
         CCConsoleLog("Settings value for \"%s\" refused: not UTF-8 text", key);
         return;
     }
@@ -122,32 +125,37 @@ void storeValueForKey(const char* key, const char* text)
             return;
         }
     }
-    xmlNodePtr node = findNodeForKey(key);
+    xmlNodePtr node = findNodeForKey(xml, key);
     if (node) {
         // Replace the whole content with one text node; the text is taken
         // literally (no entity references parsed out of it).
         while (node->children) {
             xmlNodePtr child = node->children;
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
+            xml.UnlinkNode(child);
+            xml.FreeNode(child);
         }
-        xmlAddChild(node, xmlNewText(BAD_CAST text));
+        xml.AddChild(node, xml.NewText(BAD_CAST text));
         return;
     }
-    xmlNodePtr root = s_document ? xmlDocGetRootElement(s_document) : nullptr;
+    xmlNodePtr root = xml.DocGetRootElement(s_document);
     if (!root)
         return;
-    node = xmlNewChild(root, nullptr, BAD_CAST key, nullptr);
+    node = xml.NewChild(root, nullptr, BAD_CAST key, nullptr);
     if (node)
-        xmlAddChild(node, xmlNewText(BAD_CAST text));
+        xml.AddChild(node, xml.NewText(BAD_CAST text));
 }
 
 }  // namespace
 
 CCUserDefault* CCUserDefault::sharedUserDefault()
 {
+    const CCXmlLibrary* xml = ccXmlLibrary();
+    if (!xml) {
+        CCConsoleLog("Settings cannot be read or saved without libxml2");
+        return nullptr;
+    }
     prepareFilePath();
-    if (!fileExists() && !createEmptyFile()) {
+    if (!fileExists() && !createEmptyFile(*xml)) {
         CCConsoleLog("Cannot create the settings file %s", s_filePath.c_str());
         return nullptr;
     }
@@ -159,18 +167,18 @@ CCUserDefault* CCUserDefault::sharedUserDefault()
         // Recover mode keeps what a damaged file still holds. Values may be
         // longer than libxml2's usual text limit (10 MB): without the huge
         // option such a value is cut and every key after it lost.
-        s_document = xmlReadFile(s_filePath.c_str(), "utf-8",
+        s_document = xml->ReadFile(s_filePath.c_str(), "utf-8",
             XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-        xmlNodePtr root = s_document ? xmlDocGetRootElement(s_document) : nullptr;
+        xmlNodePtr root = s_document ? xml->DocGetRootElement(s_document) : nullptr;
         if (!root || std::strcmp((const char*)root->name, kRootName) != 0) {
             // Nothing can be read back: start over with an empty store so new
             // settings are kept again (and the next flush repairs the file).
             CCConsoleLog("Settings file %s is unreadable; starting with defaults", s_filePath.c_str());
             if (s_document)
-                xmlFreeDoc(s_document);
-            s_document = xmlNewDoc(BAD_CAST "1.0");
+                xml->FreeDoc(s_document);
+            s_document = xml->NewDoc(BAD_CAST "1.0");
             if (s_document)
-                xmlDocSetRootElement(s_document, xmlNewNode(nullptr, BAD_CAST kRootName));
+                xml->DocSetRootElement(s_document, xml->NewNode(nullptr, BAD_CAST kRootName));
         }
     }
     return s_sharedUserDefault;
@@ -189,7 +197,7 @@ CCUserDefault::~CCUserDefault()
 {
     flush();
     if (s_document)
-        xmlFreeDoc(s_document);
+        ccXmlLibrary()->FreeDoc(s_document);
     s_document = nullptr;
     s_sharedUserDefault = nullptr;
 }
@@ -199,7 +207,7 @@ bool CCUserDefault::flush()
     if (!s_document)
         return false;
     sharedUserDefault();
-    return saveDocument(s_document);
+    return saveDocument(*ccXmlLibrary(), s_document);
 }
 
 const std::string& CCUserDefault::getXMLFilePath()

@@ -1,9 +1,8 @@
 #include "game/foundation/IapModule.h"
 
 #include "engine/base/CCCommon.h"
+#include "engine/base/base64.h"
 #include "game/foundation/IapRecordStore.h"
-
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -15,11 +14,8 @@ std::mutex adapterLock;
 
 std::string base64(const std::string& bytes)
 {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]),
-        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    text.resize(written > 0 ? static_cast<size_t>(written) : 0);
-    return text;
+    return engine::encodeBase64(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()));
 }
 
 }  // namespace

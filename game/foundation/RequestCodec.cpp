@@ -1,9 +1,9 @@
 #include "game/foundation/RequestCodec.h"
 
+#include "game/foundation/CryptoLibrary.h"
 #include "game/foundation/GatewaySecrets.h"
 #include "game/foundation/StringEncryption.h"
 
-#include <openssl/rand.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -49,11 +49,13 @@ void freshIv(unsigned char iv[kIvLength])
     thread_local IvReserve reserve;
     const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
     if (reserve.used + kIvLength > sizeof reserve.bytes || reserve.generation != generation || !forkWatched) {
-        if (RAND_bytes(reserve.bytes, int(sizeof reserve.bytes)) == 1) {
+        const CryptoLibrary* crypto = cryptoLibrary();
+        if (crypto && crypto->RAND_bytes(reserve.bytes, int(sizeof reserve.bytes)) == 1) {
             reserve.used = 0;
             reserve.generation = generation;
         } else {
-            // The OpenSSL source failing is next to impossible; the OS source
+            // The OpenSSL source failing (or libcrypto missing, when nothing
+            // can be encrypted anyway) is next to impossible; the OS source
             // is still unpredictable and leaves the C library's generator alone.
             reserve.used = sizeof reserve.bytes;
             std::random_device device;

@@ -1,6 +1,6 @@
 #include "game/foundation/StringEncryption.h"
 
-#include <openssl/evp.h>
+#include "game/foundation/CryptoLibrary.h"
 
 #include <climits>
 #include <cstdio>
@@ -9,22 +9,23 @@
 namespace {
 
 // Fetching an algorithm is costly in OpenSSL 3; do it once per mode.
-const EVP_CIPHER* cipherFor(bool ecb)
+const EVP_CIPHER* cipherFor(const CryptoLibrary& crypto, bool ecb)
 {
-    static EVP_CIPHER* cbc = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
-    static EVP_CIPHER* ecbMode = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+    static EVP_CIPHER* cbc = crypto.CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    static EVP_CIPHER* ecbMode = crypto.CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
     return ecb ? ecbMode : cbc;
 }
 
 // One context per thread, reset between uses instead of reallocated.
 struct ContextHolder {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    ~ContextHolder() { EVP_CIPHER_CTX_free(ctx); }
+    const CryptoLibrary& crypto;
+    EVP_CIPHER_CTX* ctx = crypto.CIPHER_CTX_new();
+    ~ContextHolder() { crypto.CIPHER_CTX_free(ctx); }
 };
 
-EVP_CIPHER_CTX* threadContext()
+EVP_CIPHER_CTX* threadContext(const CryptoLibrary& crypto)
 {
-    thread_local ContextHolder holder;
+    thread_local ContextHolder holder {crypto};
     return holder.ctx;
 }
 
@@ -69,21 +70,24 @@ long StringEncryption::doCipherPieces(const Piece* pieces, size_t count, const u
     if (operation == kDecrypt && (opts & kPKCS7Padding) && count > 1)
         return -1;
 
-    EVP_CIPHER_CTX* ctx = threadContext();
-    const EVP_CIPHER* cipher = cipherFor((opts & kECBMode) != 0);
+    const CryptoLibrary* crypto = cryptoLibrary();
+    if (!crypto)
+        return -1;
+    EVP_CIPHER_CTX* ctx = threadContext(*crypto);
+    const EVP_CIPHER* cipher = cipherFor(*crypto, (opts & kECBMode) != 0);
     if (!ctx || !cipher)
         return -1;
     const int enc = operation == kEncrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(ctx, cipher, nullptr, key, ivCopy, enc) != 1)
+    if (crypto->CipherInit_ex(ctx, cipher, nullptr, key, ivCopy, enc) != 1)
         return -1;
-    EVP_CIPHER_CTX_set_padding(ctx, (opts & kPKCS7Padding) ? 1 : 0);
+    crypto->CIPHER_CTX_set_padding(ctx, (opts & kPKCS7Padding) ? 1 : 0);
 
     long total = 0;
     int produced = 0;
     for (size_t i = 0; i < count; ++i) {
         produced = 0;
         if (pieces[i].length > 0 &&
-            EVP_CipherUpdate(ctx, static_cast<unsigned char*>(pieces[i].output), &produced,
+            crypto->CipherUpdate(ctx, static_cast<unsigned char*>(pieces[i].output), &produced,
                 static_cast<const unsigned char*>(pieces[i].input), int(pieces[i].length)) != 1)
             return -1;
         if (i + 1 < count && size_t(produced) != pieces[i].length)
@@ -91,7 +95,8 @@ long StringEncryption::doCipherPieces(const Piece* pieces, size_t count, const u
         total += produced;
     }
     int last = 0;
-    if (EVP_CipherFinal_ex(ctx, static_cast<unsigned char*>(pieces[count - 1].output) + produced, &last) != 1)
+    if (crypto->CipherFinal_ex(
+            ctx, static_cast<unsigned char*>(pieces[count - 1].output) + produced, &last) != 1)
         return -1;
     return total + last;
 }
