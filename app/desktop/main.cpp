@@ -144,6 +144,12 @@ int main(int argc, char** argv)
 
     std::printf("vastmerel %s\n", VM_VERSION);
 
+    // fontconfig's choices of system fonts are kept between starts, and
+    // their files are opened while the GL driver loads.
+    CCImage::setFontLookupCache(
+        (CCFileUtils::sharedFileUtils()->getWriteablePath() + "fonts.lookup").c_str());
+    CCImage::prepareKeptFonts();
+
     CCWindowConfig config;
     config.headless = options.headless;
     CCDesktopWindow* window = CCDesktopWindow::create(config);
@@ -159,9 +165,6 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(shaders, error);
         if (!error)
             CCShaderCache::setBinaryDirectory(shaders);
-        // So are fontconfig's choices of system fonts.
-        CCImage::setFontLookupCache(
-            (CCFileUtils::sharedFileUtils()->getWriteablePath() + "fonts.lookup").c_str());
     }
     const bool headless = window->isHeadless();
     if (headless)

@@ -72,6 +72,10 @@ public:
     // runs, so that later starts draw text without starting fontconfig; null
     // or empty keeps nothing (the default). Read when set.
     static void setFontLookupCache(const char* path);
+    // Opens the font files of that list on a thread of its own, for the
+    // first text drawn not to wait for them; meant to be called at start-up,
+    // before the GL context is made. Only the first call has an effect.
+    static void prepareKeptFonts();
 
 protected:
     // Takes ownership of a new[] buffer of width x height x 4 bytes.

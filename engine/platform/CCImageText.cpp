@@ -27,6 +27,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -148,6 +149,20 @@ public:
         return true;
     }
 
+    // The kept faces whose files are unchanged, each once.
+    std::vector<FaceKey> unchangedFaces() const
+    {
+        std::vector<FaceKey> faces;
+        for (const auto& item : m_entries) {
+            FaceKey face;
+            if (find(item.first, face) && std::find_if(faces.begin(), faces.end(), [&](const FaceKey& other) {
+                    return other.path == face.path && other.index == face.index;
+                }) == faces.end())
+                faces.push_back(face);
+        }
+        return faces;
+    }
+
     // Keeps fontconfig's choice for `name` and rewrites the list.
     void remember(const std::string& name, const FaceKey& face)
     {
@@ -257,6 +272,25 @@ public:
     // Where fontconfig's choices are kept between runs (under the mutex).
     void setLookupCache(const std::string& path) { m_lookups.open(path); }
 
+    // Opens the faces of the kept choices on a thread of its own (called
+    // under the mutex, once): a large CJK face takes milliseconds to open,
+    // which the first text would otherwise wait for after the GL context is
+    // made. Text drawn meanwhile waits only for the face being opened.
+    void prepareKeptFaces()
+    {
+        if (!m_library || m_preparing.joinable())
+            return;
+        std::vector<FaceKey> faces = m_lookups.unchangedFaces();
+        if (faces.empty())
+            return;
+        m_preparing = std::thread([this, faces = std::move(faces)] {
+            for (const FaceKey& face : faces) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                openFace(face);
+            }
+        });
+    }
+
     // Null when neither a resource file nor fontconfig yields a usable face.
     FontChain* chainFor(const char* fontName)
     {
@@ -336,6 +370,8 @@ private:
 
     ~FontLibrary()
     {
+        if (m_preparing.joinable())
+            m_preparing.join();
         m_chains.clear();
         for (auto& entry : m_faces)
             if (entry.second)
@@ -496,6 +532,7 @@ private:
     FT_Library m_library = nullptr;
     bool m_fontconfigReady = false;
     FontLookupCache m_lookups;
+    std::thread m_preparing;
     std::mutex m_mutex;
     std::map<FaceKey, FT_Face> m_faces;
     std::map<std::string, std::unique_ptr<FontChain>> m_chains;
@@ -749,6 +786,13 @@ void CCImage::setFontLookupCache(const char* path)
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
     fonts.setLookupCache(path ? path : "");
+}
+
+void CCImage::prepareKeptFonts()
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    fonts.prepareKeptFaces();
 }
 
 bool CCImage::initWithText(
