@@ -12,9 +12,10 @@
 
 #include <cstddef>
 #include <iosfwd>
-#include <map>
+#include <iterator>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace JsonBox {
@@ -22,7 +23,7 @@ namespace JsonBox {
 class JsonValue;
 
 namespace detail {
-// Small blocks (map nodes, short element buffers) come from per-thread free
+// Small blocks (member nodes, short element buffers) come from per-thread free
 // lists: documents hold hundreds of thousands of nodes, and the general heap
 // spends more time on them than the parser does. Blocks are reused, never
 // handed back to the system.
@@ -51,9 +52,7 @@ struct KeyLess {
 };
 }  // namespace detail
 
-// Members ordered by key as byte text ("10" before "2").
-using JsonObject = std::map<std::string, JsonValue, detail::KeyLess,
-    detail::BlockAllocator<std::pair<const std::string, JsonValue>>>;
+class JsonObject;
 using JsonArray = std::vector<JsonValue, detail::BlockAllocator<JsonValue>>;
 
 // Kind codes are part of the data model: Null is 6.
@@ -193,6 +192,7 @@ private:
     void stealFrom(JsonValue& other) noexcept;
 
     friend class JsonReader;
+    friend class JsonObject;
 
     JsonKind _kind;
     union Storage {
@@ -207,6 +207,128 @@ private:
     } _u;
 };
 
+// Members ordered by key as byte text ("10" before "2"), looked up by binary
+// search. Each member is a node of its own that never moves once made: a
+// reference to a member (or to its value) stays valid while other members
+// are inserted or erased, until that member itself is erased or the object
+// is destroyed. Iterators, in contrast, are invalidated by any insertion or
+// erasure. The nodes are listed in one sorted array, so that a document
+// read in one go is also released by walking memory in order.
+class JsonObject {
+public:
+    using key_type = std::string;
+    using mapped_type = JsonValue;
+    using value_type = std::pair<const std::string, JsonValue>;
+    using size_type = std::size_t;
+
+    template <bool Const> class Iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = JsonObject::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = typename std::conditional<Const, const value_type&, value_type&>::type;
+        using pointer = typename std::conditional<Const, const value_type*, value_type*>::type;
+
+        Iterator() noexcept = default;
+        // An iterator converts to a const_iterator, not the other way.
+        template <bool C = Const, typename std::enable_if<C, int>::type = 0>
+        Iterator(const Iterator<false>& other) noexcept : _at(other._at)
+        { }
+        reference operator*() const noexcept { return **_at; }
+        pointer operator->() const noexcept { return *_at; }
+        Iterator& operator++() noexcept
+        {
+            ++_at;
+            return *this;
+        }
+        Iterator operator++(int) noexcept
+        {
+            Iterator was = *this;
+            ++_at;
+            return was;
+        }
+        Iterator& operator--() noexcept
+        {
+            --_at;
+            return *this;
+        }
+        Iterator operator--(int) noexcept
+        {
+            Iterator was = *this;
+            --_at;
+            return was;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a._at == b._at; }
+        friend bool operator!=(const Iterator& a, const Iterator& b) noexcept { return a._at != b._at; }
+
+    private:
+        friend class JsonObject;
+        friend class Iterator<!Const>;
+        explicit Iterator(value_type* const* at) noexcept : _at(at) { }
+        value_type* const* _at = nullptr;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    JsonObject() noexcept = default;
+    JsonObject(const JsonObject& other);
+    JsonObject(JsonObject&& other) noexcept;
+    JsonObject& operator=(const JsonObject& other);
+    JsonObject& operator=(JsonObject&& other) noexcept;
+    ~JsonObject();
+
+    iterator begin() noexcept { return iterator(_items); }
+    iterator end() noexcept { return iterator(_items + _size); }
+    const_iterator begin() const noexcept { return const_iterator(_items); }
+    const_iterator end() const noexcept { return const_iterator(_items + _size); }
+    const_iterator cbegin() const noexcept { return begin(); }
+    const_iterator cend() const noexcept { return end(); }
+
+    size_type size() const noexcept { return _size; }
+    bool empty() const noexcept { return _size == 0; }
+
+    iterator find(const std::string& key) noexcept;
+    const_iterator find(const std::string& key) const noexcept;
+    size_type count(const std::string& key) const noexcept;
+
+    // The member's value, inserting a null member when the key is missing.
+    JsonValue& operator[](const std::string& key);
+    JsonValue& operator[](std::string&& key);
+
+    // Inserts when the key is missing; an existing member is left as it is.
+    // With the hint at end() and a key after every other, it appends in
+    // constant time (filling an object in key order).
+    std::pair<iterator, bool> emplace(std::string key, JsonValue value);
+    std::pair<iterator, bool> insert(const value_type& member);
+    iterator emplace_hint(const_iterator hint, std::string key, JsonValue value);
+
+    // erase(key) gives the number of members removed (0 or 1); erase(position)
+    // gives the iterator after the removed member.
+    size_type erase(const std::string& key);
+    iterator erase(const_iterator position);
+    void clear() noexcept;
+
+    // Same keys in the same order with equal values.
+    bool operator==(const JsonObject& other) const noexcept;
+    bool operator!=(const JsonObject& other) const noexcept { return !(*this == other); }
+
+private:
+    friend class JsonReader;
+    friend class JsonValue;
+
+    size_type lowerBound(const std::string& key) const noexcept;
+    // Puts a new node at the position, growing the array when full.
+    iterator insertNode(size_type position, value_type* node);
+    // Takes over nodes in any order, of an object that is empty: the last of
+    // each run of equal keys stands and the others are destroyed.
+    void adopt(value_type** nodes, size_type count);
+    void releaseAll() noexcept;
+
+    value_type** _items = nullptr;
+    size_type _size = 0;
+    size_type _capacity = 0;
+};
+
 // The indented writer.
 std::ostream& operator<<(std::ostream& out, const JsonValue& value);
 
@@ -214,5 +336,3 @@ std::ostream& operator<<(std::ostream& out, const JsonValue& value);
 
 // The container code for values is compiled once, in the kit's own source.
 extern template class std::vector<JsonBox::JsonValue, JsonBox::detail::BlockAllocator<JsonBox::JsonValue>>;
-extern template class std::map<std::string, JsonBox::JsonValue, JsonBox::detail::KeyLess,
-    JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;

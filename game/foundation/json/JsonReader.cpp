@@ -12,6 +12,7 @@
 #include <new>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace JsonBox {
 
@@ -53,6 +54,15 @@ inline const char* findQuoteOrBackslash(const char* p, const char* end)
 class JsonReader {
 public:
     JsonReader(const char* begin, const char* end) : _begin(begin), _p(begin), _end(end) { }
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+    ~JsonReader()
+    {
+        // A document with a huge object leaves no lasting memory behind.
+        constexpr std::size_t kKept = 1 << 16;
+        if (_scratch.empty() && _scratch.capacity() > kKept)
+            std::vector<Node*>().swap(_scratch);
+    }
 
     bool readDocument(JsonValue& out)
     {
@@ -148,6 +158,10 @@ private:
         return true;
     }
 
+    // The members are read onto the thread's scratch list of nodes, above
+    // those of the objects that enclose this one, and handed to the object
+    // in one go once it is read (or has failed: the nodes are owned either
+    // way). The object's array is then made once at its exact size.
     bool readObject(JsonValue& out, int depth)
     {
         if (depth > JsonValue::kMaxDepth)
@@ -159,42 +173,40 @@ private:
             ++_p;
             return true;
         }
-        std::string escapedKey;
+        const std::size_t base = _scratch.size();
+        const bool ok = readMembers(depth);
+        members.adopt(_scratch.data() + base, _scratch.size() - base);
+        _scratch.resize(base);
+        return ok;
+    }
+
+    bool readMembers(int depth)
+    {
         for (;;) {
             if (_p >= _end || *_p != '"')
                 return fail("expected a member name");
             const char* keyStart = ++_p;
             const char* keyStop = findQuoteOrBackslash(_p, _end);
-            const bool plainKey = keyStop < _end && *keyStop == '"';
-            if (plainKey) {
+            Node* node;
+            if (keyStop < _end && *keyStop == '"') {
+                // The key is built in its node straight from the text.
                 _p = keyStop + 1;
+                node = makeNode(keyStart, static_cast<std::size_t>(keyStop - keyStart));
             } else {
-                escapedKey.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
+                _escapedKey.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
                 _p = keyStop;
-                if (!readString(escapedKey))
+                if (!readString(_escapedKey))
                     return false;
+                node = makeNode(_escapedKey.data(), _escapedKey.size());
             }
+            _scratch.push_back(node);
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
             ++_p;
             skipSpace();
-            // Members usually arrive in key order: append at the end, after a
-            // single comparison with the last key. The key is built in its
-            // node straight from the text. A repeated key keeps the last value.
-            const std::size_t before = members.size();
-            JsonValue* slot;
-            if (plainKey)
-                slot = &members
-                            .emplace_hint(members.end(), std::piecewise_construct,
-                                std::forward_as_tuple(keyStart, static_cast<std::size_t>(keyStop - keyStart)),
-                                std::forward_as_tuple())
-                            ->second;
-            else
-                slot = &members.emplace_hint(members.end(), std::move(escapedKey), JsonValue())->second;
-            if (members.size() == before)
-                *slot = JsonValue();
-            if (!readValue(*slot, depth))
+            // A repeated key keeps the last value (JsonObject::adopt).
+            if (!readValue(node->second, depth))
                 return false;
             skipSpace();
             if (_p >= _end)
@@ -439,11 +451,30 @@ private:
         return true;
     }
 
+    using Node = JsonObject::value_type;
+
+    static Node* makeNode(const char* key, std::size_t length)
+    {
+        void* block = detail::allocateBlock(sizeof(Node));
+        return new (block)
+            Node(std::piecewise_construct, std::forward_as_tuple(key, length), std::forward_as_tuple());
+    }
+
     const char* _begin;
     const char* _p;
     const char* _end;
     std::string _error;
     std::size_t _errorOffset = 0;
+    std::vector<Node*>& _scratch = scratchNodes();
+    std::string _escapedKey;
+
+    // Kept per thread, so that reading many documents does not grow a new one
+    // for each.
+    static std::vector<Node*>& scratchNodes()
+    {
+        thread_local std::vector<Node*> nodes;
+        return nodes;
+    }
 };
 
 JsonValue JsonValue::parseString(const std::string& text)

@@ -11,8 +11,6 @@ namespace JsonBox {
 // Explicit instantiations keep the container code out of every includer.
 }  // namespace JsonBox
 template class std::vector<JsonBox::JsonValue, JsonBox::detail::BlockAllocator<JsonBox::JsonValue>>;
-template class std::map<std::string, JsonBox::JsonValue, JsonBox::detail::KeyLess,
-    JsonBox::detail::BlockAllocator<std::pair<const std::string, JsonBox::JsonValue>>>;
 
 namespace JsonBox {
 

@@ -1,0 +1,290 @@
+// Objects: a sorted array of pointers to member nodes.
+#include "game/foundation/json/JsonBox.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <tuple>
+#include <utility>
+
+namespace JsonBox {
+
+namespace {
+
+using Node = JsonObject::value_type;
+
+template <typename... Args> Node* makeNode(Args&&... args)
+{
+    void* block = detail::allocateBlock(sizeof(Node));
+    return new (block) Node(std::forward<Args>(args)...);
+}
+
+void dropNode(Node* node) noexcept
+{
+    node->~Node();
+    detail::releaseBlock(node, sizeof(Node));
+}
+
+// Arrays of up to 16 pointers come from the block lists, longer ones from
+// the heap (allocateBlock decides by size).
+Node** allocateItems(std::size_t capacity)
+{
+    return static_cast<Node**>(detail::allocateBlock(capacity * sizeof(Node*)));
+}
+
+void releaseItems(Node** items, std::size_t capacity) noexcept
+{
+    if (items)
+        detail::releaseBlock(items, capacity * sizeof(Node*));
+}
+
+bool keyBefore(const Node* a, const Node* b) noexcept
+{
+    return detail::KeyLess()(a->first, b->first);
+}
+
+}  // namespace
+
+JsonObject::JsonObject(const JsonObject& other)
+{
+    if (other._size == 0)
+        return;
+    _items = allocateItems(other._size);
+    _capacity = other._size;
+    for (; _size < other._size; ++_size)
+        _items[_size] = makeNode(*other._items[_size]);
+}
+
+JsonObject::JsonObject(JsonObject&& other) noexcept
+    : _items(other._items), _size(other._size), _capacity(other._capacity)
+{
+    other._items = nullptr;
+    other._size = 0;
+    other._capacity = 0;
+}
+
+JsonObject& JsonObject::operator=(const JsonObject& other)
+{
+    if (this != &other) {
+        // Copy first: the source may live inside this object.
+        JsonObject copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+JsonObject& JsonObject::operator=(JsonObject&& other) noexcept
+{
+    if (this != &other) {
+        // Take the source out before dropping our members, which may own it.
+        JsonObject taken;
+        std::swap(taken._items, other._items);
+        std::swap(taken._size, other._size);
+        std::swap(taken._capacity, other._capacity);
+        releaseAll();
+        std::swap(_items, taken._items);
+        std::swap(_size, taken._size);
+        std::swap(_capacity, taken._capacity);
+    }
+    return *this;
+}
+
+JsonObject::~JsonObject()
+{
+    releaseAll();
+}
+
+// Walks the array in order and fetches the nodes a few places ahead, and the
+// text of their keys and string values a little nearer: after a large
+// document the nodes lie beyond the caches, and freeing long text touches
+// its heap header. Containers held by the values are set aside by the
+// value's release (JsonValue::releaseTree), so this never recurses.
+void JsonObject::releaseAll() noexcept
+{
+    constexpr std::size_t kNodesAhead = 8;
+    constexpr std::size_t kTextAhead = 4;
+    Node** items = _items;
+    const std::size_t size = _size;
+    const std::size_t capacity = _capacity;
+    _items = nullptr;
+    _size = 0;
+    _capacity = 0;
+    for (std::size_t k = 0; k < size && k < kNodesAhead; ++k)
+        __builtin_prefetch(items[k], 1);
+    for (std::size_t k = 0; k < size; ++k) {
+        if (k + kNodesAhead < size)
+            __builtin_prefetch(items[k + kNodesAhead], 1);
+        if (k + kTextAhead < size) {
+            const Node* near = items[k + kTextAhead];
+            __builtin_prefetch(near->first.data());
+            if (near->second._kind == JsonKind::String)
+                __builtin_prefetch(near->second._u.s.data());
+        }
+        dropNode(items[k]);
+    }
+    releaseItems(items, capacity);
+}
+
+void JsonObject::clear() noexcept
+{
+    releaseAll();
+}
+
+JsonObject::size_type JsonObject::lowerBound(const std::string& key) const noexcept
+{
+    std::size_t low = 0;
+    std::size_t count = _size;
+    const detail::KeyLess less;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (less(_items[low + half]->first, key)) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low;
+}
+
+JsonObject::iterator JsonObject::find(const std::string& key) noexcept
+{
+    const std::size_t at = lowerBound(key);
+    return at < _size && _items[at]->first == key ? iterator(_items + at) : end();
+}
+
+JsonObject::const_iterator JsonObject::find(const std::string& key) const noexcept
+{
+    const std::size_t at = lowerBound(key);
+    return at < _size && _items[at]->first == key ? const_iterator(_items + at) : end();
+}
+
+JsonObject::size_type JsonObject::count(const std::string& key) const noexcept
+{
+    return find(key) == end() ? 0 : 1;
+}
+
+JsonObject::iterator JsonObject::insertNode(size_type position, value_type* node)
+{
+    if (_size == _capacity) {
+        const std::size_t grown = _capacity ? _capacity * 2 : 4;
+        Node** items = allocateItems(grown);
+        if (_size)
+            std::memcpy(items, _items, _size * sizeof(Node*));
+        releaseItems(_items, _capacity);
+        _items = items;
+        _capacity = grown;
+    }
+    if (position < _size)
+        std::memmove(_items + position + 1, _items + position, (_size - position) * sizeof(Node*));
+    _items[position] = node;
+    ++_size;
+    return iterator(_items + position);
+}
+
+JsonValue& JsonObject::operator[](const std::string& key)
+{
+    const std::size_t at = lowerBound(key);
+    if (at < _size && _items[at]->first == key)
+        return _items[at]->second;
+    return insertNode(
+        at, makeNode(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()))
+        ->second;
+}
+
+JsonValue& JsonObject::operator[](std::string&& key)
+{
+    const std::size_t at = lowerBound(key);
+    if (at < _size && _items[at]->first == key)
+        return _items[at]->second;
+    return insertNode(at,
+        makeNode(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::forward_as_tuple()))
+        ->second;
+}
+
+std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::string key, JsonValue value)
+{
+    const std::size_t at = lowerBound(key);
+    if (at < _size && _items[at]->first == key)
+        return {iterator(_items + at), false};
+    return {insertNode(at, makeNode(std::move(key), std::move(value))), true};
+}
+
+std::pair<JsonObject::iterator, bool> JsonObject::insert(const value_type& member)
+{
+    return emplace(member.first, member.second);
+}
+
+JsonObject::iterator JsonObject::emplace_hint(const_iterator hint, std::string key, JsonValue value)
+{
+    if (hint == end() && (_size == 0 || detail::KeyLess()(_items[_size - 1]->first, key)))
+        return insertNode(_size, makeNode(std::move(key), std::move(value)));
+    return emplace(std::move(key), std::move(value)).first;
+}
+
+JsonObject::size_type JsonObject::erase(const std::string& key)
+{
+    const_iterator found = static_cast<const JsonObject&>(*this).find(key);
+    if (found == end())
+        return 0;
+    erase(found);
+    return 1;
+}
+
+JsonObject::iterator JsonObject::erase(const_iterator position)
+{
+    const std::size_t at = static_cast<std::size_t>(position._at - _items);
+    Node* node = _items[at];
+    std::memmove(_items + at, _items + at + 1, (_size - at - 1) * sizeof(Node*));
+    --_size;
+    dropNode(node);
+    return iterator(_items + at);
+}
+
+bool JsonObject::operator==(const JsonObject& other) const noexcept
+{
+    if (_size != other._size)
+        return false;
+    for (std::size_t k = 0; k < _size; ++k) {
+        if (_items[k]->first != other._items[k]->first || _items[k]->second != other._items[k]->second)
+            return false;
+    }
+    return true;
+}
+
+void JsonObject::adopt(value_type** nodes, size_type count)
+{
+    std::size_t kept = count;
+    bool ordered = true;
+    for (std::size_t k = 1; k < count && ordered; ++k)
+        ordered = keyBefore(nodes[k - 1], nodes[k]);
+    if (!ordered) {
+        // Stable, so that of equal keys the one read last is still last.
+        if (count <= 16) {
+            for (std::size_t k = 1; k < count; ++k) {
+                Node* node = nodes[k];
+                std::size_t j = k;
+                for (; j > 0 && keyBefore(node, nodes[j - 1]); --j)
+                    nodes[j] = nodes[j - 1];
+                nodes[j] = node;
+            }
+        } else {
+            std::stable_sort(nodes, nodes + count, keyBefore);
+        }
+        kept = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + 1 < count && nodes[k + 1]->first == nodes[k]->first)
+                dropNode(nodes[k]);
+            else
+                nodes[kept++] = nodes[k];
+        }
+    }
+    if (kept == 0)
+        return;
+    _items = allocateItems(kept);
+    _capacity = kept;
+    _size = kept;
+    std::memcpy(_items, nodes, kept * sizeof(Node*));
+}
+
+}  // namespace JsonBox
