@@ -188,6 +188,7 @@ private:
     void destroy() noexcept;
     static void releaseTree(JsonKind kind, void* container) noexcept;
     static void releaseContainer(JsonKind kind, void* container) noexcept;
+    static void prefetchPending(const void* entries, std::size_t size) noexcept;
     void copyFrom(const JsonValue& other);
     void stealFrom(JsonValue& other) noexcept;
 
@@ -323,6 +324,7 @@ private:
     // each run of equal keys stands and the others are destroyed.
     void adopt(value_type** nodes, size_type count);
     void releaseAll() noexcept;
+    static void prefetchFirst(value_type* const* items, size_type size) noexcept;
 
     value_type** _items = nullptr;
     size_type _size = 0;

@@ -38,6 +38,15 @@ void releaseItems(Node** items, std::size_t capacity) noexcept
         detail::releaseBlock(items, capacity * sizeof(Node*));
 }
 
+constexpr std::size_t kNodesAhead = 8;
+
+// A node spans two cache lines more often than not (72 bytes, 8-aligned).
+inline void prefetchNode(const Node* node) noexcept
+{
+    __builtin_prefetch(node, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(Node) - 1, 1);
+}
+
 bool keyBefore(const Node* a, const Node* b) noexcept
 {
     return detail::KeyLess()(a->first, b->first);
@@ -94,35 +103,32 @@ JsonObject::~JsonObject()
     releaseAll();
 }
 
-// Walks the array in order and fetches the nodes a few places ahead, and the
-// text of their keys and string values a little nearer: after a large
-// document the nodes lie beyond the caches, and freeing long text touches
-// its heap header. Containers held by the values are set aside by the
-// value's release (JsonValue::releaseTree), so this never recurses.
+// Walks the array in order and fetches the nodes a few places ahead: after
+// a large document they lie beyond the caches. (The first few are asked for
+// earlier, while the containers released before this one still go: see
+// JsonValue::prefetchPending.) Containers held by the values are set aside
+// by the value's release (JsonValue::releaseTree), so this never recurses.
 void JsonObject::releaseAll() noexcept
 {
-    constexpr std::size_t kNodesAhead = 8;
-    constexpr std::size_t kTextAhead = 4;
     Node** items = _items;
     const std::size_t size = _size;
     const std::size_t capacity = _capacity;
     _items = nullptr;
     _size = 0;
     _capacity = 0;
-    for (std::size_t k = 0; k < size && k < kNodesAhead; ++k)
-        __builtin_prefetch(items[k], 1);
+    prefetchFirst(items, size);
     for (std::size_t k = 0; k < size; ++k) {
         if (k + kNodesAhead < size)
-            __builtin_prefetch(items[k + kNodesAhead], 1);
-        if (k + kTextAhead < size) {
-            const Node* near = items[k + kTextAhead];
-            __builtin_prefetch(near->first.data());
-            if (near->second._kind == JsonKind::String)
-                __builtin_prefetch(near->second._u.s.data());
-        }
+            prefetchNode(items[k + kNodesAhead]);
         dropNode(items[k]);
     }
     releaseItems(items, capacity);
+}
+
+void JsonObject::prefetchFirst(value_type* const* items, size_type size) noexcept
+{
+    for (std::size_t k = 0; k < size && k < kNodesAhead; ++k)
+        prefetchNode(items[k]);
 }
 
 void JsonObject::clear() noexcept

@@ -188,6 +188,36 @@ thread_local PendingReleases tPending;
 
 }  // namespace
 
+// The containers waiting are mostly small (the rows of a table), so the
+// fetching ahead within one (JsonObject::releaseAll) starts too late for its
+// first members: their memory is asked for while the containers before them
+// are released, a step further for each pointer to follow (the holder, then
+// its list, then the members).
+void JsonValue::prefetchPending(const void* entriesPointer, std::size_t size) noexcept
+{
+    const auto* entries = static_cast<const PendingReleases::Entry*>(entriesPointer);
+    if (size >= 3)
+        __builtin_prefetch(entries[size - 3].container);
+    if (size >= 2) {
+        const PendingReleases::Entry& soon = entries[size - 2];
+        if (soon.kind == JsonKind::Object)
+            __builtin_prefetch(static_cast<const JsonObject*>(soon.container)->_items);
+        else
+            __builtin_prefetch(static_cast<const JsonArray*>(soon.container)->data());
+    }
+    if (size >= 1) {
+        const PendingReleases::Entry& next = entries[size - 1];
+        if (next.kind == JsonKind::Object) {
+            const auto* object = static_cast<const JsonObject*>(next.container);
+            JsonObject::prefetchFirst(object->_items, object->_size);
+        } else if (!static_cast<const JsonArray*>(next.container)->empty()) {
+            const JsonValue* elements = static_cast<const JsonArray*>(next.container)->data();
+            __builtin_prefetch(elements);
+            __builtin_prefetch(elements + 1);
+        }
+    }
+}
+
 void JsonValue::releaseContainer(JsonKind kind, void* container) noexcept
 {
     if (kind == JsonKind::Object)
@@ -234,6 +264,7 @@ void JsonValue::releaseTree(JsonKind kind, void* container) noexcept
     releaseContainer(kind, container);
     while (pending.size > 0) {
         const PendingReleases::Entry next = pending.entries[--pending.size];
+        prefetchPending(pending.entries, pending.size);
         releaseContainer(next.kind, next.container);
     }
     pending.releasing = false;
