@@ -11,8 +11,8 @@
 #include <memory>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace JsonBox {
 
@@ -59,9 +59,12 @@ public:
     ~JsonReader()
     {
         // A document with a huge object leaves no lasting memory behind.
-        constexpr std::size_t kKept = 1 << 16;
-        if (_scratch.empty() && _scratch.capacity() > kKept)
-            std::vector<Node*>().swap(_scratch);
+        if (_scratch.nodes != _scratch.inlineNodes) {
+            std::free(_scratch.nodes);
+            _scratch.nodes = _scratch.inlineNodes;
+            _scratch.capacity = ScratchNodes::kInline;
+        }
+        _scratch.size = 0;
     }
 
     bool readDocument(JsonValue& out)
@@ -173,10 +176,10 @@ private:
             ++_p;
             return true;
         }
-        const std::size_t base = _scratch.size();
+        const std::size_t base = _scratch.size;
         const bool ok = readMembers(depth);
-        members.adopt(_scratch.data() + base, _scratch.size() - base);
-        _scratch.resize(base);
+        members.adopt(_scratch.nodes + base, _scratch.size - base);
+        _scratch.size = base;
         return ok;
     }
 
@@ -199,7 +202,8 @@ private:
                     return false;
                 node = makeNode(_escapedKey.data(), _escapedKey.size());
             }
-            _scratch.push_back(node);
+            if (!pushScratch(node))
+                return fail("out of memory");
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
@@ -465,16 +469,46 @@ private:
     const char* _end;
     std::string _error;
     std::size_t _errorOffset = 0;
-    std::vector<Node*>& _scratch = scratchNodes();
-    std::string _escapedKey;
-
-    // Kept per thread, so that reading many documents does not grow a new one
-    // for each.
-    static std::vector<Node*>& scratchNodes()
+    bool pushScratch(Node* node)
     {
-        thread_local std::vector<Node*> nodes;
-        return nodes;
+        if (_scratch.size == _scratch.capacity) {
+            const std::size_t grown = _scratch.capacity * 2;
+            void* block = std::malloc(grown * sizeof(Node*));
+            if (!block) {
+                node->~Node();
+                detail::releaseBlock(node, sizeof(Node));
+                return false;
+            }
+            std::memcpy(block, _scratch.nodes, _scratch.size * sizeof(Node*));
+            if (_scratch.nodes != _scratch.inlineNodes)
+                std::free(_scratch.nodes);
+            _scratch.nodes = static_cast<Node**>(block);
+            _scratch.capacity = grown;
+        }
+        _scratch.nodes[_scratch.size++] = node;
+        return true;
     }
+
+    // The members of the objects being read, the innermost object's last.
+    // Kept per thread, so that reading a document allocates nothing for it
+    // unless it holds large objects; trivially destructible, so that it stays
+    // usable while thread-local values are destroyed at thread exit.
+    struct ScratchNodes {
+        static constexpr std::size_t kInline = 256;
+        Node* inlineNodes[kInline];
+        Node** nodes = inlineNodes;
+        std::size_t size = 0;
+        std::size_t capacity = kInline;
+    };
+    static ScratchNodes& scratchNodes()
+    {
+        static_assert(std::is_trivially_destructible<ScratchNodes>::value, "usable at thread exit");
+        thread_local ScratchNodes scratch;
+        return scratch;
+    }
+
+    ScratchNodes& _scratch = scratchNodes();
+    std::string _escapedKey;
 };
 
 JsonValue JsonValue::parseString(const std::string& text)

@@ -343,3 +343,32 @@ TEST(JsonObjectMembers, DeepDocumentsAreReleasedWithoutRecursion)
     }
     EXPECT_EQ(levels, depth - 1);
 }
+
+TEST(JsonObjectMembers, LargeObjectsInsideOthers)
+{
+    // Objects of many members, read in reverse order inside an object whose
+    // own members come before and after them, whole and cut short.
+    for (int count : {255, 256, 257, 2000}) {
+        SCOPED_TRACE(count);
+        std::string inner = "{";
+        for (int k = count; k-- > 0;)
+            inner += "\"m" + std::to_string(k) + "\":" + std::to_string(k) + (k ? "," : "");
+        inner += "}";
+        const std::string text =
+            "{\"z\":1,\"big\":" + inner + ",\"again\":" + inner + ",\"a\":[" + inner + "]}";
+        const JsonValue v = parse(text);
+        ASSERT_TRUE(v.holdsObject());
+        EXPECT_EQ(v.size(), 4u);
+        EXPECT_EQ(v["z"].intOrZero(), 1);
+        for (const JsonValue* big : {&v["big"], &v["again"], &v["a"][0]}) {
+            ASSERT_EQ(big->size(), static_cast<std::size_t>(count));
+            std::string previous;
+            for (const auto& member : big->objectOrEmpty()) {
+                EXPECT_LT(previous, member.first);
+                EXPECT_EQ("m" + std::to_string(member.second.intOrZero()), member.first);
+                previous = member.first;
+            }
+        }
+        EXPECT_TRUE(parse(text.substr(0, text.size() - inner.size())).holdsNull());
+    }
+}
