@@ -24,6 +24,14 @@ void DesktopAnalytics::record(const std::string& service, const std::string& ope
     log().push_back(std::move(call));
 }
 
+std::string DesktopAnalytics::Call::describe() const
+{
+    std::string line = service + " " + operation;
+    for (const std::string& argument : arguments)
+        line += " [" + argument + "]";
+    return line;
+}
+
 const std::vector<DesktopAnalytics::Call>& DesktopAnalytics::calls()
 {
     return log();

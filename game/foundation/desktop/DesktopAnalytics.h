@@ -16,6 +16,9 @@ public:
         std::vector<std::string> arguments;
         bool hasAttributes = false;  // whether an attributes dictionary came along
         std::map<std::string, std::string> attributes;
+
+        // "service operation [argument] [argument]…", as tests compare it.
+        std::string describe() const;
     };
 
     static void record(const std::string& service, const std::string& operation,

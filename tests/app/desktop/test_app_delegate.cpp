@@ -306,12 +306,8 @@ TEST_F(AppDelegateTest, LaunchSettings)
     EXPECT_EQ(director->getOpenGLView(), CCEGLView::sharedGLView());
 
     std::vector<std::string> seen;
-    for (const auto& call : DesktopAnalytics::calls()) {
-        std::string line = call.service + " " + call.operation;
-        for (const auto& a : call.arguments)
-            line += " [" + a + "]";
-        seen.push_back(line);
-    }
+    for (const auto& call : DesktopAnalytics::calls())
+        seen.push_back(call.describe());
     const std::vector<std::string> expected = {
         "app startWithAppkey [" + std::string(AppDelegate::kAnalyticsAppKey) + "]",
         "cpa init [00000000000000000000000000000000] [appstore]",

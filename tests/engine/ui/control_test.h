@@ -18,6 +18,7 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/ui/CCControl.h"
+#include "support/back_layer.h"
 #include "support/scene_fixture.h"
 
 namespace controltest {
@@ -82,20 +83,7 @@ inline engine::extension::ControlHandler onOther()
     return CC_CONTROL_HANDLER(EventLog::onOther);
 }
 
-// A standard-touch layer at priority 0 that counts the touches reaching it.
-class BackLayer : public engine::CCLayer {
-public:
-    static BackLayer* make()
-    {
-        BackLayer* layer = new BackLayer();
-        layer->init();
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    void touchesBegan(engine::CCSet*, engine::CCEvent*) override { ++began; }
-    int began = 0;
-};
+using vmtest::BackLayer;
 
 class ControlTest : public vmtest::SceneTest {
 protected:

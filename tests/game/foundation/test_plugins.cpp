@@ -336,12 +336,8 @@ TEST_F(AnalyticsTest, GameAnalyticsAndAdTracking)
         trackCpaCustomEvent(n);
 
     std::vector<std::string> seen;
-    for (const auto& call : DesktopAnalytics::calls()) {
-        std::string line = call.service + " " + call.operation;
-        for (const auto& a : call.arguments)
-            line += " [" + a + "]";
-        seen.push_back(line);
-    }
+    for (const auto& call : DesktopAnalytics::calls())
+        seen.push_back(call.describe());
     const std::vector<std::string> expected = {
         "game setSdkType [1]",
         "game onStart [APPID]",

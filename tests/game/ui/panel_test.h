@@ -19,24 +19,12 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "game/foundation/DatModule.h"
+#include "support/back_layer.h"
 #include "tools/fixtures/Images.h"
 
 namespace paneltest {
 
-// A standard-touch layer at priority 0 that counts the touches reaching it.
-class BackLayer : public engine::CCLayer {
-public:
-    static BackLayer* make()
-    {
-        BackLayer* layer = new BackLayer();
-        layer->init();
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    void touchesBegan(engine::CCSet*, engine::CCEvent*) override { ++began; }
-    int began = 0;
-};
+using vmtest::BackLayer;
 
 class PanelTest : public layouttest::LayoutTest {
 protected:

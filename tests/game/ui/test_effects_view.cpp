@@ -25,6 +25,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/DatModule.h"
 #include "game/ui/NUIEffectsView.h"
+#include "support/back_layer.h"
 #include "support/scene_fixture.h"
 #include "tools/fixtures/DataTables.h"
 #include "tools/fixtures/Files.h"
@@ -39,20 +40,7 @@ namespace {
 
 const CCPoint kAt(100.0f, 60.0f);
 
-// A standard-touch layer under the host that counts the touches reaching it.
-class BackLayer : public CCLayer {
-public:
-    static BackLayer* make()
-    {
-        BackLayer* layer = new BackLayer();
-        layer->init();
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    void touchesBegan(CCSet*, CCEvent*) override { ++began; }
-    int began = 0;
-};
+using vmtest::BackLayer;
 
 Json effectRow(const char* id, const char* sheet, const char* animation)
 {
