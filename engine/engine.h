@@ -26,6 +26,7 @@
 #include "engine/base/TypeInfo.h"
 #include "engine/base/base64.h"
 #include "engine/base/ccCArray.h"
+#include "engine/base/ccHash.h"
 #include "engine/base/ccRandom.h"
 
 #include "engine/platform/CCAccelerometer.h"

@@ -144,10 +144,10 @@ int main(int argc, char** argv)
 
     std::printf("vastmerel %s\n", VM_VERSION);
 
+    const std::string writable = CCFileUtils::sharedFileUtils()->getWriteablePath();
     // fontconfig's choices of system fonts are kept between starts, and
     // their files are opened while the GL driver loads.
-    CCImage::setFontLookupCache(
-        (CCFileUtils::sharedFileUtils()->getWriteablePath() + "fonts.lookup").c_str());
+    CCImage::setFontLookupCache((writable + "fonts.lookup").c_str());
     CCImage::prepareKeptFonts();
 
     CCWindowConfig config;
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     // Built-in shader programs are kept as the driver's binaries between
     // starts: later starts load them instead of compiling.
     {
-        const std::string shaders = CCFileUtils::sharedFileUtils()->getWriteablePath() + "shaders";
+        const std::string shaders = writable + "shaders";
         std::error_code error;
         std::filesystem::create_directories(shaders, error);
         if (!error)

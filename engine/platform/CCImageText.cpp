@@ -6,6 +6,7 @@
 #include "engine/platform/CCImage.h"
 
 #include "engine/base/CCCommon.h"
+#include "engine/base/ccHash.h"
 #include "engine/platform/CCFileUtils.h"
 
 #include <ft2build.h>
@@ -13,7 +14,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -150,15 +151,13 @@ public:
     }
 
     // The kept faces whose files are unchanged, each once.
-    std::vector<FaceKey> unchangedFaces() const
+    std::set<FaceKey> unchangedFaces() const
     {
-        std::vector<FaceKey> faces;
+        std::set<FaceKey> faces;
         for (const auto& item : m_entries) {
             FaceKey face;
-            if (find(item.first, face) && std::find_if(faces.begin(), faces.end(), [&](const FaceKey& other) {
-                    return other.path == face.path && other.index == face.index;
-                }) == faces.end())
-                faces.push_back(face);
+            if (find(item.first, face))
+                faces.insert(face);
         }
         return faces;
     }
@@ -178,14 +177,7 @@ public:
             text += item.first + "\t" + item.second.face.path + "\t" +
                 std::to_string(item.second.face.index) + "\t" + std::to_string(item.second.size) + "\t" +
                 std::to_string(item.second.mtime) + "\n";
-        // Written aside and renamed, so that a reader never sees half a list.
-        const std::string temporary = m_path + ".tmp" + std::to_string(getpid());
-        FILE* file = std::fopen(temporary.c_str(), "w");
-        if (!file)
-            return;
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), m_path.c_str()) != 0)
-            std::remove(temporary.c_str());
+        CCFileUtils::writeFileAtomically(m_path, text.data(), text.size());
     }
 
 private:
@@ -242,16 +234,14 @@ private:
             places.push_back(file);
         if (const char* path = std::getenv("FONTCONFIG_PATH"))
             places.push_back(path);
-        unsigned long long hash = 1469598103934665603ULL;  // FNV-1a over names and times
+        uint64_t hash = kHashStart;
         for (const std::string& place : places) {
             long long size = 0, mtime = 0;
             fileTimes(place, size, mtime);
-            const std::string item = place + "=" + std::to_string(mtime) + ";";
-            for (unsigned char c : item)
-                hash = (hash ^ c) * 1099511628211ULL;
+            hash = ccHashText(ccHashText(hash, place.c_str()), std::to_string(mtime).c_str());
         }
         char text[17];
-        std::snprintf(text, sizeof text, "%016llx", hash);
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
         return text;
     }
 
@@ -280,7 +270,7 @@ public:
     {
         if (!m_library || m_preparing.joinable())
             return;
-        std::vector<FaceKey> faces = m_lookups.unchangedFaces();
+        std::set<FaceKey> faces = m_lookups.unchangedFaces();
         if (faces.empty())
             return;
         m_preparing = std::thread([this, faces = std::move(faces)] {

@@ -1,5 +1,7 @@
 #include "engine/render/CCShaderCache.h"
+
 #include "engine/base/CCPurgeList.h"
+#include "engine/base/ccHash.h"
 
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/ccGLStateCache.h"
@@ -122,17 +124,6 @@ namespace {
 
 std::string s_binaryDirectory;
 
-uint64_t fnv1a(uint64_t hash, const char* text)
-{
-    for (const char* p = text ? text : ""; *p; ++p) {
-        hash ^= static_cast<unsigned char>(*p);
-        hash *= 1099511628211ull;
-    }
-    // A separator, so that "ab"+"c" and "a"+"bc" differ.
-    hash ^= 0xff;
-    return hash * 1099511628211ull;
-}
-
 const char* glText(GLenum name)
 {
     const char* text = reinterpret_cast<const char*>(glGetString(name));
@@ -143,14 +134,14 @@ const char* glText(GLenum name)
 // depends on: the sources, the attribute slots and the driver.
 std::string binaryPath(const BuiltinProgram& b)
 {
-    uint64_t hash = 14695981039346656037ull;
-    hash = fnv1a(hash, *b.vertex);
-    hash = fnv1a(hash, *b.fragment);
-    hash = fnv1a(hash, b.color ? "color" : "-");
-    hash = fnv1a(hash, b.texCoords ? "texCoords" : "-");
-    hash = fnv1a(hash, glText(GL_VENDOR));
-    hash = fnv1a(hash, glText(GL_RENDERER));
-    hash = fnv1a(hash, glText(GL_VERSION));
+    uint64_t hash = kHashStart;
+    hash = ccHashText(hash, *b.vertex);
+    hash = ccHashText(hash, *b.fragment);
+    hash = ccHashText(hash, b.color ? "color" : "-");
+    hash = ccHashText(hash, b.texCoords ? "texCoords" : "-");
+    hash = ccHashText(hash, glText(GL_VENDOR));
+    hash = ccHashText(hash, glText(GL_RENDERER));
+    hash = ccHashText(hash, glText(GL_VERSION));
     char name[32];
     std::snprintf(name, sizeof name, "-%016llx.bin", static_cast<unsigned long long>(hash));
     std::string path = s_binaryDirectory;

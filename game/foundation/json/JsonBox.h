@@ -318,6 +318,9 @@ private:
     friend class JsonValue;
 
     size_type lowerBound(const std::string& key) const noexcept;
+    // The member's value, inserted as null when missing (defined and used
+    // only in the kit's source).
+    template <typename Key> JsonValue& valueFor(Key&& key);
     // Puts a new node at the position, growing the array when full.
     iterator insertNode(size_type position, value_type* node);
     // Takes over nodes in any order, of an object that is empty: the last of

@@ -1,5 +1,6 @@
 // Objects: a sorted array of pointers to member nodes.
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/json/JsonDetail.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,19 +12,7 @@ namespace JsonBox {
 
 namespace {
 
-using Node = JsonObject::value_type;
-
-template <typename... Args> Node* makeNode(Args&&... args)
-{
-    void* block = detail::allocateBlock(sizeof(Node));
-    return new (block) Node(std::forward<Args>(args)...);
-}
-
-void dropNode(Node* node) noexcept
-{
-    node->~Node();
-    detail::releaseBlock(node, sizeof(Node));
-}
+using Node = detail::MemberNode;
 
 // Arrays of up to 16 pointers come from the block lists, longer ones from
 // the heap (allocateBlock decides by size).
@@ -61,7 +50,7 @@ JsonObject::JsonObject(const JsonObject& other)
     _items = allocateItems(other._size);
     _capacity = other._size;
     for (; _size < other._size; ++_size)
-        _items[_size] = makeNode(*other._items[_size]);
+        _items[_size] = detail::newMemberNode(*other._items[_size]);
 }
 
 JsonObject::JsonObject(JsonObject&& other) noexcept
@@ -120,7 +109,7 @@ void JsonObject::releaseAll() noexcept
     for (std::size_t k = 0; k < size; ++k) {
         if (k + kNodesAhead < size)
             prefetchNode(items[k + kNodesAhead]);
-        dropNode(items[k]);
+        detail::deleteMemberNode(items[k]);
     }
     releaseItems(items, capacity);
 }
@@ -188,24 +177,25 @@ JsonObject::iterator JsonObject::insertNode(size_type position, value_type* node
     return iterator(_items + position);
 }
 
-JsonValue& JsonObject::operator[](const std::string& key)
-{
-    const std::size_t at = lowerBound(key);
-    if (at < _size && _items[at]->first == key)
-        return _items[at]->second;
-    return insertNode(
-        at, makeNode(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()))
-        ->second;
-}
-
-JsonValue& JsonObject::operator[](std::string&& key)
+template <typename Key> JsonValue& JsonObject::valueFor(Key&& key)
 {
     const std::size_t at = lowerBound(key);
     if (at < _size && _items[at]->first == key)
         return _items[at]->second;
     return insertNode(at,
-        makeNode(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::forward_as_tuple()))
+        detail::newMemberNode(
+            std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)), std::forward_as_tuple()))
         ->second;
+}
+
+JsonValue& JsonObject::operator[](const std::string& key)
+{
+    return valueFor(key);
+}
+
+JsonValue& JsonObject::operator[](std::string&& key)
+{
+    return valueFor(std::move(key));
 }
 
 std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::string key, JsonValue value)
@@ -213,7 +203,7 @@ std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::string key, JsonV
     const std::size_t at = lowerBound(key);
     if (at < _size && _items[at]->first == key)
         return {iterator(_items + at), false};
-    return {insertNode(at, makeNode(std::move(key), std::move(value))), true};
+    return {insertNode(at, detail::newMemberNode(std::move(key), std::move(value))), true};
 }
 
 std::pair<JsonObject::iterator, bool> JsonObject::insert(const value_type& member)
@@ -224,7 +214,7 @@ std::pair<JsonObject::iterator, bool> JsonObject::insert(const value_type& membe
 JsonObject::iterator JsonObject::emplace_hint(const_iterator hint, std::string key, JsonValue value)
 {
     if (hint == end() && (_size == 0 || detail::KeyLess()(_items[_size - 1]->first, key)))
-        return insertNode(_size, makeNode(std::move(key), std::move(value)));
+        return insertNode(_size, detail::newMemberNode(std::move(key), std::move(value)));
     return emplace(std::move(key), std::move(value)).first;
 }
 
@@ -243,7 +233,7 @@ JsonObject::iterator JsonObject::erase(const_iterator position)
     Node* node = _items[at];
     std::memmove(_items + at, _items + at + 1, (_size - at - 1) * sizeof(Node*));
     --_size;
-    dropNode(node);
+    detail::deleteMemberNode(node);
     return iterator(_items + at);
 }
 
@@ -280,7 +270,7 @@ void JsonObject::adopt(value_type** nodes, size_type count)
         kept = 0;
         for (std::size_t k = 0; k < count; ++k) {
             if (k + 1 < count && nodes[k + 1]->first == nodes[k]->first)
-                dropNode(nodes[k]);
+                detail::deleteMemberNode(nodes[k]);
             else
                 nodes[kept++] = nodes[k];
         }

@@ -1,5 +1,6 @@
 // Reading JSON text into JsonValue trees.
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/json/JsonDetail.h"
 
 #include <charconv>
 #include <cmath>
@@ -59,11 +60,7 @@ public:
     ~JsonReader()
     {
         // A document with a huge object leaves no lasting memory behind.
-        if (_scratch.nodes != _scratch.inlineNodes) {
-            std::free(_scratch.nodes);
-            _scratch.nodes = _scratch.inlineNodes;
-            _scratch.capacity = ScratchNodes::kInline;
-        }
+        _scratch.releaseHeap();
         _scratch.size = 0;
     }
 
@@ -178,7 +175,7 @@ private:
         }
         const std::size_t base = _scratch.size;
         const bool ok = readMembers(depth);
-        members.adopt(_scratch.nodes + base, _scratch.size - base);
+        members.adopt(_scratch.items + base, _scratch.size - base);
         _scratch.size = base;
         return ok;
     }
@@ -194,16 +191,18 @@ private:
             if (keyStop < _end && *keyStop == '"') {
                 // The key is built in its node straight from the text.
                 _p = keyStop + 1;
-                node = makeNode(keyStart, static_cast<std::size_t>(keyStop - keyStart));
+                node = newNode(keyStart, static_cast<std::size_t>(keyStop - keyStart));
             } else {
                 _escapedKey.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
                 _p = keyStop;
                 if (!readString(_escapedKey))
                     return false;
-                node = makeNode(_escapedKey.data(), _escapedKey.size());
+                node = newNode(_escapedKey.data(), _escapedKey.size());
             }
-            if (!pushScratch(node))
+            if (!_scratch.push(node)) {
+                detail::deleteMemberNode(node);
                 return fail("out of memory");
+            }
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
@@ -455,13 +454,12 @@ private:
         return true;
     }
 
-    using Node = JsonObject::value_type;
+    using Node = detail::MemberNode;
 
-    static Node* makeNode(const char* key, std::size_t length)
+    static Node* newNode(const char* key, std::size_t length)
     {
-        void* block = detail::allocateBlock(sizeof(Node));
-        return new (block)
-            Node(std::piecewise_construct, std::forward_as_tuple(key, length), std::forward_as_tuple());
+        return detail::newMemberNode(
+            std::piecewise_construct, std::forward_as_tuple(key, length), std::forward_as_tuple());
     }
 
     const char* _begin;
@@ -469,37 +467,11 @@ private:
     const char* _end;
     std::string _error;
     std::size_t _errorOffset = 0;
-    bool pushScratch(Node* node)
-    {
-        if (_scratch.size == _scratch.capacity) {
-            const std::size_t grown = _scratch.capacity * 2;
-            void* block = std::malloc(grown * sizeof(Node*));
-            if (!block) {
-                node->~Node();
-                detail::releaseBlock(node, sizeof(Node));
-                return false;
-            }
-            std::memcpy(block, _scratch.nodes, _scratch.size * sizeof(Node*));
-            if (_scratch.nodes != _scratch.inlineNodes)
-                std::free(_scratch.nodes);
-            _scratch.nodes = static_cast<Node**>(block);
-            _scratch.capacity = grown;
-        }
-        _scratch.nodes[_scratch.size++] = node;
-        return true;
-    }
 
     // The members of the objects being read, the innermost object's last.
     // Kept per thread, so that reading a document allocates nothing for it
-    // unless it holds large objects; trivially destructible, so that it stays
-    // usable while thread-local values are destroyed at thread exit.
-    struct ScratchNodes {
-        static constexpr std::size_t kInline = 256;
-        Node* inlineNodes[kInline];
-        Node** nodes = inlineNodes;
-        std::size_t size = 0;
-        std::size_t capacity = kInline;
-    };
+    // unless it holds large objects.
+    using ScratchNodes = detail::InlineStack<Node*, 256>;
     static ScratchNodes& scratchNodes()
     {
         static_assert(std::is_trivially_destructible<ScratchNodes>::value, "usable at thread exit");

@@ -1,9 +1,11 @@
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/json/JsonDetail.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace JsonBox {
@@ -177,13 +179,10 @@ struct PendingReleases {
         void* container;
         JsonKind kind;
     };
-    static constexpr std::size_t kInline = 64;
-    Entry inlineEntries[kInline];
-    Entry* entries;  // inlineEntries, or a heap block while a release needs more
-    std::size_t size;
-    std::size_t capacity;
-    bool releasing;
+    detail::InlineStack<Entry, 64> entries;
+    bool releasing = false;
 };
+static_assert(std::is_trivially_destructible<PendingReleases>::value, "usable at thread exit");
 thread_local PendingReleases tPending;
 
 }  // namespace
@@ -237,42 +236,21 @@ void JsonValue::releaseTree(JsonKind kind, void* container) noexcept
 {
     PendingReleases& pending = tPending;
     if (pending.releasing) {
-        if (pending.size == pending.capacity) {
-            const std::size_t grown = pending.capacity ? pending.capacity * 2 : PendingReleases::kInline;
-            void* block = std::malloc(grown * sizeof(PendingReleases::Entry));
-            if (!block) {
-                // Out of memory: release it here instead, recursing.
-                releaseContainer(kind, container);
-                return;
-            }
-            auto* entries = static_cast<PendingReleases::Entry*>(block);
-            if (pending.size)
-                std::memcpy(entries, pending.entries, pending.size * sizeof(PendingReleases::Entry));
-            if (pending.entries != pending.inlineEntries)
-                std::free(pending.entries);
-            pending.entries = entries;
-            pending.capacity = grown;
-        }
-        pending.entries[pending.size++] = PendingReleases::Entry {container, kind};
+        // Out of memory for the list: release it here instead, recursing.
+        if (!pending.entries.push(PendingReleases::Entry {container, kind}))
+            releaseContainer(kind, container);
         return;
-    }
-    if (!pending.entries) {
-        pending.entries = pending.inlineEntries;
-        pending.capacity = PendingReleases::kInline;
     }
     pending.releasing = true;
     releaseContainer(kind, container);
-    while (pending.size > 0) {
-        const PendingReleases::Entry next = pending.entries[--pending.size];
-        prefetchPending(pending.entries, pending.size);
+    detail::InlineStack<PendingReleases::Entry, 64>& waiting = pending.entries;
+    while (waiting.size > 0) {
+        const PendingReleases::Entry next = waiting.items[--waiting.size];
+        prefetchPending(waiting.items, waiting.size);
         releaseContainer(next.kind, next.container);
     }
     pending.releasing = false;
-    if (pending.entries != pending.inlineEntries) {
-        std::free(pending.entries);
-        pending.entries = pending.inlineEntries;
-        pending.capacity = PendingReleases::kInline;
-    }
+    waiting.releaseHeap();
 }
 
 // Precondition: this value is null (holds nothing to release).
