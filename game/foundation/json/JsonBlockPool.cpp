@@ -1,10 +1,13 @@
-// Per-thread free lists of small blocks for the JSON kit's containers.
+// The JSON kit's small blocks: member nodes, container headers, short arrays.
+#include "game/foundation/json/JsonBlockPool.h"
+
 #include "game/foundation/json/JsonBox.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -19,86 +22,28 @@
 namespace JsonBox {
 namespace detail {
 
-#ifdef JSONBOX_PLAIN_HEAP
-
-// Sanitizer builds use the heap directly so that every block stays checked.
-void* allocateBlock(std::size_t bytes)
-{
-    return ::operator new(bytes);
-}
-
-void releaseBlock(void* block, std::size_t) noexcept
-{
-    ::operator delete(block);
-}
-
-#else
+// The first block of a run put aside names the run's length and the next run.
+struct BlockPool::StoredRun {
+    StoredRun* next;
+    std::size_t bytes;
+};
 
 namespace {
 
-constexpr std::size_t kGranule = 8;
-constexpr std::size_t kClasses = 16;  // blocks of 8 to 128 bytes, so that a map node (104) wastes nothing
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-// A free block of 16 bytes or more also names the block that will be handed
-// out a few allocations after it, so that allocation can fetch that one into
-// the cache while the document is read: the list is walked one block at a
-// time, and after a large document was released its blocks lie beyond the
-// caches, so without it every allocation would wait for memory. It is only
-// a hint: after allocations and releases mixed, it may name a block in use.
-struct FreeBlock {
-    FreeBlock* next;
-    FreeBlock* ahead;  // blocks of 16 bytes and more
-};
-constexpr std::size_t kAhead = 4;
+// Lists of runs left behind by threads that ended; guarded by a spin lock, as
+// this is touched only when a thread ends or a thread's own pool runs dry.
+std::atomic_flag gSharedLock = ATOMIC_FLAG_INIT;
+void* gShared[BlockPool::kClasses];
 
-// Lists left behind by threads that ended; guarded by a spin lock, as this is
-// touched only when a thread ends or a thread's own list runs dry.
-FreeBlock* gSpilled[kClasses];
-std::atomic_flag gSpillLock = ATOMIC_FLAG_INIT;
-
-struct SpillGuard {
-    SpillGuard()
+struct SharedGuard {
+    SharedGuard()
     {
-        while (gSpillLock.test_and_set(std::memory_order_acquire)) { }
+        while (gSharedLock.test_and_set(std::memory_order_acquire)) { }
     }
-    ~SpillGuard() { gSpillLock.clear(std::memory_order_release); }
+    ~SharedGuard() { gSharedLock.clear(std::memory_order_release); }
 };
-
-// Trivially destructible, so it stays usable while other thread-local objects
-// are destroyed at thread exit.
-struct ThreadLists {
-    FreeBlock* heads[kClasses];
-    FreeBlock* recent[kClasses][kAhead];  // the blocks last released, for the hints
-    unsigned recentAt[kClasses];
-    bool ended;
-};
-thread_local ThreadLists tLists;
-
-void spill(FreeBlock*& head, std::size_t cls)
-{
-    if (!head)
-        return;
-    FreeBlock* tail = head;
-    while (tail->next)
-        tail = tail->next;
-    SpillGuard guard;
-    tail->next = gSpilled[cls];
-    gSpilled[cls] = head;
-    head = nullptr;
-}
-
-// Hands the thread's lists to the shared ones when the thread ends.
-struct ThreadEnd {
-    ~ThreadEnd()
-    {
-        for (std::size_t cls = 0; cls < kClasses; ++cls)
-            spill(tLists.heads[cls], cls);
-        tLists.ended = true;
-    }
-    void arm() { }
-};
-thread_local ThreadEnd tEnd;
 
 // Chunks are cut from 2 MB regions that the kernel is asked to back with huge
 // pages: a large document spans tens of megabytes of nodes, and with small
@@ -129,6 +74,7 @@ char* newRegion()
     return reinterpret_cast<char*>(aligned);
 }
 
+// Throws std::bad_alloc when no memory is left, as operator new does.
 char* newChunk()
 {
     {
@@ -151,93 +97,296 @@ char* newChunk()
     return static_cast<char*>(::operator new(kChunkBytes));
 }
 
-FreeBlock* refill(std::size_t cls)
+}  // namespace
+
+void BlockPool::store(Class& c, Range run, std::size_t size) noexcept
 {
-    tEnd.arm();
+    const auto bytes = static_cast<std::size_t>(run.hi - run.lo);
+    StoredRun*& list = bytes >= kLongRun * size ? c.stored : c.scraps;
+    list = new (run.lo) StoredRun {list, bytes};
+}
+
+namespace {
+
+inline void takeFirst(BlockPool::StoredRun*& list, char*& lo, char*& hi) noexcept
+{
+    BlockPool::StoredRun* run = list;
+    list = run->next;
+    if (list)
+        __builtin_prefetch(list);
+    lo = reinterpret_cast<char*>(run);
+    hi = lo + run->bytes;
+}
+
+}  // namespace
+
+void* BlockPool::allocate(std::size_t cls)
+{
+    Class& c = _classes[cls];
+    if (c.handing.lo == c.handing.hi)
+        refill(c, cls);
+    char* block = c.handing.lo;
+    c.handing.lo += blockBytes(cls);
+    return block;
+}
+
+// Long runs first, so that an object is seldom read into blocks apart; of
+// those the blocks released last, while they may still be cached: the
+// longest open run, then the runs put aside, newest first. Scraps only when
+// no long run is left, then the runs of ended threads, then a new chunk.
+void BlockPool::refill(Class& c, std::size_t cls)
+{
+    const std::size_t size = blockBytes(cls);
+    Range* longest = nullptr;
+    for (Range& run : c.open)
+        if (run.hi != run.lo && (!longest || run.hi - run.lo > longest->hi - longest->lo))
+            longest = &run;
+    if (longest && (static_cast<std::size_t>(longest->hi - longest->lo) >= kLongRun * size || !c.stored)) {
+        c.handing = *longest;
+        *longest = Range {nullptr, nullptr};
+        return;
+    }
+    if (c.stored) {
+        takeFirst(c.stored, c.handing.lo, c.handing.hi);
+        return;
+    }
+    if (c.scraps) {
+        takeFirst(c.scraps, c.handing.lo, c.handing.hi);
+        return;
+    }
     {
-        SpillGuard guard;
-        if (gSpilled[cls]) {
-            FreeBlock* taken = gSpilled[cls];
-            gSpilled[cls] = nullptr;
-            return taken;
+        SharedGuard guard;
+        c.stored = static_cast<StoredRun*>(gShared[cls]);
+        gShared[cls] = nullptr;
+    }
+    if (c.stored) {
+        takeFirst(c.stored, c.handing.lo, c.handing.hi);
+        return;
+    }
+    char* chunk = newChunk();
+    c.handing = Range {chunk, chunk + kChunkBytes / size * size};
+}
+
+void BlockPool::release(void* block, std::size_t cls) noexcept
+{
+    char* lo = static_cast<char*>(block);
+    releaseRange(lo, lo + blockBytes(cls), cls);
+}
+
+void BlockPool::releaseRange(char* lo, char* hi, std::size_t cls) noexcept
+{
+    Class& c = _classes[cls];
+    // Blocks handed out a moment ago and released again (temporaries).
+    if (hi == c.handing.lo) {
+        c.handing.lo = lo;
+        return;
+    }
+    const unsigned now = ++c.clock;
+    for (std::size_t k = 0; k < kOpenRuns; ++k) {
+        Range& run = c.open[k];
+        if (lo == run.hi) {
+            run.hi = hi;
+            c.used[k] = now;
+            for (Range& other : c.open)
+                if (other.lo == hi) {
+                    run.hi = other.hi;
+                    other = Range {nullptr, nullptr};
+                    break;
+                }
+            return;
+        }
+        if (hi == run.lo) {
+            run.lo = lo;
+            c.used[k] = now;
+            for (Range& other : c.open)
+                if (other.hi == lo && other.hi) {
+                    run.lo = other.lo;
+                    other = Range {nullptr, nullptr};
+                    break;
+                }
+            return;
         }
     }
-    const std::size_t size = (cls + 1) * kGranule;
-    char* chunk = newChunk();
-    const std::size_t count = kChunkBytes / size;
-    FreeBlock* head = nullptr;
-    for (std::size_t k = count; k-- > 0;) {
-        auto* block = reinterpret_cast<FreeBlock*>(chunk + k * size);
-        block->next = head;
-        if (cls > 0)
-            block->ahead =
-                k + kAhead < count ? reinterpret_cast<FreeBlock*>(chunk + (k + kAhead) * size) : nullptr;
-        head = block;
+    // A run of its own, in a free slot or in place of the one that grew
+    // longest ago: runs still growing are the document being released.
+    std::size_t slot = 0;
+    for (std::size_t k = 0; k < kOpenRuns; ++k) {
+        if (c.open[k].lo == c.open[k].hi) {
+            slot = k;
+            break;
+        }
+        if (now - c.used[k] > now - c.used[slot])
+            slot = k;
     }
-    return head;
+    if (c.open[slot].lo != c.open[slot].hi)
+        store(c, c.open[slot], blockBytes(cls));
+    c.open[slot] = Range {lo, hi};
+    c.used[slot] = now;
+}
+
+void BlockPool::spillAll() noexcept
+{
+    for (std::size_t cls = 0; cls < kClasses; ++cls) {
+        Class& c = _classes[cls];
+        const std::size_t size = blockBytes(cls);
+        if (c.handing.lo != c.handing.hi)
+            store(c, c.handing, size);
+        for (Range& run : c.open)
+            if (run.lo != run.hi)
+                store(c, run, size);
+        for (StoredRun* head : {c.stored, c.scraps}) {
+            if (!head)
+                continue;
+            StoredRun* tail = head;
+            while (tail->next)
+                tail = tail->next;
+            SharedGuard guard;
+            tail->next = static_cast<StoredRun*>(gShared[cls]);
+            gShared[cls] = head;
+        }
+        c = Class {};
+    }
+}
+
+void* BlockPool::allocateShared(std::size_t cls) noexcept
+{
+    const std::size_t size = blockBytes(cls);
+    SharedGuard guard;
+    auto* run = static_cast<StoredRun*>(gShared[cls]);
+    if (!run)
+        return nullptr;
+    if (run->bytes > size)
+        gShared[cls] = new (reinterpret_cast<char*>(run) + size) StoredRun {run->next, run->bytes - size};
+    else
+        gShared[cls] = run->next;
+    return run;
+}
+
+void BlockPool::releaseShared(void* block, std::size_t cls) noexcept
+{
+    SharedGuard guard;
+    gShared[cls] = new (block) StoredRun {static_cast<StoredRun*>(gShared[cls]), blockBytes(cls)};
+}
+
+std::size_t BlockPool::freeBytes(std::size_t cls) const noexcept
+{
+    const Class& c = _classes[cls];
+    std::size_t bytes = static_cast<std::size_t>(c.handing.hi - c.handing.lo);
+    for (const Range& run : c.open)
+        bytes += static_cast<std::size_t>(run.hi - run.lo);
+    for (const StoredRun* list : {c.stored, c.scraps})
+        for (const StoredRun* run = list; run; run = run->next)
+            bytes += run->bytes;
+    return bytes;
+}
+
+std::size_t BlockPool::runCount(std::size_t cls) const noexcept
+{
+    const Class& c = _classes[cls];
+    std::size_t count = c.handing.hi != c.handing.lo ? 1 : 0;
+    for (const Range& run : c.open)
+        count += run.hi != run.lo ? 1 : 0;
+    for (const StoredRun* list : {c.stored, c.scraps})
+        for (const StoredRun* run = list; run; run = run->next)
+            ++count;
+    return count;
+}
+
+#ifdef JSONBOX_PLAIN_HEAP
+
+// Sanitizer builds use the heap directly so that every block stays checked.
+void* allocateBlock(std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
+void releaseBlock(void* block, std::size_t) noexcept
+{
+    ::operator delete(block);
+}
+
+void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
+{
+    for (std::size_t k = 0; k < count; ++k)
+        ::operator delete(static_cast<char*>(first) + k * bytes);
+}
+
+#else
+
+namespace {
+
+static_assert(std::is_trivially_destructible<BlockPool>::value, "usable at thread exit");
+thread_local BlockPool tPool;
+thread_local bool tEnded;
+
+// Hands the thread's free blocks to the shared lists when the thread ends.
+struct ThreadEnd {
+    ~ThreadEnd()
+    {
+        tPool.spillAll();
+        tEnded = true;
+    }
+    void arm() { }
+};
+thread_local ThreadEnd tEnd;
+// Whether tEnd's destructor is registered; plain, so that testing it costs a
+// load, where touching tEnd itself costs a call.
+thread_local bool tArmed;
+
+inline void armThreadEnd()
+{
+    if (!tArmed) {
+        tEnd.arm();
+        tArmed = true;
+    }
 }
 
 }  // namespace
 
 void* allocateBlock(std::size_t bytes)
 {
-    if (bytes == 0 || bytes > kGranule * kClasses)
+    if (bytes == 0 || bytes > BlockPool::kLargest)
         return ::operator new(bytes);
-    const std::size_t cls = (bytes - 1) / kGranule;
-    ThreadLists& lists = tLists;
-    if (lists.ended) {
-        SpillGuard guard;
-        if (FreeBlock* block = gSpilled[cls]) {
-            gSpilled[cls] = block->next;
+    const std::size_t cls = BlockPool::classOf(bytes);
+    if (tEnded) {
+        if (void* block = BlockPool::allocateShared(cls))
             return block;
-        }
-        return ::operator new((cls + 1) * kGranule);
+        return ::operator new(BlockPool::blockBytes(cls));
     }
-    FreeBlock* block = lists.heads[cls];
-    if (!block)
-        block = refill(cls);
-    FreeBlock* next = block->next;
-    lists.heads[cls] = next;
-    if (cls > 0) {
-        if (FreeBlock* ahead = block->ahead)
-            __builtin_prefetch(ahead, 1);
-    } else if (next) {
-        __builtin_prefetch(next, 1);
-    }
-    return block;
+    armThreadEnd();
+    return tPool.allocate(cls);
 }
 
 void releaseBlock(void* pointer, std::size_t bytes) noexcept
 {
     if (!pointer)
         return;
-    if (bytes == 0 || bytes > kGranule * kClasses) {
+    if (bytes == 0 || bytes > BlockPool::kLargest) {
         ::operator delete(pointer);
         return;
     }
-    const std::size_t cls = (bytes - 1) / kGranule;
-    auto* block = static_cast<FreeBlock*>(pointer);
-    ThreadLists& lists = tLists;
-    if (lists.ended) {
-        if (cls > 0)
-            block->ahead = nullptr;
-        SpillGuard guard;
-        block->next = gSpilled[cls];
-        gSpilled[cls] = block;
+    const std::size_t cls = BlockPool::classOf(bytes);
+    if (tEnded) {
+        BlockPool::releaseShared(pointer, cls);
         return;
     }
-    if (!lists.heads[cls])
-        tEnd.arm();
-    block->next = lists.heads[cls];
-    if (cls > 0) {
-        // Released blocks are handed out last first: the block released
-        // kAhead releases ago follows this one by kAhead.
-        unsigned& at = lists.recentAt[cls];
-        block->ahead = lists.recent[cls][at];
-        lists.recent[cls][at] = block;
-        at = (at + 1) % kAhead;
+    armThreadEnd();
+    tPool.release(pointer, cls);
+}
+
+void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
+{
+    if (count == 0)
+        return;
+    if (bytes == 0 || bytes > BlockPool::kLargest || tEnded) {
+        for (std::size_t k = 0; k < count; ++k)
+            releaseBlock(static_cast<char*>(first) + k * bytes, bytes);
+        return;
     }
-    lists.heads[cls] = block;
+    armThreadEnd();
+    const std::size_t cls = BlockPool::classOf(bytes);
+    char* lo = static_cast<char*>(first);
+    tPool.releaseRange(lo, lo + count * BlockPool::blockBytes(cls), cls);
 }
 
 #endif

@@ -23,12 +23,14 @@ namespace JsonBox {
 class JsonValue;
 
 namespace detail {
-// Small blocks (member nodes, short element buffers) come from per-thread free
-// lists: documents hold hundreds of thousands of nodes, and the general heap
+// Small blocks (member nodes, short element buffers) come from per-thread
+// pools: documents hold hundreds of thousands of nodes, and the general heap
 // spends more time on them than the parser does. Blocks are reused, never
 // handed back to the system.
 void* allocateBlock(std::size_t bytes);
 void releaseBlock(void* block, std::size_t bytes) noexcept;
+// Releases count blocks of the same size that lie side by side from first on.
+void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept;
 
 template <typename T> struct BlockAllocator {
     using value_type = T;

@@ -3,7 +3,9 @@
 #include "game/foundation/json/JsonDetail.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -106,10 +108,36 @@ void JsonObject::releaseAll() noexcept
     _size = 0;
     _capacity = 0;
     prefetchFirst(items, size);
+    // The members of an object read in one go lie side by side (in text
+    // order, not key order): they then go back as one range, which keeps the
+    // free blocks in long runs.
+    Node* lowest = size ? items[0] : nullptr;
+    Node* highest = lowest;
     for (std::size_t k = 0; k < size; ++k) {
         if (k + kNodesAhead < size)
             prefetchNode(items[k + kNodesAhead]);
-        detail::deleteMemberNode(items[k]);
+        Node* node = items[k];
+        lowest = std::min(lowest, node, std::less<Node*>());
+        highest = std::max(highest, node, std::less<Node*>());
+        node->~Node();
+    }
+    // Distinct nodes that fit exactly in size nodes' room tile it.
+    if (size > 0 &&
+        reinterpret_cast<std::uintptr_t>(highest) - reinterpret_cast<std::uintptr_t>(lowest) ==
+            (size - 1) * sizeof(Node)) {
+        detail::releaseBlocks(lowest, size, sizeof(Node));
+    } else if (size > 0) {
+        // Otherwise (members added later, an object that crossed from one
+        // chunk into the next) by address, each stretch of neighbours at once:
+        // released one by one in key order, they would leave the free blocks
+        // cut into pieces that later documents would be read into.
+        std::sort(items, items + size, std::less<Node*>());
+        std::size_t first = 0;
+        for (std::size_t k = 1; k <= size; ++k)
+            if (k == size || items[k] != items[k - 1] + 1) {
+                detail::releaseBlocks(items[first], k - first, sizeof(Node));
+                first = k;
+            }
     }
     releaseItems(items, capacity);
 }

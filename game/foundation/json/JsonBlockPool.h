@@ -1,0 +1,81 @@
+// The JSON kit's small-block pool; for the kit's own sources and its tests.
+#pragma once
+
+#include <cstddef>
+
+namespace JsonBox {
+namespace detail {
+
+// Free blocks of one size are kept as runs, ranges of neighbouring free
+// blocks, rather than one list entry per block. A document is read into
+// blocks handed out one after the other and released in bulk, mostly in an
+// order close to the reverse; its blocks then join back into long runs, and
+// the next document is handed those runs block after block without the pool
+// reading or writing the blocks themselves. Releasing a block writes nothing
+// into it unless it starts a run that is put aside, and handing one out
+// reads nothing from it unless it starts such a run.
+//
+// A pool belongs to one thread. Trivially destructible and zero-initialised,
+// so that a thread-local pool stays usable while other thread-local objects
+// are destroyed at thread exit.
+class BlockPool {
+public:
+    static constexpr std::size_t kGranule = 8;
+    static constexpr std::size_t kSmallest = 16;  // a stored run's header
+    static constexpr std::size_t kLargest = 128;
+    static constexpr std::size_t kClasses = (kLargest - kSmallest) / kGranule + 1;
+    // Runs being released into at once; freed blocks seldom come in address
+    // order (members are released in key order, read in text order).
+    static constexpr std::size_t kOpenRuns = 4;
+    // Runs shorter than this many blocks are scraps, handed out last.
+    static constexpr std::size_t kLongRun = 16;
+
+    // Blocks of 1 to kLargest bytes.
+    static std::size_t classOf(std::size_t bytes) noexcept
+    {
+        return bytes <= kSmallest ? 0 : (bytes - kSmallest + kGranule - 1) / kGranule;
+    }
+    static std::size_t blockBytes(std::size_t cls) noexcept { return kSmallest + cls * kGranule; }
+
+    // A block of the class; throws std::bad_alloc when no memory is left.
+    void* allocate(std::size_t cls);
+    void release(void* block, std::size_t cls) noexcept;
+    // Neighbouring blocks of the class, [lo, hi), released at once.
+    void releaseRange(char* lo, char* hi, std::size_t cls) noexcept;
+    // Hands every free block to the lists shared by all threads (the
+    // thread's end); the pool is empty and usable afterwards.
+    void spillAll() noexcept;
+
+    // Shared lists, for threads whose own pool is gone.
+    static void* allocateShared(std::size_t cls) noexcept;
+    static void releaseShared(void* block, std::size_t cls) noexcept;
+
+    // Free bytes of the class held by this pool, and the number of runs
+    // they are cut into (tests).
+    std::size_t freeBytes(std::size_t cls) const noexcept;
+    std::size_t runCount(std::size_t cls) const noexcept;
+
+    struct StoredRun;
+
+private:
+    struct Range {
+        char* lo;
+        char* hi;
+    };
+    struct Class {
+        Range handing;  // blocks handed out from lo upwards
+        Range open[kOpenRuns];
+        unsigned used[kOpenRuns];  // when each open run last grew
+        unsigned clock;
+        StoredRun* stored;  // long runs
+        StoredRun* scraps;
+    };
+
+    void refill(Class& c, std::size_t cls);
+    static void store(Class& c, Range run, std::size_t size) noexcept;
+
+    Class _classes[kClasses];
+};
+
+}  // namespace detail
+}  // namespace JsonBox
