@@ -13,6 +13,12 @@ namespace engine {
 // the page faults of memory it had a moment ago: 10,000 sprites took 33 ms a
 // frame in a fresh process instead of 19.6 ms. Fixed thresholds keep up to
 // 256 MB of freed heap for reuse and serve blocks below 32 MB from the heap.
+//
+// It also asks the kernel for huge pages over the first 32 MB of the heap:
+// the buffers a software GL driver fills at the first frame (the frame and
+// depth buffers, the first draw's bins) otherwise arrive one 4 KB page fault
+// at a time, about 3,500 faults and 10 ms of the first frame on this kind of
+// virtual machine; in 2 MB pages they are a handful.
 void ccTuneAllocator();
 
 }  // namespace engine

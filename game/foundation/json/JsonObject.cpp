@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace JsonBox {
@@ -276,6 +277,59 @@ bool JsonObject::operator==(const JsonObject& other) const noexcept
     return true;
 }
 
+namespace {
+
+// The keys of the last object read out of key order, as read, and the order
+// that sorts them. The rows of a table repeat their keys in the same order,
+// so matching them costs one comparison per key where sorting costs several.
+// Trivially destructible, so that it stays usable at thread exit.
+struct KeyShape {
+    static constexpr std::size_t kMaxKeys = 32;
+    static constexpr std::size_t kMaxBytes = 512;
+    std::size_t count;  // 0: none kept
+    std::uint16_t begin[kMaxKeys + 1];  // key k is bytes [begin[k], begin[k + 1])
+    std::uint8_t order[kMaxKeys];  // the text position of each key in key order
+    char bytes[kMaxBytes];
+
+    bool matches(Node* const* nodes, std::size_t n) const noexcept
+    {
+        if (n != count)
+            return false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string& key = nodes[k]->first;
+            const std::size_t length = begin[k + 1] - begin[k];
+            if (key.size() != length || std::memcmp(key.data(), bytes + begin[k], length) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Keeps the shape when its keys fit and are all different.
+    void keep(Node* const* nodes, std::size_t n, const std::uint8_t* sorted) noexcept
+    {
+        count = 0;
+        std::size_t used = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string& key = nodes[k]->first;
+            if (key.size() > kMaxBytes - used)
+                return;
+            begin[k] = static_cast<std::uint16_t>(used);
+            std::memcpy(bytes + used, key.data(), key.size());
+            used += key.size();
+        }
+        begin[n] = static_cast<std::uint16_t>(used);
+        for (std::size_t k = 1; k < n; ++k)
+            if (nodes[sorted[k]]->first == nodes[sorted[k - 1]]->first)
+                return;
+        std::memcpy(order, sorted, n);
+        count = n;
+    }
+};
+static_assert(std::is_trivially_destructible<KeyShape>::value, "usable at thread exit");
+thread_local KeyShape tKeyShape;
+
+}  // namespace
+
 void JsonObject::adopt(value_type** nodes, size_type count)
 {
     std::size_t kept = count;
@@ -283,24 +337,39 @@ void JsonObject::adopt(value_type** nodes, size_type count)
     for (std::size_t k = 1; k < count && ordered; ++k)
         ordered = keyBefore(nodes[k - 1], nodes[k]);
     if (!ordered) {
-        // Stable, so that of equal keys the one read last is still last.
-        if (count <= 16) {
-            for (std::size_t k = 1; k < count; ++k) {
-                Node* node = nodes[k];
-                std::size_t j = k;
-                for (; j > 0 && keyBefore(node, nodes[j - 1]); --j)
-                    nodes[j] = nodes[j - 1];
-                nodes[j] = node;
+        bool distinct = false;
+        if (count <= KeyShape::kMaxKeys) {
+            KeyShape& shape = tKeyShape;
+            std::uint8_t order[KeyShape::kMaxKeys];
+            if (shape.matches(nodes, count)) {
+                std::memcpy(order, shape.order, count);
+                distinct = true;
+            } else {
+                // Stable, so that of equal keys the one read last is still last.
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::uint8_t at = static_cast<std::uint8_t>(k);
+                    std::size_t j = k;
+                    for (; j > 0 && keyBefore(nodes[at], nodes[order[j - 1]]); --j)
+                        order[j] = order[j - 1];
+                    order[j] = at;
+                }
+                shape.keep(nodes, count, order);
             }
+            Node* sorted[KeyShape::kMaxKeys];
+            for (std::size_t k = 0; k < count; ++k)
+                sorted[k] = nodes[order[k]];
+            std::memcpy(nodes, sorted, count * sizeof(Node*));
         } else {
             std::stable_sort(nodes, nodes + count, keyBefore);
         }
-        kept = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (k + 1 < count && nodes[k + 1]->first == nodes[k]->first)
-                detail::deleteMemberNode(nodes[k]);
-            else
-                nodes[kept++] = nodes[k];
+        if (!distinct) {
+            kept = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k + 1 < count && nodes[k + 1]->first == nodes[k]->first)
+                    detail::deleteMemberNode(nodes[k]);
+                else
+                    nodes[kept++] = nodes[k];
+            }
         }
     }
     if (kept == 0)

@@ -231,6 +231,51 @@ TEST(JsonObjectMembers, ParsedRepeatedKeysKeepTheLastValue)
     }
 }
 
+// Rows read one after another, each checked member by member: every value
+// is the position its member was written at, so a row sorted in the order of
+// another row shows. Rows repeat a key order, change it, share it but for
+// one key, hold more keys than a repeated order is kept for, or repeat a key.
+TEST(JsonObjectMembers, RowsInRepeatedAndChangingKeyOrders)
+{
+    std::vector<std::vector<std::string>> shapes = {
+        {"name", "ID", "atk", "cost"},
+        {"name", "ID", "atk", "cost"},
+        {"ID", "name", "cost", "atk"},  // the same keys in another order
+        {"name", "ID", "atk", "cosT"},  // one key differs by a byte
+        {"name", "ID", "atk", "costs"},  // one key differs in length
+        {"name", "ID", "atk", "cost"},
+        {"b", "a", "b"},  // a repeated key: the last one stands
+        {"b", "a", "b"},
+        {"name", "ID", "atk", "cost"},
+    };
+    std::vector<std::string> wide;  // more keys than an order is kept for
+    for (int k = 40; k > 0; --k)
+        wide.push_back("w" + std::to_string(k));
+    shapes.push_back(wide);
+    shapes.push_back(wide);
+    shapes.push_back({std::string(300, 'y'), std::string(300, 'x')});  // long keys
+    shapes.push_back({std::string(300, 'y'), std::string(300, 'x')});
+    shapes.push_back({"name", "ID", "atk", "cost"});
+
+    std::string text = "[";
+    for (std::size_t row = 0; row < shapes.size(); ++row) {
+        text += row ? ",{" : "{";
+        for (std::size_t k = 0; k < shapes[row].size(); ++k)
+            text += (k ? ",\"" : "\"") + shapes[row][k] + "\":" + std::to_string(k);
+        text += "}";
+    }
+    text += "]";
+    const JsonValue rows = parse(text);
+    ASSERT_EQ(rows.size(), shapes.size());
+    for (std::size_t row = 0; row < shapes.size(); ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        Model model;
+        for (std::size_t k = 0; k < shapes[row].size(); ++k)
+            model[shapes[row][k]] = static_cast<int>(k);
+        EXPECT_EQ(describe(rows[row].objectOrEmpty()), describe(model));
+    }
+}
+
 TEST(JsonObjectMembers, UnfinishedObjectsAreReleased)
 {
     // Text that stops or goes wrong inside objects, at several depths and
