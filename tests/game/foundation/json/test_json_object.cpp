@@ -241,8 +241,9 @@ TEST(JsonObjectMembers, RowsInRepeatedAndChangingKeyOrders)
         {"name", "ID", "atk", "cost"},
         {"name", "ID", "atk", "cost"},
         {"ID", "name", "cost", "atk"},  // the same keys in another order
-        {"name", "ID", "atk", "cosT"},  // one key differs by a byte
-        {"name", "ID", "atk", "costs"},  // one key differs in length
+        {"name", "ID", "atk", "AAAA"},  // one key differs in its bytes, and sorts first
+        {"name", "ID", "atk", "cost"},
+        {"name", "ID", "atk", "A"},  // one key differs in length, and sorts first
         {"name", "ID", "atk", "cost"},
         {"b", "a", "b"},  // a repeated key: the last one stands
         {"b", "a", "b"},
