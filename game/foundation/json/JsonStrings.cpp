@@ -94,6 +94,10 @@ void newCachedString(void* at, const char* data, std::size_t length, std::size_t
         tCache.heldBytes -= heldBytesOf(cached->capacity());
         s = new (at) std::string(std::move(*cached));
         cached->~basic_string();
+        // The next one of the class is written soon, and released buffers
+        // have mostly left the caches by then.
+        if (stack.size > 0)
+            __builtin_prefetch(stack.slots[stack.size - 1].get()->data(), 1);
     } else {
         // Made at the class's capacity (filling gives exactly that much), so
         // that once released it fits every request of its class.
