@@ -13,6 +13,10 @@
 namespace JsonBox {
 namespace detail {
 
+// The largest block the small-block lists hand out; larger ones come from
+// the general heap.
+constexpr std::size_t kSmallBlockBytes = 128;
+
 // An object's member: a node of its own from the block lists, never moved.
 using MemberNode = JsonObject::value_type;
 

@@ -240,6 +240,13 @@ private:
             return true;
         }
         for (;;) {
+            // Short lists grow one element at a time while they fit a small
+            // block: doubling would send a list of three (the most common
+            // short list in the tables) to the general heap, where such
+            // blocks, left between kept strings when released, cannot merge.
+            if (elements.size() == elements.capacity() &&
+                (elements.size() + 1) * sizeof(JsonValue) <= detail::kSmallBlockBytes)
+                elements.reserve(elements.size() + 1);
             elements.emplace_back();
             if (!readValue(elements.back(), depth))
                 return false;

@@ -167,6 +167,24 @@ TEST(JsonStrings, ASameLengthReadAgainTakesTheReleasedBuffer)
     }
 }
 
+TEST(JsonStrings, ListsOfEveryShortLengthKeepTheirStrings)
+{
+    // Lists grow one element at a time while short and by doubling after,
+    // moving the strings read so far each time.
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t count = 0; count <= 10; ++count) {
+            SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(count));
+            std::vector<std::size_t> lengths;
+            for (std::size_t k = 0; k < count; ++k)
+                lengths.push_back(k % 2 ? 3 + k : 40 + 17 * k);
+            const Document doc = documentOf(lengths, static_cast<int>(count) + round);
+            const JsonValue list = JsonValue::parseString(doc.json);
+            EXPECT_TRUE(list.holdsArray());
+            expectTexts(list, doc.expected);
+        }
+    }
+}
+
 TEST(JsonStrings, CopiesMovesAndAssignmentsOfReusedStrings)
 {
     const std::string a = textOf(60, 1), b = textOf(61, 2), c = textOf(300, 3);
