@@ -13,8 +13,8 @@
 namespace JsonBox {
 namespace detail {
 
-// The largest block the small-block lists hand out; larger ones come from
-// the general heap.
+// The largest block the small-block lists hand out (JsonBlockPool.cpp);
+// larger ones come from the general heap.
 constexpr std::size_t kSmallBlockBytes = 128;
 
 // An object's member: a node of its own from the block lists, never moved.
@@ -98,13 +98,14 @@ constexpr std::size_t heldBytesOf(std::size_t capacity)
 {
     return capacity + 1 + sizeof(std::string);
 }
-// The most a thread keeps. The long texts of a 50 MB table (one or two per
-// row) take about 20 MB with their slots; a table read, released and read
-// again then allocates none of them, while a larger document cannot pin
-// more than this.
+// The most a thread keeps. The long texts of a 50 MB table (about 270,000,
+// one or two per row) take 23 MB with their slots: such a table read,
+// released and read again allocates none of them, while a larger document
+// cannot pin more than this (what is over it is freed as before).
 constexpr std::size_t kCachedStringBytes = std::size_t(24) << 20;
 
-// Up to this many characters a string lives inside its object.
+// Up to this many characters a string lives inside its object (in the
+// library we build with; elsewhere such strings only take a class too large).
 constexpr std::size_t kInlineChars = 15;
 
 void newCachedString(void* at, const char* data, std::size_t length, std::size_t room);
