@@ -119,16 +119,17 @@ private:
             // Most strings hold no escapes: take them whole in one go.
             const char* start = ++_p;
             const char* stop = findQuoteOrBackslash(_p, _end);
+            const auto length = static_cast<std::size_t>(stop - start);
             if (stop < _end && *stop == '"') {
-                new (&out._u.s) std::string(start, static_cast<std::size_t>(stop - start));
+                detail::newString(&out._u.s, start, length, length);
                 out._kind = JsonKind::String;
                 _p = stop + 1;
                 return true;
             }
-            new (&out._u.s) std::string(start, static_cast<std::size_t>(stop - start));
+            detail::newString(&out._u.s, start, length, length + decodedBound(stop));
             out._kind = JsonKind::String;
             _p = stop;
-            return readString(out._u.s);
+            return readEscapes(out._u.s);
         }
         // The value being read is still null here: set it in place.
         case 't':
@@ -239,6 +240,13 @@ private:
             return true;
         }
         for (;;) {
+            // Short lists grow one element at a time while they fit a small
+            // block: doubling would send a list of three (the most common
+            // short list in the tables) to the general heap, where such
+            // blocks, left between kept strings when released, cannot merge.
+            if (elements.size() == elements.capacity() &&
+                (elements.size() + 1) * sizeof(JsonValue) <= detail::kSmallBlockBytes)
+                elements.reserve(elements.size() + 1);
             elements.emplace_back();
             if (!readValue(elements.back(), depth))
                 return false;
@@ -303,21 +311,34 @@ private:
         }
     }
 
-    // After the opening quote; leaves _p after the closing quote. Bytes other
-    // than '"' and '\\' are taken as they are (raw control characters too, as
-    // hand-edited data files hold them).
-    bool readString(std::string& s)
+    // The decoded text from `from` on is never longer than its source: room
+    // for all of it at once, rather than growing the string escape by escape.
+    std::size_t decodedBound(const char* from) const
     {
-        // The decoded text is never longer than its source: room for all of it
-        // at once, rather than growing the string escape by escape.
-        const char* scan = _p;
+        const char* scan = from;
         for (;;) {
             scan = findQuoteOrBackslash(scan, _end);
             if (scan >= _end || *scan == '"' || _end - scan < 2)
                 break;
             scan += 2;
         }
-        s.reserve(s.size() + static_cast<std::size_t>(scan - _p));
+        return static_cast<std::size_t>(scan - from);
+    }
+
+    // After the opening quote; leaves _p after the closing quote. Bytes other
+    // than '"' and '\\' are taken as they are (raw control characters too, as
+    // hand-edited data files hold them).
+    bool readString(std::string& s)
+    {
+        const std::size_t room = s.size() + decodedBound(_p);
+        if (room > s.capacity())
+            s.reserve(room);
+        return readEscapes(s);
+    }
+
+    // As readString, into a string that has room for the rest already.
+    bool readEscapes(std::string& s)
+    {
         for (;;) {
             const char* start = _p;
             _p = findQuoteOrBackslash(_p, _end);

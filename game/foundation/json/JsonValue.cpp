@@ -62,7 +62,7 @@ template <typename T> void setWideUnsigned(JsonKind& kind, double& d, int& i, T 
 
 JsonValue::JsonValue(const std::string& s) : _kind(JsonKind::String)
 {
-    new (&_u.s) std::string(s);
+    detail::newString(&_u.s, s.data(), s.size(), s.size());
 }
 
 JsonValue::JsonValue(std::string&& s) noexcept : _kind(JsonKind::String)
@@ -72,7 +72,8 @@ JsonValue::JsonValue(std::string&& s) noexcept : _kind(JsonKind::String)
 
 JsonValue::JsonValue(const char* s) : _kind(JsonKind::String)
 {
-    new (&_u.s) std::string(s ? s : "");
+    const std::size_t length = s ? std::strlen(s) : 0;
+    detail::newString(&_u.s, s ? s : "", length, length);
 }
 
 JsonValue::JsonValue(unsigned int v) noexcept
@@ -155,7 +156,7 @@ void JsonValue::destroy() noexcept
 {
     switch (_kind) {
     case JsonKind::String:
-        _u.s.~basic_string();
+        detail::dropString(_u.s);
         break;
     case JsonKind::Object:
         releaseTree(JsonKind::Object, _u.o);
@@ -258,7 +259,7 @@ void JsonValue::copyFrom(const JsonValue& other)
 {
     switch (other._kind) {
     case JsonKind::String:
-        new (&_u.s) std::string(other._u.s);
+        detail::newString(&_u.s, other._u.s.data(), other._u.s.size(), other._u.s.size());
         break;
     case JsonKind::Object:
         _u.o = makeContainer<JsonObject>(*other._u.o);
