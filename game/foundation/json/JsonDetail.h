@@ -1,6 +1,7 @@
 // Pieces shared by the JSON kit's own sources; not for other includers.
 #pragma once
 
+#include "game/foundation/json/JsonBlockPool.h"
 #include "game/foundation/json/JsonBox.h"
 
 #include <cstddef>
@@ -13,9 +14,9 @@
 namespace JsonBox {
 namespace detail {
 
-// The largest block the small-block lists hand out (JsonBlockPool.cpp);
-// larger ones come from the general heap.
-constexpr std::size_t kSmallBlockBytes = 128;
+// The largest block the small-block pool hands out; larger ones come from
+// the general heap.
+constexpr std::size_t kSmallBlockBytes = BlockPool::kLargest;
 
 // An object's member: a node of its own from the block lists, never moved.
 using MemberNode = JsonObject::value_type;
