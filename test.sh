@@ -16,3 +16,14 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
+# Under the sanitizers the JSON kit's block pool stands aside (every block
+# then comes from the checked heap), so the kit's tests run once more in an
+# optimised build without them, where the pool hands out every block.
+cmake --preset release -B build/plain -DVM_TESTS=ON -DVM_BENCH=OFF >/dev/null
+json_tests=(game_foundation_json_test_json game_foundation_json_test_json_object
+  game_foundation_json_test_json_block_pool game_foundation_json_test_json_strings
+  game_foundation_test_dat_module)
+cmake --build build/plain --target "${json_tests[@]}"
+for test in "${json_tests[@]}"; do
+  build/plain/tests/"$test" --gtest_brief=1
+done
