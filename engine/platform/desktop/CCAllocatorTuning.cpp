@@ -10,11 +10,12 @@ namespace engine {
 
 namespace {
 
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#if defined(__GLIBC__)
 // Grows the heap by `bytes` without touching it, asks for huge pages over it
 // and gives it back to the heap's free top, which the trim threshold keeps.
 void adviseHeapForHugePages(std::size_t bytes)
 {
+#if defined(MADV_HUGEPAGE)
     // Two blocks below the mapping threshold, so both come from the heap, one
     // after the other.
     const std::size_t half = bytes / 2;
@@ -24,12 +25,15 @@ void adviseHeapForHugePages(std::size_t bytes)
         constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
         const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(low) + kHuge - 1) & ~(kHuge - 1);
         const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(high) + half) & ~(kHuge - 1);
+        // A kernel without huge pages refuses, and nothing else changes.
         if (to > from)
-            madvise(
-                reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a kernel without them says no
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     }
     std::free(high);
     std::free(low);
+#else
+    (void)bytes;
+#endif
 }
 #endif
 
@@ -42,9 +46,7 @@ void ccTuneAllocator()
         // Setting either threshold also stops glibc from sliding them.
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-#if defined(MADV_HUGEPAGE)
         adviseHeapForHugePages(32 * 1024 * 1024);
-#endif
 #endif
         return true;
     }();

@@ -106,19 +106,15 @@ void BlockPool::store(Class& c, Range run, std::size_t size) noexcept
     list = new (run.lo) StoredRun {list, bytes};
 }
 
-namespace {
-
-inline void takeFirst(BlockPool::StoredRun*& list, char*& lo, char*& hi) noexcept
+void BlockPool::takeFirst(StoredRun*& list, Range& into) noexcept
 {
-    BlockPool::StoredRun* run = list;
+    StoredRun* run = list;
     list = run->next;
     if (list)
         __builtin_prefetch(list);
-    lo = reinterpret_cast<char*>(run);
-    hi = lo + run->bytes;
+    into.lo = reinterpret_cast<char*>(run);
+    into.hi = into.lo + run->bytes;
 }
-
-}  // namespace
 
 void* BlockPool::allocate(std::size_t cls)
 {
@@ -146,21 +142,13 @@ void BlockPool::refill(Class& c, std::size_t cls)
         *longest = Range {nullptr, nullptr};
         return;
     }
-    if (c.stored) {
-        takeFirst(c.stored, c.handing.lo, c.handing.hi);
-        return;
-    }
-    if (c.scraps) {
-        takeFirst(c.scraps, c.handing.lo, c.handing.hi);
-        return;
-    }
-    {
+    if (!c.stored && !c.scraps) {
         SharedGuard guard;
         c.stored = static_cast<StoredRun*>(gShared[cls]);
         gShared[cls] = nullptr;
     }
-    if (c.stored) {
-        takeFirst(c.stored, c.handing.lo, c.handing.hi);
+    if (StoredRun*& list = c.stored ? c.stored : c.scraps) {
+        takeFirst(list, c.handing);
         return;
     }
     char* chunk = newChunk();

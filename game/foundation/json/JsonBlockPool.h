@@ -55,9 +55,8 @@ public:
     std::size_t freeBytes(std::size_t cls) const noexcept;
     std::size_t runCount(std::size_t cls) const noexcept;
 
-    struct StoredRun;
-
 private:
+    struct StoredRun;
     struct Range {
         char* lo;
         char* hi;
@@ -73,6 +72,7 @@ private:
 
     void refill(Class& c, std::size_t cls);
     static void store(Class& c, Range run, std::size_t size) noexcept;
+    static void takeFirst(StoredRun*& list, Range& into) noexcept;
 
     Class _classes[kClasses];
 };

@@ -110,6 +110,7 @@ constexpr std::size_t kCachedStringBytes = std::size_t(24) << 20;
 constexpr std::size_t kInlineChars = 15;
 
 void newCachedString(void* at, const char* data, std::size_t length, std::size_t room);
+// Destroys a string of classCapacity(0) or more, keeping it when it fits.
 void keepOrFreeString(std::string& s) noexcept;
 // What this thread's stacks hold, counted as the bound counts it.
 std::size_t cachedStringBytes() noexcept;

@@ -110,7 +110,8 @@ void keepOrFreeString(std::string& s) noexcept
 {
     const std::size_t capacity = s.capacity();
     StringCache& cache = tCache;
-    if (capacity >= classCapacity(0) && capacity <= kLargestCachedCapacity && !cache.ended &&
+    // dropString sends only strings of the smallest class's capacity or more.
+    if (capacity <= kLargestCachedCapacity && !cache.ended &&
         cache.heldBytes + heldBytesOf(capacity) <= kCachedStringBytes) {
         Stack& stack = cache.stacks[classWithin(capacity)];
         if (stack.size < stack.capacity || grow(stack)) {
