@@ -61,3 +61,9 @@ function(vm_umbrella iface)
   target_include_directories(${iface} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${iface} INTERFACE vm_deps)
 endfunction()
+
+# vm_topics(<module> <folders...>): the order of a module's topic folders,
+# lowest first. It builds nothing (the module's library takes every folder);
+# scripts/check-layering.py reads it and holds each topic to the ones before it.
+function(vm_topics module)
+endfunction()

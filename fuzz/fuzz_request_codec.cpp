@@ -2,7 +2,7 @@
 // is used: raw encoded bytes, or a plain message (header and payload chosen by
 // the fuzzer) sealed under the codec key so the header parser and the
 // inflater see it.
-#include "game/foundation/RequestCodec.h"
+#include "game/foundation/crypto/RequestCodec.h"
 
 #include <cstddef>
 #include <cstdint>

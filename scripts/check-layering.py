@@ -13,7 +13,7 @@ import sys
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 cmake = open(os.path.join(root, 'CMakeLists.txt'), encoding='utf-8').read()
 
-calls = re.findall(r'^\s*(vm_module|vm_umbrella)\(([^)]*)\)', cmake, re.M)
+calls = re.findall(r'^\s*(vm_module|vm_umbrella|vm_topics)\(([^)]*)\)', cmake, re.M)
 folders = {}   # target -> folder
 deps = {}      # target -> direct dependencies
 for kind, body in calls:
@@ -22,8 +22,20 @@ for kind, body in calls:
         target, folder = words[0], words[1]
         folders[target] = folder
         deps[target] = words[words.index('DEPENDS') + 1:] if 'DEPENDS' in words else []
-    else:
+    elif kind == 'vm_umbrella':
         deps[words[0]] = words[1:]
+    else:
+        # Topic folders of one module, lowest first: each sees the module's
+        # own dependencies and the topics before it; what sees the module
+        # sees them all.
+        module, topics = words[0], words[1:]
+        below_topic = list(deps[module])
+        for topic in topics:
+            target = f'{module}/{topic}'
+            folders[target] = f'{folders[module]}/{topic}'
+            deps[target] = below_topic
+            below_topic = [target]
+        deps[module] = deps[module] + below_topic
 
 closure_cache = {}
 

@@ -8,19 +8,20 @@
 #include "engine/text/CCStatsDisplay.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/city/CityEntryFlags.h"
+#include "game/flow/GameNavigation.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/SplashScene.h"
 #include "game/flow/TransitionScene.h"
-#include "game/foundation/DatModule.h"
-#include "game/foundation/DeviceHelper.h"
-#include "game/foundation/GameEventTracker.h"
-#include "game/foundation/PlayerChecks.h"
-#include "game/foundation/PluginManager.h"
-#include "game/foundation/ProtocolAnalytics.h"
-#include "game/foundation/ProtocolDynamic.h"
-#include "game/foundation/SndModule.h"
-#include "game/foundation/TableLookups.h"
-#include "game/foundation/TimeFormats.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/plugins/GameEventTracker.h"
+#include "game/foundation/plugins/PluginManager.h"
+#include "game/foundation/plugins/ProtocolAnalytics.h"
+#include "game/foundation/plugins/ProtocolDynamic.h"
 
 using namespace engine;
 using engine::extension::CCHttpClient;
@@ -74,7 +75,7 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::didFinishLaunching()
 {
-    installFlowScenes();
+    installGameNavigation();
     CCDirector* director = CCDirector::sharedDirector();
     CCEGLView* view = CCEGLView::sharedGLView();
     director->setOpenGLView(view);

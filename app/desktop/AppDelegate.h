@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/platform/desktop/CCApplication.h"
-#include "game/foundation/PluginListeners.h"
+#include "game/foundation/plugins/PluginListeners.h"
 
 // The game's application object, as the engine calls it: the first start
 // attaches the GL view, starts the analytics services, chooses the design

@@ -7,9 +7,9 @@
 #include "engine/base/CCShellHooks.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
-#include "game/foundation/DatModule.h"
-#include "game/foundation/DeviceHelper.h"
-#include "game/foundation/desktop/DesktopAnalytics.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 
 using namespace engine;
 

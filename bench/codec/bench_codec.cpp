@@ -4,9 +4,9 @@
 //                               sides, once with fresh ones for every message on both
 //   our MD5                 vs  OpenSSL's MD5
 // Prints each pair's ratio of medians (reference time / our time; 1.0 = as fast).
-#include "game/foundation/GatewaySecrets.h"
-#include "game/foundation/MD5.h"
-#include "game/foundation/RequestCodec.h"
+#include "game/foundation/crypto/GatewaySecrets.h"
+#include "game/foundation/crypto/MD5.h"
+#include "game/foundation/crypto/RequestCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -5,7 +5,7 @@
 // reading and parsing the same files.
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
-#include "game/foundation/DatModule.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
 #include "tools/fixtures/DataTables.h"
 #include "tools/fixtures/Files.h"

@@ -17,14 +17,22 @@ class CCTouch;
 
 namespace extension {
 
+// A control's state: one value at a time, not a mask. "Selected" is a flag
+// of its own.
+enum ControlState { Normal = 1, Pressed = 2, Disabled = 4 };
+
 // Base of the touch controls: a layer with a state, enabled / selected /
 // pressed flags and, per control event, the handlers that want to hear of
 // it. It registers as a targeted handler that swallows what it claims, at a
 // priority of its own, and passes colour and opacity on to its children.
 class CCControl : public CCLayer, public CCRGBAProtocol {
 public:
-    // One value at a time, not a mask. "Selected" is a flag of its own.
-    enum ControlState { Normal = 1, Pressed = 2, Disabled = 4 };
+    // The states as members too, so code and scripts may write
+    // CCControl::Pressed.
+    using ControlState = extension::ControlState;
+    static constexpr ControlState Normal = extension::Normal;
+    static constexpr ControlState Pressed = extension::Pressed;
+    static constexpr ControlState Disabled = extension::Disabled;
 
     // Bits of an event mask; bits above ValueChanged are ignored everywhere.
     enum ControlEvent : unsigned int {

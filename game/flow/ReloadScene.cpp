@@ -2,8 +2,7 @@
 
 #include "engine/scene/CCDirector.h"
 #include "game/flow/TitleScene.h"
-#include "game/foundation/DatModule.h"
-#include "game/foundation/FlowScenes.h"
+#include "game/foundation/data/DatModule.h"
 
 ReloadScene* ReloadScene::create()
 {
@@ -23,12 +22,4 @@ void ReloadScene::onSceneEnterTransitionDone()
     DatModule::purgeSharedDatModule();
     if (TitleScene* title = TitleScene::create())
         engine::CCDirector::sharedDirector()->replaceScene(title);
-}
-
-void installFlowScenes()
-{
-    FlowScenes scenes;
-    scenes.isTitleScene = [](engine::CCScene* scene) { return dynamic_cast<TitleScene*>(scene) != nullptr; };
-    scenes.createReloadScene = []() -> engine::CCScene* { return ReloadScene::create(); };
-    setFlowScenes(scenes);
 }

@@ -12,6 +12,3 @@ public:
 
     void onSceneEnterTransitionDone() override;
 };
-
-// Hands the title and reload scenes to the foundation (see FlowScenes).
-void installFlowScenes();

@@ -6,7 +6,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/foundation/SndModule.h"
+#include "game/foundation/device/SndModule.h"
 #include "game/ui/PanelLoading.h"
 #include "game/ui/PanelMembers.h"
 

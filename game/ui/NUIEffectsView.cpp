@@ -14,7 +14,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "game/foundation/DatModule.h"
+#include "game/foundation/data/DatModule.h"
 
 using namespace engine;
 

@@ -9,8 +9,8 @@
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
-#include "game/foundation/DatModule.h"
-#include "game/foundation/DeviceHelper.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/DeviceHelper.h"
 
 using namespace engine;
 using namespace engine::extension;

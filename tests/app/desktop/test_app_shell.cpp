@@ -9,9 +9,9 @@
 #include "engine/base/CCPurgeList.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/scene/CCScene.h"
-#include "game/foundation/DatModule.h"
-#include "game/foundation/DeviceHelper.h"
-#include "game/foundation/desktop/DesktopAnalytics.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "support/scene_fixture.h"
 
 #include <string>

@@ -1,0 +1,182 @@
+#include "game/foundation/data/TableLookups.h"
+
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/RouterConfig.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+namespace {
+
+// Row matching reads members without inserting them: a lookup never changes
+// the table it scans.
+bool rowMatches(const JsonValue& row, const std::string& key)
+{
+    return row["ID"].stringOrEmpty() == key || row["id"].stringOrEmpty() == key;
+}
+
+long long matchingIndex(const JsonValue& rows, const std::string& key)
+{
+    const JsonArray& list = rows.arrayOrEmpty();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (rowMatches(list[i], key))
+            return static_cast<long long>(i);
+    return -1;
+}
+
+std::vector<int> versionParts(const std::string& version)
+{
+    std::vector<int> parts;
+    std::size_t start = 0;
+    while (start <= version.size()) {
+        std::size_t dot = version.find('.', start);
+        if (dot == std::string::npos)
+            dot = version.size();
+        if (dot > start)
+            parts.push_back(std::atoi(version.substr(start, dot - start).c_str()));
+        start = dot + 1;
+    }
+    return parts;
+}
+
+std::string routeValue(const char* key)
+{
+    const char* value = RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), key);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+JsonValue findRowById(const JsonValue& rows, const std::string& key)
+{
+    const long long i = matchingIndex(rows, key);
+    return i < 0 ? JsonValue() : rows.arrayOrEmpty()[static_cast<std::size_t>(i)];
+}
+
+JsonValue findRowById(const JsonValue& rows, int key)
+{
+    return findRowById(rows, std::to_string(key));
+}
+
+JsonValue* getRowById(JsonValue& rows, const std::string& key)
+{
+    const long long i = matchingIndex(rows, key);
+    return i < 0 ? nullptr : &rows.arrayRef()[static_cast<std::size_t>(i)];
+}
+
+JsonValue* getRowById(JsonValue& rows, int key)
+{
+    return getRowById(rows, std::to_string(key));
+}
+
+const JsonValue* getRowById(const JsonValue& rows, const std::string& key)
+{
+    const long long i = matchingIndex(rows, key);
+    return i < 0 ? nullptr : &rows.arrayOrEmpty()[static_cast<std::size_t>(i)];
+}
+
+const JsonValue* getRowById(const JsonValue& rows, int key)
+{
+    return getRowById(rows, std::to_string(key));
+}
+
+int getRowIndexById(const JsonValue& rows, const std::string& key)
+{
+    const long long i = matchingIndex(rows, key);
+    return static_cast<int>(i < 0 ? static_cast<long long>(rows.arrayOrEmpty().size()) : i);
+}
+
+std::string getLocalizedString(const std::string& key)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue& stringList = data->_stringList;
+    const JsonValue* row = getRowById(stringList["StringList"]["String"], key);
+    if (!row)
+        return std::string();
+    return (*row)["string" + data->getLanguageSuffix()].stringOrEmpty();
+}
+
+int compareVersion(const std::string& a, const std::string& b)
+{
+    const std::vector<int> left = versionParts(a);
+    const std::vector<int> right = versionParts(b);
+    const std::size_t common = left.size() < right.size() ? left.size() : right.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        if (left[i] > right[i])
+            return 1;
+        if (left[i] < right[i])
+            return -1;
+    }
+    return 0;
+}
+
+int splitUtf8Chars(const char* text, JsonArray& out)
+{
+    if (!text)
+        return 0;
+    const std::size_t length = std::char_traits<char>::length(text);
+    int appended = 0;
+    std::size_t pos = 0;
+    while (pos < length) {
+        const unsigned char lead = static_cast<unsigned char>(text[pos]);
+        std::size_t size = 1;  // ASCII, and a byte that cannot start a character
+        if (lead >= 0xFC && lead <= 0xFD)
+            size = 6;
+        else if (lead >= 0xF8 && lead <= 0xFB)
+            size = 5;
+        else if (lead >= 0xF0 && lead <= 0xF7)
+            size = 4;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            size = 3;
+        else if (lead >= 0xC0 && lead <= 0xDF)
+            size = 2;
+        if (size > length - pos)
+            size = length - pos;
+        out.push_back(JsonValue(std::string(text + pos, size)));
+        ++appended;
+        pos += size;
+    }
+    return appended;
+}
+
+std::string getFromThirdPlatformId()
+{
+    return routeValue("From_Third_Platform_id");
+}
+
+std::string getProtocolType()
+{
+    return routeValue("ProtocolType");
+}
+
+std::string getLoginPhp()
+{
+    return routeValue("Login_PHP");
+}
+
+std::string getChannelType()
+{
+    return routeValue("ChannelType");
+}
+
+std::string getGameAnalyticsChannelId()
+{
+    return routeValue("TalkingDataChannelID");
+}
+
+void logJsonValue(const std::string& label, const JsonValue& value)
+{
+    std::ostringstream trace;
+    trace << label << "=" << value;
+}
+
+JsonValue& sharedNullValue()
+{
+    static JsonValue null;
+    null = JsonValue();
+    return null;
+}

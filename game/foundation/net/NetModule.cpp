@@ -1,0 +1,292 @@
+#include "game/foundation/net/NetModule.h"
+
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCTime.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/transitions/CCTransition.h"
+#include "game/foundation/crypto/GatewaySecrets.h"
+#include "game/foundation/crypto/MD5.h"
+#include "game/foundation/crypto/RequestCodec.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/navigation/SceneFactories.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+using engine::CCObject;
+using engine::extension::CCHttpClient;
+using engine::extension::CCHttpRequest;
+using engine::extension::CCHttpResponse;
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+#ifndef VM_APP_VERSION
+#define VM_APP_VERSION "0.0.0"
+#endif
+
+namespace {
+
+// Set when a batch failed: the next module (other than the first of a
+// session) refreshes the player's data before anything else.
+bool needRefreshUserData = false;
+
+// The application's version as the gateway expects it in "ver" and "subver".
+const char* appVersion()
+{
+    return VM_APP_VERSION;
+}
+
+JsonValue errorReply(const JsonValue& request)
+{
+    JsonValue reply;
+    reply["request"] = request;
+    reply["response"]["err"] = -1;
+    return reply;
+}
+
+}  // namespace
+
+NetModule* NetModule::create(CCObject* owner, int mode)
+{
+    NetModule* module = new NetModule(owner);
+    module->autorelease();
+    if (mode == 1)
+        needRefreshUserData = false;
+    else if (needRefreshUserData)
+        module->addRequest(
+            module, NET_REPLY_HANDLER(NetModule::onPlayerInfoResponse), "player.getinfo", nullptr);
+    return module;
+}
+
+NetModule::NetModule(CCObject* owner) : m_owner(owner)
+{
+    if (m_owner)
+        m_owner->retain();
+}
+
+NetModule::~NetModule()
+{
+    releaseTargets();
+    if (m_owner)
+        m_owner->release();
+}
+
+void NetModule::enqueue(CCObject* target, NetReplyHandler handler, JsonValue request)
+{
+    if (!target) {
+        target = this;
+        handler = nullptr;
+    }
+    // The module never keeps itself: its own refresh request would otherwise
+    // hold it for ever after a failed batch.
+    if (target != this)
+        target->retain();
+    m_queue.push_back(std::move(request));
+    m_targets.push_back(target);
+    m_handlers.push_back(handler);
+}
+
+void NetModule::addRequest(CCObject* target, NetReplyHandler handler, const char* name, ...)
+{
+    JsonArray request;
+    va_list args;
+    va_start(args, name);
+    for (const char* part = name; part; part = va_arg(args, const char*))
+        request.push_back(JsonValue(part));
+    va_end(args);
+    enqueue(target, handler, JsonValue(std::move(request)));
+}
+
+void NetModule::addRequestWithValues(CCObject* target, NetReplyHandler handler, const JsonValue* name, ...)
+{
+    JsonArray request;
+    va_list args;
+    va_start(args, name);
+    for (const JsonValue* part = name; part; part = va_arg(args, const JsonValue*))
+        request.push_back(*part);
+    va_end(args);
+    enqueue(target, handler, JsonValue(std::move(request)));
+}
+
+std::string NetModule::getGatewayUrl()
+{
+    const JsonValue& server = DatModule::sharedDatModule()->_currentServer;
+    std::string url = server["game_base_url"].stringOrEmpty();
+    if (!url.empty() && url.back() != '/')
+        url += '/';
+    return url + "gateway.php";
+}
+
+std::string NetModule::buildEnvelope(long seconds, long microseconds) const
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue& login = data->_loginData;
+    const JsonValue& serverLogin = data->_serverLoginData;
+
+    char stamp1[48];
+    char stamp2[48];
+    std::snprintf(stamp1, sizeof stamp1, "%ld%ld", microseconds, seconds);
+    std::snprintf(stamp2, sizeof stamp2, "%ld.%ld", seconds, microseconds);
+    JsonArray head;
+    head.push_back(JsonValue(login["data"]["player_data"]["uid"].stringOrEmpty()));
+    head.push_back(JsonValue(stamp1));
+    head.push_back(JsonValue(stamp2));
+    head.push_back(JsonValue(""));
+    JsonArray batch;
+    batch.push_back(JsonValue(std::move(head)));
+    batch.push_back(JsonValue(m_queue));
+    const std::string text = JsonValue(std::move(batch)).toCompactString();
+
+    const std::string salted =
+        std::string(GatewaySecrets::kSignatureSalt, GatewaySecrets::kSignatureSaltLength) + text;
+    JsonValue envelope;
+    envelope["data"] = text;
+    envelope["hotver"] = data->_hotUpdateVersion;
+    envelope["sid"] = serverLogin["data"]["sid"].stringOrEmpty();
+    envelope["sig"] = md5Hex(salted);
+    envelope["subver"] = appVersion();
+    envelope["ver"] = appVersion();
+    return envelope.toCompactString();
+}
+
+void NetModule::send(int unused)
+{
+    (void)unused;
+    engine::ccTimeValue now {};
+    engine::ccGetTimeOfDay(&now, nullptr);
+    const std::string body = RequestCodec::encode(buildEnvelope(now.tv_sec, now.tv_usec));
+
+    CCHttpRequest* request = new CCHttpRequest();
+    request->setRequestUrl(getGatewayUrl().c_str());
+    request->setMethod(engine::extension::CCHttpMethodPost);
+    request->setCompletionHandler(this, CC_HTTP_RESPONSE_HANDLER(NetModule::onHttpResponse));
+    request->setBody(body.data(), static_cast<unsigned int>(body.size()));
+    CCHttpClient::sharedHttpClient()->enqueueRequest(request);
+    request->release();
+}
+
+void NetModule::deliver(std::size_t index, JsonValue& reply)
+{
+    CCObject* target = m_targets[index];
+    NetReplyHandler handler = m_handlers[index];
+    if (target && handler)
+        (target->*handler)(this, reply);
+}
+
+void NetModule::releaseTargets()
+{
+    for (CCObject*& target : m_targets) {
+        if (target && target != this)
+            target->release();
+        target = nullptr;
+    }
+}
+
+void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
+{
+    (void)client;
+    const bool onTitle =
+        isSceneOfKind(engine::CCDirector::sharedDirector()->getRunningScene(), SceneKind::Title);
+
+    if (!response || !response->succeeded()) {
+        if (onTitle)
+            restartGame();
+        else
+            failAllRequests();
+        return;
+    }
+
+    const std::vector<char>& bytes = *response->getBody();
+    const JsonValue reply =
+        JsonValue::parseString(RequestCodec::decode(std::string(bytes.begin(), bytes.end())));
+    if (!reply["err_id"].holdsNull()) {
+        restartGame();
+        return;
+    }
+    if (reply.holdsNull() || reply["result"].holdsNull()) {
+        engine::CCConsoleLog("gateway reply %s", reply.holdsNull() ? "unreadable" : "without result");
+        if (onTitle)
+            restartGame();
+        else
+            failAllRequests();
+        return;
+    }
+
+    // Results beyond the queue answer nothing that was asked.
+    const JsonArray& results = reply["result"].arrayOrEmpty();
+    const std::size_t count = results.size() < m_queue.size() ? results.size() : m_queue.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        JsonValue handed;
+        handed["request"] = m_queue[i];
+        handed["response"] = results[i]["data"];
+        deliver(i, handed);
+    }
+    releaseTargets();
+}
+
+void NetModule::failAllRequests()
+{
+    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+        JsonValue reply = errorReply(m_queue[i]);
+        deliver(i, reply);
+    }
+    needRefreshUserData = true;
+}
+
+void NetModule::onPlayerInfoResponse(NetModule* module, JsonValue& reply)
+{
+    (void)module;
+    const JsonValue& response = reply["response"];
+    // Only a reply that holds the player's data may replace it.
+    if (!response.holdsObject() || response.hasMember("err"))
+        return;
+    DatModule::sharedDatModule()->_userDataServer = response;
+    needRefreshUserData = false;
+}
+
+void NetModule::restartGame()
+{
+    engine::CCScene* reload = createSceneOfKind(SceneKind::Reload);
+    if (!reload) {
+        engine::CCConsoleLog("no reload scene to restart the game: the requests fail instead");
+        failAllRequests();
+        return;
+    }
+    engine::CCDirector::sharedDirector()->replaceScene(
+        engine::CCTransitionFade::create(1.0f, reload, engine::ccc3(0, 0, 0)));
+}
+
+std::string NetModule::urlEncode(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string NetModule::getErrorText(JsonValue& response, const std::string& defaultText)
+{
+    int code = response["data"].intOrZero();
+    if (code == 0)
+        code = response["err"].intOrZero();
+    std::string text = defaultText;
+    if (code > 0)
+        text = getLocalizedString("sys_error" + std::to_string(code));
+    else if (code == -1)
+        text = getLocalizedString("item_hint_061");
+    if (text.empty() && code != 0)
+        text = "Unknown Error Code " + std::to_string(code) + "!";
+    return text;
+}

@@ -1,0 +1,186 @@
+#include "game/foundation/store/desktop/DesktopStore.h"
+#include "game/foundation/plugins/desktop/DesktopMainLoop.h"
+
+#include "game/foundation/store/StorePaymentObserver.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+template <typename F> void wakeAndQueue(F&& answer);
+
+struct State {
+    StoreProductDelegate* productDelegate = nullptr;
+    StoreTransactionDelegate* transactionDelegate = nullptr;
+    std::vector<std::string> requests;
+    std::deque<DesktopStore::Outcome> script;
+    std::vector<StoreProduct> products;
+    std::deque<std::function<void()>> pending;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+StorePaymentObserver*& sharedObserver()
+{
+    static StorePaymentObserver* observer = nullptr;
+    return observer;
+}
+
+void deliverToObserver(const StoreTransaction& transaction)
+{
+    auto copy = std::make_shared<StoreTransaction>(transaction);
+    wakeAndQueue([copy]() {
+        if (StorePaymentObserver* observer = sharedObserver())
+            observer->updatedTransactions({*copy});
+    });
+}
+
+template <typename F> void wakeAndQueue(F&& answer)
+{
+    state().pending.push_back(std::forward<F>(answer));
+    DesktopMainLoop::wake(&DesktopStore::deliverPending);
+}
+
+}  // namespace
+
+void DesktopStore::addTransactionObserver()
+{
+    if (!sharedObserver())
+        sharedObserver() = new StorePaymentObserver();
+}
+
+StorePaymentObserver* DesktopStore::observer()
+{
+    return sharedObserver();
+}
+
+void DesktopStore::setProductDelegate(StoreProductDelegate* delegate)
+{
+    state().productDelegate = delegate;
+}
+
+void DesktopStore::setTransactionDelegate(StoreTransactionDelegate* delegate)
+{
+    state().transactionDelegate = delegate;
+}
+
+StoreTransactionDelegate* DesktopStore::transactionDelegate()
+{
+    return state().transactionDelegate;
+}
+
+void DesktopStore::addPayment(const std::string& productId, int quantity)
+{
+    state().requests.push_back("pay " + productId + " x" + std::to_string(quantity));
+    Outcome outcome;
+    outcome.receipt = "{\"product-id\":\"" + productId + "\",\"store\":\"desktop\"}";
+    if (!state().script.empty()) {
+        outcome = state().script.front();
+        state().script.pop_front();
+    }
+    StoreTransaction transaction;
+    transaction.state = outcome.state;
+    transaction.productId = productId;
+    transaction.quantity = quantity;
+    transaction.receipt = outcome.receipt;
+    transaction.errorCode = outcome.errorCode;
+    transaction.errorDescription = outcome.errorDescription;
+    deliverToObserver(transaction);
+}
+
+void DesktopStore::finishTransaction(const StoreTransaction& transaction)
+{
+    state().requests.push_back("finish " + transaction.productId);
+}
+
+void DesktopStore::requestProductData(const std::vector<std::string>& productIds)
+{
+    std::string line = "products ";
+    for (size_t i = 0; i < productIds.size(); ++i)
+        line += (i ? "," : "") + productIds[i];
+    state().requests.push_back(line);
+    std::vector<StoreProduct> answer;
+    for (const StoreProduct& product : state().products)
+        for (const std::string& id : productIds)
+            if (product.productId == id)
+                answer.push_back(product);
+    wakeAndQueue([answer]() {
+        if (state().productDelegate)
+            state().productDelegate->productsReceived(answer);
+    });
+}
+
+// The library hands the observer's news to its transaction delegate later,
+// on the main loop, and only while a delegate is there to hear it.
+void DesktopStore::announceCompleted(const StoreTransaction& transaction)
+{
+    const std::string productId = transaction.productId;
+    const std::string receipt = transaction.receipt;
+    wakeAndQueue([productId, receipt]() {
+        if (state().transactionDelegate)
+            state().transactionDelegate->transactionCompleted(productId, receipt);
+    });
+}
+
+void DesktopStore::announceFailed(const StoreTransaction&)
+{
+    wakeAndQueue([]() {
+        if (state().transactionDelegate)
+            state().transactionDelegate->transactionFailed();
+    });
+}
+
+void DesktopStore::announceRestored(const StoreTransaction&)
+{
+    wakeAndQueue([]() {
+        if (state().transactionDelegate)
+            state().transactionDelegate->transactionRestored();
+    });
+}
+
+void DesktopStore::scriptOutcome(const Outcome& outcome)
+{
+    state().script.push_back(outcome);
+}
+
+void DesktopStore::queueTransaction(const StoreTransaction& transaction)
+{
+    deliverToObserver(transaction);
+}
+
+void DesktopStore::scriptProducts(const std::vector<StoreProduct>& products)
+{
+    state().products = products;
+}
+
+int DesktopStore::deliverPending()
+{
+    int delivered = 0;
+    // An answer may queue further answers (observer -> library -> adapter).
+    while (!state().pending.empty()) {
+        auto answer = std::move(state().pending.front());
+        state().pending.pop_front();
+        answer();
+        ++delivered;
+    }
+    return delivered;
+}
+
+const std::vector<std::string>& DesktopStore::requests()
+{
+    return state().requests;
+}
+
+void DesktopStore::reset()
+{
+    StoreProductDelegate* product = state().productDelegate;
+    StoreTransactionDelegate* transaction = state().transactionDelegate;
+    state() = State();
+    state().productDelegate = product;
+    state().transactionDelegate = transaction;
+}

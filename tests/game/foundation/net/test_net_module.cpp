@@ -1,0 +1,485 @@
+// The network module against the development server, started in-process on
+// a free port: the signed, encoded envelope as the server receives it, results
+// handed out by position in every reply form, failures answered with the
+// error reply and a refresh of the player's data in the next batch, restarts
+// through the reload scene, and what keeps the module and its targets alive.
+// Frames are stepped by hand; the tests wait (bounded) only for the HTTP
+// worker to finish a transfer.
+#include "game/foundation/net/NetModule.h"
+
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCClock.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/scene/CCScene.h"
+#include "engine/transitions/CCTransition.h"
+#include "game/flow/GameNavigation.h"
+#include "game/flow/ReloadScene.h"
+#include "game/flow/TitleScene.h"
+#include "game/foundation/crypto/GatewaySecrets.h"
+#include "game/foundation/crypto/MD5.h"
+#include "game/foundation/crypto/RequestCodec.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/navigation/SceneFactories.h"
+#include "support/dev_server_login.h"
+#include "support/scene_fixture.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/fixtures/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using engine::CCObject;
+using engine::extension::CCHttpClient;
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+namespace {
+
+// Records every reply it is handed.
+class Recorder : public CCObject {
+public:
+    void onReply(NetModule* module, JsonValue& reply)
+    {
+        modules.push_back(module);
+        replies.push_back(reply);
+    }
+    std::vector<NetModule*> modules;
+    std::vector<JsonValue> replies;
+};
+
+JsonValue text(const char* s)
+{
+    return JsonValue(s);
+}
+
+class NetModuleTest : public vmtest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        director->runWithScene(engine::CCScene::create());
+        frame();
+        installGameNavigation();
+        engine::CCFileUtilsDesktop::setResourceRoot(dir.file("res"));
+
+        devserver::DevServerOptions options;
+        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.stallMilliseconds = 60000;
+        options.logSink = [](const std::string&) {};
+        server.reset(new devserver::DevServer(options));
+        server->handlers().add("test.echo", [](devserver::GatewayContext& c) {
+            JsonValue data;
+            data["result"] = 1;
+            data["echo"] = c.request[1];
+            return data;
+        });
+        ASSERT_TRUE(server->start());
+        ASSERT_NO_FATAL_FAILURE(logIn());
+
+        CCHttpClient::sharedHttpClient()->setConnectTimeout(10);
+        CCHttpClient::sharedHttpClient()->setTransferTimeout(20);
+        recorder = new Recorder;
+        owner = new CCObject;
+        // A fresh session: no refresh pending from an earlier test.
+        NetModule::create(owner, 1);
+    }
+
+    void TearDown() override
+    {
+        deliverAll();
+        if (recorder)
+            recorder->release();
+        if (owner)
+            owner->release();
+        if (server)
+            server->stop();
+        clearSceneFactories();
+        engine::CCClock::useSystemTime();
+        DatModule::purgeSharedDatModule();
+        engine::CCFileUtils::purgeSharedFileUtils();
+        engine::CCFileUtilsDesktop::setResourceRoot("");
+        SceneTest::TearDown();
+    }
+
+    // The account and game-server logins the game flow does, their replies
+    // stored where the module reads them.
+    void logIn()
+    {
+        ASSERT_NO_FATAL_FAILURE(vmtest::logInToDevServer(server->baseUrl()));
+        DatModule* data = DatModule::sharedDatModule();
+        data->_hotUpdateVersion = 3;
+    }
+
+    template <class Condition> static bool waitFor(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Steps frames, each once a response is ready, until nothing is pending;
+    // then drops the frame's autoreleased objects.
+    void deliverAll()
+    {
+        while (CCHttpClient::pendingCount() > 0) {
+            ASSERT_TRUE(waitFor([] { return CCHttpClient::readyResponseCount() > 0; }))
+                << "the worker never finished a transfer";
+            frame();
+        }
+        engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+
+    // A module of the owner with the recorder as the target of each request.
+    NetModule* batch(std::initializer_list<const char*> names, int mode = 0)
+    {
+        NetModule* module = NetModule::create(owner, mode);
+        for (const char* name : names)
+            module->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), name, nullptr);
+        return module;
+    }
+
+    // The envelope of the last request the gateway received, decoded.
+    JsonValue lastEnvelope()
+    {
+        const std::vector<std::string> bodies = server->gatewayBodies();
+        if (bodies.empty())
+            return JsonValue();
+        RequestCodec::Frame frame;
+        if (!RequestCodec::openFrame(bodies.back(), frame))
+            return JsonValue();
+        return JsonValue::parseString(frame.body.substr(0, static_cast<size_t>(frame.length)));
+    }
+    JsonValue lastRequests() { return JsonValue::parseString(lastEnvelope()["data"].stringOrEmpty())[1]; }
+
+    void fault(const char* kind)
+    {
+        devserver::Fault f;
+        ASSERT_TRUE(devserver::parseFault(kind, f)) << kind;
+        ASSERT_TRUE(server->setFault("gateway", f, 1));
+    }
+
+    // Frames until the running scene is of type T (bounded).
+    template <class T> bool runUntilScene(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (dynamic_cast<T*>(director->getRunningScene()))
+                return true;
+            frame();
+        }
+        return dynamic_cast<T*>(director->getRunningScene()) != nullptr;
+    }
+
+    fixtures::TempDir dir;
+    std::unique_ptr<devserver::DevServer> server;
+    Recorder* recorder = nullptr;
+    CCObject* owner = nullptr;
+};
+
+TEST_F(NetModuleTest, BatchArrivesSignedEncodedAndAnsweredByPosition)
+{
+    engine::CCClock::set(1700000020, 5);
+    NetModule* module = NetModule::create(owner, 0);
+    module->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), "player.getinfo", nullptr);
+    const JsonValue name = text("test.echo");
+    const JsonValue number = 42;
+    const JsonValue list = JsonValue::parseString(R"([1,{"a":"b/c"}])");
+    module->addRequestWithValues(
+        recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &number, &list, nullptr);
+    const std::string envelope = module->buildEnvelope(1700000020, 5);
+    module->send(0);
+    deliverAll();
+
+    // What went over the wire: IV, then the encrypted header and envelope.
+    const std::vector<std::string> bodies = server->gatewayBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    RequestCodec::Frame frame;
+    ASSERT_TRUE(RequestCodec::openFrame(bodies[0], frame));
+    EXPECT_EQ(frame.flag, 0);
+    ASSERT_EQ(frame.length, static_cast<long long>(envelope.size()));
+    const std::string payload = frame.body.substr(0, envelope.size());
+    EXPECT_EQ(payload, envelope);
+    EXPECT_EQ(frame.crc, RequestCodec::crc32Of(payload.data(), payload.size()));
+    EXPECT_EQ((bodies[0].size() - 16) % 16, 0u);
+
+    // The envelope: compact, keys in order, signed over salt + data text.
+    const JsonValue sent = JsonValue::parseString(payload);
+    const std::string data = sent["data"].stringOrEmpty();
+    const std::string sid = DatModule::sharedDatModule()->_serverLoginData["data"]["sid"].stringOrEmpty();
+    EXPECT_EQ(payload,
+        R"({"data":)" + JsonValue(data).toCompactString() + R"(,"hotver":3,"sid":")" + sid + R"(","sig":")" +
+            md5Hex(std::string(GatewaySecrets::kSignatureSalt) + data) + R"(","subver":")" +
+            sent["ver"].stringOrEmpty() + R"(","ver":")" + sent["ver"].stringOrEmpty() + R"("})");
+    EXPECT_FALSE(sent["ver"].stringOrEmpty().empty());
+    EXPECT_EQ(data,
+        R"([["10001","51700000020","1700000020.5",""],[["player.getinfo"],["test.echo",42,[1,{"a":"b/c"}]]]])");
+
+    // Each handler got its own result, with its request.
+    ASSERT_EQ(recorder->replies.size(), 2u);
+    EXPECT_EQ(recorder->modules[0], module);
+    EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["player.getinfo"])");
+    EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
+    EXPECT_EQ(recorder->replies[1]["request"].toCompactString(), R"(["test.echo",42,[1,{"a":"b/c"}]])");
+    EXPECT_EQ(recorder->replies[1]["response"]["echo"], number);
+
+    // The module and its targets are let go once answered.
+    EXPECT_EQ(recorder->retainCount(), 1u);
+    EXPECT_EQ(owner->retainCount(), 1u);
+}
+
+// The envelope text checked against one made and signed outside this code
+// base (Python's json and hashlib) from the same fields.
+TEST_F(NetModuleTest, EnvelopeMatchesAnIndependentlyMadeOne)
+{
+    DatModule::sharedDatModule()->_serverLoginData["data"]["sid"] = "0123456789abcdef0123456789abcdef";
+    NetModule* module = NetModule::create(owner, 0);
+    module->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), "player.getinfo", nullptr);
+    const JsonValue name = text("test.echo");
+    const JsonValue number = 42;
+    const JsonValue list = JsonValue::parseString(R"([1,{"a":"b/c"}])");
+    module->addRequestWithValues(
+        recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &number, &list, nullptr);
+    const std::string envelope = module->buildEnvelope(1700000020, 5);
+    const std::string version = JsonValue::parseString(envelope)["ver"].stringOrEmpty();
+    EXPECT_EQ(envelope,
+        R"({"data":"[[\"10001\",\"51700000020\",\"1700000020.5\",\"\"],[[\"player.getinfo\"],)"
+        R"([\"test.echo\",42,[1,{\"a\":\"b/c\"}]]]]","hotver":3,"sid":"0123456789abcdef0123456789abcdef",)"
+        R"("sig":"85b0027465a19d8f99b1496c98f7e1d1","subver":")" +
+            version + R"(","ver":")" + version + R"("})");
+}
+
+TEST_F(NetModuleTest, RepliesInEveryFormReachTheirHandlers)
+{
+    for (devserver::ReplyMode mode :
+        {devserver::ReplyMode::Plain, devserver::ReplyMode::Encrypted, devserver::ReplyMode::Gzip}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        server->setReplyMode(mode);
+        recorder->replies.clear();
+        batch({"notification.get_current_notification", "player.getinfo", "no.such_request"})->send(0);
+        deliverAll();
+        ASSERT_EQ(recorder->replies.size(), 3u);
+        EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
+        EXPECT_TRUE(recorder->replies[0]["response"]["base_data"]["notification"].holdsObject());
+        EXPECT_EQ(recorder->replies[1]["response"]["user"]["uid"].stringOrEmpty(), "10001");
+        EXPECT_EQ(recorder->replies[2]["response"]["result"].intOrZero(), 0);
+        EXPECT_EQ(recorder->replies[2]["response"]["data"].intOrZero(), devserver::kErrorUnknownRequest);
+    }
+}
+
+TEST_F(NetModuleTest, FailedExchangesGiveErrorRepliesAndRefreshThePlayerFirst)
+{
+    // Each kind of failure on a screen other than the title.
+    for (const char* kind : {"http500", "garbage", "cut_short", "no_result"}) {
+        SCOPED_TRACE(kind);
+        NetModule::create(owner, 1);  // no refresh pending
+        recorder->replies.clear();
+        fault(kind);
+        batch({"player.getinfo", "test.echo"})->send(0);
+        deliverAll();
+        ASSERT_EQ(recorder->replies.size(), 2u);
+        EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["player.getinfo"])");
+        EXPECT_EQ(recorder->replies[1]["request"].toCompactString(), R"(["test.echo"])");
+        for (const JsonValue& reply : recorder->replies)
+            EXPECT_EQ(reply["response"].toCompactString(), R"({"err":-1})");
+        // Failed or not, the module goes with the frame, and with it its hold
+        // on the owner and the targets.
+        EXPECT_EQ(owner->retainCount(), 1u);
+        EXPECT_EQ(recorder->retainCount(), 1u);
+    }
+
+    // The next batch refreshes the player's data first, handled by the module.
+    DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(R"({"stale":1})");
+    recorder->replies.clear();
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+    ASSERT_EQ(recorder->replies.size(), 1u);
+    EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["test.echo"])");
+    EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
+    const JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
+    EXPECT_FALSE(player.hasMember("stale"));
+    EXPECT_EQ(player["user"]["uid"].stringOrEmpty(), "10001");
+
+    // The refresh succeeded: the batch after it asks for nothing extra.
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["test.echo"]])");
+
+    // A refresh that fails again keeps the flag, and the module that queued
+    // its own refresh still goes away.
+    fault("http500");
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    fault("http500");
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    EXPECT_EQ(owner->retainCount(), 1u);
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+
+    // The first request of a session (mode 1) forgets the failure.
+    fault("http500");
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    batch({"test.echo"}, 1)->send(0);
+    deliverAll();
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["test.echo"]])");
+}
+
+TEST_F(NetModuleTest, ShortAndLongResultsAnswerOnlyWhatWasAsked)
+{
+    fault("short_result");
+    batch({"player.getinfo", "test.echo"})->send(0);
+    deliverAll();
+    ASSERT_EQ(recorder->replies.size(), 1u);  // the second handler is never called
+    EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["player.getinfo"])");
+    EXPECT_EQ(recorder->retainCount(), 1u);
+
+    recorder->replies.clear();
+    fault("long_result");
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    ASSERT_EQ(recorder->replies.size(), 1u);
+    EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
+    EXPECT_FALSE(recorder->replies[0]["response"].hasMember("unasked"));
+
+    // A module without requests, and requests without a target.
+    recorder->replies.clear();
+    NetModule::create(owner, 0)->send(0);
+    NetModule* untargeted = NetModule::create(owner, 0);
+    untargeted->addRequest(nullptr, nullptr, "test.echo", "1", nullptr);
+    untargeted->send(0);
+    deliverAll();
+    EXPECT_TRUE(recorder->replies.empty());
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["test.echo","1"]])");
+    EXPECT_EQ(owner->retainCount(), 1u);
+}
+
+TEST_F(NetModuleTest, ErrorIdRestartsTheGameFromAnyScene)
+{
+    DatModule::sharedDatModule()->_userDataServer["user"]["uid"] = "10001";
+    fault("err_id");
+    batch({"player.getinfo"})->send(0);
+    deliverAll();
+    EXPECT_TRUE(recorder->replies.empty());
+    ASSERT_TRUE(runUntilScene<engine::CCTransitionFade>(5));
+    // Through the reload scene, which lets go of the session's data, to the title.
+    ASSERT_TRUE(runUntilScene<TitleScene>(200));
+    EXPECT_TRUE(DatModule::sharedDatModule()->_userDataServer.holdsNull());
+    EXPECT_EQ(owner->retainCount(), 1u);
+    EXPECT_EQ(recorder->retainCount(), 1u);
+}
+
+TEST_F(NetModuleTest, FailuresOnTheTitleScreenRestartInstead)
+{
+    director->replaceScene(TitleScene::create());
+    ASSERT_TRUE(runUntilScene<TitleScene>(5));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    for (const char* kind : {"http500", "garbage", "no_result"}) {
+        SCOPED_TRACE(kind);
+        fault(kind);
+        batch({"player.getinfo"})->send(0);
+        deliverAll();
+        EXPECT_TRUE(recorder->replies.empty());
+        ASSERT_TRUE(runUntilScene<engine::CCTransitionFade>(5));
+        ASSERT_TRUE(runUntilScene<TitleScene>(200));
+        // The reload scene let go of the session's data on its way.
+        EXPECT_EQ(DatModule::sharedDatModule()->_hotUpdateVersion, 0);
+        ASSERT_NO_FATAL_FAILURE(logIn());
+    }
+    // A good reply on the title screen is handed out as anywhere else.
+    batch({"player.getinfo"})->send(0);
+    deliverAll();
+    ASSERT_EQ(recorder->replies.size(), 1u);
+    EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
+}
+
+TEST_F(NetModuleTest, GatewayAddress)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const struct {
+        const char* base;
+        const char* url;
+    } cases[] = {
+        {"http://127.0.0.1:1/game/1/", "http://127.0.0.1:1/game/1/gateway.php"},
+        {"http://127.0.0.1:1/game/1", "http://127.0.0.1:1/game/1/gateway.php"},
+        {"", "gateway.php"},
+    };
+    for (const auto& c : cases) {
+        data->_currentServer["game_base_url"] = c.base;
+        EXPECT_EQ(NetModule::getGatewayUrl(), c.url) << c.base;
+    }
+    data->_currentServer = JsonValue();
+    EXPECT_EQ(NetModule::getGatewayUrl(), "gateway.php");
+
+    // A base without the slash reaches the same gateway.
+    logIn();
+    std::string base = data->_currentServer["game_base_url"].stringOrEmpty();
+    base.pop_back();
+    data->_currentServer["game_base_url"] = base;
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    ASSERT_EQ(recorder->replies.size(), 1u);
+    EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
+}
+
+TEST(NetModuleTexts, UrlEncode)
+{
+    EXPECT_EQ(NetModule::urlEncode("a b/c"), "a%20b%2Fc");
+    EXPECT_EQ(NetModule::urlEncode("AZaz09"), "AZaz09");
+    EXPECT_EQ(NetModule::urlEncode("-_.~@+"), "%2D%5F%2E%7E%40%2B");
+    EXPECT_EQ(NetModule::urlEncode(std::string("\0\xff\xe6\xad\xa6", 5)), "%00%FF%E6%AD%A6");
+    EXPECT_EQ(NetModule::urlEncode(""), "");
+}
+
+TEST(NetModuleTexts, ErrorTexts)
+{
+    fixtures::TempDir dir;
+    engine::CCFileUtilsDesktop::setResourceRoot(dir.path());
+    ASSERT_TRUE(fixtures::writeJson(dir.file("json/stringlist.json"),
+        fixtures::dataTable("StringList", "String",
+            {fixtures::Json::object({{"ID", "item_hint_061"}, {"string_sc", "network failure"}}),
+                fixtures::Json::object({{"ID", "sys_error7"}, {"string_sc", "no coins"}})})));
+    DatModule::sharedDatModule()->loadStringTable();
+
+    const struct {
+        const char* response;
+        const char* defaultText;
+        const char* text;
+    } cases[] = {
+        {R"({"err":-1})", "default", "network failure"},
+        {R"({"result":0,"data":7})", "default", "no coins"},
+        {R"({"result":0,"data":12})", "default", "Unknown Error Code 12!"},
+        {R"({"result":0,"data":12})", "", "Unknown Error Code 12!"},
+        {R"({"result":0})", "default", "default"},
+        {R"({"result":0})", "", ""},
+        {R"({"data":"7","err":7})", "default", "no coins"},  // "data" no integer: "err" counts
+        {R"({"data":-5})", "default", "default"},
+        {R"({"data":-5})", "", "Unknown Error Code -5!"},
+        {"null", "default", "default"},
+    };
+    for (const auto& c : cases) {
+        JsonValue response = JsonValue::parseString(c.response);
+        EXPECT_EQ(NetModule::getErrorText(response, c.defaultText), c.text) << c.response;
+        EXPECT_TRUE(response.hasMember("data")) << c.response;  // read through member access
+    }
+    DatModule::purgeSharedDatModule();
+    engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    engine::CCFileUtils::purgeSharedFileUtils();
+    engine::CCFileUtilsDesktop::setResourceRoot("");
+}
+
+}  // namespace
