@@ -9,8 +9,11 @@ export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}"
 # second clone of the same sources would compile everything again.
 export CCACHE_NOHASHDIR=1
 scripts/install-deps.sh
-# The module graph and the style hold before anything is built.
+# The module graph, the handlers for the requests the game sends and the
+# style hold before anything is built.
 scripts/check-layering.py
+scripts/check-request-names.py
+scripts/test_check_request_names.py -q
 scripts/check-format.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
@@ -22,7 +25,7 @@ ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 cmake --preset release -B build/plain -DVM_TESTS=ON -DVM_BENCH=OFF >/dev/null
 json_tests=(game_foundation_json_test_json game_foundation_json_test_json_object
   game_foundation_json_test_json_block_pool game_foundation_json_test_json_strings
-  game_foundation_test_dat_module)
+  game_foundation_data_test_dat_module)
 cmake --build build/plain --target "${json_tests[@]}"
 for test in "${json_tests[@]}"; do
   build/plain/tests/"$test" --gtest_brief=1

@@ -3,7 +3,9 @@
 
 The graph is read from the vm_module() calls of CMakeLists.txt: a module may
 include its own headers and those of the modules it DEPENDS on, directly or
-through them; nothing else. Prints file:line and the offending include for
+through them; nothing else. vm_topics() lines cut one module into topic
+folders, lowest first: a file there may include its own topic, the topics
+before it and what the module depends on. Prints file:line and the offending include for
 each breach and exits 1 when there is one.
 """
 import os

@@ -21,11 +21,12 @@ struct GatewayContext {
 // A handler returns the value the client receives as the request's "data".
 using GatewayHandler = std::function<JsonBox::JsonValue(GatewayContext&)>;
 
-// Request name -> handler. Later features add their own entries.
+// Request name -> handler.
 class GatewayHandlerTable {
 public:
-    GatewayHandlerTable();  // holds the built-in handlers
+    GatewayHandlerTable();  // holds every feature's handlers (registerAllHandlers)
 
+    // Adds the handler, or replaces the one the name had.
     void add(const std::string& name, GatewayHandler handler) { handlers_[name] = std::move(handler); }
     const GatewayHandler* find(const std::string& name) const;
 
@@ -37,9 +38,13 @@ private:
 constexpr int kErrorUnknownRequest = 1001;
 constexpr int kErrorBadRequest = 1002;
 
-// The current reward window for the world's "notification_window" settings:
-// windows of "length" seconds separated by "gap" seconds, aligned to the
-// epoch. Once a window has ended the next one is given.
-JsonBox::JsonValue currentNotification(const JsonBox::JsonValue& world, long long now);
+// Each game feature's handlers live in handlers/<feature>.cpp, which defines
+// register<Feature>Handlers; handlers/features.def lists the features.
+#define DEVSERVER_FEATURE(Feature) void register##Feature##Handlers(GatewayHandlerTable& table);
+#include "tools/devserver/handlers/features.def"
+#undef DEVSERVER_FEATURE
+
+// Every feature's handlers, in the order of handlers/features.def.
+void registerAllHandlers(GatewayHandlerTable& table);
 
 }  // namespace devserver

@@ -1,8 +1,8 @@
 #include "tools/devserver/DevServer.h"
 
-#include "game/foundation/GatewaySecrets.h"
-#include "game/foundation/MD5.h"
-#include "game/foundation/RequestCodec.h"
+#include "game/foundation/crypto/GatewaySecrets.h"
+#include "game/foundation/crypto/MD5.h"
+#include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/http_client.h"
 
@@ -419,6 +419,42 @@ TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode)
         post(gameBase + "gateway.php", gatewayBody(sid, one, GatewaySecrets::kSignatureSalt)).body));
     EXPECT_EQ(reply["result"][0]["data"]["echo"].intOrZero(), 42);
     EXPECT_EQ(reply["result"][0]["data"]["coin"].intOrZero(), 5200);
+}
+
+TEST_F(DevServerTest, FeatureHandlersShareThePlayersRecordAndTestsCanReplaceOne)
+{
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    auto batch = [&](std::initializer_list<const char*> names) {
+        JsonArray requests;
+        for (const char* name : names)
+            requests.push_back(request(name));
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return JsonValue::parseString(RequestCodec::decode(r.body))["result"];
+    };
+
+    // The window handed out by the notification feature stays in the record
+    // that the player feature answers with, within the batch and after it.
+    JsonValue results = batch({"player.getinfo", "notification.get_current_notification", "player.getinfo"});
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0]["data"]["notification"]["end_time"].intOrZero(), 0);
+    const JsonValue window = results[1]["data"]["base_data"]["notification"];
+    EXPECT_GT(window["end_time"].intOrZero(), 0);
+    EXPECT_TRUE(results[2]["data"]["notification"] == window);
+    EXPECT_TRUE(batch({"player.init"})[0]["data"]["notification"] == window);
+
+    // A test's handler takes the place of a feature's under the same name;
+    // the feature's other handlers stay.
+    server_->handlers().add("player.getinfo", [](devserver::GatewayContext&) {
+        JsonValue data;
+        data["replaced"] = 1;
+        return data;
+    });
+    results = batch({"player.getinfo", "player.init"});
+    EXPECT_EQ(results[0]["data"]["replaced"].intOrZero(), 1);
+    EXPECT_FALSE(results[0]["data"]["user"].holdsObject());
+    EXPECT_EQ(results[1]["data"]["user"]["uid"].stringOrEmpty(), "10001");
 }
 
 TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)

@@ -1,0 +1,320 @@
+// The configuration address, the account server and the game-server login.
+#include "tools/devserver/core/ServerCommon.h"
+
+namespace devserver {
+
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+// ---------------------------------------------------------------- configuration
+
+void DevServer::handleConfig(const httplib::Request& req, httplib::Response& res)
+{
+    Fault fault = takeFault("config");
+    if (applyTransportFault(fault, res))
+        return;
+    std::map<std::string, std::string> form;
+    std::string why;
+    if (!parseForm(req.body, form, why) || !requireFields(form, {"ver"}, why))
+        return badRequest(res, why);
+    t_note += "ver " + form["ver"];
+    JsonValue reply;
+    reply["result"] = 1;
+    reply["data"]["url"] = baseUrl() + "/account";
+    replyJson(res, reply, fault);
+}
+
+// ---------------------------------------------------------------- accounts
+
+DevServer::Account* DevServer::findAccountByEmail(const std::string& email)
+{
+    for (Account& a : accounts_)
+        if (!a.visitor && a.email == email)
+            return &a;
+    return nullptr;
+}
+
+DevServer::Account* DevServer::findVisitor(const std::string& mac)
+{
+    for (Account& a : accounts_)
+        if (a.visitor && a.mac == mac)
+            return &a;
+    return nullptr;
+}
+
+DevServer::Account* DevServer::findAccountByUid(const std::string& uid)
+{
+    for (Account& a : accounts_)
+        if (a.uid == uid)
+            return &a;
+    return nullptr;
+}
+
+const JsonValue* DevServer::findServer(int serverId) const
+{
+    for (const JsonValue& server : world_["servers"].arrayOrEmpty())
+        if (server["server_id"].intOrZero() == serverId)
+            return &server;
+    return nullptr;
+}
+
+JsonValue& DevServer::playerRecord(const std::string& uid)
+{
+    auto it = players_.find(uid);
+    if (it != players_.end())
+        return it->second;
+    JsonValue& record = players_[uid];
+    record = playerTemplate_;
+    record["user"]["uid"] = uid;
+    return record;
+}
+
+JsonValue DevServer::loginReply(const Account& account)
+{
+    JsonValue reply;
+    reply["result"] = 1;
+    JsonValue& data = reply["data"];
+    JsonArray servers;
+    for (const JsonValue& server : world_["servers"].arrayOrEmpty()) {
+        JsonValue entry = server;
+        const std::string token = randomHex(12);
+        selectTokens_[token] = account.uid;
+        entry["select_token"] = token;
+        entry["game_base_url"] = baseUrl() + "/game/" + std::to_string(server["server_id"].intOrZero()) + "/";
+        servers.push_back(entry);
+    }
+    data["game_server"] = JsonValue(std::move(servers));
+    data["sns_url"] = baseUrl() + "/sns/";
+    data["client_upgrade"] = world_["client_upgrade"];
+    JsonValue& player = data["player_data"];
+    player["uid"] = account.uid;
+    player["email"] = account.email;
+    player["is_visitor"] = account.visitor ? 1 : 0;
+    return reply;
+}
+
+namespace {
+
+// Reply codes of the account endpoints, as the client reads them from "data"
+// (or "err_id" for the e-mail verification) when "result" is 0.
+enum LoginCode { kLoginWrongCredentials = 1 };
+enum VisitorCode { kVisitorNone = 0, kVisitorKnown = 1, kVisitorRefused = 2 };
+enum RegisterCode {
+    kRegisterEmptyField = 0,
+    kRegisterEmailTaken = 1,
+    kRegisterBadEmail = 2,
+    kRegisterShortPassword = 3,
+    kRegisterNoVisitorToBind = 4,
+};
+enum ForgotCode { kForgotEmptyEmail = 10000, kForgotUnknownEmail = 10001, kForgotMailSent = 10004 };
+enum VerifyCode {
+    kVerifyMissingField = 1,
+    kVerifyAlreadyVerified = 2,
+    kVerifyNoAccount = 3,
+    kVerifyEmailTaken = 4,
+    kVerifyAlreadyWaiting = 5,
+};
+
+const size_t kMinimumPasswordLength = 6;
+
+JsonValue failure(const char* field, int code)
+{
+    JsonValue reply;
+    reply["result"] = 0;
+    reply[field] = code;
+    return reply;
+}
+
+}  // namespace
+
+void DevServer::handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res)
+{
+    using Form = std::map<std::string, std::string>;
+    // An endpoint: its name, the form fields it needs and what it answers.
+    // Handlers run under the server's lock; a handler that refuses the
+    // request as malformed sets `why` and returns null.
+    struct Endpoint {
+        const char* name;
+        std::vector<const char*> fields;
+        JsonValue (*answer)(DevServer& server, Form& form, std::string& why);
+    };
+    static const Endpoint endpoints[] = {
+        {"count_install", {"mac"},
+            [](DevServer&, Form&, std::string&) {
+                JsonValue reply;
+                reply["result"] = 1;
+                return reply;
+            }},
+        {"can_visitor", {"mac"},
+            [](DevServer& server, Form& form, std::string&) {
+                JsonValue reply;
+                reply["result"] = 1;
+                const JsonValue& allowed = server.world_["visitor_allowed"];
+                if (allowed.holdsBool() && !allowed.boolOrFalse())
+                    reply["data"] = kVisitorRefused;
+                else
+                    reply["data"] = server.findVisitor(form["mac"]) ? kVisitorKnown : kVisitorNone;
+                return reply;
+            }},
+        {"login", {"email", "password", "mac"},
+            [](DevServer& server, Form& form, std::string&) {
+                Account* account = server.findAccountByEmail(form["email"]);
+                if (!account || account->password != form["password"]) {
+                    t_note += "wrong e-mail or password";
+                    return failure("data", kLoginWrongCredentials);
+                }
+                t_note += "uid " + account->uid;
+                return server.loginReply(*account);
+            }},
+        {"visitor_login", {"mac"},
+            [](DevServer& server, Form& form, std::string& why) {
+                if (form["mac"].empty()) {
+                    why = "empty device id";
+                    return JsonValue();
+                }
+                Account* account = server.findVisitor(form["mac"]);
+                if (!account) {
+                    Account fresh;
+                    fresh.uid = std::to_string(server.nextUid_++);
+                    fresh.mac = form["mac"];
+                    fresh.visitor = true;
+                    server.accounts_.push_back(fresh);
+                    account = &server.accounts_.back();
+                }
+                t_note += "uid " + account->uid;
+                return server.loginReply(*account);
+            }},
+        {"register", {"email", "password", "mac"},
+            [](DevServer& server, Form& form, std::string&) {
+                const std::string& email = form["email"];
+                const std::string& password = form["password"];
+                const bool bindVisitor = form.count("bind") && form["bind"] == "1";
+                if (email.empty() || password.empty())
+                    return failure("data", kRegisterEmptyField);
+                if (server.findAccountByEmail(email))
+                    return failure("data", kRegisterEmailTaken);
+                if (email.find('@') == std::string::npos)
+                    return failure("data", kRegisterBadEmail);
+                if (password.size() < kMinimumPasswordLength)
+                    return failure("data", kRegisterShortPassword);
+                Account* account = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
+                if (bindVisitor && !account)
+                    return failure("data", kRegisterNoVisitorToBind);
+                if (!account) {
+                    Account fresh;
+                    fresh.uid = std::to_string(server.nextUid_++);
+                    server.accounts_.push_back(fresh);
+                    account = &server.accounts_.back();
+                }
+                account->email = email;
+                account->password = password;
+                account->visitor = false;
+                account->mac = form["mac"];
+                JsonValue reply;
+                reply["result"] = 1;
+                reply["data"]["uid"] = account->uid;
+                t_note += "uid " + account->uid + (bindVisitor ? " (bound)" : "");
+                return reply;
+            }},
+        {"forgot_password", {"email"},
+            [](DevServer& server, Form& form, std::string&) {
+                const std::string& email = form["email"];
+                if (email.empty())
+                    return failure("data", kForgotEmptyEmail);
+                if (!server.findAccountByEmail(email))
+                    return failure("data", kForgotUnknownEmail);
+                JsonValue reply;
+                reply["result"] = 1;
+                reply["data"] = kForgotMailSent;
+                return reply;
+            }},
+        {"verify_email", {"uid", "server_id", "email"},
+            [](DevServer& server, Form& form, std::string&) {
+                Account* account = server.findAccountByUid(form["uid"]);
+                Account* other = server.findAccountByEmail(form["email"]);
+                if (form["uid"].empty() || form["email"].empty())
+                    return failure("err_id", kVerifyMissingField);
+                if (!account)
+                    return failure("err_id", kVerifyNoAccount);
+                if (account->verified)
+                    return failure("err_id", kVerifyAlreadyVerified);
+                if (other && other != account)
+                    return failure("err_id", kVerifyEmailTaken);
+                if (account->email == form["email"] && !account->visitor)
+                    return failure("err_id", kVerifyAlreadyWaiting);
+                account->email = form["email"];
+                JsonValue reply;
+                reply["result"] = 1;
+                return reply;
+            }},
+    };
+
+    const Endpoint* endpoint = nullptr;
+    for (const Endpoint& candidate : endpoints) {
+        if (name == candidate.name)
+            endpoint = &candidate;
+    }
+    if (!endpoint) {
+        res.status = 404;
+        t_note += "no account endpoint " + name;
+        return;
+    }
+    Fault fault = takeFault(name);
+    if (applyTransportFault(fault, res))
+        return;
+
+    Form form;
+    std::string why;
+    if (!parseForm(req.body, form, why) || !requireFields(form, endpoint->fields, why))
+        return badRequest(res, why);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    JsonValue reply = endpoint->answer(*this, form, why);
+    if (!why.empty())
+        return badRequest(res, why);
+    replyJson(res, reply, fault);
+}
+
+// ---------------------------------------------------------------- game-server login
+
+void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res)
+{
+    Fault fault = takeFault("game_login");
+    if (applyTransportFault(fault, res))
+        return;
+    std::map<std::string, std::string> form;
+    std::string why;
+    if (!parseForm(req.body, form, why) ||
+        !requireFields(form, {"select_token", "sns_url", "player_data"}, why))
+        return badRequest(res, why);
+    if (!JsonValue::parseString(form["player_data"]).holdsObject())
+        return badRequest(res, "player_data is not a JSON object");
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    const JsonValue* server = findServer(serverId);
+    if (!server) {
+        res.status = 404;
+        t_note += "no game server " + std::to_string(serverId);
+        return;
+    }
+    JsonValue reply;
+    auto token = selectTokens_.find(form["select_token"]);
+    if (token == selectTokens_.end() || (*server)["maintenance"].intOrZero() == 1) {
+        reply["result"] = 0;
+        reply["data"] = 15001;
+        t_note += token == selectTokens_.end() ? "unknown select_token" : "server under maintenance";
+        return replyJson(res, reply, fault);
+    }
+    const std::string sid = randomHex(16);
+    sessions_[sid] = Session {token->second, serverId};
+    playerRecord(token->second);
+    reply["result"] = 1;
+    reply["data"]["sid"] = sid;
+    reply["data"]["gmt"] = nowSeconds();
+    reply["data"]["resouces"]["file"] = baseUrl() + "/hot/hot_update_file.json";
+    reply["data"]["resouces"]["url"] = baseUrl() + "/hot/files/";
+    t_note += "uid " + token->second + " server " + std::to_string(serverId);
+    replyJson(res, reply, fault);
+}
+
+}  // namespace devserver

@@ -1,0 +1,218 @@
+// What a test steers: injected faults, the reply mode, and the control
+// endpoints that set them.
+#include "tools/devserver/core/ServerCommon.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace devserver {
+
+namespace {
+
+struct NamedFault {
+    const char* name;
+    Fault fault;
+};
+const NamedFault kFaults[] = {
+    {"none", Fault::None},
+    {"http500", Fault::Http500},
+    {"stall", Fault::Stall},
+    {"garbage", Fault::Garbage},
+    {"no_result", Fault::NoResult},
+    {"short_result", Fault::ShortResult},
+    {"long_result", Fault::LongResult},
+    {"err_id", Fault::ErrId},
+    {"bad_crc", Fault::BadCrc},
+    {"bad_md5", Fault::BadMd5},
+    {"cut_short", Fault::CutShort},
+    {"result_not_array", Fault::ResultNotArray},
+};
+
+const char* const kEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
+    "register", "forgot_password", "verify_email", "game_login", "hot_list", "hot_file", "gateway"};
+
+const char kGarbage[] = "\x89\x50garbage\xff\xfe<html>not a reply</html>\x01\x02";
+
+}  // namespace
+
+bool parseFault(const std::string& name, Fault& fault)
+{
+    for (const NamedFault& f : kFaults) {
+        if (name == f.name) {
+            fault = f.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* faultName(Fault fault)
+{
+    for (const NamedFault& f : kFaults)
+        if (f.fault == fault)
+            return f.name;
+    return "none";
+}
+
+bool faultApplies(const std::string& endpoint, Fault fault)
+{
+    if (!isEndpointName(endpoint))
+        return false;
+    switch (fault) {
+    case Fault::None:
+    case Fault::Http500:
+    case Fault::Stall:
+    case Fault::Garbage:
+    case Fault::CutShort:
+        return true;
+    case Fault::NoResult:
+        // The hot-update list and files carry no "result".
+        return endpoint != "hot_list" && endpoint != "hot_file";
+    case Fault::ShortResult:
+    case Fault::LongResult:
+    case Fault::ErrId:
+    case Fault::BadCrc:
+    case Fault::ResultNotArray:
+        return endpoint == "gateway";
+    case Fault::BadMd5:
+        return endpoint == "hot_file";
+    }
+    return false;
+}
+
+bool parseReplyMode(const std::string& name, ReplyMode& mode)
+{
+    if (name == "plain")
+        mode = ReplyMode::Plain;
+    else if (name == "encrypted")
+        mode = ReplyMode::Encrypted;
+    else if (name == "gzip")
+        mode = ReplyMode::Gzip;
+    else
+        return false;
+    return true;
+}
+
+bool isEndpointName(const std::string& name)
+{
+    for (const char* e : kEndpoints)
+        if (name == e)
+            return true;
+    return false;
+}
+
+bool DevServer::setFault(const std::string& endpoint, Fault fault, int times)
+{
+    if (!faultApplies(endpoint, fault))
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_[endpoint] = FaultSetting {fault, times};
+    return true;
+}
+
+void DevServer::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.clear();
+}
+
+void DevServer::setReplyMode(ReplyMode mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    replyMode_ = mode;
+}
+
+Fault DevServer::takeFault(const std::string& endpoint)
+{
+    Fault fault = Fault::None;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = faults_.find(endpoint);
+        if (it == faults_.end() || it->second.fault == Fault::None)
+            return Fault::None;
+        fault = it->second.fault;
+        if (it->second.times > 0 && --it->second.times == 0)
+            faults_.erase(it);
+    }
+    // Logged at once: a stalled or cut reply is logged only when it ends.
+    log(std::string("fault ") + faultName(fault) + " on " + endpoint);
+    return fault;
+}
+
+void DevServer::stall()
+{
+    std::unique_lock<std::mutex> lock(stallMutex_);
+    stallCv_.wait_for(
+        lock, std::chrono::milliseconds(options_.stallMilliseconds), [this] { return stopping_.load(); });
+}
+
+bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
+{
+    switch (fault) {
+    case Fault::Http500:
+        // No body at all: a client must judge the reply by its status.
+        res.status = 500;
+        t_emptyBody = true;
+        return true;
+    case Fault::Garbage:
+        res.status = 200;
+        res.set_content(std::string(kGarbage, sizeof kGarbage - 1), "application/octet-stream");
+        return true;
+    case Fault::Stall:
+        stall();
+        return false;  // then answer normally, too late for the client
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- control
+
+void DevServer::handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res)
+{
+    std::map<std::string, std::string> form;
+    std::string why;
+    if (!parseForm(req.body, form, why))
+        return badRequest(res, why);
+    if (what == "fault") {
+        Fault fault;
+        if (!requireFields(form, {"endpoint", "kind"}, why))
+            return badRequest(res, why);
+        if (!parseFault(form["kind"], fault))
+            return badRequest(res, "unknown fault " + form["kind"]);
+        int times = -1;
+        if (form.count("times")) {
+            char* end = nullptr;
+            long n = std::strtol(form["times"].c_str(), &end, 10);
+            if (!end || *end || n <= 0 || n > 1000000)
+                return badRequest(res, "bad times " + form["times"]);
+            times = int(n);
+        }
+        if (!isEndpointName(form["endpoint"]))
+            return badRequest(res, "unknown endpoint " + form["endpoint"]);
+        if (!setFault(form["endpoint"], fault, times))
+            return badRequest(res, "fault " + form["kind"] + " does not apply to " + form["endpoint"]);
+        t_note += form["endpoint"] + " -> " + form["kind"];
+    } else if (what == "reply") {
+        ReplyMode mode;
+        if (!requireFields(form, {"mode"}, why) || !parseReplyMode(form["mode"], mode))
+            return badRequest(res, "mode must be plain, encrypted or gzip");
+        setReplyMode(mode);
+        t_note += "reply mode " + form["mode"];
+    } else if (what == "reset") {
+        clearFaults();
+        if (!reloadContent()) {
+            res.status = 500;
+            t_note += "content reload failed";
+            return;
+        }
+    } else {
+        res.status = 404;
+        t_note += "no control " + what;
+        return;
+    }
+    res.status = 200;
+    res.set_content("{\"result\":1}", "application/json");
+}
+
+}  // namespace devserver

@@ -1,0 +1,199 @@
+// The server's life cycle, its log and its content.
+#include "tools/devserver/core/ServerCommon.h"
+
+#include "game/foundation/crypto/MD5.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace devserver {
+
+using JsonBox::JsonValue;
+namespace fs = std::filesystem;
+
+DevServer::DevServer(DevServerOptions options)
+    : options_(std::move(options)),
+      server_(makeGuardedServer(*this, options_)),
+      replyMode_(options_.replyMode)
+{
+    for (const auto& f : options_.faults)
+        faults_[f.first] = FaultSetting {f.second, -1};
+}
+
+DevServer::~DevServer()
+{
+    stop();
+}
+
+std::string DevServer::baseUrl() const
+{
+    return "http://" + options_.host + ":" + std::to_string(port_);
+}
+
+void DevServer::log(const std::string& text)
+{
+    // One request never makes more than one line, nor a line of any length.
+    std::string line = printable(text, kLogLineLength);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logLines_.push_back(line);
+        while (logLines_.size() > options_.logLinesKept)
+            logLines_.pop_front();
+    }
+    if (options_.logSink)
+        options_.logSink(line);
+    else
+        std::fprintf(stderr, "[devserver] %s\n", line.c_str());
+}
+
+std::vector<std::string> DevServer::logLines() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::vector<std::string>(logLines_.begin(), logLines_.end());
+}
+
+void DevServer::logRequest(const std::string& method, const std::string& path, const std::string& rest)
+{
+    log(printable(method, kLoggedMethodLength) + " " + printable(path, kLoggedPathLength) + " " + rest);
+}
+
+std::vector<std::string> DevServer::gatewayBodies() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gatewayBodies_;
+}
+
+bool DevServer::reloadContent()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadContentLocked();
+}
+
+bool DevServer::loadContentLocked()
+{
+    const fs::path root(options_.contentDir);
+    JsonValue world = JsonValue::parseFile((root / "world.json").string());
+    JsonValue accounts = JsonValue::parseFile((root / "accounts.json").string());
+    JsonValue tmpl = JsonValue::parseFile((root / "players" / "default.json").string());
+    if (!world.holdsObject() || !tmpl.holdsObject()) {
+        log("content folder " + options_.contentDir + " lacks world.json or players/default.json");
+        return false;
+    }
+    world_ = world;
+    playerTemplate_ = tmpl;
+    players_.clear();
+    accounts_.clear();
+    selectTokens_.clear();
+    sessions_.clear();
+    hotFiles_.clear();
+    hotOrder_.clear();
+
+    for (const JsonValue& a : accounts.arrayOrEmpty()) {
+        Account account;
+        account.email = a["email"].stringOrEmpty();
+        account.password = a["password"].stringOrEmpty();
+        account.uid = a["uid"].stringOrEmpty();
+        account.mac = a["mac"].stringOrEmpty();
+        account.visitor = a["visitor"].boolOrFalse();
+        account.verified = a["verified"].boolOrFalse();
+        if (!account.uid.empty())
+            accounts_.push_back(account);
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(root / "players", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".json" || it->path().stem() == "default")
+            continue;
+        JsonValue record = JsonValue::parseFile(it->path().string());
+        if (record.holdsObject())
+            players_[it->path().stem().string()] = record;
+    }
+    const fs::path hot = root / "hotupdate";
+    for (fs::recursive_directory_iterator it(hot, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        HotFile file;
+        if (!readFile(it->path(), file.bytes))
+            continue;
+        file.md5 = md5Hex(file.bytes);
+        const std::string path = it->path().lexically_relative(hot).generic_string();
+        hotFiles_[path] = file;
+        hotOrder_.push_back(path);
+    }
+    std::sort(hotOrder_.begin(), hotOrder_.end());
+    return true;
+}
+
+bool DevServer::bind()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!loadContentLocked())
+            return false;
+    }
+    setupRoutes();
+    if (options_.port == 0) {
+        port_ = server_->bind_to_any_port(options_.host);
+        if (port_ <= 0) {
+            log("cannot bind " + options_.host);
+            return false;
+        }
+    } else {
+        if (!server_->bind_to_port(options_.host, options_.port)) {
+            log("cannot bind " + options_.host + ":" + std::to_string(options_.port));
+            return false;
+        }
+        port_ = options_.port;
+    }
+    return true;
+}
+
+bool DevServer::start()
+{
+    if (!bind())
+        return false;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        server_->listen_after_bind();
+        *ended = true;
+    });
+    // Requests can be made as soon as the socket is bound; wait until the
+    // accept loop runs so that stop() right after start() is never lost. An
+    // accept loop that ends at once would leave nothing to wait for.
+    while (!server_->is_running()) {
+        if (*ended) {
+            thread_.join();
+            log("cannot serve on " + baseUrl());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    log("listening on " + baseUrl() + " with content " + options_.contentDir);
+    return true;
+}
+
+bool DevServer::run()
+{
+    if (!bind())
+        return false;
+    log("listening on " + baseUrl() + " with content " + options_.contentDir);
+    return server_->listen_after_bind();
+}
+
+void DevServer::stop()
+{
+    {
+        // Set under the stall lock so a stall between its check and its wait
+        // still sees the wake-up.
+        std::lock_guard<std::mutex> lock(stallMutex_);
+        stopping_ = true;
+    }
+    stallCv_.notify_all();
+    if (server_)
+        server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+}  // namespace devserver

@@ -1,0 +1,172 @@
+// The gateway: the envelope checked and opened, each request answered by
+// its handler, the reply sealed in the current mode (or as a fault makes it).
+#include "tools/devserver/core/ServerCommon.h"
+
+#include "game/foundation/crypto/GatewaySecrets.h"
+#include "game/foundation/crypto/MD5.h"
+#include "game/foundation/crypto/RequestCodec.h"
+
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+
+namespace devserver {
+
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+namespace {
+
+std::string gzipText(const std::string& text)
+{
+    z_stream s;
+    std::memset(&s, 0, sizeof s);
+    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&s, uLong(text.size())) + 32, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    s.avail_in = uInt(text.size());
+    s.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    s.avail_out = uInt(out.size());
+    int rc = deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
+void freshIv(unsigned char iv[16])
+{
+    if (RAND_bytes(iv, 16) != 1) {
+        std::random_device device;
+        for (int i = 0; i < 16; ++i)
+            iv[i] = static_cast<unsigned char>(device());
+    }
+}
+
+}  // namespace
+
+void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gatewayBodies_.push_back(req.body);
+    }
+    Fault fault = takeFault("gateway");
+    if (applyTransportFault(fault, res))
+        return;
+
+    RequestCodec::Frame frame;
+    if (!RequestCodec::openFrame(req.body, frame))
+        return badRequest(res, "body is not an encoded envelope");
+    if (frame.flag != 0)
+        return badRequest(res, "compressed request");
+    if (frame.length < 0 || frame.length > (long long)frame.body.size())
+        return badRequest(res, "header length beyond the message");
+    // Cipher padding after the announced length is not part of the envelope.
+    const std::string payload = frame.body.substr(0, size_t(frame.length));
+    if (RequestCodec::crc32Of(payload.data(), payload.size()) != frame.crc)
+        return badRequest(res, "CRC mismatch");
+
+    JsonValue envelope = JsonValue::parseString(payload);
+    if (!envelope.holdsObject())
+        return badRequest(res, "envelope is not a JSON object");
+    const JsonValue& data = envelope["data"];
+    const JsonValue& sig = envelope["sig"];
+    if (!data.holdsString() || !sig.holdsString())
+        return badRequest(res, "envelope lacks data or sig");
+    const std::string salted = std::string(GatewaySecrets::kSignatureSalt) + data.stringOrEmpty();
+    if (md5Hex(salted) != sig.stringOrEmpty())
+        return badRequest(res, "bad signature");
+    JsonValue batch = JsonValue::parseString(data.stringOrEmpty());
+    if (!batch.holdsArray() || batch.size() != 2 || !batch[0].holdsArray() || !batch[1].holdsArray())
+        return badRequest(res, "data is not [head, requests]");
+
+    JsonValue reply;
+    ReplyMode mode;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        mode = replyMode_;
+        if (!findServer(serverId)) {
+            res.status = 404;
+            t_note += "no game server " + std::to_string(serverId);
+            return;
+        }
+        auto session = sessions_.find(envelope["sid"].stringOrEmpty());
+        if (session == sessions_.end() || session->second.serverId != serverId) {
+            reply["err_id"] = 2;  // unknown session: the client starts over
+            t_note += "unknown sid";
+        } else {
+            JsonValue& player = playerRecord(session->second.uid);
+            const long long now = nowSeconds();
+            JsonArray results;
+            std::string names;
+            for (const JsonValue& request : batch[1].arrayOrEmpty()) {
+                JsonValue result;
+                const std::string name = request[0].stringOrEmpty();
+                names += (names.empty() ? "" : ",") + name;
+                const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
+                if (handler) {
+                    GatewayContext context {player, world_, request, now};
+                    result["data"] = (*handler)(context);
+                } else {
+                    result["data"]["result"] = 0;
+                    result["data"]["data"] = request.holdsArray() && request[0].holdsString()
+                        ? kErrorUnknownRequest
+                        : kErrorBadRequest;
+                }
+                results.push_back(result);
+            }
+            t_note += "uid " + session->second.uid + " [" + names + "]";
+            if (fault == Fault::ShortResult && !results.empty())
+                results.pop_back();
+            if (fault == Fault::LongResult) {
+                JsonValue extra;
+                extra["data"]["result"] = 1;
+                extra["data"]["unasked"] = 1;
+                results.push_back(extra);
+            }
+            if (fault == Fault::NoResult) {
+                reply["ok"] = 1;
+            } else if (fault == Fault::ResultNotArray) {
+                // The same results keyed by position: an object, not an array.
+                JsonValue keyed;
+                for (size_t i = 0; i < results.size(); ++i)
+                    keyed[std::to_string(i)] = results[i];
+                reply["result"] = keyed.holdsObject() ? keyed : JsonValue(JsonBox::JsonObject());
+            } else {
+                reply["result"] = JsonValue(std::move(results));
+            }
+            if (fault == Fault::ErrId)
+                reply["err_id"] = 1;
+        }
+    }
+
+    const std::string text = reply.toCompactString();
+    std::string body;
+    if (fault == Fault::BadCrc || mode == ReplyMode::Gzip) {
+        unsigned char iv[16];
+        freshIv(iv);
+        uint32_t crc = RequestCodec::crc32Of(text.data(), text.size());
+        if (fault == Fault::BadCrc)
+            crc ^= 0x1u;
+        body = RequestCodec::sealFrame(1, gzipText(text), crc, iv);
+    } else if (mode == ReplyMode::Encrypted) {
+        // Spaces fill the last cipher block: the decoded reply is JSON with
+        // trailing blanks, which any parser reads, where padding bytes would
+        // break a strict one.
+        std::string padded = text;
+        padded.append((16 - padded.size() % 16) % 16, ' ');
+        body = RequestCodec::encode(padded);
+    } else {
+        body = text;
+    }
+    res.status = 200;
+    if (fault == Fault::CutShort)
+        cutShort(res, body, "application/octet-stream");
+    else
+        res.set_content(body, "application/octet-stream");
+}
+
+}  // namespace devserver

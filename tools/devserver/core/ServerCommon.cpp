@@ -1,0 +1,148 @@
+#include "tools/devserver/core/ServerCommon.h"
+
+#include <openssl/rand.h>
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace devserver {
+
+namespace fs = std::filesystem;
+
+thread_local std::string t_note;
+thread_local bool t_emptyBody = false;
+
+long long nowSeconds()
+{
+    return (long long)std::time(nullptr);
+}
+
+std::string randomHex(size_t bytes)
+{
+    std::string raw(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&raw[0]), int(bytes)) != 1) {
+        std::random_device device;
+        for (char& c : raw)
+            c = char(device());
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : raw) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool parseForm(const std::string& body, std::map<std::string, std::string>& form, std::string& why)
+{
+    size_t at = 0;
+    while (at <= body.size()) {
+        size_t amp = body.find('&', at);
+        if (amp == std::string::npos)
+            amp = body.size();
+        const std::string piece = body.substr(at, amp - at);
+        at = amp + 1;
+        if (piece.empty())
+            continue;
+        size_t eq = piece.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            why = "form field without a name or '='";
+            return false;
+        }
+        std::string value;
+        for (size_t i = eq + 1; i < piece.size(); ++i) {
+            if (piece[i] != '%') {
+                value.push_back(piece[i]);
+                continue;
+            }
+            int hi = i + 1 < piece.size() ? hexValue(piece[i + 1]) : -1;
+            int lo = i + 2 < piece.size() ? hexValue(piece[i + 2]) : -1;
+            if (hi < 0 || lo < 0) {
+                why = "broken %-escape in form field " + piece.substr(0, eq);
+                return false;
+            }
+            value.push_back(char(hi * 16 + lo));
+            i += 2;
+        }
+        form.emplace(piece.substr(0, eq), value);
+    }
+    return true;
+}
+
+bool requireFields(
+    const std::map<std::string, std::string>& form, const std::vector<const char*>& names, std::string& why)
+{
+    for (const char* name : names) {
+        if (!form.count(name)) {
+            why = std::string("missing form field ") + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readFile(const fs::path& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+void cutShort(httplib::Response& res, const std::string& bytes, const char* contentType)
+{
+    auto shared = std::make_shared<std::string>(bytes);
+    res.set_content_provider(
+        shared->size(), contentType, [shared](size_t offset, size_t, httplib::DataSink& sink) {
+            const size_t half = shared->size() / 2;
+            if (offset < half)
+                sink.write(shared->data() + offset, half - offset);
+            return offset < half;  // false past the half: connection dropped
+        });
+}
+
+void dropRanges(const httplib::Request& req)
+{
+    const_cast<httplib::Request&>(req).ranges.clear();
+}
+
+std::string printable(const std::string& text, size_t limit)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        if (out.size() >= limit) {
+            out += "...";
+            break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
+
+}  // namespace devserver
