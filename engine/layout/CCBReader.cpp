@@ -1,5 +1,6 @@
 #include "engine/layout/CCBReader.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,8 @@ namespace {
 
 const uint32_t kMagic = 0x63636269;  // "ibcc" read little-endian
 const int kVersion = 3;
-// Deeper trees come only from broken files; counting across nested files
-// also stops a file that nests itself.
+// Deeper trees come only from broken files; the depth counts across nested
+// files.
 const int kMaxNodeDepth = 256;
 
 }  // namespace
@@ -66,6 +67,8 @@ CCBReader::CCBReader(CCBReader* parentReader)
 
 CCBReader::~CCBReader()
 {
+    for (CCNode* node : m_madeNodes)
+        node->release();
     for (CCString* text : m_stringCache)
         text->release();
     for (auto& entry : m_nestedFiles)
@@ -90,11 +93,14 @@ CCNode* CCBReader::loadCcbiFile(const char* fileName, CCObject* owner, const CCS
 {
     if (outAnimationManager)
         *outAnimationManager = nullptr;
-    const char* path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(fileName);
+    const std::string path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(fileName);
     unsigned long size = 0;
-    unsigned char* bytes = CCFileUtils::sharedFileUtils()->loadFileData(path, "rb", &size);
+    unsigned char* bytes = CCFileUtils::sharedFileUtils()->loadFileData(path.c_str(), "rb", &size);
     CCData* data = new CCData(bytes, size);
+    // A nested file naming this one again is a cycle.
+    m_filesBeingRead.assign(1, path);
     CCNode* root = loadFromData(data, owner, parentSize, outAnimationManager);
+    m_filesBeingRead.clear();
     data->release();
     return root;
 }
@@ -132,6 +138,10 @@ void CCBReader::bindData(CCData* data, CCObject* owner)
     m_nCurrentByte = 0;
     m_nCurrentBit = 0;
     m_bFailed = false;
+    // String indices count from this file's own table.
+    for (CCString* text : m_stringCache)
+        text->release();
+    m_stringCache.clear();
 
     if (owner)
         owner->retain();
@@ -144,14 +154,83 @@ void CCBReader::bindData(CCData* data, CCObject* owner)
 
 CCNode* CCBReader::loadDocument(bool clearUserObjects)
 {
-    if (!checkHeader() || !loadStringTable() || !loadSequences())
-        return nullptr;
-    CCNode* root = loadNodeTree(nullptr, m_nNestingDepth);
-    if (!root || m_bFailed)
-        return nullptr;
-    if (clearUserObjects)
+    const bool outermost = m_pRootReader == this;
+    if (outermost) {
+        m_nNestedLoads = 0;
+        m_nKeyframes = 0;
+        m_nTimelineEntries = 0;
+    }
+    CCNode* root = nullptr;
+    if (checkHeader() && loadStringTable() && loadSequences())
+        root = loadNodeTree(nullptr, m_nNestingDepth);
+    if (m_bFailed)
+        root = nullptr;
+    if (root && clearUserObjects)
         CCBReader::clearUserObjects(root);
+    if (outermost)
+        endLoad(root != nullptr);
     return root;
+}
+
+bool CCBReader::takeNode()
+{
+    if (m_bFailed)
+        return false;
+    if (m_pRootReader->m_madeNodes.size() >= kMaxNodesPerLoad) {
+        fail("CCBReader: more than %u nodes in one load", kMaxNodesPerLoad);
+        return false;
+    }
+    return true;
+}
+
+bool CCBReader::takeKeyframes(unsigned int count, CCString* propertyName)
+{
+    if (count > kMaxKeyframesPerProperty) {
+        fail("CCBReader: %u keyframes for %s, more than %u", count, propertyName->getCString(),
+            kMaxKeyframesPerProperty);
+        return false;
+    }
+    CCBReader* root = m_pRootReader;
+    if (root->m_nKeyframes + count > kMaxKeyframesPerLoad) {
+        fail("CCBReader: more than %u keyframes in one load", kMaxKeyframesPerLoad);
+        return false;
+    }
+    root->m_nKeyframes += count;
+    return true;
+}
+
+bool CCBReader::takeTimelineEntry()
+{
+    if (m_bFailed)
+        return false;
+    if (++m_pRootReader->m_nTimelineEntries > kMaxTimelineEntriesPerLoad) {
+        fail("CCBReader: more than %u timeline entries in one load", kMaxTimelineEntriesPerLoad);
+        return false;
+    }
+    return true;
+}
+
+void CCBReader::endLoad(bool succeeded)
+{
+    std::vector<CCNode*> made;
+    made.swap(m_madeNodes);
+    if (!succeeded) {
+        // A timeline a nested file started, or a timer a node set itself,
+        // would keep the node (and what it holds) for ever: nothing else
+        // will ever remove it.
+        for (CCNode* node : made) {
+            node->stopAllActions();
+            node->unscheduleAllTimers();
+            // What a node made for itself (a control's label, say) hangs below it.
+            if (!node->getParent())
+                node->cleanup();
+        }
+        // The timelines of the failed file hold the nodes they animate.
+        m_pAnimationManager->release();
+        m_pAnimationManager = new CCBAnimationManager();
+    }
+    for (CCNode* node : made)
+        node->release();
 }
 
 // --- primitives ---------------------------------------------------------------
@@ -167,6 +246,18 @@ void CCBReader::fail(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     CCConsoleLog("%s", text);
+}
+
+bool CCBReader::checkRange(const char* what, CCString* propertyName, float value, float low, float high)
+{
+    if (m_bFailed)
+        return false;
+    // Written so that a NaN fails too.
+    if (value >= low && value <= high)
+        return true;
+    fail("CCBReader: %s %g of %s is outside %g to %g", what, static_cast<double>(value),
+        propertyName ? propertyName->getCString() : "", static_cast<double>(low), static_cast<double>(high));
+    return false;
 }
 
 bool CCBReader::need(unsigned long bytes)
@@ -354,7 +445,7 @@ bool CCBReader::loadSequences()
 {
     CCArray* sequences = m_pAnimationManager->sequences();
     const unsigned int count = readPackedUInt();
-    for (unsigned int i = 0; i < count && !m_bFailed; ++i) {
+    for (unsigned int i = 0; i < count && takeTimelineEntry(); ++i) {
         const float duration = readPackedFloat();
         CCString* name = readStringRef();
         const int sequenceId = readPackedInt(false);
@@ -394,11 +485,15 @@ CCNode* CCBReader::loadNodeTree(CCNode* parent, int depth)
         fail("no corresponding node loader for %s", className->getCString());
         return nullptr;
     }
+    if (!takeNode())
+        return nullptr;
     CCNode* node = loader->loadNode(parent, this);
     if (!node) {
         fail("CCBReader: the loader of %s made no node", className->getCString());
         return nullptr;
     }
+    node->retain();
+    m_pRootReader->m_madeNodes.push_back(node);
     if (!m_pAnimationManager->rootNode())
         m_pAnimationManager->assignRootNode(node);
 
@@ -407,22 +502,22 @@ CCNode* CCBReader::loadNodeTree(CCNode* parent, int depth)
     // Most nodes have no timelines: no dictionary for them.
     CCDictionary* nodeSequences = nullptr;
     const unsigned int sequenceCount = readPackedUInt();
-    for (unsigned int i = 0; i < sequenceCount && !m_bFailed; ++i) {
+    for (unsigned int i = 0; i < sequenceCount && takeTimelineEntry(); ++i) {
         const int sequenceId = readPackedInt(false);
         const unsigned int propertyCount = readPackedUInt();
         CCDictionary* properties = CCDictionary::create();
-        for (unsigned int j = 0; j < propertyCount && !m_bFailed; ++j) {
+        for (unsigned int j = 0; j < propertyCount && takeTimelineEntry(); ++j) {
             CCString* name = readStringRef();
             const int type = readPackedInt(false);
             const unsigned int keyframeCount = readPackedUInt();
-            if (m_bFailed)
+            if (m_bFailed || !takeKeyframes(keyframeCount, name))
                 break;
             CCBSequenceProperty* property = CCBSequenceProperty::create();
             property->setName(name->getCString());
             property->setType(type);
             animatedProps.insert(name->getString());
             for (unsigned int k = 0; k < keyframeCount && !m_bFailed; ++k) {
-                CCBKeyframe* keyframe = loadKeyframe(type);
+                CCBKeyframe* keyframe = loadKeyframe(type, name);
                 if (keyframe)
                     property->keyframes()->addObject(keyframe);
             }
@@ -498,7 +593,7 @@ CCNode* CCBReader::loadNodeTree(CCNode* parent, int depth)
     return node;
 }
 
-CCBKeyframe* CCBReader::loadKeyframe(int propertyType)
+CCBKeyframe* CCBReader::loadKeyframe(int propertyType, CCString* propertyName)
 {
     const float time = readPackedFloat();
     const int easingType = readPackedInt(false);
@@ -510,6 +605,12 @@ CCBKeyframe* CCBReader::loadKeyframe(int propertyType)
     case kCCBPropTypeScaleLock: {
         const float x = readPackedFloat();
         const float y = readPackedFloat();
+        const bool isScale = propertyType == kCCBPropTypeScaleLock;
+        const float bound = isScale ? kCCBMaxScale : kCCBMaxLength;
+        const char* what = isScale ? "keyframe scale" : "keyframe position";
+        if (!checkRange(what, propertyName, x, -bound, bound) ||
+            !checkRange(what, propertyName, y, -bound, bound))
+            break;
         value = CCArray::createWithObjects(CCBValue::create(x), CCBValue::create(y), nullptr);
         break;
     }
@@ -617,13 +718,23 @@ CCNode* CCBReader::loadNestedFile(CCString* fileName, const CCSize& containerSiz
 {
     if (m_bFailed)
         return nullptr;
+    CCBReader* outermost = m_pRootReader;
+    if (++outermost->m_nNestedLoads > kMaxNestedLoadsPerLoad) {
+        fail("CCBReader: more than %u nested files in one load", kMaxNestedLoadsPerLoad);
+        return nullptr;
+    }
     CCString* path = joinStrings(stripExtension(fileName), CCString::create(std::string(".ccbi")));
-    CCData*& data = m_pRootReader->m_nestedFiles[path->getString()];
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string fullPath = files->fullPathFromRelativePath(path->getCString());
+    std::vector<std::string>& reading = outermost->m_filesBeingRead;
+    if (std::find(reading.begin(), reading.end(), fullPath) != reading.end()) {
+        fail("CCBReader: the nested file %s is already being read", path->getCString());
+        return nullptr;
+    }
+    CCData*& data = outermost->m_nestedFiles[path->getString()];
     if (!data) {
-        CCFileUtils* files = CCFileUtils::sharedFileUtils();
         unsigned long size = 0;
-        unsigned char* bytes =
-            files->loadFileData(files->fullPathFromRelativePath(path->getCString()), "rb", &size);
+        unsigned char* bytes = files->loadFileData(fullPath.c_str(), "rb", &size);
         data = new CCData(bytes, size);
     }
 
@@ -632,7 +743,9 @@ CCNode* CCBReader::loadNestedFile(CCString* fileName, const CCSize& containerSiz
     nested->m_nNestingDepth = m_nNodeDepth + 1;
     nested->bindData(data, m_pOwner);
     nested->m_pAnimationManager->assignRootContainerSize(containerSize);
+    reading.push_back(fullPath);
     CCNode* root = nested->loadDocument(false);
+    reading.pop_back();
     if (!root) {
         // The nested reader has told why when it could; a file that cannot be
         // read or is no layout file is reported here.

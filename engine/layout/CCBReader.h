@@ -31,8 +31,26 @@ class CCNodeLoaderLibrary;
 // class name is registered under. Every read is checked against the data:
 // an overrun, a string index beyond the table, a class without a loader or an
 // unknown property type stops the whole load with one log line and yields null.
+//
+// One top-level load (the file and every file nested in it, however often)
+// makes at most kMaxNodesPerLoad nodes, reads at most kMaxNestedLoadsPerLoad
+// nested files, kMaxTimelineEntriesPerLoad timeline entries (sequences, a
+// node's timeline of a sequence, an animated property) and
+// kMaxKeyframesPerLoad keyframes, and no animated property holds more than
+// kMaxKeyframesPerProperty keyframes; a nested file that is still being read
+// (a cycle of files naming each other) is refused. A load that fails stops
+// every action and timer of the nodes it made and lets go of them, so none
+// outlives the load.
 class CCBReader : public CCObject {
 public:
+    // Far beyond any panel: only broken files, or small files that name each
+    // other many times over, reach them.
+    static const unsigned int kMaxNodesPerLoad = 16384;
+    static const unsigned int kMaxNestedLoadsPerLoad = 2048;
+    static const unsigned int kMaxKeyframesPerProperty = 4096;
+    static const unsigned int kMaxKeyframesPerLoad = 65536;
+    static const unsigned int kMaxTimelineEntriesPerLoad = 65536;
+
     CCBReader(CCNodeLoaderLibrary* library, CCBMemberVariableAssigner* assigner = nullptr,
         CCBSelectorResolver* resolver = nullptr, CCNodeLoaderListener* listener = nullptr);
     // For a file nested in the parent's: the same library and fall-backs and
@@ -52,6 +70,7 @@ public:
     void bindData(CCData* data, CCObject* owner);
     // Reads the whole document after bindData; clearUserObjects is false only
     // for nested files, whose root's extra property names the outer file needs.
+    // On the outermost reader this is one top-level load, with its own budget.
     CCNode* loadDocument(bool clearUserObjects);
 
     // Primitives. On a fault of the file they mark the load failed and return 0.
@@ -68,6 +87,9 @@ public:
     // and marks the reader failed; later faults are not logged again.
     void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool hasFailed() const { return m_bFailed; }
+    // True when value is a number from low to high; otherwise the load fails
+    // with one line naming what the value is and the property.
+    bool checkRange(const char* what, CCString* propertyName, float value, float low, float high);
 
     CCBAnimationManager* currentAnimationManager() const { return m_pAnimationManager; }
     CCObject* owner() const { return m_pOwner; }
@@ -107,9 +129,16 @@ private:
     bool loadStringTable();
     bool loadSequences();
     CCNode* loadNodeTree(CCNode* parent, int depth);
-    CCBKeyframe* loadKeyframe(int propertyType);
+    CCBKeyframe* loadKeyframe(int propertyType, CCString* propertyName);
     static void clearUserObjects(CCNode* node);
     bool need(unsigned long bytes);
+    // The outermost reader's count of what the load made so far; false (the
+    // load failed) when this would pass the budget.
+    bool takeNode();
+    bool takeKeyframes(unsigned int count, CCString* propertyName);
+    bool takeTimelineEntry();
+    // Ends a top-level load: on failure the nodes it made are stopped and let go.
+    void endLoad(bool succeeded);
 
     CCData* m_pData = nullptr;
     const unsigned char* m_pBytes = nullptr;
@@ -131,6 +160,14 @@ private:
     // times is looked up and read once.
     CCBReader* m_pRootReader = this;
     std::map<std::string, CCData*> m_nestedFiles;
+    // Kept by the outermost reader for the load in progress: what it made
+    // (every node retained until the load ends) and the full paths of the
+    // nested files being read, outermost first.
+    std::vector<CCNode*> m_madeNodes;
+    std::vector<std::string> m_filesBeingRead;
+    unsigned int m_nNestedLoads = 0;
+    unsigned long m_nKeyframes = 0;
+    unsigned int m_nTimelineEntries = 0;
     int m_nNodeDepth = 0;
     bool m_bFailed = false;
 };

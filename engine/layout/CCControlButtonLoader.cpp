@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/base/CCString.h"
+#include "engine/layout/CCBReader.h"
 #include "engine/ui/CCControlButton.h"
 
 namespace engine {
@@ -89,9 +90,10 @@ void CCControlButtonLoader::applyFloatScaleProperty(
     CCNode* node, CCNode* parent, CCString* propertyName, float value, CCBReader* reader)
 {
     CCControl::ControlState state;
-    if (stateOf(propertyName, "titleTTFSize", &state))
-        button(node)->setStateTitleFontSize(value, state);
-    else
+    if (stateOf(propertyName, "titleTTFSize", &state)) {
+        if (reader->checkRange("font size", propertyName, value, 0.0f, kCCBMaxFontSize))
+            button(node)->setStateTitleFontSize(value, state);
+    } else
         CCControlLoader::applyFloatScaleProperty(node, parent, propertyName, value, reader);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/base/CCString.h"
+#include "engine/layout/CCBReader.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/text/CCLabelTTF.h"
 
@@ -75,9 +76,10 @@ void CCLabelTTFLoader::applyTextProperty(
 void CCLabelTTFLoader::applyFloatScaleProperty(
     CCNode* node, CCNode* parent, CCString* propertyName, float value, CCBReader* reader)
 {
-    if (isProperty(propertyName, "fontSize"))
-        static_cast<CCLabelTTF*>(node)->setFontSize(value);
-    else
+    if (isProperty(propertyName, "fontSize")) {
+        if (reader->checkRange("font size", propertyName, value, 0.0f, kCCBMaxFontSize))
+            static_cast<CCLabelTTF*>(node)->setFontSize(value);
+    } else
         CCNodeLoader::applyFloatScaleProperty(node, parent, propertyName, value, reader);
 }
 

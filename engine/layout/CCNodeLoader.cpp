@@ -32,6 +32,12 @@ CCArray* pairWithType(float x, float y, int type)
         CCBValue::create(x), CCBValue::create(y), CCBValue::create(type), nullptr);
 }
 
+bool withinLength(CCBReader* reader, const char* what, CCString* propertyName, float x, float y)
+{
+    return reader->checkRange(what, propertyName, x, -kCCBMaxLength, kCCBMaxLength) &&
+        reader->checkRange(what, propertyName, y, -kCCBMaxLength, kCCBMaxLength);
+}
+
 }  // namespace
 
 CCPoint resolveLayoutPosition(const CCPoint& point, int positionType, const CCSize& containerSize)
@@ -184,16 +190,22 @@ bool CCNodeLoader::readAndApplyProperty(
     }
     case kCCBPropTypeSize: {
         const CCSize value = readSizeProperty(node, parent, reader);
+        if (!withinLength(reader, "size", name, value.width, value.height))
+            return false;
         VM_APPLY(applySizeProperty(node, parent, name, value, reader));
         break;
     }
     case kCCBPropTypePoint: {
         const CCPoint value = readPointProperty(node, parent, reader);
+        if (!withinLength(reader, "point", name, value.x, value.y))
+            return false;
         VM_APPLY(applyPointProperty(node, parent, name, value, reader));
         break;
     }
     case kCCBPropTypePointLock: {
         const CCPoint value = readPointLockProperty(node, parent, reader);
+        if (!withinLength(reader, "point", name, value.x, value.y))
+            return false;
         VM_APPLY(applyPointLockProperty(node, parent, name, value, reader));
         break;
     }
@@ -340,6 +352,8 @@ CCPoint CCNodeLoader::readPositionProperty(
         return CCPoint();
     const CCSize container = reader->currentAnimationManager()->containerSizeOf(parent);
     const CCPoint position = resolveLayoutPosition(CCPoint(x, y), type, container);
+    if (!withinLength(reader, "position", propertyName, position.x, position.y))
+        return CCPoint();
     node->setPosition(position);
     if (reader->isAnimatedProperty(propertyName->getCString()))
         reader->currentAnimationManager()->storeBaseValue(
@@ -377,6 +391,10 @@ void CCNodeLoader::readScaleLockProperty(
     float y = reader->readPackedFloat();
     const int type = reader->readPackedInt(false);
     if (reader->hasFailed())
+        return;
+    const float factor = type == kCCBScaleTypeMultiplyResolution ? CCBReader::layoutScale() : 1.0f;
+    if (!reader->checkRange("scale", propertyName, x * factor, -kCCBMaxScale, kCCBMaxScale) ||
+        !reader->checkRange("scale", propertyName, y * factor, -kCCBMaxScale, kCCBMaxScale))
         return;
     applyLayoutScale(node, x, y, type);
     if (reader->isAnimatedProperty(propertyName->getCString()))

@@ -75,6 +75,15 @@ enum {
     kCCBScaleTypeMultiplyResolution = 1,
 };
 
+// The largest lengths (positions, sizes, points; either sign) and scale
+// factors (either sign) a layout may give, in points once resolved against
+// the container and the layout scale, and the largest font size. Anything
+// beyond them, or not a number, is a broken file: the load fails before the
+// value reaches code that turns it into whole pixels.
+const float kCCBMaxLength = 1048576.0f;
+const float kCCBMaxScale = 1024.0f;
+const float kCCBMaxFontSize = 1024.0f;
+
 // Who a handler or a member record is bound to.
 enum {
     kCCBTargetTypeNone = 0,

@@ -1,6 +1,7 @@
 #include "engine/layout/CCScrollViewLoader.h"
 
 #include "engine/base/CCString.h"
+#include "engine/layout/CCBReader.h"
 #include "engine/ui/CCScrollView.h"
 
 namespace engine {
@@ -64,9 +65,10 @@ void CCScrollViewLoader::applyCCBFileProperty(
 void CCScrollViewLoader::applyFloatProperty(
     CCNode* node, CCNode* parent, CCString* propertyName, float value, CCBReader* reader)
 {
-    if (isProperty(propertyName, "scale"))
-        node->setScale(value);
-    else
+    if (isProperty(propertyName, "scale")) {
+        if (reader->checkRange("scale", propertyName, value, -kCCBMaxScale, kCCBMaxScale))
+            node->setScale(value);
+    } else
         CCNodeLoader::applyFloatProperty(node, parent, propertyName, value, reader);
 }
 

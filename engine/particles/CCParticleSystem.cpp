@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <zlib.h>
+
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCPlatformMacros.h"
@@ -201,16 +203,22 @@ void CCParticleSystem::loadTextureFromDictionary(CCDictionary* dictionary)
         return;
     }
     unsigned char* inflated = nullptr;
-    const int inflatedLength = inflateBuffer(decoded, static_cast<unsigned int>(decodedLength), &inflated);
+    unsigned int inflatedLength = 0;
+    const int status = inflateBufferCore(decoded, static_cast<unsigned int>(decodedLength), &inflated,
+        &inflatedLength, kInflateDefaultHint, kCCParticleMaxEmbeddedImageBytes);
     delete[] decoded;
-    if (inflated == nullptr || inflatedLength <= 0) {
+    if (status != 0 || inflated == nullptr || inflatedLength == 0) {
         delete[] inflated;
-        CCConsoleLog("CCParticleSystem: the embedded image of %s does not inflate", m_sPlistFile.c_str());
+        if (status == Z_BUF_ERROR)
+            CCConsoleLog("CCParticleSystem: the embedded image of %s inflates beyond %u bytes; refused",
+                m_sPlistFile.c_str(), kCCParticleMaxEmbeddedImageBytes);
+        else
+            CCConsoleLog("CCParticleSystem: the embedded image of %s does not inflate", m_sPlistFile.c_str());
         return;
     }
     CCImage* image = new CCImage();
-    const bool decodedImage =
-        image->initWithEncodedData(inflated, inflatedLength, CCImage::kFormatUnknown, 0, 0, 8);
+    const bool decodedImage = image->initWithEncodedData(
+        inflated, static_cast<int>(inflatedLength), CCImage::kFormatUnknown, 0, 0, 8);
     delete[] inflated;
     if (!decodedImage) {
         image->release();
@@ -249,8 +257,22 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int count)
     m_ePositionType = kCCPositionTypeFree;
     m_nEmitterMode = kCCParticleModeGravity;
     m_bIsAutoRemoveOnFinish = false;
-    scheduleUpdate(1);
     return true;
+}
+
+// The scheduler retains what it updates: scheduled from creation, a system
+// that never reaches the stage, or leaves it without cleanup, would be kept
+// (with its particle block) by the scheduler alone.
+void CCParticleSystem::onSceneEnter()
+{
+    CCNode::onSceneEnter();
+    scheduleUpdate(1);
+}
+
+void CCParticleSystem::onSceneExit()
+{
+    unscheduleUpdate();
+    CCNode::onSceneExit();
 }
 
 // --- emission -----------------------------------------------------------------------------------

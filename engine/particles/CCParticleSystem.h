@@ -23,6 +23,11 @@ const int kParticleStartSizeEqualToEndSize = kCCParticleStartSizeEqualToEndSize;
 // An end radius meaning the radius stays at the start radius.
 const int kCCParticleStartRadiusEqualToEndRadius = -1;
 
+// The most a particle file's embedded image may inflate to: a 1024 × 1024
+// RGBA image stored without compression, with room for its headers. Particle
+// images are far smaller; a stream that inflates beyond this is refused.
+const unsigned int kCCParticleMaxEmbeddedImageBytes = 1024u * 1024u * 4u + 64u * 1024u;
+
 enum {
     // Speed, gravity, radial and tangential acceleration.
     kCCParticleModeGravity = 0,
@@ -101,6 +106,9 @@ public:
 
     void update(float dt) override;
     virtual void refreshWithoutTime();
+    // The system is updated every frame while it is on stage, and only then.
+    void onSceneEnter() override;
+    void onSceneExit() override;
 
     // --- drawing hooks ------------------------------------------------------
     // Once per live particle per visible update, with its draw position in

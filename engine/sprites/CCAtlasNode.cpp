@@ -34,6 +34,12 @@ CCAtlasNode* CCAtlasNode::create(
 bool CCAtlasNode::initWithTileImage(
     const char* tileFile, unsigned int tileWidth, unsigned int tileHeight, unsigned int itemsToRender)
 {
+    if (tileWidth == 0 || tileHeight == 0 || tileWidth > kCCAtlasMaxItemSize ||
+        tileHeight > kCCAtlasMaxItemSize) {
+        CCConsoleLog(
+            "atlas node: no %ux%u tiles of %s", tileWidth, tileHeight, tileFile ? tileFile : "(null)");
+        return false;
+    }
     m_uItemWidth = tileWidth;
     m_uItemHeight = tileHeight;
     m_cOpacity = 255;

@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// No texture is this wide or high: a larger tile size is a broken value.
+const unsigned int kCCAtlasMaxItemSize = 65536;
+
 class CCTextureAtlas;
 class CCTexture2D;
 
@@ -18,7 +21,8 @@ public:
     CCAtlasNode();
     ~CCAtlasNode() override;
 
-    // Null when the image cannot be loaded or holds no whole tile.
+    // Null when the image cannot be loaded or holds no whole tile, or a tile
+    // size is 0 or above kCCAtlasMaxItemSize.
     static CCAtlasNode* create(
         const char* tileFile, unsigned int tileWidth, unsigned int tileHeight, unsigned int itemsToRender);
     bool initWithTileImage(

@@ -42,6 +42,13 @@ CCLabelAtlas* CCLabelAtlas::create(const char* text, const char* fntFile)
 bool CCLabelAtlas::initWithText(const char* text, const char* charMapFile, unsigned int itemWidth,
     unsigned int itemHeight, unsigned int startCharMap)
 {
+    // Each byte of the text picks a tile counted from the first character,
+    // so the first character is a byte too.
+    if (startCharMap > 255) {
+        CCConsoleLog("character map %s: first character %u is not a byte", charMapFile ? charMapFile : "",
+            startCharMap);
+        return false;
+    }
     const char* value = text ? text : "";
     if (!initWithTileImage(charMapFile, itemWidth, itemHeight, (unsigned int)std::strlen(value)))
         return false;
@@ -68,10 +75,22 @@ bool CCLabelAtlas::initWithText(const char* text, const char* fntFile)
         CCConsoleLog("character map %s lacks its image or sizes", fntFile);
         return false;
     }
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    unsigned int itemWidth = (unsigned int)(width->intValue() / scale);
-    unsigned int itemHeight = (unsigned int)(height->intValue() / scale);
-    return initWithText(text, texture->getCString(), itemWidth, itemHeight, (unsigned int)first->intValue());
+    // The sizes are in pixels of the image; the tiles are cut in points.
+    // Each is checked before it becomes a whole number: a negative, huge or
+    // non-numeric value has no whole number to become.
+    const double scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const double itemWidth = width->doubleValue() / scale;
+    const double itemHeight = height->doubleValue() / scale;
+    const double firstChar = first->doubleValue();
+    if (!(itemWidth >= 1.0 && itemWidth <= kCCAtlasMaxItemSize) ||
+        !(itemHeight >= 1.0 && itemHeight <= kCCAtlasMaxItemSize) ||
+        !(firstChar >= 0.0 && firstChar < 256.0)) {
+        CCConsoleLog("character map %s: item size %s x %s or first character %s out of range", fntFile,
+            width->getCString(), height->getCString(), first->getCString());
+        return false;
+    }
+    return initWithText(text, texture->getCString(), (unsigned int)itemWidth, (unsigned int)itemHeight,
+        (unsigned int)firstChar);
 }
 
 void CCLabelAtlas::setString(const char* text)
@@ -87,7 +106,7 @@ void CCLabelAtlas::setString(const char* text)
     }
     m_sString = value;
     updateAtlasValues();
-    setContentSize(CCSize((float)(n * m_uItemWidth), (float)m_uItemHeight));
+    setContentSize(CCSize((float)n * (float)m_uItemWidth, (float)m_uItemHeight));
     m_uQuadsToDraw = n;
 }
 
@@ -118,7 +137,7 @@ void CCLabelAtlas::updateAtlasValues()
         quad.bl.texCoords = ccTex2F {left, bottom};
         quad.br.texCoords = ccTex2F {right, bottom};
 
-        const float x0 = (float)(i * m_uItemWidth), x1 = (float)((i + 1) * m_uItemWidth);
+        const float x0 = (float)i * (float)m_uItemWidth, x1 = (float)(i + 1) * (float)m_uItemWidth;
         const float y1 = (float)m_uItemHeight;
         quad.bl.vertices = ccVertex3F {x0, 0.0f, 0.0f};
         quad.br.vertices = ccVertex3F {x1, 0.0f, 0.0f};

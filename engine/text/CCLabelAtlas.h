@@ -17,11 +17,13 @@ public:
     CCLabelAtlas();
     ~CCLabelAtlas() override;
 
-    // Null when the image cannot be loaded or holds no whole tile.
+    // Null when the image cannot be loaded or holds no whole tile, or the
+    // first character is not a byte (above 255).
     static CCLabelAtlas* create(const char* text, const char* charMapFile, unsigned int itemWidth,
         unsigned int itemHeight, unsigned int startCharMap);
     // From a property list naming "textureFilename", "itemWidth",
-    // "itemHeight" (pixels) and "firstChar"; null when it cannot be read or
+    // "itemHeight" (pixels, 1 to kCCAtlasMaxItemSize points) and "firstChar"
+    // (0 to 255); null when it cannot be read, a value is out of range or
     // its image cannot be loaded.
     static CCLabelAtlas* create(const char* text, const char* fntFile);
 

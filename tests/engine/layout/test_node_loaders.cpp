@@ -1,8 +1,11 @@
 // Node loaders and property types: positions, sizes and scales resolved
 // against their container (on a phone and on a pad), the platform byte,
-// every property type decoded, handler resolution, the standard loaders'
-// properties, unexpected names and the loader library.
+// every property type decoded, values beyond their bounds, handler
+// resolution, the standard loaders' properties, unexpected names and the
+// loader library.
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -653,6 +656,95 @@ TEST_F(NodeLoaderTest, UnknownNamesAreLoggedAndIgnored)
         else
             EXPECT_TRUE(logLines().empty()) << allLines();
     }
+}
+
+// A float as its own four bytes (kind 5): for values a JSON number cannot hold.
+std::string rawFloat(float value)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof(word));
+    return format("05 %02x %02x %02x %02x", word & 0xff, (word >> 8) & 0xff, (word >> 16) & 0xff, word >> 24);
+}
+
+TEST_F(NodeLoaderTest, LengthsScalesAndFontSizesBeyondTheirBoundsFailTheLoad)
+{
+    const std::string inf = rawFloat(std::numeric_limits<float>::infinity());
+    const std::string nan = rawFloat(std::numeric_limits<float>::quiet_NaN());
+    // Labels with text, so that a font size or box reaches the text renderer.
+    const auto label = [](const std::string& property) {
+        return R"({"floats": "raw", "root": {"class": "CCLabelTTF", "properties": [
+            {"type": "Text", "name": "string", "value": "x"}, )" +
+            property + "]}}";
+    };
+    const auto node = [](const std::string& className, const std::string& property) {
+        return R"({"floats": "raw", "root": {"class": ")" + className + R"(", "properties": [)" + property +
+            "]}}";
+    };
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"font size 1e20", label(R"({"type": "FloatScale", "name": "fontSize", "value": 1e20})"),
+            "font size 1e+20 of fontSize"},
+        {"negative font size", label(R"({"type": "FloatScale", "name": "fontSize", "value": -1})"),
+            "font size -1 of fontSize"},
+        {"font size not a number",
+            label(R"({"type": "FloatScale", "name": "fontSize", "raw": ")" + nan + R"( 01"})"),
+            "font size nan of fontSize"},
+        {"label box", label(R"({"type": "Size", "name": "dimensions", "value": [1e20, 10]})"),
+            "size 1e+20 of dimensions"},
+        {"button title size",
+            node("CCControlButton", R"({"type": "FloatScale", "name": "titleTTFSize|1", "value": 2000})"),
+            "font size 2000 of titleTTFSize|1"},
+        {"position at infinity",
+            node("CCNode", R"({"type": "Position", "name": "position", "raw": ")" + inf + " 00 01\"}"),
+            "position inf of position"},
+        {"percent of the container beyond the bound",
+            node("CCNode",
+                R"({"type": "Position", "name": "position", "value": [1e6, 0], "positionType": 4})"),
+            "position 4.8e+06 of position"},
+        {"content size not a number",
+            node("CCNode", R"({"type": "Size", "name": "contentSize", "raw": ")" + nan + " 00 01\"}"),
+            "size nan of contentSize"},
+        {"anchor point", node("CCNode", R"({"type": "Point", "name": "anchorPoint", "value": [0, -2e6]})"),
+            "point -2e+06 of anchorPoint"},
+        {"scale", node("CCNode", R"({"type": "ScaleLock", "name": "scale", "value": [1, 2000]})"),
+            "scale 2000 of scale"},
+        {"scroll view scale", node("CCScrollView", R"({"type": "Float", "name": "scale", "value": 1e20})"),
+            "scale 1e+20 of scale"},
+        {"keyframe position", R"({"floats": "raw", "sequences": [{"name": "s", "id": 0, "duration": 1}],
+            "root": {"class": "CCNode", "timelines": [{"sequence": 0, "properties": [{"name": "position",
+              "type": "Position", "keyframes": [{"time": 0, "value": [3e6, 0]}]}]}]}})",
+            "keyframe position 3e+06 of position"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logLines().clear();
+        EXPECT_EQ(loadBytes(encode(c.json), nullptr, library), nullptr);
+        ASSERT_EQ(logLines().size(), 1u) << allLines();
+        EXPECT_NE(logLines()[0].find(c.message), std::string::npos) << logLines()[0];
+    }
+
+    // The bounds themselves are values a layout may give.
+    logLines().clear();
+    CCNode* edge = loadBytes(
+        encode(format(R"({"floats": "raw", "root": {"class": "CCNode", "properties": [
+            {"type": "Position", "name": "position", "value": [%.9g, %.9g]},
+            {"type": "Size", "name": "contentSize", "value": [%.9g, 0]},
+            {"type": "ScaleLock", "name": "scale", "value": [%.9g, %.9g]}],
+          "children": [{"class": "CCLabelTTF", "properties": [
+            {"type": "FloatScale", "name": "fontSize", "value": %.9g}]}]}})",
+            kCCBMaxLength, -kCCBMaxLength, kCCBMaxLength, kCCBMaxScale, -kCCBMaxScale, kCCBMaxFontSize)),
+        nullptr, library);
+    ASSERT_NE(edge, nullptr) << allLines();
+    EXPECT_EQ(edge->getPosition().y, -kCCBMaxLength);
+    EXPECT_EQ(edge->getContentSize().width, kCCBMaxLength);
+    EXPECT_EQ(edge->getScaleY(), -kCCBMaxScale);
+    EXPECT_EQ(
+        static_cast<CCLabelTTF*>(edge->getChildren()->objectAtIndex(0))->getFontSize(), kCCBMaxFontSize);
+    EXPECT_TRUE(logLines().empty()) << allLines();
 }
 
 TEST_F(NodeLoaderTest, LibraryKeepsTheFirstLoaderOfAName)

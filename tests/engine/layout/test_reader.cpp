@@ -1,7 +1,8 @@
 // The layout reader: primitives against the format's own bytes, the header,
 // string table and sequences, the node tree with its callbacks in order,
-// extra property names on user objects, nested files, and broken files
-// (truncated at every byte, corrupted, bad indices, unknown types and classes).
+// extra property names on user objects, nested files, broken files
+// (truncated at every byte, corrupted, bad indices, unknown types and classes),
+// the budget of one load, and what a failed load leaves behind.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -16,7 +17,10 @@
 #include "engine/layout/CCBSequenceProperty.h"
 #include "engine/layout/CCBValue.h"
 #include "engine/layout/CCNodeLoader.h"
+#include "engine/scene/CCActionManager.h"
+#include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "tests/engine/layout/layout_test.h"
 
@@ -534,7 +538,7 @@ TEST_F(LayoutReaderTest, BrokenFilesYieldNullWithOneLogLine)
             R"({"root": {"class": "CCNode", "children": [{"class": "CCBFile"}]}})", "names no file"},
         {"a file that nests itself",
             R"({"root": {"class": "CCBFile", "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "loop"}]}})",
-            "nested deeper than"},
+            "the nested file loop.ccbi is already being read"},
         {"sequence name beyond the table",
             R"({"sequences": [{"name": {"index": 3}}], "root": {"class": "CCNode"}})", "string index 3"},
     };
@@ -545,6 +549,220 @@ TEST_F(LayoutReaderTest, BrokenFilesYieldNullWithOneLogLine)
         ASSERT_EQ(logLines().size(), 1u) << allLines();
         EXPECT_NE(logLines()[0].find(c.message), std::string::npos) << logLines()[0];
     }
+}
+
+// n records of the nested file `name`, as a list of children.
+std::string records(const std::string& name, unsigned int n)
+{
+    std::string json;
+    for (unsigned int i = 0; i < n; ++i)
+        json += std::string(i ? "," : "") +
+            R"({"class": "CCBFile", "properties": [{"type": "CCBFile", "name": "ccbFile", "value": ")" +
+            name + R"("}]})";
+    return json;
+}
+
+std::string plainNodes(unsigned int n)
+{
+    std::string json;
+    for (unsigned int i = 0; i < n; ++i)
+        json += i ? R"(,{"class": "CCNode"})" : R"({"class": "CCNode"})";
+    return json;
+}
+
+std::string nodeWithChildren(const std::string& children)
+{
+    return R"({"root": {"class": "CCNode", "children": [)" + children + "]}}";
+}
+
+// A file of n timeline entries: n - 2 sequences, and its root's timeline
+// of the first naming one property without keyframes.
+std::string timelineFile(unsigned int n)
+{
+    std::string sequences;
+    for (unsigned int i = 0; i + 2 < n; ++i)
+        sequences += std::string(i ? "," : "") + R"({"name": "s", "id": )" + std::to_string(i) + "}";
+    return R"({"sequences": [)" + sequences + R"(], "root": {"class": "CCNode", "timelines": [
+        {"sequence": 0, "properties": [{"name": "p", "type": "Float", "keyframes": []}]}]}})";
+}
+
+// A file whose root animates one property through n keyframes.
+std::string keyframeFile(unsigned int n)
+{
+    std::string keys;
+    for (unsigned int i = 0; i < n; ++i)
+        keys += i ? R"(,{"time": 0})" : R"({"time": 0})";
+    return R"({"sequences": [{"name": "s", "id": 0, "duration": 1}], "root": {"class": "CCNode",
+        "timelines": [{"sequence": 0, "properties": [{"name": "custom", "type": "Float", "keyframes": [)" +
+        keys + "]}]}]}}";
+}
+
+TEST_F(LayoutReaderTest, ALoadStopsAtItsBudgetOfNodesNestedFilesTimelinesAndKeyframes)
+{
+    const unsigned int nodes = CCBReader::kMaxNodesPerLoad;
+    const unsigned int loads = CCBReader::kMaxNestedLoadsPerLoad;
+    const unsigned int entries = CCBReader::kMaxTimelineEntriesPerLoad;
+    const unsigned int perProperty = CCBReader::kMaxKeyframesPerProperty;
+    const unsigned int keyframes = CCBReader::kMaxKeyframesPerLoad;
+    ASSERT_EQ(keyframes % perProperty, 0u);
+    ASSERT_EQ(entries % 16, 0u);
+
+    // A record of row.ccbi makes its stand-in, the row's root and 126
+    // children: 128 nodes. The outer root and plain children fill the rest.
+    write("row.ccbi", nodeWithChildren(plainNodes(126)));
+    const unsigned int rows = (nodes - 1) / 128;
+    const unsigned int fill = nodes - 1 - rows * 128;
+    write("dot.ccbi", R"({"root": {"class": "CCNode"}})");
+    write("keys.ccbi", keyframeFile(perProperty));
+    write("timeline.ccbi", timelineFile(entries / 16));
+    // Ten small files, each naming the next ten times: 10^9 nested loads
+    // and more nodes, without budgets.
+    for (int i = 0; i < 10; ++i)
+        write("f" + std::to_string(i) + ".ccbi",
+            nodeWithChildren(i < 9 ? records("f" + std::to_string(i + 1) + ".ccbi", 10) : ""));
+    // a names b, which names a again.
+    write("a.ccbi", nodeWithChildren(records("b.ccbi", 1)));
+    write("b.ccbi", nodeWithChildren(records("dot.ccbi", 1) + "," + records("a.ccbi", 1)));
+
+    struct Case {
+        std::string what;
+        std::string json;  // the outer file; empty to load `file` by name
+        std::string file;
+        std::string message;  // empty when the load succeeds
+    };
+    const std::vector<Case> cases = {
+        {"nodes up to the budget", nodeWithChildren(records("row.ccbi", rows) + "," + plainNodes(fill)), "",
+            ""},
+        {"one node more", nodeWithChildren(records("row.ccbi", rows) + "," + plainNodes(fill + 1)), "",
+            "more than " + std::to_string(nodes) + " nodes in one load"},
+        {"nested files up to the budget", nodeWithChildren(records("dot.ccbi", loads)), "", ""},
+        {"one nested file more", nodeWithChildren(records("dot.ccbi", loads + 1)), "",
+            "more than " + std::to_string(loads) + " nested files in one load"},
+        {"ten files naming the next ten times", "", "f0.ccbi",
+            "more than " + std::to_string(loads) + " nested files in one load"},
+        {"a cycle of nested files", "", "a.ccbi", "the nested file a.ccbi is already being read"},
+        {"timeline entries up to the budget", nodeWithChildren(records("timeline.ccbi", 16)), "", ""},
+        {"one file of timeline entries more", nodeWithChildren(records("timeline.ccbi", 17)), "",
+            "more than " + std::to_string(entries) + " timeline entries in one load"},
+        {"keyframes of one property up to the budget", keyframeFile(perProperty), "", ""},
+        {"one keyframe more", keyframeFile(perProperty + 1), "",
+            std::to_string(perProperty + 1) + " keyframes for custom, more than " +
+                std::to_string(perProperty)},
+        // The nested file's keyframes count each time it is read.
+        {"keyframes of a load up to the budget",
+            nodeWithChildren(records("keys.ccbi", keyframes / perProperty)), "", ""},
+        {"one property more", nodeWithChildren(records("keys.ccbi", keyframes / perProperty + 1)), "",
+            "more than " + std::to_string(keyframes) + " keyframes in one load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logLines().clear();
+        CCNode* root = c.json.empty() ? load(c.file) : loadBytes(encode(c.json));
+        if (c.message.empty()) {
+            EXPECT_NE(root, nullptr);
+            EXPECT_TRUE(logLines().empty()) << allLines();
+        } else {
+            EXPECT_EQ(root, nullptr);
+            ASSERT_EQ(logLines().size(), 1u) << allLines();
+            EXPECT_NE(logLines()[0].find(c.message), std::string::npos) << logLines()[0];
+        }
+        engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    }
+}
+
+TEST_F(LayoutReaderTest, AReaderUsedAgainReadsTheNewFilesStrings)
+{
+    write("first.ccbi", R"({"root": {"class": "CCLayer"}})");
+    write("second.ccbi", R"({"strings": ["CCSprite"], "root": {"class": "CCNode"}})");
+    CCBReader* reader = newReader();
+    EXPECT_NE(dynamic_cast<CCLayer*>(reader->loadCcbiFile("first.ccbi", nullptr, CCSize(480, 320))), nullptr);
+    CCNode* second = reader->loadCcbiFile("second.ccbi", nullptr, CCSize(480, 320));
+    ASSERT_NE(second, nullptr) << allLines();
+    EXPECT_EQ(dynamic_cast<CCLayer*>(second), nullptr);
+    EXPECT_EQ(dynamic_cast<CCSprite*>(second), nullptr);
+}
+
+// Counts its instances and schedules its own update as soon as it is made,
+// as a node that animates itself would.
+class SelfUpdatingNode : public CCNode {
+public:
+    static SelfUpdatingNode* create()
+    {
+        SelfUpdatingNode* node = new SelfUpdatingNode();
+        node->autorelease();
+        node->scheduleUpdate();
+        return node;
+    }
+    SelfUpdatingNode() { ++alive; }
+    ~SelfUpdatingNode() override { --alive; }
+    void update(float) override { }
+    static int alive;
+};
+int SelfUpdatingNode::alive = 0;
+
+class SelfUpdatingLoader : public CCNodeLoader {
+protected:
+    CCNode* createNode(CCNode*, CCBReader*) override { return SelfUpdatingNode::create(); }
+};
+
+// Keeps every member it is handed.
+class Keeper : public CCObject, public CCBMemberVariableAssigner {
+public:
+    ~Keeper() override
+    {
+        for (CCNode* node : kept)
+            node->release();
+    }
+    bool assignMemberVariable(CCObject*, const char*, CCNode* node) override
+    {
+        node->retain();
+        kept.push_back(node);
+        return true;
+    }
+    std::vector<CCNode*> kept;
+};
+
+TEST_F(LayoutReaderTest, AFailedLoadLeavesNoNodeAliveOrScheduled)
+{
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::createDefaultLibrary();
+    library->retain();
+    SelfUpdatingLoader* selfUpdating = new SelfUpdatingLoader();
+    library->registerLoader("SelfUpdating", selfUpdating);
+    selfUpdating->release();
+    // The nested file starts its timeline as soon as it is read.
+    write("spinner.ccbi", R"({"sequences": [{"name": "spin", "id": 0, "duration": 5}], "autoPlay": 0,
+        "root": {"class": "SelfUpdating", "member": "m_spinner",
+          "timelines": [{"sequence": 0, "properties": [{"name": "rotation", "type": "Degrees",
+            "keyframes": [{"time": 0, "value": 0}, {"time": 5, "value": 360}]}]}]}})");
+    const std::string json = R"({"root": {"class": "CCNode", "children": [
+        {"class": "SelfUpdating", "member": "m_self"},
+        {"class": "CCParticleSystemQuad", "member": "m_particles",
+         "properties": [{"type": "Integer", "name": "totalParticles", "value": 500}]},
+        {"class": "CCBFile", "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "spinner.ccbi"}]},
+        {"class": "NoSuchClass"}]}})";
+
+    Keeper* keeper = new Keeper();
+    EXPECT_EQ(loadBytes(encode(json), keeper, library), nullptr);
+    ASSERT_EQ(logLines().size(), 1u) << allLines();
+    ASSERT_EQ(keeper->kept.size(), 3u);
+    EXPECT_EQ(SelfUpdatingNode::alive, 2);
+    engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    // Neither the scheduler, nor the action manager, nor a timeline holds
+    // what the load made: only the keeper does.
+    for (CCNode* node : keeper->kept)
+        EXPECT_EQ(node->retainCount(), 1u);
+    keeper->release();
+    EXPECT_EQ(SelfUpdatingNode::alive, 0);
+
+    // The same file without its broken record loads, and keeps its timeline running.
+    keeper = new Keeper();
+    const std::string good = json.substr(0, json.rfind(",")) + "]}}";
+    CCNode* root = loadBytes(encode(good), keeper, library);
+    ASSERT_NE(root, nullptr) << allLines();
+    ASSERT_EQ(keeper->kept.size(), 3u);
+    EXPECT_GT(director->getActionManager()->numberOfRunningActionsInTarget(keeper->kept[2]), 0u);
+    keeper->release();
+    library->release();
 }
 
 const char* const kRichFile = R"({

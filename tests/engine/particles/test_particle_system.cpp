@@ -1,7 +1,8 @@
 // Particle emitter: reading particle files (every key, both modes, textures
-// by name or embedded, damaged data), emission timing and capacity, the
-// gravity and radius motion, position types, visibility, reset and
-// automatic removal, blending, and repeatable seeded runs.
+// by name or embedded, damaged data, embedded images that inflate beyond
+// their bound), emission timing and capacity, the gravity and radius motion,
+// position types, visibility, reset and automatic removal, updates only while
+// on stage, blending, and repeatable seeded runs.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -171,6 +172,12 @@ TEST_F(ParticleSystemTest, TexturesByNameOrEmbedded)
     const fixtures::Bytes png = fixtures::pngBytes(red, fixtures::PngKind::RGB);
     writePng("red.png", red, fixtures::PngKind::RGB);
     writePng("alpha.png", red, fixtures::PngKind::RGBA);
+    // The image followed by zeros up to the bound on what an embedded image
+    // may inflate to, and one zero more: a few kilobytes in the file either way.
+    fixtures::Bytes padded = png;
+    padded.resize(kCCParticleMaxEmbeddedImageBytes, 0);
+    fixtures::Bytes beyond = padded;
+    beyond.push_back(0);
 
     struct Case {
         const char* name;
@@ -192,6 +199,8 @@ TEST_F(ParticleSystemTest, TexturesByNameOrEmbedded)
         {"does not inflate", "", fixtures::base64Text(png), 1, 771, false, 1, 771, false},
         {"not an image", "", fixtures::embeddedImage(fixtures::bytesOf("plain text, no image")), 1, 771,
             false, 1, 771, false},
+        {"padded to the bound", "", fixtures::embeddedImage(padded), 1, 771, true, 770, 771, false},
+        {"inflates beyond the bound", "", fixtures::embeddedImage(beyond), 1, 771, false, 1, 771, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -394,6 +403,37 @@ TEST_F(ParticleSystemTest, VisibilityResetAndAutomaticRemoval)
     EXPECT_GT(frames, 2);
     EXPECT_EQ(burst->getParticleCount(), 0u);
     burst->release();
+}
+
+TEST_F(ParticleSystemTest, UpdatedOnlyWhileOnStage)
+{
+    RecordingSystem* system = RecordingSystem::create(100);
+    system->retain();
+    system->setLife(10);
+    system->setEmissionRate(100);
+    system->setDuration(kCCParticleDurationInfinity);
+    // Never on stage: frames pass it by and nothing but its owner holds it.
+    frames(3);
+    EXPECT_EQ(system->getParticleCount(), 0u);
+    EXPECT_EQ(system->retainCount(), 1u);
+
+    scene->addChild(system);
+    frames(3);
+    const unsigned int emitted = system->getParticleCount();
+    EXPECT_GT(emitted, 0u);
+
+    // Off stage without cleanup: no updates, and again held by its owner alone.
+    scene->removeChild(system, false);
+    frames(3);
+    EXPECT_EQ(system->getParticleCount(), emitted);
+    EXPECT_EQ(system->retainCount(), 1u);
+
+    // Back on stage it goes on.
+    scene->addChild(system);
+    frames(3);
+    EXPECT_GT(system->getParticleCount(), emitted);
+    scene->removeChild(system, true);
+    system->release();
 }
 
 TEST_F(ParticleSystemTest, BlendFunctionFollowsTheTexture)

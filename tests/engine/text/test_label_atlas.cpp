@@ -1,6 +1,7 @@
 // Character-map labels and TGA tile maps: which cell of the image each byte
 // or map cell draws, colour and opacity of the atlas node, growth of the
-// atlas and refusal of images and maps that cannot be used.
+// atlas and refusal of images, maps and character-map values that cannot be used.
+#include "engine/base/CCCommon.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
@@ -146,6 +147,52 @@ TEST_F(AtlasTest, LabelsFromPropertyLists)
     ASSERT_TRUE(fixtures::writePlist(dir.file("noimage.plist"), noImage));
     EXPECT_EQ(nullptr, CCLabelAtlas::create("BC", "noimage.plist"));
     EXPECT_EQ(nullptr, CCLabelAtlas::create("BC", "missing.plist"));
+}
+
+std::vector<std::string> g_log;
+
+void collectLog(const char* text)
+{
+    g_log.push_back(text);
+}
+
+TEST_F(AtlasTest, CharacterMapsWithSizesOrAFirstCharacterOutOfRangeGiveNoLabel)
+{
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* first;
+    } cases[] = {
+        {"-1", "8", "48"},
+        {"1e20", "8", "48"},
+        {"8", "nan", "48"},
+        {"8", "inf", "48"},
+        {"0.5", "8", "48"},
+        {"8", "8", "256"},
+        {"8", "8", "-1"},
+        {"8", "8", "1e20"},
+    };
+    CCSetLogObserver(collectLog);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height + " from " + c.first);
+        fixtures::PlistValue map = fixtures::PlistValue::dict();
+        map.set("textureFilename", fixtures::PlistValue::string("chars.png"))
+            .set("itemWidth", fixtures::PlistValue::string(c.width))
+            .set("itemHeight", fixtures::PlistValue::string(c.height))
+            .set("firstChar", fixtures::PlistValue::string(c.first));
+        ASSERT_TRUE(fixtures::writePlist(dir.file("map.plist"), map));
+        g_log.clear();
+        EXPECT_EQ(nullptr, CCLabelAtlas::create("01", "map.plist"));
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_NE(g_log[0].find("out of range"), std::string::npos) << g_log[0];
+    }
+    // The same bounds hold for values given in code.
+    g_log.clear();
+    EXPECT_EQ(nullptr, CCLabelAtlas::create("01", "chars.png", 8, 8, 256));
+    EXPECT_EQ(nullptr, CCAtlasNode::create("chars.png", 8, kCCAtlasMaxItemSize + 1, 2));
+    EXPECT_EQ(g_log.size(), 2u);
+    CCSetLogObserver(nullptr);
+    EXPECT_NE(nullptr, CCLabelAtlas::create("01", "chars.png", 8, 8, 255));
 }
 
 TEST_F(AtlasTest, UnusableImagesGiveNoNode)
