@@ -1,23 +1,93 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the game.
-# With no display the game runs headless and writes a screenshot.
-# Unless VM_SERVER_URL names a server, the local development server
-# (tools/devserver) is started for the run and stopped after it.
+# Installs what is missing, builds the release preset (only the game, its
+# generated content and the development server) and runs the game. With no
+# display the game runs headless and writes a screenshot. Unless
+# VM_SERVER_URL names a server, the local development server
+# (tools/devserver) is started for the run on VM_DEVSERVER_PORT, or on 8642
+# (the next free port when that one is taken), and stopped after it.
+# Arguments go to the game: --frames N, --screenshot PATH, --headless, --window.
+# VM_BUILD_DIR names another build folder than build/release (a second
+# checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD"
-scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
+build=${VM_BUILD_DIR:-build/release}
 
-server_pid=
-if [ -z "${VM_SERVER_URL:-}" ]; then
-  port="${VM_DEVSERVER_PORT:-8642}"
-  build/release/tools/devserver/devserver --port "$port" > build/release/devserver.log 2>&1 &
-  server_pid=$!
-  trap 'kill "$server_pid" 2>/dev/null || true' EXIT
-  export VM_SERVER_URL="http://127.0.0.1:$port/router.php"
-  echo "development server on 127.0.0.1:$port (log: build/release/devserver.log)"
+say() { echo "run.sh: $*"; }
+fail() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+# Something accepts connections on 127.0.0.1:$1.
+port_open() {
+  timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null
+}
+
+# A port the user named that cannot be had stops the run before the build.
+if [ -z "${VM_SERVER_URL:-}" ] && [ -n "${VM_DEVSERVER_PORT:-}" ]; then
+  refusal=$(scripts/devserver-port.sh 2>&1 >/dev/null) || fail "$refusal"
 fi
 
-build/release/app/desktop/vastmerel "$@"
+say "checking the Debian packages the build needs (scripts/install-deps.sh)"
+scripts/install-deps.sh
+
+mkdir -p "$build"
+say "configuring the release build in $build"
+if ! cmake --preset release -B "$build" >"$build/configure.log" 2>&1; then
+  tail -n 30 "$build/configure.log" >&2
+  fail "configuring failed; the whole output is in $build/configure.log"
+fi
+
+targets=(vastmerel)
+[ -n "${VM_SERVER_URL:-}" ] || targets+=(devserver)
+# The game's generated resources, once the build has a target for them.
+if cmake --build "$build" --target help 2>/dev/null | grep -q '^vm_game_content:'; then
+  targets+=(vm_game_content)
+fi
+say "building ${targets[*]} (log: $build/build.log)"
+if ! cmake --build "$build" --target "${targets[@]}" >"$build/build.log" 2>&1; then
+  tail -n 30 "$build/build.log" >&2
+  fail "the build failed; the whole output is in $build/build.log"
+fi
+
+server_pid=
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+}
+trap stop_server EXIT
+
+if [ -n "${VM_SERVER_URL:-}" ]; then
+  say "using the server at $VM_SERVER_URL (VM_SERVER_URL)"
+else
+  # A port some other program holds is never shared: the game would talk to
+  # that program. The server is not relied on to notice it.
+  notes="$build/devserver-port.txt"
+  port=$(scripts/devserver-port.sh 8642 2>"$notes") || fail "$(cat "$notes")"
+  [ -s "$notes" ] && say "$(cat "$notes")"
+  log="$build/devserver.log"
+  say "starting the development server on 127.0.0.1:$port (log: $log)"
+  "$build/tools/devserver/devserver" --port "$port" >"$log" 2>&1 &
+  server_pid=$!
+  # Wait until it accepts connections; if it ends first, its log says why.
+  for _ in $(seq 100); do
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      server_pid=
+      tail -n 10 "$log" >&2
+      fail "the development server stopped at start; the lines above are the end of $log"
+    fi
+    port_open "$port" && break
+    sleep 0.1
+  done
+  port_open "$port" && kill -0 "$server_pid" 2>/dev/null ||
+    fail "the development server did not open port $port within 10 s (see $log)"
+  export VM_SERVER_URL="http://127.0.0.1:$port/router.php"
+fi
+
+say "running the game: $build/app/desktop/vastmerel $*"
+status=0
+"$build/app/desktop/vastmerel" "$@" || status=$?
+exit "$status"

@@ -14,6 +14,7 @@ scripts/install-deps.sh
 scripts/check-layering.py
 scripts/check-request-names.py
 scripts/test_check_request_names.py -q
+scripts/test_devserver_port.py -q
 scripts/check-format.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev

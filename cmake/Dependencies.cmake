@@ -41,9 +41,12 @@ if(VM_SANITIZE)
 endif()
 
 if(VM_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run like a crash, so the fuzzer keeps the
+  # input that caused it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   # The engine's log goes to its observer only: a run of millions of damaged
   # inputs would otherwise write gigabytes.
   add_compile_definitions(VM_QUIET_LOG)
-  add_link_options(-fsanitize=address)
+  add_link_options(-fsanitize=address,undefined)
 endif()

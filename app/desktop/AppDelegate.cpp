@@ -11,7 +11,6 @@
 #include "game/flow/GameNavigation.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/SplashScene.h"
-#include "game/flow/TransitionScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
@@ -22,6 +21,7 @@
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolAnalytics.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/ui/TransitionScene.h"
 
 using namespace engine;
 using engine::extension::CCHttpClient;
@@ -111,7 +111,6 @@ bool AppDelegate::didFinishLaunching()
     http->setConnectTimeout(10);
     http->setTransferTimeout(120);
 
-    // The splash scene is a stand-in until the game flow's own arrives.
     CCScene* first = SplashScene::createScene();
     if (!first)
         return false;

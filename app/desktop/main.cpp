@@ -16,6 +16,7 @@
 
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
+#include "app/desktop/LaunchOptions.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
@@ -37,55 +38,6 @@ using namespace engine;
 #endif
 
 namespace {
-
-struct Options {
-    int frames = -1;  // -1: run until quit (window) or the default count (headless)
-    std::string screenshot;  // empty: the default path when headless
-    int headless = -1;  // -1 decide by the display, 0 window, 1 headless
-};
-
-const int kDefaultHeadlessFrames = 60;
-
-void printUsage()
-{
-    std::printf("usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window]\n"
-                "  --frames N         draw N frames, then stop (headless: default %d)\n"
-                "  --screenshot PATH  after the frames, save the picture as a PNG file\n"
-                "  --headless         no window, even when a display is there\n"
-                "  --window           a window, even without --frames\n",
-        kDefaultHeadlessFrames);
-}
-
-// 0 on success, 1 to stop with an error, 2 to stop after printing help.
-int parseOptions(int argc, char** argv, Options* options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--frames") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (!end || *end != '\0' || n < 0 || n > 1000000) {
-                std::fprintf(stderr, "vastmerel: bad frame count '%s'\n", argv[i]);
-                return 1;
-            }
-            options->frames = static_cast<int>(n);
-        } else if (std::strcmp(arg, "--screenshot") == 0 && i + 1 < argc) {
-            options->screenshot = argv[++i];
-        } else if (std::strcmp(arg, "--headless") == 0) {
-            options->headless = 1;
-        } else if (std::strcmp(arg, "--window") == 0) {
-            options->headless = 0;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            printUsage();
-            return 2;
-        } else {
-            std::fprintf(stderr, "vastmerel: unknown option '%s'\n", arg);
-            printUsage();
-            return 1;
-        }
-    }
-    return 0;
-}
 
 bool saveScreenshot(CCDesktopWindow* window, const std::string& path)
 {
@@ -137,10 +89,23 @@ void printStartSettings()
 int main(int argc, char** argv)
 {
     ccTuneAllocator();
-    Options options;
-    const int parsed = parseOptions(argc, argv, &options);
-    if (parsed != 0)
-        return parsed == 2 ? 0 : 1;
+    LaunchOptions options;
+    std::string refusal;
+    switch (options.parse(argc, argv, refusal)) {
+    case LaunchOptions::kHelp:
+        std::fputs(LaunchOptions::usage().c_str(), stdout);
+        return 0;
+    case LaunchOptions::kRefused:
+        std::fprintf(stderr, "vastmerel: %s (vastmerel --help lists the options)\n", refusal.c_str());
+        return 1;
+    case LaunchOptions::kRun:
+        break;
+    }
+    refusal = options.windowRefusal();
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "vastmerel: %s\n", refusal.c_str());
+        return 1;
+    }
 
     std::printf("vastmerel %s\n", VM_VERSION);
 
@@ -155,6 +120,15 @@ int main(int argc, char** argv)
     CCDesktopWindow* window = CCDesktopWindow::create(config);
     if (!window) {
         std::fprintf(stderr, "vastmerel: no window or GL context could be made\n");
+        return 1;
+    }
+    if (window->isHeadless() && options.headless == 0) {
+        // The display was named but could not be opened; the window code
+        // fell back to headless, which --window did not ask for.
+        std::fprintf(stderr,
+            "vastmerel: --window: the display could not be opened (the log line above says why); "
+            "leave --window out to run headless\n");
+        CCDesktopWindow::destroy();
         return 1;
     }
     // Built-in shader programs are kept as the driver's binaries between
@@ -184,7 +158,7 @@ int main(int argc, char** argv)
 
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
-            const int frames = options.frames >= 0 ? options.frames : kDefaultHeadlessFrames;
+            const int frames = options.frames >= 0 ? options.frames : LaunchOptions::kDefaultHeadlessFrames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())
                     break;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace engine {
@@ -157,8 +159,40 @@ std::string CCFileUtils::getWriteablePath()
 
 namespace {
 
-// A temporary file is named "<path>.tmp<pid>-<n>".
+// A temporary file is named "<path>.tmp<pid>-<random hex>".
 const char kTemporaryMark[] = ".tmp";
+
+// 64 bits nobody else can guess, so a name cannot be prepared in advance;
+// when the kernel's source fails, a process-wide counter and the clock still
+// make the name new (O_EXCL below keeps that safe, only retries get likelier).
+unsigned long long temporaryNameBits()
+{
+    unsigned long long bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == (ssize_t)sizeof bits)
+        return bits;
+    static std::atomic<unsigned long long> counter {0};
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (counter++ << 40) ^ (unsigned long long)now.tv_nsec ^ ((unsigned long long)now.tv_sec << 20);
+}
+
+// Creates a temporary file beside `path` that did not exist before: O_EXCL
+// refuses a file or a symbolic link that someone placed at the name, so the
+// bytes never go through a link or into another writer's file.
+int createTemporaryFile(const std::string& path, int mode, std::string& temporary)
+{
+    const std::string prefix = path + kTemporaryMark + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", temporaryNameBits());
+        temporary = prefix + suffix;
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode_t)mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -194,14 +228,12 @@ int CCFileUtils::removeStaleTemporaryFiles(const std::string& path)
     return removed;
 }
 
-bool CCFileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size)
+bool CCFileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size, int mode)
 {
     if (path.empty() || (!data && size))
         return false;
-    static std::atomic<unsigned> counter {0};
-    std::string temporary =
-        path + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string temporary;
+    int fd = createTemporaryFile(path, mode, temporary);
     if (fd < 0) {
         CCConsoleLog("Cannot write %s: %s", path.c_str(), std::strerror(errno));
         return false;

@@ -69,8 +69,13 @@ public:
 
     // Writes `size` bytes to a temporary file beside `path`, flushes it to
     // disk and renames it into place: the file is whole or untouched. True
-    // when the bytes are on disk.
-    static bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+    // when the bytes are on disk. The temporary file is new, under a name no
+    // one can foresee, and created with `mode` (less the umask): a file or a
+    // symbolic link found at its name is never written through, and writers
+    // of one path at the same time never share a temporary file. Every file
+    // the program writes goes through here.
+    static bool writeFileAtomically(
+        const std::string& path, const void* data, std::size_t size, int mode = 0644);
     // Removes the temporary files that writes of `path` left behind when
     // their process died mid-write (this process's own, or those of
     // processes that no longer run). Returns how many were removed.

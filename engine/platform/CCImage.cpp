@@ -57,9 +57,99 @@ bool isPng(const unsigned char* data, unsigned long length)
     return length >= 8 && std::memcmp(data, signature, 8) == 0;
 }
 
+// libpng's simplified reader takes 16-bit samples for linear light and
+// turns them into sRGB, and garbles the rows of interlaced 16-bit images on
+// the way. Images of 16 bits per sample go through the full reader instead,
+// which scales every sample to 8 bits as it is stored: a 16-bit image gives
+// the pixels of the 8-bit image it was made from.
+bool isSixteenBitPng(const unsigned char* data, unsigned long length)
+{
+    // The IHDR chunk comes first: its bit depth is byte 24 of the file.
+    return length > 28 && std::memcmp(data + 12, "IHDR", 4) == 0 && data[24] == 16;
+}
+
+struct PngSource {
+    const unsigned char* data;
+    unsigned long length;
+    unsigned long offset;
+};
+
+void readPngSource(png_structp png, png_bytep out, png_size_t count)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->length - source->offset)
+        png_error(png, "the data ends early");
+    std::memcpy(out, source->data + source->offset, count);
+    source->offset += count;
+}
+
+void pngError(png_structp png, png_const_charp message)
+{
+    CCConsoleLog("PNG image damaged: %s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp)
+{ }
+
+// No C++ object with a destructor may live in this frame: libpng's errors
+// jump out of it.
+unsigned char* decodeSixteenBitPng(
+    const unsigned char* data, unsigned long length, unsigned long& width, unsigned long& height, bool& alpha)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+    unsigned char* volatile pixels = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        delete[] pixels;
+        delete[] rows;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    PngSource source = {data, length, 0};
+    png_set_read_fn(png, &source, readPngSource);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    if (!sizeAllowed(w, h)) {
+        CCConsoleLog("PNG image of %ux%u pixels refused", (unsigned)w, (unsigned)h);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    const png_byte colourType = png_get_color_type(png, info);
+    alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_scale_16(png);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != (png_size_t)w * 4)
+        png_error(png, "unexpected row layout");
+    pixels = new (std::nothrow) unsigned char[(size_t)w * h * 4];
+    rows = new (std::nothrow) png_bytep[h];
+    if (!pixels || !rows)
+        png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = pixels + (size_t)y * w * 4;
+    png_read_image(png, rows);
+    delete[] rows;
+    png_destroy_read_struct(&png, &info, nullptr);
+    width = w;
+    height = h;
+    return pixels;
+}
+
 unsigned char* decodePng(
     const unsigned char* data, unsigned long length, unsigned long& width, unsigned long& height, bool& alpha)
 {
+    if (isSixteenBitPng(data, length))
+        return decodeSixteenBitPng(data, length, width, height, alpha);
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;

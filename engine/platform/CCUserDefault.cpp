@@ -84,7 +84,9 @@ xmlNodePtr findNodeForKey(const CCXmlLibrary& xml, const char* key)
     return nullptr;
 }
 
-// The element's text, or false when the key has no element with content.
+// The element's own text (its text and CDATA children). Entity references
+// and nested elements are not followed: the store writes neither, and
+// following them is how a small file turns into gigabytes of text.
 bool valueForKey(const char* key, std::string& value)
 {
     if (!s_document)
@@ -93,12 +95,69 @@ bool valueForKey(const char* key, std::string& value)
     xmlNodePtr node = findNodeForKey(xml, key);
     if (!node)
         return false;
-    xmlChar* content = xml.NodeGetContent(node);
-    if (!content)
-        return false;
-    value = (const char*)content;
-    xml.Free(content);
+    value.clear();
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+            value += reinterpret_cast<const char*>(child->content);
+    }
     return true;
+}
+
+// Set by the parser's callbacks when the settings file declares a DTD.
+struct DtdRefusal {
+    const CCXmlLibrary* xml = nullptr;
+    bool declared = false;
+};
+
+void refuseDtd(void* context)
+{
+    xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+    DtdRefusal* refusal = static_cast<DtdRefusal*>(parser->_private);
+    refusal->declared = true;
+    refusal->xml->StopParser(parser);
+}
+
+void refuseInternalSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    refuseDtd(context);
+}
+
+void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    refuseDtd(context);
+}
+
+// The settings document, or null when nothing is readable or the file
+// declares a DTD. The store writes no DTD; one in the file can only define
+// entities, and the huge option that long values need also lifts libxml2's
+// limit on expanding them (a 500-byte file would expand to gigabytes, in
+// attribute values even while parsing). So the parse stops at the DTD's
+// start, before any declaration in it is read.
+xmlDocPtr readSettingsFile(const CCXmlLibrary& xml, bool& declaresDtd)
+{
+    xmlParserCtxtPtr parser = xml.NewParserCtxt();
+    if (!parser || !parser->sax) {
+        if (parser)
+            xml.FreeParserCtxt(parser);
+        return nullptr;
+    }
+    DtdRefusal refusal;
+    refusal.xml = &xml;
+    parser->_private = &refusal;
+    parser->sax->internalSubset = refuseInternalSubset;
+    parser->sax->entityDecl = refuseEntityDeclaration;
+    // Recover mode keeps what a damaged file still holds. Values may be
+    // longer than libxml2's usual text limit (10 MB): without the huge
+    // option such a value is cut and every key after it lost.
+    xmlDocPtr document = xml.CtxtReadFile(parser, s_filePath.c_str(), "utf-8",
+        XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    xml.FreeParserCtxt(parser);
+    if (document && (refusal.declared || document->intSubset || document->extSubset)) {
+        xml.FreeDoc(document);
+        document = nullptr;
+    }
+    declaresDtd = refusal.declared;
+    return document;
 }
 
 void storeValueForKey(const char* key, const char* text)
@@ -164,16 +223,14 @@ CCUserDefault* CCUserDefault::sharedUserDefault()
         CCPurgeList::add(kCCPurgeLevelSettings, &CCUserDefault::purgeSharedUserDefault);
         // A flush that was killed midway leaves its temporary file behind.
         CCFileUtils::removeStaleTemporaryFiles(s_filePath);
-        // Recover mode keeps what a damaged file still holds. Values may be
-        // longer than libxml2's usual text limit (10 MB): without the huge
-        // option such a value is cut and every key after it lost.
-        s_document = xml->ReadFile(s_filePath.c_str(), "utf-8",
-            XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+        bool declaresDtd = false;
+        s_document = readSettingsFile(*xml, declaresDtd);
         xmlNodePtr root = s_document ? xml->DocGetRootElement(s_document) : nullptr;
         if (!root || std::strcmp((const char*)root->name, kRootName) != 0) {
             // Nothing can be read back: start over with an empty store so new
             // settings are kept again (and the next flush repairs the file).
-            CCConsoleLog("Settings file %s is unreadable; starting with defaults", s_filePath.c_str());
+            CCConsoleLog("Settings file %s %s; starting with defaults", s_filePath.c_str(),
+                declaresDtd ? "declares a DTD" : "is unreadable");
             if (s_document)
                 xml->FreeDoc(s_document);
             s_document = xml->NewDoc(BAD_CAST "1.0");

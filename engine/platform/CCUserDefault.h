@@ -9,7 +9,9 @@ namespace engine {
 // XML document whose root "userDefaultRoot" holds one element per key with
 // the value as its text. Read once, changed in memory, written by flush.
 // A damaged file yields what libxml2 can recover from it; a file with nothing
-// readable is replaced by an empty store on the next flush.
+// readable, or one that declares a DTD, is replaced by an empty store on the
+// next flush. A value is its element's own text: entity references and
+// nested elements in it are not read.
 class CCUserDefault {
 public:
     // The store, or null when the settings file is missing and cannot be made.
@@ -20,8 +22,8 @@ public:
 
     ~CCUserDefault();
 
-    // Getters give the default when the key is null, has no element, or the
-    // element has no content; an empty element gives the empty text's value.
+    // Getters give the default when the key is null or has no element; an
+    // element without text gives the empty text's value.
     bool getBoolForKey(const char* key, bool defaultValue = false);
     int getIntegerForKey(const char* key, int defaultValue = 0);
     float getFloatForKey(const char* key, float defaultValue = 0.0f);

@@ -16,19 +16,22 @@ struct CCXmlLibrary {
     decltype(&::xmlAddChild) AddChild = nullptr;
     decltype(&::xmlCheckUTF8) CheckUTF8 = nullptr;
     decltype(&::xmlCheckVersion) CheckVersion = nullptr;
+    decltype(&::xmlCtxtReadFile) CtxtReadFile = nullptr;
     decltype(&::xmlDocDumpMemory) DocDumpMemory = nullptr;
     decltype(&::xmlDocGetRootElement) DocGetRootElement = nullptr;
     decltype(&::xmlDocSetRootElement) DocSetRootElement = nullptr;
     decltype(&::xmlFreeDoc) FreeDoc = nullptr;
     decltype(&::xmlFreeNode) FreeNode = nullptr;
+    decltype(&::xmlFreeParserCtxt) FreeParserCtxt = nullptr;
     decltype(&::xmlNewChild) NewChild = nullptr;
     decltype(&::xmlNewDoc) NewDoc = nullptr;
     decltype(&::xmlNewNode) NewNode = nullptr;
+    decltype(&::xmlNewParserCtxt) NewParserCtxt = nullptr;
     decltype(&::xmlNewText) NewText = nullptr;
     decltype(&::xmlNodeGetContent) NodeGetContent = nullptr;
-    decltype(&::xmlReadFile) ReadFile = nullptr;
     decltype(&::xmlReadMemory) ReadMemory = nullptr;
     decltype(&::xmlSAXUserParseMemory) SAXUserParseMemory = nullptr;
+    decltype(&::xmlStopParser) StopParser = nullptr;
     decltype(&::xmlUnlinkNode) UnlinkNode = nullptr;
     decltype(&::xmlValidateNameValue) ValidateNameValue = nullptr;
     // The library's deallocator for what it hands out (xmlFree), read from

@@ -1,5 +1,6 @@
 #include "engine/platform/SimpleAudioEngine.h"
 
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/SoundEngine.h"
 
 #include <typeinfo>
@@ -10,6 +11,13 @@ namespace {
 SoundEngine* sound()
 {
     return SoundEngine::sharedEngine();
+}
+
+// Sound tables name files relative to the resources, as every other table does.
+const char* resolved(const char* path)
+{
+    return path && path[0] && path[0] != '/' ? CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path)
+                                             : path;
 }
 }  // namespace
 
@@ -34,11 +42,11 @@ float SimpleAudioEngine::clampVolume(float volume)
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* path)
 {
-    sound()->preloadMusic(path);
+    sound()->preloadMusic(resolved(path));
 }
 void SimpleAudioEngine::playBackgroundMusic(const char* path, bool loop)
 {
-    sound()->playMusic(path, loop);
+    sound()->playMusic(resolved(path), loop);
 }
 void SimpleAudioEngine::stopBackgroundMusic(bool)
 {
@@ -82,7 +90,7 @@ void SimpleAudioEngine::setEffectsVolume(float volume)
 }
 unsigned int SimpleAudioEngine::playEffect(const char* path, bool loop)
 {
-    return sound()->playEffect(path, loop);
+    return sound()->playEffect(resolved(path), loop);
 }
 void SimpleAudioEngine::stopEffect(unsigned int soundId)
 {
@@ -90,11 +98,11 @@ void SimpleAudioEngine::stopEffect(unsigned int soundId)
 }
 void SimpleAudioEngine::preloadEffect(const char* path)
 {
-    sound()->preloadEffect(path);
+    sound()->preloadEffect(resolved(path));
 }
 void SimpleAudioEngine::unloadEffect(const char* path)
 {
-    sound()->unloadEffect(path);
+    sound()->unloadEffect(resolved(path));
 }
 
 }  // namespace engine

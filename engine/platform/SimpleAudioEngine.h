@@ -6,8 +6,10 @@
 namespace engine {
 
 // The engine's audio front: background music and sound effects. It keeps no
-// state; each call forwards to the platform sound engine. Volumes are clamped
-// to [0, 1] (a NaN volume becomes 1).
+// state; each call forwards to the platform sound engine. A relative file
+// path is looked up in the resources as the file utilities find files (and
+// used as it is when they find nothing). Volumes are clamped to [0, 1] (a
+// NaN volume becomes 1).
 class SimpleAudioEngine : public TypeInfo {
 public:
     static SimpleAudioEngine* sharedEngine();

@@ -13,9 +13,9 @@ namespace engine {
 
 namespace {
 
-// Nothing the engine loads comes near this; a stream that inflates beyond it
-// is treated as running out of memory instead of exhausting the machine.
-constexpr unsigned long kMaxInflatedSize = 512ul * 1024 * 1024;
+// Nothing the engine loads comes near this; a file that inflates beyond it
+// is refused instead of exhausting the machine.
+constexpr unsigned long kMaxInflatedSize = kInflateMaxLength;
 
 // deflate cannot compress better than about 1032:1, so a .ccz header that
 // announces more than that for its payload is lying.
@@ -34,14 +34,17 @@ unsigned int readBigEndian16(const unsigned char* p)
 }  // namespace
 
 int inflateBufferCore(const unsigned char* data, unsigned int length, unsigned char** out,
-    unsigned int* outLength, unsigned int sizeHint)
+    unsigned int* outLength, unsigned int sizeHint, unsigned int maxLength)
 {
     *out = nullptr;
     *outLength = 0;
     if (!data)
         return Z_DATA_ERROR;
 
+    const unsigned long ceiling = (unsigned long)maxLength + 1;
     unsigned long capacity = sizeHint ? sizeHint : 1;
+    if (capacity > ceiling)
+        capacity = ceiling;
     unsigned char* buffer = new (std::nothrow) unsigned char[capacity];
     if (!buffer)
         return Z_MEM_ERROR;
@@ -75,11 +78,11 @@ int inflateBufferCore(const unsigned char* data, unsigned int length, unsigned c
             break;
         }
         if (stream.avail_out == 0) {
-            unsigned long grown = capacity * 2;
-            if (grown > kMaxInflatedSize) {
-                status = Z_MEM_ERROR;
+            if (capacity >= ceiling) {
+                status = Z_BUF_ERROR;
                 break;
             }
+            unsigned long grown = capacity * 2 < ceiling ? capacity * 2 : ceiling;
             unsigned char* bigger = new (std::nothrow) unsigned char[grown];
             if (!bigger) {
                 status = Z_MEM_ERROR;
@@ -101,6 +104,8 @@ int inflateBufferCore(const unsigned char* data, unsigned int length, unsigned c
 
     unsigned long produced = stream.total_out;
     inflateEnd(&stream);
+    if (status == Z_OK && produced > maxLength)
+        status = Z_BUF_ERROR;
     if (status != Z_OK) {
         delete[] buffer;
         return status;

@@ -11,12 +11,18 @@ namespace engine {
 // Size of the first output buffer of inflateBuffer.
 constexpr unsigned int kInflateDefaultHint = 256 * 1024;
 
+// The most any stream inflates to when the caller knows no tighter bound.
+constexpr unsigned int kInflateMaxLength = 512u * 1024 * 1024;
+
 // Inflates a zlib or gzip stream (the header decides). *out receives a new[]
 // buffer of the hint's size, doubled as needed; *outLength the bytes inflated.
 // Returns zlib's status: 0 (Z_OK) on success, Z_DATA_ERROR for a truncated or
-// damaged stream, Z_MEM_ERROR when memory runs out. On failure *out is null.
+// damaged stream, Z_MEM_ERROR when memory runs out, Z_BUF_ERROR when the
+// stream inflates beyond maxLength (the buffer never grows past
+// maxLength + 1 bytes: the one byte more tells such a stream from one that
+// ends at the bound). On failure *out is null.
 int inflateBufferCore(const unsigned char* data, unsigned int length, unsigned char** out,
-    unsigned int* outLength, unsigned int sizeHint);
+    unsigned int* outLength, unsigned int sizeHint, unsigned int maxLength = kInflateMaxLength);
 
 // The inflated length, or 0 with *out null on any failure.
 int inflateBufferWithHint(

@@ -1,6 +1,7 @@
 #include "engine/render/CCTexture2D.h"
 
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "engine/base/CCPointExtension.h"
@@ -50,6 +51,19 @@ const FormatInfo* formatInfo(CCTexture2DPixelFormat format)
 float contentScaleFactor()
 {
     return CCRenderContext::getContentScaleFactor();
+}
+
+// Label sizes come from layout files and scripts: NaN and sizes beyond the
+// int range must reach the text renderer as values it refuses or clamps
+// (0 is "no constraint" or the default font size, INT_MAX too large to
+// render), not as an undefined conversion.
+int textMetric(float value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    return int(value);
 }
 
 }  // namespace
@@ -252,8 +266,9 @@ bool CCTexture2D::initWithText(const char* text, const CCSize& dimensions, CCTex
     }
 
     CCImage* image = new CCImage();
-    const bool rendered = image->initWithText(text, int(dimensions.width), int(dimensions.height),
-        static_cast<CCImage::ETextAlign>(code), fontName, int(fontSize));
+    const bool rendered =
+        image->initWithText(text, textMetric(dimensions.width), textMetric(dimensions.height),
+            static_cast<CCImage::ETextAlign>(code), fontName, textMetric(fontSize));
     bool result = false;
     if (rendered) {
         result = initWithDecodedImage(image);

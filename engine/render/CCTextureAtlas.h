@@ -20,7 +20,7 @@ class CCTexture2D;
 class CCTextureAtlas : public CCObject {
 public:
     // 65,536 vertices, the most a 16-bit index reaches.
-    static const unsigned int kCCTextureAtlasMaxCapacity = 16384;
+    static constexpr unsigned int kCCTextureAtlasMaxCapacity = 16384;
 
     CCTextureAtlas();
     ~CCTextureAtlas() override;

@@ -73,6 +73,19 @@ bool startsWith(const std::string& line, const char* prefix)
     return line.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// The font tools also save descriptors as XML. Read as text, such a file has
+// none of the lines looked for and would give a font without characters or
+// page, silently; a text descriptor never starts with '<'.
+bool isXmlDescriptor(const unsigned char* data, unsigned long size)
+{
+    unsigned long at = 0;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        at = 3;
+    while (at < size && (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n'))
+        ++at;
+    return at < size && data[at] == '<';
+}
+
 }  // namespace
 
 CCBMFontConfiguration::~CCBMFontConfiguration()
@@ -122,6 +135,11 @@ bool CCBMFontConfiguration::readFntFile(const char* fntFile)
     unsigned char* data = files->loadFileData(files->fullPathFromRelativePath(fntFile), "rb", &size);
     if (!data) {
         CCConsoleLog("bitmap font %s could not be read", fntFile);
+        return false;
+    }
+    if (isXmlDescriptor(data, size)) {
+        CCConsoleLog("bitmap font %s is a descriptor in XML form; only the text form is read", fntFile);
+        delete[] data;
         return false;
     }
     parseConfigData(reinterpret_cast<const char*>(data), size, fntFile);

@@ -47,12 +47,12 @@ public:
     CCBMFontConfiguration() = default;
     ~CCBMFontConfiguration() override;
 
-    // Autoreleased, or null when the file cannot be read.
+    // Autoreleased, or null when the file cannot be read (see readFntFile).
     static CCBMFontConfiguration* create(const char* fntFile);
     bool initWithFNTfile(const char* fntFile);
 
-    // False only when the file cannot be read; lines it does not understand
-    // are skipped.
+    // False when the file cannot be read or is a descriptor in XML form (one
+    // log line naming it); lines it does not understand are skipped.
     bool readFntFile(const char* fntFile);
     // The same on descriptor text already in memory (`length` bytes, need not
     // be zero-terminated); `fntFile` names the descriptor for the page path.

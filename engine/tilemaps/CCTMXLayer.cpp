@@ -380,7 +380,7 @@ void CCTMXLayer::appendPlainTile(unsigned int gid, int column, int row, const cc
     const float scale = m_fSetupScale;
     float rx = 0, ry = 0, rw = 0, rh = 0;
     const uint32_t id = gid & kCCFlippedMask;
-    if (m_pTileSet && m_uSetupColumns > 0 && id >= m_pTileSet->firstGid) {
+    if (m_pTileSet && m_uSetupColumns > 0 && id >= m_pTileSet->firstGid && !(id & kCCTMXTileFourthFlag)) {
         const uint32_t local = id - m_pTileSet->firstGid;
         const float spacing = static_cast<float>(m_pTileSet->spacing);
         const float margin = static_cast<float>(m_pTileSet->margin);

@@ -141,8 +141,9 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetUsedByLayer(CCTMXLayerInfo* layerInfo, C
     {
         CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(object);
         for (unsigned int i = 0; i < count; ++i) {
+            // A tile with the fourth flag draws nothing: it picks no tileset.
             const uint32_t gid = layerInfo->tiles[i];
-            if (gid != 0 && (gid & kCCFlippedMask) >= tileset->firstGid)
+            if (gid != 0 && (gid & kCCFlippedMask) >= tileset->firstGid && !(gid & kCCTMXTileFourthFlag))
                 return tileset;
         }
     }

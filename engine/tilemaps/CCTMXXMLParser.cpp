@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+#include <zlib.h>
+
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
@@ -88,7 +90,7 @@ template <typename T> T* lastOf(CCArray* array)
 CCRect CCTMXTilesetInfo::rectForGID(unsigned int gid)
 {
     gid &= kCCFlippedMask;
-    if (gid < firstGid)
+    if (gid < firstGid || (gid & kCCTMXTileFourthFlag))
         return CCRect();
     gid -= firstGid;
     const float stepX = tileSize.width + static_cast<float>(spacing);
@@ -177,6 +179,7 @@ CCTMXMapInfo::CCTMXMapInfo() = default;
 
 CCTMXMapInfo::~CCTMXMapInfo()
 {
+    clearExternalTilesets();
     CC_SAFE_RELEASE(m_pTilesets);
     CC_SAFE_RELEASE(m_pLayers);
     CC_SAFE_RELEASE(m_pProperties);
@@ -241,6 +244,76 @@ void CCTMXMapInfo::initMapInfo(const char* tmxFile, const char* resourcePath)
     m_bStoringCharacters = false;
     m_nLayerAttribs = TMXLayerAttribNone;
     m_nParentElement = TMXPropertyNone;
+    clearExternalTilesets();
+    m_bTilesetRefused = false;
+    m_bTilesetLimitLogged = false;
+}
+
+void CCTMXMapInfo::clearExternalTilesets()
+{
+    for (auto& file : m_externalTilesets) {
+        for (ExternalTilesets::Entry& entry : file.second.entries)
+            entry.tileset->release();
+        for (ExternalTilesets::TileProperties& tile : file.second.tiles)
+            tile.properties->release();
+    }
+    m_externalTilesets.clear();
+    m_pReadingTilesets = nullptr;
+}
+
+bool CCTMXMapInfo::roomForTileset()
+{
+    if (m_pTilesets->count() < kCCTMXMaxTilesets)
+        return true;
+    if (!m_bTilesetLimitLogged) {
+        CCConsoleLog("TMX map %s holds more than %u tilesets; the others are ignored",
+            m_sTMXFileName.empty() ? "(text)" : m_sTMXFileName.c_str(), kCCTMXMaxTilesets);
+        m_bTilesetLimitLogged = true;
+    }
+    return false;
+}
+
+void CCTMXMapInfo::addExternalTilesets(const std::string& path)
+{
+    // A map may name one file many times (with different first ids): the
+    // file is read at its first reference only, and its tilesets and tile
+    // properties repeated from what that reading gave.
+    auto known = m_externalTilesets.find(path);
+    if (known != m_externalTilesets.end()) {
+        const ExternalTilesets& file = known->second;
+        std::vector<CCTMXTilesetInfo*> added;
+        for (const ExternalTilesets::Entry& entry : file.entries) {
+            if (!roomForTileset())
+                break;
+            const CCTMXTilesetInfo* original = entry.tileset;
+            CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
+            tileset->name = original->name;
+            tileset->firstGid = static_cast<uint32_t>(
+                Attributes::clampedInt(entry.ownFirstGid.empty() ? m_sReferringFirstGid : entry.ownFirstGid));
+            tileset->tileSize = original->tileSize;
+            tileset->spacing = original->spacing;
+            tileset->margin = original->margin;
+            tileset->sourceImage = original->sourceImage;
+            m_pTilesets->addObject(tileset);
+            tileset->release();
+            added.push_back(tileset);
+        }
+        for (const ExternalTilesets::TileProperties& tile : file.tiles) {
+            if (tile.entry >= added.size())
+                continue;
+            m_pTileProperties->setObject(CCDictionary::createWithDictionary(tile.properties),
+                static_cast<intptr_t>(added[tile.entry]->firstGid + tile.localId));
+        }
+        return;
+    }
+    m_pReadingTilesets = &m_externalTilesets[path];
+    ++m_nExternalDepth;
+    m_sExternalFile = path;
+    if (!parseXMLFile(path.c_str()))
+        CCConsoleLog("TMX tileset file %s cannot be read", path.c_str());
+    m_sExternalFile.clear();
+    --m_nExternalDepth;
+    m_pReadingTilesets = nullptr;
 }
 
 bool CCTMXMapInfo::parseXMLFile(const char* file)
@@ -340,18 +413,21 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** attributes
                 CCConsoleLog("TMX tileset file names another tileset file (%s); ignored", source.c_str());
                 return;
             }
+            if (!roomForTileset()) {
+                m_bTilesetRefused = true;
+                return;
+            }
             const std::string path =
                 CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(resolvedName(source, false).c_str());
             // A tileset file normally leaves its first id to the map that
             // uses it; its own, when given, takes precedence.
             m_sReferringFirstGid = attrs.text("firstgid");
-            ++m_nExternalDepth;
-            m_sExternalFile = path;
-            if (!parseXMLFile(path.c_str()))
-                CCConsoleLog("TMX tileset file %s cannot be read", path.c_str());
-            m_sExternalFile.clear();
+            addExternalTilesets(path);
             m_sReferringFirstGid.clear();
-            --m_nExternalDepth;
+            return;
+        }
+        if (!roomForTileset()) {
+            m_bTilesetRefused = true;
             return;
         }
         CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
@@ -363,6 +439,10 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** attributes
         tileset->margin = static_cast<uint32_t>(attrs.integer("margin"));
         tileset->tileSize = CCSize(attrs.real("tilewidth"), attrs.real("tileheight"));
         m_pTilesets->addObject(tileset);
+        if (m_pReadingTilesets) {
+            tileset->retain();
+            m_pReadingTilesets->entries.push_back({tileset, attrs.text("firstgid")});
+        }
         tileset->release();
     } else if (element == "tile") {
         if (m_bInData) {
@@ -373,14 +453,22 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** attributes
             return;
         }
         CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        if (!tileset) {
-            CCConsoleLog("TMX \"tile\" before any tileset; ignored");
+        if (!tileset || m_bTilesetRefused) {
+            if (!m_bTilesetRefused)
+                CCConsoleLog("TMX \"tile\" before any tileset; ignored");
             m_nParentElement = TMXPropertyNone;
             return;
         }
-        m_uParentGID = tileset->firstGid + static_cast<uint32_t>(attrs.integer("id"));
+        const uint32_t localId = static_cast<uint32_t>(attrs.integer("id"));
+        m_uParentGID = tileset->firstGid + localId;
         CCDictionary* properties = new CCDictionary();
         m_pTileProperties->setObject(properties, static_cast<intptr_t>(m_uParentGID));
+        if (m_pReadingTilesets && !m_pReadingTilesets->entries.empty() &&
+            m_pReadingTilesets->entries.back().tileset == tileset) {
+            properties->retain();
+            m_pReadingTilesets->tiles.push_back(
+                {m_pReadingTilesets->entries.size() - 1, localId, properties});
+        }
         properties->release();
         m_nParentElement = TMXPropertyTile;
     } else if (element == "layer") {
@@ -404,6 +492,8 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** attributes
         group->release();
         m_nParentElement = TMXPropertyObjectGroup;
     } else if (element == "image") {
+        if (m_bTilesetRefused)
+            return;
         CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
         if (!tileset) {
             CCConsoleLog("TMX \"image\" before any tileset; ignored");
@@ -507,6 +597,8 @@ void CCTMXMapInfo::endElement(void*, const char* name)
         m_bXmlTiles = m_bCsv = false;
         m_xmlTiles.clear();
         m_sCurrentString.clear();
+    } else if (element == "tileset") {
+        m_bTilesetRefused = false;
     } else if (element == "map" || element == "layer" || element == "objectgroup") {
         m_nParentElement = TMXPropertyNone;
     } else if (element == "object") {
@@ -558,17 +650,28 @@ void CCTMXMapInfo::finishLayerData()
     unsigned char* bytes = decoded;
     int length = decodedLength;
     if (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
+        // The layer holds width × height ids and no more: data that inflates
+        // beyond them is refused rather than inflated and cut.
         const unsigned int count = layer->tileCount();
-        const unsigned int hint = count ? count * 4 : kInflateDefaultHint;
+        if (count == 0) {
+            delete[] decoded;
+            layer->storeBytes(nullptr, 0);
+            return;
+        }
+        const unsigned int needed = count * 4;
         unsigned char* inflated = nullptr;
         unsigned int inflatedLength = 0;
-        const int status = inflateBufferCore(
-            decoded, static_cast<unsigned int>(decodedLength), &inflated, &inflatedLength, hint);
+        const int status = inflateBufferCore(decoded, static_cast<unsigned int>(decodedLength), &inflated,
+            &inflatedLength, needed + 1, needed);
         delete[] decoded;
         length = static_cast<int>(inflatedLength);
         if (status != 0 || !inflated) {
             delete[] inflated;
-            CCConsoleLog("TMX layer \"%s\": its compressed data does not inflate", layer->name.c_str());
+            if (status == Z_BUF_ERROR)
+                CCConsoleLog("TMX layer \"%s\": its data inflates beyond its %u tiles; refused",
+                    layer->name.c_str(), count);
+            else
+                CCConsoleLog("TMX layer \"%s\": its compressed data does not inflate", layer->name.c_str());
             return;
         }
         bytes = inflated;

@@ -10,8 +10,11 @@
 // optionally zlib- or gzip-compressed. External tileset files are read into
 // the same description as if they stood inline.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCObject.h"
@@ -53,6 +56,15 @@ const uint32_t kCCTMXTileVerticalFlag = 0x40000000u;
 const uint32_t kCCTMXTileDiagonalFlag = 0x20000000u;
 const uint32_t kCCFlipedAll = kCCTMXTileHorizontalFlag | kCCTMXTileVerticalFlag | kCCTMXTileDiagonalFlag;
 const uint32_t kCCFlippedMask = ~kCCFlipedAll;
+// Next to the three flips, some editors write a fourth flag (a turn of
+// hexagonal tiles). kCCFlippedMask keeps it, so the id it leaves names no
+// tile of any tileset: such a tile draws nothing.
+const uint32_t kCCTMXTileFourthFlag = 0x10000000u;
+
+// The most tilesets one map reads, inline or from files: a map uses a few,
+// and each layer draws from one of them. The tilesets after these are
+// ignored.
+const unsigned int kCCTMXMaxTilesets = 256;
 
 // A layer whose width × height exceeds kCCTMXMaxLayerTiles gets no tile
 // data, nor do the layers after the map's layers hold kCCTMXMaxMapTiles:
@@ -64,7 +76,8 @@ const unsigned int kCCTMXMaxMapTiles = 16u * 1024u * 1024u;
 class CCTMXTilesetInfo : public CCObject {
 public:
     // The tile's rectangle in the image, in pixels; the zero rectangle when
-    // the image is narrower than one tile or the id lies below firstGid.
+    // the image is narrower than one tile, the id lies below firstGid or
+    // carries kCCTMXTileFourthFlag.
     CCRect rectForGID(unsigned int gid);
 
     std::string name;
@@ -156,7 +169,28 @@ public:
     void setCurrentString(const std::string& text) { m_sCurrentString = text; }
 
 private:
+    // What one external tileset file added to the map, kept so that the
+    // file's further references in the same map are not read again.
+    struct ExternalTilesets {
+        struct Entry {
+            CCTMXTilesetInfo* tileset;  // retained
+            std::string ownFirstGid;  // the file's own "firstgid", "" when it has none
+        };
+        struct TileProperties {
+            std::size_t entry;  // index in entries
+            uint32_t localId;
+            CCDictionary* properties;  // retained
+        };
+        std::vector<Entry> entries;
+        std::vector<TileProperties> tiles;
+    };
+
     void initMapInfo(const char* tmxFile, const char* resourcePath);
+    void clearExternalTilesets();
+    // Reads the tileset file at `path`, or repeats what it gave before.
+    void addExternalTilesets(const std::string& path);
+    // False, with one log line per map, once the map holds kCCTMXMaxTilesets.
+    bool roomForTileset();
     // `name` relative to the map file (or the resource path).
     std::string resolvedName(const std::string& name, bool forImage) const;
     void finishLayerData();
@@ -191,6 +225,12 @@ private:
     unsigned long long m_uTilesStored = 0;
     std::string m_sExternalFile;
     std::string m_sReferringFirstGid;
+    // The tileset files read for this map, by full path; the one being read.
+    std::map<std::string, ExternalTilesets> m_externalTilesets;
+    ExternalTilesets* m_pReadingTilesets = nullptr;
+    // Inside a "tileset" element that was refused: its children are ignored.
+    bool m_bTilesetRefused = false;
+    bool m_bTilesetLimitLogged = false;
     // The last object started; null outside an "object" element.
     CCDictionary* m_pCurrentObject = nullptr;
 };

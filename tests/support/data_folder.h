@@ -5,7 +5,7 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
-#include "game/foundation/DatModule.h"
+#include "game/foundation/data/DatModule.h"
 #include "tools/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>

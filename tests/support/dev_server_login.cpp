@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/foundation/DatModule.h"
-#include "game/foundation/NetModule.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/net/NetModule.h"
 #include "support/http_client.h"
 
 using JsonBox::JsonValue;

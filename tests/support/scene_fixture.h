@@ -51,6 +51,12 @@ protected:
 
     // One frame, through the display link, one fixed delta later.
     void frame() { ASSERT_TRUE(driver->stepFrame()); }
+    // `count` frames; stops at the first that fails.
+    void frames(int count)
+    {
+        for (int i = 0; i < count && !HasFatalFailure(); ++i)
+            frame();
+    }
 
     TestApplication application;
     engine::CCDisplayLinkDriver* driver = nullptr;

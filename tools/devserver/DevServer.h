@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace httplib {
-class Server;
 class ContentReader;
 struct Request;
 struct Response;
@@ -55,6 +54,16 @@ bool parseReplyMode(const std::string& name, ReplyMode& mode);
 //   forgot_password, verify_email, game_login, hot_list, hot_file, gateway
 bool isEndpointName(const std::string& name);
 
+// Connections the kernel holds for the server while none is being accepted:
+// enough for a burst of 500 clients connecting at once.
+constexpr int kListenBacklog = 512;
+// Connections one client (one peer address) may hold open at once.
+constexpr int kConnectionsPerClient = 128;
+// Gateway bodies kept for gatewayBodies(), newest last.
+constexpr size_t kGatewayBodiesKept = 32;
+
+class GuardedServer;
+
 struct DevServerOptions {
     std::string host = "127.0.0.1";
     int port = 0;  // 0: any free port
@@ -72,8 +81,17 @@ struct DevServerOptions {
     // Time a client has, from connecting, to send a request's line and
     // headers; a client that trickles them is answered 408 and dropped.
     int headDeadlineMilliseconds = 10000;
-    // Connections served at once; a slow client holds one until its deadline.
+    // Requests answered at once. A request reaches a worker only when its
+    // head has arrived whole, so slow clients hold none.
     int workerThreads = 64;
+    // Connections one peer address may hold open (waiting for their head or
+    // being answered); one more is answered 503 at once and closed.
+    int maxConnectionsPerClient = kConnectionsPerClient;
+    int listenBacklog = kListenBacklog;
+    // Whether gateway bodies are kept for gatewayBodies() (tests that check
+    // what the client sent), and how many of the newest.
+    bool keepGatewayBodies = false;
+    size_t gatewayBodiesKept = kGatewayBodiesKept;
 };
 
 // The server. Every address it hands out (account base, game bases, hot
@@ -94,8 +112,9 @@ public:
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
-    // Loads the content, binds and serves on a background thread. False when
-    // the content cannot be read or the port cannot be bound.
+    // Loads the content, binds and serves on a background thread. False, with
+    // a log line, when the content cannot be read or the port cannot be bound
+    // (a port another server listens on is never shared).
     bool start();
     // Serves on the calling thread until stop() (for the executable).
     bool run();
@@ -115,14 +134,16 @@ public:
     GatewayHandlerTable& handlers() { return handlers_; }
 
     std::vector<std::string> logLines() const;
-    // Every gateway request body as it arrived, oldest first (also those the
-    // server refused).
+    // The newest gateway request bodies as they arrived, oldest first (also
+    // those the server refused); empty unless keepGatewayBodies is set.
     std::vector<std::string> gatewayBodies() const;
 
     // One line about a request: control characters escaped, the path cut.
     void logRequest(const std::string& method, const std::string& path, const std::string& rest);
 
 private:
+    friend class GuardedServer;  // logs the refusals of connections
+
     struct Account {
         std::string email;
         std::string password;
@@ -135,8 +156,9 @@ private:
         std::string uid;
         int serverId = 0;
     };
+    // Served from its file, never held in memory.
     struct HotFile {
-        std::string bytes;
+        std::string file;
         std::string md5;
     };
     struct FaultSetting {
@@ -158,6 +180,12 @@ private:
     // Serves `bytes` whole, or from N on for "Range: bytes=N-".
     void serveRanged(const httplib::Request& req, httplib::Response& res, const std::string& bytes,
         const char* contentType);
+    // Reads "Range: bytes=N-" against a body of `size` bytes. False when the
+    // reply is made (a malformed or unsatisfiable range, or an empty body
+    // asked from its start); otherwise `from` is where the body starts and a
+    // 206 with its Content-Range is set up when a range was asked.
+    bool startRanged(const httplib::Request& req, httplib::Response& res, unsigned long long size,
+        unsigned long long& from, const char* contentType);
     // A POST handler that gets the body read under maxBodyBytes.
     std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)> withBody(
         std::function<void(const httplib::Request&, httplib::Response&)> handler);
@@ -178,7 +206,7 @@ private:
     void handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res);
 
     DevServerOptions options_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<GuardedServer> server_;
     std::thread thread_;
     int port_ = 0;
     GatewayHandlerTable handlers_;
@@ -195,8 +223,12 @@ private:
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
+    std::deque<std::string> gatewayBodies_;
+
+    // A lock of its own: the accepting thread logs refusals without waiting
+    // for a handler, and a line can be logged while mutex_ is held.
+    mutable std::mutex logMutex_;
     std::deque<std::string> logLines_;
-    std::vector<std::string> gatewayBodies_;
 
     std::mutex stallMutex_;
     std::condition_variable stallCv_;

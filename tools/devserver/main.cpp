@@ -93,5 +93,9 @@ int main(int argc, char** argv)
     const bool ok = server.run();
     pthread_kill(waiter.native_handle(), SIGUSR1);
     waiter.join();
+    if (!ok) {
+        std::fprintf(stderr, "devserver: not serving on %s:%d (the line above says why)\n",
+            options.host.c_str(), options.port);
+    }
     return ok ? 0 : 1;
 }

@@ -170,6 +170,16 @@ bool CCDesktopWindow::open(const CCWindowConfig& config)
             CCConsoleLog("could not start the offscreen video driver: %s", SDL_GetError());
             return false;
         }
+    } else if (!m_bHeadless) {
+        // When no display answers (a stale DISPLAY, no Wayland socket), SDL
+        // settles on a driver that shows nothing; a window there would run
+        // its main loop unseen for ever.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            CCConsoleLog("no display could be opened; running headless");
+            m_bHeadless = true;
+        }
     }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

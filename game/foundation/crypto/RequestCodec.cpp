@@ -211,20 +211,24 @@ bool openInto(const std::string& bytes, char header[kHeaderLength], std::string&
     return true;
 }
 
-// Inflates a zlib or gzip stream into `out`, which grows as needed.
-bool inflateInto(const char* data, size_t length, std::string& out)
+// What inflateInto made of a stream.
+enum class Inflated { Whole, Damaged, TooLarge };
+
+// Inflates a zlib or gzip stream of at most maxLength bytes into `out`,
+// which grows as needed, to maxLength + 1 bytes at most.
+Inflated inflateInto(const char* data, size_t length, std::string& out, size_t maxLength)
 {
     if (length == 0 || length > size_t(INT_MAX))
-        return false;
+        return Inflated::Damaged;
     const size_t step = length / 2;
-    out.resize(std::min(length + step, kMaxInflatedLength + 1));
+    out.resize(std::min(length + step, maxLength + 1));
 
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     stream.avail_in = uInt(length);
     if (inflateInit2(&stream, 47) != Z_OK)
-        return false;
+        return Inflated::Damaged;
 
     bool ended = false;
     size_t produced = 0;
@@ -232,12 +236,12 @@ bool inflateInto(const char* data, size_t length, std::string& out)
         if (produced == out.size()) {
             // Grow by at least half the compressed size, and geometrically so
             // that highly compressed replies are not copied over and over.
-            if (out.size() > kMaxInflatedLength)
+            if (out.size() > maxLength)
                 break;
             size_t grow = out.size() > step ? out.size() : step;
             // One byte past the limit tells a stream that ends exactly at it
             // from one that goes on.
-            grow = std::min(grow, kMaxInflatedLength + 1 - out.size());
+            grow = std::min(grow, maxLength + 1 - out.size());
             if (grow == 0 || out.size() + grow > size_t(INT_MAX))
                 break;
             out.resize(out.size() + grow);
@@ -255,7 +259,9 @@ bool inflateInto(const char* data, size_t length, std::string& out)
     }
     const bool closed = inflateEnd(&stream) == Z_OK;
     out.resize(produced);
-    return ended && closed && produced <= kMaxInflatedLength;
+    if (produced > maxLength)
+        return Inflated::TooLarge;
+    return ended && closed ? Inflated::Whole : Inflated::Damaged;
 }
 
 // Storage for inflated replies, kept per thread so that a run of compressed
@@ -301,40 +307,67 @@ bool openFrame(const std::string& bytes, Frame& frame)
     return true;
 }
 
-bool decode(const std::string& bytes, std::string& out)
+namespace {
+
+// Decodes with bounds on a plain payload and on an inflated one.
+Decoded decodeBounded(const std::string& bytes, std::string& out, size_t maxPlain, size_t maxInflated)
 {
     if (&bytes == &out) {
         std::string decoded;
-        const bool ok = decode(bytes, decoded);
+        const Decoded result = decodeBounded(bytes, decoded, maxPlain, maxInflated);
         out.swap(decoded);
-        return ok;
+        return result;
     }
     char header[kHeaderLength];
     Frame frame;
     if (!openInto(bytes, header, out) || !parseHeader(header, frame)) {
         out = bytes;
-        return false;
+        return Decoded::NotEncoded;
     }
-    if (frame.flag == 0)
-        return true;
+    if (frame.flag == 0) {
+        if (out.size() <= maxPlain)
+            return Decoded::Payload;
+        out = bytes;
+        return Decoded::TooLarge;
+    }
 
     // Never inflate more than the bytes that actually follow the header.
     if (frame.length <= 0 || frame.length > (long long)out.size() || frame.length > INT_MAX) {
         out = bytes;
-        return false;
+        return Decoded::NotEncoded;
     }
     thread_local std::string inflated;
-    const bool intact = inflateInto(out.data(), size_t(frame.length), inflated) &&
-        crc32Of(inflated.data(), inflated.size()) == frame.crc;
-    if (intact)
+    Decoded result = Decoded::NotEncoded;
+    switch (inflateInto(out.data(), size_t(frame.length), inflated, maxInflated)) {
+    case Inflated::Whole:
+        if (crc32Of(inflated.data(), inflated.size()) == frame.crc)
+            result = Decoded::Payload;
+        break;
+    case Inflated::TooLarge:
+        result = Decoded::TooLarge;
+        break;
+    case Inflated::Damaged:
+        break;
+    }
+    if (result == Decoded::Payload)
         out.swap(inflated);  // the compressed bytes' storage stays for the next reply
     if (inflated.capacity() > kKeptScratch)
         std::string().swap(inflated);
-    if (!intact) {
+    if (result != Decoded::Payload)
         out = bytes;
-        return false;
-    }
-    return true;
+    return result;
+}
+
+}  // namespace
+
+Decoded decodeWithin(const std::string& bytes, std::string& out, size_t maxLength)
+{
+    return decodeBounded(bytes, out, maxLength, maxLength);
+}
+
+bool decode(const std::string& bytes, std::string& out)
+{
+    return decodeBounded(bytes, out, size_t(-1), kMaxInflatedLength) == Decoded::Payload;
 }
 
 std::string decode(const std::string& bytes)

@@ -36,6 +36,17 @@ void encode(const std::string& payload, std::string& out);
 // `out` receives what decode(bytes) returns; true when the bytes were decoded.
 bool decode(const std::string& bytes, std::string& out);
 
+// What decodeWithin made of the bytes.
+enum class Decoded {
+    Payload,  // `out` holds the payload
+    NotEncoded,  // not an encoded message, or a damaged one: `out` holds the bytes
+    TooLarge,  // the payload would exceed the bound: `out` holds the bytes
+};
+// decode(bytes, out) for a payload of at most maxLength bytes (a plain one
+// with its cipher padding), checked before a compressed one is inflated any
+// further than that.
+Decoded decodeWithin(const std::string& bytes, std::string& out, size_t maxLength);
+
 // Inflates `length` bytes of a zlib or gzip stream of at most
 // kMaxInflatedLength bytes inflated. On success `*out` is a buffer from
 // malloc() that the caller releases with free().

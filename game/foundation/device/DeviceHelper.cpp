@@ -16,10 +16,6 @@
 #include <ctime>
 #include <fstream>
 
-#ifndef VM_APP_VERSION
-#define VM_APP_VERSION "0.0.0"
-#endif
-
 bool rewardNotificationOpened = false;
 bool verifyNotificationOpened = false;
 
@@ -59,7 +55,7 @@ DeviceHelper* DeviceHelper::sharedDeviceHelper()
 
 std::string DeviceHelper::getAppVersion()
 {
-    return VM_APP_VERSION;
+    return DesktopSystem::appVersion();
 }
 
 std::string DeviceHelper::getAppName()

@@ -164,6 +164,12 @@ public:
     static JsonValue parseString(const char* data, std::size_t length);
     // As above; on failure *error (when given) describes the fault and its offset.
     static JsonValue parseString(const char* data, std::size_t length, std::string* error);
+    // As above, reading at most maxValues values (each string, number, literal,
+    // array and object counts once, wherever it stands): a document with more
+    // gives null. For text from outside, where a few bytes per value would
+    // otherwise turn a few megabytes into gigabytes of tree.
+    static JsonValue parseString(
+        const char* data, std::size_t length, std::string* error, std::size_t maxValues);
 
     // Replaces this value with the document of a file. A file that cannot be
     // opened logs "Failed to open file to load the json: " + path and leaves the

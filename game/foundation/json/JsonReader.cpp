@@ -51,10 +51,13 @@ inline const char* findQuoteOrBackslash(const char* p, const char* end)
 }  // namespace
 
 // Recursive descent over a byte range. Depth is bounded by JsonValue::kMaxDepth,
-// so the recursion (and the recursive destruction of what it built) stays small.
+// so the recursion (and the recursive destruction of what it built) stays small;
+// the number of values by the budget the caller gives.
 class JsonReader {
 public:
-    JsonReader(const char* begin, const char* end) : _begin(begin), _p(begin), _end(end) { }
+    JsonReader(const char* begin, const char* end, std::size_t maxValues)
+        : _begin(begin), _p(begin), _end(end), _valuesLeft(maxValues)
+    { }
     JsonReader(const JsonReader&) = delete;
     JsonReader& operator=(const JsonReader&) = delete;
     ~JsonReader()
@@ -110,6 +113,10 @@ private:
     {
         if (_p >= _end)
             return fail("unexpected end of text");
+        // Every value costs at least one node, whatever its few bytes of text.
+        if (_valuesLeft == 0)
+            return fail("more values than allowed");
+        --_valuesLeft;
         switch (*_p) {
         case '{':
             return readObject(out, depth + 1);
@@ -486,6 +493,7 @@ private:
     const char* _begin;
     const char* _p;
     const char* _end;
+    std::size_t _valuesLeft;
     std::string _error;
     std::size_t _errorOffset = 0;
 
@@ -516,13 +524,19 @@ JsonValue JsonValue::parseString(const char* data, std::size_t length)
 
 JsonValue JsonValue::parseString(const char* data, std::size_t length, std::string* error)
 {
+    return parseString(data, length, error, static_cast<std::size_t>(-1));
+}
+
+JsonValue JsonValue::parseString(
+    const char* data, std::size_t length, std::string* error, std::size_t maxValues)
+{
     JsonValue result;
     if (!data) {
         if (error)
             *error = "no text";
         return result;
     }
-    JsonReader reader(data, data + length);
+    JsonReader reader(data, data + length, maxValues);
     if (!reader.readDocument(result)) {
         if (error)
             *error = reader.errorText();

@@ -1,11 +1,11 @@
 // Writing JsonValue trees as text.
 #include "game/foundation/json/JsonBox.h"
 
+#include "engine/platform/CCFileUtils.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
-#include <unistd.h>
 
 namespace JsonBox {
 
@@ -189,19 +189,7 @@ void JsonValue::writeIndented(std::ostream& out) const
 bool JsonValue::writeToFile(const std::string& path, bool indent) const
 {
     const std::string text = indent ? toIndentedString() : toCompactString();
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return engine::CCFileUtils::writeFileAtomically(path, text.data(), text.size());
 }
 
 std::ostream& operator<<(std::ostream& out, const JsonValue& value)

@@ -185,6 +185,27 @@ void NetModule::releaseTargets()
     }
 }
 
+JsonValue NetModule::readReply(const std::vector<char>& body)
+{
+    if (body.size() > kMaxReplyBytes) {
+        engine::CCConsoleLog(
+            "gateway reply of %zu bytes refused: more than %zu", body.size(), kMaxReplyBytes);
+        return JsonValue();
+    }
+    // A reply that is not an encoded message is taken as plain text.
+    std::string text;
+    if (RequestCodec::decodeWithin(std::string(body.begin(), body.end()), text, kMaxReplyBytes) ==
+        RequestCodec::Decoded::TooLarge) {
+        engine::CCConsoleLog("gateway reply refused: it decodes to more than %zu bytes", kMaxReplyBytes);
+        return JsonValue();
+    }
+    std::string error;
+    JsonValue reply = JsonValue::parseString(text.data(), text.size(), &error, kMaxReplyValues);
+    if (!error.empty())
+        engine::CCConsoleLog("gateway reply unreadable: %s", error.c_str());
+    return reply;
+}
+
 void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
 {
     (void)client;
@@ -199,15 +220,14 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         return;
     }
 
-    const std::vector<char>& bytes = *response->getBody();
-    const JsonValue reply =
-        JsonValue::parseString(RequestCodec::decode(std::string(bytes.begin(), bytes.end())));
+    JsonValue reply = readReply(*response->getBody());
     if (!reply["err_id"].holdsNull()) {
         restartGame();
         return;
     }
     if (reply.holdsNull() || reply["result"].holdsNull()) {
-        engine::CCConsoleLog("gateway reply %s", reply.holdsNull() ? "unreadable" : "without result");
+        if (!reply.holdsNull())
+            engine::CCConsoleLog("gateway reply without result");
         if (onTitle)
             restartGame();
         else
@@ -215,14 +235,30 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         return;
     }
 
-    // Results beyond the queue answer nothing that was asked.
-    const JsonArray& results = reply["result"].arrayOrEmpty();
-    const std::size_t count = results.size() < m_queue.size() ? results.size() : m_queue.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    // Results are matched by position; those beyond the queue answer nothing
+    // that was asked. Each is handed over, not copied: the reply goes after.
+    JsonValue& result = reply["result"];
+    JsonArray noResults;
+    JsonArray& results = result.holdsArray() ? result.arrayRef() : noResults;
+    const std::size_t answered = results.size() < m_queue.size() ? results.size() : m_queue.size();
+    for (std::size_t i = 0; i < answered; ++i) {
         JsonValue handed;
         handed["request"] = m_queue[i];
-        handed["response"] = results[i]["data"];
+        handed["response"] = std::move(results[i]["data"]);
         deliver(i, handed);
+    }
+    if (answered < m_queue.size()) {
+        // The requests left without a result are answered as after a failed
+        // exchange, so that no handler waits for ever; the flag is set first,
+        // so that a handler that asks again refreshes the player's data.
+        engine::CCConsoleLog("gateway reply with %s: %zu of %zu requests without a result",
+            result.holdsArray() ? "too few results" : "a result that is no list", m_queue.size() - answered,
+            m_queue.size());
+        needRefreshUserData = true;
+        for (std::size_t i = answered; i < m_queue.size(); ++i) {
+            JsonValue handed = errorReply(m_queue[i]);
+            deliver(i, handed);
+        }
     }
     releaseTargets();
 }

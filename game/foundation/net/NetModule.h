@@ -3,6 +3,7 @@
 #include "engine/scene/CCNode.h"
 #include "game/foundation/json/JsonBox.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ typedef void (engine::CCObject::*NetReplyHandler)(NetModule*, JsonBox::JsonValue
 // signed, encoded envelope and hands each handler its result, matched by
 // position. A failed exchange restarts the game from the title screen, and
 // elsewhere gives every handler the error reply and makes the next batch
-// refresh the player's data first. A server "err_id" always restarts.
+// refresh the player's data first. A server "err_id" always restarts. A
+// reply whose "result" is no list, or a shorter list than the batch, gives
+// each request left without a result the error reply and makes the next
+// batch refresh too, on any screen.
 //
 // Use: create -> addRequest / addRequestWithValues -> send. The module lives
 // while its request is under way; it keeps its owner and every target alive
@@ -47,6 +51,21 @@ public:
 
     // Builds, signs, encodes and posts the envelope. The argument is not read.
     void send(int unused = 0);
+
+    // The largest reply is the player's whole record ("player.init",
+    // "player.getinfo"): a generous one (300 samurai, a bag of 1,000 items,
+    // 600 levels played, 100 messages, 400 tasks, families, arena) holds
+    // about 20,000 values in under 300 KB of text. A reply may be five to
+    // seven times that, in bytes before and after inflating and in values
+    // read; beyond, it is refused as a failed exchange before it costs more
+    // time or memory.
+    static constexpr std::size_t kMaxReplyBytes = std::size_t(2) << 20;
+    static constexpr std::size_t kMaxReplyValues = 100000;
+
+    // The reply's JSON document; null, with one log line, when the body
+    // exceeds kMaxReplyBytes, decodes or inflates to more, is not JSON or
+    // holds more than kMaxReplyValues values.
+    static JsonBox::JsonValue readReply(const std::vector<char>& body);
 
     // The HTTP client's callback, on the main thread.
     void onHttpResponse(engine::extension::CCHttpClient* client, engine::extension::CCHttpResponse* response);

@@ -35,6 +35,19 @@ bool isBase64(const std::string& text)
     return true;
 }
 
+// Base64 tools wrap lines (at 64 or 76 columns) and receipts copied by hand
+// pick up spaces: neither is part of the receipt.
+std::string withoutWhiteSpace(const std::string& text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
+            kept += c;
+    }
+    return kept;
+}
+
 // "iap_cnt" bounded to the slots the store handles.
 int slotCount(CCUserDefault* defaults)
 {
@@ -85,10 +98,13 @@ int findPendingIapRecord(std::string& receipt, std::string& productId)
         std::string pid = defaults->getStringForKey(key("iap_pid", index).c_str(), "");
         if (pid.empty())
             continue;
-        std::string rec = defaults->getStringForKey(key("iap_rec", index).c_str(), "");
+        const std::string rec =
+            withoutWhiteSpace(defaults->getStringForKey(key("iap_rec", index).c_str(), ""));
         if (!isBase64(rec)) {
-            engine::CCConsoleLog("Purchase records: slot %d has no readable receipt; dropped", index);
-            removeIapRecord(index);
+            // The purchase was paid for: the slot stays for a later version
+            // (or support) to confirm, and the slots after it are still served.
+            engine::CCConsoleLog(
+                "Purchase records: slot %d (%s) has no usable receipt; skipped and kept", index, pid.c_str());
             continue;
         }
         productId = pid;
@@ -101,7 +117,7 @@ int findPendingIapRecord(std::string& receipt, std::string& productId)
 void loadIapRecord(int index, std::string& receipt, std::string& productId)
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    receipt = defaults ? defaults->getStringForKey(key("iap_rec", index).c_str(), "") : "";
+    receipt = defaults ? withoutWhiteSpace(defaults->getStringForKey(key("iap_rec", index).c_str(), "")) : "";
     productId = defaults ? defaults->getStringForKey(key("iap_pid", index).c_str(), "") : "";
 }
 

@@ -11,10 +11,12 @@
 // Writes the record to the lowest free slot and returns its index (-1 when
 // the store cannot be written).
 int storeIapRecord(const std::string& receipt, const std::string& productId);
-// The oldest pending slot and its record, or -1 (outputs untouched). A slot
-// whose record is damaged (no receipt, or a receipt that is not Base64) is
-// cleared with a log line and skipped.
+// The oldest pending slot whose receipt can be used, and its record, or -1
+// (outputs untouched). White space in a receipt is removed first. A slot
+// whose receipt still is not Base64 (or is missing) is skipped with a log
+// line and kept: it stands for a paid purchase.
 int findPendingIapRecord(std::string& receipt, std::string& productId);
+// The slot's receipt (white space removed) and product id; empty when absent.
 void loadIapRecord(int index, std::string& receipt, std::string& productId);
 // Clears the slot and returns the product id it held.
 std::string removeIapRecord(int index);

@@ -14,13 +14,13 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/city/CityEntryFlags.h"
 #include "game/flow/ReloadScene.h"
-#include "game/flow/TransitionScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/device/desktop/DesktopNotifications.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "game/foundation/plugins/desktop/DesktopChannelSdk.h"
+#include "game/ui/TransitionScene.h"
 #include "support/scene_fixture.h"
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Fixtures.h"
@@ -124,7 +124,7 @@ protected:
         auto* next = dynamic_cast<TransitionScene*>(fade->getIncomingScene());
         if (next) {
             EXPECT_EQ(next->getNextSceneType(), 3);
-            EXPECT_EQ(next->getNextSceneParameter(), -1);
+            EXPECT_EQ(next->getNextSceneParam(), -1);
         }
         return next;
     }

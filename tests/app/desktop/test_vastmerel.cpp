@@ -1,5 +1,6 @@
 // The game executable, run headless: the application object starts it with
-// its settings, it draws the splash scene and writes a screenshot of it.
+// its settings, it draws the splash's launch picture and writes a screenshot
+// of it.
 #include "engine/platform/CCImage.h"
 #include "tools/fixtures/Files.h"
 
@@ -7,12 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 using namespace engine;
-
-namespace { }  // namespace
 
 TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
 {
@@ -29,26 +29,44 @@ TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
     ASSERT_TRUE(image.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), CCImage::kFormatPNG));
     ASSERT_EQ(image.getPixelWidth(), 960);
     ASSERT_EQ(image.getPixelHeight(), 640);
-    auto pixel = [&](int x, int y) { return image.getPixelData() + (static_cast<size_t>(y) * 960 + x) * 4; };
-
-    // Background in a corner, the gradient panel warm near its top edge.
-    const unsigned char* corner = pixel(10, 10);
-    EXPECT_EQ(corner[0], 24);
-    EXPECT_EQ(corner[1], 96);
-    EXPECT_EQ(corner[2], 120);
-    const unsigned char* panel = pixel(250, 220);
-    EXPECT_GT(panel[0], 200);
-    EXPECT_LT(panel[2], 120);
-
-    // The title is drawn in white somewhere across the panel's middle row band.
-    int white = 0;
-    for (int y = 260; y < 320; ++y)
-        for (int x = 300; x < 660; ++x) {
-            const unsigned char* p = pixel(x, y);
-            if (p[0] > 240 && p[1] > 240 && p[2] > 240)
-                ++white;
+    // The splash's launch picture (the desktop counts as an iPhone: the
+    // official one), from the resources the build wrote beside the program,
+    // fills the window.
+    const std::string picturePath = VM_GAME_CONTENT_DIR "/Default-Landscape_official.png";
+    std::vector<unsigned char> pictureBytes = fixtures::readFile(picturePath);
+    CCImage picture;
+    ASSERT_TRUE(picture.initWithEncodedData(
+        pictureBytes.data(), static_cast<int>(pictureBytes.size()), CCImage::kFormatPNG));
+    ASSERT_EQ(picture.getPixelWidth(), 960);
+    ASSERT_EQ(picture.getPixelHeight(), 640);
+    // Compared where the picture is even around the point, so that a pixel's
+    // shift at the edges of its shapes and letters does not count.
+    const unsigned char* shown = image.getPixelData();
+    const unsigned char* drawn = picture.getPixelData();
+    auto at = [](int x, int y) { return (static_cast<size_t>(y) * 960 + x) * 4; };
+    auto even = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (std::memcmp(drawn + at(x, y), drawn + at(x + dx, y + dy), 3) != 0)
+                    return false;
+        return true;
+    };
+    int compared = 0, differing = 0, letters = 0;
+    for (int y = 1; y < 639; y += 3)
+        for (int x = 1; x < 959; x += 3) {
+            if (!even(x, y))
+                continue;
+            ++compared;
+            letters += drawn[at(x, y)] > 200 && drawn[at(x, y) + 1] > 200;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(shown[at(x, y) + c] - drawn[at(x, y) + c]) > 3) {
+                    ++differing;
+                    break;
+                }
         }
-    EXPECT_GT(white, 500);
+    EXPECT_GT(compared, 50000);
+    EXPECT_GT(letters, 20);  // the picture's label is among them
+    EXPECT_EQ(differing, 0);
 
     std::vector<unsigned char> out = fixtures::readFile(dir.file("out.txt"));
     const std::string printed(out.begin(), out.end());

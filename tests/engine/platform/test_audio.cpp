@@ -1,5 +1,7 @@
 // Audio front over the desktop sound engine, with SDL's dummy audio driver.
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/SimpleAudioEngine.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/platform/desktop/SoundEngine.h"
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
@@ -86,4 +88,26 @@ TEST(SimpleAudioEngine, PlaysGeneratedEffectAndMusic)
     audio->stopBackgroundMusic(true);
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
     EXPECT_FALSE(audio->willPlayBackgroundMusic());
+}
+
+TEST(SimpleAudioEngine, RelativePathsAreFoundInTheResources)
+{
+    ASSERT_TRUE(SoundEngine::sharedEngine()->hasDevice());
+    SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
+    ToneFile tone;
+    ASSERT_TRUE(tone.written);
+    CCFileUtilsDesktop::setResourceRoot(tone.dir.path());
+
+    const unsigned int id = audio->playEffect("tone.wav", false);
+    EXPECT_NE(id, 0u);
+    audio->stopEffect(id);
+    audio->unloadEffect("tone.wav");
+    audio->playBackgroundMusic("tone.wav", true);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->stopBackgroundMusic(true);
+    // Not in the resources: nothing plays.
+    EXPECT_EQ(audio->playEffect("missing.wav", false), 0u);
+
+    CCFileUtils::purgeSharedFileUtils();
+    CCFileUtilsDesktop::setResourceRoot("");
 }

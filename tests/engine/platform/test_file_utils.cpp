@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -168,6 +173,61 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrLeavesItAlone)
         ++entries;
     }
     EXPECT_EQ(entries, 2);  // out.bin and folder
+}
+
+TEST_F(FileUtilsTest, AtomicWriteNeverFollowsALinkAtATemporaryName)
+{
+    // Links planted where a temporary file could be made: at the names the
+    // next writes of this process would have used, and at a fixed one.
+    const std::string path = dir.file("settings.xml");
+    const std::string victim = dir.file("victim");
+    fixtures::writeFile(victim, "precious");
+    std::vector<std::string> links = {path + ".tmp"};
+    for (int n = 0; n < 256; ++n)
+        links.push_back(path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(n));
+    for (const std::string& link : links)
+        std::filesystem::create_symlink(victim, link);
+
+    for (const char* text : {"first", "second", "third"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(CCFileUtils::writeFileAtomically(path, text, std::strlen(text)));
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(fixtures::readFile(path), fixtures::bytesOf(text));
+    }
+    EXPECT_EQ(fixtures::readFile(victim), fixtures::bytesOf("precious"));
+    for (const std::string& link : links)
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+
+    // The mode asked for is the file's (the umask may only take bits away).
+    ASSERT_TRUE(CCFileUtils::writeFileAtomically(path, "x", 1, 0600));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(FileUtilsTest, ConcurrentWritersOfOneFileEachReplaceItWhole)
+{
+    const std::string path = dir.file("shared.bin");
+    const fixtures::Bytes contents[2] = {fixtures::Bytes(300000, 'a'), fixtures::Bytes(200000, 'b')};
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            int failures = 0;
+            for (int round = 0; round < 40; ++round)
+                failures += !CCFileUtils::writeFileAtomically(path, contents[i].data(), contents[i].size());
+            std::_Exit(failures);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that failed";
+    }
+    const fixtures::Bytes written = fixtures::readFile(path);
+    EXPECT_TRUE(written == contents[0] || written == contents[1]) << written.size() << " bytes";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

@@ -98,6 +98,54 @@ TEST(ImageDecoding, EveryPngKindBecomesRgba)
     }
 }
 
+TEST(ImageDecoding, SixteenBitAndInterlacedPngsDecodeLikeThePlainOne)
+{
+    // Every pixel different, in every channel, on a size that leaves the
+    // interlacing passes uneven. Its 16-bit samples are the 8-bit ones times
+    // 257: the same colours, so every form must decode to the same pixels.
+    fixtures::Image source = fixtures::Image::solid(13, 11, Rgba {});
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            source.set(x, y,
+                Rgba {std::uint8_t(x * 19 + y * 7), std::uint8_t(255 - x * 11), std::uint8_t(y * 23 + 3),
+                    std::uint8_t(255 - (x + y) * 9)});
+    for (fixtures::PngKind kind : {fixtures::PngKind::RGBA, fixtures::PngKind::RGB, fixtures::PngKind::Gray,
+             fixtures::PngKind::GrayAlpha}) {
+        Image plain;
+        ASSERT_TRUE(plain.decode(fixtures::pngBytes(source, kind)));
+        for (int bitDepth : {8, 16}) {
+            for (bool interlaced : {false, true}) {
+                SCOPED_TRACE("kind " + std::to_string(int(kind)) + ", " + std::to_string(bitDepth) + " bits" +
+                    (interlaced ? ", interlaced" : ""));
+                fixtures::PngOptions options;
+                options.kind = kind;
+                options.bitDepth = bitDepth;
+                options.interlaced = interlaced;
+                Image image;
+                ASSERT_TRUE(image.decode(fixtures::pngBytes(source, options)));
+                EXPECT_EQ(image->getPixelWidth(), 13);
+                EXPECT_EQ(image->getPixelHeight(), 11);
+                EXPECT_EQ(image->isPremultipliedAlpha(), plain->isPremultipliedAlpha());
+                int differing = 0;
+                std::string first;
+                for (int y = 0; y < 11; ++y)
+                    for (int x = 0; x < 13; ++x)
+                        if (image.at(x, y) != plain.at(x, y) && differing++ == 0)
+                            first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                                describe(image.at(x, y)) + " for " + describe(plain.at(x, y));
+                EXPECT_EQ(differing, 0) << "first " << first;
+            }
+        }
+    }
+    // Cut short in the middle of its pixels, a 16-bit image is refused.
+    fixtures::PngOptions options;
+    options.bitDepth = 16;
+    options.interlaced = true;
+    const Bytes whole = fixtures::pngBytes(source, options);
+    Image cut;
+    EXPECT_FALSE(cut.decode(Bytes(whole.begin(), whole.begin() + whole.size() / 2)));
+}
+
 TEST(ImageDecoding, JpegIsOpaqueRgbWhateverFormatCodeIsGiven)
 {
     // Quadrants of 8 x 8 blocks keep the colours nearly exact at full quality.

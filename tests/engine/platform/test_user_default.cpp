@@ -209,6 +209,55 @@ TEST_F(UserDefaultTest, FileWithAnotherRootStartsOverAndIsRepairedByFlush)
     EXPECT_EQ(store()->getIntegerForKey("b", 8), 2);
 }
 
+TEST_F(UserDefaultTest, FilesDeclaringADtdStartEmptyAndAreRepairedByFlush)
+{
+    // Each level of entities multiplies the text by ten: three levels make
+    // 1000 characters here, nine would make a gigabyte of a 500-byte file.
+    const std::string nested = "<!DOCTYPE userDefaultRoot [<!ENTITY a \"aaaaaaaaaa\">"
+                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"nested entities in a value",
+            nested + "<userDefaultRoot><name>&c;</name><kept>1</kept></userDefaultRoot>"},
+        {"nested entities in an attribute",
+            nested + "<userDefaultRoot n=\"&c;\"><kept>1</kept></userDefaultRoot>"},
+        {"an external entity",
+            "<?xml version=\"1.0\"?><!DOCTYPE userDefaultRoot [<!ENTITY e SYSTEM \"/etc/hostname\">]>"
+            "<userDefaultRoot><name>&e;</name><kept>1</kept></userDefaultRoot>"},
+        {"an external DTD only",
+            "<!DOCTYPE userDefaultRoot SYSTEM "
+            "\"settings.dtd\"><userDefaultRoot><kept>1</kept></userDefaultRoot>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCUserDefault::purgeSharedUserDefault();
+        ASSERT_TRUE(fixtures::writeFile(path(), c.text));
+        ASSERT_NE(store(), nullptr);
+        EXPECT_EQ(store()->getStringForKey("name", "d"), "d");
+        EXPECT_EQ(store()->getIntegerForKey("kept", 0), 0);
+        store()->setIntegerForKey("fresh", 2);
+        ASSERT_TRUE(store()->flush());
+        EXPECT_EQ(fileText().find("<!"), std::string::npos) << fileText();
+        CCUserDefault::purgeSharedUserDefault();
+        EXPECT_EQ(store()->getIntegerForKey("fresh", 0), 2);
+    }
+}
+
+TEST_F(UserDefaultTest, ValuesAreTheElementsOwnText)
+{
+    fixtures::writeFile(path(),
+        std::string("<?xml version=\"1.0\"?>\n<userDefaultRoot>"
+                    "<a>x<inner>nested</inner>y</a><b>&amp;&#65;<![CDATA[<raw>]]></b><c>&undeclared;z</c>"
+                    "<d><inner>only</inner></d></userDefaultRoot>\n"));
+    EXPECT_EQ(store()->getStringForKey("a", "d"), "xy");
+    EXPECT_EQ(store()->getStringForKey("b", "d"), "&A<raw>");
+    EXPECT_EQ(store()->getStringForKey("c", "d"), "z");
+    EXPECT_EQ(store()->getStringForKey("d", "d"), "");
+}
+
 TEST_F(UserDefaultTest, TemporaryFilesOfKilledFlushesAreRemovedAtStart)
 {
     // Process 1 is always alive (and never ours); a pid past the kernel's

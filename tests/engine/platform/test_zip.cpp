@@ -67,6 +67,44 @@ TEST(Inflate, CoreReportsZlibStatus)
     EXPECT_EQ(out, nullptr);
 }
 
+TEST(Inflate, CoreRefusesStreamsBeyondTheirBound)
+{
+    // A stream that ends at the bound comes back whole; one byte more is
+    // refused, whatever the first buffer and however small the stream.
+    const unsigned int bound = 1000;
+    const struct {
+        const char* name;
+        size_t size;
+        int status;
+    } cases[] = {
+        {"below", bound - 1, 0},
+        {"at the bound", bound, 0},
+        {"one byte beyond", bound + 1, -5},  // Z_BUF_ERROR
+        {"a thousand times beyond", size_t(bound) * 1000, -5},
+    };
+    for (const auto& c : cases) {
+        const Bytes original = fixtures::patternBytes(c.size);
+        for (const Bytes& stream : {fixtures::zlibBytes(original), fixtures::gzipBytes(original)}) {
+            for (unsigned int hint : {1u, bound, bound + 1, kInflateDefaultHint}) {
+                SCOPED_TRACE(std::string(c.name) + ", hint " + std::to_string(hint));
+                unsigned char* out = reinterpret_cast<unsigned char*>(1);
+                unsigned int length = 7;
+                EXPECT_EQ(
+                    inflateBufferCore(stream.data(), (unsigned)stream.size(), &out, &length, hint, bound),
+                    c.status);
+                if (c.status == 0) {
+                    ASSERT_NE(out, nullptr);
+                    EXPECT_TRUE(Bytes(out, out + length) == original);
+                } else {
+                    EXPECT_EQ(out, nullptr);
+                    EXPECT_EQ(length, 0u);
+                }
+                delete[] out;
+            }
+        }
+    }
+}
+
 class CompressedFiles : public ::testing::Test {
 protected:
     void TearDown() override { CCFileUtils::purgeSharedFileUtils(); }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -498,6 +499,44 @@ TEST_F(Texture2DTest, TextRendersIntoATextureWithCoverageInAlpha)
     }
     EXPECT_GT(covered, 0);
     texture->release();
+}
+
+// Label sizes read from layout files may be NaN, infinite or beyond the int
+// range: NaN and negative sizes mean "no constraint" and the default font
+// size, sizes too large to render are refused.
+TEST_F(Texture2DTest, TextSizesOutsideTheIntRangeAreClampedOrRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto render = [](const CCSize& box, float fontSize, unsigned* wide, unsigned* high) {
+        CCTexture2D* texture = new CCTexture2D();
+        const bool made = texture->initWithText(
+            "Hi", box, kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop, nullptr, fontSize);
+        *wide = texture->getPixelsWide();
+        *high = texture->getPixelsHigh();
+        texture->release();
+        return made;
+    };
+    unsigned plainWide = 0, plainHigh = 0;
+    ASSERT_TRUE(render(CCSize(0, 0), 0, &plainWide, &plainHigh));
+
+    const struct {
+        CCSize box;
+        float fontSize;
+    } sameAsPlain[] = {{CCSize(nan, nan), nan}, {CCSize(-inf, -1e10f), -inf}, {CCSize(-5, 0), -3}};
+    for (const auto& c : sameAsPlain) {
+        unsigned wide = 0, high = 0;
+        EXPECT_TRUE(render(c.box, c.fontSize, &wide, &high)) << c.box.width << " " << c.fontSize;
+        EXPECT_EQ(wide, plainWide);
+        EXPECT_EQ(high, plainHigh);
+    }
+
+    unsigned wide = 0, high = 0;
+    EXPECT_FALSE(render(CCSize(8.65738e9f, 10), 12, &wide, &high));
+    EXPECT_FALSE(render(CCSize(10, inf), 12, &wide, &high));
+    // The largest font size the renderer draws, not an overflow.
+    EXPECT_TRUE(render(CCSize(0, 0), 1e20f, &wide, &high));
+    EXPECT_GT(high, plainHigh);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/kmGL.h"
+#include "engine/scene/CCAction.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
@@ -146,6 +147,49 @@ TEST_F(DirectorTest, FrameDeltaIsTheClockTimeSinceTheLastFrame)
     frame();
     director->getScheduler()->setTimeScale(1.0f);
     EXPECT_NEAR(scene->deltas.back(), 0.5 / 60.0, 1e-5);
+}
+
+// An action that never ends and adds up the frame time it is handed.
+class ClockAction : public CCAction {
+public:
+    void tick(float delta) override { elapsed += delta; }
+    bool isDone() override { return false; }
+    float elapsed = 0.0f;
+};
+
+// A node that counts the firings of its timer.
+class Ticker : public CCNode {
+public:
+    void tick(float) { ++ticks; }
+    int ticks = 0;
+};
+
+// The time scale is the director's one scheduler's: a battle at double speed
+// speeds every node's timers and actions, in every scene, until it is set
+// back.
+TEST_F(DirectorTest, TimeScaleHoldsForEveryNodesTimersAndActionsAcrossScenes)
+{
+    director->runWithScene(RecordingScene::make("A"));
+    frame();
+    director->getScheduler()->setTimeScale(2.0f);
+    director->replaceScene(RecordingScene::make("B"));
+    frame();
+
+    Ticker* ticker = new Ticker();
+    ticker->autorelease();
+    director->getRunningScene()->addChild(ticker);
+    ClockAction* clock = new ClockAction();
+    clock->autorelease();
+    ticker->runAction(clock);
+    ticker->scheduleTimer(CC_TIMER_HANDLER(Ticker::tick), 0.45f);
+    frames(15);  // a quarter of a second: half a second at double speed
+    EXPECT_NEAR(clock->elapsed, 0.5, 1e-4);
+    EXPECT_EQ(ticker->ticks, 1);
+
+    director->getScheduler()->setTimeScale(1.0f);
+    frames(15);
+    EXPECT_NEAR(clock->elapsed, 0.75, 1e-4);
+    EXPECT_EQ(ticker->ticks, 1);
 }
 
 TEST_F(DirectorTest, PauseSlowsTheLoopStopsUpdatesAndResumeMeasuresFromTheResume)

@@ -1,6 +1,8 @@
 // Bitmap-font descriptors: the values each line kind yields, lines that only
-// look alike, page paths beside the descriptor and the process-wide cache.
+// look alike, page paths beside the descriptor, descriptors in XML form
+// refused, and the process-wide cache.
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/text/CCBMFontConfiguration.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -135,6 +138,48 @@ TEST_F(FntTest, DamagedLinesAreTakenAsTheyCome)
             EXPECT_EQ((short)70000, d->xAdvance);
         }
         c->release();
+    }
+}
+
+std::vector<std::string> loggedLines;
+
+void logLine(const char* text)
+{
+    loggedLines.push_back(text);
+}
+
+TEST_F(FntTest, DescriptorsInXmlFormAreRefusedWithALineNamingThem)
+{
+    // The same font in text form loads; in XML form, with or without a byte
+    // order mark and blank lines before it, it is refused, by name.
+    const fixtures::FntFont font = fixtures::gridFont("AB", 4, 4, 5, 6);
+    const std::string xml = fixtures::fntXmlText(font);
+    const struct {
+        const char* name;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"ui/text.fnt", fixtures::fntText(font), true},
+        {"ui/xml.fnt", xml, false},
+        {"ui/marked.fnt", "\xEF\xBB\xBF" + xml, false},
+        {"ui/blank.fnt", " \r\n\t\n" + xml, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::writeFile(dir.file(c.name), c.text));
+        loggedLines.clear();
+        CCSetLogObserver(logLine);
+        CCBMFontConfiguration* configuration = loadFntConfiguration(c.name);
+        CCSetLogObserver(nullptr);
+        EXPECT_EQ(c.loads, configuration != nullptr);
+        if (c.loads) {
+            EXPECT_EQ(6u, configuration->getCommonHeight());
+            EXPECT_TRUE(loggedLines.empty());
+        } else {
+            ASSERT_EQ(1u, loggedLines.size());
+            EXPECT_NE(std::string::npos, loggedLines[0].find(c.name)) << loggedLines[0];
+            EXPECT_NE(std::string::npos, loggedLines[0].find("XML")) << loggedLines[0];
+        }
     }
 }
 

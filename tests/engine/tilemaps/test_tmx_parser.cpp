@@ -1,9 +1,12 @@
 // Reading TMX maps into their description: tile data in every encoding,
-// data that is short, long or broken, layers after compressed ones, map,
-// layer, group, object and tile properties, external tileset files, object
-// coordinates, misplaced elements and files that do not parse.
+// data that is short, long or broken, compressed data that inflates beyond
+// its layer, layers after compressed ones, map, layer, group, object and
+// tile properties, external tileset files (each read once per map), the
+// bound on tilesets, object coordinates, misplaced elements and files that
+// do not parse.
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCString.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
@@ -13,6 +16,9 @@
 #include "tools/fixtures/TileMaps.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -164,7 +170,14 @@ TEST_F(TmxParserTest, ShortDataIsPaddedWithEmptyTilesAndLongDataCut)
             map.layers.push_back(layer("l", e.encoding, c.gids));
             CCTMXMapInfo* info = parse(map);
             ASSERT_NE(nullptr, info);
-            EXPECT_EQ(c.expected, tilesOf(layerAt(info, 0)));
+            const bool compressed =
+                e.encoding == TmxEncoding::Base64Zlib || e.encoding == TmxEncoding::Base64Gzip;
+            // Compressed data longer than the layer is refused, not cut
+            // (CompressedDataInflatesToAtMostTheLayersTiles).
+            if (compressed && c.gids.size() > 6)
+                EXPECT_EQ(nullptr, layerAt(info, 0)->tiles);
+            else
+                EXPECT_EQ(c.expected, tilesOf(layerAt(info, 0)));
         }
     }
     // Bytes that end inside a tile id: the partial id is dropped.
@@ -175,6 +188,51 @@ TEST_F(TmxParserTest, ShortDataIsPaddedWithEmptyTilesAndLongDataCut)
     CCTMXMapInfo* info = parse(map);
     ASSERT_NE(nullptr, info);
     EXPECT_EQ((std::vector<uint32_t> {9, 0, 0, 0, 0, 0}), tilesOf(layerAt(info, 0)));
+}
+
+TEST_F(TmxParserTest, CompressedDataInflatesToAtMostTheLayersTiles)
+{
+    // A 3 × 2 layer holds 24 bytes of ids. Data that inflates to more is
+    // refused whole, however little it takes compressed; the layers around
+    // it keep theirs.
+    const std::vector<uint32_t> six = {1, 2, 3, 4, 5, 6};
+    const struct {
+        const char* name;
+        fixtures::Bytes inflated;
+        std::vector<uint32_t> expected;  // empty: refused
+    } cases[] = {
+        {"exactly the layer", fixtures::gidBytes(six), six},
+        {"one id short", fixtures::gidBytes({1, 2, 3, 4, 5}), {1, 2, 3, 4, 5, 0}},
+        {"one byte more",
+            [&] {
+                fixtures::Bytes b = fixtures::gidBytes(six);
+                b.push_back(0);
+                return b;
+            }(),
+            {}},
+        {"a megabyte of zeros", fixtures::Bytes(1 << 20, 0), {}},
+    };
+    for (const auto& c : cases) {
+        for (bool gzip : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (gzip ? ", gzip" : ", zlib"));
+            fixtures::TmxMap map = smallMap();
+            map.layers.push_back(layer("before", TmxEncoding::Csv, six));
+            fixtures::TmxLayer data =
+                layer("data", gzip ? TmxEncoding::Base64Gzip : TmxEncoding::Base64Zlib, {});
+            data.rawData = fixtures::base64Text(
+                gzip ? fixtures::gzipBytes(c.inflated) : fixtures::zlibBytes(c.inflated));
+            map.layers.push_back(data);
+            map.layers.push_back(layer("after", TmxEncoding::Base64Zlib, six));
+            CCTMXMapInfo* info = parse(map);
+            ASSERT_NE(nullptr, info);
+            EXPECT_EQ(six, tilesOf(layerAt(info, 0)));
+            if (c.expected.empty())
+                EXPECT_EQ(nullptr, layerAt(info, 1)->tiles);
+            else
+                EXPECT_EQ(c.expected, tilesOf(layerAt(info, 1)));
+            EXPECT_EQ(six, tilesOf(layerAt(info, 2)));
+        }
+    }
 }
 
 TEST_F(TmxParserTest, LayersWithoutAUsableSizeGetNoTiles)
@@ -425,6 +483,172 @@ TEST_F(TmxParserTest, ExternalTilesetFilesReadAsIfInline)
     }
 }
 
+// Counts the times files are opened while it watches them. Open and close
+// are both watched: inotify merges identical events that follow each other.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& path)
+        : m_fd(inotify_init1(IN_NONBLOCK)), m_watch(inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE))
+    { }
+    ~OpenCounter() { close(m_fd); }
+    bool watching() const { return m_fd >= 0 && m_watch >= 0; }
+    // The opens since the last call.
+    int opens()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+                count += (event->mask & IN_OPEN) != 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+
+TEST_F(TmxParserTest, EachTilesetFileIsReadOncePerMap)
+{
+    // One file named three times with different first ids, one that names
+    // its own first id twice, and an inline tileset between them: every
+    // reference gives its own tileset and tile properties, as if each read
+    // the file.
+    fixtures::TmxMap map = smallMap();
+    map.tilesets.clear();
+    fixtures::TmxTileset shared;
+    shared.name = "shared";
+    shared.image = "shared.png";
+    shared.tiles = {{2, {{"kind", "water"}}}, {5, {{"kind", "rock"}}}};
+    shared.externalFile = "sets/shared.tsx";
+    fixtures::TmxTileset own = shared;
+    own.name = "own";
+    own.firstGid = 500;
+    own.firstGidInFile = true;
+    own.externalFile = "own.tsx";
+    own.tiles = {{1, {{"kind", "own"}}}};
+    fixtures::TmxTileset inline_;
+    inline_.name = "inline";
+    inline_.image = "inline.png";
+    for (uint32_t firstGid : {1u, 101u, 201u}) {
+        shared.firstGid = firstGid;
+        map.tilesets.push_back(shared);
+        if (firstGid == 101u)
+            map.tilesets.push_back(own);
+    }
+    map.tilesets.push_back(own);
+    inline_.firstGid = 301;
+    map.tilesets.insert(map.tilesets.begin() + 2, inline_);
+    ASSERT_TRUE(fixtures::writeTmx(dir.file("maps/world.tmx"), map));
+    // The second reference to "own.tsx" asks for another first id: the
+    // file's own still stands.
+    std::string text = fixtures::tmxText(map);
+    const std::string refer = "firstgid=\"500\" source=\"own.tsx\"";
+    ASSERT_NE(std::string::npos, text.rfind(refer));
+    text.replace(text.rfind(refer), refer.size(), "firstgid=\"700\" source=\"own.tsx\"");
+    ASSERT_TRUE(fixtures::writeFile(dir.file("maps/world.tmx"), text));
+
+    OpenCounter sharedOpens(dir.file("maps/sets/shared.tsx"));
+    OpenCounter ownOpens(dir.file("maps/own.tsx"));
+    ASSERT_TRUE(sharedOpens.watching() && ownOpens.watching());
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile("maps/world.tmx");
+        ASSERT_NE(nullptr, info);
+        // Once per map load, not once per reference (nor once for ever).
+        EXPECT_EQ(1, sharedOpens.opens());
+        EXPECT_EQ(1, ownOpens.opens());
+
+        const struct {
+            const char* name;
+            uint32_t firstGid;
+            std::string image;
+        } expected[] = {
+            {"shared", 1, dir.file("maps/sets/shared.png")},
+            {"shared", 101, dir.file("maps/sets/shared.png")},
+            {"inline", 301, dir.file("maps/inline.png")},
+            {"own", 500, dir.file("maps/shared.png")},
+            {"shared", 201, dir.file("maps/sets/shared.png")},
+            {"own", 500, dir.file("maps/shared.png")},
+        };
+        ASSERT_EQ(6u, info->getTilesets()->count());
+        for (unsigned int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(i));
+            EXPECT_EQ(expected[i].name, tileset->name);
+            EXPECT_EQ(expected[i].firstGid, tileset->firstGid);
+            EXPECT_EQ(expected[i].image, tileset->sourceImage);
+            EXPECT_TRUE(tileset->tileSize.equals(CCSize(32, 32)));
+        }
+        for (unsigned int i = 1; i < 6; ++i)
+            EXPECT_NE(info->getTilesets()->objectAtIndex(0), info->getTilesets()->objectAtIndex(i));
+
+        CCDictionary* tiles = info->getTileProperties();
+        EXPECT_EQ(7u, tiles->count());
+        const struct {
+            intptr_t gid;
+            const char* kind;
+        } properties[] = {{3, "water"}, {6, "rock"}, {103, "water"}, {106, "rock"}, {203, "water"},
+            {206, "rock"}, {501, "own"}};
+        for (const auto& p : properties) {
+            SCOPED_TRACE(p.gid);
+            CCDictionary* tile = dynamic_cast<CCDictionary*>(tiles->objectForKey(p.gid));
+            ASSERT_NE(nullptr, tile);
+            EXPECT_EQ(p.kind, this->text(tile->objectForKey(std::string("kind"))));
+        }
+        // Each reference has properties of its own to change.
+        EXPECT_NE(
+            tiles->objectForKey(static_cast<intptr_t>(3)), tiles->objectForKey(static_cast<intptr_t>(103)));
+    }
+}
+
+TEST_F(TmxParserTest, AMapReadsABoundedNumberOfTilesets)
+{
+    // As many inline tilesets as the map may hold, then one more inline
+    // (with an image and tile properties that must not land on the last
+    // kept one) and one more from a file.
+    fixtures::TmxMap map = smallMap();
+    map.tilesets.clear();
+    for (unsigned int i = 0; i < kCCTMXMaxTilesets; ++i) {
+        fixtures::TmxTileset tileset;
+        tileset.name = "t" + std::to_string(i);
+        tileset.firstGid = 1 + i;
+        tileset.image = "kept.png";
+        map.tilesets.push_back(tileset);
+    }
+    fixtures::TmxTileset extra;
+    extra.name = "extra";
+    extra.firstGid = 1000;
+    extra.image = "extra.png";
+    extra.tiles = {{0, {{"kind", "extra"}}}};
+    map.tilesets.push_back(extra);
+    extra.name = "file";
+    extra.externalFile = "extra.tsx";
+    map.tilesets.push_back(extra);
+    map.layers.push_back(layer("l", TmxEncoding::Csv, kGids));
+    ASSERT_TRUE(fixtures::writeTmx(dir.file("many.tmx"), map));
+
+    static int logged = 0;
+    logged = 0;
+    CCSetLogObserver([](const char*) { ++logged; });
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile("many.tmx");
+    CCSetLogObserver(nullptr);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(1, logged) << "one line for the tilesets refused";
+    ASSERT_EQ(kCCTMXMaxTilesets, info->getTilesets()->count());
+    CCTMXTilesetInfo* last = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->lastObject());
+    EXPECT_EQ("t" + std::to_string(kCCTMXMaxTilesets - 1), last->name);
+    EXPECT_EQ(dir.file("kept.png"), last->sourceImage);
+    EXPECT_EQ(0u, info->getTileProperties()->count());
+    // The rest of the map is read as usual.
+    EXPECT_EQ(kGids, tilesOf(layerAt(info, 0)));
+}
+
 TEST_F(TmxParserTest, MissingOrSelfReferringTilesetFilesAreSkipped)
 {
     ASSERT_TRUE(fixtures::writeFile(dir.file("loop.tsx"),
@@ -491,6 +715,8 @@ TEST_F(TmxParserTest, TileRectanglesFollowMarginAndSpacing)
         {"first tile", 32, 0, 0, 1, 1, CCRect(0, 0, 8, 8)},
         {"second row", 32, 0, 0, 1, 6, CCRect(8, 8, 8, 8)},
         {"flip bits ignored", 32, 0, 0, 1, 6 | kCCFlipedAll, CCRect(8, 8, 8, 8)},
+        {"fourth flag", 32, 0, 0, 1, 6 | kCCTMXTileFourthFlag, CCRect()},
+        {"fourth flag and flips", 32, 0, 0, 1, 6 | kCCTMXTileFourthFlag | kCCFlipedAll, CCRect()},
         {"margin and spacing", 41, 2, 3, 1, 5, CCRect(13, 13, 8, 8)},
         {"later tileset", 32, 0, 0, 10, 13, CCRect(24, 0, 8, 8)},
         {"narrower than a tile", 7, 0, 0, 1, 3, CCRect()},

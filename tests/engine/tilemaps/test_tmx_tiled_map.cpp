@@ -308,6 +308,47 @@ TEST_F(TiledMapTest, FlipBitsTurnAndMirrorTheTile)
     }
 }
 
+TEST_F(TiledMapTest, TilesWithTheFourthFlagDrawNothing)
+{
+    // Two tilesets; the flagged ids are above every first id, yet neither
+    // may pick the layer's tileset nor draw a rectangle of their own.
+    fixtures::TmxMap description = map(5, 1);
+    fixtures::TmxTileset quads;
+    quads.name = "quads";
+    quads.firstGid = 17;
+    quads.tileWidth = quads.tileHeight = 8;
+    quads.image = "quads.png";
+    description.tilesets.push_back(quads);
+    const std::vector<uint32_t> gids = {1, kCCTMXTileFourthFlag | 2, 3,
+        kCCTMXTileFourthFlag | kCCTMXTileHorizontalFlag | 4, kCCTMXTileFourthFlag | 17};
+    description.layers.push_back(layer("l", 5, 1, gids));
+    CCTMXTiledMap* tiled = build(description);
+    ASSERT_NE(nullptr, tiled);
+    CCTMXLayer* l = tiled->layerNamed("l");
+    ASSERT_NE(nullptr, l);
+    EXPECT_EQ("tiles", l->getTileSet()->name);
+    EXPECT_EQ(gids[1] & kCCFlippedMask, l->tileGIDAt(CCPoint(1, 0)));
+
+    const fixtures::Rgba expected[] = {fixtures::cellColour(0), spritetest::kBackground,
+        fixtures::cellColour(2), spritetest::kBackground, spritetest::kBackground};
+    clear();
+    tiled->setPosition(CCPoint(40, 40));
+    draw(tiled);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_TRUE(sameColour(cell(40 + 8 * x, 40), expected[x]))
+            << "tile " << x << saveView("tmx_fourth_flag");
+
+    // Set later, with or without a sprite for the tile, the flag still draws nothing.
+    l->tileAt(CCPoint(2, 0));
+    l->setTileGID(kCCTMXTileFourthFlag | 1, CCPoint(0, 0));
+    l->setTileGID(kCCTMXTileFourthFlag | 1, CCPoint(2, 0));
+    clear();
+    draw(tiled);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_TRUE(sameColour(cell(40 + 8 * x, 40), spritetest::kBackground))
+            << "tile " << x << saveView("tmx_fourth_flag_set");
+}
+
 TEST_F(TiledMapTest, SettingFlipsOnAnExistingTile)
 {
     const fixtures::Rgba R = spritetest::kRed, G = spritetest::kGreen, B = spritetest::kBlue,

@@ -66,11 +66,6 @@ protected:
         recorder->release();
         ControlTest::TearDown();
     }
-    void frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            frame();
-    }
     // Enough frames for a 0.5 s settling move to end.
     void settle() { frames(40); }
     static void wait(double seconds) { engine::CCClock::advance(seconds); }

@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
-#include "engine/base/CCSet.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
-#include "engine/input/CCTouchDispatcher.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCFileUtils.h"
-#include "engine/platform/CCTouch.h"
 #include "engine/platform/desktop/CCDevice.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
@@ -23,10 +20,11 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "game/foundation/DatModule.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/ui/NUIEffectsView.h"
 #include "support/back_layer.h"
 #include "support/scene_fixture.h"
+#include "support/touch_pad.h"
 #include "tools/fixtures/DataTables.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Hierarchies.h"
@@ -103,8 +101,6 @@ protected:
 
     void TearDown() override
     {
-        for (CCTouch* t : m_touches)
-            t->release();
         director->enableRetinaDisplay(false);
         CCDevice::setProfile(CCDevice::phoneProfile());
         DatModule::purgeSharedDatModule();
@@ -149,12 +145,6 @@ protected:
         return dynamic_cast<CCHierarchiesSprite*>(host->getChildByTag(tag));
     }
 
-    void frames(int count)
-    {
-        for (int i = 0; i < count && !HasFatalFailure(); ++i)
-            frame();
-    }
-
     // The tags the view's slots hold, slot by slot.
     std::vector<int> slots() const
     {
@@ -165,25 +155,13 @@ protected:
     }
     static std::vector<int> freeSlots() { return std::vector<int>(NUIEffectsView::kMaxEffects, -1); }
 
-    void tap(const CCPoint& at)
-    {
-        CCTouch* t = new CCTouch();
-        m_touches.push_back(t);
-        t->setTouchInfo(static_cast<int>(m_touches.size()), at.x, director->getWinSize().height - at.y);
-        CCSet* set = new CCSet();
-        set->addObject(t);
-        vmtest::dispatchTouches(director->getTouchDispatcher(), kCCTouchBegan, set);
-        vmtest::dispatchTouches(director->getTouchDispatcher(), kCCTouchEnded, set);
-        set->release();
-    }
-
     fixtures::TempDir dir;
     BackLayer* back = nullptr;
     CCNode* host = nullptr;
     NUIEffectsView* view = nullptr;
+    vmtest::TouchPad pad;
 
 private:
-    std::vector<CCTouch*> m_touches;
     bool m_failureAlert = false;
 };
 
@@ -215,7 +193,7 @@ TEST_F(EffectsViewTest, TheOnlyChildIsADisabledWindowSizedMenuThatTakesNoTouches
     // Taps anywhere on the window go past the menu to the layer beneath.
     for (const CCPoint& at : {CCPoint(window.width / 2, window.height / 2), CCPoint(5, 5)}) {
         const int before = back->began;
-        tap(at);
+        pad.tap(at);
         EXPECT_EQ(before + 1, back->began) << at.x << ", " << at.y;
     }
 

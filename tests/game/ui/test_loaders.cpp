@@ -2,7 +2,6 @@
 // files and pass every other one to the loaders they derive from.
 #include <gtest/gtest.h>
 
-#include "engine/layout/layout_test.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/ui/HGDroppableMenuItemImage.h"
 #include "game/ui/HGDroppableMenuItemImageLoader.h"
@@ -16,6 +15,7 @@
 #include "game/ui/HGUILayerLoader.h"
 #include "game/ui/HGVList.h"
 #include "game/ui/HGVListLoader.h"
+#include "support/panel_kit.h"
 #include "tools/fixtures/Images.h"
 
 using namespace engine;
@@ -23,16 +23,16 @@ using namespace engine::extension;
 
 namespace {
 
-class ToolkitLoaders : public layouttest::LayoutTest {
+class ToolkitLoaders : public vmtest::PanelTest {
 protected:
     void SetUp() override
     {
-        LayoutTest::SetUp();
+        PanelTest::SetUp();
         if (HasFatalFailure())
             return;
         for (const char* name : {"knob.png", "back.png", "piece.png"})
             ASSERT_TRUE(fixtures::writePng(dir.file(name), fixtures::Image::solid(8, 16, fixtures::Rgba {})));
-        library = CCNodeLoaderLibrary::createDefaultLibrary();
+        CCNodeLoaderLibrary* library = loaders();
         library->registerLoader("HGUILayer", HGUILayerLoader::create());
         library->registerLoader("HGVList", HGVListLoader::create());
         library->registerLoader("HGHList", HGHListLoader::create());
@@ -40,9 +40,7 @@ protected:
         library->registerLoader("HGMenu", HGMenuLoader::create());
         library->registerLoader("HGDroppableMenuItemImage", HGDroppableMenuItemImageLoader::create());
     }
-    CCNode* child(CCNode* root, int tag) { return root->getChildByTag(tag); }
-
-    CCNodeLoaderLibrary* library = nullptr;
+    static CCNode* child(CCNode* root, int tag) { return root->getChildByTag(tag); }
 };
 
 const char* kPanel = R"({"root": {"class": "CCNode", "children": [
@@ -86,8 +84,8 @@ const char* kPanel = R"({"root": {"class": "CCNode", "children": [
 
 TEST_F(ToolkitLoaders, ReadTheirPropertiesFromLayoutFiles)
 {
-    write("panel.ccbi", kPanel);
-    CCNode* root = load("panel.ccbi", nullptr, CCSize(480, 320), nullptr, library);
+    writePanel("panel.ccbi", kPanel);
+    CCNode* root = loadPanel("panel.ccbi");
     ASSERT_NE(root, nullptr) << allLines();
 
     HGUILayer* layer = dynamic_cast<HGUILayer*>(child(root, 1));

@@ -14,6 +14,7 @@
 #include "game/ui/HGMenu.h"
 #include "game/ui/HGVList.h"
 #include "list_test.h"
+#include "support/touch_pad.h"
 
 using namespace engine;
 using listtest::ListTest;
@@ -48,6 +49,7 @@ protected:
 
     CCMenuItem* button = nullptr;
     HGMenu* menu = nullptr;
+    vmtest::TouchPad pad;
 };
 
 TEST_F(MenuTest, ATapOnARowButtonIsToldFromADrag)
@@ -69,12 +71,12 @@ TEST_F(MenuTest, ATapOnARowButtonIsToldFromADrag)
         recorder->activated.clear();
         HGVList* list = listWithButton();
         show(list);
-        touch(kCCTouchBegan, 200, 175);
+        pad.touch(kCCTouchBegan, {200, 175});
         EXPECT_TRUE(button->isSelected());
-        touch(kCCTouchMoved, 200 + c.dx, 175 + c.dy);
+        pad.touch(kCCTouchMoved, {200 + c.dx, 175 + c.dy});
         EXPECT_EQ(button->isSelected(), c.activated);
         wait(1);
-        touch(kCCTouchEnded, c.liftX, c.liftY);
+        pad.touch(kCCTouchEnded, {c.liftX, c.liftY});
         EXPECT_EQ(recorder->activated, c.activated ? std::vector<int> {5} : std::vector<int> {});
         EXPECT_FALSE(button->isSelected());
         // The list heard the touch all the same.
@@ -86,28 +88,28 @@ TEST_F(MenuTest, ADelayedPressWaitsBeforeItHighlights)
 {
     HGVList* list = listWithButton(true);
     run(list);
-    touch(kCCTouchBegan, 200, 175);
+    pad.touch(kCCTouchBegan, {200, 175});
     EXPECT_FALSE(button->isSelected());
-    touch(kCCTouchEnded, 200, 175);  // shorter than the delay
+    pad.touch(kCCTouchEnded, {200, 175});  // shorter than the delay
     frames(5);
     EXPECT_TRUE(recorder->activated.empty());
     EXPECT_FALSE(button->isSelected());
 
-    touch(kCCTouchBegan, 200, 175);
+    pad.touch(kCCTouchBegan, {200, 175});
     frames(2);  // 0.033 s
     EXPECT_FALSE(button->isSelected());
     frame();  // 0.05 s
     EXPECT_TRUE(button->isSelected());
-    touch(kCCTouchEnded, 200, 175);
+    pad.touch(kCCTouchEnded, {200, 175});
     EXPECT_EQ(recorder->activated, std::vector<int> {5});
     EXPECT_FALSE(button->isSelected());
 
     // A held press that turns into a scroll lets go of the button.
-    touch(kCCTouchBegan, 200, 175);
+    pad.touch(kCCTouchBegan, {200, 175});
     frames(4);
-    touch(kCCTouchMoved, 200, 150);
+    pad.touch(kCCTouchMoved, {200, 150});
     EXPECT_FALSE(button->isSelected());
-    touch(kCCTouchEnded, 200, 150);
+    pad.touch(kCCTouchEnded, {200, 150});
     EXPECT_EQ(recorder->activated.size(), 1u);
 }
 
@@ -116,15 +118,13 @@ TEST_F(MenuTest, TouchesUnderAnInvisibleParentAreNotTaken)
     HGVList* list = listWithButton();
     run(list);
     static_cast<CCNode*>(list->getContainer()->getChildren()->objectAtIndex(0))->setVisible(false);
-    touch(kCCTouchBegan, 200, 175);
-    touch(kCCTouchEnded, 200, 175);
+    pad.tap({200, 175});
     EXPECT_TRUE(recorder->activated.empty());
 
     // Nor outside the menu's touch rectangle.
     static_cast<CCNode*>(list->getContainer()->getChildren()->objectAtIndex(0))->setVisible(true);
     menu->setTouchRect(CCRect(0, 0, 100, 100));
-    touch(kCCTouchBegan, 200, 175);
-    touch(kCCTouchEnded, 200, 175);
+    pad.tap({200, 175});
     EXPECT_TRUE(recorder->activated.empty());
 }
 
@@ -200,14 +200,14 @@ TEST_F(DropTest, ANodeIsCarriedToTheSlotThatTakesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeSlots(c.acceptHandler, c.answer);
-        touch(kCCTouchBegan, 130, 130);
-        touch(kCCTouchMoved, 200, 130);  // beyond 20 points: picked up
+        pad.touch(kCCTouchBegan, {130, 130});
+        pad.touch(kCCTouchMoved, {200, 130});  // beyond 20 points: picked up
         EXPECT_EQ(source->getDraggable(), nullptr);
         EXPECT_EQ(node->getParent(), director->getRunningScene());
         EXPECT_EQ(node->getZOrder(), 1024);
-        touch(kCCTouchMoved, c.liftX, c.liftY);
+        pad.touch(kCCTouchMoved, {c.liftX, c.liftY});
         EXPECT_POINT(node->getPosition(), c.liftX, c.liftY);
-        touch(c.cancel ? kCCTouchCancelled : kCCTouchEnded, c.liftX, c.liftY);
+        pad.touch(c.cancel ? kCCTouchCancelled : kCCTouchEnded, {c.liftX, c.liftY});
 
         HGDroppableMenuItemImage* holder = c.taken ? target : source;
         EXPECT_EQ(holder->getDraggable(), node);
@@ -230,14 +230,14 @@ TEST_F(DropTest, AMenuLeavingMidDragPutsTheNodeBack)
     makeSlots(true, true);
     CCNode* menuOfSource = source->getParent();
     menuOfSource->retain();
-    touch(kCCTouchBegan, 130, 130);
-    touch(kCCTouchMoved, 200, 130);
+    pad.touch(kCCTouchBegan, {130, 130});
+    pad.touch(kCCTouchMoved, {200, 130});
     ASSERT_EQ(node->getParent(), director->getRunningScene());
     menuOfSource->removeFromParentAndCleanup(true);
     EXPECT_EQ(source->getDraggable(), node);
     EXPECT_EQ(node->getParent(), source);
     EXPECT_POINT(node->getPosition(), 30, 30);
-    touch(kCCTouchEnded, 330, 130);
+    pad.touch(kCCTouchEnded, {330, 130});
     EXPECT_EQ(target->getDraggable(), nullptr);
     menuOfSource->release();
 }
@@ -261,9 +261,7 @@ TEST_F(DropTest, SlotsTellChangesAsTheirNodeComesAndGoes)
     EXPECT_TRUE(target->canAccept(source, other));
 
     // A press on an empty slot starts no drag.
-    touch(kCCTouchBegan, 330, 130);
-    touch(kCCTouchMoved, 200, 130);
-    touch(kCCTouchEnded, 200, 130);
+    pad.drag({330, 130}, {200, 130}, 1);
     EXPECT_EQ(target->getDraggable(), nullptr);
     EXPECT_EQ(source->getDraggable(), other);
 }

@@ -8,14 +8,16 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/foundation/SndModule.h"
+#include "game/foundation/device/SndModule.h"
 #include "game/ui/NUIAlert.h"
 #include "game/ui/NUIAlertView.h"
 #include "game/ui/NUITextBox.h"
 #include "game/ui/PanelLoading.h"
-#include "game/ui/panel_test.h"
+#include "support/panel_kit.h"
 #include "tools/fixtures/Audio.h"
+#include "tools/fixtures/Images.h"
 
 using namespace engine;
 
@@ -42,17 +44,21 @@ private:
     std::string m_name;
 };
 
-class MessageBoxes : public paneltest::PanelTest {
+class MessageBoxes : public vmtest::PanelTest {
 protected:
     void SetUp() override
     {
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(
+            fixtures::writePng(dir.file("button.png"), fixtures::Image::solid(120, 60, {200, 50, 50, 255})));
+        ASSERT_TRUE(fixtures::writePng(
+            dir.file("alert_frame.png"), fixtures::Image::solid(16, 16, {30, 30, 30, 255})));
         // On a pad the design size sits 32 × 64 points in from the corner.
         useWindow(CCDevice::padProfile(), 1024, 768, 1.0f);
-        writePanel("alert.ccbi", description("alert.json"));
-        writePanel("alert_view.ccbi", description("alert_view.json"));
+        writePanel("alert.ccbi", description("tests/game/ui/layouts/alert.json"));
+        writePanel("alert_view.ccbi", description("tests/game/ui/layouts/alert_view.json"));
         // The click is a short tone, so a played click has an effect id.
         ASSERT_TRUE(fixtures::writeFile(dir.file("click.wav"), fixtures::wavBytes(fixtures::sineTone(200))));
         ASSERT_TRUE(fixtures::writeFile(dir.file("json/sound.json"),
@@ -79,21 +85,6 @@ protected:
     void show(CCNode* box, int tag = 1001) { director->getRunningScene()->addChild(box, tag, tag); }
     bool showing(int tag = 1001) { return director->getRunningScene()->getChildByTag(tag) != nullptr; }
 
-    // The menu items of a box, in file order.
-    static std::vector<CCMenuItem*> itemsOf(CCNode* node)
-    {
-        std::vector<CCMenuItem*> items;
-        CCObject* child = nullptr;
-        CCARRAY_FOREACH(node->getChildren(), child)
-        {
-            if (auto* item = dynamic_cast<CCMenuItem*>(child))
-                items.push_back(item);
-            for (CCMenuItem* inner : itemsOf(static_cast<CCNode*>(child)))
-                items.push_back(inner);
-        }
-        return items;
-    }
-
     std::vector<std::string> heard;
 };
 
@@ -111,7 +102,7 @@ TEST_F(MessageBoxes, AlertShowsCentredCallsBackThenCloses)
     Answer answer(&heard, "owner");
     alert->setCallback(&answer, CC_MENU_HANDLER(Answer::onOk));
     show(alert);
-    const CCPoint button = centreOf(alert->getMenuItemButtonOK());
+    const CCPoint button = vmtest::centreOf(alert->getMenuItemButtonOK());
     EXPECT_TRUE(button.equals(CCPoint(32 + 480, 64 + 192))) << button.x << ", " << button.y;
 
     // A tap beside the button is not an answer.
@@ -133,7 +124,7 @@ TEST_F(MessageBoxes, AlertWithoutCallbackClosesOnOk)
     NUIAlert* alert = NUIAlert::createWithText(nullptr, "Saved", "OK");
     ASSERT_NE(alert, nullptr) << allLines();
     show(alert, 126);
-    tap(centreOf(alert->getMenuItemButtonOK()));
+    tap(alert->getMenuItemButtonOK());
     EXPECT_TRUE(clicked());
     EXPECT_FALSE(showing(126));
     frame();
@@ -166,9 +157,9 @@ TEST_F(MessageBoxes, AlertViewButtonsCallTheirOwnHandlerThenClose)
         centerPanel(view);
         show(view);
 
-        const std::vector<CCMenuItem*> items = itemsOf(view);
+        const std::vector<CCMenuItem*> items = vmtest::findAll<CCMenuItem>(view);
         ASSERT_EQ(items.size(), 2u);
-        tap(centreOf(items[c.ok ? 0 : 1]));
+        tap(items[c.ok ? 0 : 1]);
         EXPECT_EQ(heard, std::vector<std::string> {c.expect});
         // Only OK clicks.
         EXPECT_EQ(clicked(), c.ok);
@@ -223,7 +214,7 @@ TEST_F(MessageBoxes, LayoutsLackingWhatTheyBindAreLoggedNotFollowed)
     EXPECT_TRUE(showing());
 
     // A view without its text area: shown without the message.
-    layouttest::logLines().clear();
+    clearLog();
     writePanel("alert_view.ccbi", R"({"root": {"class": "NUIAlertView"}})");
     NUIAlertView* view = NUIAlertView::createWithText(nullptr, "message", "Yes", "No");
     ASSERT_NE(view, nullptr) << allLines();
@@ -231,7 +222,7 @@ TEST_F(MessageBoxes, LayoutsLackingWhatTheyBindAreLoggedNotFollowed)
     EXPECT_EQ(countLines("_textContents"), 1u) << allLines();
 
     // A member of the wrong class is refused, not misused.
-    layouttest::logLines().clear();
+    clearLog();
     writePanel("alert.ccbi", R"({"root": {"class": "NUIAlert", "children": [
         {"class": "CCNode", "member": "m_pLabelText", "assign": "root"}]}})");
     alert = NUIAlert::createWithText(nullptr, "message", "OK");
@@ -240,7 +231,7 @@ TEST_F(MessageBoxes, LayoutsLackingWhatTheyBindAreLoggedNotFollowed)
     EXPECT_EQ(countLines("m_pLabelText"), 1u) << allLines();
 
     // A root of another class, or no file: no box.
-    layouttest::logLines().clear();
+    clearLog();
     writePanel("alert.ccbi", R"({"root": {"class": "CCLayer"}})");
     EXPECT_EQ(NUIAlert::createWithText(nullptr, "message", "OK"), nullptr);
     EXPECT_EQ(countLines("not an NUIAlert"), 1u) << allLines();

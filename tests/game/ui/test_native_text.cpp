@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "engine/actions/CCActionInterval.h"
-#include "engine/base/CCSet.h"
 #include "engine/input/CCTextInputDispatcher.h"
-#include "engine/input/CCTouchDispatcher.h"
-#include "engine/platform/CCTouch.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCLayer.h"
@@ -23,6 +20,7 @@
 #include "game/ui/desktop/HGTextOverlay.h"
 #include "support/gl_context.h"
 #include "support/scene_fixture.h"
+#include "support/touch_pad.h"
 
 using namespace engine;
 
@@ -94,7 +92,6 @@ protected:
     void TearDown() override
     {
         window->setKeyboardVisible(false);
-        delete touch;
         SceneTest::TearDown();
     }
 
@@ -115,29 +112,17 @@ protected:
         event.key.keysym.sym = key;
         window->handleEvent(event);
     }
-    // A tap at a point of the scene, as the view delivers it.
-    void tap(float x, float y)
-    {
-        if (!touch)
-            touch = new CCTouch();
-        touch->setTouchInfo(0, x, director->getWinSize().height - y);
-        CCSet* set = new CCSet();
-        set->addObject(touch);
-        vmtest::dispatchTouches(director->getTouchDispatcher(), kCCTouchBegan, set);
-        vmtest::dispatchTouches(director->getTouchDispatcher(), kCCTouchEnded, set);
-        set->release();
-    }
     void tapOn(HGTextOverlay* overlay)
     {
         const CCRect rect = overlay->getSceneRect();
-        tap(rect.getMidX(), rect.getMidY());
+        pad.tap(CCPoint(rect.getMidX(), rect.getMidY()));
     }
 
     CCDesktopWindow* window = nullptr;
     CCScene* scene = nullptr;
     Backdrop* backdrop = nullptr;
     CCNode* panel = nullptr;
-    CCTouch* touch = nullptr;
+    vmtest::TouchPad pad;
 };
 
 TEST_F(NativeTextTest, FieldFrameFollowsItsNodeInWholeViewPoints)

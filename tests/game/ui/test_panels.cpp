@@ -5,14 +5,18 @@
 #include <cstring>
 
 #include "engine/base/CCArray.h"
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/ui/NUIForm.h"
 #include "game/ui/NUIHud.h"
 #include "game/ui/PanelLoading.h"
 #include "game/ui/PanelMembers.h"
-#include "game/ui/panel_test.h"
+#include "support/panel_kit.h"
+#include "tools/fixtures/Images.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -119,29 +123,22 @@ const char* kFormPanel = R"({
 const char* kSmallForm = R"({"root": {"class": "ProbeForm", "properties": [
     {"type": "Size", "name": "contentSize", "value": [200, 200]}]}})";
 
-class PanelLoading : public paneltest::PanelTest {
+class PanelLoading : public vmtest::PanelTest {
 protected:
     void SetUp() override
     {
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        library = CCNodeLoaderLibrary::createDefaultLibrary();
-        library->retain();
-        library->registerLoader("ProbeForm", ProbeFormLoader::create());
-    }
-    void TearDown() override
-    {
-        library->release();
-        PanelTest::TearDown();
+        ASSERT_TRUE(
+            fixtures::writePng(dir.file("button.png"), fixtures::Image::solid(120, 60, {200, 50, 50, 255})));
+        loaders()->registerLoader("ProbeForm", ProbeFormLoader::create());
     }
 
     ProbeForm* loadForm(const char* file, CCObject* owner = nullptr, CCBAnimationManager** manager = nullptr)
     {
-        return dynamic_cast<ProbeForm*>(loadCCBPanel(file, owner, library, manager));
+        return loadPanel<ProbeForm>(file, owner, manager);
     }
-
-    CCNodeLoaderLibrary* library = nullptr;
 };
 
 TEST_F(PanelLoading, ReadsTheLanguageFolderAtTheDesignSizeAndCentresOnIt)
@@ -195,7 +192,7 @@ TEST_F(PanelLoading, FollowsTheLanguageSuffixAndHandsOutOwnerAndTimelines)
 
     // The same file under another language's folder is not looked at.
     DatModule::sharedDatModule()->setLanguageSuffix("_sc");
-    EXPECT_EQ(loadCCBPanel("form.ccbi", nullptr, library, nullptr), nullptr);
+    EXPECT_EQ(loadPanel("form.ccbi"), nullptr);
     centerPanel(nullptr);
 }
 
@@ -239,8 +236,7 @@ TEST_F(PanelLoading, HudNoticesStackUpwardFadeAndStartAfresh)
     run(hud);
     const CCSize size = hud->getContentSize();
     hud->showMessage("first");
-    for (int i = 0; i < 60; ++i)
-        frame();
+    frames(60);
     hud->showMessage("second");
 
     CCNode* stack = hud->stack();
@@ -267,13 +263,11 @@ TEST_F(PanelLoading, HudNoticesStackUpwardFadeAndStartAfresh)
     EXPECT_EQ(second->getColor().g, 0);
 
     // The first has shown for 4 s and is fading; the second is still whole.
-    for (int i = 0; i < 200; ++i)
-        frame();
+    frames(200);
     EXPECT_LT(first->getOpacity(), 255);
     EXPECT_GT(first->getOpacity(), 0);
     EXPECT_EQ(second->getOpacity(), 255);
-    for (int i = 0; i < 110; ++i)
-        frame();
+    frames(110);
     EXPECT_EQ(first->getOpacity(), 0);
     EXPECT_EQ(second->getOpacity(), 0);
     EXPECT_EQ(face->getOpacity(), 0);

@@ -9,11 +9,29 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+// Under the address sanitizer the heap is its allocator's, and glibc's
+// figures stay still.
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_HEAP_FROM_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_HEAP_FROM_SANITIZER 1
+#endif
+#endif
+#ifdef VM_HEAP_FROM_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +48,8 @@
 
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
+
+extern char** environ;
 
 namespace {
 
@@ -97,43 +117,65 @@ JsonValue request(const char* name)
     return JsonValue(r);
 }
 
-int connectTo(int port)
+// A connection to 127.0.0.1:port, from the loopback address `from` (any
+// 127.x.y.z is this machine, and the server tells clients apart by it).
+int connectTo(int port, const char* from = "127.0.0.1")
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in source {};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// What arrives on the socket until the server closes it or `limitMs` pass.
+bool sendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+// What arrives on the socket (or pipe) until the other end closes it or
+// `limitMs` pass.
 std::string readUntilClosed(int fd, int limitMs)
 {
     std::string got;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    char buffer[4096];
+    std::vector<char> buffer(65536);
     while (std::chrono::steady_clock::now() < until) {
         pollfd p {fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n <= 0)
             break;
-        got.append(buffer, size_t(n));
+        got.append(buffer.data(), size_t(n));
     }
     return got;
 }
 
 // Sends raw request bytes (from a second thread, so a server that answers
 // early is heard) and returns the raw answer.
-std::string rawExchange(int port, const std::string& bytes, int limitMs = 10000)
+std::string rawExchange(
+    int port, const std::string& bytes, int limitMs = 10000, const char* from = "127.0.0.1")
 {
-    const int fd = connectTo(port);
+    const int fd = connectTo(port, from);
     if (fd < 0)
         return "";
     std::thread sender([fd, &bytes] {
@@ -510,6 +552,9 @@ TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
 
 TEST_F(DevServerTest, InjectedFaults)
 {
+    devserver::DevServerOptions options;
+    options.keepGatewayBodies = true;
+    startServer(options);
     std::string gameBase;
     const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
     JsonArray two;
@@ -720,6 +765,309 @@ TEST_F(DevServerTest, SlowClientsDoNotDelayANormalRequestAndAreCutOffAtTheHeadDe
     for (const std::string& answer : answers)
         EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 408") << answer;
     EXPECT_TRUE(logHas("-> 408 refused: request head not complete within 2500 ms"));
+}
+
+TEST_F(DevServerTest, HeadsArriveWithoutHoldingAWorker)
+{
+    devserver::DevServerOptions options;
+    options.workerThreads = 2;
+    options.headDeadlineMilliseconds = 60000;
+    startServer(options);
+    // Three times as many clients as workers: half have sent part of a head,
+    // half nothing at all.
+    const std::string request = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nver=1";
+    std::vector<int> slow;
+    for (int i = 0; i < 6; ++i) {
+        const int fd = connectTo(server_->port());
+        ASSERT_GE(fd, 0);
+        if (i % 2 == 0)
+            ASSERT_TRUE(sendAll(fd, request.substr(0, 20)));
+        slow.push_back(fd);
+    }
+    const Reply normal = post(base_ + "/router.php", "ver=1", 5000);
+    EXPECT_EQ(normal.code, CURLE_OK);
+    EXPECT_EQ(normal.status, 200);
+
+    // The slow ones were only waited for: each is answered once its request
+    // is whole.
+    for (size_t i = 0; i < slow.size(); ++i) {
+        ASSERT_TRUE(sendAll(slow[i], i % 2 == 0 ? request.substr(20) : request));
+        const std::string answer = readUntilClosed(slow[i], 5000);
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << i << ": " << answer;
+        ::close(slow[i]);
+    }
+}
+
+TEST_F(DevServerTest, OneClientHoldsAtMostItsShareOfConnections)
+{
+    devserver::DevServerOptions options;
+    options.maxConnectionsPerClient = 3;
+    options.headDeadlineMilliseconds = 60000;
+    startServer(options);
+    const int port = server_->port();
+    const std::string request = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nver=1";
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(connectTo(port));
+        ASSERT_GE(held.back(), 0);
+    }
+    // One more from the same address is refused at once, before it says a thing.
+    const int extra = connectTo(port);
+    ASSERT_GE(extra, 0);
+    const std::string refused = readUntilClosed(extra, 5000);
+    ::close(extra);
+    EXPECT_EQ(refused.substr(0, 12), "HTTP/1.1 503") << refused;
+    EXPECT_TRUE(logHas("connection from 127.0.0.1 -> 503 refused: 3 connections"));
+
+    // Another client is served meanwhile.
+    EXPECT_EQ(rawExchange(port, request, 5000, "127.0.0.2").substr(0, 12), "HTTP/1.1 200");
+
+    // The held connections are served, and once they are done the client
+    // has its share again.
+    for (int fd : held) {
+        ASSERT_TRUE(sendAll(fd, request));
+        EXPECT_EQ(readUntilClosed(fd, 5000).substr(0, 12), "HTTP/1.1 200");
+        ::close(fd);
+    }
+    EXPECT_EQ(rawExchange(port, request, 5000).substr(0, 12), "HTTP/1.1 200");
+}
+
+TEST_F(DevServerTest, LineEndsAndBodyFramingAreUnambiguousOrRefusedAtOnce)
+{
+    devserver::DevServerOptions options;
+    options.headDeadlineMilliseconds = 60000;  // a head that is not seen to end would hang
+    startServer(options);
+    const std::string post = "POST /router.php HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+        const char* logged;
+    } cases[] = {
+        {"request line ending in LF", "GET /hot/hot_update_file.json HTTP/1.1\n\n", "HTTP/1.1 400",
+            "bare LF"},
+        {"every line ending in LF", "GET /hot/hot_update_file.json HTTP/1.1\nHost: x\n\n", "HTTP/1.1 400",
+            "bare LF"},
+        {"a header line ending in LF", "GET /hot/hot_update_file.json HTTP/1.1\r\nHost: x\n\r\n",
+            "HTTP/1.1 400", "bare LF"},
+        {"two equal lengths", post + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nver=1", "HTTP/1.1 400",
+            "more than one Content-Length"},
+        {"two lengths", post + "Content-Length: 5\r\nContent-Length: 3\r\n\r\nver=1", "HTTP/1.1 400",
+            "more than one Content-Length"},
+        {"a list for a length", post + "Content-Length: 5, 5\r\n\r\nver=1", "HTTP/1.1 400", "not a number"},
+        {"length and chunks",
+            post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked("ver=1", 5),
+            "HTTP/1.1 400", "Content-Length together with Transfer-Encoding"},
+        {"chunks and length",
+            post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n" + chunked("ver=1", 5),
+            "HTTP/1.1 400", "Content-Length together with Transfer-Encoding"},
+        {"an unknown coding", post + "Transfer-Encoding: gzip\r\n\r\nver=1", "HTTP/1.1 400",
+            "Transfer-Encoding other than one chunked"},
+        {"one length", post + "Content-Length: 5\r\n\r\nver=1", "HTTP/1.1 200", "ver 1"},
+        {"chunks alone", post + "Transfer-Encoding: chunked\r\n\r\n" + chunked("ver=1", 2), "HTTP/1.1 200",
+            "ver 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = rawExchange(server_->port(), c.request, 5000);
+        EXPECT_EQ(answer.substr(0, 12), c.status) << answer.substr(0, 200);
+        const std::vector<std::string> lines = server_->logLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(std::string("-> ") + (c.status + 9)), std::string::npos) << lines.back();
+    }
+}
+
+TEST_F(DevServerTest, APortIsServedByOneServerOnly)
+{
+    std::vector<std::string> lines;
+    devserver::DevServerOptions options;
+    options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+    options.port = server_->port();
+    options.logSink = [&lines](const std::string& line) { lines.push_back(line); };
+    devserver::DevServer second(options);
+    EXPECT_FALSE(second.start());
+    const std::string taken =
+        "cannot bind 127.0.0.1:" + std::to_string(server_->port()) + ": Address already in use";
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(taken), std::string::npos) << lines.back();
+
+    // The executable says so and ends with a failure.
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
+    const std::string port = std::to_string(server_->port());
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"),
+        const_cast<char*>(port.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0) << program;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    const std::string said = readUntilClosed(out[0], 15000);
+    ::close(out[0]);
+    // Its output ends as it exits; it is given a moment to be done.
+    int status = 0;
+    pid_t ended = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "a second server kept running on a taken port: " << said;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << said;
+    EXPECT_NE(said.find(taken), std::string::npos) << said;
+    EXPECT_NE(said.find("devserver: not serving on 127.0.0.1:" + port), std::string::npos) << said;
+
+    EXPECT_EQ(post(base_ + "/router.php", "ver=1").status, 200) << "the first goes on";
+}
+
+// The most connections the kernel queues for the listening socket on `port`
+// of this process (-1 when there is none).
+int listenBacklogOf(int port)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            address.sin_family != AF_INET || ntohs(address.sin_port) != port)
+            continue;
+        tcp_info info {};
+        socklen_t infoSize = sizeof info;
+        // For a listening socket the kernel reports its queue's bound here.
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoSize) == 0)
+            return int(info.tcpi_sacked);
+    }
+    return -1;
+}
+
+TEST_F(DevServerTest, TheListenQueueHoldsABurstOfClients)
+{
+    EXPECT_GE(listenBacklogOf(server_->port()), 500);
+    devserver::DevServerOptions options;
+    options.listenBacklog = 40;
+    startServer(options);
+    EXPECT_EQ(listenBacklogOf(server_->port()), 40);
+}
+
+// Bytes the heap holds for the program.
+size_t heapInUse()
+{
+#ifdef VM_HEAP_FROM_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST_F(DevServerTest, HotUpdateFilesAreStreamedFromTheirFiles)
+{
+    const std::filesystem::path content =
+        std::filesystem::temp_directory_path() / ("devserver-stream-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(content);
+    std::filesystem::copy(VM_DEVSERVER_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    std::string big(32 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char((i * 2654435761u) >> 13);
+    std::ofstream(content / "hotupdate" / "big.bin", std::ios::binary)
+        .write(big.data(), std::streamsize(big.size()));
+    devserver::DevServerOptions options;
+    options.contentDir = content.string();
+    startServer(options);
+    const std::string bigMd5 = md5Hex(big);
+    bool listed = false;
+    const JsonValue list = get(base_ + "/hot/hot_update_file.json").json();
+    for (const JsonValue& entry : list["data"].arrayOrEmpty())
+        listed |= entry["path"].stringOrEmpty() == "big.bin" && entry["md5"].stringOrEmpty() == bigMd5;
+    EXPECT_TRUE(listed);
+
+    // Four downloads under way at once, each read only as far as its start:
+    // the server holds a small piece of each, not the file.
+    const size_t before = heapInUse();
+    std::vector<int> downloads;
+    std::vector<std::string> received(4);
+    for (size_t i = 0; i < received.size(); ++i) {
+        const int fd = connectTo(server_->port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, "GET /hot/files/big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
+        char piece[65536];
+        while (received[i].size() < sizeof piece) {
+            const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
+            ASSERT_GT(n, 0);
+            received[i].append(piece, size_t(n));
+        }
+        downloads.push_back(fd);
+    }
+    const size_t during = heapInUse();
+    EXPECT_LT(during, before + (8 << 20)) << "held for four downloads of a 32 MB file: " << (during - before);
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < downloads.size(); ++i)
+        readers.emplace_back([&, i] { received[i] += readUntilClosed(downloads[i], 30000); });
+    for (size_t i = 0; i < downloads.size(); ++i) {
+        readers[i].join();
+        ::close(downloads[i]);
+        const size_t body = received[i].find("\r\n\r\n");
+        ASSERT_NE(body, std::string::npos);
+        EXPECT_EQ(md5Hex(received[i].substr(body + 4)), bigMd5) << i;
+    }
+
+    // Resumed far in, spoiled and cut short as before.
+    const Reply rest = get(base_ + "/hot/files/big.bin", {"Range: bytes=20000000-"});
+    EXPECT_EQ(rest.status, 206);
+    EXPECT_EQ(rest.headers.at("content-range"), "bytes 20000000-33554431/33554432");
+    EXPECT_TRUE(rest.body == big.substr(20000000));
+    control("fault", "endpoint=hot_file&kind=bad_md5&times=1");
+    const size_t nearEnd = 7 * 4793485;  // every seventh byte of the file is spoiled
+    const Reply spoiled =
+        get(base_ + "/hot/files/big.bin", {"Range: bytes=" + std::to_string(nearEnd) + "-"});
+    ASSERT_EQ(spoiled.body.size(), big.size() - nearEnd);
+    EXPECT_EQ(spoiled.body[0], char(big[nearEnd] ^ 0x5a));
+    EXPECT_EQ(spoiled.body.substr(1, 6), big.substr(nearEnd + 1, 6));
+    EXPECT_EQ(spoiled.body[7], char(big[nearEnd + 7] ^ 0x5a));
+    control("fault", "endpoint=hot_file&kind=cut_short&times=1");
+    const Reply cut = get(base_ + "/hot/files/big.bin");
+    EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
+    EXPECT_TRUE(cut.body == big.substr(0, big.size() / 2));
+    std::filesystem::remove_all(content);
+}
+
+TEST_F(DevServerTest, GatewayBodiesAreKeptOnlyWhenAskedAndOnlyTheNewest)
+{
+    std::string gameBase;
+    std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    auto send = [&](const char* name) {
+        JsonArray one;
+        one.push_back(request(name));
+        const std::string body = gatewayBody(sid, one, GatewaySecrets::kSignatureSalt);
+        EXPECT_EQ(post(gameBase + "gateway.php", body).status, 200);
+        return body;
+    };
+    send("player.getinfo");
+    EXPECT_TRUE(server_->gatewayBodies().empty());
+
+    devserver::DevServerOptions options;
+    options.keepGatewayBodies = true;
+    options.gatewayBodiesKept = 2;
+    startServer(options);
+    sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    send("player.getinfo");
+    const std::string second = send("player.init");
+    const std::string third = send("notification.get_current_notification");
+    const std::vector<std::string> bodies = server_->gatewayBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_TRUE(bodies[0] == second);
+    EXPECT_TRUE(bodies[1] == third);
 }
 
 TEST_F(DevServerTest, LogIsABoundedRingOfEscapedLinesThatNameRefusals)

@@ -4,18 +4,45 @@
 #include "game/foundation/crypto/MD5.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 namespace devserver {
 
 using JsonBox::JsonValue;
 namespace fs = std::filesystem;
 
+namespace {
+
+// The digest read in pieces: a hot-update file is never held whole.
+bool fileDigest(const fs::path& path, std::string& md5)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    MD5_CTX context;
+    std::vector<char> piece(1 << 16);
+    while (in) {
+        in.read(piece.data(), std::streamsize(piece.size()));
+        if (in.gcount() > 0)
+            context.update(piece.data(), unsigned(in.gcount()));
+    }
+    if (in.bad())
+        return false;
+    unsigned char digest[16];
+    context.finish(digest);
+    md5 = md5DigestToHex(digest);
+    return true;
+}
+
+}  // namespace
+
 DevServer::DevServer(DevServerOptions options)
     : options_(std::move(options)),
-      server_(makeGuardedServer(*this, options_)),
+      server_(new GuardedServer(*this, options_)),
       replyMode_(options_.replyMode)
 {
     for (const auto& f : options_.faults)
@@ -37,7 +64,7 @@ void DevServer::log(const std::string& text)
     // One request never makes more than one line, nor a line of any length.
     std::string line = printable(text, kLogLineLength);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(logMutex_);
         logLines_.push_back(line);
         while (logLines_.size() > options_.logLinesKept)
             logLines_.pop_front();
@@ -50,7 +77,7 @@ void DevServer::log(const std::string& text)
 
 std::vector<std::string> DevServer::logLines() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(logMutex_);
     return std::vector<std::string>(logLines_.begin(), logLines_.end());
 }
 
@@ -62,7 +89,7 @@ void DevServer::logRequest(const std::string& method, const std::string& path, c
 std::vector<std::string> DevServer::gatewayBodies() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return gatewayBodies_;
+    return std::vector<std::string>(gatewayBodies_.begin(), gatewayBodies_.end());
 }
 
 bool DevServer::reloadContent()
@@ -114,9 +141,9 @@ bool DevServer::loadContentLocked()
         if (!it->is_regular_file())
             continue;
         HotFile file;
-        if (!readFile(it->path(), file.bytes))
+        file.file = it->path().string();
+        if (!fileDigest(it->path(), file.md5))
             continue;
-        file.md5 = md5Hex(file.bytes);
         const std::string path = it->path().lexically_relative(hot).generic_string();
         hotFiles_[path] = file;
         hotOrder_.push_back(path);
@@ -133,18 +160,12 @@ bool DevServer::bind()
             return false;
     }
     setupRoutes();
-    if (options_.port == 0) {
-        port_ = server_->bind_to_any_port(options_.host);
-        if (port_ <= 0) {
-            log("cannot bind " + options_.host);
-            return false;
-        }
-    } else {
-        if (!server_->bind_to_port(options_.host, options_.port)) {
-            log("cannot bind " + options_.host + ":" + std::to_string(options_.port));
-            return false;
-        }
-        port_ = options_.port;
+    std::string why;
+    port_ = server_->bindExclusive(options_.host, options_.port, why);
+    if (port_ <= 0) {
+        port_ = 0;
+        log("cannot bind " + options_.host + ":" + std::to_string(options_.port) + ": " + why);
+        return false;
     }
     return true;
 }
@@ -153,22 +174,9 @@ bool DevServer::start()
 {
     if (!bind())
         return false;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, ended] {
-        server_->listen_after_bind();
-        *ended = true;
-    });
-    // Requests can be made as soon as the socket is bound; wait until the
-    // accept loop runs so that stop() right after start() is never lost. An
-    // accept loop that ends at once would leave nothing to wait for.
-    while (!server_->is_running()) {
-        if (*ended) {
-            thread_.join();
-            log("cannot serve on " + baseUrl());
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The socket listens already: requests made from here on wait in its
+    // queue, and a stop() before the loop runs ends it at once.
+    thread_ = std::thread([this] { server_->serve(); });
     log("listening on " + baseUrl() + " with content " + options_.contentDir);
     return true;
 }
@@ -178,7 +186,7 @@ bool DevServer::run()
     if (!bind())
         return false;
     log("listening on " + baseUrl() + " with content " + options_.contentDir);
-    return server_->listen_after_bind();
+    return server_->serve();
 }
 
 void DevServer::stop()
@@ -191,7 +199,7 @@ void DevServer::stop()
     }
     stallCv_.notify_all();
     if (server_)
-        server_->stop();
+        server_->shutdown();
     if (thread_.joinable())
         thread_.join();
 }

@@ -49,9 +49,11 @@ void freshIv(unsigned char iv[16])
 
 void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res)
 {
-    {
+    if (options_.keepGatewayBodies) {
         std::lock_guard<std::mutex> lock(mutex_);
         gatewayBodies_.push_back(req.body);
+        while (gatewayBodies_.size() > options_.gatewayBodiesKept)
+            gatewayBodies_.pop_front();
     }
     Fault fault = takeFault("gateway");
     if (applyTransportFault(fault, res))

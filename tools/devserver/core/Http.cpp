@@ -1,20 +1,11 @@
-// The HTTP side of the server: the guard that checks each request's head
-// before the library reads it, the routes, bodies read under the size limit
-// and the JSON replies.
+// The HTTP side of the server: the routes, one framing per request, bodies
+// read under the size limit and the JSON replies.
 #include "tools/devserver/core/ServerCommon.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <strings.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace devserver {
 
@@ -22,255 +13,35 @@ using JsonBox::JsonValue;
 
 namespace {
 
-// Limits of a request's line and headers. The library has its own, but
-// refuses without saying what was asked; these are checked first, so every
-// refusal is logged with the method and the path.
-constexpr size_t kMaxRequestLine = 8192;
-constexpr size_t kMaxHeaderLine = 8192;
-constexpr size_t kMaxHead = 65536;
-
-enum class HeadCheck { Complete, LineTooLong, HeadersTooLarge, TimedOut, Closed };
-
-// Waits, without consuming anything, until the socket holds a whole request
-// head, the head breaks a limit, the client gives up or the deadline passes.
-// `head` receives what arrived.
-HeadCheck peekHead(int sock, std::chrono::steady_clock::time_point deadline, std::string& head)
+// A body is framed by one Content-Length or by chunked transfer coding, never
+// by both or twice: two readers that each pick another framing would
+// disagree on where the request ends.
+bool oneFraming(const httplib::Request& req, std::string& why)
 {
-    std::vector<char> buffer(kMaxHead + 1);
-    size_t seen = 0;
-    for (;;) {
-        const ssize_t n = ::recv(sock, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
-        if (n == 0)
-            return HeadCheck::Closed;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return HeadCheck::Closed;
-        if (n > 0 && size_t(n) > seen) {
-            seen = size_t(n);
-            head.assign(buffer.data(), seen);
-            const size_t end = head.find("\r\n\r\n");
-            const std::string section = head.substr(0, end);
-            size_t lineStart = 0;
-            for (bool first = true; lineStart <= section.size(); first = false) {
-                size_t lineEnd = section.find('\n', lineStart);
-                const bool whole = lineEnd != std::string::npos || end != std::string::npos;
-                if (lineEnd == std::string::npos)
-                    lineEnd = section.size();
-                const size_t length = lineEnd - lineStart;
-                if (first && length > kMaxRequestLine)
-                    return HeadCheck::LineTooLong;
-                if (!first && length > kMaxHeaderLine)
-                    return HeadCheck::HeadersTooLarge;
-                if (!whole)
-                    break;
-                lineStart = lineEnd + 1;
-            }
-            if (end != std::string::npos)
-                return HeadCheck::Complete;
-            if (seen > kMaxHead)
-                return HeadCheck::HeadersTooLarge;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return HeadCheck::TimedOut;
-        const int left =
-            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
-        if (n > 0) {
-            // Bytes are waiting but no new ones came: poll would return at
-            // once, so look again a little later.
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 10)));
-        } else {
-            pollfd p {sock, POLLIN, 0};
-            ::poll(&p, 1, left);
-        }
-    }
-}
-
-// The method and the path of a request line, as far as they arrived.
-void splitRequestLine(const std::string& head, std::string& method, std::string& path)
-{
-    const std::string line = head.substr(0, head.find_first_of("\r\n"));
-    const size_t space = line.find(' ');
-    method = line.substr(0, space);
-    if (space == std::string::npos)
-        return;
-    const size_t next = line.find(' ', space + 1);
-    path = line.substr(space + 1, next == std::string::npos ? std::string::npos : next - space - 1);
-}
-
-// Ends a connection after its answer: what the client still sends is read
-// (briefly) first, so a reset does not destroy the answer on its way.
-void lingeringClose(int sock)
-{
-    ::shutdown(sock, SHUT_WR);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    char sink[4096];
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p {sock, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0 && ::recv(sock, sink, sizeof sink, 0) <= 0)
-            break;
-    }
-    ::close(sock);
-}
-
-// Answers on the raw socket and closes it.
-void refuseAndClose(int sock, int status, const char* reason)
-{
-    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    ::send(sock, reply.data(), reply.size(), MSG_NOSIGNAL);
-    lingeringClose(sock);
-}
-
-bool waitFor(int sock, short events, time_t seconds, time_t microseconds)
-{
-    pollfd p {sock, events, 0};
-    int rc;
-    do {
-        rc = ::poll(&p, 1, int(seconds * 1000 + microseconds / 1000));
-    } while (rc < 0 && errno == EINTR);
-    return rc > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
-}
-
-void addressOf(int sock, bool peer, std::string& ip, int& port)
-{
-    sockaddr_storage address {};
-    socklen_t length = sizeof address;
-    const int rc = peer ? ::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length)
-                        : ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    char text[INET6_ADDRSTRLEN] = "";
-    port = 0;
-    if (rc == 0 && address.ss_family == AF_INET) {
-        const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(&address);
-        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-        port = ntohs(in->sin_port);
-    } else if (rc == 0 && address.ss_family == AF_INET6) {
-        const sockaddr_in6* in = reinterpret_cast<const sockaddr_in6*>(&address);
-        ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
-        port = ntohs(in->sin6_port);
-    }
-    ip = text;
-}
-
-// One connection's socket for the library's request processing.
-class ConnectionStream : public httplib::Stream {
-public:
-    ConnectionStream(
-        int sock, time_t readSeconds, time_t readMicroseconds, time_t writeSeconds, time_t writeMicroseconds)
-        : sock_(sock),
-          readSeconds_(readSeconds),
-          readMicroseconds_(readMicroseconds),
-          writeSeconds_(writeSeconds),
-          writeMicroseconds_(writeMicroseconds)
-    { }
-
-    bool is_readable() const override { return waitFor(sock_, POLLIN, readSeconds_, readMicroseconds_); }
-    bool is_writable() const override { return waitFor(sock_, POLLOUT, writeSeconds_, writeMicroseconds_); }
-    ssize_t read(char* ptr, size_t size) override
-    {
-        if (!is_readable())
-            return -1;
-        ssize_t n;
-        do {
-            n = ::recv(sock_, ptr, size, 0);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-    ssize_t write(const char* ptr, size_t size) override
-    {
-        if (!is_writable())
-            return -1;
-        ssize_t n;
-        do {
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        addressOf(sock_, true, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        addressOf(sock_, false, ip, port);
-    }
-    socket_t socket() const override { return sock_; }
-
-private:
-    int sock_;
-    time_t readSeconds_;
-    time_t readMicroseconds_;
-    time_t writeSeconds_;
-    time_t writeMicroseconds_;
-};
-
-// The library's server with a guard in front of each connection: the head
-// must arrive whole within the deadline and within the size limits before
-// the library reads it. A connection serves one request, so every request
-// passes the guard.
-class GuardedServer : public httplib::Server {
-public:
-    explicit GuardedServer(DevServer& owner, const DevServerOptions& options)
-        : owner_(owner), deadline_(options.headDeadlineMilliseconds)
-    {
-        const size_t workers = size_t(std::max(1, options.workerThreads));
-        new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-    }
-
-private:
-    bool process_and_close_socket(socket_t sock) override
-    {
-        std::string head;
-        const HeadCheck check =
-            peekHead(sock, std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_), head);
-        if (check == HeadCheck::Complete) {
-            ConnectionStream stream(
-                sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
-            bool closed = false;
-            const bool ok = process_request(stream, true, closed, [&](httplib::Request& req) {
-                stream.get_remote_ip_and_port(req.remote_addr, req.remote_port);
-                req.set_header("REMOTE_ADDR", req.remote_addr);
-                req.set_header("REMOTE_PORT", std::to_string(req.remote_port));
-            });
-            lingeringClose(sock);
-            return ok;
-        }
-        std::string method, path;
-        splitRequestLine(head, method, path);
-        switch (check) {
-        case HeadCheck::LineTooLong:
-            owner_.logRequest(method, path,
-                "-> 414 refused: request line over " + std::to_string(kMaxRequestLine) + " bytes");
-            refuseAndClose(sock, 414, "URI Too Long");
-            break;
-        case HeadCheck::HeadersTooLarge:
-            owner_.logRequest(method, path,
-                "-> 431 refused: a header line over " + std::to_string(kMaxHeaderLine) +
-                    " bytes or headers over " + std::to_string(kMaxHead) + " bytes");
-            refuseAndClose(sock, 431, "Request Header Fields Too Large");
-            break;
-        case HeadCheck::TimedOut:
-            owner_.logRequest(method, path,
-                "-> 408 refused: request head not complete within " + std::to_string(deadline_) + " ms (" +
-                    std::to_string(head.size()) + " bytes came)");
-            refuseAndClose(sock, 408, "Request Timeout");
-            break;
-        default:
-            ::close(sock);
-            break;
-        }
+    const size_t lengths = req.get_header_value_count("Content-Length");
+    const size_t codings = req.get_header_value_count("Transfer-Encoding");
+    if (lengths > 1) {
+        why = "more than one Content-Length header";
         return false;
     }
-
-    DevServer& owner_;
-    int deadline_;
-};
+    if (lengths && codings) {
+        why = "Content-Length together with Transfer-Encoding";
+        return false;
+    }
+    if (codings > 1 ||
+        (codings && ::strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked"))) {
+        why = "Transfer-Encoding other than one chunked";
+        return false;
+    }
+    const std::string length = req.get_header_value("Content-Length");
+    if (lengths && (length.empty() || length.find_first_not_of("0123456789") != std::string::npos)) {
+        why = "Content-Length " + length + " is not a number";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
-
-std::unique_ptr<httplib::Server> makeGuardedServer(DevServer& owner, const DevServerOptions& options)
-{
-    return std::unique_ptr<httplib::Server>(new GuardedServer(owner, options));
-}
 
 void DevServer::badRequest(httplib::Response& res, const std::string& why)
 {
@@ -343,6 +114,12 @@ void DevServer::setupRoutes()
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (req.path.compare(0, 11, "/hot/files/") != 0 && req.path != "/hot/hot_update_file.json")
             dropRanges(req);
+        std::string why;
+        if (!oneFraming(req, why)) {
+            dropRanges(req);
+            badRequest(res, why);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         // A body announced over the limit is refused before any of it is read.
         const std::string announced = req.get_header_value("Content-Length");
         if (!announced.empty() &&

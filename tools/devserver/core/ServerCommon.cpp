@@ -3,13 +3,9 @@
 #include <openssl/rand.h>
 
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace devserver {
-
-namespace fs = std::filesystem;
 
 thread_local std::string t_note;
 thread_local bool t_emptyBody = false;
@@ -97,15 +93,6 @@ bool requireFields(
         }
     }
     return true;
-}
-
-bool readFile(const fs::path& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 void cutShort(httplib::Response& res, const std::string& bytes, const char* contentType)

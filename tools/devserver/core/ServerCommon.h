@@ -7,10 +7,11 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstddef>
-#include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,6 @@ bool parseForm(const std::string& body, std::map<std::string, std::string>& form
 bool requireFields(
     const std::map<std::string, std::string>& form, const std::vector<const char*>& names, std::string& why);
 
-bool readFile(const std::filesystem::path& path, std::string& bytes);
-
 // A body that announces `bytes.size()` but delivers only its first half,
 // then drops the connection.
 void cutShort(httplib::Response& res, const std::string& bytes, const char* contentType);
@@ -49,7 +48,42 @@ void dropRanges(const httplib::Request& req);
 // start a line of its own), cut to about `limit` bytes.
 std::string printable(const std::string& text, size_t limit);
 
-// The HTTP server with the guard on each connection's head (core/Http.cpp).
-std::unique_ptr<httplib::Server> makeGuardedServer(DevServer& owner, const DevServerOptions& options);
+// The library's server behind a front of our own (core/Connections.cpp): one
+// thread accepts connections and gathers each request's head, refusing what
+// breaks a limit, and only a whole head reaches a worker, where the library
+// reads the request and the routes answer it. The listening socket is the
+// server's alone.
+class GuardedServer : public httplib::Server {
+public:
+    GuardedServer(DevServer& owner, const DevServerOptions& options);
+    ~GuardedServer() override;
+    GuardedServer(const GuardedServer&) = delete;
+    GuardedServer& operator=(const GuardedServer&) = delete;
+
+    // Listens on host:port (0: a free port). The bound port, or -1 with the
+    // reason in `why`.
+    int bindExclusive(const std::string& host, int port, std::string& why);
+    // Accepts and answers until shutdown(); false when nothing is bound.
+    bool serve();
+    // Ends serve() from any thread, also before it runs.
+    void shutdown();
+
+private:
+    struct Connection;
+    void answer(Connection& connection);
+    // Counts a connection of `peer`; false when the peer holds its most.
+    bool admit(const std::string& peer);
+    void release(const std::string& peer);
+
+    DevServer& owner_;
+    int deadline_;
+    int perClient_;
+    int backlog_;
+    int listenSocket_ = -1;
+    int wake_ = -1;
+    std::atomic<bool> stopping_ {false};
+    std::mutex peersMutex_;
+    std::map<std::string, int> peers_;  // open connections by peer address
+};
 
 }  // namespace devserver

@@ -1,6 +1,7 @@
 #include "game/foundation/device/desktop/DesktopKeychain.h"
 
 #include "engine/base/CCCommon.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "game/foundation/json/JsonBox.h"
 
@@ -8,9 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -26,16 +26,60 @@ std::vector<std::string>& callLog()
     return log;
 }
 
+// The file's bytes, up to the bound; false (with one log line when the file
+// is there) when it cannot be read whole.
+bool readFileBounded(const std::string& path, std::string& bytes)
+{
+    // Non-blocking: a pipe placed at the path must not hang the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            engine::CCConsoleLog("Keychain: cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat info { };
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok)
+        engine::CCConsoleLog("Keychain: %s is not a file; ignored", path.c_str());
+    // The size is checked again while reading: the file may grow meanwhile.
+    const size_t limit = DesktopKeychain::kMaxFileBytes;
+    if (ok && static_cast<unsigned long long>(info.st_size) > limit) {
+        engine::CCConsoleLog("Keychain: %s holds %lld bytes, more than %zu; ignored", path.c_str(),
+            static_cast<long long>(info.st_size), limit);
+        ok = false;
+    }
+    if (ok) {
+        bytes.resize(limit + 1);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+        if (!ok)
+            engine::CCConsoleLog("Keychain: cannot read %s", path.c_str());
+        else if (done > limit) {
+            engine::CCConsoleLog("Keychain: %s grew past %zu bytes; ignored", path.c_str(), limit);
+            ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 // The whole file as one JSON object of items; null when absent or unreadable.
 JsonBox::JsonValue readAll()
 {
-    JsonBox::JsonValue all;
-    std::ifstream in(DesktopKeychain::filePath(), std::ios::binary);
-    if (!in)
-        return all;
-    std::stringstream text;
-    text << in.rdbuf();
-    all = JsonBox::JsonValue::parseString(text.str());
+    std::string bytes;
+    if (!readFileBounded(DesktopKeychain::filePath(), bytes))
+        return JsonBox::JsonValue();
+    JsonBox::JsonValue all = JsonBox::JsonValue::parseString(bytes);
     if (!all.holdsObject())
         return JsonBox::JsonValue();
     return all;
@@ -44,35 +88,11 @@ JsonBox::JsonValue readAll()
 bool writeAll(const JsonBox::JsonValue& all)
 {
     const std::string path = DesktopKeychain::filePath();
-    const std::string temp = path + ".tmp";
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         ::mkdir(path.substr(0, slash).c_str(), 0700);  // the folder itself; its parents exist
     const std::string bytes = all.toCompactString();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        engine::CCConsoleLog("Keychain: cannot write %s", temp.c_str());
-        return false;
-    }
-    ::fchmod(fd, 0600);  // an older temporary file may have had other bits
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        engine::CCConsoleLog("Keychain: cannot write %s", path.c_str());
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return engine::CCFileUtils::writeFileAtomically(path, bytes.data(), bytes.size(), 0600);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,10 +8,15 @@
 // The desktop keychain: one file, readable by its owner only (mode 0600), in
 // the application's writable folder (not among the caches, so clearing the
 // downloads never forgets the device). It holds one item per service, each a
-// map of texts. A file that cannot be read or parsed counts as holding no item.
+// map of texts. A file that cannot be read or parsed, or that is larger than
+// kMaxFileBytes, counts as holding no item.
 class DesktopKeychain {
 public:
     using Item = std::map<std::string, std::string>;
+
+    // A few device ids and account names take a few kilobytes; a file far
+    // beyond that is not the keychain we wrote and is not read into memory.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
 
     // The keychain file: "keychain.json" in the writable folder unless a test
     // chose another file; the empty text restores the default.

@@ -3,7 +3,17 @@
 #include <sys/utsname.h>
 #include <uuid/uuid.h>
 
+#ifndef VM_APP_VERSION
+#define VM_APP_VERSION "0.0.0"
+#endif
+
 namespace {
+
+std::string& versionOverride()
+{
+    static std::string version;
+    return version;
+}
 
 std::string& machineOverride()
 {
@@ -51,4 +61,14 @@ int DesktopSystem::reachability()
 void DesktopSystem::setReachability(int status)
 {
     reachabilityStatus() = status;
+}
+
+std::string DesktopSystem::appVersion()
+{
+    return versionOverride().empty() ? std::string(VM_APP_VERSION) : versionOverride();
+}
+
+void DesktopSystem::setAppVersion(const std::string& version)
+{
+    versionOverride() = version;
 }

@@ -289,6 +289,47 @@ TEST(RequestCodec, InflatedSizeIsLimited)
     EXPECT_EQ(out, nullptr);
 }
 
+TEST(RequestCodec, DecodingWithinABound)
+{
+    // Plain and compressed payloads of the bound's size decode; one byte
+    // more is told apart from damage, and the bytes come back unchanged. (A
+    // plain payload counts with its cipher padding: the bound here is whole
+    // blocks.)
+    const size_t bound = 4992;
+    using RequestCodec::Decoded;
+    const std::string atBound(bound, '7');
+    const std::string beyond(bound + 1, '7');
+    const struct {
+        const char* name;
+        std::string sealed;
+        Decoded result;
+        std::string payload;
+    } cases[] = {
+        {"plain at the bound", RequestCodec::sealFrame(0, atBound, crcOf(atBound), kIv), Decoded::Payload,
+            atBound},
+        {"plain beyond", RequestCodec::sealFrame(0, beyond, crcOf(beyond), kIv), Decoded::TooLarge, ""},
+        {"gzip at the bound", RequestCodec::sealFrame(1, gzipOf(atBound), crcOf(atBound), kIv),
+            Decoded::Payload, atBound},
+        {"zlib beyond", RequestCodec::sealFrame(1, zlibOf(beyond), crcOf(beyond), kIv), Decoded::TooLarge,
+            ""},
+        {"gzip far beyond", RequestCodec::sealFrame(1, gzipOf(std::string(bound * 1000, '7')), 0, kIv),
+            Decoded::TooLarge, ""},
+        {"gzip with a wrong check", RequestCodec::sealFrame(1, gzipOf(atBound), crcOf(atBound) ^ 1, kIv),
+            Decoded::NotEncoded, ""},
+        {"not encoded", "{\"result\":[]}", Decoded::NotEncoded, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "stale";
+        EXPECT_EQ(RequestCodec::decodeWithin(c.sealed, out, bound), c.result);
+        EXPECT_EQ(out, c.result == Decoded::Payload ? c.payload : c.sealed);
+        // In place, the same.
+        std::string same = c.sealed;
+        EXPECT_EQ(RequestCodec::decodeWithin(same, same, bound), c.result);
+        EXPECT_EQ(same, out);
+    }
+}
+
 TEST(RequestCodec, InflateGzip)
 {
     const std::string text(1 << 20, '\0');  // compresses about a thousand to one

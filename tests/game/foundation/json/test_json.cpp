@@ -2,11 +2,14 @@
 #include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -447,6 +450,38 @@ TEST(JsonReader, DeepNestingIsRefusedWithoutCrashing)
     EXPECT_TRUE(parse("[" + atLimit + "]").holdsNull());
 }
 
+TEST(JsonReader, ValueBudgetCountsEveryValue)
+{
+    // Each case reads with exactly its count of values and is refused with
+    // one fewer, wherever the values stand.
+    const struct {
+        const char* text;
+        std::size_t values;
+    } cases[] = {
+        {"7", 1}, {"[]", 1}, {"{}", 1}, {"[1,\"a\",true,null,2.5]", 6}, {"{\"a\":1,\"b\":{\"c\":[]}}", 4},
+        {"[[[[]]],{},{\"k\":[0,0]}]", 9}, {"{\"a\":1,\"a\":2}", 3},  // a repeated key's values both count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t length = std::strlen(c.text);
+        std::string error;
+        const JsonValue read = JsonValue::parseString(c.text, length, &error, c.values);
+        EXPECT_EQ(read, parse(c.text));
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_TRUE(JsonValue::parseString(c.text, length, &error, c.values - 1).holdsNull());
+        EXPECT_NE(error.find("more values than allowed"), std::string::npos) << error;
+    }
+    // A long list of tiny values stops at the budget, not at the end of the text.
+    std::string list = "[0";
+    for (int i = 0; i < 200000; ++i)
+        list += ",0";
+    list += "]";
+    std::string error;
+    EXPECT_TRUE(JsonValue::parseString(list.data(), list.size(), &error, 1000).holdsNull());
+    EXPECT_NE(error.find("at offset 1999"), std::string::npos) << error;
+    EXPECT_EQ(JsonValue::parseString(list.data(), list.size(), &error, 200002).size(), 200001u);
+}
+
 TEST(JsonReader, HugeNumbers)
 {
     const JsonValue big = parse("123456789012345678901234567890");
@@ -505,12 +540,20 @@ TEST_F(JsonFiles, ReadsDocumentsAndRefusesOtherText)
 TEST_F(JsonFiles, WritesThroughATemporaryFile)
 {
     const JsonValue v = parse("{\"a\":[1,2.5,\"x\"],\"b\":null}");
+    const std::string path = dir + "/out.json";
+    // A link planted at a temporary name is never written through.
+    writeFile("victim", "precious");
+    ASSERT_EQ(symlink((dir + "/victim").c_str(), (path + ".tmp").c_str()), 0);
     for (bool indent : {false, true}) {
-        const std::string path = dir + "/out.json";
         ASSERT_TRUE(v.writeToFile(path, indent));
         EXPECT_TRUE(JsonValue::parseFile(path) == v);
-        EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
     }
+    EXPECT_EQ(fixtures::readFile(dir + "/victim"), fixtures::bytesOf("precious"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"out.json", "out.json.tmp", "victim"}));
     EXPECT_FALSE(v.writeToFile(dir + "/no/such/dir/out.json", false));
 }
 

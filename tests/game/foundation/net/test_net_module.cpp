@@ -1,8 +1,10 @@
 // The network module against the development server, started in-process on
 // a free port: the signed, encoded envelope as the server receives it, results
 // handed out by position in every reply form, failures answered with the
-// error reply and a refresh of the player's data in the next batch, restarts
-// through the reload scene, and what keeps the module and its targets alive.
+// error reply and a refresh of the player's data in the next batch (replies
+// with too few results or none in a list, and replies beyond the size and
+// value bounds, too), restarts through the reload scene, and what keeps the
+// module and its targets alive.
 // Frames are stepped by hand; the tests wait (bounded) only for the HTTP
 // worker to finish a transfer.
 #include "game/foundation/net/NetModule.h"
@@ -54,6 +56,10 @@ public:
     std::vector<JsonValue> replies;
 };
 
+// Frames from a restart to the title: the 1 s fade into the reload scene,
+// its 3 s wait and the 1 s fade out of it, with room to spare.
+constexpr int kRestartFrames = 400;
+
 JsonValue text(const char* s)
 {
     return JsonValue(s);
@@ -74,12 +80,26 @@ protected:
         devserver::DevServerOptions options;
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.stallMilliseconds = 60000;
+        options.keepGatewayBodies = true;
         options.logSink = [](const std::string&) {};
         server.reset(new devserver::DevServer(options));
         server->handlers().add("test.echo", [](devserver::GatewayContext& c) {
             JsonValue data;
             data["result"] = 1;
             data["echo"] = c.request[1];
+            return data;
+        });
+        // A text of request[1] bytes, a list of request[1] numbers.
+        server->handlers().add("test.text", [](devserver::GatewayContext& c) {
+            JsonValue data;
+            data["result"] = 1;
+            data["text"] = std::string(static_cast<size_t>(c.request[1].intOrZero()), 'a');
+            return data;
+        });
+        server->handlers().add("test.list", [](devserver::GatewayContext& c) {
+            JsonValue data;
+            data["result"] = 1;
+            data["list"] = JsonValue(JsonArray(static_cast<size_t>(c.request[1].intOrZero()), JsonValue(0)));
             return data;
         });
         ASSERT_TRUE(server->start());
@@ -339,16 +359,70 @@ TEST_F(NetModuleTest, FailedExchangesGiveErrorRepliesAndRefreshThePlayerFirst)
     EXPECT_EQ(lastRequests().toCompactString(), R"([["test.echo"]])");
 }
 
-TEST_F(NetModuleTest, ShortAndLongResultsAnswerOnlyWhatWasAsked)
+TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefreshes)
 {
-    fault("short_result");
-    batch({"player.getinfo", "test.echo"})->send(0);
-    deliverAll();
-    ASSERT_EQ(recorder->replies.size(), 1u);  // the second handler is never called
-    EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["player.getinfo"])");
-    EXPECT_EQ(recorder->retainCount(), 1u);
+    // Too few results: those there are go to their requests, the rest get
+    // the error reply. A "result" that is no list answers none of them. On
+    // the title screen as anywhere else: the reply did come.
+    const struct {
+        const char* fault;
+        bool onTitle;
+        std::vector<const char*> responses;  // per request, compact
+    } cases[] = {
+        {"short_result", false, {R"({"echo":null,"result":1})", R"({"err":-1})"}},
+        {"result_not_array", false, {R"({"err":-1})", R"({"err":-1})"}},
+        {"short_result", true, {R"({"echo":null,"result":1})", R"({"err":-1})"}},
+        {"result_not_array", true, {R"({"err":-1})", R"({"err":-1})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.onTitle ? " on the title" : ""));
+        if (c.onTitle) {
+            director->replaceScene(TitleScene::create());
+            ASSERT_TRUE(runUntilScene<TitleScene>(5));
+            ASSERT_NO_FATAL_FAILURE(logIn());
+        }
+        NetModule::create(owner, 1);  // no refresh pending
+        recorder->replies.clear();
+        fault(c.fault);
+        batch({"test.echo", "test.echo"})->send(0);
+        deliverAll();
+        ASSERT_EQ(recorder->replies.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(recorder->replies[i]["request"].toCompactString(), R"(["test.echo"])");
+            EXPECT_EQ(recorder->replies[i]["response"].toCompactString(), c.responses[i]) << i;
+        }
+        EXPECT_EQ(recorder->retainCount(), 1u);
+        EXPECT_EQ(owner->retainCount(), 1u);
+        EXPECT_TRUE(dynamic_cast<TitleScene*>(director->getRunningScene()) || !c.onTitle);
 
+        // The next batch refreshes the player's data first.
+        recorder->replies.clear();
+        batch({"test.echo"})->send(0);
+        deliverAll();
+        EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+        ASSERT_EQ(recorder->replies.size(), 1u);
+        EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
+    }
+
+    // A refresh that is answered while the request after it is not: the
+    // refresh clears the flag, the missing result sets it again.
+    fault("short_result");
+    batch({"test.echo"})->send(0);
+    deliverAll();
     recorder->replies.clear();
+    fault("short_result");
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+    ASSERT_EQ(recorder->replies.size(), 1u);
+    EXPECT_EQ(recorder->replies[0]["response"].toCompactString(), R"({"err":-1})");
+    batch({"test.echo"})->send(0);
+    deliverAll();
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+}
+
+TEST_F(NetModuleTest, ResultsBeyondTheQueueAnswerNothing)
+{
     fault("long_result");
     batch({"test.echo"})->send(0);
     deliverAll();
@@ -368,6 +442,55 @@ TEST_F(NetModuleTest, ShortAndLongResultsAnswerOnlyWhatWasAsked)
     EXPECT_EQ(owner->retainCount(), 1u);
 }
 
+TEST_F(NetModuleTest, RepliesBeyondTheirBoundsFailAsAFailedExchange)
+{
+    // In every form: a text of the bound's size is refused by the body's
+    // size, or, compressed to a few kilobytes, by what it inflates to; a list
+    // of as many numbers as the value bound allows, by its values. Replies a
+    // little below the bounds are read.
+    const int bytes = static_cast<int>(NetModule::kMaxReplyBytes);
+    const int values = static_cast<int>(NetModule::kMaxReplyValues);
+    const struct {
+        const char* name;
+        const char* request;
+        int size;
+        bool read;
+    } cases[] = {
+        {"text below the bound", "test.text", bytes - 1000, true},
+        {"text of the bound", "test.text", bytes, false},
+        {"list below the bound", "test.list", values - 100, true},
+        {"list of the bound", "test.list", values, false},
+    };
+    for (devserver::ReplyMode mode :
+        {devserver::ReplyMode::Plain, devserver::ReplyMode::Encrypted, devserver::ReplyMode::Gzip}) {
+        server->setReplyMode(mode);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(static_cast<int>(mode)));
+            NetModule::create(owner, 1);  // no refresh pending
+            recorder->replies.clear();
+            NetModule* module = NetModule::create(owner, 0);
+            const JsonValue name = text(c.request);
+            const JsonValue size = c.size;
+            module->addRequestWithValues(
+                recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &size, nullptr);
+            module->send(0);
+            deliverAll();
+            ASSERT_EQ(recorder->replies.size(), 1u);
+            const JsonValue& response = recorder->replies[0]["response"];
+            if (c.read) {
+                EXPECT_EQ(response["result"].intOrZero(), 1);
+                EXPECT_EQ(response["text"].stringOrEmpty().size() + response["list"].size(), size_t(c.size));
+            } else {
+                EXPECT_EQ(response.toCompactString(), R"({"err":-1})");
+            }
+            batch({"test.echo"})->send(0);
+            deliverAll();
+            EXPECT_EQ(lastRequests().toCompactString(),
+                c.read ? R"([["test.echo"]])" : R"([["player.getinfo"],["test.echo"]])");
+        }
+    }
+}
+
 TEST_F(NetModuleTest, ErrorIdRestartsTheGameFromAnyScene)
 {
     DatModule::sharedDatModule()->_userDataServer["user"]["uid"] = "10001";
@@ -377,7 +500,7 @@ TEST_F(NetModuleTest, ErrorIdRestartsTheGameFromAnyScene)
     EXPECT_TRUE(recorder->replies.empty());
     ASSERT_TRUE(runUntilScene<engine::CCTransitionFade>(5));
     // Through the reload scene, which lets go of the session's data, to the title.
-    ASSERT_TRUE(runUntilScene<TitleScene>(200));
+    ASSERT_TRUE(runUntilScene<TitleScene>(kRestartFrames));
     EXPECT_TRUE(DatModule::sharedDatModule()->_userDataServer.holdsNull());
     EXPECT_EQ(owner->retainCount(), 1u);
     EXPECT_EQ(recorder->retainCount(), 1u);
@@ -395,7 +518,7 @@ TEST_F(NetModuleTest, FailuresOnTheTitleScreenRestartInstead)
         deliverAll();
         EXPECT_TRUE(recorder->replies.empty());
         ASSERT_TRUE(runUntilScene<engine::CCTransitionFade>(5));
-        ASSERT_TRUE(runUntilScene<TitleScene>(200));
+        ASSERT_TRUE(runUntilScene<TitleScene>(kRestartFrames));
         // The reload scene let go of the session's data on its way.
         EXPECT_EQ(DatModule::sharedDatModule()->_hotUpdateVersion, 0);
         ASSERT_NO_FATAL_FAILURE(logIn());

@@ -98,6 +98,7 @@ protected:
 
         devserver::DevServerOptions options;
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.keepGatewayBodies = true;
         options.logSink = [](const std::string&) {};
         server.reset(new devserver::DevServer(options));
         // Answers with the window the test chooses for each request.

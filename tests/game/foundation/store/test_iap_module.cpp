@@ -4,6 +4,7 @@
 #include "game/foundation/store/IapModule.h"
 
 #include "engine/base/CCCommon.h"
+#include "engine/base/base64.h"
 #include "engine/platform/CCUserDefault.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "game/foundation/store/IapRecordStore.h"
@@ -143,7 +144,7 @@ TEST_F(IapTest, SlotsAreReusedFromTheLowestAndTheCountNeverFalls)
     EXPECT_EQ(receipt, "untouched");
 }
 
-TEST_F(IapTest, DamagedRecordsAreDroppedNotRead)
+TEST_F(IapTest, RecordsThatCannotBeUsedAreSkippedAndKept)
 {
     struct Case {
         const char* name;
@@ -152,22 +153,63 @@ TEST_F(IapTest, DamagedRecordsAreDroppedNotRead)
     } cases[] = {
         {"receipt not Base64", "not base64!", 2},
         {"receipt missing", "", 2},
+        {"receipt of white space only", " \n\t", 2},
         {"count beyond every slot", "Q", 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         defaults()->setStringForKey("iap_rec0", c.rec0);
-        defaults()->setStringForKey("iap_pid0", "bad");
+        defaults()->setStringForKey("iap_pid0", "paid");
         defaults()->setStringForKey("iap_rec1", "Qg==");
         defaults()->setStringForKey("iap_pid1", "good");
         defaults()->setIntegerForKey("iap_cnt", c.count);
+        defaults()->flush();
         std::string receipt, product;
         EXPECT_EQ(findPendingIapRecord(receipt, product), 1);
         EXPECT_EQ(product, "good");
-        // The damaged slot is cleared and on disk so.
+        EXPECT_EQ(receipt, "Qg==");
+        // The paid purchase is still there after a restart, for support or a
+        // later version to confirm.
         CCUserDefault::purgeSharedUserDefault();
-        EXPECT_EQ(text("iap_pid0"), "");
-        EXPECT_EQ(text("iap_rec0"), "");
+        EXPECT_EQ(text("iap_pid0"), "paid");
+        EXPECT_EQ(text("iap_rec0"), c.rec0);
+        EXPECT_EQ(findPendingIapRecord(receipt, product), 1);
+    }
+}
+
+TEST_F(IapTest, WhiteSpaceInAReceiptIsRemovedBeforeUse)
+{
+    // Base64 tools wrap lines at 64 or 76 columns; a receipt pasted or
+    // written by such a tool is still the purchase.
+    std::string wrapped;
+    const std::string plain =
+        engine::encodeBase64(reinterpret_cast<const unsigned char*>(std::string(300, '\x5a').data()), 300);
+    for (size_t i = 0; i < plain.size(); i += 76)
+        wrapped += plain.substr(i, 76) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string used;
+    } cases[] = {
+        {"line breaks every 76 columns", wrapped, plain},
+        {"spaces and tabs", " QUJD REVG\t", "QUJDREVG"},
+        {"a trailing line break", "Qg==\n", "Qg=="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults()->setStringForKey("iap_rec0", c.stored);
+        defaults()->setStringForKey("iap_pid0", "gold6");
+        defaults()->setIntegerForKey("iap_cnt", 1);
+        defaults()->flush();
+        CCUserDefault::purgeSharedUserDefault();
+        std::string receipt, product;
+        EXPECT_EQ(findPendingIapRecord(receipt, product), 0);
+        EXPECT_EQ(product, "gold6");
+        EXPECT_EQ(receipt, c.used);
+        // The confirmation reads the slot again before sending the receipt.
+        loadIapRecord(0, receipt, product);
+        EXPECT_EQ(receipt, c.used);
+        EXPECT_EQ(product, "gold6");
     }
 }
 

@@ -1,0 +1,81 @@
+#include "app/desktop/LaunchOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool envSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(arg, "--frames") == 0) {
+            if (!hasValue) {
+                error = "--frames needs a count of frames to draw";
+                return kRefused;
+            }
+            const char* text = argv[++i];
+            char* end = nullptr;
+            const long n = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || n < 0 || n > kMostFrames) {
+                error = std::string("bad frame count '") + text + "' (a whole number from 1 to " +
+                    std::to_string(kMostFrames) + ")";
+                return kRefused;
+            }
+            if (n == 0) {
+                error = "--frames 0 would draw nothing; give a count of 1 or more";
+                return kRefused;
+            }
+            frames = static_cast<int>(n);
+        } else if (std::strcmp(arg, "--screenshot") == 0) {
+            if (!hasValue || argv[i + 1][0] == '\0') {
+                error = "--screenshot needs the path of the PNG file to write";
+                return kRefused;
+            }
+            screenshot = argv[++i];
+        } else if (std::strcmp(arg, "--headless") == 0) {
+            headless = 1;
+        } else if (std::strcmp(arg, "--window") == 0) {
+            headless = 0;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            return kHelp;
+        } else {
+            error = std::string("unknown option '") + arg + "'";
+            return kRefused;
+        }
+    }
+    return kRun;
+}
+
+std::string LaunchOptions::windowRefusal() const
+{
+    // With --window the video driver named in SDL_VIDEODRIVER is set aside
+    // and SDL looks for the display's own, so only these two decide.
+    if (headless != 0 || envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"))
+        return std::string();
+    return "--window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set "
+           "(leave --window out to run headless)";
+}
+
+std::string LaunchOptions::usage()
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+        "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window]\n"
+        "  --frames N         draw N frames (1 or more), then stop (headless: default %d)\n"
+        "  --screenshot PATH  after the frames, save the picture as a PNG file\n"
+        "  --headless         no window, even when a display is there\n"
+        "  --window           a window, even without --frames (needs a display)\n",
+        kDefaultHeadlessFrames);
+    return text;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+// The command line of the game executable:
+//   vastmerel [--frames N] [--screenshot PATH] [--headless | --window]
+// Requests that cannot be met (no frames to draw, a window without a
+// display) are refused before anything is opened, with one line saying why,
+// so a run started by hand or by run.sh ends at once instead of drawing
+// nothing or falling back to headless unasked.
+struct LaunchOptions {
+    // Drawn frames: -1 runs until quit (window) or the default count (headless).
+    int frames = -1;
+    // Empty: the default path when headless, none with a window.
+    std::string screenshot;
+    // -1 decided by the display, 0 a window, 1 headless.
+    int headless = -1;
+
+    enum Outcome { kRun, kHelp, kRefused };
+
+    static constexpr int kDefaultHeadlessFrames = 60;
+    static constexpr int kMostFrames = 1000000;
+
+    // Reads the arguments after the program name. kRefused leaves the
+    // reason in `error` (one line, no newline).
+    Outcome parse(int argc, const char* const* argv, std::string& error);
+
+    // The reason a window cannot be had in this environment (no X11 or
+    // Wayland display named), or "" when a window may be tried or none was
+    // asked for.
+    std::string windowRefusal() const;
+
+    static std::string usage();
+};

@@ -1,0 +1,86 @@
+#include "game/ui/navigation/PanelLoaders.h"
+
+#include <map>
+#include <string>
+
+#include "engine/base/CCCommon.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "game/ui/HGDroppableMenuItemImageLoader.h"
+#include "game/ui/HGHListLoader.h"
+#include "game/ui/HGHPagesLoader.h"
+#include "game/ui/HGMenuLoader.h"
+#include "game/ui/HGUILayerLoader.h"
+#include "game/ui/HGVListLoader.h"
+
+using engine::extension::CCNodeLoaderLibrary;
+
+namespace {
+
+using Factories = std::map<std::string, PanelLoaderFactory>;
+
+template <class Loader> engine::extension::CCNodeLoader* newLoader()
+{
+    return Loader::create();
+}
+
+Factories toolkitFactories()
+{
+    return {
+        {"HGMenu", &newLoader<HGMenuLoader>},
+        {"HGVList", &newLoader<HGVListLoader>},
+        {"HGHList", &newLoader<HGHListLoader>},
+        {"HGHPages", &newLoader<HGHPagesLoader>},
+        {"HGUILayer", &newLoader<HGUILayerLoader>},
+        {"HGDroppableMenuItemImage", &newLoader<HGDroppableMenuItemImageLoader>},
+    };
+}
+
+Factories& factories()
+{
+    static Factories provided = toolkitFactories();
+    return provided;
+}
+
+}  // namespace
+
+void providePanelLoader(const char* className, PanelLoaderFactory factory)
+{
+    if (!className)
+        return;
+    if (factory)
+        factories()[className] = factory;
+    else
+        factories().erase(className);
+}
+
+bool hasPanelLoader(const char* className)
+{
+    return className && factories().count(className) != 0;
+}
+
+bool registerPanelLoader(CCNodeLoaderLibrary* library, const char* className)
+{
+    if (!library || !className)
+        return false;
+    // The library would keep its own loader anyway: no new one to throw away.
+    if (library->findLoader(className))
+        return true;
+    const auto found = factories().find(className);
+    if (found == factories().end()) {
+        engine::CCConsoleLog("panel loaders: %s is not available", className);
+        return false;
+    }
+    library->registerLoader(className, found->second());
+    return library->findLoader(className) != nullptr;
+}
+
+void registerPanelLoaders(CCNodeLoaderLibrary* library, const char* const* classNames, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        registerPanelLoader(library, classNames[i]);
+}
+
+void clearPanelLoaders()
+{
+    factories() = toolkitFactories();
+}

@@ -1,0 +1,198 @@
+// The game's command line: what it accepts, and the requests it refuses
+// before anything is opened (no frames to draw, a window without a display),
+// read by the parser and seen from the executable started by hand.
+#include "app/desktop/LaunchOptions.h"
+#include "tools/fixtures/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+    std::vector<const char*> args;
+    LaunchOptions::Outcome outcome;
+    int frames;
+    int headless;
+    const char* screenshot;
+    const char* error;  // part of the refusal
+};
+
+TEST(LaunchOptions, ParsesOrRefusesEachArgument)
+{
+    const ParseCase cases[] = {
+        {{}, LaunchOptions::kRun, -1, -1, "", ""},
+        {{"--frames", "3", "--screenshot", "/tmp/a.png", "--headless"}, LaunchOptions::kRun, 3, 1,
+            "/tmp/a.png", ""},
+        {{"--headless", "--window"}, LaunchOptions::kRun, -1, 0, "", ""},
+        {{"--frames", "1000000"}, LaunchOptions::kRun, 1000000, -1, "", ""},
+        {{"--help"}, LaunchOptions::kHelp, -1, -1, "", ""},
+        {{"--frames", "0"}, LaunchOptions::kRefused, -1, -1, "", "--frames 0 would draw nothing"},
+        {{"--frames"}, LaunchOptions::kRefused, -1, -1, "", "--frames needs a count"},
+        {{"--frames", ""}, LaunchOptions::kRefused, -1, -1, "", "bad frame count ''"},
+        {{"--frames", "-2"}, LaunchOptions::kRefused, -1, -1, "", "bad frame count '-2'"},
+        {{"--frames", "5x"}, LaunchOptions::kRefused, -1, -1, "", "bad frame count '5x'"},
+        {{"--frames", "1000001"}, LaunchOptions::kRefused, -1, -1, "", "bad frame count"},
+        {{"--screenshot"}, LaunchOptions::kRefused, -1, -1, "", "--screenshot needs the path"},
+        {{"--screenshot", ""}, LaunchOptions::kRefused, -1, -1, "", "--screenshot needs the path"},
+        {{"--fullscreen"}, LaunchOptions::kRefused, -1, -1, "", "unknown option '--fullscreen'"},
+    };
+    for (const ParseCase& c : cases) {
+        std::vector<const char*> argv {"vastmerel"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string joined;
+        for (const char* arg : c.args)
+            joined += std::string(" '") + arg + "'";
+        SCOPED_TRACE(joined);
+
+        LaunchOptions options;
+        std::string error;
+        EXPECT_EQ(options.parse(int(argv.size()), argv.data(), error), c.outcome);
+        if (c.outcome == LaunchOptions::kRefused) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(options.frames, c.frames);
+        EXPECT_EQ(options.headless, c.headless);
+        EXPECT_EQ(options.screenshot, c.screenshot);
+    }
+}
+
+// Sets or clears an environment variable for the life of the object.
+class EnvValue {
+public:
+    EnvValue(const char* name, const char* value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvValue()
+    {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+TEST(LaunchOptions, AWindowIsRefusedOnlyWhenAskedForWithoutADisplay)
+{
+    const struct {
+        int headless;
+        const char* display;
+        const char* wayland;
+        const char* videoDriver;
+        bool refused;
+    } cases[] = {
+        {0, nullptr, nullptr, nullptr, true},
+        {0, "", "", nullptr, true},
+        // The driver in the environment does not stand in for a display:
+        // --window sets it aside.
+        {0, nullptr, nullptr, "offscreen", true},
+        {0, ":0", nullptr, nullptr, false},
+        {0, nullptr, "wayland-0", nullptr, false},
+        {-1, nullptr, nullptr, nullptr, false},
+        {1, nullptr, nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+            << "headless " << c.headless << " DISPLAY " << (c.display ? c.display : "(unset)")
+            << " WAYLAND_DISPLAY " << (c.wayland ? c.wayland : "(unset)"));
+        EnvValue display("DISPLAY", c.display);
+        EnvValue wayland("WAYLAND_DISPLAY", c.wayland);
+        EnvValue driver("SDL_VIDEODRIVER", c.videoDriver);
+        LaunchOptions options;
+        options.headless = c.headless;
+        const std::string refusal = options.windowRefusal();
+        if (c.refused)
+            EXPECT_NE(refusal.find("--window needs a display"), std::string::npos) << refusal;
+        else
+            EXPECT_EQ(refusal, "");
+    }
+}
+
+// Started by hand without a display, the executable stops before it opens
+// anything: exit status 1, the reason on stderr, and no start-up line.
+TEST(LaunchOptions, TheExecutableStopsAtOnceOnARefusedRequest)
+{
+    const struct {
+        const char* args;
+        const char* reason;
+    } cases[] = {
+        {"--window", "vastmerel: --window needs a display"},
+        {"--window --frames 5", "vastmerel: --window needs a display"},
+        {"--headless --frames 0", "vastmerel: --frames 0 would draw nothing"},
+    };
+    fixtures::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string out = dir.file("out.txt");
+        const std::string err = dir.file("err.txt");
+        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+            VM_BINARY_DIR "/app/desktop/vastmerel " + c.args + " > " + out + " 2> " + err;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::vector<unsigned char> errBytes = fixtures::readFile(err);
+        const std::string printed(errBytes.begin(), errBytes.end());
+        EXPECT_EQ(printed.rfind(c.reason, 0), 0u) << printed;
+        EXPECT_EQ(fixtures::readFile(out).size(), 0u);
+    }
+}
+
+// A display that is named but does not answer (a stale DISPLAY): SDL would
+// settle on a driver that shows nothing, so --window is refused after the
+// attempt, and a run that did not ask for a window goes headless and ends
+// after its frames instead of looping unseen.
+TEST(LaunchOptions, ADisplayThatDoesNotAnswerGivesAHeadlessRunOrARefusedWindow)
+{
+    const char* display = ":64999";
+    if (access("/tmp/.X11-unix/X64999", F_OK) == 0)
+        GTEST_SKIP() << "display " << display << " exists here";
+    fixtures::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string environment =
+        std::string("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=") + display +
+        " timeout 120 " VM_BINARY_DIR "/app/desktop/vastmerel ";
+    const std::string out = dir.file("out.txt");
+    const std::string err = dir.file("err.txt");
+    auto run = [&](const std::string& args) {
+        const int status = std::system((environment + args + " > " + out + " 2> " + err).c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto text = [](const std::string& path) {
+        const std::vector<unsigned char> bytes = fixtures::readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+
+    EXPECT_EQ(run("--window --frames 2"), 1);
+    EXPECT_NE(text(err).find("vastmerel: --window: the display could not be opened"), std::string::npos)
+        << text(err);
+    EXPECT_EQ(text(out).find("started:"), std::string::npos) << text(out);
+
+    const std::string shot = dir.file("shot.png");
+    EXPECT_EQ(run("--frames 2 --screenshot " + shot), 0) << text(err);
+    EXPECT_NE(text(out).find("no display: running headless"), std::string::npos) << text(out);
+    EXPECT_NE(text(out).find("screenshot: " + shot), std::string::npos) << text(out);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "support/game_server.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "game/foundation/crypto/RequestCodec.h"
+#include "game/foundation/data/DatModule.h"
+
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+namespace vmtest {
+
+std::vector<GatewayRequest> decodeGatewayRequests(const std::string& body)
+{
+    std::vector<GatewayRequest> requests;
+    RequestCodec::Frame frame;
+    if (!RequestCodec::openFrame(body, frame) || frame.length < 0 ||
+        frame.length > static_cast<long long>(frame.body.size()))
+        return requests;
+    // Cipher padding after the announced length is not part of the envelope.
+    const JsonValue envelope =
+        JsonValue::parseString(frame.body.substr(0, static_cast<size_t>(frame.length)));
+    const JsonValue batch = JsonValue::parseString(envelope["data"].stringOrEmpty());
+    for (const JsonValue& request : batch[1].arrayOrEmpty()) {
+        const JsonArray& parts = request.arrayOrEmpty();
+        GatewayRequest decoded;
+        decoded.name = parts.empty() ? std::string() : parts[0].stringOrEmpty();
+        JsonArray params;
+        for (size_t i = 1; i < parts.size(); ++i)
+            params.push_back(parts[i]);
+        decoded.params = JsonValue(std::move(params));
+        requests.push_back(std::move(decoded));
+    }
+    return requests;
+}
+
+GameServer::GameServer()
+{
+    std::error_code error;
+    std::filesystem::copy(VM_DEVSERVER_CONTENT_DIR, m_content.path(),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+    devserver::DevServerOptions options;
+    options.contentDir = m_content.path();
+    options.keepGatewayBodies = true;
+    options.logSink = [](const std::string&) {};
+    m_server.reset(new devserver::DevServer(options));
+}
+
+// The server stops as it goes.
+GameServer::~GameServer() = default;
+
+bool GameServer::start()
+{
+    m_running = m_server->start();
+    return m_running;
+}
+
+std::string GameServer::baseUrl() const
+{
+    return m_server->baseUrl();
+}
+
+std::string GameServer::playerFile() const
+{
+    return m_content.file(std::string("players/") + kPlayerUid + ".json");
+}
+
+JsonValue GameServer::seededPlayer() const
+{
+    return JsonValue::parseFile(playerFile());
+}
+
+bool GameServer::seedPlayer(const JsonValue& delta)
+{
+    JsonValue record = seededPlayer();
+    if (!record.holdsObject())
+        return false;
+    DatModule::mergeJson(record, delta);
+    if (!record.writeToFile(playerFile(), true) || seededPlayer() != record)
+        return false;
+    return !m_running || m_server->reloadContent();
+}
+
+void GameServer::handle(const std::string& name, devserver::GatewayHandler handler)
+{
+    m_server->handlers().add(name, std::move(handler));
+}
+
+std::vector<GatewayRequest> GameServer::requests() const
+{
+    std::vector<GatewayRequest> requests;
+    const std::vector<std::string> bodies = m_server->gatewayBodies();
+    for (size_t i = m_bodiesSeen; i < bodies.size(); ++i)
+        for (GatewayRequest& request : decodeGatewayRequests(bodies[i]))
+            requests.push_back(std::move(request));
+    return requests;
+}
+
+void GameServer::forgetRequests()
+{
+    m_bodiesSeen = m_server->gatewayBodies().size();
+}
+
+}  // namespace vmtest

@@ -1,0 +1,217 @@
+#include "support/panel_kit.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/base/CCCommon.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCEGLView.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/scene/CCActionManager.h"
+#include "engine/scene/CCScene.h"
+#include "engine/sprites/CCAnimationCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "support/dev_server_login.h"
+
+using engine::extension::CCHttpClient;
+using JsonBox::JsonValue;
+
+namespace vmtest {
+
+namespace {
+
+std::vector<std::string>& collected()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void collectLog(const char* text)
+{
+    collected().push_back(text);
+}
+
+// The HTTP worker runs on its own thread: wait for it to finish a transfer.
+bool waitForWorker()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (CCHttpClient::readyResponseCount() == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const GatewayRequest& request)
+{
+    return out << request.name << " " << request.params.toCompactString();
+}
+
+void PanelTest::SetUp()
+{
+    SceneTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    engine::CCFileUtilsDesktop::setResourceRoot(dir.path());
+    clearLog();
+    engine::CCSetLogObserver(collectLog);
+    m_failureAlert = engine::CCFileUtils::isFailureAlertEnabled();
+    engine::CCFileUtils::setFailureAlertEnabled(false);
+    m_files.reset(new PanelFiles(dir.path()));
+    useWindow(engine::CCDevice::phoneProfile(), 960, 640, 1.0f);
+}
+
+void PanelTest::TearDown()
+{
+    // Replies still on their way reach their handlers before the data goes.
+    if (m_server && m_server->isRunning())
+        deliverReplies();
+    m_files.reset();
+    engine::CCSetLogObserver(nullptr);
+    engine::CCFileUtils::setFailureAlertEnabled(m_failureAlert);
+    useWindow(engine::CCDevice::phoneProfile(), 960, 640, 1.0f);
+    // A timeline played on a file that never reached the stage keeps its end
+    // call, which holds the file's nodes and they the action manager.
+    director->getActionManager()->removeAllActions();
+    engine::CCAnimationCache::purgeSharedAnimationCache();
+    engine::CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    SceneTest::TearDown();
+    // After the director: what it ends may still read the data.
+    DatModule::purgeSharedDatModule();
+    m_server.reset();
+    engine::CCTextureCache::purgeSharedTextureCache();
+    engine::CCFileUtilsDesktop::setResourceRoot("");
+}
+
+void PanelTest::useWindow(const engine::CCDeviceProfile& profile, float width, float height, float scale)
+{
+    // Back to scale 1 while the old device still allows the change.
+    director->enableRetinaDisplay(false);
+    engine::CCDevice::setProfile(profile);
+    engine::CCEGLView* view = engine::CCEGLView::sharedGLView();
+    view->setFrameSize(width, height);
+    view->setDesignResolutionSize(width, height, engine::kResolutionShowAll);
+    if (scale > 1.0f)
+        ASSERT_TRUE(director->enableRetinaDisplay(true));
+}
+
+void PanelTest::writeLayout(const std::string& path, const std::string& json)
+{
+    std::string error;
+    ASSERT_TRUE(m_files->write(path, json, &error)) << path << ": " << error;
+}
+
+void PanelTest::writePanel(const std::string& file, const std::string& json, const std::string& suffix)
+{
+    writeLayout(
+        "ccb" + (suffix.empty() ? DatModule::sharedDatModule()->getLanguageSuffix() : suffix) + "/" + file,
+        json);
+}
+
+std::string PanelTest::description(const std::string& path)
+{
+    std::ifstream in(std::string(VM_SOURCE_DIR) + "/" + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << "no description at " << path;
+    return text.str();
+}
+
+void PanelTest::run(engine::CCNode* content)
+{
+    engine::CCScene* scene = engine::CCScene::create();
+    back = BackLayer::make();
+    scene->addChild(back);
+    if (content)
+        scene->addChild(content);
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    frame();
+}
+
+std::vector<std::string>& PanelTest::logLines()
+{
+    return collected();
+}
+
+size_t PanelTest::countLines(const std::string& part)
+{
+    size_t count = 0;
+    for (const std::string& line : logLines())
+        count += line.find(part) != std::string::npos;
+    return count;
+}
+
+std::string PanelTest::allLines()
+{
+    std::string text;
+    for (const std::string& line : logLines())
+        text += line + "\n";
+    return text;
+}
+
+GameServer& PanelTest::server()
+{
+    if (!m_server)
+        m_server.reset(new GameServer());
+    return *m_server;
+}
+
+void PanelTest::logIn()
+{
+    ASSERT_NO_FATAL_FAILURE(logInToDevServer(server().baseUrl()));
+    NetModule* net = NetModule::create(nullptr, 1);
+    net->addRequest(net, NET_REPLY_HANDLER(NetModule::onPlayerInfoResponse), "player.init", nullptr);
+    net->send();
+    ASSERT_NO_FATAL_FAILURE(deliverReplies());
+    ASSERT_TRUE(playerData().holdsObject()) << "no player data after player.init";
+    server().forgetRequests();
+}
+
+void PanelTest::startServer()
+{
+    // A director started again draws no frame, so hands no reply over,
+    // before it runs a scene.
+    if (!director->getRunningScene())
+        ASSERT_NO_FATAL_FAILURE(run(nullptr));
+    ASSERT_TRUE(server().start()) << "the development server did not start";
+    ASSERT_NO_FATAL_FAILURE(logIn());
+}
+
+void PanelTest::seedPlayer(const std::string& json)
+{
+    const JsonValue delta = JsonValue::parseString(json);
+    ASSERT_TRUE(delta.holdsObject()) << "not a JSON object: " << json;
+    ASSERT_TRUE(server().seedPlayer(delta)) << "the player's record could not be changed";
+    if (server().isRunning())
+        ASSERT_NO_FATAL_FAILURE(logIn());
+}
+
+void PanelTest::deliverReplies()
+{
+    // A frame hands over at most one reply; a few spare frames allow for
+    // requests that replies send in turn.
+    for (int spare = 100; CCHttpClient::pendingCount() > 0 && !HasFatalFailure(); --spare) {
+        ASSERT_GT(spare, 0) << "frames hand no reply over";
+        ASSERT_TRUE(waitForWorker()) << "the HTTP worker never finished a transfer";
+        frame();
+    }
+}
+
+JsonValue& PanelTest::playerData()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+}  // namespace vmtest

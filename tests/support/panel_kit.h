@@ -1,0 +1,138 @@
+#pragma once
+// The panel test kit: a panel read from a writer-made layout file the way the
+// game reads it, played with fingers through the touch dispatcher while
+// frames are stepped by hand, against the development server in-process.
+//
+//   TEST_F(ShopPanelTest, BuyingSpendsGold)  // class ShopPanelTest : public vmtest::PanelTest {};
+//   {
+//       loaders()->registerLoader("ShopPanel", ShopPanelLoader::create());
+//       writePanel("shop.ccbi", description("tests/game/shop/layouts/shop.json"));
+//       seedPlayer(R"({"user": {"gold": 100}})");  // handleRequest() replaces a server handler
+//       startServer();                        // logged in, the player's data loaded
+//       ShopPanel* shop = loadPanel<ShopPanel>("shop.ccbi");
+//       ASSERT_NE(shop, nullptr) << allLines();
+//       run(shop);                            // frames step only while a scene runs
+//       tap(member("m_pBuy"));                // the node the layout binds to m_pBuy
+//       deliverReplies();                     // frames until every reply is handled
+//       ASSERT_EQ(gatewayRequests().size(), 1u);
+//       EXPECT_EQ(gatewayRequests()[0].name, "shop.buy");
+//       EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 90);
+//   }
+//
+// The pieces serve other fixtures too: TouchPad (touch_pad.h), findByTag,
+// findAll and centreOf (node_search.h), PanelFiles (panel_files.h) and
+// GameServer (game_server.h).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/layout/CCBAnimationManager.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/desktop/CCDevice.h"
+#include "game/foundation/json/JsonBox.h"
+#include "support/back_layer.h"
+#include "support/game_server.h"
+#include "support/node_search.h"
+#include "support/panel_files.h"
+#include "support/scene_fixture.h"
+#include "support/touch_pad.h"
+#include "tools/fixtures/Files.h"
+
+namespace vmtest {
+
+std::ostream& operator<<(std::ostream& out, const GatewayRequest& request);
+
+// A running director on a 960 × 640 phone window; the resource folder is a
+// fresh temporary one; the engine's log is collected line by line and file
+// failure alerts are off (a missing file is the reader's failure to report).
+class PanelTest : public SceneTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The device, the window in points and the content scale.
+    void useWindow(const engine::CCDeviceProfile& profile, float width, float height, float scale);
+
+    // --- Layout files and panels ---
+
+    // The layout file for a description, at a path of the resource folder.
+    void writeLayout(const std::string& path, const std::string& json);
+    // The same as a panel: ccb<suffix>/<file>, the language's suffix by default.
+    void writePanel(const std::string& file, const std::string& json, const std::string& suffix = "");
+    // A description kept in the source tree (path from the repository root).
+    static std::string description(const std::string& path);
+    // Where the test registers its panel classes.
+    engine::extension::CCNodeLoaderLibrary* loaders() { return m_files->loaders(); }
+    // The panel read through loadCCBPanel; null (the log says why) or of another class than T.
+    template <class T = engine::CCNode>
+    T* loadPanel(const std::string& file, engine::CCObject* owner = nullptr,
+        engine::extension::CCBAnimationManager** manager = nullptr)
+    {
+        return dynamic_cast<T*>(m_files->load(file, owner, manager));
+    }
+    // The node the file bound to member `name` (of the panel loaded last, or of `panel`).
+    template <class T = engine::CCNode>
+    T* member(const std::string& name, engine::CCNode* panel = nullptr) const
+    {
+        return dynamic_cast<T*>(m_files->member(name, panel));
+    }
+
+    // --- The scene and fingers ---
+
+    // A scene of the back layer and the content (when not null) runs, in
+    // place of the one running before; one frame is stepped.
+    void run(engine::CCNode* content);
+    void touch(int phase, const engine::CCPoint& at, int finger = 0) { pad.touch(phase, at, finger); }
+    void tap(const engine::CCPoint& at) { pad.tap(at); }
+    void tap(engine::CCNode* node) { pad.tap(node); }
+    void drag(engine::CCNode* node, const engine::CCPoint& to, int moves = 4, int framesPerMove = 0)
+    {
+        pad.drag(node, to, moves, framesPerMove);
+    }
+
+    // --- The log ---
+
+    static std::vector<std::string>& logLines();
+    static size_t countLines(const std::string& part);
+    static std::string allLines();
+    static void clearLog() { logLines().clear(); }
+
+    // --- The development server and the player's data ---
+
+    // Starts the server, logs the test account in, loads the player's data
+    // with "player.init" as a session does, then forgets that request.
+    void startServer();
+    // Made on first use; start it with startServer().
+    GameServer& server();
+    // Merges the JSON into the player's record on the server; once it runs,
+    // logs in again and reloads the player's data.
+    void seedPlayer(const std::string& json);
+    void handleRequest(const std::string& name, devserver::GatewayHandler handler)
+    {
+        server().handle(name, std::move(handler));
+    }
+    // Decoded, in arrival order, since the server started (or last forgot them).
+    std::vector<GatewayRequest> gatewayRequests() { return server().requests(); }
+    // Steps frames until the HTTP client has handed every reply over, waiting
+    // (bounded) for its worker, never for a frame.
+    void deliverReplies();
+    // The player's server data, as the replies merged it.
+    static JsonBox::JsonValue& playerData();
+
+    fixtures::TempDir dir;
+    BackLayer* back = nullptr;
+    TouchPad pad;
+
+private:
+    void logIn();
+
+    std::unique_ptr<PanelFiles> m_files;
+    std::unique_ptr<GameServer> m_server;
+    bool m_failureAlert = false;
+};
+
+}  // namespace vmtest
