@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Fails, naming the files, when a tracked C or C++ source differs from what
 # clang-format makes of it (the style is .clang-format at the root).
-# scripts/check-format.sh --fix formats them in place instead.
+# scripts/check-format.sh --fix formats them in place instead; with file
+# names after the option (or alone) only those files are checked or fixed,
+# so one engineer's fix never rewrites another's work in progress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files -co --exclude-standard '*.cpp' '*.h' '*.c' | grep -v '^build/' || true)
-[ ${#files[@]} -eq 0 ] && exit 0
+fix=0
 if [ "${1:-}" = "--fix" ]; then
+  fix=1
+  shift
+fi
+if [ $# -gt 0 ]; then
+  files=("$@")
+else
+  mapfile -t files < <(git ls-files -co --exclude-standard '*.cpp' '*.h' '*.c' | grep -v '^build/' || true)
+fi
+[ ${#files[@]} -eq 0 ] && exit 0
+if [ $fix -eq 1 ]; then
   clang-format -i "${files[@]}"
   exit 0
 fi

@@ -43,6 +43,8 @@ GameServer::GameServer()
     devserver::DevServerOptions options;
     options.contentDir = m_content.path();
     options.keepGatewayBodies = true;
+    // A panel test reads every request since it last forgot them.
+    options.gatewayBodiesKept = 4096;
     options.logSink = [](const std::string&) {};
     m_server.reset(new devserver::DevServer(options));
 }
@@ -91,15 +93,15 @@ std::vector<GatewayRequest> GameServer::requests() const
 {
     std::vector<GatewayRequest> requests;
     const std::vector<std::string> bodies = m_server->gatewayBodies();
-    for (size_t i = m_bodiesSeen; i < bodies.size(); ++i)
-        for (GatewayRequest& request : decodeGatewayRequests(bodies[i]))
+    for (const std::string& body : bodies)
+        for (GatewayRequest& request : decodeGatewayRequests(body))
             requests.push_back(std::move(request));
     return requests;
 }
 
 void GameServer::forgetRequests()
 {
-    m_bodiesSeen = m_server->gatewayBodies().size();
+    m_server->clearGatewayBodies();
 }
 
 }  // namespace vmtest

@@ -65,7 +65,6 @@ private:
     fixtures::TempDir m_content;
     std::unique_ptr<devserver::DevServer> m_server;
     bool m_running = false;
-    size_t m_bodiesSeen = 0;
 };
 
 }  // namespace vmtest

@@ -137,6 +137,9 @@ public:
     // The newest gateway request bodies as they arrived, oldest first (also
     // those the server refused); empty unless keepGatewayBodies is set.
     std::vector<std::string> gatewayBodies() const;
+    // Forgets the bodies kept so far, so a test that reads them batch by
+    // batch never meets the bound on how many are kept.
+    void clearGatewayBodies();
 
     // One line about a request: control characters escaped, the path cut.
     void logRequest(const std::string& method, const std::string& path, const std::string& rest);

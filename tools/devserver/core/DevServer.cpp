@@ -92,6 +92,12 @@ std::vector<std::string> DevServer::gatewayBodies() const
     return std::vector<std::string>(gatewayBodies_.begin(), gatewayBodies_.end());
 }
 
+void DevServer::clearGatewayBodies()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    gatewayBodies_.clear();
+}
+
 bool DevServer::reloadContent()
 {
     std::lock_guard<std::mutex> lock(mutex_);
