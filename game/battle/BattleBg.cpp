@@ -50,9 +50,10 @@ void BattleBg::loadBackground()
         }
         const int row = std::rand() % static_cast<int>(rows.size());
         CCConsoleLog("%d", row);
-        const std::string path = folder + rows[row]["pic"].stringOrEmpty();
+        const std::string& pic = rows[row]["pic"].stringOrEmpty();
+        const std::string path = folder + pic;
         CCConsoleLog("%s", path.c_str());
-        picture = CCSprite::create(path.c_str());
+        picture = pic.empty() ? nullptr : CCSprite::create(path.c_str());
         if (!picture)
             return;
     }

@@ -20,7 +20,7 @@ class CCBReader;
 //
 // and provided under the class name from the feature's registration
 // function: providePanelLoader<CMBagLoader>("CMBag").
-#define PANEL_LOADER(Panel, LoaderBase)                                                                     \
+#define PANEL_LOADER(Panel, LoaderBase)                                                                      \
     class Panel##Loader : public LoaderBase {                                                                \
     public:                                                                                                  \
         static Panel##Loader* create()                                                                       \

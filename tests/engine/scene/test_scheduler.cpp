@@ -138,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Timers, TimerTable,
             {0.75f, 1.0f, 1.5f}, false},
         // A timer of one frame's length fires once per frame, the first one a
         // frame after its clock starts...
-        TimerCase {"frame_interval", 1.0f / 60.0f, kCCRepeatForever, 0.0f, 1.0f / 60.0f, {"", "t.A", "t.A", "t.A"},
-            {1.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f}, false},
+        TimerCase {"frame_interval", 1.0f / 60.0f, kCCRepeatForever, 0.0f, 1.0f / 60.0f,
+            {"", "t.A", "t.A", "t.A"}, {1.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f}, false},
         // ... and never more often, however long a frame took.
-        TimerCase {"long_frames", 1.0f / 60.0f, kCCRepeatForever, 0.0f, 0.5f, {"", "t.A", "t.A"}, {0.5f, 0.5f},
-            false}),
+        TimerCase {"long_frames", 1.0f / 60.0f, kCCRepeatForever, 0.0f, 0.5f, {"", "t.A", "t.A"},
+            {0.5f, 0.5f}, false}),
     [](const ::testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulerTest, UpdatesRunByPriorityThenTimers)

@@ -43,15 +43,16 @@ protected:
     // A picture under "battle/" whose width tells it from the others.
     void writePicture(const std::string& name, int width)
     {
-        ASSERT_TRUE(fixtures::writePng(
-            downloaded("battle/" + name), fixtures::Image::solid(width, 24, fixtures::Rgba {90, 120, 60, 255})));
+        ASSERT_TRUE(fixtures::writePng(downloaded("battle/" + name),
+            fixtures::Image::solid(width, 24, fixtures::Rgba {90, 120, 60, 255})));
     }
     void writeTable(const std::vector<std::string>& pictures)
     {
         std::vector<fixtures::Json> rows;
         for (size_t i = 0; i < pictures.size(); ++i)
             rows.push_back(fixtures::Json::object({{"ID", std::to_string(i + 1)}, {"pic", pictures[i]}}));
-        ASSERT_TRUE(fixtures::writeJson(downloaded("json/battle_bg.json"), fixtures::dataTable("base", "base", rows)));
+        ASSERT_TRUE(fixtures::writeJson(
+            downloaded("json/battle_bg.json"), fixtures::dataTable("base", "base", rows)));
     }
     static void setRecord(const std::string& json)
     {
@@ -110,8 +111,7 @@ TEST_F(BattleBgTest, WithoutAUsablePictureAOneRowTableGivesThatRow)
     const char* const records[] = {
         R"({"data": {"type": 1}})",  // arena battles name none
         R"({"background": "gone.png"})",  // not downloaded
-        R"({"background": ""})",
-        R"({"background": 7})",
+        R"({"background": ""})", R"({"background": 7})",
         "null",  // no battle record at all
     };
     for (const char* record : records) {

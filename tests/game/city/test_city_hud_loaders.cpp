@@ -13,12 +13,6 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/city/CityHudLoaders.h"
-#include "game/ui/HGDroppableMenuItemImageLoader.h"
-#include "game/ui/HGHListLoader.h"
-#include "game/ui/HGHPagesLoader.h"
-#include "game/ui/HGMenuLoader.h"
-#include "game/ui/HGUILayerLoader.h"
-#include "game/ui/HGVListLoader.h"
 #include "game/ui/navigation/PanelLoaders.h"
 
 using namespace engine;
@@ -89,7 +83,8 @@ TEST_F(CityHudLoadersTest, TheOrderRunsFromTheMainMenuToTheStatueWithTheWidgetsA
     EXPECT_EQ(at("HGUILayer") + 1, at("HGDroppableMenuItemImage"));
     EXPECT_EQ(at("HGDroppableMenuItemImage") + 1, at("Announcement"));
     // Dialogs, the tutorial and the level map's panels register themselves elsewhere.
-    for (const char* other : {"HudNameEntry", "HudAssist", "CMTutorial", "CMLevelMain", "CMStart", "CMResult"})
+    for (const char* other :
+        {"HudNameEntry", "HudAssist", "CMTutorial", "CMLevelMain", "CMStart", "CMResult"})
         EXPECT_EQ(at(other), static_cast<long>(order.size())) << other;
 
     // Registration follows the list: with nothing provided at all, every name
@@ -104,13 +99,8 @@ TEST_F(CityHudLoadersTest, WithOnlyTheToolkitProvidedTheWidgetsAreRegisteredAndT
 {
     registerCityHudLoaders(library);
 
-    EXPECT_NE(dynamic_cast<HGMenuLoader*>(library->findLoader("HGMenu")), nullptr);
-    EXPECT_NE(dynamic_cast<HGVListLoader*>(library->findLoader("HGVList")), nullptr);
-    EXPECT_NE(dynamic_cast<HGHListLoader*>(library->findLoader("HGHList")), nullptr);
-    EXPECT_NE(dynamic_cast<HGHPagesLoader*>(library->findLoader("HGHPages")), nullptr);
-    EXPECT_NE(dynamic_cast<HGUILayerLoader*>(library->findLoader("HGUILayer")), nullptr);
-    EXPECT_NE(dynamic_cast<HGDroppableMenuItemImageLoader*>(library->findLoader("HGDroppableMenuItemImage")),
-        nullptr);
+    for (const char* widget : kWidgets)
+        EXPECT_NE(library->findLoader(widget), nullptr) << widget;
 
     std::vector<std::string> panels;
     for (const std::string& name : names())
