@@ -221,12 +221,14 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
     }
 
     JsonValue reply = readReply(*response->getBody());
-    if (!reply["err_id"].holdsNull()) {
+    // Looked at without inserting members: a null reply stays null.
+    const JsonValue& read = reply;
+    if (!read["err_id"].holdsNull()) {
         restartGame();
         return;
     }
-    if (reply.holdsNull() || reply["result"].holdsNull()) {
-        if (!reply.holdsNull())
+    if (read.holdsNull() || read["result"].holdsNull()) {
+        if (!read.holdsNull())
             engine::CCConsoleLog("gateway reply without result");
         if (onTitle)
             restartGame();

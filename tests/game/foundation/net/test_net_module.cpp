@@ -11,6 +11,7 @@
 
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCClock.h"
+#include "engine/base/CCCommon.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -442,6 +444,13 @@ TEST_F(NetModuleTest, ResultsBeyondTheQueueAnswerNothing)
     EXPECT_EQ(owner->retainCount(), 1u);
 }
 
+int gatewayLines = 0;
+
+void countGatewayLine(const char* text)
+{
+    gatewayLines += std::strstr(text, "gateway reply") != nullptr;
+}
+
 TEST_F(NetModuleTest, RepliesBeyondTheirBoundsFailAsAFailedExchange)
 {
     // In every form: a text of the bound's size is refused by the body's
@@ -474,7 +483,11 @@ TEST_F(NetModuleTest, RepliesBeyondTheirBoundsFailAsAFailedExchange)
             module->addRequestWithValues(
                 recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &size, nullptr);
             module->send(0);
+            gatewayLines = 0;
+            engine::CCSetLogObserver(countGatewayLine);
             deliverAll();
+            engine::CCSetLogObserver(nullptr);
+            EXPECT_EQ(gatewayLines, c.read ? 0 : 1) << "one line for a refused reply";
             ASSERT_EQ(recorder->replies.size(), 1u);
             const JsonValue& response = recorder->replies[0]["response"];
             if (c.read) {
