@@ -61,6 +61,20 @@ constexpr int kListenBacklog = 512;
 constexpr int kConnectionsPerClient = 128;
 // Gateway bodies kept for gatewayBodies(), newest last.
 constexpr size_t kGatewayBodiesKept = 32;
+// Form posts kept for formPosts(), newest last.
+constexpr size_t kFormPostsKept = 32;
+
+// A plain form post the server received: to the configuration, to an account
+// endpoint or to a path it does not serve (the gateway keeps its own).
+struct FormPost {
+    std::string path;
+    std::string body;  // as it arrived, still URL-encoded
+};
+
+// A test's own answer to the configuration or an account endpoint, in place
+// of the built-in one: it gets the body as it arrived and sets the reply's
+// status (200 when left alone) and body.
+using FormHandler = std::function<void(const std::string& body, int& status, std::string& reply)>;
 
 class GuardedServer;
 
@@ -92,6 +106,9 @@ struct DevServerOptions {
     // what the client sent), and how many of the newest.
     bool keepGatewayBodies = false;
     size_t gatewayBodiesKept = kGatewayBodiesKept;
+    // The same for the plain form posts (formPosts()).
+    bool keepFormPosts = false;
+    size_t formPostsKept = kFormPostsKept;
 };
 
 // The server. Every address it hands out (account base, game bases, hot
@@ -140,6 +157,14 @@ public:
     // Forgets the bodies kept so far, so a test that reads them batch by
     // batch never meets the bound on how many are kept.
     void clearGatewayBodies();
+    // The newest form posts, oldest first; empty unless keepFormPosts is set.
+    std::vector<FormPost> formPosts() const;
+    void clearFormPosts();
+    // Answers `endpoint` ("config" or an account endpoint's name, as for
+    // faults) with `handler` from now on; a null handler restores the
+    // built-in answer. Faults set on the endpoint still come first. False for
+    // a name that is no such endpoint.
+    bool handleForm(const std::string& endpoint, FormHandler handler);
 
     // One line about a request: control characters escaped, the path cut.
     void logRequest(const std::string& method, const std::string& path, const std::string& rest);
@@ -207,6 +232,10 @@ private:
     void handleHotList(const httplib::Request& req, httplib::Response& res);
     void handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res);
     void handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res);
+    void keepFormPost(const httplib::Request& req);
+    // Answers with the test's handler of `endpoint`; false when it has none.
+    bool answerWithFormHandler(
+        const std::string& endpoint, const httplib::Request& req, httplib::Response& res);
 
     DevServerOptions options_;
     std::unique_ptr<GuardedServer> server_;
@@ -227,6 +256,8 @@ private:
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
     std::deque<std::string> gatewayBodies_;
+    std::deque<FormPost> formPosts_;
+    std::map<std::string, FormHandler> formHandlers_;
 
     // A lock of its own: the accepting thread logs refusals without waiting
     // for a handler, and a line can be logged while mutex_ is held.

@@ -4,6 +4,8 @@
 // every file the game's own tables name.
 #include "tools/content/GameContent.h"
 
+#include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
 #include "engine/platform/CCImage.h"
 #include "game/foundation/json/JsonBox.h"
 #include "tools/fixtures/Audio.h"
@@ -59,6 +61,13 @@ protected:
         write("tables/level/1/data.json", "[1, 2]");
         write("layouts/title/panel.json", kPanel);
         write("layouts/title/parts/row.json", kPanel);
+        write("sheets/ui.json", R"({"sheets": [{"name": "ui/parts.plist", "frames": [
+            {"name": "dot.png", "size": [1, 1], "colour": "00000000", "label": ""},
+            {"name": "bar.png", "size": [30, 6], "colour": "ff0000"}]}]})");
+        write("hierarchies/fx.json", R"({"hierarchies": [{"name": "anim/fx_ring", "size": [20, 10],
+            "colour": "ffd96a50", "label": "", "frameRate": 24, "frames": 12,
+            "animations": [{"name": "run", "start": 0, "end": 11}, {"name": "idle", "start": 2, "end": 5, "loop": true}]}]})");
+        write("scripts/router.lua", "routerURL = os.getenv(\"X\")\n");
         write("README.md", "not read");
     }
 
@@ -83,7 +92,9 @@ TEST_F(GameContentTest, EveryDescriptionBecomesItsFile)
     std::vector<std::string> written;
     ASSERT_TRUE(run(&error, &written)) << error;
     const std::set<std::string> expected = {"ui/box.png", "photo.jpg", "sound/click.wav", "sound/quiet.wav",
-        "json/story.json", "json/level/1/data.json", "ccb_sc/panel.ccbi", "ccb_sc/parts/row.ccbi"};
+        "json/story.json", "json/level/1/data.json", "ccb_sc/panel.ccbi", "ccb_sc/parts/row.ccbi",
+        "ui/parts.plist", "ui/parts.png", "anim/fx_ring.sprites", "anim/fx_ring.hanims", "anim/fx_ring.png",
+        "router.lua"};
     EXPECT_EQ(std::set<std::string>(written.begin(), written.end()), expected);
     std::set<std::string> onDisk = expected;
     onDisk.insert(".content-files");
@@ -113,6 +124,45 @@ TEST_F(GameContentTest, EveryDescriptionBecomesItsFile)
     layoutwriter::Bytes layout;
     ASSERT_TRUE(layoutwriter::encodeLayout(kPanel, &layout, &error));
     EXPECT_EQ(fixtures::readFile(in("ccb_sc/parts/row.ccbi")), layout);
+    EXPECT_EQ(fixtures::readFile(in("router.lua")), fixtures::bytesOf("routerURL = os.getenv(\"X\")\n"));
+
+    // A sheet: its frames side by side in the picture it names.
+    const fixtures::Bytes list = fixtures::readFile(in("ui/parts.plist"));
+    const std::string listText(list.begin(), list.end());
+    EXPECT_NE(listText.find("<string>parts.png</string>"), std::string::npos);
+    EXPECT_NE(listText.find("<key>dot.png</key>"), std::string::npos);
+    EXPECT_NE(listText.find("{{1,0},{30,6}}"), std::string::npos);
+    engine::CCImage parts;
+    ASSERT_TRUE(decodes(in("ui/parts.png"), engine::CCImage::kFormatPNG, 31, 6, &parts));
+    EXPECT_EQ(parts.getPixelData()[3], 0);  // the transparent dot
+    EXPECT_EQ(parts.getPixelData()[(3 * 31 + 15) * 4], 0xff);  // the red bar
+
+    // A hierarchical sprite: one picture, centred on the origin, on every
+    // frame, with the animations described.
+    const fixtures::Bytes sheetBytes = fixtures::readFile(in("anim/fx_ring.sprites"));
+    engine::CCHierarchiesSpriteSheet sheet;
+    sheet.readData(sheetBytes.data(), sheetBytes.size());
+    EXPECT_EQ(sheet.getImageName(), "fx_ring.png");
+    engine::CCHierarchiesSpriteSheet::SpriteDefinition ring;
+    ASSERT_TRUE(sheet.getSpriteDefinition("fx_ring", ring));
+    EXPECT_EQ(ring.w, 20);
+    EXPECT_EQ(ring.h, 10);
+    const fixtures::Bytes animationBytes = fixtures::readFile(in("anim/fx_ring.hanims"));
+    engine::CCHierarchiesSpriteAnimation animation;
+    animation.readData(animationBytes.data(), animationBytes.size());
+    EXPECT_EQ(animation.getFrameRate(), 24);
+    engine::CCHierarchiesSpriteAnimation::AnimationInfo run, idle;
+    ASSERT_TRUE(animation.getAnimation("run", run));
+    ASSERT_TRUE(animation.getAnimation("idle", idle));
+    EXPECT_EQ(run.startFrameIndex, 0);
+    EXPECT_EQ(run.endFrameIndex, 11);
+    EXPECT_TRUE(idle.loop);
+    std::vector<std::vector<engine::CCHierarchiesSpriteAnimation::Element>> frame;
+    ASSERT_EQ(animation.getFrameElements(11, frame), 1);
+    EXPECT_FLOAT_EQ(frame[0][0].x, -10.0f);
+    EXPECT_FLOAT_EQ(frame[0][0].y, 5.0f);
+    engine::CCImage picture;
+    EXPECT_TRUE(decodes(in("anim/fx_ring.png"), engine::CCImage::kFormatPNG, 20, 10, &picture));
 }
 
 TEST_F(GameContentTest, FilesNoLongerDescribedGo)
@@ -162,6 +212,12 @@ TEST_F(GameContentTest, AFaultNamesItsPlaceAndChangesNothing)
             "layouts/loose.json: a layout description goes in its feature's folder"},
         {"layouts/title/bad.json", R"({"root": {"class": "CCNode", "children": 3}})",
             "layouts/title/bad.json: "},
+        {"sheets/more.json", R"({"sheets": [{"name": "ui/more.plist", "frames": []}]})",
+            "sheets/more.json: sheets[0].frames: expected an array of frames"},
+        {"hierarchies/more.json",
+            R"({"hierarchies": [{"name": "anim/fx", "size": [2, 2], "colour": "ffffff", "frameRate": 24,
+                "frames": 4, "animations": [{"name": "run", "start": 0, "end": 4}]}]})",
+            "hierarchies/more.json: hierarchies[0].animations[0]"},
         {"image/typo.json", "{}", "image: not a content folder"},
     };
     for (const auto& c : cases) {

@@ -1070,6 +1070,52 @@ TEST_F(DevServerTest, GatewayBodiesAreKeptOnlyWhenAskedAndOnlyTheNewest)
     EXPECT_TRUE(bodies[1] == third);
 }
 
+TEST_F(DevServerTest, FormPostsAreKeptAsSentAndTestsCanAnswerThemThemselves)
+{
+    post(base_ + "/router.php", "ver=1%2E0");
+    EXPECT_TRUE(server_->formPosts().empty());
+
+    devserver::DevServerOptions options;
+    options.keepFormPosts = true;
+    options.formPostsKept = 3;
+    startServer(options);
+    EXPECT_FALSE(server_->handleForm("gateway", nullptr));
+    ASSERT_TRUE(
+        server_->handleForm("can_visitor", [](const std::string& body, int& status, std::string& reply) {
+            status = 200;
+            reply = R"({"result": "1", "echo": ")" + body + "\"}";
+        }));
+    EXPECT_EQ(post(base_ + "/router.php", "ver=1%2E0").json()["result"], JsonValue(1));
+    EXPECT_EQ(post(account("/can_visitor.php"), "&mac=D%2D1").json()["echo"], JsonValue("&mac=D%2D1"));
+    EXPECT_EQ(post(base_ + "/gone/count_install.php", "mac=x").status, 404);
+    EXPECT_EQ(post(account("/count_install.php"), "mac=y").status, 200);
+    std::string sid = gameLogin()["data"]["sid"].stringOrEmpty();
+    EXPECT_FALSE(sid.empty());
+
+    // The newest three, gateway and control posts aside; the game-server
+    // login is a form too.
+    const std::vector<devserver::FormPost> posts = server_->formPosts();
+    ASSERT_EQ(posts.size(), 3u);
+    EXPECT_EQ(posts[0].path, "/account/count_install.php");
+    EXPECT_EQ(posts[0].body, "mac=y");
+    EXPECT_EQ(posts[1].path, "/account/login.php");
+    EXPECT_EQ(posts[2].path, "/game/1/");
+
+    // Without the test's answer the server's own comes back; a fault still
+    // comes first.
+    ASSERT_TRUE(server_->handleForm("can_visitor", nullptr));
+    EXPECT_EQ(post(account("/can_visitor.php"), "&mac=D%2D1").json()["result"], JsonValue(1));
+    ASSERT_TRUE(server_->handleForm("config", [](const std::string&, int& status, std::string& reply) {
+        status = 200;
+        reply = "{}";
+    }));
+    ASSERT_TRUE(server_->setFault("config", devserver::Fault::Http500, 1));
+    EXPECT_EQ(post(base_ + "/router.php", "ver=1").status, 500);
+    EXPECT_EQ(post(base_ + "/router.php", "ver=1").body, "{}");
+    server_->clearFormPosts();
+    EXPECT_TRUE(server_->formPosts().empty());
+}
+
 TEST_F(DevServerTest, LogIsABoundedRingOfEscapedLinesThatNameRefusals)
 {
     devserver::DevServerOptions options;

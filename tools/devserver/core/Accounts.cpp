@@ -8,10 +8,56 @@ using JsonBox::JsonValue;
 
 // ---------------------------------------------------------------- configuration
 
+namespace {
+
+// The endpoints a test may answer itself (handleForm).
+const char* const kFormEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
+    "register", "forgot_password", "verify_email"};
+
+}  // namespace
+
+bool DevServer::handleForm(const std::string& endpoint, FormHandler handler)
+{
+    bool known = false;
+    for (const char* name : kFormEndpoints)
+        known = known || endpoint == name;
+    if (!known)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (handler)
+        formHandlers_[endpoint] = std::move(handler);
+    else
+        formHandlers_.erase(endpoint);
+    return true;
+}
+
+bool DevServer::answerWithFormHandler(
+    const std::string& endpoint, const httplib::Request& req, httplib::Response& res)
+{
+    FormHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = formHandlers_.find(endpoint);
+        if (found == formHandlers_.end())
+            return false;
+        handler = found->second;
+    }
+    // Called without the lock: the test's handler may ask the server things.
+    int status = 200;
+    std::string reply;
+    handler(req.body, status, reply);
+    t_note += "answered by the test";
+    res.status = status;
+    res.set_content(reply, "application/json");
+    return true;
+}
+
 void DevServer::handleConfig(const httplib::Request& req, httplib::Response& res)
 {
     Fault fault = takeFault("config");
     if (applyTransportFault(fault, res))
+        return;
+    if (answerWithFormHandler("config", req, res))
         return;
     std::map<std::string, std::string> form;
     std::string why;
@@ -261,6 +307,8 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     }
     Fault fault = takeFault(name);
     if (applyTransportFault(fault, res))
+        return;
+    if (answerWithFormHandler(name, req, res))
         return;
 
     Form form;

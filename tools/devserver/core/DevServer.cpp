@@ -98,6 +98,18 @@ void DevServer::clearGatewayBodies()
     gatewayBodies_.clear();
 }
 
+std::vector<FormPost> DevServer::formPosts() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::vector<FormPost>(formPosts_.begin(), formPosts_.end());
+}
+
+void DevServer::clearFormPosts()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    formPosts_.clear();
+}
+
 bool DevServer::reloadContent()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -200,8 +200,24 @@ DevServer::withBody(std::function<void(const httplib::Request&, httplib::Respons
         if (!whole)
             return badRequest(res, "body not readable");
         const_cast<httplib::Request&>(req).body = std::move(body);
+        keepFormPost(req);
         handler(req, res);
     };
+}
+
+void DevServer::keepFormPost(const httplib::Request& req)
+{
+    static const std::string gateway = "/gateway.php";
+    const std::string& path = req.path;
+    const bool isGateway = path.size() >= gateway.size() &&
+        path.compare(path.size() - gateway.size(), gateway.size(), gateway) == 0;
+    if (!options_.keepFormPosts || req.method != "POST" || isGateway ||
+        path.compare(0, 10, "/_control/") == 0)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    formPosts_.push_back(FormPost {path, req.body});
+    while (formPosts_.size() > options_.formPostsKept)
+        formPosts_.pop_front();
 }
 
 }  // namespace devserver

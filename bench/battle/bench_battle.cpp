@@ -1,0 +1,166 @@
+// A nine-against-nine battle record of thirty rounds replayed headless at
+// 960 × 640, frames stepped at 1/60 s, against the floor of the same
+// battlefield idling: the same record's scene, opened the same way, whose
+// core is held in a state that plays no rounds (soldiers idle, the HUD
+// stands). Each frame is timed from the step to a one-pixel read, so the
+// renderer has finished it. Prints the mean and 99th percentile of both and
+// their ratios; the replay should stay within 1.5× of the floor.
+//
+// The idle floor runs before and after the replay, and its frames are
+// pooled, so a machine that drifts during the run shows in neither figure
+// alone.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_support.h"
+#include "engine/base/CCAutoreleasePool.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/platform/desktop/CCDisplayLinkDriver.h"
+#include "engine/scene/CCDirector.h"
+#include "game/battle/BattleCore.h"
+#include "game/foundation/json/JsonBox.h"
+#include "support/battle_replay.h"
+#include "tools/fixtures/BattleRecords.h"
+#include "tools/fixtures/Files.h"
+
+using namespace engine;
+using benchsupport::Clock;
+using benchsupport::millisecondsSince;
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+constexpr int kPerSide = 9;
+constexpr int kRounds = 30;
+constexpr unsigned kSeed = 11;
+// A state in which the core's timer plays nothing and the HUD's start
+// effect no longer moves it on.
+constexpr int kIdleState = 8;
+constexpr int kOpeningLimit = 60 * 30;
+constexpr int kReplayLimit = 60 * 600;
+constexpr size_t kIdleBefore = 600;
+
+struct Figures {
+    double mean = 0, p99 = 0;
+    size_t frames = 0;
+};
+
+Figures figuresOf(std::vector<double> ms)
+{
+    Figures f;
+    f.frames = ms.size();
+    if (ms.empty())
+        return f;
+    f.mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+    std::sort(ms.begin(), ms.end());
+    const size_t at = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1;
+    f.p99 = ms[std::min(at, ms.size() - 1)];
+    return f;
+}
+
+bool stepTimed(CCDisplayLinkDriver* driver, std::vector<double>* ms)
+{
+    const Clock::time_point start = Clock::now();
+    const bool stepped = driver->stepFrame();
+    benchsupport::waitForRenderer(kWidth / 2, kHeight / 2);
+    if (ms)
+        ms->push_back(millisecondsSince(start));
+    return stepped;
+}
+
+// A fresh scene of the record, stepped through its opening until rounds
+// may play (state 6); null when it never gets there.
+BattleCore* openBattle(CCDisplayLinkDriver* driver, const JsonBox::JsonValue& record)
+{
+    CCScene* scene = vmtest::startBattleScene(record, kSeed);
+    BattleCore* core = nullptr;
+    for (int i = 0; i < kOpeningLimit && scene; ++i) {
+        if (!stepTimed(driver, nullptr))
+            return nullptr;
+        core = vmtest::battleCoreOf(scene);
+        if (core && core->_state == BattleCore::kStatePlaying)
+            return core;
+    }
+    return nullptr;
+}
+
+bool idle(
+    CCDisplayLinkDriver* driver, const JsonBox::JsonValue& record, size_t frames, std::vector<double>& ms)
+{
+    BattleCore* core = openBattle(driver, record);
+    if (!core)
+        return false;
+    core->_state = kIdleState;
+    for (size_t i = 0; i < frames; ++i)
+        if (!stepTimed(driver, &ms))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    // The battle plays its music; a machine without a sound card plays it nowhere.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchsupport::HeadlessApplication application;
+    CCDesktopWindow* window = benchsupport::openHeadlessContext("bench_battle");
+    if (!window)
+        return 1;
+    benchsupport::printRenderer(window);
+    CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
+    driver->setManualMode(true, 1.0 / 60.0);
+    driver->start();
+
+    fixtures::TempDir dir;
+    const fixtures::BattleRecord record = fixtures::fightBattle(fixtures::sampleBattle(kPerSide, kRounds));
+    if (!vmtest::prepareBattleFolders(dir.file("res"), dir.file("writable"), record)) {
+        std::fprintf(stderr, "bench_battle: cannot write the battle's files\n");
+        return 1;
+    }
+    const JsonBox::JsonValue recordValue =
+        JsonBox::JsonValue::parseString(fixtures::battleRecordText(record));
+    std::printf("record: %d against %d, %zu rounds (result %d), %zu units\n", kPerSide, kPerSide,
+        record.description.rounds.size(), record.description.result.result, record.units.size());
+
+    // The floor first, then the replay: every frame from the first round to
+    // the result panel, then the floor again, as long as the replay took.
+    std::vector<double> idleMs, replayMs;
+    if (!idle(driver, recordValue, kIdleBefore, idleMs)) {
+        std::fprintf(stderr, "bench_battle: the idle battlefield never opened\n");
+        return 1;
+    }
+    BattleCore* core = openBattle(driver, recordValue);
+    if (!core) {
+        std::fprintf(stderr, "bench_battle: the battle never reached its rounds\n");
+        return 1;
+    }
+    while (core->_state != BattleCore::kStateFinished && replayMs.size() < static_cast<size_t>(kReplayLimit))
+        if (!stepTimed(driver, &replayMs))
+            return 1;
+    if (core->_state != BattleCore::kStateFinished) {
+        std::fprintf(stderr, "bench_battle: the replay did not finish in %d frames\n", kReplayLimit);
+        return 1;
+    }
+    if (!idle(driver, recordValue, std::max<size_t>(kIdleBefore, replayMs.size() - kIdleBefore), idleMs)) {
+        std::fprintf(stderr, "bench_battle: the idle battlefield never opened\n");
+        return 1;
+    }
+
+    const Figures replay = figuresOf(replayMs), floor = figuresOf(idleMs);
+    std::printf("replay: %zu frames, mean %.3f ms, p99 %.3f ms\n", replay.frames, replay.mean, replay.p99);
+    std::printf("idle:   %zu frames, mean %.3f ms, p99 %.3f ms\n", floor.frames, floor.mean, floor.p99);
+    std::printf("ratio:  mean %.2fx, p99 %.2fx (target within 1.5x)\n", replay.mean / floor.mean,
+        replay.p99 / floor.p99);
+
+    CCDirector::sharedDirector()->end();
+    driver->stepFrame();
+    CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    return 0;
+}

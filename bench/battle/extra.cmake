@@ -1,0 +1,8 @@
+# The battle is replayed by the tests' replay helper (it needs no test
+# framework) in the game's generated content.
+target_sources(bench_battle PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/battle_replay.cpp)
+target_include_directories(bench_battle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+if(TARGET vm_game_content)
+  add_dependencies(bench_battle vm_game_content)
+  target_compile_definitions(bench_battle PRIVATE VM_GAME_CONTENT_DIR="${VM_GAME_CONTENT_DIR}")
+endif()

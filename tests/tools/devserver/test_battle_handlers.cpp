@@ -1,0 +1,215 @@
+// The development server's campaign battle and bag handlers: what an attack
+// costs and gives, the record it answers with agreeing with the player's
+// record afterwards, refusals that change nothing, and the spent skip item
+// as the client merges it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/GatewayHandlers.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr long long kNow = 1700000000;
+
+class BattleHandlersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world = JsonValue::parseString(R"({"instance": {"attempts": 2, "gold_price": 100, "positions": 2,
+            "coin": 50, "exp": 10, "drop": {"iid": "302001", "num": 1}}})");
+        player = JsonValue::parseString(R"({
+            "user": {"username": "Oda", "coin": 1000, "gold": 150, "energy": 5, "population": 40,
+                     "last_energy_regrow_time": 1700000000},
+            "corp": {"leader": "7", "1": "7", "2": "0", "5": "9"},
+            "samuri": {"7": {"sid": "11", "tid": "21", "hp": 900, "mhp": 900, "atk": 140, "def": 40, "exp": 0},
+                       "9": {"sid": "12", "tid": "22", "hp": 770, "mhp": 800, "atk": 120, "def": 30, "exp": 5}},
+            "item": {"i1": {"iid": "100", "num": 1}}})");
+    }
+
+    JsonValue call(const std::string& name, const JsonValue& request, long long now = kNow)
+    {
+        const devserver::GatewayHandler* handler = table.find(name);
+        EXPECT_NE(handler, nullptr) << name;
+        if (!handler)
+            return JsonValue();
+        devserver::GatewayContext context {player, world, request, now};
+        return (*handler)(context);
+    }
+    JsonValue attack(const char* level, const char* position, const char* paid = nullptr)
+    {
+        JsonValue request = JsonValue::parseString(std::string("[\"instance.attack\", \"") + level +
+            "\", \"" + position + "\"" + (paid ? std::string(", \"") + paid + "\"" : "") + "]");
+        return call("instance.attack", request);
+    }
+    const JsonValue& teamInfo(const char* level, const char* position) const
+    {
+        const JsonValue& view = player;
+        return view["instance_attack_list"][level]["team_info"][position];
+    }
+
+    devserver::GatewayHandlerTable table;
+    JsonValue world, player;
+};
+
+TEST_F(BattleHandlersTest, AWonAttackTakesItsCostsGivesItsRewardsAndAgreesWithItsRecord)
+{
+    const JsonValue reply = attack("1", "10001");
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    const JsonValue& record = reply["data"]["battle_data"];
+    EXPECT_EQ(reply["data"]["restNum"].intOrZero(), 1);
+
+    // The formation as the player holds it, samurai 9 refilled from the population first.
+    const JsonValue& corp = record["base"]["player"]["corp"];
+    EXPECT_EQ(corp["1"].stringOrEmpty(), "7");
+    EXPECT_EQ(corp["5"].stringOrEmpty(), "9");
+    EXPECT_EQ(corp["leader"].stringOrEmpty(), "7");
+    EXPECT_EQ(record["base"]["player"]["samuri"]["9"]["hp"].intOrZero(), 800);
+    EXPECT_EQ(player["user"]["population"].intOrZero(), 10);
+    EXPECT_GT(record["base"]["opp"]["samuri"].size(), 0u);
+    EXPECT_GT(record["base"]["run"].size(), 0u);
+
+    const JsonValue& result = record["base"]["result"];
+    ASSERT_EQ(result["result"].intOrZero(), 1) << "a strong formation beats level 1";
+    // The troops the record shows lost are gone from the player's samurai.
+    const int lost =
+        (900 - player["samuri"]["7"]["hp"].intOrZero()) + (800 - player["samuri"]["9"]["hp"].intOrZero());
+    EXPECT_EQ(result["lost"].intOrZero(), lost);
+    EXPECT_EQ(reply["base_data"]["samuri"]["7"]["hp"], player["samuri"]["7"]["hp"]);
+
+    EXPECT_EQ(player["user"]["energy"].intOrZero(), 4);
+    EXPECT_EQ(player["user"]["coin"].intOrZero(), 1050);
+    EXPECT_EQ(player["user"]["gold"].intOrZero(), 150);
+    EXPECT_EQ(player["samuri"]["9"]["exp"].intOrZero(), 15);
+    const JsonValue& rewards = record["base"]["rewards"];
+    EXPECT_EQ(rewards["iid"].stringOrEmpty(), "302001");
+    EXPECT_EQ(rewards["num"].intOrZero(), 1);
+    int skipItems = 0;
+    for (const auto& entry : player["item"].objectOrEmpty())
+        if (entry.second["iid"].stringOrEmpty() == "302001")
+            skipItems += entry.second["num"].intOrZero();
+    EXPECT_EQ(skipItems, 1);
+    EXPECT_EQ(teamInfo("1", "10001")["status"].intOrZero(), 1);
+    EXPECT_EQ(teamInfo("1", "10001")["star"].intOrZero(), result["star"].intOrZero());
+    EXPECT_EQ(teamInfo("1", "10002")["status"].intOrZero(), 0) << "the next position opens";
+    EXPECT_TRUE(teamInfo("2", "10001").holdsNull());
+
+    // What the client merges brings its copy of the record to the server's.
+    JsonValue client = JsonValue::parseString(R"({
+        "user": {"username": "Oda", "coin": 1000, "gold": 150, "energy": 5, "population": 40,
+                 "last_energy_regrow_time": 1700000000},
+        "corp": {"leader": "7", "1": "7", "2": "0", "5": "9"},
+        "samuri": {"7": {"sid": "11", "tid": "21", "hp": 900, "mhp": 900, "atk": 140, "def": 40, "exp": 0},
+                   "9": {"sid": "12", "tid": "22", "hp": 770, "mhp": 800, "atk": 120, "def": 30, "exp": 5}},
+        "item": {"i1": {"iid": "100", "num": 1}}})");
+    DatModule::mergeJson(client, reply["base_data"]);
+    EXPECT_EQ(client.toCompactString(), player.toCompactString());
+
+    // The last position's first win opens the next level.
+    const JsonValue last = attack("1", "10002");
+    ASSERT_EQ(last["result"].intOrZero(), 1);
+    ASSERT_EQ(last["data"]["battle_data"]["base"]["result"]["result"].intOrZero(), 1);
+    bool boss = false;
+    for (const auto& entry : last["data"]["battle_data"]["base"]["opp"]["samuri"].objectOrEmpty())
+        boss = boss || entry.second["is_boss_unit"].boolOrFalse();
+    EXPECT_TRUE(boss) << "a level's last position has a boss";
+    EXPECT_EQ(teamInfo("2", "10001")["is_first_attack"].intOrZero(), 1);
+    EXPECT_EQ(last["base_data"]["instance_attack_list"]["2"]["team_info"]["10001"]["status"].intOrZero(), 0);
+}
+
+TEST_F(BattleHandlersTest, AttemptsRunOutThenGoldPays)
+{
+    ASSERT_EQ(attack("1", "10001")["data"]["restNum"].intOrZero(), 1);
+    ASSERT_EQ(attack("1", "10001")["data"]["restNum"].intOrZero(), 0);
+
+    const JsonValue before = player;
+    const JsonValue spent = attack("1", "10001");
+    EXPECT_EQ(spent["result"].intOrZero(), 1);
+    EXPECT_EQ(spent["data"]["restNum"].intOrZero(), -1);
+    EXPECT_TRUE(spent["data"]["battle_data"].holdsNull());
+    EXPECT_EQ(player["user"]["energy"].intOrZero(), before["user"]["energy"].intOrZero());
+
+    const JsonValue paid = attack("1", "10001", "1");
+    EXPECT_EQ(paid["result"].intOrZero(), 1);
+    EXPECT_TRUE(paid["data"]["battle_data"]["base"]["run"].holdsArray());
+    EXPECT_EQ(player["user"]["gold"].intOrZero(), 50);
+    EXPECT_EQ(paid["base_data"]["user"]["gold"].intOrZero(), 50);
+    EXPECT_EQ(attack("1", "10001", "1")["data"].intOrZero(), 1105) << "gold below the price";
+
+    // A new day gives the attempts back.
+    JsonValue request = JsonValue::parseString(R"(["instance.attack", "1", "10001"])");
+    EXPECT_EQ(call("instance.attack", request, kNow + 86400)["data"]["restNum"].intOrZero(), 1);
+}
+
+TEST_F(BattleHandlersTest, RefusedAttacksChangeNothing)
+{
+    struct Case {
+        const char* name;
+        const char* level;
+        const char* position;
+        const char* seed;  // merged into the player first
+        int code;
+    };
+    const Case cases[] = {
+        {"a level not open", "2", "10001", "{}", 1107},
+        {"a position past the level", "1", "10009", "{}", 1002},
+        {"no energy", "1", "10001", R"({"user": {"energy": 0}})", 1105},
+        {"an empty formation", "1", "10001", R"({"corp": {"1": "0", "5": "44"}})", 1106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        DatModule::mergeJson(player, JsonValue::parseString(c.seed));
+        const JsonValue before = player;
+        const JsonValue reply = attack(c.level, c.position);
+        EXPECT_EQ(reply["result"].intOrZero(), 0);
+        EXPECT_EQ(reply["data"].intOrZero(), c.code);
+        EXPECT_EQ(player.toCompactString(), before.toCompactString());
+    }
+}
+
+TEST_F(BattleHandlersTest, ALostBattleGivesNothingAndKeepsThePositionUnbeaten)
+{
+    DatModule::mergeJson(player, JsonValue::parseString(R"({"samuri": {"7": {"hp": 30, "mhp": 30, "atk": 5},
+        "9": {"hp": 20, "mhp": 20, "atk": 5}}})"));
+    const JsonValue reply = attack("1", "10001");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    const JsonValue& record = reply["data"]["battle_data"];
+    EXPECT_EQ(record["base"]["result"]["result"].intOrZero(), -1);
+    EXPECT_EQ(record["base"]["result"]["star"].intOrZero(), 0);
+    EXPECT_FALSE(record["base"]["rewards"].hasMember("iid"));
+    EXPECT_EQ(player["samuri"]["7"]["hp"].intOrZero() + player["samuri"]["9"]["hp"].intOrZero(), 0);
+    EXPECT_EQ(player["user"]["coin"].intOrZero(), 1000);
+    EXPECT_EQ(player["user"]["energy"].intOrZero(), 4);
+    EXPECT_EQ(teamInfo("1", "10001")["status"].intOrZero(), 0);
+    EXPECT_TRUE(teamInfo("1", "10002").holdsNull());
+}
+
+TEST_F(BattleHandlersTest, UsingAnItemSpendsOneAndTheClientMergesTheBagChange)
+{
+    DatModule::mergeJson(player, JsonValue::parseString(R"({"item": {"i4": {"iid": "302001", "num": 2}}})"));
+    JsonValue client = player;
+    const JsonValue request = JsonValue::parseString(R"(["backpack.use_item", "i4"])");
+    for (int left : {1, 0}) {
+        SCOPED_TRACE(left);
+        const JsonValue reply = call("backpack.use_item", request);
+        ASSERT_EQ(reply["result"].intOrZero(), 1);
+        // The client erases the entry, then merges the reply's change.
+        client["item"].objectRef().erase("i4");
+        DatModule::mergeJson(client, reply["base_data"]);
+        EXPECT_EQ(client.toCompactString(), player.toCompactString());
+        EXPECT_EQ(static_cast<const JsonValue&>(player)["item"]["i4"]["num"].intOrZero(), left);
+    }
+    EXPECT_FALSE(player["item"].hasMember("i4"));
+    EXPECT_TRUE(player["item"].hasMember("i1"));
+    EXPECT_EQ(call("backpack.use_item", request)["data"].intOrZero(), 1108);
+    EXPECT_EQ(
+        call("backpack.use_item", JsonValue::parseString(R"(["backpack.use_item"])"))["data"].intOrZero(),
+        1108);
+}
+
+}  // namespace

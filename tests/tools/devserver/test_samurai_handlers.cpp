@@ -1,0 +1,103 @@
+// The development server's vassal and experience-card handlers: what they
+// cost, what they change in the player's record, and refusals that change
+// nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/GatewayHandlers.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+class SamuraiHandlersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world = JsonValue::parseString(R"({"samurai": {"card_exchange": {"7001": 100, "7002": 200},
+            "level_exp": 100, "max_level": 20, "attributes": [{"id": 1004, "type": "1"}]}})");
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 10500, "sore": 650},
+            "city": {"hq": {"lv": 15}},
+            "samuri": {"a": {"sid": "1", "lv": 2, "exp": 150, "led": 40, "duty": ""},
+                       "b": {"sid": "2", "lv": 1, "exp": 0, "led": 10, "duty": ""}},
+            "item": {"c1": {"iid": "7001", "num": 2}, "c2": {"iid": "7002", "num": 1}}})");
+    }
+
+    JsonValue call(const std::string& json)
+    {
+        const JsonValue request = JsonValue::parseString(json);
+        const devserver::GatewayHandler* handler = table.find(request[0].stringOrEmpty());
+        EXPECT_NE(handler, nullptr) << json;
+        if (!handler)
+            return JsonValue();
+        devserver::GatewayContext context {player, world, request, 1700000000};
+        return (*handler)(context);
+    }
+    const JsonValue& view() const { return player; }
+
+    devserver::GatewayHandlerTable table;
+    JsonValue world, player;
+};
+
+TEST_F(SamuraiHandlersTest, PlacingIsFreeReplacingCostsAndLockedPositionsRefuse)
+{
+    JsonValue reply = call(R"(["vassal.change", "2", "a"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["vassal"]["pos"]["2"]["sid"].stringOrEmpty(), "a");
+    EXPECT_EQ(view()["samuri"]["a"]["duty"].stringOrEmpty(), "vassal");
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 10500);
+
+    reply = call(R"(["vassal.change", "2", "b"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 500);
+    EXPECT_EQ(view()["samuri"]["a"]["duty"].stringOrEmpty(), "");
+    EXPECT_EQ(reply["base_data"]["vassal"]["pos"]["2"]["sid"].stringOrEmpty(), "b");
+
+    const JsonValue before = player;
+    for (const char* refused : {R"(["vassal.change", "2", "a"])",  // 500 coins left
+             R"(["vassal.change", "3", "a"])",  // headquarters 15 < 30
+             R"(["vassal.change", "6", "a"])", R"(["vassal.change", "1", "nobody"])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+}
+
+TEST_F(SamuraiHandlersTest, ReRollingCostsSoulAndRecountsBondsAndTotals)
+{
+    for (int position : {1, 2}) {
+        JsonValue reply = call(R"(["vassal.randAttr", ")" + std::to_string(position) + "\"]");
+        EXPECT_EQ(reply["result"].intOrZero(), 1);
+    }
+    EXPECT_EQ(view()["user"]["sore"].intOrZero(), 50);
+    const JsonValue& entry = view()["vassal"]["pos"]["1"];
+    EXPECT_EQ(entry["id"].intOrZero(), 1004);
+    EXPECT_GE(entry["rate"].intOrZero(), 50);
+    EXPECT_LE(entry["rate"].intOrZero(), 200);
+    const int total = entry["val"].intOrZero() + view()["vassal"]["pos"]["2"]["val"].intOrZero();
+    EXPECT_EQ(view()["vassal"]["addition"]["1"].intOrZero(), total);
+    // One arc between two bond attributes achieves no skill yet.
+    EXPECT_EQ(view()["vassal"]["skill"].size(), 0u);
+    EXPECT_EQ(call(R"(["vassal.randAttr", "1"])")["data"].intOrZero(), 1101);  // 50 soul left
+}
+
+TEST_F(SamuraiHandlersTest, CardsAreSpentAndTheirExperienceLevelsTheSamurai)
+{
+    JsonValue reply = call(R"(["backpack.use_expcard", {"0": "c2", "1": "c1"}, "a"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["a"]["exp"].intOrZero(), 450);
+    EXPECT_EQ(view()["samuri"]["a"]["lv"].intOrZero(), 5);
+    EXPECT_FALSE(view()["item"].hasMember("c2"));
+    EXPECT_EQ(view()["item"]["c1"]["num"].intOrZero(), 1);
+    EXPECT_TRUE(reply["base_data"]["item"].hasMember("c2"));
+    EXPECT_TRUE(reply["base_data"]["item"]["c2"].holdsNull());
+
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["backpack.use_expcard", {"0": "c2"}, "a"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(call(R"(["backpack.use_expcard", {}, "a"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(player, before);
+}
+
+}  // namespace
