@@ -1,9 +1,12 @@
 #include "game/flow/GameNavigation.h"
 
+#include "game/battle/BattleNavigation.h"
+#include "game/battle/BattleScene.h"
 #include "game/city/CityNavigation.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/TitleScene.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/samurai/SamuraiNavigation.h"
 
 void installGameNavigation()
 {
@@ -13,5 +16,10 @@ void installGameNavigation()
     installSceneFactory(
         SceneKind::Reload, [](int) -> engine::CCScene* { return ReloadScene::create(); },
         [](engine::CCScene* scene) { return dynamic_cast<ReloadScene*>(scene) != nullptr; });
+    installSceneFactory(
+        SceneKind::Battle, [](int) -> engine::CCScene* { return BattleScene::create(); },
+        [](engine::CCScene* scene) { return dynamic_cast<BattleScene*>(scene) != nullptr; });
     registerCityNavigation();
+    registerBattleNavigation();
+    registerSamuraiNavigation();
 }

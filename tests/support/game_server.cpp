@@ -45,6 +45,8 @@ GameServer::GameServer()
     options.keepGatewayBodies = true;
     // A panel test reads every request since it last forgot them.
     options.gatewayBodiesKept = 4096;
+    options.keepFormPosts = true;
+    options.formPostsKept = 4096;
     options.logSink = [](const std::string&) {};
     m_server.reset(new devserver::DevServer(options));
 }
@@ -102,6 +104,17 @@ std::vector<GatewayRequest> GameServer::requests() const
 void GameServer::forgetRequests()
 {
     m_server->clearGatewayBodies();
+    m_server->clearFormPosts();
+}
+
+std::vector<std::string> GameServer::formBodies(const std::string& pathEnd) const
+{
+    std::vector<std::string> bodies;
+    for (const devserver::FormPost& post : m_server->formPosts())
+        if (post.path.size() >= pathEnd.size() &&
+            post.path.compare(post.path.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0)
+            bodies.push_back(post.body);
+    return bodies;
 }
 
 }  // namespace vmtest

@@ -57,6 +57,18 @@ public:
     std::vector<GatewayRequest> requests() const;
     void forgetRequests();
 
+    // The plain form posts (configuration, account server, unknown paths)
+    // since the server started, oldest first; forgetRequests() forgets them too.
+    std::vector<devserver::FormPost> formPosts() const { return m_server->formPosts(); }
+    // The bodies posted to paths ending in `pathEnd` ("/router.php").
+    std::vector<std::string> formBodies(const std::string& pathEnd) const;
+    // Answers the configuration ("config") or an account endpoint with
+    // `handler`; null restores the server's own answer.
+    bool handleForm(const std::string& endpoint, devserver::FormHandler handler)
+    {
+        return m_server->handleForm(endpoint, std::move(handler));
+    }
+
     devserver::DevServer& server() { return *m_server; }
 
 private:

@@ -2,8 +2,10 @@
 
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
+#include "tools/fixtures/Hierarchies.h"
 #include "tools/fixtures/Images.h"
 #include "tools/fixtures/Placeholders.h"
+#include "tools/fixtures/Plists.h"
 #include "tools/layout/LayoutWriter.h"
 
 #include <rapidjson/document.h>
@@ -147,6 +149,45 @@ bool entryName(const rapidjson::Value& entry, const std::vector<std::string>& ex
     return false;
 }
 
+// A placeholder picture's "size", "colour" and optional "label" (by default
+// `name` and the size).
+struct Picture {
+    int width = 0, height = 0;
+    fixtures::Rgba colour;
+    std::string label;
+};
+
+bool readPicture(const rapidjson::Value& entry, const std::string& name, const std::string& place,
+    Picture* picture, std::string* error)
+{
+    if (!entry.HasMember("size") || !entry["size"].IsArray() || entry["size"].Size() != 2 ||
+        !positiveInt(entry["size"][0], kLargestSide, &picture->width) ||
+        !positiveInt(entry["size"][1], kLargestSide, &picture->height)) {
+        *error = place + ".size: expected [width, height], whole numbers from 1 to " +
+            std::to_string(kLargestSide);
+        return false;
+    }
+    if (!entry.HasMember("colour") || !entry["colour"].IsString() ||
+        !fixtures::parseRgba(entry["colour"].GetString(), picture->colour)) {
+        *error = place + ".colour: expected \"RRGGBB\" or \"RRGGBBAA\" in hexadecimal";
+        return false;
+    }
+    picture->label = name + "\n" + std::to_string(picture->width) + " x " + std::to_string(picture->height);
+    if (entry.HasMember("label")) {
+        if (!entry["label"].IsString()) {
+            *error = place + ".label: expected a text";
+            return false;
+        }
+        picture->label = entry["label"].GetString();
+    }
+    return true;
+}
+
+fixtures::Image drawPicture(const Picture& picture)
+{
+    return fixtures::placeholderImage(picture.width, picture.height, picture.colour, picture.label);
+}
+
 bool collectImages(const fs::path& contentDir, std::vector<Output>* outputs, std::string* error)
 {
     for (const std::string& file : jsonFilesBelow(contentDir / "images", false)) {
@@ -162,37 +203,191 @@ bool collectImages(const fs::path& contentDir, std::vector<Output>* outputs, std
             const rapidjson::Value& entry = (*list)[i];
             const std::string place = source + ": images[" + std::to_string(i) + "]";
             std::string name;
-            if (!entryName(entry, {".png", ".jpg", ".jpeg"}, place, &name, error))
+            Picture picture;
+            if (!entryName(entry, {".png", ".jpg", ".jpeg"}, place, &name, error) ||
+                !readPicture(entry, name, place, &picture, error))
                 return false;
+            const bool jpeg = !endsWith(lower(name), ".png");
+            outputs->push_back({name, source, [=](const std::string& full, std::string*) {
+                                    const fixtures::Image image = drawPicture(picture);
+                                    return jpeg ? fixtures::writeJpeg(full, image, 90)
+                                                : fixtures::writePng(full, image);
+                                }});
+        }
+    }
+    return true;
+}
+
+// Sprite sheets: the property list at "name" and, beside it under the same
+// name ending in ".png", one picture holding the frames side by side.
+bool collectSheets(const fs::path& contentDir, std::vector<Output>* outputs, std::string* error)
+{
+    for (const std::string& file : jsonFilesBelow(contentDir / "sheets", false)) {
+        const std::string source = "sheets/" + file;
+        rapidjson::Document document;
+        std::string text;
+        if (!parseDescription(contentDir / "sheets" / file, source, document, &text, error))
+            return false;
+        const rapidjson::Value* list = listOf(document, "sheets", source, error);
+        if (!list)
+            return false;
+        for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
+            const rapidjson::Value& entry = (*list)[i];
+            const std::string place = source + ": sheets[" + std::to_string(i) + "]";
+            std::string name;
+            if (!entryName(entry, {".plist"}, place, &name, error))
+                return false;
+            if (!entry.HasMember("frames") || !entry["frames"].IsArray() || entry["frames"].Empty()) {
+                *error = place + ".frames: expected an array of frames";
+                return false;
+            }
+            std::vector<fixtures::SheetFrame> frames;
+            std::vector<Picture> pictures;
             int width = 0, height = 0;
-            if (!entry.HasMember("size") || !entry["size"].IsArray() || entry["size"].Size() != 2 ||
-                !positiveInt(entry["size"][0], kLargestSide, &width) ||
-                !positiveInt(entry["size"][1], kLargestSide, &height)) {
-                *error = place + ".size: expected [width, height], whole numbers from 1 to " +
-                    std::to_string(kLargestSide);
-                return false;
-            }
-            fixtures::Rgba colour;
-            if (!entry.HasMember("colour") || !entry["colour"].IsString() ||
-                !fixtures::parseRgba(entry["colour"].GetString(), colour)) {
-                *error = place + ".colour: expected \"RRGGBB\" or \"RRGGBBAA\" in hexadecimal";
-                return false;
-            }
-            std::string label = name + "\n" + std::to_string(width) + " x " + std::to_string(height);
-            if (entry.HasMember("label")) {
-                if (!entry["label"].IsString()) {
-                    *error = place + ".label: expected a text";
+            for (rapidjson::SizeType k = 0; k < entry["frames"].Size(); ++k) {
+                const rapidjson::Value& frameEntry = entry["frames"][k];
+                const std::string framePlace = place + ".frames[" + std::to_string(k) + "]";
+                std::string frameName;
+                Picture picture;
+                if (!entryName(frameEntry, {".png"}, framePlace, &frameName, error) ||
+                    !readPicture(frameEntry, frameName, framePlace, &picture, error))
+                    return false;
+                if (width + picture.width > kLargestSide) {
+                    *error = framePlace + ".size: the frames side by side are wider than " +
+                        std::to_string(kLargestSide);
                     return false;
                 }
-                label = entry["label"].GetString();
+                fixtures::SheetFrame frame;
+                frame.name = frameName;
+                frame.x = static_cast<float>(width);
+                frame.width = static_cast<float>(picture.width);
+                frame.height = static_cast<float>(picture.height);
+                frames.push_back(frame);
+                pictures.push_back(picture);
+                width += picture.width;
+                height = std::max(height, picture.height);
             }
-            const bool jpeg = !endsWith(lower(name), ".png");
+            const std::string imageName = name.substr(0, name.size() - 6) + ".png";
+            const std::string imageFile = fs::path(imageName).filename().string();
+            outputs->push_back({name, source, [=](const std::string& full, std::string*) {
+                                    return fixtures::writePlist(
+                                        full, fixtures::spriteSheet(2, frames, imageFile));
+                                }});
             outputs->push_back(
-                {name, source, [=](const std::string& full, std::string*) {
-                     const fixtures::Image image = fixtures::placeholderImage(width, height, colour, label);
-                     return jpeg ? fixtures::writeJpeg(full, image, 90) : fixtures::writePng(full, image);
+                {imageName, source, [=](const std::string& full, std::string*) {
+                     fixtures::Image sheet = fixtures::Image::solid(width, height, {0, 0, 0, 0});
+                     for (size_t k = 0; k < frames.size(); ++k) {
+                         const fixtures::Image piece = drawPicture(pictures[k]);
+                         const int left = static_cast<int>(frames[k].x);
+                         for (int y = 0; y < piece.height; ++y)
+                             for (int x = 0; x < piece.width; ++x)
+                                 sheet.set(left + x, y, piece.at(x, y));
+                     }
+                     return fixtures::writePng(full, sheet);
                  }});
         }
+    }
+    return true;
+}
+
+// Hierarchical sprites: "name" + ".sprites" (a sheet of one picture),
+// ".hanims" (that picture centred on the origin on every frame, with the
+// animations given) and ".png" (the picture, which the sheet names by its
+// file name: the game reads it from the sheet's folder).
+bool collectHierarchies(const fs::path& contentDir, std::vector<Output>* outputs, std::string* error)
+{
+    for (const std::string& file : jsonFilesBelow(contentDir / "hierarchies", false)) {
+        const std::string source = "hierarchies/" + file;
+        rapidjson::Document document;
+        std::string text;
+        if (!parseDescription(contentDir / "hierarchies" / file, source, document, &text, error))
+            return false;
+        const rapidjson::Value* list = listOf(document, "hierarchies", source, error);
+        if (!list)
+            return false;
+        for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
+            const rapidjson::Value& entry = (*list)[i];
+            const std::string place = source + ": hierarchies[" + std::to_string(i) + "]";
+            if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() ||
+                !isSafeRelativePath(entry["name"].GetString())) {
+                *error = place + ".name: expected a relative path inside the resources, without extension";
+                return false;
+            }
+            const std::string name = entry["name"].GetString();
+            Picture picture;
+            if (!readPicture(entry, name, place, &picture, error))
+                return false;
+            int frameRate = 0, frames = 0;
+            if (!entry.HasMember("frameRate") || !positiveInt(entry["frameRate"], 120, &frameRate)) {
+                *error = place + ".frameRate: expected frames per second, 1 to 120";
+                return false;
+            }
+            if (!entry.HasMember("frames") || !positiveInt(entry["frames"], 10000, &frames)) {
+                *error = place + ".frames: expected the number of frames, 1 to 10000";
+                return false;
+            }
+            if (!entry.HasMember("animations") || !entry["animations"].IsArray() ||
+                entry["animations"].Empty()) {
+                *error = place + ".animations: expected an array of animations";
+                return false;
+            }
+            std::vector<fixtures::HierarchyAnimationRange> animations;
+            for (rapidjson::SizeType k = 0; k < entry["animations"].Size(); ++k) {
+                const rapidjson::Value& range = entry["animations"][k];
+                const std::string rangePlace = place + ".animations[" + std::to_string(k) + "]";
+                if (!range.IsObject() || !range.HasMember("name") || !range["name"].IsString() ||
+                    !range.HasMember("start") || !range["start"].IsInt() || !range.HasMember("end") ||
+                    !range["end"].IsInt() || range["start"].GetInt() < 0 ||
+                    range["start"].GetInt() > range["end"].GetInt() || range["end"].GetInt() >= frames ||
+                    (range.HasMember("loop") && !range["loop"].IsBool())) {
+                    *error = rangePlace + ": expected {\"name\", \"start\", \"end\", \"loop\"} with " +
+                        "0 <= start <= end < frames";
+                    return false;
+                }
+                animations.push_back({range["name"].GetString(), range["start"].GetInt(),
+                    range["end"].GetInt(), range.HasMember("loop") && range["loop"].GetBool(), {}});
+            }
+            const std::string imageFile = fs::path(name).filename().string() + ".png";
+            const std::string item = fs::path(name).filename().string();
+            const fixtures::SheetFile sheet = fixtures::sheetOfRects(
+                imageFile, picture.width, picture.height, {{item, 0, 0, picture.width, picture.height}});
+            fixtures::HierarchyFile hierarchy = fixtures::stillHierarchy(frameRate, frames, {item});
+            hierarchy.animations = animations;
+            // Centred on the origin, so that the sprite's position is the
+            // picture's middle (the file's y axis points down).
+            fixtures::HierarchyElement& element = hierarchy.layers[0].keyFrames[0].elements[0];
+            element.x = -picture.width * 0.5f;
+            element.y = picture.height * 0.5f;
+            outputs->push_back({name + ".sprites", source, [sheet](const std::string& full, std::string*) {
+                                    return fixtures::writeSheet(full, sheet);
+                                }});
+            outputs->push_back({name + ".hanims", source, [hierarchy](const std::string& full, std::string*) {
+                                    return fixtures::writeHierarchy(full, hierarchy);
+                                }});
+            outputs->push_back({name + ".png", source, [picture](const std::string& full, std::string*) {
+                                    return fixtures::writePng(full, drawPicture(picture));
+                                }});
+        }
+    }
+    return true;
+}
+
+// Scripts the game runs, copied byte for byte to the same path.
+bool collectScripts(const fs::path& contentDir, std::vector<Output>* outputs, std::string*)
+{
+    const fs::path folder = contentDir / "scripts";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return true;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".lua")
+            files.push_back(entry.path().lexically_relative(folder).generic_string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        const std::string text = readText(folder / file);
+        outputs->push_back({file, "scripts/" + file,
+            [text](const std::string& full, std::string*) { return fixtures::writeFile(full, text); }});
     }
     return true;
 }
@@ -299,7 +494,8 @@ bool collectLayouts(const fs::path& contentDir, std::vector<Output>* outputs, st
 // there but the README is most likely a misspelt folder.
 bool checkTopLevel(const fs::path& contentDir, std::string* error)
 {
-    static const std::set<std::string> known = {"README.md", "images", "sounds", "tables", "layouts"};
+    static const std::set<std::string> known = {
+        "README.md", "images", "sheets", "hierarchies", "sounds", "tables", "layouts", "scripts"};
     std::error_code ec;
     if (!fs::is_directory(contentDir, ec)) {
         *error = contentDir.string() + ": no such folder";
@@ -308,7 +504,8 @@ bool checkTopLevel(const fs::path& contentDir, std::string* error)
     for (const auto& entry : fs::directory_iterator(contentDir, ec)) {
         const std::string name = entry.path().filename().string();
         if (!known.count(name)) {
-            *error = name + ": not a content folder (images, sounds, tables, layouts)";
+            *error = name +
+                ": not a content folder (images, sheets, hierarchies, sounds, tables, layouts, scripts)";
             return false;
         }
     }
@@ -354,8 +551,9 @@ bool writeGameContent(const std::string& contentDir, const std::string& outDir, 
     const fs::path content(contentDir);
     std::vector<Output> outputs;
     if (!checkTopLevel(content, &message) || !collectImages(content, &outputs, &message) ||
+        !collectSheets(content, &outputs, &message) || !collectHierarchies(content, &outputs, &message) ||
         !collectSounds(content, &outputs, &message) || !collectTables(content, &outputs, &message) ||
-        !collectLayouts(content, &outputs, &message))
+        !collectLayouts(content, &outputs, &message) || !collectScripts(content, &outputs, &message))
         return false;
 
     std::map<std::string, std::string> sources;

@@ -5,12 +5,16 @@
 // repository's content/ folder (content/README.md describes them):
 //
 //   images/*.json       placeholder pictures   -> the names they give
+//   sheets/*.json       sprite sheets          -> <name>.plist and <name>.png
+//   hierarchies/*.json  hierarchical sprites   -> <name>.sprites, .hanims, .png
 //   sounds/*.json       placeholder tones      -> the names they give
 //   tables/**.json      data tables, as is     -> json/<same path>
 //   layouts/<feature>/**.json  layout files    -> ccb<suffix>/<same path>.ccbi
+//   scripts/**.lua      scripts, as is         -> <same path>
 //
-// Pictures and sounds come from the fixture writers, layout files from the
-// layout writer, so nothing binary is kept in the repository.
+// Pictures, sheets, hierarchies and sounds come from the fixture writers,
+// layout files from the layout writer, so nothing binary is kept in the
+// repository.
 
 #include <string>
 #include <vector>

@@ -24,6 +24,9 @@ public:
         (void)node;
         return notAvailable("city", "isCityHud");
     }
+    // Lets the city's tutorial go on after a panel it sent the player to has
+    // closed. False when there was nothing to resume.
+    virtual bool resumeTutorial() { return notAvailable("city", "resumeTutorial"); }
 };
 
 using CityLinks = LinkSlot<CityLink>;

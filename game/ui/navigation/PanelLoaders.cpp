@@ -11,6 +11,7 @@
 #include "game/ui/HGMenuLoader.h"
 #include "game/ui/HGUILayerLoader.h"
 #include "game/ui/HGVListLoader.h"
+#include "game/ui/LoadingLayer.h"
 
 using engine::extension::CCNodeLoaderLibrary;
 
@@ -32,6 +33,7 @@ Factories toolkitFactories()
         {"HGHPages", &newLoader<HGHPagesLoader>},
         {"HGUILayer", &newLoader<HGUILayerLoader>},
         {"HGDroppableMenuItemImage", &newLoader<HGDroppableMenuItemImageLoader>},
+        {"LoadingLayer", &newLoader<LoadingLayerLoader>},
     };
 }
 

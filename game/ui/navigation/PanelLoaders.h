@@ -17,7 +17,8 @@ class CCNodeLoaderLibrary;
 // tests call them themselves), and an opener registers a panel's loader by
 // name just before it reads the panel's file. The UI toolkit's own widgets
 // ("HGMenu", "HGVList", "HGHList", "HGHPages", "HGUILayer",
-// "HGDroppableMenuItemImage") are provided from the start.
+// "HGDroppableMenuItemImage") and the loading overlay ("LoadingLayer") are
+// provided from the start.
 
 // A new autoreleased loader, never null.
 using PanelLoaderFactory = engine::extension::CCNodeLoader* (*)();

@@ -57,8 +57,8 @@ protected:
             dir.file("alert_frame.png"), fixtures::Image::solid(16, 16, {30, 30, 30, 255})));
         // On a pad the design size sits 32 × 64 points in from the corner.
         useWindow(CCDevice::padProfile(), 1024, 768, 1.0f);
-        writePanel("alert.ccbi", description("tests/game/ui/layouts/alert.json"));
-        writePanel("alert_view.ccbi", description("tests/game/ui/layouts/alert_view.json"));
+        writePanel("alert.ccbi", description("content/layouts/ui/alert.json"));
+        writePanel("alert_view.ccbi", description("content/layouts/ui/alert_view.json"));
         // The click is a short tone, so a played click has an effect id.
         ASSERT_TRUE(fixtures::writeFile(dir.file("click.wav"), fixtures::wavBytes(fixtures::sineTone(200))));
         ASSERT_TRUE(fixtures::writeFile(dir.file("json/sound.json"),

@@ -1,0 +1,15 @@
+-- The route configuration: where the configuration service is, and the
+-- distribution channel this build is for. ./run.sh names the development
+-- server it starts in VM_SERVER_URL; without it, the development server's
+-- default address.
+local server = os.getenv("VM_SERVER_URL")
+if server == nil or server == "" then
+    server = "http://127.0.0.1:8642/router.php"
+end
+
+routerURL = server
+-- No channel plug-in: the plain road of e-mail, visitor and social logins.
+ProtocolType = ""
+Login_PHP = ""
+-- Not installed through a partner.
+From_Third_Platform_id = ""

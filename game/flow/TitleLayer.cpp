@@ -1,0 +1,532 @@
+#include "game/flow/TitleLayer.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCCommon.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/network/CCHttpRequest.h"
+#include "engine/network/CCHttpResponse.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/transitions/CCTransition.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/CityEntryFlags.h"
+#include "game/flow/ReloadScene.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/RouterConfig.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/foundation/plugins/PluginManager.h"
+#include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/ui/LoadingLayer.h"
+#include "game/ui/NUIAlert.h"
+#include "game/ui/NUIEffectsView.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+using engine::plugin::PluginManager;
+using engine::plugin::ProtocolDynamic;
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+const char* const kTitleLoaderNames[] = {
+    "HGMenu",
+    "HGVList",
+    "HGHList",
+    "HGUILayer",
+    "HGDroppableMenuItemImage",
+    "LoadingLayer",
+};
+const std::size_t kTitleLoaderCount = sizeof(kTitleLoaderNames) / sizeof(kTitleLoaderNames[0]);
+
+namespace {
+
+// Tag of the fade a button or backdrop runs, so that a new one replaces it.
+const int kButtonFadeActionTag = 0x7171;
+
+// Posts a form; the request keeps `target` alive until `handler` has the
+// reply. Without a target nobody hears the reply.
+void postForm(const std::string& url, const std::string& body, const char* tag, CCObject* target,
+    CCHttpResponseHandler handler)
+{
+    CCHttpRequest* request = new CCHttpRequest();
+    request->setRequestUrl(url.c_str());
+    request->setMethod(CCHttpMethodPost);
+    request->setBody(body.data(), static_cast<unsigned int>(body.size()));
+    if (tag)
+        request->setTag(tag);
+    if (target)
+        request->setCompletionHandler(target, handler);
+    CCHttpClient::sharedHttpClient()->enqueueRequest(request);
+    request->release();
+}
+
+// A usable reply's body as JSON; null when there is no usable reply or the
+// body is no JSON.
+JsonValue readReply(CCHttpResponse* response, bool* transferred)
+{
+    *transferred = response && response->succeeded();
+    if (!*transferred)
+        return JsonValue();
+    const std::vector<char>* body = response->getBody();
+    return JsonValue::parseString(std::string(body->begin(), body->end()));
+}
+
+bool isWebAddress(const std::string& url)
+{
+    for (const char* scheme : {"http://", "https://"}) {
+        const std::size_t length = std::strlen(scheme);
+        if (url.size() > length && strncasecmp(url.c_str(), scheme, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TitleLayer* TitleLayer::create()
+{
+    return createPanelWithLayerInit<TitleLayer>();
+}
+
+TitleLayer::~TitleLayer()
+{
+    CC_SAFE_RELEASE(_labelVersion);
+    CC_SAFE_RELEASE(_buttonStart);
+    CC_SAFE_RELEASE(_buttonOption);
+    CC_SAFE_RELEASE(_bgStart);
+    CC_SAFE_RELEASE(_bgOption);
+    CC_SAFE_RELEASE(m_pNodeTitle);
+    CC_SAFE_RELEASE(m_pSpriteBg);
+    CC_SAFE_RELEASE(mAnimationManager);
+    detachFromChannel();
+}
+
+// ------------------------------------------------------------ the layout
+
+CCMenuHandler TitleLayer::resolveMenuItemSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+ControlHandler TitleLayer::resolveControlSelector(CCObject* target, const char* selectorName)
+{
+    if (target != this || !selectorName)
+        return nullptr;
+    if (std::strcmp(selectorName, "onStartClicked") == 0)
+        return CC_CONTROL_HANDLER(TitleLayer::onStartClicked);
+    if (std::strcmp(selectorName, "onOptionClicked") == 0)
+        return CC_CONTROL_HANDLER(TitleLayer::onOptionClicked);
+    return nullptr;
+}
+
+namespace {
+
+// Takes `node` for a member when it is of the member's class; any other node
+// leaves the member empty. The node held before is let go either way.
+template <typename T> void bindMember(T*& member, CCNode* node)
+{
+    T* typed = dynamic_cast<T*>(node);
+    if (typed)
+        typed->retain();
+    if (member)
+        member->release();
+    member = typed;
+}
+
+}  // namespace
+
+bool TitleLayer::assignMemberVariable(CCObject*, const char* memberName, CCNode* node)
+{
+    // The timelines reach the layer through setAnimationManager, never as a
+    // node of the file: a node of that name is refused rather than allowed
+    // to clear them.
+    if (!memberName)
+        return false;
+    const std::string name = memberName;
+    if (name == "_labelVersion")
+        bindMember(_labelVersion, node);
+    else if (name == "_buttonStart")
+        bindMember(_buttonStart, node);
+    else if (name == "_buttonOption")
+        bindMember(_buttonOption, node);
+    else if (name == "_bgStart")
+        bindMember(_bgStart, node);
+    else if (name == "_bgOption")
+        bindMember(_bgOption, node);
+    else if (name == "m_pNodeTitle")
+        bindMember(m_pNodeTitle, node);
+    else if (name == "m_pSpriteBg")
+        bindMember(m_pSpriteBg, node);
+    else
+        return false;
+    return true;
+}
+
+void TitleLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    // The label keeps to the window's corner when the layer, laid out for
+    // the design size, is centred in a larger window.
+    if (_labelVersion) {
+        _labelVersion->setString(DeviceHelper::sharedDeviceHelper()->getAppVersion().c_str());
+        const CCSize size = getContentSize();
+        const CCPoint at = _labelVersion->getPosition();
+        _labelVersion->setPosition(
+            CCPoint(at.x + (size.width - window.width) * 0.5f, at.y + (size.height - window.height) * 0.5f));
+    }
+    // The buttons wait, invisible, for the opening timeline to end.
+    for (CCControlButton* button : {_buttonStart, _buttonOption}) {
+        if (button) {
+            button->setOpacity(0);
+            button->setEnabledState(false);
+        }
+    }
+    effectsView = NUIEffectsView::create(this);
+    if (effectsView)
+        addChild(effectsView, 0, kEffectsViewTag);
+    setKeypadEnabled(true);
+}
+
+void TitleLayer::setAnimationManager(CCBAnimationManager* manager)
+{
+    if (manager)
+        manager->retain();
+    CC_SAFE_RELEASE(mAnimationManager);
+    mAnimationManager = manager;
+    if (manager)
+        manager->attachDelegate(this);
+}
+
+// ------------------------------------------------------------ the stage
+
+void TitleLayer::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+    SndModule::sharedSndModule()->playBackgroundMusic("bgm_op", true, false);
+    resetCityEntryDialogFlags();
+    runAction(CCSequence::createWithTwoActions(CCDelayTime::create(kOpeningSoundDelay),
+        CCCallFunc::create(this, CC_CALLFUNC_HANDLER(TitleLayer::playOpeningSound))));
+    registerPanelLoaders(CCNodeLoaderLibrary::sharedLoaderLibrary(), kTitleLoaderNames, kTitleLoaderCount);
+    DatModule::sharedDatModule()->loadStringTable();
+    requestConfiguration();
+    if (ProtocolDynamic* channel = channelPlugin()) {
+        channel->setLoginResultListener(this);
+        m_pListenedChannel = channel;
+        channel->setTitleShown(true);
+    }
+}
+
+void TitleLayer::onSceneExit()
+{
+    CCLayer::onSceneExit();
+    // A login result that comes after the title has gone has nobody to
+    // reach: the layer may be freed before the plug-in reports.
+    detachFromChannel();
+    // The timelines hold this layer as their delegate and root: letting go
+    // of them here breaks that circle.
+    CC_SAFE_RELEASE_NULL(mAnimationManager);
+}
+
+void TitleLayer::onBackKey()
+{ }
+
+void TitleLayer::playOpeningSound()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_op");
+}
+
+ProtocolDynamic* TitleLayer::channelPlugin()
+{
+    const std::string name = getProtocolType();
+    if (name.empty())
+        return nullptr;
+    return dynamic_cast<ProtocolDynamic*>(PluginManager::sharedPluginManager()->getPlugin(name.c_str()));
+}
+
+void TitleLayer::detachFromChannel()
+{
+    if (m_pListenedChannel && m_pListenedChannel->getLoginResultListener() == this)
+        m_pListenedChannel->setLoginResultListener(nullptr);
+    m_pListenedChannel = nullptr;
+}
+
+void TitleLayer::sequenceDidComplete(const char* sequenceName)
+{
+    if (!sequenceName)
+        return;
+    const std::string name = sequenceName;
+    if (name == "Default Timeline") {
+        showStartButtons();
+        // The title plays one effect, the halo: whatever the effects table
+        // held, its rows are now that one.
+        JsonValue& effects = DatModule::sharedDatModule()->_effects;
+        effects["dict"]["fx_halo"] = 0;
+        JsonValue halo;
+        halo["ID"] = "fx_halo";
+        halo["spr"] = "anim/fx_halo.sprites";
+        halo["ani"] = "anim/fx_halo.hanims";
+        effects["base"]["base"] = JsonValue(JsonArray {halo});
+        if (effectsView) {
+            const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+            effectsView->playEffect(
+                "fx_halo", CCPoint(480.0f / scale, 320.0f / scale), 0, "run", 0, 10.0f, 0, 0.0f);
+        }
+    } else if (name == "ShowMenuLogin") {
+        // Read without inserting: a missing or non-integer "data" counts as 0.
+        const JsonValue& status = DatModule::sharedDatModule()->_accountInfo;
+        const JsonValue& result = status["result"];
+        const JsonValue& data = status["data"];
+        const int offered = data.holdsInt() ? data.intOrZero() : 0;
+        if (result.holdsInt() && result.intOrZero() == 1 && (offered == 0 || offered == 1))
+            openLoginStyleMenu();
+        else
+            openLoginMenu();
+    }
+}
+
+// ------------------------------------------------------------ buttons
+
+void TitleLayer::fadeNode(CCNode* node, bool in)
+{
+    if (!node)
+        return;
+    node->stopActionByTag(kButtonFadeActionTag);
+    CCAction* fade = in ? static_cast<CCAction*>(CCFadeIn::create(kButtonFadeSeconds))
+                        : static_cast<CCAction*>(CCFadeOut::create(kButtonFadeSeconds));
+    fade->setTag(kButtonFadeActionTag);
+    node->runAction(fade);
+}
+
+void TitleLayer::showStartButtons(CCObject*)
+{
+    for (CCControlButton* button : {_buttonStart, _buttonOption}) {
+        if (button) {
+            button->setEnabledState(true);
+            fadeNode(button, true);
+        }
+    }
+    fadeNode(_bgOption, true);
+    fadeNode(_bgStart, true);
+}
+
+void TitleLayer::hideStartButtons()
+{
+    for (CCControlButton* button : {_buttonStart, _buttonOption}) {
+        if (button) {
+            button->setEnabledState(false);
+            fadeNode(button, false);
+        }
+    }
+    fadeNode(_bgOption, false);
+    fadeNode(_bgStart, false);
+}
+
+void TitleLayer::hideMenuLogin()
+{
+    if (mAnimationManager)
+        mAnimationManager->playSequenceNamed("HideMenuLogin");
+    showStartButtons();
+}
+
+void TitleLayer::onStartClicked(CCObject*, unsigned int)
+{
+    hideStartButtons();
+    sendVisitorCheck();
+}
+
+void TitleLayer::onOptionClicked(CCObject*, unsigned int)
+{
+    hideStartButtons();
+    CCNode* options =
+        loadCCBPanel("cm_options.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (options)
+        addChild(options, kPanelZOrder, kPanelTag);
+}
+
+void TitleLayer::openLoginStyleMenu()
+{
+    CCNode* scene = getParent();
+    CCNode* menu = scene
+        ? loadCCBPanel("menu_login_style.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr)
+        : nullptr;
+    if (!menu)
+        return;
+    centerPanel(menu);
+    scene->addChild(menu, kPanelZOrder, kPanelTag);
+}
+
+void TitleLayer::openLoginMenu()
+{
+    CCNode* scene = getParent();
+    CCNode* menu = scene
+        ? loadCCBPanel("menu_login.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr)
+        : nullptr;
+    if (!menu)
+        return;
+    centerPanel(menu);
+    scene->addChild(menu, kPanelZOrder, kPanelTag);
+}
+
+void TitleLayer::onLogout()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    if (ReloadScene* reload = ReloadScene::create()) {
+        if (CCTransitionFade* fade = CCTransitionFade::create(1.0f, reload, ccBLACK))
+            CCDirector::sharedDirector()->replaceScene(fade);
+    }
+}
+
+void TitleLayer::onLoginResult(int code, const char*, const char*, const char*)
+{
+    if (code != 0) {
+        showStartButtons();
+        removeLoadingOverlay(this);
+        return;
+    }
+    CCConsoleLog("title: the channel login succeeded, but its account-server login is not built yet");
+}
+
+void TitleLayer::onUpgradeConfirmed(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    openUpgradeUrl();
+}
+
+void TitleLayer::openUpgradeUrl()
+{
+    const JsonValue& login = DatModule::sharedDatModule()->_loginData;
+    const std::string url = login["data"]["client_upgrade"]["upgrade_url"].stringOrEmpty();
+    if (url.empty())
+        return;
+    // The address comes from a server: only a web page goes to the system,
+    // never a file, a program's own scheme or anything else it would open.
+    if (!isWebAddress(url)) {
+        CCConsoleLog("title: upgrade address refused, not an http or https address: %s", url.c_str());
+        return;
+    }
+    DeviceHelper::sharedDeviceHelper()->openUrl(url);
+}
+
+// ------------------------------------------------------------ alerts and overlay
+
+NUIAlert* TitleLayer::showTitleAlert(const char* key, CCNode* parent, int zOrder, int tag, CCMenuHandler onOk)
+{
+    if (!parent)
+        return nullptr;
+    NUIAlert* alert = NUIAlert::createWithText(
+        this, getLocalizedString(key).c_str(), getLocalizedString("globe_accpect").c_str());
+    if (!alert)
+        return nullptr;
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    alert->setPosition(
+        CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f));
+    if (onOk)
+        alert->setCallback(this, onOk);
+    parent->addChild(alert, zOrder, tag);
+    return alert;
+}
+
+void TitleLayer::showOverlay()
+{
+    showLoadingOverlay(this, this, kOverlayZOrder);
+}
+
+// ------------------------------------------------------------ configuration
+
+void TitleLayer::requestConfiguration(CCObject*)
+{
+    // Asked once per data module: the restart starts a fresh one.
+    if (!DatModule::sharedDatModule()->_routerConfig.holdsNull())
+        return;
+    if (DeviceHelper::sharedDeviceHelper()->getNetworkStatus() == 0) {
+        showTitleAlert("item_hint_061", this, kAlertZOrder, kAlertTag,
+            CC_MENU_HANDLER(TitleLayer::requestConfiguration));
+        removeLoadingOverlay(this);
+        return;
+    }
+    // A script without the address gives "", which fails like any transfer.
+    const char* address =
+        RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), "routerURL");
+    const std::string url = address ? address : "";
+    CCConsoleLog("rout_url=%s", url.c_str());
+    const std::string body =
+        "ver=" + NetModule::urlEncode(DeviceHelper::sharedDeviceHelper()->getAppVersion());
+    postForm(url, body, "router", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onConfigurationResponse));
+    showOverlay();
+}
+
+void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response)
+{
+    bool transferred = false;
+    const JsonValue reply = readReply(response, &transferred);
+    removeLoadingOverlay(this);
+    if (reply.holdsNull()) {
+        showTitleAlert("item_hint_061", getParent(), kPanelZOrder, kPanelTag,
+            CC_MENU_HANDLER(TitleLayer::requestConfiguration));
+        return;
+    }
+    const JsonValue& result = reply["result"];
+    if (result.holdsInt() && result.intOrZero() == 1) {
+        DatModule::sharedDatModule()->_routerConfig = reply["data"];
+        sendInstallReport();
+        return;
+    }
+    showTitleAlert("item_hint_061", getParent(), kAlertZOrder, kAlertTag,
+        CC_MENU_HANDLER(TitleLayer::requestConfiguration));
+}
+
+void TitleLayer::sendInstallReport()
+{
+    DeviceHelper* device = DeviceHelper::sharedDeviceHelper();
+    const JsonValue& config = DatModule::sharedDatModule()->_routerConfig;
+    const std::string url = config["url"].stringOrEmpty() + "/count_install.php";
+    const std::string body = "mac=" + NetModule::urlEncode(device->getDeviceId()) +
+        "&idfa=" + NetModule::urlEncode(device->getSimulatedIdfa()) +
+        "&machine=" + NetModule::urlEncode(device->getMachineName()) +
+        "&from_third_platform=" + getFromThirdPlatformId();
+    postForm(url, body, nullptr, nullptr, nullptr);
+}
+
+// ------------------------------------------------------------ visitor check
+
+void TitleLayer::sendVisitorCheck()
+{
+    const JsonValue& config = DatModule::sharedDatModule()->_routerConfig;
+    const std::string url = config["url"].stringOrEmpty() + "/can_visitor.php";
+    const std::string body =
+        "&mac=" + NetModule::urlEncode(DeviceHelper::sharedDeviceHelper()->getDeviceId());
+    postForm(url, body, "can_visitor", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onVisitorCheckResponse));
+    showOverlay();
+}
+
+void TitleLayer::onVisitorCheckResponse(CCHttpClient*, CCHttpResponse* response)
+{
+    bool transferred = false;
+    const JsonValue reply = readReply(response, &transferred);
+    removeLoadingOverlay(this);
+    const CCMenuHandler buttonsBack = CC_MENU_HANDLER(TitleLayer::showStartButtons);
+    if (!transferred) {
+        showTitleAlert("item_hint_082", getParent(), kPanelZOrder, kPanelTag, buttonsBack);
+        return;
+    }
+    if (!reply["result"].holdsInt()) {
+        showTitleAlert("item_hint_083", getParent(), kPanelZOrder, kPanelTag, buttonsBack);
+        return;
+    }
+    DatModule::sharedDatModule()->_accountInfo = reply;
+    if (mAnimationManager)
+        mAnimationManager->playSequenceNamed("ShowMenuLogin");
+}

@@ -1,0 +1,533 @@
+#include "game/samurai/MVassalList.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/sprites/CCProgressTimer.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/samurai/MSamuriExpCard.h"
+#include "game/samurai/MVassal.h"
+#include "game/samurai/SamuraiPanels.h"
+#include "game/ui/HGListNode.h"
+#include "game/ui/HGVList.h"
+#include "game/ui/NUIAlert.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/PanelMembers.h"
+#include "game/ui/links/CityLink.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+using namespace samuraipanels;
+
+namespace {
+
+const char kOrderKey[] = "samurilist.order";
+const char kAscendingKey[] = "samurilist.ascending";
+const char kPromotionRefusal[] = "只有R5和特级武奖才可以进阶!";
+constexpr int kCellTag = 0;
+
+CCNodeLoaderLibrary* library()
+{
+    return CCNodeLoaderLibrary::sharedLoaderLibrary();
+}
+
+const JsonValue& samuraiOf(const std::string& key)
+{
+    return player()["samuri"][key];
+}
+
+bool isInFormation(const std::string& key)
+{
+    const JsonValue& corp = player()["corp"];
+    for (int i = 1; i <= 9; ++i)
+        if (corp[std::to_string(i)].stringOrEmpty() == key)
+            return true;
+    return false;
+}
+
+void showNode(CCNode* node, bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+// A bar of `source`'s picture filling from the left, put into `holder`
+// in place of what it held.
+void putBar(CCNode* source, CCNode* holder, float percentage)
+{
+    CCSprite* picture = dynamic_cast<CCSprite*>(source);
+    if (!picture || !holder || !picture->displayFrame())
+        return;
+    CCProgressTimer* bar = CCProgressTimer::create(CCSprite::createWithSpriteFrame(picture->displayFrame()));
+    if (!bar)
+        return;
+    bar->setAnchorPoint(ccp(0, 0));
+    bar->setType(kCCProgressTimerTypeBar);
+    bar->setMidpoint(ccp(0, 0));
+    bar->setBarChangeRate(ccp(1, 0));
+    bar->setPercentage(percentage);
+    holder->removeAllChildrenWithCleanup(true);
+    holder->addChild(bar);
+}
+
+int integerOf(const JsonValue& value)
+{
+    return value.holdsInt() ? value.intOrZero() : std::atoi(value.stringOrEmpty().c_str());
+}
+
+}  // namespace
+
+MVassalList::MVassalList()
+{
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    m_ascending = defaults->getBoolForKey(kAscendingKey, false);
+    m_order = defaults->getIntegerForKey(kOrderKey, 1);
+}
+
+MVassalList::~MVassalList()
+{
+    CC_SAFE_RELEASE(m_pVassalList);
+    CC_SAFE_RELEASE(m_pSpriteAscending);
+    CC_SAFE_RELEASE(m_pSpriteDescending);
+    CC_SAFE_RELEASE(m_pSpriteOrderLevel);
+    CC_SAFE_RELEASE(m_pSpriteOrderRare);
+    CC_SAFE_RELEASE(m_pSpriteOrderDefault);
+    CC_SAFE_RELEASE(m_pButtonSetVassal);
+    CC_SAFE_RELEASE(m_pButtonSamuriExCard);
+    CC_SAFE_RELEASE(m_pNodeBottom);
+    CC_SAFE_RELEASE(m_pLabelSetVassal);
+    CC_SAFE_RELEASE(m_pLabelSamuriExCard);
+    // A sort chosen while feeding cards is that moment's; only the vassal
+    // choice keeps it.
+    if (!getUserObject()) {
+        CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+        defaults->setBoolForKey(kAscendingKey, m_ascending);
+        defaults->setIntegerForKey(kOrderKey, m_order);
+        defaults->flush();
+    }
+}
+
+MVassalList* MVassalList::create()
+{
+    return createPanelWithOwnInit<MVassalList>();
+}
+
+std::string MVassalList::mode() const
+{
+    CCString* text = dynamic_cast<CCString*>(getUserObject());
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+void MVassalList::onSceneEnter()
+{
+    NUIForm::onSceneEnter();
+    const bool cardMode = getUserObject() != nullptr;
+    showNode(m_pLabelSetVassal, !cardMode);
+    if (m_pButtonSetVassal) {
+        m_pButtonSetVassal->setEnabled(!cardMode);
+        m_pButtonSetVassal->setVisible(!cardMode);
+    }
+    showNode(m_pLabelSamuriExCard, cardMode);
+    if (m_pButtonSamuriExCard) {
+        m_pButtonSamuriExCard->setEnabled(cardMode);
+        m_pButtonSamuriExCard->setVisible(cardMode);
+    }
+    refreshList();
+}
+
+CCMenuHandler MVassalList::resolveMenuItemSelector(CCObject* target, const char* name)
+{
+    if (target != this || !name)
+        return nullptr;
+#define HANDLER(method)                                                                                      \
+    if (std::strcmp(name, #method) == 0)                                                                     \
+        return CC_MENU_HANDLER(MVassalList::method);
+    HANDLER(onButtonCloseForm)
+    HANDLER(onButtonSamuriInfo)
+    HANDLER(onButtonSetVassal)
+    HANDLER(onButtonSamuriExCard)
+    HANDLER(onButtonAscending)
+    HANDLER(onButtonDescending)
+    HANDLER(onButtonOrderLevel)
+    HANDLER(onButtonOrderRare)
+    HANDLER(onButtonOrderDefault)
+#undef HANDLER
+    return nullptr;
+}
+
+ControlHandler MVassalList::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool MVassalList::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
+{
+    if (target != this || !name)
+        return false;
+#define BIND(member)                                                                                         \
+    if (std::strcmp(name, #member) == 0)                                                                     \
+        return assignPanelMember(member, node, name);
+    BIND(m_pVassalList)
+    BIND(m_pSpriteAscending)
+    BIND(m_pSpriteDescending)
+    BIND(m_pSpriteOrderLevel)
+    BIND(m_pSpriteOrderRare)
+    BIND(m_pSpriteOrderDefault)
+    BIND(m_pButtonSetVassal)
+    BIND(m_pButtonSamuriExCard)
+    BIND(m_pNodeBottom)
+    BIND(m_pLabelSetVassal)
+    BIND(m_pLabelSamuriExCard)
+#undef BIND
+    return false;
+}
+
+void MVassalList::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (!m_pVassalList)
+        return;
+    m_pVassalList->setClippingEnabled(true);
+    m_pVassalList->setKnobImage(nullptr);
+    CCNode* sample = loadCCBPanel("menu_vassal_list_item.ccbi", m_pVassalList, library(), nullptr);
+    if (!sample)
+        return;
+    const CCSize cellSize = sample->getContentSize();
+    sample->cleanup();
+    const size_t count = player()["samuri"].objectOrEmpty().size();
+    for (size_t i = 0; i < count; ++i) {
+        HGListNode* row = HGListNode::create();
+        row->setContentSize(cellSize);
+        row->setShowCallback(this, CC_CALLFUNCN_HANDLER(MVassalList::buildCell));
+        row->setTag(static_cast<int>(i));
+        m_pVassalList->addItem(row);
+    }
+}
+
+void MVassalList::collectSamuraiKeys(std::vector<std::string>& keys) const
+{
+    keys.clear();
+    for (const auto& member : player()["samuri"].objectOrEmpty())
+        keys.push_back(member.first);
+    if (m_order == 0)
+        std::sort(keys.begin(), keys.end(), compareByLevel);
+    else if (m_order == 1)
+        std::sort(keys.begin(), keys.end(), compareByRare);
+}
+
+bool MVassalList::compareByLevel(const std::string& a, const std::string& b)
+{
+    return samuraiOf(a)["lv"].intOrZero() > samuraiOf(b)["lv"].intOrZero();
+}
+
+int MVassalList::rarityOf(const std::string& key)
+{
+    return std::atoi(
+        rowOf(samuraiRows(), samuraiOf(key)["sid"].stringOrEmpty())["Rare"].stringOrEmpty().c_str());
+}
+
+bool MVassalList::compareByRare(const std::string& a, const std::string& b)
+{
+    return rarityOf(a) > rarityOf(b);
+}
+
+void MVassalList::refreshList()
+{
+    showNode(m_pSpriteAscending, m_ascending);
+    showNode(m_pSpriteDescending, !m_ascending);
+    showNode(m_pSpriteOrderLevel, m_order == 0);
+    showNode(m_pSpriteOrderRare, m_order == 1);
+    showNode(m_pSpriteOrderDefault, m_order == 2);
+    if (!m_pVassalList)
+        return;
+    std::vector<std::string> keys;
+    collectSamuraiKeys(keys);
+    const size_t n = keys.size();
+    CCNode* container = m_pVassalList->getContainer();
+    for (size_t i = 0; i < n; ++i) {
+        HGListNode* row = dynamic_cast<HGListNode*>(container->getChildByTag(static_cast<int>(i)));
+        if (!row)
+            continue;
+        row->setUserObject(CCString::create(m_ascending ? keys[n - 1 - i] : keys[i]));
+        row->resetShown();
+    }
+}
+
+int MVassalList::familyMarkHpBonus()
+{
+    const std::string family = player()["use_family_mark"].stringOrEmpty();
+    if (family.empty())
+        return 0;
+    const JsonValue& record = player()["family"][family];
+    const JsonValue& marks = DatModule::sharedDatModule()->_markList;
+    const JsonValue& mark = rowOf(marks["base"]["mark"], record["family_mark_id"].stringOrEmpty());
+    JsonValue levels;
+    DatModule::readJsonFile(getDownloadPath("json/" + mark["link"].stringOrEmpty() + ".json"), levels);
+    const JsonValue& rows = static_cast<const JsonValue&>(levels)["base"]["base"];
+    const int level = record["level"].intOrZero();
+    if (level < 1 || static_cast<size_t>(level) > rows.arrayOrEmpty().size())
+        return 0;
+    return integerOf(rows.arrayOrEmpty()[static_cast<size_t>(level - 1)]["ubhp"]);
+}
+
+void MVassalList::buildCell(CCNode* row)
+{
+    if (!row)
+        return;
+    row->removeAllChildrenWithCleanup(true);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
+    CCNode* cell = loadCCBPanel("menu_vassal_list_item.ccbi", m_pVassalList, library(), nullptr);
+    if (!cell)
+        return;
+    row->addChild(cell, 0, kCellTag);
+    if (!getSelectedRow()) {
+        showNode(cell->getChildByTag(11), true);
+        showNode(cell->getChildByTag(18), true);
+    }
+    CCString* keyText = dynamic_cast<CCString*>(row->getUserObject());
+    const std::string key = keyText ? keyText->getCString() : "";
+    const JsonValue& samurai = samuraiOf(key);
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    const JsonValue& base = rowOf(samuraiRows(), sid);
+
+    const std::string duty = samurai["duty"].stringOrEmpty();
+    showNode(cell->getChildByTag(25), !duty.empty() && duty != "vassal");
+    showNode(cell->getChildByTag(24), false);
+    showNode(cell->getChildByTag(23), false);
+    if (!key.empty() && player()["corp"]["leader"].stringOrEmpty() == key)
+        showNode(cell->getChildByTag(24), true);
+    else if (!key.empty() && isInFormation(key))
+        showNode(cell->getChildByTag(23), true);
+    showNode(cell->getChildByTag(27), isInVassalPositions(key));
+
+    setLabel(cell->getChildByTag(1), localized(base, "Name"));
+    setLabel(cell->getChildByTag(5), std::to_string(samurai["led"].intOrZero()));
+    setLabel(cell->getChildByTag(6), std::to_string(samurai["pow"].intOrZero()));
+    setLabel(cell->getChildByTag(7), std::to_string(samurai["int"].intOrZero()));
+    setLabel(cell->getChildByTag(2), std::to_string(samurai["lv"].intOrZero()));
+    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
+    setLabel(cell->getChildByTag(8),
+        localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
+
+    // A level whose next one needs no more experience shows a full bar
+    // instead of dividing by nothing.
+    const int level = samurai["lv"].intOrZero();
+    const float factor = static_cast<float>(std::atof(base["ExpAdd"].stringOrEmpty().c_str()));
+    const float floor = factor * static_cast<float>(getSamuraiNeedExp(level));
+    const float span = factor * static_cast<float>(getSamuraiNeedExp(level + 1)) - floor;
+    const float expShare =
+        span > 0 ? (static_cast<float>(samurai["exp"].intOrZero()) - floor) / span * 100.0f : 100.0f;
+    putBar(cell->getChildByTag(19), cell->getChildByTag(21), expShare);
+
+    const int bonus = familyMarkHpBonus();
+    const int maxHp = getSamuraiMaxHp(key) + bonus;
+    const int hp = samurai["hp"].intOrZero();
+    setLabel(cell->getChildByTag(4), std::to_string(hp) + "/" + std::to_string(maxHp));
+    putBar(cell->getChildByTag(20), cell->getChildByTag(22),
+        maxHp > 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) * 100.0f : 0.0f);
+
+    CCNode* portrait = cell->getChildByTag(16);
+    if (setFrame(portrait, frameOfFile(getDownloadPath("char/" + getSamuraiAnimName(sid))))) {
+        const int promotion = samurai["promotion"].intOrZero();
+        if (promotion >= 1) {
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                "ui/programmable_info.plist");
+            if (CCSpriteFrame* star =
+                    frameNamed("ui__samuri_star_small_" + std::to_string(promotion) + ".png")) {
+                CCSprite* stars = CCSprite::createWithSpriteFrame(star);
+                const CCSize size = portrait->getContentSize();
+                stars->setPosition(ccp(size.width / 2, size.height / 2));
+                portrait->addChild(stars);
+            }
+        }
+    }
+
+    const std::string rare = base["Rare"].stringOrEmpty();
+    const bool localizedFrame = rare == "9" || rare == "99";
+    CCNode* frame = cell->getChildByTag(26);
+    setFrame(frame, frameNamed("ui_info_r" + rare + (localizedFrame ? languageSuffix() : "") + ".png"));
+    showNode(frame, true);
+
+    CCNode* menu = cell->getChildByTag(10);
+    if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr))
+        button->setHandler(this, CC_MENU_HANDLER(MVassalList::onCellSelected));
+}
+
+CCNode* MVassalList::getSelectedRow() const
+{
+    CCArray* rows = m_pVassalList ? m_pVassalList->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; rows && i < rows->count(); ++i) {
+        CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(i));
+        CCNode* cell = row->getChildByTag(kCellTag);
+        CCNode* mark = cell ? cell->getChildByTag(11) : nullptr;
+        if (mark && mark->isVisible())
+            return row;
+    }
+    return nullptr;
+}
+
+std::string MVassalList::getSelectedKey() const
+{
+    CCNode* row = getSelectedRow();
+    CCString* key = row ? dynamic_cast<CCString*>(row->getUserObject()) : nullptr;
+    return key ? std::string(key->getCString()) : std::string();
+}
+
+void MVassalList::onCellSelected(CCObject* sender)
+{
+    CCArray* rows = m_pVassalList ? m_pVassalList->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; rows && i < rows->count(); ++i) {
+        CCNode* cell = static_cast<CCNode*>(rows->objectAtIndex(i))->getChildByTag(kCellTag);
+        if (cell) {
+            showNode(cell->getChildByTag(11), false);
+            showNode(cell->getChildByTag(18), false);
+        }
+    }
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    CCNode* menu = button ? button->getParent() : nullptr;
+    CCNode* cell = menu ? menu->getParent() : nullptr;
+    if (cell) {
+        showNode(cell->getChildByTag(11), true);
+        showNode(cell->getChildByTag(18), true);
+    }
+}
+
+void MVassalList::onButtonCloseForm(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CityLinks::get().openPanel(getUserObject() ? "menu_bag.ccbi" : "menu_vassal.ccbi");
+    removeFromParentAndCleanup(true);
+}
+
+void MVassalList::onButtonSamuriInfo(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    // The detail panel's return target and its samurai are handed over by
+    // that panel's own issue; until then it opens unfilled.
+    registerPanelLoader(library(), "MSamuriInfo");
+    CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
+    if (!info)
+        return;
+    centerPanel(info);
+    parent->addChild(info, 1001, 1001);
+    showNode(this, false);
+}
+
+void MVassalList::onButtonSetVassal(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    const std::string key = getSelectedKey();
+    if (key.empty())
+        return;
+    const std::string duty = samuraiOf(key)["duty"].stringOrEmpty();
+    if (isInFormation(key) || (!duty.empty() && duty != "vassal") || isInVassalPositions(key)) {
+        showAlert(this, this, getLocalizedString("vassal_cannot_set"), 1, 1);
+        return;
+    }
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    registerPanelLoader(library(), "MVassal");
+    MVassal* panel = dynamic_cast<MVassal*>(loadCCBPanel("menu_vassal.ccbi", parent, library(), nullptr));
+    if (!panel)
+        return;
+    centerPanel(panel);
+    panel->setPendingVassal(key, static_cast<unsigned int>(m_targetPosition));
+    parent->addChild(panel, 1000, 1000);
+    removeFromParentAndCleanup(true);
+}
+
+void MVassalList::onButtonSamuriExCard(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    const std::string key = getSelectedKey();
+    CCNode* parent = getParent();
+    if (key.empty() || !parent)
+        return;
+    retain();  // the list leaves its parent below, and may be its last holder
+    const std::string which = mode();
+    if (which == "expcard") {
+        for (const char* name : {"MSamuriExpCard", "HGVList", "HGHList", "HGUILayer"})
+            registerPanelLoader(library(), name);
+        MSamuriExpCard* panel = dynamic_cast<MSamuriExpCard*>(
+            loadCCBPanel("menu_samuri_expcard.ccbi", parent, library(), nullptr));
+        if (panel) {
+            centerPanel(panel);
+            panel->setSamurai(key);
+            parent->addChild(panel, 1000, 1000);
+        }
+    } else if (which == "promotioncard") {
+        if (rarityOf(key) < 5) {
+            showAlert(parent, this, kPromotionRefusal, 1001, 1001);
+        } else {
+            // The samurai the advancement panel works on is handed over by
+            // that panel's own issue.
+            registerPanelLoader(library(), "MSamuriAdvanced");
+            if (CCNode* panel = loadCCBPanel("menu_samuri_advanced.ccbi", parent, library(), nullptr)) {
+                centerPanel(panel);
+                parent->addChild(panel, 1000, 1000);
+            }
+        }
+    }
+    removeFromParentAndCleanup(true);
+    release();
+}
+
+void MVassalList::onButtonAscending(CCObject*)
+{
+    if (m_ascending)
+        return;
+    m_ascending = true;
+    refreshList();
+}
+
+void MVassalList::onButtonDescending(CCObject*)
+{
+    if (!m_ascending)
+        return;
+    m_ascending = false;
+    refreshList();
+}
+
+void MVassalList::onButtonOrderLevel(CCObject*)
+{
+    if (m_order == 0)
+        return;
+    m_order = 0;
+    refreshList();
+}
+
+void MVassalList::onButtonOrderRare(CCObject*)
+{
+    if (m_order == 1)
+        return;
+    m_order = 1;
+    refreshList();
+}
+
+void MVassalList::onButtonOrderDefault(CCObject*)
+{
+    if (m_order == 2)
+        return;
+    m_order = 2;
+    refreshList();
+}

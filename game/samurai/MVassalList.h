@@ -1,0 +1,96 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "game/ui/NUIForm.h"
+#include "game/ui/PanelLoader.h"
+
+namespace engine {
+class CCLabelTTF;
+class CCMenuItemImage;
+class CCSprite;
+}  // namespace engine
+class HGVList;
+
+// Every samurai the player owns, one row each, sorted by level, rarity or
+// the stored order. Without a user object it chooses a samurai for a vassal
+// position; with the text "expcard" or "promotioncard" it hands the chosen
+// samurai to the experience-card or the advancement panel.
+class MVassalList : public NUIForm,
+                    public engine::extension::CCBSelectorResolver,
+                    public engine::extension::CCBMemberVariableAssigner,
+                    public engine::extension::CCNodeLoaderListener {
+public:
+    MVassalList();
+    ~MVassalList() override;
+    static MVassalList* create();
+
+    void onSceneEnter() override;
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    engine::extension::ControlHandler resolveControlSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    void setTargetPosition(int position) { m_targetPosition = position; }
+    int getTargetPosition() const { return m_targetPosition; }
+    bool isAscending() const { return m_ascending; }
+    int getOrder() const { return m_order; }
+
+    void refreshList();
+    void collectSamuraiKeys(std::vector<std::string>& keys) const;
+    static bool compareByLevel(const std::string& a, const std::string& b);
+    static bool compareByRare(const std::string& a, const std::string& b);
+    void buildCell(engine::CCNode* row);
+    engine::CCNode* getSelectedRow() const;
+    void onCellSelected(engine::CCObject* sender);
+    // The key of the selected row's samurai; "" when none is selected.
+    std::string getSelectedKey() const;
+
+    void onButtonCloseForm(engine::CCObject* sender);
+    void onButtonSamuriInfo(engine::CCObject* sender);
+    void onButtonSetVassal(engine::CCObject* sender);
+    void onButtonSamuriExCard(engine::CCObject* sender);
+    void onButtonAscending(engine::CCObject* sender);
+    void onButtonDescending(engine::CCObject* sender);
+    void onButtonOrderLevel(engine::CCObject* sender);
+    void onButtonOrderRare(engine::CCObject* sender);
+    void onButtonOrderDefault(engine::CCObject* sender);
+
+    HGVList* getList() const { return m_pVassalList; }
+
+    // The rarity of a samurai: the integer value of its base row's "Rare".
+    static int rarityOf(const std::string& key);
+    // The family mark's HP bonus of the mark in use; 0 without one.
+    static int familyMarkHpBonus();
+
+private:
+    // The mode text: "" in vassal mode, else "expcard" or "promotioncard".
+    std::string mode() const;
+
+    HGVList* m_pVassalList = nullptr;
+    // Lists opened by the backpack or a closing panel get no target; the
+    // first position is the harmless default.
+    int m_targetPosition = 0;
+    bool m_ascending = false;
+    int m_order = 1;
+    engine::CCSprite* m_pSpriteAscending = nullptr;
+    engine::CCSprite* m_pSpriteDescending = nullptr;
+    engine::CCSprite* m_pSpriteOrderLevel = nullptr;
+    engine::CCSprite* m_pSpriteOrderRare = nullptr;
+    engine::CCSprite* m_pSpriteOrderDefault = nullptr;
+    engine::CCMenuItemImage* m_pButtonSetVassal = nullptr;
+    engine::CCMenuItemImage* m_pButtonSamuriExCard = nullptr;
+    engine::CCNode* m_pNodeBottom = nullptr;
+    engine::CCLabelTTF* m_pLabelSetVassal = nullptr;
+    engine::CCLabelTTF* m_pLabelSamuriExCard = nullptr;
+};
+
+PANEL_LOADER(MVassalList, engine::extension::CCLayerLoader);

@@ -1,0 +1,13 @@
+#include "game/samurai/SamuraiNavigation.h"
+
+#include "game/samurai/MSamuriExpCard.h"
+#include "game/samurai/MVassal.h"
+#include "game/samurai/MVassalList.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+void registerSamuraiNavigation()
+{
+    providePanelLoader<MSamuriExpCardLoader>("MSamuriExpCard");
+    providePanelLoader<MVassalListLoader>("MVassalList");
+    providePanelLoader<MVassalLoader>("MVassal");
+}

@@ -1,0 +1,304 @@
+// The vassal panel: positions opened by the headquarters level, attribute
+// texts, bonds, the place and re-roll requests against the in-process
+// development server, and the re-roll's effect timeline.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/samurai/MVassal.h"
+#include "game/samurai/MVassalList.h"
+#include "game/ui/NUIAlert.h"
+#include "game/ui/NUIAlertView.h"
+#include "game/ui/links/CityLink.h"
+#include "samurai_panel_test.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+class RecordingCity : public CityLink {
+public:
+    bool isCityHud(CCNode* node) override { return node == hud; }
+    bool resumeTutorial() override
+    {
+        ++resumed;
+        return true;
+    }
+    CCNode* hud = nullptr;
+    int resumed = 0;
+};
+
+// Stands for the samurai detail panel until it is built.
+class InfoStandIn : public CCLayer {
+public:
+    static InfoStandIn* create() { return createPanelWithLayerInit<InfoStandIn>(); }
+};
+PANEL_LOADER(InfoStandIn, engine::extension::CCLayerLoader);
+
+class VassalTest : public samuraitest::SamuraiPanelTest {
+protected:
+    void SetUp() override
+    {
+        SamuraiPanelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CityLinks::install(&city);
+        holder = CCLayer::create();
+        city.hud = holder;
+        run(holder);
+    }
+    void TearDown() override
+    {
+        CityLinks::install(nullptr);
+        SamuraiPanelTest::TearDown();
+    }
+
+    MVassal* open(const std::string& seed, bool viaServer = true)
+    {
+        if (viaServer) {
+            seedPlayer(seed);
+            startServer();
+        } else {
+            DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(seed);
+        }
+        MVassal* panel = loadPanel<MVassal>("menu_vassal.ccbi", holder);
+        EXPECT_NE(panel, nullptr) << allLines();
+        if (panel) {
+            holder->addChild(panel, 1000, 1000);
+            frames(1);
+        }
+        return panel;
+    }
+    static std::string labelOf(CCNode* node, int tag)
+    {
+        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node ? node->getChildByTag(tag) : nullptr);
+        return label ? label->getString() : "<none>";
+    }
+    static bool positionOpen(MVassal* panel, int index)
+    {
+        CCNode* position = panel->getPositionNode(index);
+        CCMenuItem* button = static_cast<CCMenuItem*>(position->getChildByTag(0)->getChildByTag(0));
+        return button->isEnabled() && !position->getChildByTag(3)->isVisible();
+    }
+    static int opacityOf(CCNode* node)
+    {
+        CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(node);
+        return rgba ? rgba->getOpacity() : -1;
+    }
+
+    RecordingCity city;
+    CCLayer* holder = nullptr;
+};
+
+TEST_F(VassalTest, TheHeadquartersLevelOpensPositions)
+{
+    struct {
+        int level;
+        bool first;
+        bool fifth;
+    } cases[] = {{4, false, false}, {5, true, false}, {54, true, false}, {55, true, true}};
+    for (const auto& c : cases) {
+        MVassal* panel = open(R"({"city": {"hq": {"lv": )" + std::to_string(c.level) + "}}}", false);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(positionOpen(panel, 0), c.first) << c.level;
+        EXPECT_EQ(positionOpen(panel, 4), c.fifth) << c.level;
+        panel->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(VassalTest, AttributesShowTheirBonusRateAndTotals)
+{
+    MVassal* panel = open(R"({"city": {"hq": {"lv": 55}}, "user": {"coin": 12345, "sore": 678},
+        "vassal": {"pos": {"1": {"id": 1001, "sid": "", "rate": 125, "val": 30},
+                           "2": {"id": 1002, "sid": "", "rate": 100, "val": 7},
+                           "3": {"id": 1003, "sid": "", "rate": 0, "val": 0}},
+                   "addition": {"1": 30, "2": 7}}})",
+        false);
+    ASSERT_NE(panel, nullptr);
+    const std::string attack = getLocalizedString("effect_atk");
+    EXPECT_EQ(labelOf(panel->getPositionNode(0), 6), attack + "+30");
+    EXPECT_EQ(labelOf(panel->getPositionNode(0), 7), "(由周身攻击12.5%转化)");
+    EXPECT_EQ(labelOf(panel->getPositionNode(1), 7), "(由周身防御10%转化)");
+    EXPECT_EQ(labelOf(panel->getPositionNode(2), 7), "(由周身血量0%转化)");
+    EXPECT_FALSE(panel->getPositionNode(3)->getChildByTag(6)->isVisible());
+    EXPECT_TRUE(panel->getPositionNode(0)->getChildByTag(4)->isVisible());  // no samurai placed
+    EXPECT_EQ(labelOf(panel->getNodeEffects(), 0), "30");
+    EXPECT_EQ(labelOf(panel->getNodeEffects(), 2), "0");
+    EXPECT_EQ(labelOf(panel->getNodeSamuriCost(), 1), "10000");
+    EXPECT_EQ(labelOf(panel->getNodeSamuriCost(), 3), "12345");
+    EXPECT_EQ(labelOf(panel->getNodeSoulCost(), 3), "678");
+    EXPECT_FALSE(panel->getNodeAchieved()->isVisible());
+    // Nothing was pending: position 1 is selected and nothing is sent.
+    EXPECT_EQ(panel->getSelectedPosition(), 0);
+
+    DatModule::sharedDatModule()->setLanguageSuffix("_tc");
+    panel->refresh();
+    EXPECT_EQ(labelOf(panel->getPositionNode(0), 7), "(由周身攻擊12.5%转化)");
+}
+
+TEST_F(VassalTest, TheFifthAndFirstPositionsJoinAndReRollingAskFirst)
+{
+    MVassal* panel = open(R"({"city": {"hq": {"lv": 55}},
+        "vassal": {"pos": {"1": {"id": 1012, "sid": ""}, "5": {"id": 1012, "sid": ""},
+                           "2": {"id": 1001, "sid": ""}, "3": {"id": 1004, "sid": ""}}}})",
+        false);
+    ASSERT_NE(panel, nullptr);
+    for (int arc = 0; arc < 5; ++arc) {
+        EXPECT_EQ(panel->isBondLit(arc), arc == 4) << arc;
+        EXPECT_EQ(opacityOf(panel->getArc(arc)), arc == 4 ? 255 : 0) << arc;
+    }
+    // Positions 5 and 1 touch the lit arc; position 3 holds a top attribute
+    // without a bond, which asks with its own text.
+    for (int index : {4, 0, 2}) {
+        panel->selectPosition(index);
+        panel->onButtonSoul(nullptr);
+        NUIAlertView* view = nullptr;
+        for (unsigned int i = 0; i < panel->getChildrenCount() && !view; ++i)
+            view = dynamic_cast<NUIAlertView*>(childAt(panel, i));
+        ASSERT_NE(view, nullptr) << index;
+        view->removeFromParentAndCleanup(true);
+    }
+    // Position 2 neither touches a bond nor holds a top attribute: no question.
+    panel->selectPosition(1);
+    panel->onButtonSoul(nullptr);
+    for (unsigned int i = 0; i < panel->getChildrenCount(); ++i)
+        EXPECT_EQ(dynamic_cast<NUIAlertView*>(childAt(panel, i)), nullptr);
+}
+
+TEST_F(VassalTest, ReplacingAPlacedSamuraiNeedsMoreThan9999Coins)
+{
+    for (int coins : {9999, 10000}) {
+        MVassal* panel = open(R"({"city": {"hq": {"lv": 55}}, "user": {"coin": )" + std::to_string(coins) +
+                R"(}, "vassal": {"pos": {"1": {"id": 1001, "sid": "k1"}}}})",
+            false);
+        ASSERT_NE(panel, nullptr);
+        panel->onButtonSamuri(nullptr);
+        if (coins == 9999) {
+            NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("sys_error1100"));
+            EXPECT_EQ(panel->getParent(), holder);
+            panel->removeFromParentAndCleanup(true);
+        } else {
+            MVassalList* list = dynamic_cast<MVassalList*>(holder->getChildByTag(1000));
+            ASSERT_NE(list, nullptr) << allLines();
+            EXPECT_EQ(list->getTargetPosition(), 0);
+            EXPECT_EQ(holder->getChildrenCount(), 1u);
+        }
+    }
+}
+
+TEST_F(VassalTest, APendingChangeIsSentOnEntryAndIgnoredOutOfRange)
+{
+    seedPlayer(R"({"city": {"hq": {"lv": 20}}, "user": {"coin": 500},
+        "samuri": {"k1": {"sid": "2", "lv": 3, "duty": ""}}})");
+    startServer();
+    MVassal* ignored = loadPanel<MVassal>("menu_vassal.ccbi", holder);
+    ASSERT_NE(ignored, nullptr);
+    ignored->setPendingVassal("k1", 7);
+    holder->addChild(ignored);
+    frames(1);
+    EXPECT_EQ(ignored->getSelectedPosition(), 0);
+    ignored->removeFromParentAndCleanup(true);
+
+    MVassal* panel = loadPanel<MVassal>("menu_vassal.ccbi", holder);
+    ASSERT_NE(panel, nullptr);
+    panel->setPendingVassal("k1", 1);
+    holder->addChild(panel, 1000, 1000);
+    EXPECT_NE(panel->getChildByTag(128), nullptr);
+    deliverReplies();
+    ASSERT_EQ(gatewayRequests().size(), 1u);
+    EXPECT_EQ(gatewayRequests()[0].name, "vassal.change");
+    EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), "2");
+    EXPECT_EQ(gatewayRequests()[0].params[1].stringOrEmpty(), "k1");
+    EXPECT_EQ(panel->getChildByTag(128), nullptr);
+    EXPECT_FALSE(panel->getPositionNode(1)->getChildByTag(4)->isVisible());  // a samurai stands there
+    EXPECT_EQ(playerData()["samuri"]["k1"]["duty"].stringOrEmpty(), "vassal");
+}
+
+TEST_F(VassalTest, AReRollLightingTwoArcsPlaysItsTimelineAndFreesTheSoulButtonAt4s)
+{
+    // The reply lights arcs 0 and 1 (positions 1-2 and 2-3) and achieves a skill.
+    handleRequest("vassal.randAttr", [](devserver::GatewayContext& context) {
+        JsonValue data = JsonValue::parseString(R"({"result": 1, "base_data": {"vassal": {
+            "pos": {"2": {"id": 1008, "sid": "", "rate": 100, "val": 1}}, "skill": [1]}}})");
+        context.player["vassal"]["skill"] = data["base_data"]["vassal"]["skill"];
+        return data;
+    });
+    MVassal* panel = open(R"({"city": {"hq": {"lv": 55}}, "user": {"sore": 1000},
+        "vassal": {"pos": {"1": {"id": 1004, "sid": ""}, "2": {"id": 1001, "sid": ""},
+                           "3": {"id": 1012, "sid": ""}}}})");
+    ASSERT_NE(panel, nullptr);
+    panel->selectPosition(1);
+    panel->onButtonSoul(nullptr);
+    EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
+    deliverReplies();
+    ASSERT_EQ(gatewayRequests().size(), 1u);
+    EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), "2");
+    EXPECT_TRUE(panel->isBondLit(0));
+    EXPECT_TRUE(panel->isBondLit(1));
+    EXPECT_TRUE(panel->getNodeAchieved()->isVisible());
+    EXPECT_EQ(panel->getChildByTag(128), nullptr);
+
+    // Arc 0 lights at 0.5 s, arc 1 at 1.5 s; both blink from 2 s; the skill
+    // fades in from 3.5 s; the soul button comes back at 4 s.
+    CCNode* skillText = panel->getNodeAchieved()->getChildByTag(1);
+    EXPECT_EQ(opacityOf(skillText), 0);
+    stepSeconds(0.6f);
+    EXPECT_EQ(opacityOf(panel->getArc(0)), 255);
+    EXPECT_EQ(opacityOf(panel->getArc(1)), 0);
+    stepSeconds(1.0f);  // 1.6 s
+    EXPECT_EQ(opacityOf(panel->getArc(1)), 255);
+    stepSeconds(0.6f);  // 2.2 s: fading out
+    EXPECT_LT(opacityOf(panel->getArc(0)), 255);
+    stepSeconds(1.2f);  // 3.4 s
+    EXPECT_EQ(opacityOf(panel->getArc(0)), 255);
+    EXPECT_EQ(opacityOf(skillText), 0);
+    EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
+    stepSeconds(0.5f);  // 3.9 s
+    EXPECT_EQ(opacityOf(skillText), 255);
+    EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
+    stepSeconds(0.2f);  // 4.1 s
+    EXPECT_TRUE(panel->getMenuItemSoul()->isEnabled());
+}
+
+TEST_F(VassalTest, TheInfoButtonPutsTheDetailPanelAboveAndHidesThePanel)
+{
+    providePanelLoader<InfoStandInLoader>("MSamuriInfo");
+    writePanel("menu_info.ccbi", R"({"root": {"class": "MSamuriInfo"}})");
+    MVassal* panel =
+        open(R"({"city": {"hq": {"lv": 55}}, "vassal": {"pos": {"1": {"id": 1001, "sid": "k1"}}}})", false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->getMenuItemInfo()->isEnabled());
+    tap(panel->getMenuItemInfo());
+    CCNode* info = holder->getChildByTag(1001);
+    ASSERT_NE(dynamic_cast<InfoStandIn*>(info), nullptr) << allLines();
+    EXPECT_EQ(info->getZOrder(), 1001);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(holder->getChildByTag(1000), panel);
+}
+
+TEST_F(VassalTest, LeavingResumesTheCityTutorialAndASceneChangeEndsCleanly)
+{
+    MVassal* panel = open(R"({"city": {"hq": {"lv": 55}}})", false);
+    ASSERT_NE(panel, nullptr);
+    panel->onButtonCloseView(nullptr);
+    EXPECT_EQ(city.resumed, 1);
+    EXPECT_EQ(holder->getChildrenCount(), 0u);
+
+    MVassal* again = open(R"({"city": {"hq": {"lv": 55}}, "user": {"sore": 1000}})");
+    ASSERT_NE(again, nullptr);
+    again->selectPosition(0);
+    again->requestRandomAttribute(nullptr);
+    run(nullptr);  // the screen goes while the request is out
+    deliverReplies();
+    stepSeconds(1.0f);
+}
+
+}  // namespace
