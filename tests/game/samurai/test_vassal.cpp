@@ -3,9 +3,11 @@
 // development server, and the re-roll's effect timeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/text/CCLabelTTF.h"
@@ -14,8 +16,10 @@
 #include "game/samurai/MVassalList.h"
 #include "game/ui/NUIAlert.h"
 #include "game/ui/NUIAlertView.h"
+#include "game/ui/NUIEffectsView.h"
 #include "game/ui/links/CityLink.h"
 #include "samurai_panel_test.h"
+#include "tools/fixtures/Files.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -91,6 +95,69 @@ protected:
         CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(node);
         return rgba ? rgba->getOpacity() : -1;
     }
+
+    // The game's effect rows (content/tables/effects.json) and the files they
+    // name as the content build wrote them, with the UI sheet an effects view
+    // needs: without that sheet the panel has no effects views at all.
+    void provideEffects()
+    {
+        const std::string content = VM_GAME_CONTENT_DIR;
+        for (const char* file : {"ui/programmable.plist", "ui/programmable.png",
+                 "anim/fx_family_peichenhuxing.sprites", "anim/fx_family_peichenhuxing.hanims",
+                 "anim/fx_family_peichenhuxing.png", "anim/fx_family_peichen.sprites",
+                 "anim/fx_family_peichen.hanims", "anim/fx_family_peichen.png"}) {
+            const fixtures::Bytes bytes = fixtures::readFile(content + "/" + file);
+            ASSERT_FALSE(bytes.empty()) << file;
+            ASSERT_TRUE(fixtures::writeFile(dir.file(file), bytes)) << file;
+        }
+        JsonValue& effects = DatModule::sharedDatModule()->_effects;
+        effects = JsonValue::parseString(description("content/tables/effects.json"));
+        DatModule::buildIdIndex(effects);
+    }
+    // The animation an effect sprite is playing, by the frame it shows;
+    // "waiting" on frame 0, where a sprite sits from its creation until its
+    // animation first moves it (every sample below is past the first frame
+    // of the animations that start there).
+    static std::string playingOf(CCHierarchiesSprite* sprite)
+    {
+        const int frame = sprite->getCurrentFrame();
+        if (frame == 0)
+            return "waiting";
+        for (const auto& animation : sprite->animation()->getAnimations()) {
+            if (frame >= animation.second.startFrameIndex && frame <= animation.second.endFrameIndex)
+                return animation.first;
+        }
+        return "frame " + std::to_string(frame);
+    }
+    // The host's effect sprites.
+    static std::vector<CCHierarchiesSprite*> effectSprites(CCNode* host)
+    {
+        std::vector<CCHierarchiesSprite*> sprites;
+        for (unsigned int i = 0; host && i < host->getChildrenCount(); ++i) {
+            if (CCHierarchiesSprite* sprite = dynamic_cast<CCHierarchiesSprite*>(childAt(host, i)))
+                sprites.push_back(sprite);
+        }
+        return sprites;
+    }
+    // What the host's effects play, sorted.
+    static std::vector<std::string> effectsOn(CCNode* host)
+    {
+        std::vector<std::string> shown;
+        for (CCHierarchiesSprite* sprite : effectSprites(host))
+            shown.push_back(playingOf(sprite));
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    }
+    // The host's effect playing `animation`, or null.
+    static CCHierarchiesSprite* showing(CCNode* host, const std::string& animation)
+    {
+        for (CCHierarchiesSprite* sprite : effectSprites(host)) {
+            if (playingOf(sprite) == animation)
+                return sprite;
+        }
+        return nullptr;
+    }
+    using Shown = std::vector<std::string>;
 
     RecordingCity city;
     CCLayer* holder = nullptr;
@@ -224,6 +291,7 @@ TEST_F(VassalTest, APendingChangeIsSentOnEntryAndIgnoredOutOfRange)
 
 TEST_F(VassalTest, AReRollLightingTwoArcsPlaysItsTimelineAndFreesTheSoulButtonAt4s)
 {
+    ASSERT_NO_FATAL_FAILURE(provideEffects());
     // The reply lights arcs 0 and 1 (positions 1-2 and 2-3) and achieves a skill.
     handleRequest("vassal.randAttr", [](devserver::GatewayContext& context) {
         JsonValue data = JsonValue::parseString(R"({"result": 1, "base_data": {"vassal": {
@@ -235,6 +303,10 @@ TEST_F(VassalTest, AReRollLightingTwoArcsPlaysItsTimelineAndFreesTheSoulButtonAt
         "vassal": {"pos": {"1": {"id": 1004, "sid": ""}, "2": {"id": 1001, "sid": ""},
                            "3": {"id": 1012, "sid": ""}}}})");
     ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->getEffectsTop(), nullptr) << allLines();
+    ASSERT_NE(panel->getEffectsBottom(), nullptr) << allLines();
+    CCNode* top = panel->getEffectsTop()->getHost();
+    CCNode* bottom = panel->getEffectsBottom()->getHost();
     panel->selectPosition(1);
     panel->onButtonSoul(nullptr);
     EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
@@ -245,27 +317,60 @@ TEST_F(VassalTest, AReRollLightingTwoArcsPlaysItsTimelineAndFreesTheSoulButtonAt
     EXPECT_TRUE(panel->isBondLit(1));
     EXPECT_TRUE(panel->getNodeAchieved()->isVisible());
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
+    // Every one-shot effect is on its host from the reply on, waiting for its
+    // delay; the skill's loop is not among them yet.
+    EXPECT_EQ(effectsOn(bottom), Shown({"waiting", "waiting"}));
+    EXPECT_EQ(effectsOn(top), Shown({"waiting", "waiting", "waiting", "waiting"}));
+    EXPECT_EQ(panel->getSkillEffectTag(), -1);
 
-    // Arc 0 lights at 0.5 s, arc 1 at 1.5 s; both blink from 2 s; the skill
-    // fades in from 3.5 s; the soul button comes back at 4 s.
+    // Arc 0 bursts at 0 s and lights at 0.5 s, arc 1 at 1 s and 1.5 s; both
+    // blink from 2 s; the all-arcs burst plays at 2.5 s; the skill's burst
+    // and its text at 3.5 s; its loop and the soul button come at 4 s. Each
+    // burst lasts a second (24 frames at 24 a second) and then goes.
     CCNode* skillText = panel->getNodeAchieved()->getChildByTag(1);
     EXPECT_EQ(opacityOf(skillText), 0);
-    stepSeconds(0.6f);
+    stepSeconds(0.25f);
+    EXPECT_EQ(effectsOn(bottom), Shown({"fx1", "waiting"}));
+    EXPECT_EQ(effectsOn(top), Shown({"fx1-1", "waiting", "waiting", "waiting"}));
+    ASSERT_NE(showing(top, "fx1-1"), nullptr);
+    const int early = showing(top, "fx1-1")->getCurrentFrame();
+    stepSeconds(0.35f);  // 0.6 s
     EXPECT_EQ(opacityOf(panel->getArc(0)), 255);
     EXPECT_EQ(opacityOf(panel->getArc(1)), 0);
-    stepSeconds(1.0f);  // 1.6 s
+    ASSERT_NE(showing(top, "fx1-1"), nullptr);
+    EXPECT_GT(showing(top, "fx1-1")->getCurrentFrame(), early);
+    stepSeconds(0.65f);  // 1.25 s
+    EXPECT_EQ(effectsOn(bottom), Shown({"fx2"}));
+    EXPECT_EQ(effectsOn(top), Shown({"fx2-2", "waiting", "waiting"}));
+    stepSeconds(0.35f);  // 1.6 s
     EXPECT_EQ(opacityOf(panel->getArc(1)), 255);
-    stepSeconds(0.6f);  // 2.2 s: fading out
+    stepSeconds(0.6f);  // 2.2 s: fading out, no burst yet
     EXPECT_LT(opacityOf(panel->getArc(0)), 255);
-    stepSeconds(1.2f);  // 3.4 s
+    EXPECT_EQ(effectsOn(bottom), Shown());
+    EXPECT_EQ(effectsOn(top), Shown({"waiting", "waiting"}));
+    stepSeconds(0.55f);  // 2.75 s
+    EXPECT_EQ(effectsOn(top), Shown({"fx6", "waiting"}));
+    stepSeconds(0.65f);  // 3.4 s
     EXPECT_EQ(opacityOf(panel->getArc(0)), 255);
     EXPECT_EQ(opacityOf(skillText), 0);
+    EXPECT_EQ(effectsOn(top), Shown({"fx6", "waiting"}));
     EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
     stepSeconds(0.5f);  // 3.9 s
     EXPECT_EQ(opacityOf(skillText), 255);
+    EXPECT_EQ(effectsOn(top), Shown({"fx7"}));
     EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
     stepSeconds(0.2f);  // 4.1 s
     EXPECT_TRUE(panel->getMenuItemSoul()->isEnabled());
+    EXPECT_EQ(effectsOn(top), Shown({"fx7", "fx8"}));
+    stepSeconds(0.65f);  // 4.75 s: the loop alone stays, under the panel's tag
+    EXPECT_EQ(effectsOn(top), Shown({"fx8"}));
+    CCHierarchiesSprite* loop = showing(top, "fx8");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->getTag(), panel->getSkillEffectTag());
+    const int late = loop->getCurrentFrame();
+    stepSeconds(0.5f);  // 5.25 s: started over
+    EXPECT_EQ(showing(top, "fx8"), loop);
+    EXPECT_LT(loop->getCurrentFrame(), late);
 }
 
 TEST_F(VassalTest, TheInfoButtonPutsTheDetailPanelAboveAndHidesThePanel)
