@@ -18,6 +18,9 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/CityEntryFlags.h"
+#include "game/flow/AccountForms.h"
+#include "game/flow/LoginLayer.h"
+#include "game/flow/RegisterLayer.h"
 #include "game/flow/ReloadScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/RouterConfig.h"
@@ -46,6 +49,8 @@ const char* const kTitleLoaderNames[] = {
     "HGHList",
     "HGUILayer",
     "HGDroppableMenuItemImage",
+    "LoginLayer",
+    "RegisterLayer",
     "LoadingLayer",
 };
 const std::size_t kTitleLoaderCount = sizeof(kTitleLoaderNames) / sizeof(kTitleLoaderNames[0]);
@@ -54,34 +59,6 @@ namespace {
 
 // Tag of the fade a button or backdrop runs, so that a new one replaces it.
 const int kButtonFadeActionTag = 0x7171;
-
-// Posts a form; the request keeps `target` alive until `handler` has the
-// reply. Without a target nobody hears the reply.
-void postForm(const std::string& url, const std::string& body, const char* tag, CCObject* target,
-    CCHttpResponseHandler handler)
-{
-    CCHttpRequest* request = new CCHttpRequest();
-    request->setRequestUrl(url.c_str());
-    request->setMethod(CCHttpMethodPost);
-    request->setBody(body.data(), static_cast<unsigned int>(body.size()));
-    if (tag)
-        request->setTag(tag);
-    if (target)
-        request->setCompletionHandler(target, handler);
-    CCHttpClient::sharedHttpClient()->enqueueRequest(request);
-    request->release();
-}
-
-// A usable reply's body as JSON; null when there is no usable reply or the
-// body is no JSON.
-JsonValue readReply(CCHttpResponse* response, bool* transferred)
-{
-    *transferred = response && response->succeeded();
-    if (!*transferred)
-        return JsonValue();
-    const std::vector<char>* body = response->getBody();
-    return JsonValue::parseString(std::string(body->begin(), body->end()));
-}
 
 bool isWebAddress(const std::string& url)
 {
@@ -218,6 +195,9 @@ void TitleLayer::onSceneEnter()
     resetCityEntryDialogFlags();
     runAction(CCSequence::createWithTwoActions(CCDelayTime::create(kOpeningSoundDelay),
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(TitleLayer::playOpeningSound))));
+    // The login road's panels are this feature's own.
+    providePanelLoader<LoginLayerLoader>("LoginLayer");
+    providePanelLoader<RegisterLayerLoader>("RegisterLayer");
     registerPanelLoaders(CCNodeLoaderLibrary::sharedLoaderLibrary(), kTitleLoaderNames, kTitleLoaderCount);
     DatModule::sharedDatModule()->loadStringTable();
     requestConfiguration();
@@ -464,14 +444,15 @@ void TitleLayer::requestConfiguration(CCObject*)
     CCConsoleLog("rout_url=%s", url.c_str());
     const std::string body =
         "ver=" + NetModule::urlEncode(DeviceHelper::sharedDeviceHelper()->getAppVersion());
-    postForm(url, body, "router", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onConfigurationResponse));
+    account::postForm(
+        url, body, "router", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onConfigurationResponse));
     showOverlay();
 }
 
 void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response)
 {
     bool transferred = false;
-    const JsonValue reply = readReply(response, &transferred);
+    const JsonValue reply = account::readReply(response, &transferred);
     removeLoadingOverlay(this);
     if (reply.holdsNull()) {
         showTitleAlert("item_hint_061", getParent(), kPanelZOrder, kPanelTag,
@@ -490,32 +471,23 @@ void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response
 
 void TitleLayer::sendInstallReport()
 {
-    DeviceHelper* device = DeviceHelper::sharedDeviceHelper();
-    const JsonValue& config = DatModule::sharedDatModule()->_routerConfig;
-    const std::string url = config["url"].stringOrEmpty() + "/count_install.php";
-    const std::string body = "mac=" + NetModule::urlEncode(device->getDeviceId()) +
-        "&idfa=" + NetModule::urlEncode(device->getSimulatedIdfa()) +
-        "&machine=" + NetModule::urlEncode(device->getMachineName()) +
-        "&from_third_platform=" + getFromThirdPlatformId();
-    postForm(url, body, nullptr, nullptr, nullptr);
+    account::postAccountForm(
+        account::kCountInstallPath, account::countInstallForm(), nullptr, nullptr, nullptr);
 }
 
 // ------------------------------------------------------------ visitor check
 
 void TitleLayer::sendVisitorCheck()
 {
-    const JsonValue& config = DatModule::sharedDatModule()->_routerConfig;
-    const std::string url = config["url"].stringOrEmpty() + "/can_visitor.php";
-    const std::string body =
-        "&mac=" + NetModule::urlEncode(DeviceHelper::sharedDeviceHelper()->getDeviceId());
-    postForm(url, body, "can_visitor", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onVisitorCheckResponse));
+    account::postAccountForm(account::kCanVisitorPath, account::canVisitorForm(), "can_visitor", this,
+        CC_HTTP_RESPONSE_HANDLER(TitleLayer::onVisitorCheckResponse));
     showOverlay();
 }
 
 void TitleLayer::onVisitorCheckResponse(CCHttpClient*, CCHttpResponse* response)
 {
     bool transferred = false;
-    const JsonValue reply = readReply(response, &transferred);
+    const JsonValue reply = account::readReply(response, &transferred);
     removeLoadingOverlay(this);
     const CCMenuHandler buttonsBack = CC_MENU_HANDLER(TitleLayer::showStartButtons);
     if (!transferred) {

@@ -7,14 +7,13 @@
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/sprites/CCSprite.h"
-#include "engine/transitions/CCTransition.h"
 #include "game/flow/StoryScene.h"
 #include "game/flow/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "support/node_search.h"
-#include "support/scene_fixture.h"
+#include "support/screen_test.h"
 #include "support/touch_pad.h"
 #include "tools/fixtures/Fixtures.h"
 
@@ -28,11 +27,11 @@ using fixtures::Json;
 
 namespace {
 
-class SplashTest : public vmtest::SceneTest {
+class SplashTest : public vmtest::ScreenTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
         CCFileUtilsDesktop::setResourceRoot(dir.file("res"));
@@ -49,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        SceneTest::TearDown();
+        ScreenTest::TearDown();
         CCUserDefault::purgeSharedUserDefault();
         DesktopSystem::setAppVersion("");
         SndModule::purgeSharedSndModule();
@@ -66,21 +65,16 @@ protected:
             fixtures::Image::solid(96, 64, fixtures::Rgba {200, 40, 40, 255})));
     }
 
-    // A new splash scene on screen, stepped to its first tick. A fade still
-    // under way would hand over to its own scene after this one: it ends first.
+    // A new splash scene on screen (after the fade still under way), stepped
+    // to its first tick.
     void start()
     {
-        for (int i = 0;
-             i < 10 && director->getRunningScene() && director->getRunningScene()->isTransitionScene(); ++i)
-            frame();
+        endTransition();
         CCScene* scene = SplashScene::createScene();
         ASSERT_NE(scene, nullptr);
         splash = vmtest::findFirst<SplashScene>(scene);
         ASSERT_NE(splash, nullptr);
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
+        show(scene);
         tick = 0;
         for (int i = 0; i < 5 && splash->getTickCount() == 0; ++i)
             frame();
@@ -95,20 +89,6 @@ protected:
         tick = n;
     }
 
-    // The scene the director fades to (0.01 s through black): the fade asked
-    // for since the last frame, or the one that frame started; null when
-    // there is none.
-    CCScene* fadingTo()
-    {
-        auto* fade = dynamic_cast<CCTransitionFade*>(director->getNextScene());
-        if (!fade && !director->getNextScene())
-            fade = dynamic_cast<CCTransitionFade*>(director->getRunningScene());
-        if (!fade)
-            return nullptr;
-        EXPECT_FLOAT_EQ(fade->getDuration(), 0.01f);
-        EXPECT_EQ(fade->getFadeColor().r + fade->getFadeColor().g + fade->getFadeColor().b, 0);
-        return fade->getIncomingScene();
-    }
     static bool isStory(CCScene* scene) { return scene && vmtest::findFirst<StoryScene>(scene); }
     static bool isTitle(CCScene* scene) { return dynamic_cast<TitleScene*>(scene) != nullptr; }
 

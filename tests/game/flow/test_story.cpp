@@ -9,12 +9,11 @@
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
-#include "engine/transitions/CCTransition.h"
 #include "game/flow/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "support/node_search.h"
-#include "support/scene_fixture.h"
+#include "support/screen_test.h"
 #include "support/touch_pad.h"
 #include "tools/fixtures/Fixtures.h"
 
@@ -46,11 +45,11 @@ const std::vector<Row> kThreeRows = {
     {"story/c.png", 500, 250, "第三"},
 };
 
-class StoryTest : public vmtest::SceneTest {
+class StoryTest : public vmtest::ScreenTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
         CCFileUtilsDesktop::setResourceRoot(dir.file("res"));
@@ -59,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        SceneTest::TearDown();
+        ScreenTest::TearDown();
         SndModule::purgeSharedSndModule();
         DatModule::purgeSharedDatModule();
         CCFileUtils::purgeSharedFileUtils();
@@ -83,22 +82,17 @@ protected:
             dir.file("res/json/story.json"), Json::object({{"base", Json::object({{"base", list}})}})));
     }
 
-    // A new story scene on screen, stepped to its first tick. A fade still
-    // under way would hand over to its own scene after this one: it ends first.
+    // A new story scene on screen (after the fade still under way), stepped
+    // to its first tick.
     void start()
     {
-        for (int i = 0;
-             i < 10 && director->getRunningScene() && director->getRunningScene()->isTransitionScene(); ++i)
-            frame();
+        endTransition();
         DatModule::purgeSharedDatModule();
         CCScene* scene = StoryScene::createScene();
         ASSERT_NE(scene, nullptr);
         story = vmtest::findFirst<StoryScene>(scene);
         ASSERT_NE(story, nullptr);
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
+        show(scene);
         tick = 0;
         for (int i = 0; i < 5 && story->getTickCount() == 0 && !fadingToTitle(); ++i)
             frame();
@@ -113,19 +107,8 @@ protected:
 
     CCSprite* picture() { return dynamic_cast<CCSprite*>(story->getChildByTag(StoryScene::kLineTag)); }
 
-    // Whether the director fades (0.01 s, black) to the title: a fade asked
-    // for since the last frame, or the one that frame started.
-    bool fadingToTitle()
-    {
-        auto* fade = dynamic_cast<CCTransitionFade*>(director->getNextScene());
-        if (!fade && !director->getNextScene())
-            fade = dynamic_cast<CCTransitionFade*>(director->getRunningScene());
-        if (!fade)
-            return false;
-        EXPECT_FLOAT_EQ(fade->getDuration(), 0.01f);
-        EXPECT_EQ(fade->getFadeColor().r + fade->getFadeColor().g + fade->getFadeColor().b, 0);
-        return dynamic_cast<TitleScene*>(fade->getIncomingScene()) != nullptr;
-    }
+    // Whether the scene switcher fades to the title.
+    bool fadingToTitle() { return dynamic_cast<TitleScene*>(fadingTo()) != nullptr; }
 
     fixtures::TempDir dir;
     StoryScene* story = nullptr;

@@ -24,6 +24,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/CityEntryFlags.h"
+#include "game/flow/LoginLayer.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/TitleLayer.h"
 #include "game/flow/TitleScene.h"
@@ -424,7 +425,10 @@ TEST_F(TitleTest, StartAsksWhetherAVisitorMayPlayAndOpensALoginMenu)
         EXPECT_EQ(shown.zOrder, 1);
         const std::string opened = c.opened;
         if (opened.find(".ccbi") != std::string::npos) {
-            EXPECT_EQ(fileShownBy(shown.node), opened);
+            if (opened == "menu_login.ccbi")
+                EXPECT_NE(dynamic_cast<LoginLayer*>(shown.node), nullptr);
+            else
+                EXPECT_EQ(fileShownBy(shown.node), opened);
             EXPECT_EQ(data()->_accountInfo["result"],
                 JsonValue::parseString(c.reply ? c.reply : R"({"result": 1})")["result"]);
             scene()->removeChildByTag(TitleLayer::kPanelTag, true);

@@ -1,0 +1,370 @@
+#include "game/flow/RegisterLayer.h"
+
+#include <string>
+
+#include "engine/actions/CCActionInterval.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpResponse.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelBMFont.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/flow/AccountForms.h"
+#include "game/flow/TitleLayer.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/plugins/GameEventTracker.h"
+#include "game/ui/NUIAlert.h"
+#include "game/ui/NUIAlertView.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+void playClick()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+}
+
+template <typename T> void takeMember(T*& member, CCNode* node)
+{
+    T* typed = dynamic_cast<T*>(node);
+    if (typed)
+        typed->retain();
+    if (member)
+        member->release();
+    member = typed;
+}
+
+HGNativeTextField* fieldOver(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
+{
+    if (!label || !label->getParent())
+        return nullptr;
+    HGNativeTextField* field =
+        HGNativeTextField::create("", label->getDimensions(), label->getFontName(), label->getFontSize());
+    if (!field)
+        return nullptr;
+    field->setPosition(label->getPosition());
+    field->setAnchorPoint(label->getAnchorPoint());
+    field->setSecureEntry(secure);
+    field->setTextColor(label->getColor());
+    field->setDelegate(delegate);
+    label->getParent()->addChild(field);
+    return field;
+}
+
+std::string text(HGNativeTextField* field)
+{
+    const char* value = field ? field->getText() : nullptr;
+    return value ? value : "";
+}
+
+// Account names are kept in lower case: the login panel shows what the
+// server matches without regard to case.
+std::string lowerAscii(std::string value)
+{
+    for (char& c : value)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return value;
+}
+
+CCPoint titleAlertPosition()
+{
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
+}
+
+}  // namespace
+
+RegisterLayer* RegisterLayer::create()
+{
+    return createPanelWithLayerInit<RegisterLayer>();
+}
+
+RegisterLayer::~RegisterLayer()
+{
+    CC_SAFE_RELEASE(m_pLabelPassword);
+    CC_SAFE_RELEASE(m_pLabelUsername);
+    CC_SAFE_RELEASE(m_pLabelPasswordConfirm);
+    CC_SAFE_RELEASE(m_pLabelOK);
+    CC_SAFE_RELEASE(m_pLabelCancel);
+    CC_SAFE_RELEASE(m_pButtonOK);
+    CC_SAFE_RELEASE(m_pButtonCancel);
+    CC_SAFE_RELEASE(m_pBmfLabelUser);
+    CC_SAFE_RELEASE(m_pBmfLabelPwd);
+    CC_SAFE_RELEASE(m_pBmfLabelPwdR);
+}
+
+bool RegisterLayer::touchBegan(CCTouch*, CCEvent*)
+{
+    return true;
+}
+
+void RegisterLayer::touchMoved(CCTouch*, CCEvent*)
+{ }
+
+void RegisterLayer::touchEnded(CCTouch*, CCEvent*)
+{ }
+
+// ------------------------------------------------------------ the layout
+
+CCMenuHandler RegisterLayer::resolveMenuItemSelector(CCObject* target, const char* selectorName)
+{
+    if (target != this || !selectorName)
+        return nullptr;
+    const std::string name = selectorName;
+    if (name == "onButtonConfirm")
+        return CC_MENU_HANDLER(RegisterLayer::onButtonConfirm);
+    if (name == "onButtonCancel")
+        return CC_MENU_HANDLER(RegisterLayer::onButtonCancel);
+    if (name == "onButtonHideKeyboard")
+        return CC_MENU_HANDLER(RegisterLayer::onButtonHideKeyboard);
+    return nullptr;
+}
+
+ControlHandler RegisterLayer::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool RegisterLayer::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
+{
+    if (target != this || !memberName)
+        return false;
+    const std::string name = memberName;
+    if (name == "m_pLabelPassword")
+        takeMember(m_pLabelPassword, node);
+    else if (name == "m_pLabelUsername")
+        takeMember(m_pLabelUsername, node);
+    else if (name == "m_pLabelPasswordConfirm")
+        takeMember(m_pLabelPasswordConfirm, node);
+    else if (name == "m_pLabelOK")
+        takeMember(m_pLabelOK, node);
+    else if (name == "m_pLabelCancel")
+        takeMember(m_pLabelCancel, node);
+    else if (name == "m_pButtonOK")
+        takeMember(m_pButtonOK, node);
+    else if (name == "m_pButtonCancel")
+        takeMember(m_pButtonCancel, node);
+    else if (name == "m_pBmfLabelUser")
+        takeMember(m_pBmfLabelUser, node);
+    else if (name == "m_pBmfLabelPwd")
+        takeMember(m_pBmfLabelPwd, node);
+    else if (name == "m_pBmfLabelPwdR")
+        takeMember(m_pBmfLabelPwdR, node);
+    else
+        return false;
+    return true;
+}
+
+void RegisterLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    usernameField = fieldOver(m_pLabelUsername, this, false);
+    passwordField = fieldOver(m_pLabelPassword, this, true);
+    confirmField = fieldOver(m_pLabelPasswordConfirm, this, true);
+}
+
+// ------------------------------------------------------------ fields
+
+void RegisterLayer::showFields(CCObject*)
+{
+    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
+        if (field)
+            field->setFieldVisible(true);
+}
+
+void RegisterLayer::hideFields()
+{
+    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
+        if (field)
+            field->setFieldVisible(false);
+}
+
+void RegisterLayer::onButtonHideKeyboard(CCObject*)
+{
+    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
+        if (field)
+            field->closeKeyboard();
+}
+
+CCNode* RegisterLayer::titleNode() const
+{
+    TitleLayer* title = container() ? dynamic_cast<TitleLayer*>(container()->getChildByTag(0)) : nullptr;
+    return title ? title->getNodeTitle() : nullptr;
+}
+
+void RegisterLayer::onTextFieldBeginEditing(HGNativeTextField*)
+{
+    if (editingCount++ != 0)
+        return;
+    const float height = CCDirector::sharedDirector()->getWinSize().height;
+    m_panelRest = getPosition();
+    stopAllActions();
+    runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height / 5.0f)));
+    if (CCNode* title = titleNode()) {
+        m_titleRest = title->getPosition();
+        title->stopAllActions();
+        title->runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height * 0.125f)));
+    }
+}
+
+void RegisterLayer::onTextFieldEndEditing(HGNativeTextField*)
+{
+    if (editingCount-- != 1)
+        return;
+    stopAllActions();
+    runAction(CCMoveTo::create(kSlideSeconds, m_panelRest));
+    if (CCNode* title = titleNode()) {
+        title->stopAllActions();
+        title->runAction(CCMoveTo::create(kSlideSeconds, m_titleRest));
+    }
+}
+
+void RegisterLayer::onTextFieldReturn(HGNativeTextField*)
+{ }
+
+// ------------------------------------------------------------ confirm and cancel
+
+void RegisterLayer::showMessage(const char* key)
+{
+    NUIAlert* alert = NUIAlert::createWithText(
+        this, getLocalizedString(key).c_str(), getLocalizedString("globe_accpect").c_str());
+    if (!alert)
+        return;
+    alert->setCallback(this, CC_MENU_HANDLER(RegisterLayer::showFields));
+    addChild(alert, kAlertZOrder, kAlertTag);
+    hideFields();
+}
+
+void RegisterLayer::onButtonConfirm(CCObject*)
+{
+    playClick();
+    onButtonHideKeyboard(nullptr);
+    const std::string email = text(usernameField);
+    const std::string password = text(passwordField);
+    const std::string confirmation = text(confirmField);
+    if (password.empty()) {
+        showMessage("item_hint_091");
+        return;
+    }
+    if (email.empty()) {
+        showMessage("item_hint_092");
+        return;
+    }
+    if (confirmation != password) {
+        showMessage("item_hint_093");
+        return;
+    }
+    // Read without inserting: a missing member is no visitor account.
+    const JsonValue& status = DatModule::sharedDatModule()->_accountInfo;
+    const bool hasVisitor =
+        status.holdsObject() && status["result"].intOrZero() == 1 && status["data"].intOrZero() == 1;
+    CCNode* parent = container();
+    if (hasVisitor && parent) {
+        NUIAlertView* question =
+            NUIAlertView::createWithText(this, getLocalizedString("item_hint_118").c_str(), nullptr, nullptr);
+        if (question) {
+            question->setOkCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindConfirmed));
+            question->setCancelCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindDeclined));
+            question->setPosition(titleAlertPosition());
+            parent->addChild(question, kAlertZOrder, kAlertTag);
+            hideFields();
+            return;
+        }
+    }
+    sendRegister(false);
+}
+
+void RegisterLayer::onBindConfirmed(CCObject*)
+{
+    playClick();
+    sendRegister(true);
+}
+
+void RegisterLayer::onBindDeclined(CCObject*)
+{
+    playClick();
+    sendRegister(false);
+}
+
+void RegisterLayer::sendRegister(bool bind)
+{
+    account::postAccountForm(account::kRegisterPath,
+        account::registerForm(text(usernameField), text(passwordField), bind), "register", this,
+        CC_HTTP_RESPONSE_HANDLER(RegisterLayer::onRegisterReply));
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "LoadingLayer");
+    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library, nullptr)) {
+        overlay->setTag(kOverlayTag);
+        addChild(overlay, kOverlayZOrder, kOverlayTag);
+    }
+}
+
+void RegisterLayer::backToLogin()
+{
+    CCNode* parent = container();
+    CCNode* login = parent
+        ? loadCCBPanel("menu_login.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr)
+        : nullptr;
+    if (login) {
+        centerPanel(login);
+        parent->addChild(login, kLoginZOrder, kLoginTag);
+    }
+    removeFromParentAndCleanup(true);
+}
+
+void RegisterLayer::onButtonCancel(CCObject*)
+{
+    playClick();
+    onButtonHideKeyboard(nullptr);
+    backToLogin();
+}
+
+void RegisterLayer::onRegisterReply(CCHttpClient*, CCHttpResponse* response)
+{
+    bool transferred = false;
+    const JsonValue reply = account::readReply(response, &transferred);
+    CCNode* parent = container();
+    if (reply.holdsNull()) {
+        if (parent) {
+            if (NUIAlert* alert = NUIAlert::createWithText(this,
+                    getLocalizedString(transferred ? "item_hint_083" : "item_hint_082").c_str(),
+                    getLocalizedString("globe_accpect").c_str()))
+                parent->addChild(alert, kAlertZOrder, kAlertTag);
+            if (TitleLayer* title = dynamic_cast<TitleLayer*>(parent->getChildByTag(0)))
+                title->hideMenuLogin();
+        }
+        removeFromParentAndCleanup(true);
+        return;
+    }
+    if (reply["result"].intOrZero() == 1) {
+        const std::string email = text(usernameField);
+        CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+        defaults->setStringForKey("username", lowerAscii(email));
+        defaults->setStringForKey("password", text(passwordField));
+        defaults->flush();
+        trackCpaRegister(email.c_str());
+        backToLogin();
+        return;
+    }
+    hideFields();
+    if (parent) {
+        if (NUIAlert* alert = NUIAlert::createWithText(this,
+                getLocalizedString(account::registerRefusalKey(reply["data"].intOrZero())).c_str(),
+                getLocalizedString("globe_accpect").c_str())) {
+            alert->setCallback(this, CC_MENU_HANDLER(RegisterLayer::showFields));
+            parent->addChild(alert, kAlertZOrder, kAlertTag);
+        } else {
+            showFields();
+        }
+    }
+    removeChildByTag(kOverlayTag, true);
+}
