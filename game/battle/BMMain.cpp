@@ -1,0 +1,369 @@
+#include "game/battle/BMMain.h"
+
+#include <cstring>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCCommon.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScheduler.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/battle/BattleCore.h"
+#include "game/battle/BattleHud.h"
+#include "game/battle/BattleTables.h"
+#include "game/battle/SamuriUnit.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/HGHList.h"
+#include "game/ui/LoadingLayer.h"
+#include "game/ui/NUIAlert.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/PanelMembers.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+const ccColor3B kSkipAvailable = {255, 255, 0};
+const ccColor3B kSkipUnavailable = {255, 255, 255};
+const int kHistoryReplay = 5;
+const int kQueueHolderTag = 3;
+const int kQueueSizeTag = 311;
+const int kPortraitHolderTag = 2;
+const float kScrollSeconds = 0.2f;
+
+void setTimeScale(float scale)
+{
+    CCDirector::sharedDirector()->getScheduler()->setTimeScale(scale);
+}
+
+void playClick()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+}
+
+}  // namespace
+
+BMMain* BMMain::create()
+{
+    return createPanelWithOwnInit<BMMain>();
+}
+
+BMMain::~BMMain()
+{
+    CC_SAFE_RELEASE(mAnimationManager);
+    CC_SAFE_RELEASE(_samuriQueue);
+    CC_SAFE_RELEASE(_buttonForwardMask);
+    CC_SAFE_RELEASE(m_pMenuItemSkip);
+    CC_SAFE_RELEASE(m_pLabelSkip);
+    CC_SAFE_RELEASE(m_pLabelItemCount);
+    CC_SAFE_RELEASE(m_pMenuItemNextDialogue);
+}
+
+void BMMain::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+}
+
+void BMMain::onSceneExit()
+{
+    CCLayer::onSceneExit();
+    // The manager holds the panel as its root and its delegate: letting go
+    // of it here ends that circle.
+    CC_SAFE_RELEASE_NULL(mAnimationManager);
+}
+
+bool BMMain::touchBegan(CCTouch*, CCEvent*)
+{
+    return true;
+}
+
+CCMenuHandler BMMain::resolveMenuItemSelector(CCObject* target, const char* selectorName)
+{
+    if (target != this || !selectorName)
+        return nullptr;
+    if (std::strcmp(selectorName, "onButtonSkip") == 0)
+        return CC_MENU_HANDLER(BMMain::onButtonSkip);
+    if (std::strcmp(selectorName, "onButtonSpeed") == 0)
+        return CC_MENU_HANDLER(BMMain::onButtonSpeed);
+    if (std::strcmp(selectorName, "onButtonNextDialogue") == 0)
+        return CC_MENU_HANDLER(BMMain::onButtonNextDialogue);
+    return nullptr;
+}
+
+ControlHandler BMMain::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool BMMain::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
+{
+    if (target != this || !memberName)
+        return false;
+    if (std::strcmp(memberName, "_samuriQueue") == 0)
+        return assignPanelMember(_samuriQueue, node, memberName);
+    if (std::strcmp(memberName, "_buttonForwardMask") == 0)
+        return assignPanelMember(_buttonForwardMask, node, memberName);
+    if (std::strcmp(memberName, "m_pLabelItemCount") == 0)
+        return assignPanelMember(m_pLabelItemCount, node, memberName);
+    if (std::strcmp(memberName, "m_pMenuItemSkip") == 0)
+        return assignPanelMember(m_pMenuItemSkip, node, memberName);
+    if (std::strcmp(memberName, "m_pLabelSkip") == 0)
+        return assignPanelMember(m_pLabelSkip, node, memberName);
+    if (std::strcmp(memberName, "m_pMenuItemNextDialogue") == 0)
+        return assignPanelMember(m_pMenuItemNextDialogue, node, memberName);
+    return false;
+}
+
+void BMMain::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    const float w = window.width, h = window.height;
+    const CCPoint places[] = {
+        CCPoint(0, h), CCPoint(w, h), CCPoint(w, 0), CCPoint(w / 2, h), CCPoint(w / 2, h / 2)};
+    for (int tag = 1; tag <= 5; ++tag)
+        if (CCNode* child = getChildByTag(tag))
+            child->setPosition(places[tag - 1]);
+
+    if (_samuriQueue) {
+        CCNode* holder = getChildByTag(kQueueHolderTag);
+        if (CCNode* size = holder ? holder->getChildByTag(kQueueSizeTag) : nullptr)
+            _samuriQueue->setContentSize(size->getContentSize());
+        _samuriQueue->setClippingEnabled(true);
+        _samuriQueue->scrollEnabled = false;
+    }
+    setSkipState(false, "", false);
+}
+
+void BMMain::setSkipState(bool enabled, const std::string& count, bool available)
+{
+    if (m_pMenuItemSkip)
+        m_pMenuItemSkip->setEnabled(enabled);
+    if (m_pLabelItemCount)
+        m_pLabelItemCount->setString(count.c_str());
+    if (m_pLabelSkip)
+        m_pLabelSkip->setColor(available ? kSkipAvailable : kSkipUnavailable);
+}
+
+void BMMain::setAnimationManager(CCBAnimationManager* manager)
+{
+    if (manager == mAnimationManager)
+        return;
+    CC_SAFE_RETAIN(manager);
+    CC_SAFE_RELEASE(mAnimationManager);
+    mAnimationManager = manager;
+    if (manager)
+        manager->attachDelegate(this);
+}
+
+void BMMain::sequenceDidComplete(const char* sequenceName)
+{
+    if (sequenceName && std::strcmp(sequenceName, "startAdd") == 0)
+        runAction(CCCallFunc::create(this, CC_CALLFUNC_HANDLER(BMMain::playEndAdd)));
+}
+
+void BMMain::playEndAdd()
+{
+    if (mAnimationManager)
+        mAnimationManager->playSequenceNamed("endAdd");
+}
+
+int BMMain::battleType()
+{
+    const JsonValue& record = _core ? _core->record() : DatModule::sharedDatModule()->_battleData;
+    return tableInt(static_cast<const JsonValue&>(record)["data"]["type"]);
+}
+
+// --- Round portraits ------------------------------------------------------------
+
+void BMMain::setRoundPortraits(const std::vector<std::string>& names)
+{
+    for (size_t i = 0; i < names.size() && _samuriQueue; ++i) {
+        CCNode* item = nullptr;
+        if (!names[i].empty()) {
+            item = loadCCBPanel(
+                "hud_b_role_item.ccbi", _samuriQueue, CCNodeLoaderLibrary::createDefaultLibrary(), nullptr);
+            CCNode* holder = item ? item->getChildByTag(kPortraitHolderTag) : nullptr;
+            if (holder)
+                if (CCSprite* picture = CCSprite::create(getDownloadPath("char/" + names[i]).c_str()))
+                    holder->addChild(picture);
+        }
+        // An empty entry (or an item that cannot be read) keeps its place
+        // in the queue with no width.
+        if (!item)
+            item = CCSprite::create();
+        item->setTag(static_cast<int>(i));
+        _samuriQueue->addItem(item);
+    }
+
+    if (_core && _core->_hasFriendHelp) {
+        BattleHud* hud = dynamic_cast<BattleHud*>(getParent());
+        SamuriUnit* friendUnit = _core->unitAt(_core->_friendUnitIndex);
+        if (hud && friendUnit) {
+            const CCPoint at = _core->positionOf(friendUnit);
+            hud->showFloatingText(_core->_friendName, CCPoint(at.x, at.y + 20.0f), 12.0f, 32.0f, -1, 0);
+        }
+    }
+    if (mAnimationManager)
+        mAnimationManager->playSequenceNamed("startAdd");
+}
+
+void BMMain::scrollRoundPortraits()
+{
+    if (!_core || !_samuriQueue || _core->_roundIndex >= _core->_roundCount)
+        return;
+    CCNode* container = _samuriQueue->getContainer();
+    CCNode* item = container ? container->getChildByTag(_core->_roundIndex) : nullptr;
+    if (item)
+        container->runAction(CCMoveBy::create(kScrollSeconds, CCPoint(-item->getContentSize().width, 0.0f)));
+}
+
+// --- Speed and skip ------------------------------------------------------------------
+
+void BMMain::setDoubleSpeed()
+{
+    if (_core)
+        _core->setSpeed(2.0f);
+    if (_buttonForwardMask)
+        _buttonForwardMask->setVisible(false);
+    setTimeScale(2.0f);
+}
+
+void BMMain::onButtonSpeed(CCObject*)
+{
+    playClick();
+    if (!_core)
+        return;
+    const bool normal = _core->getSpeed() > 1.0f;
+    _core->setSpeed(normal ? 1.0f : 2.0f);
+    if (_buttonForwardMask)
+        _buttonForwardMask->setVisible(normal);
+    setTimeScale(_core->getSpeed());
+}
+
+void BMMain::updateSkipButton(bool enabled)
+{
+    if (!enabled) {
+        setSkipState(false, "", false);
+        return;
+    }
+    if (battleType() == kHistoryReplay) {
+        setSkipState(true, "", true);
+        return;
+    }
+    const int count = skipItemCount();
+    if (count < 1)
+        setSkipState(false, "", false);
+    else
+        setSkipState(true, std::to_string(count), true);
+}
+
+void BMMain::onButtonSkip(CCObject*)
+{
+    playClick();
+    if (battleType() == kHistoryReplay) {
+        setTimeScale(1.0f);
+        if (_core)
+            _core->skipToEnd();
+        return;
+    }
+    std::string key;
+    skipItemCount(&key);
+    if (key.empty())
+        return;
+    setSkipState(false, "", false);
+
+    NetModule* net = NetModule::create(this, 0);
+    const JsonValue name("backpack.use_item");
+    const JsonValue entry(key);
+    net->addRequestWithValues(this, NET_REPLY_HANDLER(BMMain::onUseItemResponse), &name, &entry, nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1, true);
+}
+
+void BMMain::onUseItemResponse(NetModule*, JsonValue& reply)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue& constReply = reply;
+    const JsonValue& response = constReply["response"];
+    if (response["result"].intOrZero() == 0) {
+        JsonValue failure = response;
+        const std::string text = NetModule::getErrorText(failure, getLocalizedString("item_hint_008"));
+        if (NUIAlert* alert =
+                NUIAlert::createWithText(this, text.c_str(), getLocalizedString("globe_accpect").c_str()))
+            addChild(alert, 1, kAlertTag);
+        removeLoadingOverlay(this);
+    } else {
+        const std::string key = tableText(constReply["request"][1]);
+        if (data->_userDataServer.hasMember("item"))
+            data->_userDataServer["item"].objectRef().erase(key);
+        DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+        removeLoadingOverlay(this);
+        setTimeScale(1.0f);
+        if (_core)
+            _core->skipToEnd();
+        const int left = skipItemCount();
+        // One skip per battle: the button stays off whatever is left.
+        setSkipState(false, left < 1 ? "" : std::to_string(left), false);
+    }
+    data->addNewMessages(response["new_messages"].arrayOrEmpty());
+    data->addNewBroadcasts(response["new_broadcast"].arrayOrEmpty());
+    data->_backendBroadcast = response["backend_broadcast"];
+}
+
+// --- Dialogue ----------------------------------------------------------------------------
+
+JsonValue BMMain::findDialogue(const std::string& dialogueId)
+{
+    const JsonValue& record = _core ? _core->record() : DatModule::sharedDatModule()->_battleData;
+    const std::string level = tableText(static_cast<const JsonValue&>(record)["levelid"]);
+    JsonValue file;
+    DatModule::readJsonFile(getDownloadPath("level/" + level + "/dialogue.json"), file);
+    const JsonValue& lines = static_cast<const JsonValue&>(file)["Dialog"]["stagedialog"];
+    for (const JsonValue& line : lines.arrayOrEmpty())
+        if (tableText(line["id"]) == dialogueId)
+            return line;
+    return JsonValue();
+}
+
+void BMMain::showDialogue(const std::string& dialogueId)
+{
+    const JsonValue entry = findDialogue(dialogueId);
+    if (entry.holdsNull())
+        return;
+    CCNode* box = getChildByTag(_dialogueCount % 2 == 0 ? 6 : 7);
+    ++_dialogueCount;
+    const std::string suffix = languageSuffix();
+    if (box) {
+        if (CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(box->getChildByTag(2)))
+            name->setString(entry["name" + suffix].stringOrEmpty().c_str());
+        if (CCLabelTTF* text = dynamic_cast<CCLabelTTF*>(box->getChildByTag(3)))
+            text->setString(entry["dialog" + suffix].stringOrEmpty().c_str());
+        CCSprite* portrait = dynamic_cast<CCSprite*>(box->getChildByTag(1));
+        CCSprite* picture = CCSprite::create(getDownloadPath("char/" + tableText(entry["icon"])).c_str());
+        if (portrait && picture)
+            portrait->setDisplayFrame(picture->displayFrame());
+        box->setVisible(true);
+    }
+    if (m_pMenuItemNextDialogue)
+        m_pMenuItemNextDialogue->setEnabled(true);
+    _currentDialogueId = dialogueId;
+}
+
+void BMMain::onButtonNextDialogue(CCObject*)
+{
+    playClick();
+    const JsonValue entry = findDialogue(_currentDialogueId);
+    if (entry.holdsNull())
+        return;
+    const std::string next = tableText(entry["nextid"]);
+    if (!next.empty() && next != "0")
+        showDialogue(next);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/base/CCHandlers.h"
+#include "engine/layout/CCBAnimationManager.h"
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCLayer.h"
+#include "game/foundation/json/JsonBox.h"
+#include "game/ui/PanelLoader.h"
+
+namespace engine {
+class CCLabelTTF;
+class CCMenuItemImage;
+class CCSprite;
+}  // namespace engine
+
+class BattleCore;
+class HGHList;
+class NetModule;
+
+// The control layer of the battle HUD ("hud_b.ccbi"): the queue of the
+// coming rounds' portraits, normal and double speed, the skip to the end
+// for one skip item (free for a history replay), the announcement of a
+// friend's samurai and the chain of stage dialogue lines.
+class BMMain : public engine::CCLayer,
+               public engine::extension::CCBSelectorResolver,
+               public engine::extension::CCBMemberVariableAssigner,
+               public engine::extension::CCNodeLoaderListener,
+               public engine::extension::CCBAnimationManagerDelegate {
+public:
+    static constexpr int kAlertTag = 1;
+
+    static BMMain* create();
+    ~BMMain() override;
+
+    void onSceneEnter() override;
+    // Lets go of the animation manager.
+    void onSceneExit() override;
+    bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
+    void sequenceDidComplete(const char* sequenceName) override;
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    engine::extension::ControlHandler resolveControlSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    // Not retained: the core holds the HUD that holds the panel.
+    virtual BattleCore* getBattleCore() { return _core; }
+    virtual void setBattleCore(BattleCore* core) { _core = core; }
+
+    // Kept (retained) until the panel leaves the scene; the panel hears the
+    // ends of its timelines.
+    void setAnimationManager(engine::extension::CCBAnimationManager* manager);
+    // One portrait per round ("" for none), then the friend's announcement
+    // and the "startAdd" timeline.
+    void setRoundPortraits(const std::vector<std::string>& names);
+    // At the end of every round: the queue moves by the finished round's portrait.
+    void scrollRoundPortraits();
+    void setDoubleSpeed();
+    void updateSkipButton(bool enabled);
+    void showDialogue(const std::string& dialogueId);
+    // A copy of the dialogue entry, or null.
+    JsonBox::JsonValue findDialogue(const std::string& dialogueId);
+
+    void onButtonSkip(engine::CCObject* sender);
+    void onButtonSpeed(engine::CCObject* sender);
+    void onButtonNextDialogue(engine::CCObject* sender);
+    void onUseItemResponse(NetModule* module, JsonBox::JsonValue& reply);
+
+    engine::extension::CCBAnimationManager* mAnimationManager = nullptr;
+    HGHList* _samuriQueue = nullptr;
+    engine::CCSprite* _buttonForwardMask = nullptr;
+    engine::CCMenuItemImage* m_pMenuItemSkip = nullptr;
+    engine::CCLabelTTF* m_pLabelSkip = nullptr;
+    engine::CCLabelTTF* m_pLabelItemCount = nullptr;
+    engine::CCMenuItemImage* m_pMenuItemNextDialogue = nullptr;
+    std::string _currentDialogueId;
+    int _dialogueCount = 0;
+
+private:
+    // The battle kind of the record ("data"."type").
+    int battleType();
+    void setSkipState(bool enabled, const std::string& count, bool available);
+    void playEndAdd();
+
+    BattleCore* _core = nullptr;
+};
+
+PANEL_LOADER(BMMain, engine::extension::CCLayerLoader);
