@@ -19,6 +19,7 @@
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/net/NetModule.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -124,16 +124,11 @@ struct Exchange {
     double ms = 0;
 };
 
-Exchange exchange(const char* from, int port, const std::string& request)
+// Sends `request` on the connecting socket `fd`, then hands what comes back
+// to `take(data, size)` until the server closes, the socket fails or `until`.
+template <class Take> void converse(int fd, const std::string& request, Clock::time_point until, Take take)
 {
-    Exchange result;
-    const auto start = Clock::now();
-    const auto until = start + std::chrono::milliseconds(kGiveUpMilliseconds);
-    const int fd = startConnect(from, port);
-    if (fd < 0)
-        return result;
     size_t sent = 0;
-    Answer answer;
     char buffer[65536];
     while (Clock::now() < until) {
         pollfd p {fd, short(sent < request.size() ? POLLOUT : POLLIN), 0};
@@ -152,8 +147,20 @@ Exchange exchange(const char* from, int port, const std::string& request)
         if (n == 0 || (n < 0 && errno != EAGAIN))
             break;
         if (n > 0)
-            answer.add(buffer, size_t(n));
+            take(buffer, size_t(n));
     }
+}
+
+Exchange exchange(const char* from, int port, const std::string& request)
+{
+    Exchange result;
+    const auto start = Clock::now();
+    const int fd = startConnect(from, port);
+    if (fd < 0)
+        return result;
+    Answer answer;
+    converse(fd, request, start + std::chrono::milliseconds(kGiveUpMilliseconds),
+        [&](const char* data, size_t size) { answer.add(data, size); });
     ::close(fd);
     result.ms = msSince(start);
     result.status = statusOf(answer, result.whole);
@@ -183,22 +190,6 @@ std::string statusCounts(const std::map<int, int>& counts)
     return text.empty() ? "none" : text;
 }
 
-std::string urlEncode(const std::string& text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
-}
-
 std::string postRequest(const std::string& path, const std::string& body)
 {
     return "POST " + path +
@@ -219,26 +210,8 @@ std::string fetch(int port, const std::string& request)
     if (fd < 0)
         return "";
     std::string answer;
-    size_t sent = 0;
-    char buffer[65536];
-    const auto until = Clock::now() + std::chrono::milliseconds(kGiveUpMilliseconds);
-    while (Clock::now() < until) {
-        pollfd p {fd, short(sent < request.size() ? POLLOUT : POLLIN), 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        if (sent < request.size()) {
-            const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN)
-                break;
-            sent += size_t(std::max<ssize_t>(n, 0));
-            continue;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN))
-            break;
-        if (n > 0)
-            answer.append(buffer, size_t(n));
-    }
+    converse(fd, request, Clock::now() + std::chrono::milliseconds(kGiveUpMilliseconds),
+        [&](const char* data, size_t size) { answer.append(data, size); });
     ::close(fd);
     return answer;
 }
@@ -251,9 +224,9 @@ std::string logIn(int port)
             "email=tester%40example.com&password=secret1&mac=bench&platform=appstore&machine=pc&idfa=0"
             "&from_third_platform=0"))));
     const JsonValue& server = login["data"]["game_server"][0];
-    const std::string body = "select_token=" + urlEncode(server["select_token"].stringOrEmpty()) +
-        "&sns_url=" + urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
-        "&player_data=" + urlEncode(login["data"]["player_data"].toCompactString());
+    const std::string body = "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
+        "&sns_url=" + NetModule::urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
+        "&player_data=" + NetModule::urlEncode(login["data"]["player_data"].toCompactString());
     const JsonValue game = JsonValue::parseString(bodyOf(fetch(port, postRequest("/game/1/", body))));
     return game["data"]["sid"].stringOrEmpty();
 }

@@ -1,9 +1,7 @@
 #include "support/panel_kit.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "engine/base/CCCommon.h"
 #include "engine/network/CCHttpClient.h"
@@ -18,6 +16,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "support/dev_server_login.h"
+#include "support/http_worker.h"
 
 using engine::extension::CCHttpClient;
 using JsonBox::JsonValue;
@@ -35,18 +34,6 @@ std::vector<std::string>& collected()
 void collectLog(const char* text)
 {
     collected().push_back(text);
-}
-
-// The HTTP worker runs on its own thread: wait for it to finish a transfer.
-bool waitForWorker()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (CCHttpClient::readyResponseCount() == 0) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 }  // namespace
@@ -204,7 +191,7 @@ void PanelTest::deliverReplies()
     // requests that replies send in turn.
     for (int spare = 100; CCHttpClient::pendingCount() > 0 && !HasFatalFailure(); --spare) {
         ASSERT_GT(spare, 0) << "frames hand no reply over";
-        ASSERT_TRUE(waitForWorker()) << "the HTTP worker never finished a transfer";
+        ASSERT_TRUE(waitForHttpWorker()) << "the HTTP worker never finished a transfer";
         frame();
     }
 }

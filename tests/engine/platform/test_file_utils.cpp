@@ -2,11 +2,11 @@
 #include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "support/child_processes.h"
 #include "tools/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -208,23 +208,15 @@ TEST_F(FileUtilsTest, ConcurrentWritersOfOneFileEachReplaceItWhole)
 {
     const std::string path = dir.file("shared.bin");
     const fixtures::Bytes contents[2] = {fixtures::Bytes(300000, 'a'), fixtures::Bytes(200000, 'b')};
-    pid_t children[2];
-    for (int i = 0; i < 2; ++i) {
-        children[i] = fork();
-        ASSERT_GE(children[i], 0);
-        if (children[i] == 0) {
+    ASSERT_NO_FATAL_FAILURE(vmtest::runInChildren(
+        2,
+        [&](int i) {
             int failures = 0;
             for (int round = 0; round < 40; ++round)
                 failures += !CCFileUtils::writeFileAtomically(path, contents[i].data(), contents[i].size());
-            std::_Exit(failures);
-        }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that failed";
-    }
+            return failures;
+        },
+        "writes that failed"));
     const fixtures::Bytes written = fixtures::readFile(path);
     EXPECT_TRUE(written == contents[0] || written == contents[1]) << written.size() << " bytes";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -4,6 +4,7 @@
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/net/NetModule.h"
 #include "support/http_client.h"
 
 #include <arpa/inet.h>
@@ -70,22 +71,6 @@ Reply post(const std::string& url, const std::string& body, long timeoutMs = 100
 Reply get(const std::string& url, const std::vector<std::string>& headers = {})
 {
     return vmtest::httpGet(url, headers);
-}
-
-std::string urlEncode(const std::string& text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
 }
 
 // The envelope the game sends: signed data text, compact, encoded.
@@ -269,9 +254,10 @@ protected:
         JsonValue& server = login["data"]["game_server"][0];
         std::ostringstream playerData;
         playerData << login["data"]["player_data"];
-        const std::string body = "select_token=" + urlEncode(server["select_token"].stringOrEmpty()) +
-            "&sns_url=" + urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
-            "&player_data=" + urlEncode(playerData.str());
+        const std::string body =
+            "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
+            "&sns_url=" + NetModule::urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
+            "&player_data=" + NetModule::urlEncode(playerData.str());
         if (gameBase)
             *gameBase = server["game_base_url"].stringOrEmpty();
         Reply r = post(server["game_base_url"].stringOrEmpty(), body);

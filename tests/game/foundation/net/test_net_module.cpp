@@ -26,17 +26,17 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "support/dev_server_login.h"
+#include "support/game_server.h"
+#include "support/http_worker.h"
 #include "support/scene_fixture.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using engine::CCObject;
@@ -79,26 +79,21 @@ protected:
         installGameNavigation();
         engine::CCFileUtilsDesktop::setResourceRoot(dir.file("res"));
 
-        devserver::DevServerOptions options;
-        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
-        options.stallMilliseconds = 60000;
-        options.keepGatewayBodies = true;
-        options.logSink = [](const std::string&) {};
-        server.reset(new devserver::DevServer(options));
-        server->handlers().add("test.echo", [](devserver::GatewayContext& c) {
+        server.reset(new vmtest::GameServer);
+        server->handle("test.echo", [](devserver::GatewayContext& c) {
             JsonValue data;
             data["result"] = 1;
             data["echo"] = c.request[1];
             return data;
         });
         // A text of request[1] bytes, a list of request[1] numbers.
-        server->handlers().add("test.text", [](devserver::GatewayContext& c) {
+        server->handle("test.text", [](devserver::GatewayContext& c) {
             JsonValue data;
             data["result"] = 1;
             data["text"] = std::string(static_cast<size_t>(c.request[1].intOrZero()), 'a');
             return data;
         });
-        server->handlers().add("test.list", [](devserver::GatewayContext& c) {
+        server->handle("test.list", [](devserver::GatewayContext& c) {
             JsonValue data;
             data["result"] = 1;
             data["list"] = JsonValue(JsonArray(static_cast<size_t>(c.request[1].intOrZero()), JsonValue(0)));
@@ -122,8 +117,7 @@ protected:
             recorder->release();
         if (owner)
             owner->release();
-        if (server)
-            server->stop();
+        server.reset();
         clearSceneFactories();
         engine::CCClock::useSystemTime();
         DatModule::purgeSharedDatModule();
@@ -141,24 +135,12 @@ protected:
         data->_hotUpdateVersion = 3;
     }
 
-    template <class Condition> static bool waitFor(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     // Steps frames, each once a response is ready, until nothing is pending;
     // then drops the frame's autoreleased objects.
     void deliverAll()
     {
         while (CCHttpClient::pendingCount() > 0) {
-            ASSERT_TRUE(waitFor([] { return CCHttpClient::readyResponseCount() > 0; }))
-                << "the worker never finished a transfer";
+            ASSERT_TRUE(vmtest::waitForHttpWorker()) << "the worker never finished a transfer";
             frame();
         }
         engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
@@ -173,10 +155,23 @@ protected:
         return module;
     }
 
+    // "player.getinfo", then "test.echo" with a number and a list:
+    // ["test.echo",42,[1,{"a":"b/c"}]].
+    NetModule* infoAndEchoBatch()
+    {
+        NetModule* module = batch({"player.getinfo"});
+        const JsonValue name = text("test.echo");
+        const JsonValue number = 42;
+        const JsonValue list = JsonValue::parseString(R"([1,{"a":"b/c"}])");
+        module->addRequestWithValues(
+            recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &number, &list, nullptr);
+        return module;
+    }
+
     // The envelope of the last request the gateway received, decoded.
     JsonValue lastEnvelope()
     {
-        const std::vector<std::string> bodies = server->gatewayBodies();
+        const std::vector<std::string> bodies = server->server().gatewayBodies();
         if (bodies.empty())
             return JsonValue();
         RequestCodec::Frame frame;
@@ -190,7 +185,7 @@ protected:
     {
         devserver::Fault f;
         ASSERT_TRUE(devserver::parseFault(kind, f)) << kind;
-        ASSERT_TRUE(server->setFault("gateway", f, 1));
+        ASSERT_TRUE(server->server().setFault("gateway", f, 1));
     }
 
     // Frames until the running scene is of type T (bounded).
@@ -205,7 +200,7 @@ protected:
     }
 
     fixtures::TempDir dir;
-    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<vmtest::GameServer> server;
     Recorder* recorder = nullptr;
     CCObject* owner = nullptr;
 };
@@ -213,19 +208,13 @@ protected:
 TEST_F(NetModuleTest, BatchArrivesSignedEncodedAndAnsweredByPosition)
 {
     engine::CCClock::set(1700000020, 5);
-    NetModule* module = NetModule::create(owner, 0);
-    module->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), "player.getinfo", nullptr);
-    const JsonValue name = text("test.echo");
-    const JsonValue number = 42;
-    const JsonValue list = JsonValue::parseString(R"([1,{"a":"b/c"}])");
-    module->addRequestWithValues(
-        recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &number, &list, nullptr);
+    NetModule* module = infoAndEchoBatch();
     const std::string envelope = module->buildEnvelope(1700000020, 5);
     module->send(0);
     deliverAll();
 
     // What went over the wire: IV, then the encrypted header and envelope.
-    const std::vector<std::string> bodies = server->gatewayBodies();
+    const std::vector<std::string> bodies = server->server().gatewayBodies();
     ASSERT_EQ(bodies.size(), 1u);
     RequestCodec::Frame frame;
     ASSERT_TRUE(RequestCodec::openFrame(bodies[0], frame));
@@ -254,7 +243,7 @@ TEST_F(NetModuleTest, BatchArrivesSignedEncodedAndAnsweredByPosition)
     EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["player.getinfo"])");
     EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
     EXPECT_EQ(recorder->replies[1]["request"].toCompactString(), R"(["test.echo",42,[1,{"a":"b/c"}]])");
-    EXPECT_EQ(recorder->replies[1]["response"]["echo"], number);
+    EXPECT_EQ(recorder->replies[1]["response"]["echo"], JsonValue(42));
 
     // The module and its targets are let go once answered.
     EXPECT_EQ(recorder->retainCount(), 1u);
@@ -266,13 +255,7 @@ TEST_F(NetModuleTest, BatchArrivesSignedEncodedAndAnsweredByPosition)
 TEST_F(NetModuleTest, EnvelopeMatchesAnIndependentlyMadeOne)
 {
     DatModule::sharedDatModule()->_serverLoginData["data"]["sid"] = "0123456789abcdef0123456789abcdef";
-    NetModule* module = NetModule::create(owner, 0);
-    module->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), "player.getinfo", nullptr);
-    const JsonValue name = text("test.echo");
-    const JsonValue number = 42;
-    const JsonValue list = JsonValue::parseString(R"([1,{"a":"b/c"}])");
-    module->addRequestWithValues(
-        recorder, NET_REPLY_HANDLER(Recorder::onReply), &name, &number, &list, nullptr);
+    NetModule* module = infoAndEchoBatch();
     const std::string envelope = module->buildEnvelope(1700000020, 5);
     const std::string version = JsonValue::parseString(envelope)["ver"].stringOrEmpty();
     EXPECT_EQ(envelope,
@@ -287,7 +270,7 @@ TEST_F(NetModuleTest, RepliesInEveryFormReachTheirHandlers)
     for (devserver::ReplyMode mode :
         {devserver::ReplyMode::Plain, devserver::ReplyMode::Encrypted, devserver::ReplyMode::Gzip}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        server->setReplyMode(mode);
+        server->server().setReplyMode(mode);
         recorder->replies.clear();
         batch({"notification.get_current_notification", "player.getinfo", "no.such_request"})->send(0);
         deliverAll();
@@ -472,7 +455,7 @@ TEST_F(NetModuleTest, RepliesBeyondTheirBoundsFailAsAFailedExchange)
     };
     for (devserver::ReplyMode mode :
         {devserver::ReplyMode::Plain, devserver::ReplyMode::Encrypted, devserver::ReplyMode::Gzip}) {
-        server->setReplyMode(mode);
+        server->server().setReplyMode(mode);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(static_cast<int>(mode)));
             NetModule::create(owner, 1);  // no refresh pending

@@ -17,6 +17,8 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "support/dev_server_login.h"
+#include "support/game_server.h"
+#include "support/http_worker.h"
 #include "support/scene_fixture.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/fixtures/Fixtures.h"
@@ -24,11 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -96,13 +96,9 @@ protected:
         frame();
         engine::CCFileUtilsDesktop::setResourceRoot(dir.file("res"));
 
-        devserver::DevServerOptions options;
-        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
-        options.keepGatewayBodies = true;
-        options.logSink = [](const std::string&) {};
-        server.reset(new devserver::DevServer(options));
+        server.reset(new vmtest::GameServer);
         // Answers with the window the test chooses for each request.
-        server->handlers().add("notification.get_current_notification", [this](devserver::GatewayContext&) {
+        server->handle("notification.get_current_notification", [this](devserver::GatewayContext&) {
             const int n = requests++;
             std::lock_guard<std::mutex> lock(replyMutex);
             return n < static_cast<int>(replies.size()) ? replies[n] : replies.back();
@@ -122,8 +118,7 @@ protected:
         deliver();
         if (listener)
             listener->release();
-        if (server)
-            server->stop();
+        server.reset();
         engine::CCClock::useSystemTime();
         DatModule::purgeSharedDatModule();
         engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
@@ -168,12 +163,7 @@ protected:
     void deliver()
     {
         while (CCHttpClient::pendingCount() > 0) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (CCHttpClient::readyResponseCount() == 0) {
-                ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-                    << "the worker never finished a transfer";
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            ASSERT_TRUE(vmtest::waitForHttpWorker()) << "the worker never finished a transfer";
             director->getScheduler()->update(0.0f);
         }
     }
@@ -194,7 +184,7 @@ protected:
     }
 
     fixtures::TempDir dir;
-    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<vmtest::GameServer> server;
     std::atomic<int> requests {0};
     std::mutex replyMutex;
     std::vector<JsonValue> replies;
@@ -227,7 +217,7 @@ TEST_F(RewardPollerTest, WindowOpensClosesAndTheNextIsAskedFor)
     // brings a window that has not ended.
     EXPECT_EQ(asked, (std::vector<int> {70, 131, 191}));
     EXPECT_EQ(requests.load(), 3);
-    EXPECT_EQ(server->gatewayBodies().size(), 3u);
+    EXPECT_EQ(server->server().gatewayBodies().size(), 3u);
     EXPECT_EQ(data->_userDataServer["notification"]["start_time"].intOrZero(), kStart + 300);
     EXPECT_EQ(data->_userDataServer["messages"][0]["id"].stringOrEmpty(), "m1");
     EXPECT_EQ(data->_broadcastList[0]["id"].stringOrEmpty(), "b1");

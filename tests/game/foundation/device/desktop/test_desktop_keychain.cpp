@@ -4,14 +4,12 @@
 
 #include "engine/base/CCCommon.h"
 #include "game/foundation/json/JsonBox.h"
+#include "support/child_processes.h"
 #include "tools/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,23 +64,15 @@ TEST_F(DesktopKeychainTest, TwoProcessesSavingAtOnceEachWriteAWholeFile)
     // Two game processes (or a game and a crash reporter) save at the same
     // moment: neither may truncate or rename away the other's temporary file.
     const std::string values[2] = {std::string(200000, 'a'), std::string(150000, 'b')};
-    pid_t children[2];
-    for (int i = 0; i < 2; ++i) {
-        children[i] = fork();
-        ASSERT_GE(children[i], 0);
-        if (children[i] == 0) {
+    ASSERT_NO_FATAL_FAILURE(vmtest::runInChildren(
+        2,
+        [&](int i) {
             int failures = 0;
             for (int round = 0; round < 40; ++round)
                 failures += !DesktopKeychain::save("svc" + std::to_string(i), {{"v", values[i]}});
-            std::_Exit(failures);
-        }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
-    }
+            return failures;
+        },
+        "saves that failed"));
     const JsonBox::JsonValue all = JsonBox::JsonValue::parseFile(path());
     ASSERT_TRUE(all.holdsObject()) << fixtures::readFile(path()).size() << " bytes";
     int whole = 0;
