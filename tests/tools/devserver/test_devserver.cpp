@@ -59,11 +59,6 @@ struct Reply : vmtest::HttpReply {
     JsonValue json() const { return JsonValue::parseString(body); }
 };
 
-Reply transfer(const std::string& url, const std::string* post, const std::vector<std::string>& headers = {},
-    long timeoutMs = 10000)
-{
-    return vmtest::httpTransfer(url, post, headers, timeoutMs);
-}
 Reply post(const std::string& url, const std::string& body, long timeoutMs = 10000)
 {
     return vmtest::httpPost(url, body, timeoutMs);
