@@ -1,5 +1,7 @@
 #include "game/flow/TitleLayer.h"
 
+#include <algorithm>
+
 #include <strings.h>
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "engine/network/CCHttpClient.h"
 #include "engine/network/CCHttpRequest.h"
 #include "engine/network/CCHttpResponse.h"
+#include "engine/platform/desktop/CCApplication.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
@@ -20,8 +23,11 @@
 #include "game/city/CityEntryFlags.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/LoginLayer.h"
+#include "game/flow/LoginReply.h"
+#include "game/flow/LoginStyleLayer.h"
 #include "game/flow/RegisterLayer.h"
 #include "game/flow/ReloadScene.h"
+#include "game/flow/ServerListLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/RouterConfig.h"
 #include "game/foundation/data/TableLookups.h"
@@ -30,6 +36,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/foundation/plugins/ProtocolIAP.h"
 #include "game/ui/LoadingLayer.h"
 #include "game/ui/NUIAlert.h"
 #include "game/ui/NUIEffectsView.h"
@@ -40,6 +47,8 @@ using namespace engine;
 using namespace engine::extension;
 using engine::plugin::PluginManager;
 using engine::plugin::ProtocolDynamic;
+using engine::plugin::ProtocolIAP;
+using engine::plugin::StringMap;
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
 
@@ -50,7 +59,9 @@ const char* const kTitleLoaderNames[] = {
     "HGUILayer",
     "HGDroppableMenuItemImage",
     "LoginLayer",
+    "LoginStyleLayer",
     "RegisterLayer",
+    "ServerListLayer",
     "LoadingLayer",
 };
 const std::size_t kTitleLoaderCount = sizeof(kTitleLoaderNames) / sizeof(kTitleLoaderNames[0]);
@@ -197,7 +208,9 @@ void TitleLayer::onSceneEnter()
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(TitleLayer::playOpeningSound))));
     // The login road's panels are this feature's own.
     providePanelLoader<LoginLayerLoader>("LoginLayer");
+    providePanelLoader<LoginStyleLayerLoader>("LoginStyleLayer");
     providePanelLoader<RegisterLayerLoader>("RegisterLayer");
+    providePanelLoader<ServerListLayerLoader>("ServerListLayer");
     registerPanelLoaders(CCNodeLoaderLibrary::sharedLoaderLibrary(), kTitleLoaderNames, kTitleLoaderCount);
     DatModule::sharedDatModule()->loadStringTable();
     requestConfiguration();
@@ -240,6 +253,10 @@ void TitleLayer::detachFromChannel()
     if (m_pListenedChannel && m_pListenedChannel->getLoginResultListener() == this)
         m_pListenedChannel->setLoginResultListener(nullptr);
     m_pListenedChannel = nullptr;
+    for (ProtocolDynamic* plugin : m_attachedPlugins)
+        if (plugin->getLoginResultListener() == this)
+            plugin->setLoginResultListener(nullptr);
+    m_attachedPlugins.clear();
 }
 
 void TitleLayer::sequenceDidComplete(const char* sequenceName)
@@ -323,7 +340,55 @@ void TitleLayer::hideMenuLogin()
 void TitleLayer::onStartClicked(CCObject*, unsigned int)
 {
     hideStartButtons();
+    configurePlugins();
     sendVisitorCheck();
+}
+
+void TitleLayer::configurePlugins()
+{
+    PluginManager* manager = PluginManager::sharedPluginManager();
+    const std::string url = DatModule::sharedDatModule()->_routerConfig["url"].stringOrEmpty();
+    // A channel plug-in of another build: set up, heard and asked to log in.
+    auto startDynamic = [this, manager](const char* name, const StringMap& info, bool overlay) {
+        ProtocolDynamic* plugin = dynamic_cast<ProtocolDynamic*>(manager->getPlugin(name));
+        if (!plugin)
+            return;
+        plugin->setDebugMode(true);
+        plugin->configDeveloperInfo(info);
+        plugin->setLoginResultListener(this);
+        if (std::find(m_attachedPlugins.begin(), m_attachedPlugins.end(), plugin) == m_attachedPlugins.end())
+            m_attachedPlugins.push_back(plugin);
+        plugin->login();
+        if (overlay)
+            showLoadingOverlay(this, this, kPluginOverlayZOrder);
+    };
+    auto configureIap = [manager](const char* name, const StringMap& info) {
+        if (ProtocolIAP* plugin = dynamic_cast<ProtocolIAP*>(manager->getPlugin(name)))
+            plugin->configDeveloperInfo(info);
+    };
+    // The secrets are placeholders of each service's form; a deployment
+    // puts its own in.
+    startDynamic(
+        "DynamicWdjPay", {{"WdjPayAppId", "000000000"}, {"WdjPayAppKey", std::string(32, '0')}}, false);
+    startDynamic(
+        "DynamicMZW", {{"WdjPayAppId", std::string(13, '0')}, {"WdjPayAppKey", std::string(13, '0')}}, false);
+    configureIap("IAPGooglePlay", {{"test", "test"}});
+    configureIap("IAPGrlpay",
+        {{"GlrPayNotifyUrl", url + "/pay_qz_callback.php"}, {"GlrPayMerId", "abcd000"},
+            {"GlrPayEncryptKey", "Ab000000"}});
+    configureIap("IAPAlipay",
+        {{"AlipayNotifyUrl", url + "/alipay_notify.php"}, {"AlipayPartner", std::string(16, '0')},
+            {"AlipaySeller", std::string(16, '0')}, {"AlipayRsaPrivate", std::string(848, 'A')},
+            {"AlipayPublic", std::string(216, 'A')}, {"AlipayPluginName", "alipay_plugin_20120428msp.apk"}});
+    configureIap("IAPChinaMobile",
+        {{"CMCPName", "示例内容提供示例内容提供"}, {"CMCPID", "000000"},
+            {"CPServiceID", std::string(12, '0')}});
+    if (ProtocolDynamic* channel = channelPlugin()) {
+        channel->configDeveloperInfo({{"loginServer", url}});
+        channel->login();
+        showLoadingOverlay(this, this, kPluginOverlayZOrder);
+    }
+    startDynamic("DynamicNd91", {}, true);
 }
 
 void TitleLayer::onOptionClicked(CCObject*, unsigned int)
@@ -368,14 +433,24 @@ void TitleLayer::onLogout()
     }
 }
 
-void TitleLayer::onLoginResult(int code, const char*, const char*, const char*)
+void TitleLayer::onLoginResult(int code, const char*, const char*, const char* token)
 {
     if (code != 0) {
         showStartButtons();
         removeLoadingOverlay(this);
         return;
     }
-    CCConsoleLog("title: the channel login succeeded, but its account-server login is not built yet");
+    CCApplication* application = CCApplication::sharedApplication();
+    const int platform = application ? application->getTargetPlatform() : kTargetIphone;
+    const std::string url = DatModule::sharedDatModule()->_routerConfig["url"].stringOrEmpty();
+    account::postForm(url + getLoginPhp(),
+        account::channelLoginForm(token ? token : "", platform == kTargetIphone || platform == kTargetIpad),
+        "login", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onChannelLoginResponse));
+}
+
+void TitleLayer::onChannelLoginResponse(CCHttpClient*, CCHttpResponse* response)
+{
+    handleLoginReply(response, LoginReplyVariant::Title, this);
 }
 
 void TitleLayer::onUpgradeConfirmed(CCObject*)

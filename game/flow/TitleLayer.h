@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <cstddef>
 
 #include "engine/layout/CCBAnimationManager.h"
@@ -93,6 +95,9 @@ public:
     // A channel login's outcome: a failed or cancelled one brings the
     // buttons back and removes one loading overlay.
     void onLoginResult(int code, const char* message, const char* userId, const char* token) override;
+    // The account server's answer to a successful channel login.
+    void onChannelLoginResponse(
+        engine::extension::CCHttpClient* client, engine::extension::CCHttpResponse* response);
 
     // Both buttons disabled and faded out, then their backdrops.
     void hideStartButtons();
@@ -166,7 +171,14 @@ private:
     NUIEffectsView* effectsView = nullptr;  // a child, not retained here
     // The channel plug-in this layer listens to (plug-ins live as long as
     // the process), so that letting go needs no second look-up.
+    // Sets up the channel and payment plug-ins of every build and starts
+    // the channel login where there is one.
+    void configurePlugins();
+    static constexpr int kPluginOverlayZOrder = 1;
+
     engine::plugin::ProtocolDynamic* m_pListenedChannel = nullptr;
+    // Every plug-in the start walk made this layer the login listener of.
+    std::vector<engine::plugin::ProtocolDynamic*> m_attachedPlugins;
 };
 
 PANEL_LOADER(TitleLayer, engine::extension::CCLayerLoader);

@@ -28,6 +28,7 @@
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginReply.h"
 #include "game/flow/RegisterLayer.h"
+#include "game/flow/ServerListLayer.h"
 #include "game/flow/TitleLayer.h"
 #include "game/flow/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
@@ -263,7 +264,9 @@ TEST_F(AccountTest, TheLoginPanelChecksTheClientVersion)
         TitleLayer* layer = enterTitle();
         ASSERT_NE(layer, nullptr) << allLines();
         server().handleForm("login",
-            answer(std::string(R"({"result": 1, "data": {"client_upgrade": {"current_version": ")") +
+            answer(
+                std::string(
+                    R"({"result": 1, "data": {"game_server": [{"server_id": 1}], "client_upgrade": {"current_version": ")") +
                 c.current + R"(", "force_upgrade": )" + std::to_string(c.forced) +
                 R"(, "upgrade_url": "https://example.org/up"}}})"));
         LoginLayer* login = openLogin();
@@ -323,7 +326,7 @@ TEST_F(AccountTest, TheLoginPanelRemembersTheAccountAndReturnsOnRefusal)
 
     typeInto(login->getUsernameField(), "Taro@Example.org");
     typeInto(login->getPasswordField(), "secret");
-    server().handleForm("login", answer(R"({"result": 1, "data": {}})"));
+    server().handleForm("login", answer(R"({"result": 1, "data": {"game_server": [{"server_id": 1}]}})"));
     login->onButtonLogin(nullptr);
     EXPECT_FALSE(login->getUsernameField()->isVisible());
     deliverReplies();
@@ -513,7 +516,7 @@ TEST_F(AccountTest, TheLoginReplyVariantsDifferOnlyWhereTheyShould)
                 continue;
             if (dynamic_cast<NUIAlertView*>(child))
                 prompt = child;
-            else if (shownText(child).find("menu_server_list.ccbi") != std::string::npos)
+            else if (dynamic_cast<ServerListLayer*>(child))
                 list = child;
         }
         if (c.listZ < 0) {

@@ -25,6 +25,7 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/city/CityEntryFlags.h"
 #include "game/flow/LoginLayer.h"
+#include "game/flow/LoginStyleLayer.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/TitleLayer.h"
 #include "game/flow/TitleScene.h"
@@ -427,6 +428,8 @@ TEST_F(TitleTest, StartAsksWhetherAVisitorMayPlayAndOpensALoginMenu)
         if (opened.find(".ccbi") != std::string::npos) {
             if (opened == "menu_login.ccbi")
                 EXPECT_NE(dynamic_cast<LoginLayer*>(shown.node), nullptr);
+            else if (opened == "menu_login_style.ccbi")
+                EXPECT_NE(dynamic_cast<LoginStyleLayer*>(shown.node), nullptr);
             else
                 EXPECT_EQ(fileShownBy(shown.node), opened);
             EXPECT_EQ(data()->_accountInfo["result"],

@@ -1,0 +1,210 @@
+#include "game/flow/LoginStyleLayer.h"
+
+#include <string>
+
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/flow/AccountForms.h"
+#include "game/flow/LoginReply.h"
+#include "game/flow/TitleLayer.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/plugins/PluginManager.h"
+#include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/ui/NUIAlert.h"
+#include "game/ui/PanelLoading.h"
+
+using namespace engine;
+using namespace engine::extension;
+using engine::plugin::PluginManager;
+using engine::plugin::ProtocolDynamic;
+using JsonBox::JsonValue;
+
+namespace {
+
+const char* const kFacebookPlugin = "DynamicFacebook";
+const char* const kQihooPlugin = "DynamicQihooPay";
+
+ProtocolDynamic* dynamicPlugin(const char* name)
+{
+    return dynamic_cast<ProtocolDynamic*>(PluginManager::sharedPluginManager()->getPlugin(name));
+}
+
+// A member takes the offered node when it has the member's class; any other
+// node empties it.
+template <typename T> void takeMember(T*& member, CCNode* node)
+{
+    T* typed = dynamic_cast<T*>(node);
+    if (typed)
+        typed->retain();
+    if (member)
+        member->release();
+    member = typed;
+}
+
+}  // namespace
+
+LoginStyleLayer* LoginStyleLayer::create()
+{
+    return createPanelWithLayerInit<LoginStyleLayer>();
+}
+
+LoginStyleLayer::~LoginStyleLayer()
+{
+    detachFromPlugins();
+    CC_SAFE_RELEASE(m_lButtonAccount);
+    CC_SAFE_RELEASE(m_lButtonVisitor);
+    CC_SAFE_RELEASE(m_lLabelVisitor);
+    CC_SAFE_RELEASE(m_lLabelAccount);
+}
+
+void LoginStyleLayer::onSceneExit()
+{
+    detachFromPlugins();
+    CCLayer::onSceneExit();
+}
+
+void LoginStyleLayer::detachFromPlugins()
+{
+    for (const char* name : {kFacebookPlugin, kQihooPlugin})
+        if (ProtocolDynamic* plugin = dynamicPlugin(name))
+            if (plugin->getLoginResultListener() == this)
+                plugin->setLoginResultListener(nullptr);
+}
+
+CCMenuHandler LoginStyleLayer::resolveMenuItemSelector(CCObject* target, const char* selectorName)
+{
+    if (target != this || !selectorName)
+        return nullptr;
+    const std::string name = selectorName;
+    if (name == "onButtonLoginVisitor")
+        return CC_MENU_HANDLER(LoginStyleLayer::onButtonLoginVisitor);
+    if (name == "onButtonLoginAccount")
+        return CC_MENU_HANDLER(LoginStyleLayer::onButtonLoginAccount);
+    if (name == "onButtonLoginFacebook")
+        return CC_MENU_HANDLER(LoginStyleLayer::onButtonLoginFacebook);
+    if (name == "onButtonLoginQiHoo")
+        return CC_MENU_HANDLER(LoginStyleLayer::onButtonLoginQiHoo);
+    return nullptr;
+}
+
+ControlHandler LoginStyleLayer::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool LoginStyleLayer::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
+{
+    if (target != this || !memberName)
+        return false;
+    const std::string name = memberName;
+    if (name == "m_lButtonAccount")
+        takeMember(m_lButtonAccount, node);
+    else if (name == "m_lButtonVisitor")
+        takeMember(m_lButtonVisitor, node);
+    else if (name == "m_lLabelVisitor")
+        takeMember(m_lLabelVisitor, node);
+    else if (name == "m_lLabelAccount")
+        takeMember(m_lLabelAccount, node);
+    else
+        return false;
+    return true;
+}
+
+void LoginStyleLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    const JsonValue& status = DatModule::sharedDatModule()->_accountInfo;
+    const int data = status["data"].intOrZero();
+    const bool offered = status["result"].intOrZero() == 1 && (data == 0 || data == 1);
+    if (m_lButtonVisitor)
+        m_lButtonVisitor->setVisible(offered);
+    if (m_lLabelVisitor)
+        m_lLabelVisitor->setVisible(offered);
+}
+
+void LoginStyleLayer::showOverlay()
+{
+    if (CCNode* overlay =
+            loadCCBPanel("loading.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr))
+        addChild(overlay, kOverlayZOrder, kOverlayTag);
+}
+
+void LoginStyleLayer::onButtonLoginVisitor(CCObject*)
+{
+    account::postAccountForm(account::kVisitorLoginPath, account::visitorLoginForm(), "visitorlogin", this,
+        CC_HTTP_RESPONSE_HANDLER(LoginStyleLayer::onLoginReply));
+    showOverlay();
+    visitorLoginPending = true;
+}
+
+void LoginStyleLayer::onButtonLoginAccount(CCObject*)
+{
+    CCNode* container = getParent();
+    if (TitleLayer* title = container ? dynamic_cast<TitleLayer*>(container->getChildByTag(0)) : nullptr)
+        title->openLoginMenu();
+    removeFromParentAndCleanup(true);
+}
+
+void LoginStyleLayer::onButtonLoginFacebook(CCObject*)
+{
+    ProtocolDynamic* plugin = dynamicPlugin(kFacebookPlugin);
+    if (!plugin)
+        return;
+    plugin->setDebugMode(true);
+    plugin->configDeveloperInfo({});
+    plugin->setLoginResultListener(this);
+    plugin->login();
+}
+
+void LoginStyleLayer::onButtonLoginQiHoo(CCObject*)
+{
+    ProtocolDynamic* plugin = dynamicPlugin(kQihooPlugin);
+    if (!plugin)
+        return;
+    const JsonValue& config = DatModule::sharedDatModule()->_routerConfig;
+    plugin->setDebugMode(true);
+    plugin->configDeveloperInfo({{"loginServer", config["url"].stringOrEmpty()}});
+    plugin->setLoginResultListener(this);
+    plugin->login();
+}
+
+void LoginStyleLayer::onLoginResult(int code, const char* message, const char*, const char* token)
+{
+    if (code != 0) {
+        if (NUIAlert* alert = NUIAlert::createWithText(this, message ? message : "", "关闭"))
+            addChild(alert, kMessageZOrder, kMessageTag);
+        removeChildByTag(kOverlayTag, true);
+        return;
+    }
+    const std::string tokenText = token ? token : "";
+    if (dynamicPlugin(kFacebookPlugin))
+        account::postAccountForm(account::kFacebookLoginPath, account::facebookLoginForm(tokenText),
+            "facebooklogin", this, CC_HTTP_RESPONSE_HANDLER(LoginStyleLayer::onLoginReply));
+    else if (dynamicPlugin(kQihooPlugin))
+        account::postAccountForm(account::kQihooLoginPath, account::qihooLoginForm(tokenText), "qihoologin",
+            this, CC_HTTP_RESPONSE_HANDLER(LoginStyleLayer::onLoginReply));
+    else
+        return;
+    showOverlay();
+    visitorLoginPending = false;
+}
+
+void LoginStyleLayer::onLoginReply(CCHttpClient*, CCHttpResponse* response)
+{
+    handleLoginReply(response, LoginReplyVariant::LoginStyle, this, visitorLoginPending);
+}
+
+void LoginStyleLayer::failAndReturn(const char* key)
+{
+    retain();
+    if (CCNode* container = getParent()) {
+        if (NUIAlert* alert = NUIAlert::createWithText(
+                this, getLocalizedString(key).c_str(), getLocalizedString("globe_accpect").c_str()))
+            container->addChild(alert, kAlertZOrder, kAlertTag);
+        if (TitleLayer* title = dynamic_cast<TitleLayer*>(container->getChildByTag(0)))
+            title->hideMenuLogin();
+    }
+    removeFromParentAndCleanup(true);
+    release();
+}

@@ -1,0 +1,218 @@
+// The title's choice of login against the development server in-process.
+// The device is id "D-1", machine "x86_64", advertising id "0f"; the route
+// configuration names the third-platform id "77".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/base/CCScriptSupport.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/flow/AccountForms.h"
+#include "game/flow/LoginLayer.h"
+#include "game/flow/LoginStyleLayer.h"
+#include "game/flow/ServerListLayer.h"
+#include "game/flow/TitleLayer.h"
+#include "game/flow/TitleScene.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/device/desktop/DesktopKeychain.h"
+#include "game/foundation/device/desktop/DesktopSystem.h"
+#include "game/foundation/plugins/PluginManager.h"
+#include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/ui/NUIAlert.h"
+#include "support/panel_kit.h"
+#include "tools/fixtures/Files.h"
+
+using namespace engine;
+using namespace engine::extension;
+using engine::plugin::PluginManager;
+using engine::plugin::ProtocolDynamic;
+using JsonBox::JsonValue;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ProtocolDynamic* facebook()
+{
+    return dynamic_cast<ProtocolDynamic*>(PluginManager::sharedPluginManager()->getPlugin("DynamicFacebook"));
+}
+
+class LoginStyleTest : public vmtest::PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::error_code error;
+        fs::copy(VM_GAME_CONTENT_DIR, dir.path(),
+            fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+        ASSERT_FALSE(error) << error.message();
+        CCFileUtilsDesktop::setWritablePath(writable.path());
+        CCUserDefault::purgeSharedUserDefault();
+        CCUserDefault::sharedUserDefault()->setStringForKey("sim_idfa", "0f");
+        ASSERT_TRUE(
+            DesktopKeychain::save(DeviceHelper::kKeychainService, {{DeviceHelper::kMacAddressKey, "D-1"}}));
+        DesktopSystem::setMachineName("x86_64");
+        DesktopSystem::setReachability(1);
+        CCScriptEngineRegistry::purgeSharedRegistry();
+        CCNodeLoaderLibrary* shared = CCNodeLoaderLibrary::sharedLoaderLibrary();
+        shared->releaseAllLoaders();
+        shared->registerStandardLoaders();
+        DatModule::purgeSharedDatModule();
+        SndModule::purgeSharedSndModule();
+        SndModule::sharedSndModule()->loadSoundTable();
+        ASSERT_TRUE(server().start());
+        ASSERT_TRUE(fixtures::writeFile(
+            dir.file("router.lua"), R"(routerURL = ")" + server().baseUrl() + R"(/router.php"
+From_Third_Platform_id = "77"
+ProtocolType = ""
+)"));
+        TitleScene* scene = TitleScene::create();
+        ASSERT_NE(scene, nullptr);
+        director->runWithScene(scene);
+        frame();
+        deliverReplies();
+        frames(162);
+        server().forgetRequests();
+        ASSERT_NE(title(), nullptr) << allLines();
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        DesktopSystem::setMachineName("");
+        SndModule::purgeSharedSndModule();
+        CCScriptEngineRegistry::purgeSharedRegistry();
+        CCUserDefault::purgeSharedUserDefault();
+        CCFileUtilsDesktop::setWritablePath("");
+    }
+
+    CCNode* scene() const { return director->getRunningScene(); }
+    TitleLayer* title() const
+    {
+        return scene() ? dynamic_cast<TitleLayer*>(scene()->getChildByTag(0)) : nullptr;
+    }
+    static DatModule* data() { return DatModule::sharedDatModule(); }
+    // The panel as the title opens it after this visitor check reply.
+    LoginStyleLayer* openStyle(const char* visitorCheck)
+    {
+        data()->_accountInfo = JsonValue::parseString(visitorCheck);
+        title()->hideStartButtons();
+        title()->openLoginStyleMenu();
+        frame();
+        return panel();
+    }
+    LoginStyleLayer* panel() const { return dynamic_cast<LoginStyleLayer*>(scene()->getChildByTag(1)); }
+
+    fixtures::TempDir writable;
+};
+
+TEST_F(LoginStyleTest, TheVisitorButtonFollowsTheVisitorCheck)
+{
+    const struct {
+        const char* reply;
+        bool shown;
+    } cases[] = {
+        {"null", false},  // the check failed
+        {R"({"result": 1, "data": 2})", false},
+        {R"({"result": 0, "data": 0})", false},
+        {R"({"result": 1})", true},
+        {R"({"result": 1, "data": 1})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        LoginStyleLayer* style = openStyle(c.reply);
+        ASSERT_NE(style, nullptr) << allLines();
+        EXPECT_EQ(style->getButtonVisitor()->isVisible(), c.shown);
+        EXPECT_EQ(style->getLabelVisitor()->isVisible(), c.shown);
+        scene()->removeChildByTag(1, true);
+    }
+}
+
+TEST_F(LoginStyleTest, AVisitorLoginOpensTheServerListAsAVisitor)
+{
+    data()->_routerConfig["url"] = server().baseUrl() + "/account";
+    LoginStyleLayer* style = openStyle(R"({"result": 1, "data": 0})");
+    ASSERT_NE(style, nullptr) << allLines();
+    tap(style->getButtonVisitor());
+    EXPECT_TRUE(style->isVisitorLoginPending());
+    CCNode* overlay = style->getChildByTag(LoginStyleLayer::kOverlayTag);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getZOrder(), 128);
+    deliverReplies();
+    EXPECT_EQ(server().formBodies("/account/visitor_login.php"),
+        std::vector<std::string> {
+            "mac=D%2D1&platform=appstore&machine=x86%5F64&idfa=0f&from_third_platform=77"});
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_TRUE(data()->_accountInfo["is_visitor"].boolOrFalse());
+    ServerListLayer* list = dynamic_cast<ServerListLayer*>(scene()->getChildByTag(2));
+    ASSERT_NE(list, nullptr) << allLines();
+    EXPECT_EQ(list->getZOrder(), 2);
+}
+
+TEST_F(LoginStyleTest, APluginResultGoesToTheAccountServerOrShowsItsMessage)
+{
+    ASSERT_NE(facebook(), nullptr);
+    data()->_routerConfig["url"] = server().baseUrl() + "/account";
+    LoginStyleLayer* style = openStyle(R"({"result": 1})");
+    ASSERT_NE(style, nullptr) << allLines();
+    style->onButtonLoginFacebook(nullptr);
+    EXPECT_EQ(facebook()->getLoginResultListener(), style);
+
+    // Cancelled: the plug-in's message, nothing sent, the panel stays.
+    facebook()->notifyLoginResult(1, "cancelled", "", "");
+    NUIAlert* message = dynamic_cast<NUIAlert*>(style->getChildByTag(1));
+    ASSERT_NE(message, nullptr) << allLines();
+    EXPECT_EQ(message->getZOrder(), 1);
+    EXPECT_STREQ(message->getLabelText()->getString(), "cancelled");
+    EXPECT_STREQ(message->getLabelButtonOKText()->getString(), "关闭");
+    EXPECT_EQ(style->getChildByTag(LoginStyleLayer::kOverlayTag), nullptr);
+    deliverReplies();
+    EXPECT_TRUE(server().formBodies("/account/login_facebook.php").empty());
+    EXPECT_EQ(panel(), style);
+
+    // A visitor login first, then a token: the login is no visitor's.
+    style->onButtonLoginVisitor(nullptr);
+    style->removeChildByTag(LoginStyleLayer::kOverlayTag, true);
+    facebook()->notifyLoginResult(0, "", "u1", "TOK");
+    EXPECT_FALSE(style->isVisitorLoginPending());
+    EXPECT_NE(style->getChildByTag(LoginStyleLayer::kOverlayTag), nullptr);
+    deliverReplies();
+    EXPECT_EQ(server().formBodies("/account/login_facebook.php"),
+        std::vector<std::string> {account::facebookLoginForm("TOK")});
+}
+
+TEST_F(LoginStyleTest, APanelThatLeftHearsNoLateResult)
+{
+    ASSERT_NE(facebook(), nullptr);
+    LoginStyleLayer* style = openStyle(R"({"result": 1})");
+    ASSERT_NE(style, nullptr) << allLines();
+    style->onButtonLoginFacebook(nullptr);
+    ASSERT_EQ(facebook()->getLoginResultListener(), style);
+    scene()->removeChildByTag(1, true);
+    frame();
+    EXPECT_EQ(facebook()->getLoginResultListener(), nullptr);
+    facebook()->notifyLoginResult(0, "", "u1", "TOK");  // must reach nothing
+    deliverReplies();
+    EXPECT_TRUE(server().formBodies("/account/login_facebook.php").empty());
+}
+
+TEST_F(LoginStyleTest, TheAccountButtonOpensTheLoginPanel)
+{
+    LoginStyleLayer* style = openStyle(R"({"result": 1})");
+    ASSERT_NE(style, nullptr) << allLines();
+    style->onButtonLoginAccount(nullptr);
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_NE(dynamic_cast<LoginLayer*>(scene()->getChildByTag(1)), nullptr) << allLines();
+}
+
+}  // namespace
