@@ -7,11 +7,9 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/base/CCScriptSupport.h"
 #include "engine/layout/CCBSequence.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
@@ -19,23 +17,19 @@
 #include "engine/network/CCHttpResponse.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
+#include "flow_test.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginReply.h"
 #include "game/flow/RegisterLayer.h"
 #include "game/flow/ServerListLayer.h"
 #include "game/flow/TitleLayer.h"
-#include "game/flow/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/DeviceHelper.h"
-#include "game/foundation/device/SndModule.h"
-#include "game/foundation/device/desktop/DesktopKeychain.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
 #include "game/ui/HGNativeTextField.h"
@@ -45,7 +39,6 @@
 #include "game/ui/PanelLoading.h"
 #include "game/ui/desktop/HGTextOverlay.h"
 #include "support/panel_kit.h"
-#include "tools/fixtures/Files.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -53,15 +46,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-devserver::FormHandler answer(const std::string& body, int status = 200)
-{
-    return [body, status](const std::string&, int& code, std::string& reply) {
-        code = status;
-        reply = body;
-    };
-}
+using flowtest::answer;
 
 // Every text the node's labels show, one after the other.
 std::string shownText(CCNode* node)
@@ -72,77 +57,30 @@ std::string shownText(CCNode* node)
     return text;
 }
 
-class AccountTest : public vmtest::PanelTest {
+class AccountTest : public flowtest::FlowTest {
 protected:
     void SetUp() override
     {
-        PanelTest::SetUp();
+        FlowTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::error_code error;
-        fs::copy(VM_GAME_CONTENT_DIR, dir.path(),
-            fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-        ASSERT_FALSE(error) << error.message();
-        CCFileUtilsDesktop::setWritablePath(writable.path());
-        CCUserDefault::purgeSharedUserDefault();
-        CCUserDefault::sharedUserDefault()->setStringForKey("sim_idfa", "0f");
-        ASSERT_TRUE(
-            DesktopKeychain::save(DeviceHelper::kKeychainService, {{DeviceHelper::kMacAddressKey, "D-1"}}));
+        identifyDevice();
         DesktopSystem::setAppVersion("1.2.3");
-        DesktopSystem::setMachineName("x86_64");
-        DesktopSystem::setReachability(1);
         DesktopUrlOpener::setHandOff(false);
         DesktopUrlOpener::clearOpenedUrls();
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        CCNodeLoaderLibrary* shared = CCNodeLoaderLibrary::sharedLoaderLibrary();
-        shared->releaseAllLoaders();
-        shared->registerStandardLoaders();
-        DatModule::purgeSharedDatModule();
-        SndModule::purgeSharedSndModule();
-        SndModule::sharedSndModule()->loadSoundTable();
-
-        ASSERT_TRUE(server().start());
-        ASSERT_TRUE(fixtures::writeFile(
-            dir.file("router.lua"), R"(routerURL = ")" + server().baseUrl() + R"(/router.php"
-From_Third_Platform_id = "77"
-ProtocolType = ""
-)"));
+        writeRouter(routerScript());
     }
     void TearDown() override
     {
         if (CCDesktopWindow* window = CCDesktopWindow::sharedWindow())
             window->setKeyboardVisible(false);
-        PanelTest::TearDown();
-        SndModule::purgeSharedSndModule();
-        CCScriptEngineRegistry::purgeSharedRegistry();
+        FlowTest::TearDown();
         DesktopSystem::setAppVersion("");
         DesktopSystem::setMachineName("");
         DesktopUrlOpener::clearOpenedUrls();
         DesktopUrlOpener::setHandOff(true);
-        CCUserDefault::purgeSharedUserDefault();
-        CCFileUtilsDesktop::setWritablePath("");
     }
 
-    // The title with its configuration in and its buttons back.
-    TitleLayer* enterTitle()
-    {
-        TitleScene* scene = TitleScene::create();
-        EXPECT_NE(scene, nullptr);
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        frame();
-        deliverReplies();
-        frames(162);
-        server().forgetRequests();
-        return title();
-    }
-    CCNode* scene() const { return director->getRunningScene(); }
-    TitleLayer* title() const
-    {
-        return scene() ? dynamic_cast<TitleLayer*>(scene()->getChildByTag(0)) : nullptr;
-    }
     // The login panel as the title opens it, on the scene at z 1, tag 1.
     LoginLayer* openLogin()
     {
@@ -152,7 +90,6 @@ ProtocolType = ""
         return loginPanel();
     }
     LoginLayer* loginPanel() const { return dynamic_cast<LoginLayer*>(scene()->getChildByTag(1)); }
-    static DatModule* data() { return DatModule::sharedDatModule(); }
 
     // Types as the keyboard does: a tap on the field, the text, the keyboard
     // closed.
@@ -185,8 +122,6 @@ ProtocolType = ""
         const std::vector<CCMenuItemImage*> items = vmtest::findAll<CCMenuItemImage>(view);
         return index < items.size() ? items[index] : nullptr;
     }
-
-    fixtures::TempDir writable;
 };
 
 TEST_F(AccountTest, EveryFormReachesTheServerAsBuilt)

@@ -4,26 +4,18 @@
 // configuration names the third-platform id "77".
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/base/CCScriptSupport.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/platform/CCUserDefault.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
+#include "flow_test.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/ServerListLayer.h"
 #include "game/flow/TitleLayer.h"
-#include "game/flow/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/DeviceHelper.h"
-#include "game/foundation/device/SndModule.h"
-#include "game/foundation/device/desktop/DesktopKeychain.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
@@ -41,68 +33,25 @@ using JsonBox::JsonValue;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class TitleChannelTest : public vmtest::PanelTest {
+class TitleChannelTest : public flowtest::FlowTest {
 protected:
     explicit TitleChannelTest(const char* protocolType = "") : m_protocolType(protocolType) { }
     void SetUp() override
     {
         DesktopChannelSdk::reset();
-        PanelTest::SetUp();
+        FlowTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::error_code error;
-        fs::copy(VM_GAME_CONTENT_DIR, dir.path(),
-            fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-        ASSERT_FALSE(error) << error.message();
-        CCFileUtilsDesktop::setWritablePath(writable.path());
-        CCUserDefault::purgeSharedUserDefault();
-        CCUserDefault::sharedUserDefault()->setStringForKey("sim_idfa", "0f");
-        ASSERT_TRUE(
-            DesktopKeychain::save(DeviceHelper::kKeychainService, {{DeviceHelper::kMacAddressKey, "D-1"}}));
-        DesktopSystem::setMachineName("x86_64");
-        DesktopSystem::setReachability(1);
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        CCNodeLoaderLibrary* shared = CCNodeLoaderLibrary::sharedLoaderLibrary();
-        shared->releaseAllLoaders();
-        shared->registerStandardLoaders();
-        DatModule::purgeSharedDatModule();
-        SndModule::purgeSharedSndModule();
-        SndModule::sharedSndModule()->loadSoundTable();
-        ASSERT_TRUE(server().start());
-        ASSERT_TRUE(fixtures::writeFile(dir.file("router.lua"),
-            R"(routerURL = ")" + server().baseUrl() + R"(/router.php"
-From_Third_Platform_id = "77"
-ProtocolType = ")" +
-                m_protocolType + R"("
-Login_PHP = "/login.php"
-)"));
-        TitleScene* scene = TitleScene::create();
-        ASSERT_NE(scene, nullptr);
-        director->runWithScene(scene);
-        frame();
-        deliverReplies();
-        frames(162);
-        server().forgetRequests();
-        ASSERT_NE(title(), nullptr) << allLines();
+        identifyDevice();
+        writeRouter(routerScript(m_protocolType) + "Login_PHP = \"/login.php\"\n");
+        ASSERT_NE(enterTitle(), nullptr) << allLines();
     }
     void TearDown() override
     {
-        PanelTest::TearDown();
+        FlowTest::TearDown();
         DesktopSystem::setMachineName("");
-        SndModule::purgeSharedSndModule();
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        CCUserDefault::purgeSharedUserDefault();
-        CCFileUtilsDesktop::setWritablePath("");
     }
 
-    CCNode* scene() const { return director->getRunningScene(); }
-    TitleLayer* title() const
-    {
-        return scene() ? dynamic_cast<TitleLayer*>(scene()->getChildByTag(0)) : nullptr;
-    }
-    static DatModule* data() { return DatModule::sharedDatModule(); }
     int overlays() const
     {
         int count = 0;
@@ -119,7 +68,6 @@ Login_PHP = "/login.php"
     }
 
     std::string m_protocolType;
-    fixtures::TempDir writable;
 };
 
 class TitleChannelPluginTest : public TitleChannelTest {

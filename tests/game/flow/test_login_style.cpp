@@ -3,33 +3,24 @@
 // configuration names the third-platform id "77".
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/base/CCScriptSupport.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/platform/CCUserDefault.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
+#include "flow_test.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginStyleLayer.h"
 #include "game/flow/ServerListLayer.h"
 #include "game/flow/TitleLayer.h"
-#include "game/flow/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/DeviceHelper.h"
-#include "game/foundation/device/SndModule.h"
-#include "game/foundation/device/desktop/DesktopKeychain.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
 #include "game/ui/NUIAlert.h"
 #include "support/panel_kit.h"
-#include "tools/fixtures/Files.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -39,69 +30,28 @@ using JsonBox::JsonValue;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 ProtocolDynamic* facebook()
 {
     return dynamic_cast<ProtocolDynamic*>(PluginManager::sharedPluginManager()->getPlugin("DynamicFacebook"));
 }
 
-class LoginStyleTest : public vmtest::PanelTest {
+class LoginStyleTest : public flowtest::FlowTest {
 protected:
     void SetUp() override
     {
-        PanelTest::SetUp();
+        FlowTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::error_code error;
-        fs::copy(VM_GAME_CONTENT_DIR, dir.path(),
-            fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-        ASSERT_FALSE(error) << error.message();
-        CCFileUtilsDesktop::setWritablePath(writable.path());
-        CCUserDefault::purgeSharedUserDefault();
-        CCUserDefault::sharedUserDefault()->setStringForKey("sim_idfa", "0f");
-        ASSERT_TRUE(
-            DesktopKeychain::save(DeviceHelper::kKeychainService, {{DeviceHelper::kMacAddressKey, "D-1"}}));
-        DesktopSystem::setMachineName("x86_64");
-        DesktopSystem::setReachability(1);
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        CCNodeLoaderLibrary* shared = CCNodeLoaderLibrary::sharedLoaderLibrary();
-        shared->releaseAllLoaders();
-        shared->registerStandardLoaders();
-        DatModule::purgeSharedDatModule();
-        SndModule::purgeSharedSndModule();
-        SndModule::sharedSndModule()->loadSoundTable();
-        ASSERT_TRUE(server().start());
-        ASSERT_TRUE(fixtures::writeFile(
-            dir.file("router.lua"), R"(routerURL = ")" + server().baseUrl() + R"(/router.php"
-From_Third_Platform_id = "77"
-ProtocolType = ""
-)"));
-        TitleScene* scene = TitleScene::create();
-        ASSERT_NE(scene, nullptr);
-        director->runWithScene(scene);
-        frame();
-        deliverReplies();
-        frames(162);
-        server().forgetRequests();
-        ASSERT_NE(title(), nullptr) << allLines();
+        identifyDevice();
+        writeRouter(routerScript());
+        ASSERT_NE(enterTitle(), nullptr) << allLines();
     }
     void TearDown() override
     {
-        PanelTest::TearDown();
+        FlowTest::TearDown();
         DesktopSystem::setMachineName("");
-        SndModule::purgeSharedSndModule();
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        CCUserDefault::purgeSharedUserDefault();
-        CCFileUtilsDesktop::setWritablePath("");
     }
 
-    CCNode* scene() const { return director->getRunningScene(); }
-    TitleLayer* title() const
-    {
-        return scene() ? dynamic_cast<TitleLayer*>(scene()->getChildByTag(0)) : nullptr;
-    }
-    static DatModule* data() { return DatModule::sharedDatModule(); }
     // The panel as the title opens it after this visitor check reply.
     LoginStyleLayer* openStyle(const char* visitorCheck)
     {
@@ -112,8 +62,6 @@ ProtocolType = ""
         return panel();
     }
     LoginStyleLayer* panel() const { return dynamic_cast<LoginStyleLayer*>(scene()->getChildByTag(1)); }
-
-    fixtures::TempDir writable;
 };
 
 TEST_F(LoginStyleTest, TheVisitorButtonFollowsTheVisitorCheck)

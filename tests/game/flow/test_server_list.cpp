@@ -2,31 +2,26 @@
 // development server in-process. The desktop is an iPhone (platform 4).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
-#include "engine/base/CCScriptSupport.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCUserDefault.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
+#include "flow_test.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/LoginReply.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/ServerListLayer.h"
 #include "game/flow/TitleLayer.h"
-#include "game/flow/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/HGListNode.h"
 #include "game/ui/HGVList.h"
@@ -40,15 +35,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-devserver::FormHandler answer(const std::string& body, int status = 200)
-{
-    return [body, status](const std::string&, int& code, std::string& reply) {
-        code = status;
-        reply = body;
-    };
-}
+using flowtest::answer;
 
 // A "game_server" entry; the URL is filled by the test.
 JsonValue serverEntry(int id, const std::string& name, int maintenance = 0, int status = 1, int hot = 0)
@@ -64,57 +51,21 @@ JsonValue serverEntry(int id, const std::string& name, int maintenance = 0, int 
     return entry;
 }
 
-class ServerListTest : public vmtest::PanelTest {
+class ServerListTest : public flowtest::FlowTest {
 protected:
     void SetUp() override
     {
-        PanelTest::SetUp();
+        FlowTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::error_code error;
-        fs::copy(VM_GAME_CONTENT_DIR, dir.path(),
-            fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-        ASSERT_FALSE(error) << error.message();
-        CCFileUtilsDesktop::setWritablePath(writable.path());
-        CCUserDefault::purgeSharedUserDefault();
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        CCNodeLoaderLibrary* shared = CCNodeLoaderLibrary::sharedLoaderLibrary();
-        shared->releaseAllLoaders();
-        shared->registerStandardLoaders();
-        DatModule::purgeSharedDatModule();
-        SndModule::purgeSharedSndModule();
-        SndModule::sharedSndModule()->loadSoundTable();
-        ASSERT_TRUE(server().start());
-        ASSERT_TRUE(fixtures::writeFile(
-            dir.file("router.lua"), R"(routerURL = ")" + server().baseUrl() + R"(/router.php"
-From_Third_Platform_id = "77"
-ProtocolType = ""
-)"));
-        TitleScene* scene = TitleScene::create();
-        ASSERT_NE(scene, nullptr);
-        director->runWithScene(scene);
-        frame();
-        deliverReplies();
-        frames(162);
-        server().forgetRequests();
-        ASSERT_NE(title(), nullptr) << allLines();
+        writeRouter(routerScript());
+        ASSERT_NE(enterTitle(), nullptr) << allLines();
     }
     void TearDown() override
     {
-        PanelTest::TearDown();
+        FlowTest::TearDown();
         CCClock::useSystemTime();
-        SndModule::purgeSharedSndModule();
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        CCUserDefault::purgeSharedUserDefault();
-        CCFileUtilsDesktop::setWritablePath("");
     }
-
-    CCNode* scene() const { return director->getRunningScene(); }
-    TitleLayer* title() const
-    {
-        return scene() ? dynamic_cast<TitleLayer*>(scene()->getChildByTag(0)) : nullptr;
-    }
-    static DatModule* data() { return DatModule::sharedDatModule(); }
 
     // The account login's reply with these servers; the list opened from
     // the title as after a channel login.

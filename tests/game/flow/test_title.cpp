@@ -17,12 +17,11 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
-#include "engine/platform/CCUserDefault.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
+#include "flow_test.h"
 #include "game/city/CityEntryFlags.h"
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginStyleLayer.h"
@@ -32,9 +31,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/RouterConfig.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/foundation/device/desktop/DesktopKeychain.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
 #include "game/foundation/plugins/PluginManager.h"
@@ -43,7 +40,6 @@
 #include "game/ui/NUIAlert.h"
 #include "game/ui/NUIEffectsView.h"
 #include "support/panel_kit.h"
-#include "tools/fixtures/Files.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -61,72 +57,30 @@ int framesFor(double seconds)
     return static_cast<int>(seconds * 60.0 + 0.5);
 }
 
-// A reply of the test's own for a form endpoint.
-devserver::FormHandler answer(const std::string& body, int status = 200)
-{
-    return [body, status](const std::string&, int& code, std::string& reply) {
-        code = status;
-        reply = body;
-    };
-}
+using flowtest::answer;
 
-class TitleTest : public vmtest::PanelTest {
+class TitleTest : public flowtest::FlowTest {
 protected:
     void SetUp() override
     {
-        PanelTest::SetUp();
+        FlowTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::error_code error;
-        fs::copy(VM_GAME_CONTENT_DIR, dir.path(),
-            fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-        ASSERT_FALSE(error) << error.message();
-        CCFileUtilsDesktop::setWritablePath(writable.path());
-        CCUserDefault::purgeSharedUserDefault();
-        CCUserDefault::sharedUserDefault()->setStringForKey("sim_idfa", "0f");
-        ASSERT_TRUE(
-            DesktopKeychain::save(DeviceHelper::kKeychainService, {{DeviceHelper::kMacAddressKey, "D-1"}}));
+        identifyDevice();
         DesktopSystem::setAppVersion("1.0.3");
-        DesktopSystem::setMachineName("x86_64");
-        DesktopSystem::setReachability(1);
         DesktopUrlOpener::setHandOff(false);
         DesktopUrlOpener::clearOpenedUrls();
-        // Each test reads its own route configuration from a fresh Lua host:
-        // globals of an earlier script would otherwise stay.
-        CCScriptEngineRegistry::purgeSharedRegistry();
-        // The shared library as a fresh process has it.
-        CCNodeLoaderLibrary* shared = CCNodeLoaderLibrary::sharedLoaderLibrary();
-        shared->releaseAllLoaders();
-        shared->registerStandardLoaders();
-        DatModule::purgeSharedDatModule();
-        SndModule::purgeSharedSndModule();
-        SndModule::sharedSndModule()->loadSoundTable();
-
-        ASSERT_TRUE(server().start());
-        writeRouter(R"(routerURL = ")" + server().baseUrl() +
-            R"(/router.php"
-From_Third_Platform_id = "77"
-ProtocolType = ""
-)");
+        writeRouter(routerScript());
     }
     void TearDown() override
     {
-        PanelTest::TearDown();
-        SndModule::purgeSharedSndModule();
-        CCScriptEngineRegistry::purgeSharedRegistry();
+        FlowTest::TearDown();
         DesktopSystem::setAppVersion("");
         DesktopSystem::setMachineName("");
         DesktopSystem::setReachability(1);
         DesktopUrlOpener::clearOpenedUrls();
         DesktopUrlOpener::setHandOff(true);
-        CCUserDefault::purgeSharedUserDefault();
-        CCFileUtilsDesktop::setWritablePath("");
         unsetenv("VM_SERVER_URL");
-    }
-
-    void writeRouter(const std::string& script)
-    {
-        ASSERT_TRUE(fixtures::writeFile(dir.file("router.lua"), script));
     }
 
     // A new title scene on the stage, as the restart and the splash bring it.
@@ -156,7 +110,6 @@ ProtocolType = ""
         return scene() ? dynamic_cast<TitleLayer*>(scene()->getChildByTag(TitleScene::kTitleLayerTag))
                        : nullptr;
     }
-    static DatModule* data() { return DatModule::sharedDatModule(); }
 
     // The text of the panel's first label that names a layout file: which
     // stand-in was opened.
@@ -169,8 +122,6 @@ ProtocolType = ""
         }
         return "";
     }
-
-    fixtures::TempDir writable;
 };
 
 // What each child of `parent` under `tag` is, with its z order.
