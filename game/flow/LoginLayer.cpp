@@ -12,6 +12,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/AccountForms.h"
+#include "game/flow/EditSlide.h"
 #include "game/flow/LoginReply.h"
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
@@ -193,37 +194,14 @@ void LoginLayer::onButtonRememberPassword(CCObject*)
         m_pSpriteChecked->setVisible(rememberPassword);
 }
 
-CCNode* LoginLayer::titleNode() const
-{
-    TitleLayer* title = container() ? dynamic_cast<TitleLayer*>(container()->getChildByTag(0)) : nullptr;
-    return title ? title->getNodeTitle() : nullptr;
-}
-
 void LoginLayer::onTextFieldBeginEditing(HGNativeTextField*)
 {
-    if (editingCount++ != 0)
-        return;
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    m_panelRest = getPosition();
-    stopAllActions();
-    runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height / 5.0f)));
-    if (CCNode* title = titleNode()) {
-        m_titleRest = title->getPosition();
-        title->stopAllActions();
-        title->runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height * 0.125f)));
-    }
+    m_slide.begin(this, titleNodeUnder(container()));
 }
 
 void LoginLayer::onTextFieldEndEditing(HGNativeTextField*)
 {
-    if (editingCount-- != 1)
-        return;
-    stopAllActions();
-    runAction(CCMoveTo::create(kSlideSeconds, m_panelRest));
-    if (CCNode* title = titleNode()) {
-        title->stopAllActions();
-        title->runAction(CCMoveTo::create(kSlideSeconds, m_titleRest));
-    }
+    m_slide.end(this, titleNodeUnder(container()));
 }
 
 void LoginLayer::onTextFieldReturn(HGNativeTextField*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/flow/EditSlide.h"
+
 #include <cstdint>
 
 #include "engine/layout/CCBMemberVariableAssigner.h"
@@ -41,7 +43,6 @@ public:
     static constexpr int kQuestionTag = 126;
     static constexpr int kAlertZOrder = 127;
     static constexpr int kAlertTag = 127;
-    static constexpr float kSlideSeconds = 0.1f;
 
     static LoginLayer* create();
     ~LoginLayer() override;
@@ -89,18 +90,16 @@ public:
     engine::CCMenuItemImage* getMenuItemRP() const { return m_pMenuItemRP; }
     engine::CCMenuItemImage* getButtonFP() const { return m_pButtonFP; }
     bool isRememberPassword() const { return rememberPassword; }
-    int32_t getEditingCount() const { return editingCount; }
+    int32_t getEditingCount() const { return m_slide.editingCount(); }
 
 private:
     engine::CCNode* container() const { return getParent(); }
-    engine::CCNode* titleNode() const;
     void showOverlay(int zOrder);
 
     engine::CCLabelTTF* m_pLabelPassword = nullptr;
     engine::CCLabelTTF* m_pLabelUsername = nullptr;
     HGNativeTextField* usernameField = nullptr;  // a child of the labels' parent
     HGNativeTextField* passwordField = nullptr;
-    int32_t editingCount = 0;
     bool rememberPassword = false;
     engine::CCMenuItemImage* m_pButtonFP = nullptr;
     engine::CCMenuItemImage* m_pButtonRP = nullptr;
@@ -108,8 +107,7 @@ private:
     engine::CCSprite* m_pSpriteChecked = nullptr;
     engine::CCLabelTTF* mTipLabel = nullptr;
     // Where the panel and the title node rest while no field is edited.
-    engine::CCPoint m_panelRest;
-    engine::CCPoint m_titleRest;
+    EditSlide m_slide;
 };
 
 PANEL_LOADER(LoginLayer, engine::extension::CCLayerLoader);

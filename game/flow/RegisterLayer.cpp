@@ -11,6 +11,7 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/AccountForms.h"
+#include "game/flow/EditSlide.h"
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -195,37 +196,14 @@ void RegisterLayer::onButtonHideKeyboard(CCObject*)
             field->closeKeyboard();
 }
 
-CCNode* RegisterLayer::titleNode() const
-{
-    TitleLayer* title = container() ? dynamic_cast<TitleLayer*>(container()->getChildByTag(0)) : nullptr;
-    return title ? title->getNodeTitle() : nullptr;
-}
-
 void RegisterLayer::onTextFieldBeginEditing(HGNativeTextField*)
 {
-    if (editingCount++ != 0)
-        return;
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    m_panelRest = getPosition();
-    stopAllActions();
-    runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height / 5.0f)));
-    if (CCNode* title = titleNode()) {
-        m_titleRest = title->getPosition();
-        title->stopAllActions();
-        title->runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height * 0.125f)));
-    }
+    m_slide.begin(this, titleNodeUnder(container()));
 }
 
 void RegisterLayer::onTextFieldEndEditing(HGNativeTextField*)
 {
-    if (editingCount-- != 1)
-        return;
-    stopAllActions();
-    runAction(CCMoveTo::create(kSlideSeconds, m_panelRest));
-    if (CCNode* title = titleNode()) {
-        title->stopAllActions();
-        title->runAction(CCMoveTo::create(kSlideSeconds, m_titleRest));
-    }
+    m_slide.end(this, titleNodeUnder(container()));
 }
 
 void RegisterLayer::onTextFieldReturn(HGNativeTextField*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/flow/EditSlide.h"
+
 #include <cstdint>
 
 #include "engine/layout/CCBMemberVariableAssigner.h"
@@ -37,7 +39,6 @@ public:
     static constexpr int kAlertTag = 127;
     static constexpr int kLoginZOrder = 1;
     static constexpr int kLoginTag = 1;
-    static constexpr float kSlideSeconds = 0.1f;
 
     static RegisterLayer* create();
     ~RegisterLayer() override;
@@ -82,7 +83,6 @@ public:
 
 private:
     engine::CCNode* container() const { return getParent(); }
-    engine::CCNode* titleNode() const;
     // The login panel in this panel's place.
     void backToLogin();
 
@@ -99,9 +99,7 @@ private:
     engine::CCLabelBMFont* m_pBmfLabelUser = nullptr;
     engine::CCLabelBMFont* m_pBmfLabelPwd = nullptr;
     engine::CCLabelBMFont* m_pBmfLabelPwdR = nullptr;
-    int32_t editingCount = 0;
-    engine::CCPoint m_panelRest;
-    engine::CCPoint m_titleRest;
+    EditSlide m_slide;
 };
 
 PANEL_LOADER(RegisterLayer, engine::extension::CCLayerLoader);
