@@ -535,28 +535,32 @@ void BattleCore::phaseTeamSkills()
     }
     bool shown = false;
     for (int i = 0; i < _actingCount; ++i) {
-        SamuriUnit* unit = actingUnit(i);
-        if (!unit || skill < 1) {
-            --_pendingCount;
-            continue;
-        }
-        const JsonValue& row = skillRow(skill);
-        const std::string effect = skillEffect(row);
-        if (effect == kNoEffect) {
-            --_pendingCount;
-            continue;
-        }
-        const CCPoint at = positionOf(unit);
-        playEffectAt(effect, at);
-        if (_hud)
-            _hud->showSkillName(
-                unit->_displayName, row[_skillNameKey].stringOrEmpty(), at, kSkillNameSeconds);
-        shown = true;
+        shown = showSkillOn(actingUnit(i), skill) || shown;
     }
     if (!shown) {
         ++_step;
         _busy = false;
     }
+}
+
+bool BattleCore::showSkillOn(SamuriUnit* unit, int skill)
+{
+    // Nothing to show means nothing to wait for: the unit's report is done.
+    if (!unit || skill < 1) {
+        --_pendingCount;
+        return false;
+    }
+    const JsonValue& row = skillRow(skill);
+    const std::string effect = skillEffect(row);
+    if (effect == kNoEffect) {
+        --_pendingCount;
+        return false;
+    }
+    const CCPoint at = positionOf(unit);
+    playEffectAt(effect, at);
+    if (_hud)
+        _hud->showSkillName(unit->_displayName, row[_skillNameKey].stringOrEmpty(), at, kSkillNameSeconds);
+    return true;
 }
 
 void BattleCore::phaseTargetSkillsCount()
@@ -589,24 +593,7 @@ void BattleCore::phaseTargetSkills()
     const JsonValue& lists = roundEntry(3);
     bool shown = false;
     for (int j = 0; j < _targetCount; ++j) {
-        SamuriUnit* unit = targetUnit(j);
-        const int skill = lists[j][_step].intOrZero();
-        if (!unit || skill < 1) {
-            --_pendingCount;
-            continue;
-        }
-        const JsonValue& row = skillRow(skill);
-        const std::string effect = skillEffect(row);
-        if (effect == kNoEffect) {
-            --_pendingCount;
-            continue;
-        }
-        const CCPoint at = positionOf(unit);
-        playEffectAt(effect, at);
-        if (_hud)
-            _hud->showSkillName(
-                unit->_displayName, row[_skillNameKey].stringOrEmpty(), at, kSkillNameSeconds);
-        shown = true;
+        shown = showSkillOn(targetUnit(j), lists[j][_step].intOrZero()) || shown;
     }
     if (!shown) {
         ++_step;

@@ -93,6 +93,9 @@ public:
     void phaseTeamSkills();
     void phaseTargetSkillsCount();
     void phaseTargetSkills();
+    // Plays a skill's effect and name on a unit; false (its report counted
+    // as done) when there is no unit, skill or effect.
+    bool showSkillOn(SamuriUnit* unit, int skill);
     void phaseAttack();
     void phaseProjectiles();
     void phaseDamage();
