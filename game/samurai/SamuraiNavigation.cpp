@@ -1,5 +1,6 @@
 #include "game/samurai/SamuraiNavigation.h"
 
+#include "game/samurai/MHqFormation.h"
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
@@ -7,6 +8,7 @@
 
 void registerSamuraiNavigation()
 {
+    providePanelLoader<MHqFormationLoader>("MHqFormation");
     providePanelLoader<MSamuriExpCardLoader>("MSamuriExpCard");
     providePanelLoader<MVassalListLoader>("MVassalList");
     providePanelLoader<MVassalLoader>("MVassal");

@@ -1,6 +1,6 @@
-// The development server's vassal and experience-card handlers: what they
-// cost, what they change in the player's record, and refusals that change
-// nothing.
+// The development server's vassal, experience-card and lineup handlers (with
+// the tutorial step the lineup panel saves): what they cost, what they change
+// in the player's record, and refusals that change nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +98,55 @@ TEST_F(SamuraiHandlersTest, CardsAreSpentAndTheirExperienceLevelsTheSamurai)
     EXPECT_EQ(call(R"(["backpack.use_expcard", {"0": "c2"}, "a"])")["result"].intOrZero(), 0);
     EXPECT_EQ(call(R"(["backpack.use_expcard", {}, "a"])")["result"].intOrZero(), 0);
     EXPECT_EQ(player, before);
+}
+
+TEST_F(SamuraiHandlersTest, LineupAndCommanderChangeOnlyTheirOwnPartOfTheCorp)
+{
+    player["formation"] = JsonValue::parseString(R"({"2001": 3})");
+    player["corp"] = JsonValue::parseString(
+        R"({"formation": "2001", "leader": "a", "1": "", "2": "", "3": "", "4": "", "5": "a", "6": "",
+            "7": "", "8": "", "9": ""})");
+
+    JsonValue reply = call(R"(["samuraibase.set_commander", "b"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["corp"]["leader"].stringOrEmpty(), "b");
+    EXPECT_EQ(view()["corp"]["5"].stringOrEmpty(), "a");
+    EXPECT_EQ(reply["base_data"]["corp"].size(), 1u);  // the leader alone
+
+    reply = call(R"(["hq.set_lineup", "2001", {"1": "", "2": "a", "3": "", "4": "", "5": "b", "6": "",
+        "7": "", "8": "", "9": ""}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["corp"]["2"].stringOrEmpty(), "a");
+    EXPECT_EQ(view()["corp"]["5"].stringOrEmpty(), "b");
+    EXPECT_EQ(view()["corp"]["leader"].stringOrEmpty(), "b");
+    EXPECT_EQ(reply["base_data"]["corp"]["5"].stringOrEmpty(), "b");
+    EXPECT_FALSE(reply["base_data"]["corp"].hasMember("leader"));
+
+    const JsonValue before = player;
+    for (const char* refused :
+        {R"(["samuraibase.set_commander", "nobody"])", R"(["samuraibase.set_commander", ""])",
+            R"(["hq.set_lineup", "2002", {"5": "a"}])",  // a formation the player lacks
+            R"(["hq.set_lineup", "2001", {"5": "nobody"}])",
+            R"(["hq.set_lineup", "2001", {"1": "a", "5": "a"}])",  // one samurai twice
+            R"(["hq.set_lineup", "2001", "5"])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+}
+
+TEST_F(SamuraiHandlersTest, TutorialProgressIsKeptAndNonsenseRefused)
+{
+    JsonValue reply = call(R"(["tutorial.save_progress", {"tutorial": 3}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["tutorial"]["tutorial"].intOrZero(), 3);
+    EXPECT_EQ(reply["base_data"]["tutorial"]["tutorial"].intOrZero(), 3);
+
+    const JsonValue before = player;
+    for (const char* refused : {R"(["tutorial.save_progress", {"tutorial": -1}])",
+             R"(["tutorial.save_progress", {"tutorial": "3"}])", R"(["tutorial.save_progress"])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
 }
 
 }  // namespace

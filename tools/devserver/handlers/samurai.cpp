@@ -1,5 +1,6 @@
 // The samurai screens: the five vassal positions (placing a samurai, rolling
-// a position's attribute) and feeding experience cards to a samurai. The
+// a position's attribute), feeding experience cards to a samurai, and the
+// headquarters lineup (its commander, its formation and positions). The
 // figures the real server takes from its tables (attribute rows, what a card
 // gives, experience per level) come from the world's "samurai" settings, with
 // defaults that match the game's own tables in content/tables.
@@ -259,6 +260,58 @@ JsonValue useExperienceCards(GatewayContext& context)
     return data;
 }
 
+constexpr int kLineupPositions = 9;
+
+// The commander is set on its own: the client sends it before the lineup
+// that places it, so it need not stand in the saved lineup yet.
+JsonValue setCommander(GatewayContext& context)
+{
+    const std::string key = context.request[1].stringOrEmpty();
+    const JsonValue& record = context.player;
+    if (key.empty() || record["samuri"][key].holdsNull())
+        return failure(kErrorBadRequest);
+    context.player["corp"]["leader"] = key;
+    JsonValue data;
+    data["result"] = 1;
+    data["base_data"]["corp"]["leader"] = key;
+    return data;
+}
+
+// [formation id, {"1": key, ... "9": key}]: a formation the player owns and
+// samurai the player owns, none twice; "" leaves a position empty.
+JsonValue setLineup(GatewayContext& context)
+{
+    const std::string formation = context.request[1].stringOrEmpty();
+    const JsonValue& positions = context.request[2];
+    const JsonValue& record = context.player;
+    if (formation.empty() || !record["formation"].hasMember(formation) || !positions.holdsObject())
+        return failure(kErrorBadRequest);
+    std::vector<std::string> keys;
+    for (int position = 1; position <= kLineupPositions; ++position) {
+        const std::string key = positions[std::to_string(position)].stringOrEmpty();
+        if (key.empty())
+            continue;
+        if (record["samuri"][key].holdsNull())
+            return failure(kErrorBadRequest);
+        for (const std::string& seen : keys)
+            if (seen == key)
+                return failure(kErrorBadRequest);
+        keys.push_back(key);
+    }
+    JsonValue data;
+    data["result"] = 1;
+    JsonValue& corp = context.player["corp"];
+    corp["formation"] = formation;
+    data["base_data"]["corp"]["formation"] = formation;
+    for (int position = 1; position <= kLineupPositions; ++position) {
+        const std::string number = std::to_string(position);
+        const std::string key = positions[number].stringOrEmpty();
+        corp[number] = key;
+        data["base_data"]["corp"][number] = key;
+    }
+    return data;
+}
+
 }  // namespace
 
 void registerSamuraiHandlers(GatewayHandlerTable& table)
@@ -266,6 +319,8 @@ void registerSamuraiHandlers(GatewayHandlerTable& table)
     table.add("vassal.change", changeVassal);
     table.add("vassal.randAttr", rollVassalAttribute);
     table.add("backpack.use_expcard", useExperienceCards);
+    table.add("samuraibase.set_commander", setCommander);
+    table.add("hq.set_lineup", setLineup);
 }
 
 }  // namespace devserver
