@@ -7,7 +7,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCStatsDisplay.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/city/CityEntryFlags.h"
+#include "game/city/CityHud.h"
 #include "game/flow/GameNavigation.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/SplashScene.h"
@@ -66,10 +66,25 @@ void scheduleRewardWindow(const JsonValue& window)
         delayUntil(since), formatPushRewardAlert(name));
 }
 
+// Whether the screen shown or coming next is the restart, or a fade into it.
+bool restartUnderway()
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    for (CCScene* scene : {director->getRunningScene(), director->getNextScene()}) {
+        if (auto* transition = dynamic_cast<CCTransitionScene*>(scene))
+            scene = transition->getIncomingScene();
+        if (dynamic_cast<ReloadScene*>(scene))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 AppDelegate::~AppDelegate()
 {
+    if (_logoutChannel && _logoutChannel->getLogoutListener() == this)
+        _logoutChannel->setLogoutListener(nullptr);
     CCScriptEngineRegistry::purgeSharedRegistry();
 }
 
@@ -86,6 +101,15 @@ bool AppDelegate::didFinishLaunching()
         analytics->startWithAppKey(kAnalyticsAppKey);
 
     CCFileUtils::sharedFileUtils()->setResourceDirectory("res_hd");
+
+    // The delegate outlives every scene, so a logout the channel reports at
+    // any moment of the run restarts the game.
+    const std::string channel = getProtocolType();
+    _logoutChannel = channel.empty()
+        ? nullptr
+        : dynamic_cast<engine::plugin::ProtocolDynamic*>(plugins->getPlugin(channel.c_str()));
+    if (_logoutChannel)
+        _logoutChannel->setLogoutListener(this);
 
     // The desktop reports an iPhone (4) unless the device profile is a pad
     // (5); the default profile is a phone without retina, so the design
@@ -184,13 +208,13 @@ void AppDelegate::openPushReward()
     // Outside the game there is no city to go to.
     if (!DatModule::sharedDatModule()->isPushRewardCheckRunning())
         return;
-    openPushRewardOnEnter = true;
+    CityHud::openPushRewardOnEnter = true;
     switchToCity();
 }
 
 void AppDelegate::openUserInfo()
 {
-    openUserInfoOnEnter = !DatModule::sharedDatModule()->isNotificationUnverified();
+    CityHud::openUserInfoOnEnter = !DatModule::sharedDatModule()->isNotificationUnverified();
     switchToCity();
 }
 
@@ -206,6 +230,10 @@ void AppDelegate::reloadGame()
 
 void AppDelegate::onLogout()
 {
+    // Logging the channel out below makes it report a logout once more; a
+    // restart already on its way has nothing to add to it.
+    if (restartUnderway())
+        return;
     reloadGame();
     const std::string channel = getProtocolType();
     if (channel.empty())

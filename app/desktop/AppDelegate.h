@@ -3,6 +3,12 @@
 #include "engine/platform/desktop/CCApplication.h"
 #include "game/foundation/plugins/PluginListeners.h"
 
+namespace engine {
+namespace plugin {
+class ProtocolDynamic;
+}  // namespace plugin
+}  // namespace engine
+
 // The game's application object, as the engine calls it: the first start
 // attaches the GL view, starts the analytics services, chooses the design
 // resolution and frame interval and runs the first scene; going to the
@@ -47,4 +53,7 @@ private:
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     int _intProperty = 0;
+    // The channel plug-in this delegate hears logouts from (plug-ins live as
+    // long as the process), so the delegate can stop listening when it goes.
+    engine::plugin::ProtocolDynamic* _logoutChannel = nullptr;
 };

@@ -22,9 +22,10 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "flow_test.h"
-#include "game/city/CityEntryFlags.h"
+#include "game/city/CityHud.h"
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginStyleLayer.h"
+#include "game/flow/OptionsLayer.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/TitleLayer.h"
 #include "game/flow/TitleScene.h"
@@ -140,14 +141,16 @@ Child childOf(CCNode* parent, int tag)
 
 TEST_F(TitleTest, EnteringAsksForTheConfigurationUnderTheOverlayAndCountsTheInstall)
 {
-    showBoardOnEnter = showFlipCardsOnEnter = openPushRewardOnEnter = openUserInfoOnEnter = false;
+    CityHud::showBoardOnEnter = CityHud::showFlipCardsOnEnter = CityHud::openPushRewardOnEnter =
+        CityHud::openUserInfoOnEnter = false;
     enter();
     ASSERT_NE(layer(), nullptr) << allLines();
     const Child overlay = childOf(layer(), LoadingLayer::kLoadingOverlayTag);
     EXPECT_NE(dynamic_cast<LoadingLayer*>(overlay.node), nullptr);
     EXPECT_EQ(overlay.zOrder, 1);
     // The city's once-per-login dialogs will show again.
-    EXPECT_TRUE(showBoardOnEnter && showFlipCardsOnEnter && openPushRewardOnEnter && openUserInfoOnEnter);
+    EXPECT_TRUE(CityHud::showBoardOnEnter && CityHud::showFlipCardsOnEnter &&
+        CityHud::openPushRewardOnEnter && CityHud::openUserInfoOnEnter);
     EXPECT_STREQ(layer()->getLabelVersion()->getString(), "1.0.3");
 
     deliverReplies();
@@ -409,7 +412,7 @@ TEST_F(TitleTest, OptionsOpenOnTheLayerAndHideMenuLoginBringsTheButtonsBack)
     ASSERT_NE(title, nullptr) << allLines();
     tap(title->getButtonOption());
     const Child options = childOf(title, TitleLayer::kPanelTag);
-    EXPECT_EQ(fileShownBy(options.node), "cm_options.ccbi");
+    EXPECT_NE(dynamic_cast<OptionsLayer*>(options.node), nullptr) << allLines();
     EXPECT_EQ(options.zOrder, 1);
     EXPECT_FALSE(title->getButtonStart()->isEnabledState());
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCNodeLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCNode.h"
+#include "game/ui/PanelLoader.h"
+
+class HGVList;
+
+// The about panel ("cm_about.ccbi"): its text and pictures are the layout's
+// own, framed by a list that neither scrolls nor pages.
+class AboutLayer : public engine::CCNode,
+                   public engine::extension::CCBSelectorResolver,
+                   public engine::extension::CCBMemberVariableAssigner,
+                   public engine::extension::CCNodeLoaderListener {
+public:
+    static AboutLayer* create();
+    ~AboutLayer() override;
+
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    engine::extension::ControlHandler resolveControlSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    void onDoNothing(engine::CCObject* sender);
+    void onButtonCloseForm(engine::CCObject* sender);
+
+    HGVList* getList() const { return m_pVList; }
+
+private:
+    HGVList* m_pVList = nullptr;
+};
+
+PANEL_LOADER(AboutLayer, engine::extension::CCNodeLoader);

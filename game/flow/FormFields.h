@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "engine/scene/CCNode.h"
+#include "game/ui/HGNativeTextField.h"
+
+namespace engine {
+class CCLabelTTF;
+}
+
+// What the options and account-details panels share in reading their
+// layouts and their text fields.
+namespace formfields {
+
+// Takes `node` for a member when it is of the member's class; any other node
+// leaves the member empty. The node held before is let go either way.
+template <typename T> void takeMember(T*& member, engine::CCNode* node)
+{
+    T* typed = dynamic_cast<T*>(node);
+    if (typed)
+        typed->retain();
+    if (member)
+        member->release();
+    member = typed;
+}
+
+// An empty text field standing in for the layout's placeholder label: its
+// size, font, place and colour, beside it under the same parent, heard by
+// `delegate`. Null without a label on a parent.
+HGNativeTextField* fieldOverLabel(
+    engine::CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure);
+
+// The field's text; "" for no field.
+std::string fieldText(HGNativeTextField* field);
+
+}  // namespace formfields

@@ -1,0 +1,13 @@
+#pragma once
+
+// Provides the loaders of the options panels that other screens open by
+// class name (game/ui/navigation/PanelLoaders.h): the in-game options
+// ("CMOptions"), the credits ("MCredit") and the account details
+// ("PlayerInfoComLayer"). game/flow calls it once at start; tests call it
+// themselves.
+void registerOptionsNavigation();
+
+// The title's options menu and the panels it opens ("OptionsLayer",
+// "VolumnLayer", "HelpLayer", "AboutLayer"); the title provides them itself
+// when it enters.
+void provideTitleOptionLoaders();

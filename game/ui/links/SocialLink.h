@@ -1,0 +1,43 @@
+#pragma once
+
+#include "game/foundation/json/JsonBox.h"
+#include "game/ui/links/FeatureLink.h"
+
+#include <string>
+
+namespace engine {
+class CCNode;
+class CCObject;
+}  // namespace engine
+
+// What the social screens offer the other features.
+class SocialLink : public FeatureLink {
+public:
+    // Opens the announcement panel ("menu_announcement.ccbi", read for
+    // `owner`), centred, on `parent` at `zOrder` with `tag`, titled `title`
+    // and set to `mode` before it is added: 0 lists the rows of `source`
+    // ("base" → "base"), 1 fetches the server's board. False when it could
+    // not be opened.
+    virtual bool openAnnouncement(engine::CCObject* owner, engine::CCNode* parent, int zOrder, int tag,
+        const JsonBox::JsonValue& source, const std::string& title, int mode)
+    {
+        (void)owner;
+        (void)parent;
+        (void)zOrder;
+        (void)tag;
+        (void)source;
+        (void)title;
+        (void)mode;
+        return notAvailable("social", "openAnnouncement");
+    }
+    // The announcement a loaded announcement panel ("menu_announcement.ccbi")
+    // shows first. False when `panel` is no announcement panel.
+    virtual bool setAnnouncementBoardId(engine::CCNode* panel, const std::string& id)
+    {
+        (void)panel;
+        (void)id;
+        return notAvailable("social", "setAnnouncementBoardId");
+    }
+};
+
+using SocialLinks = LinkSlot<SocialLink>;
