@@ -1,0 +1,135 @@
+#include "game/city/HudAssist.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/CCPointExtension.h"
+#include "engine/text/CCLabelBMFont.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/city/CityReplies.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/LoadingLayer.h"
+#include "game/ui/NUITextBox.h"
+#include "game/ui/PanelMembers.h"
+#include "game/ui/links/CityLink.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+const char* const kHelpedKey = "helped_friends_times";
+const char* const kHelpKey = "help_friends_times";
+constexpr float kReportFontSize = 24;
+
+}  // namespace
+
+HudAssist::~HudAssist()
+{
+    CC_SAFE_RELEASE(_labelTitle);
+    CC_SAFE_RELEASE(_labelOK);
+    CC_SAFE_RELEASE(_nodeInfo);
+}
+
+HudAssist* HudAssist::create()
+{
+    return createPanelWithLayerInit<HudAssist>();
+}
+
+CCMenuHandler HudAssist::resolveMenuItemSelector(CCObject* target, const char* name)
+{
+    if (target == this && name && std::strcmp(name, "onButtonOK") == 0)
+        return CC_MENU_HANDLER(HudAssist::onButtonOK);
+    return nullptr;
+}
+
+ControlHandler HudAssist::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool HudAssist::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
+{
+    if (target != this || !name)
+        return false;
+#define BIND(member)                                                                                         \
+    if (std::strcmp(name, #member) == 0)                                                                     \
+        return assignPanelMember(member, node, name);
+    BIND(_labelTitle)
+    BIND(_labelOK)
+    BIND(_nodeInfo)
+#undef BIND
+    return false;
+}
+
+std::string HudAssist::reportText(int helped, int help)
+{
+    const std::vector<std::string> values = {std::to_string(helped),
+        std::to_string(static_cast<long long>(helped) * kPerHelp), std::to_string(help),
+        std::to_string(static_cast<long long>(help) * kPerHelp)};
+    return fillTextTemplate(getLocalizedString("item_hint_072"), values);
+}
+
+void HudAssist::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    const JsonValue& player = cityreplies::player();
+    const int helped = player[kHelpedKey].intOrZero();
+    const int help = player[kHelpKey].intOrZero();
+    // Marked as reported before the server hears of it, so the entry dialogs
+    // never offer the same report twice, whatever the reply.
+    JsonValue& stored = DatModule::sharedDatModule()->_userDataServer;
+    if (helped >= 0)
+        stored[kHelpedKey] = -1;
+    if (help >= 0)
+        stored[kHelpKey] = -1;
+    if (!_nodeInfo)
+        return;
+    const CCSize area = _nodeInfo->getContentSize();
+    NUITextBox* box = NUITextBox::create(
+        reportText(helped, help).c_str(), "Helvetica-Bold", kReportFontSize, CCSize(area.width, 0));
+    if (!box)
+        return;
+    box->setPosition(ccp(0, area.height));
+    _nodeInfo->addChild(box);
+}
+
+void HudAssist::onButtonOK(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequest(this, NET_REPLY_HANDLER(HudAssist::onResetReply), "friends.reset_friends_help", nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1);
+}
+
+void HudAssist::onResetReply(NetModule*, JsonValue& reply)
+{
+    JsonValue& response = reply["response"];
+    // Kept alive while it removes itself and the HUD moves on.
+    retain();
+    if (response["result"].intOrZero() != 0) {
+        cityreplies::mergeBaseData(response);
+        removeLoadingOverlay(this);
+        CCNode* hud = getParent();
+        if (hud)
+            hud->retain();
+        if (hud)
+            CityLinks::get().refreshMainForm(hud, false);
+        removeFromParentAndCleanup(true);
+        if (hud) {
+            CityLinks::get().showNextEntryDialog(hud);
+            hud->release();
+        }
+    } else {
+        cityreplies::showAlert(
+            this, this, NetModule::getErrorText(response, getLocalizedString("item_hint_008")), 1, 1);
+        removeLoadingOverlay(this);
+    }
+    cityreplies::takeReplyNews(response);
+    release();
+}

@@ -1,0 +1,57 @@
+#include "game/city/TrooperNavigation.h"
+
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "game/city/CMTrooper.h"
+#include "game/city/HudAssist.h"
+#include "game/city/HudNameEntry.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/links/TrooperLink.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+constexpr int kPanelTag = 1000;
+constexpr int kOverPanelTag = 1001;
+constexpr int kOverPanelZOrder = 1001;
+
+class TrooperLinkImpl : public TrooperLink {
+public:
+    bool openTrooper(CCNode* opener, const std::string& samuraiKey, bool tutorial, int returnTarget) override
+    {
+        CCNode* parent = opener ? opener->getParent() : nullptr;
+        if (!parent)
+            return false;
+        CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+        registerPanelLoader(library, "CMTrooper");
+        registerPanelLoader(library, "HGVList");
+        CMTrooper* trooper =
+            dynamic_cast<CMTrooper*>(loadCCBPanel("menu_trooper.ccbi", opener, library, nullptr));
+        if (!trooper)
+            return false;
+        trooper->setSamuraiKey(samuraiKey);
+        centerPanel(trooper);
+        trooper->tutorialMode = tutorial;
+        trooper->returnTarget = returnTarget;
+        parent->addChild(trooper, kOverPanelZOrder, kOverPanelTag);
+        // The opener may be the last holder of itself and of the panel below.
+        opener->retain();
+        parent->removeChildByTag(kPanelTag, true);
+        opener->removeFromParentAndCleanup(true);
+        opener->release();
+        return true;
+    }
+};
+
+}  // namespace
+
+void registerTrooperNavigation()
+{
+    static TrooperLinkImpl link;
+    TrooperLinks::install(&link);
+    providePanelLoader<HudNameEntryLoader>("HudNameEntry");
+    providePanelLoader<HudAssistLoader>("HudAssist");
+    providePanelLoader<CMTrooperLoader>("CMTrooper");
+}

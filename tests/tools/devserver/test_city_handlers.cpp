@@ -1,0 +1,132 @@
+// The development server's city handlers: the player's name, the help
+// report, and an item used on a samurai turning its troop, as the client
+// merges the replies.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/GatewayHandlers.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+class CityHandlersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({
+            "user": {"username": ""}, "helped_friends_times": 3, "help_friends_times": 1,
+            "samuri": {"s1": {"sid": "11", "tid": "1001"}, "s7": {"sid": "12", "tid": "7001"}},
+            "item": {"a": {"iid": "61003", "num": 2}, "b": {"iid": "61002", "num": 1},
+                     "c": {"iid": "61005", "num": 1}, "d": {"iid": "100", "num": 1}}})");
+    }
+
+    JsonValue call(const std::string& text)
+    {
+        const JsonValue request = JsonValue::parseString(text);
+        const devserver::GatewayHandler* handler = table.find(request[0].stringOrEmpty());
+        EXPECT_NE(handler, nullptr) << text;
+        if (!handler)
+            return JsonValue();
+        devserver::GatewayContext context {player, world, request, 1700000000};
+        return (*handler)(context);
+    }
+    const JsonValue& view() const { return player; }
+
+    devserver::GatewayHandlerTable table;
+    JsonValue world, player;
+};
+
+TEST_F(CityHandlersTest, ANameIsRefusedWhenBlankOrTakenAndStoredOtherwise)
+{
+    const struct {
+        const char* name;
+        int code;  // 0: taken
+    } cases[] = {{"", 1201}, {"  ", 1201}, {"Nobunaga", 1202}, {"Kenshin", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JsonValue reply = call(std::string(R"(["player.set_user_name", ")") + c.name + "\"]");
+        if (c.code) {
+            EXPECT_EQ(reply["result"].intOrZero(), 0);
+            EXPECT_EQ(reply["data"].intOrZero(), c.code);
+            EXPECT_EQ(view()["user"]["username"].stringOrEmpty(), "");
+        } else {
+            EXPECT_EQ(reply["result"].intOrZero(), 1);
+            EXPECT_EQ(reply["base_data"]["user"]["username"].stringOrEmpty(), c.name);
+            EXPECT_EQ(view()["user"]["username"].stringOrEmpty(), c.name);
+        }
+    }
+}
+
+TEST_F(CityHandlersTest, ARandomNameIsOneNobodyHolds)
+{
+    world =
+        JsonValue::parseString(R"({"city": {"random_names": ["Taken", "Free"], "taken_names": ["Taken"]}})");
+    for (long long now : {0LL, 1LL, 2LL, 3LL}) {
+        devserver::GatewayContext context {
+            player, world, JsonValue::parseString(R"(["player.get_rand_name"])"), now};
+        const JsonValue reply = (*table.find("player.get_rand_name"))(context);
+        EXPECT_EQ(reply["result"].intOrZero(), 1);
+        EXPECT_EQ(reply["data"].stringOrEmpty(), "Free");
+    }
+}
+
+TEST_F(CityHandlersTest, ResettingTheHelpReportZeroesBothCounters)
+{
+    const JsonValue reply = call(R"(["friends.reset_friends_help"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    JsonValue merged = JsonValue::parseString(R"({"helped_friends_times": -1, "help_friends_times": -1})");
+    DatModule::mergeJson(merged, reply["base_data"]);
+    EXPECT_EQ(merged["helped_friends_times"].intOrZero(), 0);
+    EXPECT_EQ(merged["help_friends_times"].intOrZero(), 0);
+    EXPECT_EQ(view()["helped_friends_times"].intOrZero(), 0);
+    EXPECT_EQ(view()["help_friends_times"].intOrZero(), 0);
+}
+
+TEST_F(CityHandlersTest, AnItemUsedOnASamuraiTurnsItsTroopIntoTheNextOneItNames)
+{
+    JsonValue reply = call(R"(["backpack.use_item", "a", {"samurai_uuid": "s1"}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["s1"]["tid"].stringOrEmpty(), "1003");
+    EXPECT_EQ(view()["item"]["a"]["num"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["samuri"]["s1"]["tid"].stringOrEmpty(), "1003");
+    EXPECT_EQ(reply["base_data"]["item"]["a"]["num"].intOrZero(), 1);
+
+    // The last one of an entry takes the entry out of the bag.
+    reply = call(R"(["backpack.use_item", "c", {"samurai_uuid": "s1"}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["s1"]["tid"].stringOrEmpty(), "1005");
+    EXPECT_FALSE(view()["item"]["c"].holdsObject());
+    EXPECT_TRUE(reply["base_data"]["item"]["c"].holdsNull());
+}
+
+TEST_F(CityHandlersTest, AnItemForNoNextTroopAnswersTwoAndSpendsNothing)
+{
+    // "b" makes troop 1002, which does not follow 7001.
+    const JsonValue reply = call(R"(["backpack.use_item", "b", {"samurai_uuid": "s7"}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 2);
+    EXPECT_EQ(view()["samuri"]["s7"]["tid"].stringOrEmpty(), "7001");
+    EXPECT_EQ(view()["item"]["b"]["num"].intOrZero(), 1);
+    EXPECT_FALSE(reply["base_data"].holdsObject());
+}
+
+TEST_F(CityHandlersTest, RefusalsNameTheMissingSamuraiOrItemAndChangeNothing)
+{
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["backpack.use_item", "a", {"samurai_uuid": "nobody"}])")["data"].intOrZero(), 1203);
+    EXPECT_EQ(call(R"(["backpack.use_item", "zz", {"samurai_uuid": "s1"}])")["data"].intOrZero(), 1108);
+    EXPECT_EQ(player.toCompactString(), before.toCompactString());
+}
+
+TEST_F(CityHandlersTest, AnItemUsedOnNoSamuraiIsStillTheBagsPlainUse)
+{
+    const JsonValue reply = call(R"(["backpack.use_item", "d"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_FALSE(view()["item"]["d"].holdsObject());
+    EXPECT_EQ(view()["samuri"]["s1"]["tid"].stringOrEmpty(), "1001");
+}
+
+}  // namespace
