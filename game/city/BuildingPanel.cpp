@@ -1,0 +1,305 @@
+#include "game/city/BuildingPanel.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/CCPointExtension.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/city/CityReplies.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/LoadingLayer.h"
+#include "game/ui/NUIAlert.h"
+#include "game/ui/NUIHud.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/PanelMembers.h"
+#include "game/ui/links/EquipmentLink.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+const BuildingFamilyRow kBuildingFamily[] = {
+    // class, index, upgrade request, speed-up key, default error text,
+    // timer always, loading centred, alert at origin, click only when sending
+    {"CMBarrack", 4, "barrack.upgrade", "barrack", "item_hint_008", true, false, true, false},
+    {"CMHouse", 10, "house.upgrade", "house", "item_hint_073", true, false, true, false},
+};
+
+const std::size_t kBuildingFamilySize = sizeof(kBuildingFamily) / sizeof(kBuildingFamily[0]);
+
+const BuildingFamilyRow* findBuildingFamilyRow(const std::string& className)
+{
+    for (const BuildingFamilyRow& row : kBuildingFamily) {
+        if (className == row.className)
+            return &row;
+    }
+    return nullptr;
+}
+
+std::string fillCount(const std::string& text, int count)
+{
+    std::string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == '%') {
+            out += '%';
+            ++i;
+        } else if (next == 'd' && !filled) {
+            out += std::to_string(count);
+            filled = true;
+            ++i;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The string every building panel shows in place of a price at the top level.
+const char kTopLevelMark[] = "﹣﹣﹣";
+
+void showNode(CCNode* node, bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+void setText(CCLabelTTF* label, const std::string& text)
+{
+    if (label)
+        label->setString(text.c_str());
+}
+
+void setEnabled(CCMenuItem* item, bool enabled)
+{
+    if (item)
+        item->setEnabled(enabled);
+}
+
+}  // namespace
+
+BuildingPanel::BuildingPanel(const BuildingFamilyRow& family) : m_family(&family)
+{ }
+
+BuildingPanel::~BuildingPanel()
+{
+    CC_SAFE_RELEASE(_labelIntro);
+    CC_SAFE_RELEASE(m_pLabelLevel);
+    CC_SAFE_RELEASE(m_pNodeUpgradeCost);
+    CC_SAFE_RELEASE(m_pLabelUpgradeCost);
+    CC_SAFE_RELEASE(m_pNodeAccelerate);
+    CC_SAFE_RELEASE(m_pLabelUpgradeCooldown);
+    CC_SAFE_RELEASE(m_pMenuItemUpgrade);
+    CC_SAFE_RELEASE(m_pLabelUpgrade);
+}
+
+CCMenuHandler BuildingPanel::resolveMenuItemSelector(CCObject* target, const char* name)
+{
+    if (target != this || !name)
+        return nullptr;
+    if (std::strcmp(name, "onButtonOpenUpgrade") == 0)
+        return CC_MENU_HANDLER(BuildingPanel::onButtonOpenUpgrade);
+    if (std::strcmp(name, "onButtonCloseForm") == 0)
+        return CC_MENU_HANDLER(BuildingPanel::onButtonCloseForm);
+    if (std::strcmp(name, "onButtonInfo") == 0)
+        return CC_MENU_HANDLER(BuildingPanel::onButtonInfo);
+    return nullptr;
+}
+
+ControlHandler BuildingPanel::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool BuildingPanel::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
+{
+    if (target != this || !name)
+        return false;
+#define BIND(member)                                                                                         \
+    if (std::strcmp(name, #member) == 0)                                                                     \
+        return assignPanelMember(member, node, name);
+    BIND(_labelIntro)
+    BIND(m_pLabelLevel)
+    BIND(m_pNodeUpgradeCost)
+    BIND(m_pLabelUpgradeCost)
+    BIND(m_pNodeAccelerate)
+    BIND(m_pLabelUpgradeCooldown)
+    BIND(m_pMenuItemUpgrade)
+    BIND(m_pLabelUpgrade)
+#undef BIND
+    return false;
+}
+
+const JsonValue& BuildingPanel::buildingData() const
+{
+    return cityreplies::player()["city"][buildingKey()];
+}
+
+const JsonValue* BuildingPanel::levelRow(int level) const
+{
+    const JsonValue* rows = getBuildingLevelTable(buildingKey());
+    return rows ? getRowById(static_cast<const JsonValue&>(*rows), level) : nullptr;
+}
+
+NUIHud* BuildingPanel::hud() const
+{
+    return dynamic_cast<NUIHud*>(getParent());
+}
+
+void BuildingPanel::showIntro()
+{
+    buildingIndex = m_family->buildingIndex;
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_city0)["base"]["base"];
+    const std::string column = "intro" + DatModule::sharedDatModule()->getLanguageSuffix();
+    if (buildingIndex >= 0 && static_cast<std::size_t>(buildingIndex) < rows.size())
+        setText(_labelIntro, rows[static_cast<std::size_t>(buildingIndex)][column].stringOrEmpty());
+}
+
+void BuildingPanel::showLevel()
+{
+    setText(m_pLabelLevel, std::to_string(buildingData()["lv"].intOrZero()));
+}
+
+void BuildingPanel::showUpgradeSection()
+{
+    const JsonValue& building = buildingData();
+    const JsonValue* next = levelRow(building["lv"].intOrZero() + 1);
+    if (!next) {
+        setText(m_pLabelUpgradeCost, kTopLevelMark);
+        showNode(m_pNodeUpgradeCost, true);
+        showNode(m_pNodeAccelerate, false);
+        setEnabled(m_pMenuItemUpgrade, false);
+        return;
+    }
+    const std::string cost = (*next)["Cost"].stringOrEmpty();
+    setText(m_pLabelUpgradeCost, cost);
+    if (m_pLabelUpgradeCost && cityreplies::player()["user"]["coin"].intOrZero() < std::atoi(cost.c_str()))
+        m_pLabelUpgradeCost->setColor(ccc3(255, 0, 0));
+    const int remaining = getSecondsSinceServerTime(building["estimated"].intOrZero());
+    if (remaining < 0) {
+        showNode(m_pNodeAccelerate, true);
+        showNode(m_pNodeUpgradeCost, false);
+        setText(m_pLabelUpgradeCooldown, formatTimeHMS(-remaining));
+        if (!m_family->timerAlways)
+            scheduleTimer(CC_TIMER_HANDLER(CMBuilding::updateTimers), 1.0f);
+    } else {
+        showNode(m_pNodeUpgradeCost, true);
+        showNode(m_pNodeAccelerate, false);
+    }
+}
+
+void BuildingPanel::scheduleTimers()
+{
+    scheduleTimer(CC_TIMER_HANDLER(CMBuilding::updateTimers), 1.0f);
+}
+
+void BuildingPanel::updateTimers(float)
+{
+    const JsonValue& building = buildingData();
+    const int remaining = getSecondsSinceServerTime(building["estimated"].intOrZero());
+    if (!levelRow(building["lv"].intOrZero() + 1)) {
+        setText(m_pLabelUpgradeCost, kTopLevelMark);
+        showNode(m_pNodeUpgradeCost, true);
+        showNode(m_pNodeAccelerate, false);
+        setEnabled(m_pMenuItemUpgrade, false);
+    } else if (remaining < 0) {
+        showNode(m_pNodeAccelerate, true);
+        showNode(m_pNodeUpgradeCost, false);
+        setText(m_pLabelUpgradeCooldown, formatTimeHMS(-remaining));
+    } else {
+        showNode(m_pNodeUpgradeCost, true);
+        showNode(m_pNodeAccelerate, false);
+        setEnabled(m_pMenuItemUpgrade, true);
+    }
+    updateOwnCountdown();
+}
+
+void BuildingPanel::showCollectionCountdown(CCNode* title, CCLabelTTF* label)
+{
+    const int elapsed = getSecondsSinceServerTime(buildingData()["next_collect_time"].intOrZero());
+    const bool ahead = elapsed <= 0;
+    showNode(title, ahead);
+    showNode(label, ahead);
+    if (ahead)
+        setText(label, formatTimeHMS(static_cast<double>(-elapsed)));
+}
+
+void BuildingPanel::onButtonOpenUpgrade(CCObject*)
+{
+    if (!m_family->clickOnlyWhenSending)
+        SndModule::sharedSndModule()->playEffect("sfx_click");
+    if (m_pNodeAccelerate && m_pNodeAccelerate->isVisible()) {
+        CCNode* parent = getParent();
+        if (!parent)
+            return;
+        CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+        registerPanelLoader(library, "MAccelerate");
+        CCNode* speedUp = loadCCBPanel("menu_accelerate.ccbi", this, library, nullptr);
+        if (!speedUp)
+            return;
+        centerPanel(speedUp);
+        EquipmentLinks::get().setAccelerateBuildingKey(speedUp, m_family->speedUpKey);
+        parent->addChild(speedUp, kSpeedUpTag, kSpeedUpTag);
+        return;
+    }
+    if (m_family->clickOnlyWhenSending)
+        SndModule::sharedSndModule()->playEffect("sfx_click");
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequest(
+        this, NET_REPLY_HANDLER(BuildingPanel::onUpgradeReply), m_family->upgradeRequest, nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1, m_family->loadingCentred);
+}
+
+void BuildingPanel::onButtonCloseForm(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    removeFromParentAndCleanup(true);
+}
+
+void BuildingPanel::onButtonInfo(CCObject*)
+{
+    openInfoPanel();
+}
+
+void BuildingPanel::showReplyError(JsonValue& response, const char* defaultKey)
+{
+    const std::string text = NetModule::getErrorText(response, getLocalizedString(defaultKey));
+    NUIAlert* alert =
+        NUIAlert::createWithText(this, text.c_str(), getLocalizedString("globe_accpect").c_str());
+    if (!alert)
+        return;
+    if (m_family->alertAtOrigin)
+        alert->setPosition(ccp(0, 0));
+    addChild(alert, kAlertTag, kAlertTag);
+}
+
+void BuildingPanel::onUpgradeReply(NetModule*, JsonValue& reply)
+{
+    JsonValue& response = reply["response"];
+    if (response["result"].intOrZero() != 0) {
+        cityreplies::mergeBaseData(response);
+        onUpgradeSucceeded();
+        closeAfterUpgrade();
+    } else {
+        showReplyError(response, m_family->defaultErrorText);
+        removeLoadingOverlay(this);
+    }
+    cityreplies::takeReplyNews(response);
+}

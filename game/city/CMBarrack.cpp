@@ -1,0 +1,337 @@
+#include "game/city/CMBarrack.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlSlider.h"
+#include "engine/ui/CCInvocation.h"
+#include "game/city/CityReplies.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/LoadingLayer.h"
+#include "game/ui/NUIHud.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/PanelMembers.h"
+#include "game/ui/links/SamuraiLink.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr int kSliderTouchPriority = -129;
+constexpr int kStationTag = 1000;
+
+int intOfText(const JsonValue& value)
+{
+    return std::atoi(value.stringOrEmpty().c_str());
+}
+
+void setText(CCLabelTTF* label, const std::string& text)
+{
+    if (label)
+        label->setString(text.c_str());
+}
+
+const JsonValue& nullRow()
+{
+    static const JsonValue none;
+    return none;
+}
+
+// How many troopers `coins` buy at `price` each less `reduction` percent. A
+// price that the reduction takes to nothing (or that the tables make no
+// number) sets no limit; a huge count stops at INT_MAX.
+int affordableTroopers(int coins, int price, double reduction)
+{
+    const double unit = price * (1.0 - reduction / 100.0);
+    if (!(unit > 0) || !std::isfinite(unit))
+        return INT_MAX;
+    const double count = coins / unit;
+    if (!(count < static_cast<double>(INT_MAX)))
+        return count != count ? 0 : INT_MAX;
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
+CMBarrack::CMBarrack() : BuildingPanel(*findBuildingFamilyRow("CMBarrack"))
+{ }
+
+CMBarrack::~CMBarrack()
+{
+    CC_SAFE_RELEASE(m_pLabelPopulation);
+    CC_SAFE_RELEASE(m_pLabelCooldown);
+    CC_SAFE_RELEASE(m_pLabelFreeArmyQuantity);
+    CC_SAFE_RELEASE(m_pLabelBuyTroopersQuantity);
+    CC_SAFE_RELEASE(m_pLabelBuyTroopersCost);
+    CC_SAFE_RELEASE(m_pSladerAvater);
+    CC_SAFE_RELEASE(m_pMenuItemFreeArmy);
+    CC_SAFE_RELEASE(m_pMenuItemBuyArmy);
+    CC_SAFE_RELEASE(m_pMenuItemStation);
+    CC_SAFE_RELEASE(m_pMenuItemStationSamuri);
+    CC_SAFE_RELEASE(m_pNodeBuyArmy);
+    CC_SAFE_RELEASE(m_pLabelCooldownTitle);
+}
+
+CMBarrack* CMBarrack::create()
+{
+    return createPanelWithOwnInit<CMBarrack>();
+}
+
+// The barrack is no modal form: the plain layer's steps leave the touches
+// under it alone, and the form's inverse scale stays unset.
+bool CMBarrack::init()
+{
+    return CCLayer::init();
+}
+
+void CMBarrack::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+}
+
+void CMBarrack::onSceneExit()
+{
+    CCLayer::onSceneExit();
+}
+
+CCMenuHandler CMBarrack::resolveMenuItemSelector(CCObject* target, const char* name)
+{
+    if (target != this || !name)
+        return nullptr;
+    if (std::strcmp(name, "onButtonStation") == 0 || std::strcmp(name, "onButtonStationSamuri") == 0)
+        return CC_MENU_HANDLER(CMBarrack::onButtonStation);
+    if (std::strcmp(name, "onButtonBuyArmy") == 0)
+        return CC_MENU_HANDLER(CMBarrack::onButtonBuyArmy);
+    if (std::strcmp(name, "onButtonFreeArmy") == 0)
+        return CC_MENU_HANDLER(CMBarrack::onButtonFreeArmy);
+    if (std::strcmp(name, "onButtonToggleBuyArmyInterface") == 0)
+        return CC_MENU_HANDLER(CMBarrack::onButtonToggleBuyArmyInterface);
+    return BuildingPanel::resolveMenuItemSelector(target, name);
+}
+
+bool CMBarrack::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
+{
+    if (target != this || !name)
+        return false;
+#define BIND(member)                                                                                         \
+    if (std::strcmp(name, #member) == 0)                                                                     \
+        return assignPanelMember(member, node, name);
+    BIND(m_pLabelPopulation)
+    BIND(m_pLabelCooldown)
+    BIND(m_pLabelFreeArmyQuantity)
+    BIND(m_pLabelBuyTroopersQuantity)
+    BIND(m_pLabelBuyTroopersCost)
+    BIND(m_pSladerAvater)
+    BIND(m_pMenuItemFreeArmy)
+    BIND(m_pMenuItemBuyArmy)
+    BIND(m_pMenuItemStation)
+    BIND(m_pMenuItemStationSamuri)
+    BIND(m_pNodeBuyArmy)
+    BIND(m_pLabelCooldownTitle)
+#undef BIND
+    return BuildingPanel::assignMemberVariable(target, name, node);
+}
+
+void CMBarrack::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    showIntro();
+    CCNode* host = m_pSladerAvater ? m_pSladerAvater->getParent() : nullptr;
+    if (host) {
+        buySlider = CCControlSlider::create(CCSprite::create("ui/ctrl/ui__barrack__main_1.png"),
+            CCSprite::create("ui/ctrl/ui__barrack__main_2.png"),
+            CCSprite::create("ui/ctrl/ui__barrack__main_3.png"));
+        buySlider->setEnabledState(false);
+        buySlider->addHandlerForControlEvents(
+            this, CC_CONTROL_HANDLER(CMBarrack::onSliderChanged), CCControl::ValueChanged);
+        host->addChild(buySlider, 1, kSliderTag);
+    }
+    refreshInfo();
+    scheduleTimers();
+}
+
+int CMBarrack::trooperPrice() const
+{
+    const JsonValue* row = levelRow(buildingData()["lv"].intOrZero());
+    return intOfText((row ? *row : nullRow())["TroopersCost"]);
+}
+
+int CMBarrack::populationCeiling() const
+{
+    const JsonValue* rows = getBuildingLevelTable("hq");
+    const int level = cityreplies::player()["city"]["hq"]["lv"].intOrZero();
+    const JsonValue* row = rows ? getRowById(static_cast<const JsonValue&>(*rows), level) : nullptr;
+    return intOfText((row ? *row : nullRow())["TroopersLimit"]);
+}
+
+bool CMBarrack::atCeiling() const
+{
+    return cityreplies::player()["user"]["population"].intOrZero() >= populationCeiling();
+}
+
+void CMBarrack::refreshInfo()
+{
+    const JsonValue& player = cityreplies::player();
+    showLevel();
+    const JsonValue* found = levelRow(buildingData()["lv"].intOrZero());
+    const JsonValue& row = found ? *found : nullRow();
+    const JsonValue* hqRows = getBuildingLevelTable("hq");
+    const JsonValue* hqFound = hqRows
+        ? getRowById(static_cast<const JsonValue&>(*hqRows), player["city"]["hq"]["lv"].intOrZero())
+        : nullptr;
+    const JsonValue& hqRow = hqFound ? *hqFound : nullRow();
+
+    const int price = intOfText(row["TroopersCost"]);
+    const int coins = player["user"]["coin"].intOrZero();
+    const double reduction = getBarrackGarrisonReduction();
+    const int ceiling = intOfText(hqRow["TroopersLimit"]);
+    const int population = player["user"]["population"].intOrZero();
+
+    // Both sides as 64-bit: a ceiling far below the population must not wrap.
+    const long long room = static_cast<long long>(ceiling) - population;
+    long long most = affordableTroopers(coins, price, reduction);
+    if (room < most)
+        most = room;
+    const int upper = most < 0 ? 0 : static_cast<int>(most);
+    if (buySlider) {
+        buySlider->setLowerBound(0);
+        buySlider->setUpperBound(static_cast<float>(upper));
+        buySlider->setSliderValue(static_cast<float>(upper));
+        if (m_pSladerAvater)
+            buySlider->setPosition(m_pSladerAvater->getPosition());
+        buySlider->setHandlerPriority(kSliderTouchPriority);
+    }
+
+    const JsonValue& props = buildingData()["props"];
+    if (m_pMenuItemStationSamuri && !props.arrayOrEmpty().empty() && !props[0]["sid"].stringOrEmpty().empty())
+        m_pMenuItemStationSamuri->setVisible(true);
+
+    setText(m_pLabelPopulation, std::to_string(population) + "/" + hqRow["TroopersLimit"].stringOrEmpty());
+    const int chosen = buySlider ? static_cast<int>(buySlider->sliderValue()) : 0;
+    setText(m_pLabelBuyTroopersQuantity, std::to_string(chosen));
+    setText(m_pLabelBuyTroopersCost, std::to_string(static_cast<long long>(price) * chosen));
+
+    const int free = intOfText(row["TrooperFree"]);
+    const float rate = getBarrackGarrisonRate();
+    const float bonus = std::ceil((rate + 100.0f) * static_cast<float>(free) / 100.0f);
+    setText(
+        m_pLabelFreeArmyQuantity, std::to_string(free) + "(" + std::to_string(static_cast<int>(bonus)) + ")");
+
+    showUpgradeSection();
+    updateOwnCountdown();
+}
+
+void CMBarrack::updateOwnCountdown()
+{
+    showCollectionCountdown(m_pLabelCooldownTitle, m_pLabelCooldown);
+}
+
+void CMBarrack::onSliderChanged(CCObject*, unsigned int)
+{
+    const int price = trooperPrice();
+    const int chosen = buySlider ? static_cast<int>(buySlider->sliderValue()) : 0;
+    setText(m_pLabelBuyTroopersQuantity, std::to_string(chosen));
+    setText(m_pLabelBuyTroopersCost, std::to_string(static_cast<long long>(price) * chosen));
+}
+
+void CMBarrack::onButtonToggleBuyArmyInterface(CCObject*)
+{
+    if (m_pNodeBuyArmy && !m_pNodeBuyArmy->isVisible() && atCeiling()) {
+        if (NUIHud* owner = hud())
+            owner->showMessage(getLocalizedString("sys_error3012"));
+        return;
+    }
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    if (!m_pNodeBuyArmy)
+        return;
+    m_pNodeBuyArmy->setVisible(!m_pNodeBuyArmy->isVisible());
+    if (buySlider)
+        buySlider->setEnabledState(m_pNodeBuyArmy->isVisible());
+}
+
+void CMBarrack::onButtonBuyArmy(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    const int chosen = buySlider ? static_cast<int>(buySlider->sliderValue()) : 0;
+    if (std::to_string(chosen) == "0")
+        return;
+    NetModule* net = NetModule::create(this, 0);
+    const JsonValue name("barrack.collect");
+    const JsonValue cost("cost");
+    const JsonValue count(chosen);
+    net->addRequestWithValues(
+        this, NET_REPLY_HANDLER(CMBarrack::onCollectReply), &name, &cost, &count, nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1);
+}
+
+void CMBarrack::onButtonFreeArmy(CCObject*)
+{
+    if (atCeiling()) {
+        if (NUIHud* owner = hud())
+            owner->showMessage(getLocalizedString("sys_error3012"));
+        return;
+    }
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequest(this, NET_REPLY_HANDLER(CMBarrack::onCollectReply), "barrack.collect", "free", nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1);
+}
+
+void CMBarrack::onButtonStation(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "MStation");
+    CCNode* station = loadCCBPanel("menu_station.ccbi", parent, library, nullptr);
+    if (!station)
+        return;
+    centerPanel(station);
+    SamuraiLinks::get().setStationBuildingType(station, "barrack");
+    parent->addChild(station, kStationTag, kStationTag);
+    removeFromParentAndCleanup(true);
+}
+
+void CMBarrack::onCollectReply(NetModule*, JsonValue& reply)
+{
+    JsonValue& response = reply["response"];
+    if (response["result"].intOrZero() != 0) {
+        const int before = cityreplies::player()["user"]["population"].intOrZero();
+        if (m_pNodeBuyArmy)
+            m_pNodeBuyArmy->setVisible(false);
+        if (buySlider)
+            buySlider->setEnabledState(false);
+        cityreplies::mergeBaseData(response);
+        if (NUIHud* owner = hud())
+            owner->refreshUserInfo();
+        refreshInfo();
+        removeLoadingOverlay(this);
+        const int gained = cityreplies::player()["user"]["population"].intOrZero() - before;
+        if (gained >= 1) {
+            if (NUIHud* owner = hud())
+                owner->showMessage(fillCount(getLocalizedString("item_hint_123"), gained));
+        }
+        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, response["task"]);
+    } else {
+        showReplyError(response, family().defaultErrorText);
+        removeLoadingOverlay(this);
+    }
+    cityreplies::takeReplyNews(response);
+}

@@ -1,0 +1,217 @@
+#include "game/city/CMHouse.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/actions/CCActionEase.h"
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/city/CityReplies.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/LoadingLayer.h"
+#include "game/ui/NUIHud.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/PanelMembers.h"
+#include "game/ui/links/SamuraiLink.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr int kStationTag = 1000;
+// The main form on the HUD, its coin group and, in that, the coin figure.
+constexpr int kMainFormTag = 100;
+constexpr int kCoinGroupTag = 1;
+constexpr int kCoinFigureTag = 10;
+// The start marker in "collect_coin.ccbi".
+constexpr int kCoinStartTag = 10;
+
+void setText(CCLabelTTF* label, const std::string& text)
+{
+    if (label)
+        label->setString(text.c_str());
+}
+
+}  // namespace
+
+CMHouse::CMHouse() : BuildingPanel(*findBuildingFamilyRow("CMHouse"))
+{ }
+
+CMHouse::~CMHouse()
+{
+    CC_SAFE_RELEASE(m_pLabelCooldown);
+    CC_SAFE_RELEASE(m_pLabelGainCoin);
+    CC_SAFE_RELEASE(m_pMenuItemStationSamuri);
+    CC_SAFE_RELEASE(m_pLabelCooldownTitle);
+    CC_SAFE_RELEASE(mBtnFormation);
+}
+
+CMHouse* CMHouse::create()
+{
+    return createPanelWithOwnInit<CMHouse>();
+}
+
+void CMHouse::onSceneEnter()
+{
+    NUIForm::onSceneEnter();
+    refreshInfo();
+}
+
+CCMenuHandler CMHouse::resolveMenuItemSelector(CCObject* target, const char* name)
+{
+    if (target != this || !name)
+        return nullptr;
+    if (std::strcmp(name, "onButtonStation") == 0 || std::strcmp(name, "onButtonStationSamuri") == 0)
+        return CC_MENU_HANDLER(CMHouse::onButtonStation);
+    if (std::strcmp(name, "onButtonImpose") == 0)
+        return CC_MENU_HANDLER(CMHouse::onButtonImpose);
+    return BuildingPanel::resolveMenuItemSelector(target, name);
+}
+
+bool CMHouse::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
+{
+    if (target != this || !name)
+        return false;
+#define BIND(member)                                                                                         \
+    if (std::strcmp(name, #member) == 0)                                                                     \
+        return assignPanelMember(member, node, name);
+    BIND(m_pLabelCooldown)
+    BIND(m_pLabelGainCoin)
+    BIND(m_pMenuItemStationSamuri)
+    BIND(m_pLabelCooldownTitle)
+    BIND(mBtnFormation)
+#undef BIND
+    return BuildingPanel::assignMemberVariable(target, name, node);
+}
+
+void CMHouse::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    showIntro();
+    scheduleTimers();
+}
+
+void CMHouse::refreshInfo()
+{
+    showLevel();
+    const JsonValue* row = levelRow(buildingData()["lv"].intOrZero());
+    const int produce = row ? std::atoi((*row)["MoneyProduct"].stringOrEmpty().c_str()) : 0;
+    const float rate = getHouseGarrisonRate();
+    const float bonus = std::ceil((rate + 100.0f) * static_cast<float>(produce) / 100.0f);
+    setText(m_pLabelGainCoin, std::to_string(produce) + "(" + std::to_string(static_cast<int>(bonus)) + ")");
+    setText(m_pLabelCooldown, formatTimeHMS(0));
+    showUpgradeSection();
+    const JsonValue& props = buildingData()["props"];
+    if (m_pMenuItemStationSamuri && !props.arrayOrEmpty().empty() && !props[0]["sid"].stringOrEmpty().empty())
+        m_pMenuItemStationSamuri->setVisible(true);
+    updateOwnCountdown();
+}
+
+void CMHouse::updateOwnCountdown()
+{
+    showCollectionCountdown(m_pLabelCooldownTitle, m_pLabelCooldown);
+}
+
+void CMHouse::onButtonImpose(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_coin");
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequest(this, NET_REPLY_HANDLER(CMHouse::onCollectReply), "house.collect", nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1);
+}
+
+void CMHouse::onButtonStation(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "MStation");
+    CCNode* station = loadCCBPanel("menu_station.ccbi", parent, library, nullptr);
+    if (!station)
+        return;
+    centerPanel(station);
+    SamuraiLinks::get().setStationBuildingType(station, "house");
+    parent->addChild(station, kStationTag, kStationTag);
+    removeFromParentAndCleanup(true);
+}
+
+void CMHouse::flyCoin()
+{
+    CCNode* effect =
+        loadCCBPanel("collect_coin.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!effect)
+        return;
+    addChild(effect);
+    CCNode* start = effect->getChildByTag(kCoinStartTag);
+    if (start && mBtnFormation && mBtnFormation->getParent())
+        start->setPosition(mBtnFormation->getParent()->convertToWorldSpace(mBtnFormation->getPosition()));
+
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
+    CCSprite* coin = CCSprite::createWithSpriteFrameName("ui__arena__icon_coin.png");
+    if (!coin)
+        return;
+    coin->setAnchorPoint(ccp(1.0f, 0.5f));
+    if (start)
+        coin->setPosition(start->getPosition());
+    effect->addChild(coin);
+
+    // The city's HUD always holds the main form; without it the coin has
+    // nowhere to go and does not show.
+    CCNode* hudNode = getParent();
+    CCNode* form = hudNode ? hudNode->getChildByTag(kMainFormTag) : nullptr;
+    CCNode* group = form ? form->getChildByTag(kCoinGroupTag) : nullptr;
+    CCNode* figure = group ? group->getChildByTag(kCoinFigureTag) : nullptr;
+    if (!figure) {
+        onCoinArrived(coin);
+        return;
+    }
+    const CCPoint target = group->convertToWorldSpace(figure->getPosition());
+    coin->runAction(
+        CCSequence::createWithTwoActions(CCEaseIn::create(CCMoveTo::create(kCoinFlightSeconds, target), 0.7f),
+            CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMHouse::onCoinArrived))));
+}
+
+void CMHouse::onCoinArrived(CCNode* coin)
+{
+    if (coin)
+        coin->setVisible(false);
+}
+
+void CMHouse::onCollectReply(NetModule*, JsonValue& reply)
+{
+    JsonValue& response = reply["response"];
+    if (response["result"].intOrZero() != 0) {
+        flyCoin();
+        const int gained = static_cast<const JsonValue&>(response)["data"]["coin"].intOrZero();
+        JsonValue& coins = DatModule::sharedDatModule()->_userDataServer["user"]["coin"];
+        coins = JsonValue(coins.intOrZero() + gained);
+        const std::string text = fillCount(getLocalizedString("item_hint_074"), gained);
+        cityreplies::mergeBaseData(response);
+        if (NUIHud* owner = hud()) {
+            owner->showMessage(text);
+            owner->refreshUserInfo();
+        }
+        removeLoadingOverlay(this);
+    } else {
+        showReplyError(response, "item_hint_075");
+        removeLoadingOverlay(this);
+    }
+    cityreplies::takeReplyNews(response);
+}

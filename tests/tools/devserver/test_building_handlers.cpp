@@ -1,0 +1,125 @@
+// The development server's building handlers: an upgrade takes its price and
+// raises the level when its time is due, refusals change nothing, the
+// barrack's troopers stay within the coins and the population ceiling, and
+// the house's taxes come once per collection time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/GatewayHandlers.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr long long kNow = 1700000000;
+
+class BuildingHandlersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({"user": {"coin": 5000, "population": 95},
+            "city": {"hq": {"lv": 1, "estimated": 0}, "barrack": {"lv": 1, "estimated": 0, "next_collect_time": 0},
+                     "house": {"lv": 2, "estimated": 0, "next_collect_time": 0},
+                     "temple": {"lv": -1}, "church": {"lv": 1, "estimated": 0}, "lab": {"lv": 0}}})");
+    }
+
+    JsonValue call(const std::string& json, long long now = kNow)
+    {
+        const JsonValue request = JsonValue::parseString(json);
+        const devserver::GatewayHandler* handler = table.find(request[0].stringOrEmpty());
+        EXPECT_NE(handler, nullptr) << json;
+        if (!handler)
+            return JsonValue();
+        devserver::GatewayContext context {player, world, request, now};
+        return (*handler)(context);
+    }
+    const JsonValue& view() const { return player; }
+
+    devserver::GatewayHandlerTable table;
+    JsonValue world, player;
+};
+
+TEST_F(BuildingHandlersTest, AnUpgradeTakesItsPriceAndRaisesTheLevelWhenDue)
+{
+    JsonValue reply = call(R"(["barrack.upgrade"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 5000 - 800);
+    EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 4200);
+    EXPECT_EQ(reply["base_data"]["city"]["barrack"]["estimated"].intOrZero(), kNow + 30);
+    EXPECT_EQ(view()["city"]["barrack"]["lv"].intOrZero(), 1) << "not before its time";
+
+    // A running upgrade refuses another; once due, the next request raises the level.
+    EXPECT_EQ(call(R"(["barrack.upgrade"])", kNow + 29)["data"].intOrZero(), 3010);
+    reply = call(R"(["house.collect"])", kNow + 30);
+    EXPECT_EQ(view()["city"]["barrack"]["lv"].intOrZero(), 2);
+    EXPECT_EQ(reply["base_data"]["city"]["barrack"]["lv"].intOrZero(), 2);
+
+    // The temple and the church share one request: the one that stands rises.
+    reply = call(R"(["templechurch.upgrade"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_TRUE(reply["base_data"]["city"].hasMember("church"));
+}
+
+TEST_F(BuildingHandlersTest, RefusedUpgradesChangeNothing)
+{
+    player["city"]["hq"]["lv"] = 10;
+    player["user"]["coin"] = 100;
+    const JsonValue before = player;
+    struct {
+        const char* request;
+        int code;
+    } cases[] = {
+        {R"(["hq.upgrade"])", 3011},  // the top level
+        {R"(["house.upgrade"])", 1100},  // 1350 coins needed
+        {R"(["lab.upgrade"])", 1002},  // not built
+    };
+    for (const auto& c : cases) {
+        JsonValue reply = call(c.request);
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << c.request;
+        EXPECT_EQ(reply["data"].intOrZero(), c.code) << c.request;
+        EXPECT_EQ(player, before) << c.request;
+    }
+}
+
+TEST_F(BuildingHandlersTest, TroopersStayWithinTheCoinsAndTheCeiling)
+{
+    // Ceiling 100 at headquarters level 1, 10 coins a trooper at barrack level 1.
+    EXPECT_EQ(call(R"(["barrack.collect", "cost", 6])")["data"].intOrZero(), 3012);
+    JsonValue reply = call(R"(["barrack.collect", "cost", 5])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_TRUE(reply["task"].holdsObject());
+    EXPECT_EQ(view()["user"]["population"].intOrZero(), 100);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 4950);
+    EXPECT_EQ(call(R"(["barrack.collect", "free"])")["data"].intOrZero(), 3012);
+
+    player["user"]["population"] = 90;
+    player["user"]["coin"] = 49;
+    EXPECT_EQ(call(R"(["barrack.collect", "cost", 5])")["data"].intOrZero(), 1100);
+    EXPECT_EQ(call(R"(["barrack.collect", "cost", 0])")["data"].intOrZero(), 1002);
+
+    // The free batch (20) is cut to the room left and comes once per hour.
+    reply = call(R"(["barrack.collect", "free"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["user"]["population"].intOrZero(), 100);
+    EXPECT_EQ(reply["base_data"]["city"]["barrack"]["next_collect_time"].intOrZero(), kNow + 3600);
+    player["user"]["population"] = 10;
+    EXPECT_EQ(call(R"(["barrack.collect", "free"])", kNow + 3599)["data"].intOrZero(), 3013);
+    EXPECT_EQ(call(R"(["barrack.collect", "free"])", kNow + 3600)["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["population"].intOrZero(), 30);
+}
+
+TEST_F(BuildingHandlersTest, TaxesComeOncePerCollectionTime)
+{
+    JsonValue reply = call(R"(["house.collect"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["coin"].intOrZero(), 200);  // house level 2
+    EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 5200);
+    EXPECT_EQ(reply["base_data"]["city"]["house"]["next_collect_time"].intOrZero(), kNow + 1800);
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["house.collect"])", kNow + 1799)["data"].intOrZero(), 3013);
+    EXPECT_EQ(player, before);
+}
+
+}  // namespace
