@@ -1,32 +1,146 @@
 #include "game/city/CityNavigation.h"
 
-#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/base/CCArray.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
+#include "game/city/BuildingUnit.h"
+#include "game/city/CMBarrack.h"
+#include "game/city/CMBlacksmith.h"
+#include "game/city/CMBuilding.h"
+#include "game/city/CMChurch.h"
+#include "game/city/CMDojo.h"
+#include "game/city/CMHQ.h"
+#include "game/city/CMHouse.h"
+#include "game/city/CMLab.h"
+#include "game/city/CMMain.h"
+#include "game/city/CMSamuri.h"
+#include "game/city/CMStatue.h"
+#include "game/city/CMTemple.h"
+#include "game/city/CityCore.h"
+#include "game/city/CityHud.h"
+#include "game/city/TrooperNavigation.h"
 #include "game/ui/PanelLoading.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/navigation/PanelLoaders.h"
 
 namespace {
+
+// The HUD of the city scene that runs: the scene holds the core, which
+// holds the HUD.
+CityHud* findCityHud(engine::CCNode* node, int depth)
+{
+    if (!node)
+        return nullptr;
+    if (CityHud* hud = dynamic_cast<CityHud*>(node))
+        return hud;
+    engine::CCArray* children = node->getChildren();
+    if (!children || depth == 0)
+        return nullptr;
+    for (unsigned int i = 0; i < children->count(); ++i)
+        if (CityHud* hud = findCityHud(static_cast<engine::CCNode*>(children->objectAtIndex(i)), depth - 1))
+            return hud;
+    return nullptr;
+}
+
+CityHud* runningCityHud()
+{
+    return findCityHud(engine::CCDirector::sharedDirector()->getRunningScene(), 3);
+}
+
+CMMain* mainFormOf(engine::CCNode* hud)
+{
+    CityHud* city = dynamic_cast<CityHud*>(hud);
+    return city ? dynamic_cast<CMMain*>(city->getChildByTag(CityHud::kMainFormTag)) : nullptr;
+}
 
 class CityLinkImpl : public CityLink {
 public:
     bool openPanel(const std::string& file) override
     {
-        // Panels open above whatever the running screen shows; the loaders of
-        // their classes are in the shared library.
-        engine::CCScene* scene = engine::CCDirector::sharedDirector()->getRunningScene();
-        if (!scene)
-            return false;
-        engine::CCNode* panel = loadCCBPanel(
-            file.c_str(), nullptr, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
-        if (!panel)
-            return false;
-        centerPanel(panel);
-        scene->addChild(panel);
-        return true;
+        // City panels belong to the HUD; elsewhere they open above whatever
+        // the running screen shows.
+        engine::CCNode* owner = runningCityHud();
+        if (!owner)
+            owner = engine::CCDirector::sharedDirector()->getRunningScene();
+        return ::openPanel(owner, file.c_str()) != nullptr;
     }
 
-    bool isCityHud(engine::CCNode*) override { return false; }
+    bool isCityHud(engine::CCNode* node) override { return dynamic_cast<CityHud*>(node) != nullptr; }
+    bool resumeTutorial(engine::CCNode* hud) override
+    {
+        CityHud* city = dynamic_cast<CityHud*>(hud);
+        return city && city->resumeTutorial();
+    }
+    bool showNextEntryDialog(engine::CCNode* hud) override
+    {
+        CityHud* city = dynamic_cast<CityHud*>(hud);
+        if (city)
+            city->showNextEntryDialog();
+        return city != nullptr;
+    }
+    bool refreshMainForm(engine::CCNode* hud, bool initial) override
+    {
+        CMMain* form = mainFormOf(hud);
+        if (form)
+            form->refresh(initial);
+        return form != nullptr;
+    }
+    bool layoutUsername(engine::CCNode* hud) override
+    {
+        CMMain* form = mainFormOf(hud);
+        if (form)
+            form->layoutUsername();
+        return form != nullptr;
+    }
+    bool hideNewBadge(engine::CCNode* hud) override
+    {
+        CMMain* form = mainFormOf(hud);
+        if (form)
+            form->hideNewBadge();
+        return form != nullptr;
+    }
+    std::vector<engine::CCNode*> buildingUnits(engine::CCNode* core) override
+    {
+        std::vector<engine::CCNode*> units;
+        CityCore* city = dynamic_cast<CityCore*>(core);
+        engine::CCArray* list = city ? city->getBuildingUnits() : nullptr;
+        for (unsigned int i = 0; list && i < list->count(); ++i)
+            units.push_back(static_cast<engine::CCNode*>(list->objectAtIndex(i)));
+        return units;
+    }
+    std::string buildingKeyOf(engine::CCNode* unit) override
+    {
+        BuildingUnit* building = dynamic_cast<BuildingUnit*>(unit);
+        return building ? building->getBuildingKey() : std::string();
+    }
+    bool playLevelUpEffect(engine::CCNode* unit) override
+    {
+        BuildingUnit* building = dynamic_cast<BuildingUnit*>(unit);
+        if (building)
+            building->playLevelUpEffect();
+        return building != nullptr;
+    }
+    bool playRevealAnimation(engine::CCNode* unit) override
+    {
+        BuildingUnit* building = dynamic_cast<BuildingUnit*>(unit);
+        if (building)
+            building->playRevealAnimation();
+        return building != nullptr;
+    }
+    bool getSpriteRect(engine::CCNode* unit, engine::CCRect* rect) override
+    {
+        BuildingUnit* building = dynamic_cast<BuildingUnit*>(unit);
+        if (building && rect)
+            *rect = building->getSpriteRect();
+        return building != nullptr && rect != nullptr;
+    }
+    bool refreshBuildingTimers(engine::CCNode* panel) override
+    {
+        CMBuilding* building = dynamic_cast<CMBuilding*>(panel);
+        if (building)
+            building->refreshTimers();
+        return building != nullptr;
+    }
 };
 
 }  // namespace
@@ -35,4 +149,16 @@ void registerCityNavigation()
 {
     static CityLinkImpl link;
     CityLinks::install(&link);
+    providePanelLoader<CMMainLoader>("CMMain");
+    providePanelLoader<CMBarrackLoader>("CMBarrack");
+    providePanelLoader<CMHouseLoader>("CMHouse");
+    providePanelLoader<CMBlacksmithLoader>("CMBlacksmith");
+    providePanelLoader<CMStatueLoader>("CMStatue");
+    providePanelLoader<CMHQLoader>("CMHQ");
+    providePanelLoader<CMTempleLoader>("CMTemple");
+    providePanelLoader<CMChurchLoader>("CMChurch");
+    providePanelLoader<CMLabLoader>("CMLab");
+    providePanelLoader<CMDojoLoader>("CMDojo");
+    providePanelLoader<CMSamuriLoader>("CMSamuri");
+    registerTrooperNavigation();
 }

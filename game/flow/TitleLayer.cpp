@@ -20,14 +20,16 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
-#include "game/city/CityEntryFlags.h"
+#include "game/city/CityHud.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginReply.h"
 #include "game/flow/LoginStyleLayer.h"
+#include "game/flow/OptionsNavigation.h"
 #include "game/flow/RegisterLayer.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/ServerListLayer.h"
+#include "game/flow/UpgradeLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/RouterConfig.h"
 #include "game/foundation/data/TableLookups.h"
@@ -62,7 +64,12 @@ const char* const kTitleLoaderNames[] = {
     "LoginStyleLayer",
     "RegisterLayer",
     "ServerListLayer",
+    "UpgradeLayer",
     "LoadingLayer",
+    "OptionsLayer",
+    "HelpLayer",
+    "AboutLayer",
+    "VolumnLayer",
 };
 const std::size_t kTitleLoaderCount = sizeof(kTitleLoaderNames) / sizeof(kTitleLoaderNames[0]);
 
@@ -203,7 +210,7 @@ void TitleLayer::onSceneEnter()
 {
     CCLayer::onSceneEnter();
     SndModule::sharedSndModule()->playBackgroundMusic("bgm_op", true, false);
-    resetCityEntryDialogFlags();
+    CityHud::resetEntryDialogFlags();
     runAction(CCSequence::createWithTwoActions(CCDelayTime::create(kOpeningSoundDelay),
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(TitleLayer::playOpeningSound))));
     // The login road's panels are this feature's own.
@@ -211,6 +218,8 @@ void TitleLayer::onSceneEnter()
     providePanelLoader<LoginStyleLayerLoader>("LoginStyleLayer");
     providePanelLoader<RegisterLayerLoader>("RegisterLayer");
     providePanelLoader<ServerListLayerLoader>("ServerListLayer");
+    providePanelLoader<UpgradeLayerLoader>("UpgradeLayer");
+    provideTitleOptionLoaders();
     registerPanelLoaders(CCNodeLoaderLibrary::sharedLoaderLibrary(), kTitleLoaderNames, kTitleLoaderCount);
     DatModule::sharedDatModule()->loadStringTable();
     requestConfiguration();

@@ -360,7 +360,7 @@ void MVassal::onSceneExit()
     CCNode* parent = getParent();
     removeAllChildrenWithCleanup(true);
     if (parent && CityLinks::get().isCityHud(parent))
-        CityLinks::get().resumeTutorial();
+        CityLinks::get().resumeTutorial(parent);
     unscheduleAllTimers();
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/layout/CCBReader.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/platform/CCApplicationProtocol.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/render/CCTextureCache.h"
@@ -55,4 +56,16 @@ void centerPanel(CCNode* node)
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     const CCSize design = panelDesignSize();
     node->setPosition(CCPoint((window.width - design.width) * 0.5f, (window.height - design.height) * 0.5f));
+}
+
+CCNode* openPanel(CCNode* owner, const char* fileName)
+{
+    if (!owner)
+        return nullptr;
+    CCNode* panel = loadCCBPanel(fileName, owner, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!panel)
+        return nullptr;
+    centerPanel(panel);
+    owner->addChild(panel, kOpenedPanelZOrder, kOpenedPanelTag);
+    return panel;
 }

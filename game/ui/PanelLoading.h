@@ -20,6 +20,14 @@ engine::CCNode* loadCCBPanel(const char* fileName, engine::CCObject* owner,
     engine::extension::CCNodeLoaderLibrary* library,
     engine::extension::CCBAnimationManager** animationManager);
 
+// Opens a panel of a screen's HUD: reads the layout with `owner` as its owner
+// through the shared loader library, centres it and adds it to `owner` at
+// z kOpenedPanelZOrder under kOpenedPanelTag. Returns the panel, or null (and
+// adds nothing) when the layout does not load.
+engine::CCNode* openPanel(engine::CCNode* owner, const char* fileName);
+constexpr int kOpenedPanelZOrder = 1000;
+constexpr int kOpenedPanelTag = 1000;
+
 // Puts a loaded panel so that its design rectangle sits in the middle of the
 // window.
 void centerPanel(engine::CCNode* node);

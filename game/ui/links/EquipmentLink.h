@@ -24,6 +24,16 @@ public:
         (void)key;
         return notAvailable("equipment", "setAccelerateBuildingKey");
     }
+    // Tells the research panel `panel` ("menu_tech.ccbi", just loaded) which
+    // building it serves: 1 the laboratory, 2 the temple, 3 the church. Set
+    // before the panel enters the scene. False when `panel` is no research
+    // panel.
+    virtual bool setTechBuildingType(engine::CCNode* panel, int type)
+    {
+        (void)panel;
+        (void)type;
+        return notAvailable("equipment", "setTechBuildingType");
+    }
     // Hands the crest composing panel `panel` ("menu_familymark_compose.ccbi",
     // just loaded) the timelines of its file, which it keeps and follows.
     // False when `panel` is no composing panel.

@@ -38,6 +38,16 @@ public:
         (void)id;
         return notAvailable("social", "setAnnouncementBoardId");
     }
+    // Fills the player card `card` ("menu_friend_info.ccbi", just loaded)
+    // with the challenge ranking's player `player`; `flag` 0 hides the card's
+    // formation portrait. False when `card` is no player card.
+    virtual bool setRevoltPlayerInfo(engine::CCNode* card, const JsonBox::JsonValue& player, int flag)
+    {
+        (void)card;
+        (void)player;
+        (void)flag;
+        return notAvailable("social", "setRevoltPlayerInfo");
+    }
 };
 
 using SocialLinks = LinkSlot<SocialLink>;

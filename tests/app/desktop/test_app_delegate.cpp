@@ -12,7 +12,7 @@
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/city/CityEntryFlags.h"
+#include "game/city/CityHud.h"
 #include "game/flow/ReloadScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/DeviceHelper.h"
@@ -54,7 +54,7 @@ protected:
         DesktopAnalytics::clear();
         DesktopChannelSdk::reset();
         rewardNotificationOpened = verifyNotificationOpened = false;
-        openPushRewardOnEnter = openUserInfoOnEnter = false;
+        CityHud::openPushRewardOnEnter = CityHud::openUserInfoOnEnter = false;
         CCClock::set(kNow, 0);
         app = std::make_unique<AppDelegate>();
 
@@ -78,7 +78,7 @@ protected:
         DesktopChannelSdk::reset();
         DesktopNotifications::reset();
         rewardNotificationOpened = verifyNotificationOpened = false;
-        openPushRewardOnEnter = openUserInfoOnEnter = false;
+        CityHud::openPushRewardOnEnter = CityHud::openUserInfoOnEnter = false;
         app.reset();
         SndModule::purgeSharedSndModule();
         DatModule::purgeSharedDatModule();
@@ -243,15 +243,15 @@ TEST_F(AppDelegateTest, ForegroundOpensWhatTheNotificationAskedFor)
 
         app->willEnterForeground();
         EXPECT_EQ(pendingCityFade() != nullptr, c.switches);
-        EXPECT_EQ(openPushRewardOnEnter, c.rewardFlag);
-        EXPECT_EQ(openUserInfoOnEnter, c.userInfoFlag);
+        EXPECT_EQ(CityHud::openPushRewardOnEnter, c.rewardFlag);
+        EXPECT_EQ(CityHud::openUserInfoOnEnter, c.userInfoFlag);
         // The launch flags stay until the next background.
         EXPECT_EQ(rewardNotificationOpened, c.rewardOpened);
         EXPECT_EQ(verifyNotificationOpened, c.verifyOpened);
 
         if (c.rewardCheckRunning)
             data()->stopPushRewardCheck();
-        openPushRewardOnEnter = openUserInfoOnEnter = false;
+        CityHud::openPushRewardOnEnter = CityHud::openUserInfoOnEnter = false;
         vmtest::endDirector();
         vmtest::startHeadlessDirector();
         director = CCDirector::sharedDirector();
@@ -268,7 +268,7 @@ TEST_F(AppDelegateTest, NotificationOpenedCountsOnlyWhileInactive)
     AppShell::applicationDidReceiveLocalNotification("PUSH_REWARD");
     EXPECT_EQ(director->getNextScene(), nullptr);
     EXPECT_FALSE(rewardNotificationOpened);
-    EXPECT_FALSE(openPushRewardOnEnter);
+    EXPECT_FALSE(CityHud::openPushRewardOnEnter);
 
     // Tapped in the notification centre: the program is inactive.
     AppShell::applicationWillResignActive();
@@ -276,7 +276,7 @@ TEST_F(AppDelegateTest, NotificationOpenedCountsOnlyWhileInactive)
     AppShell::applicationDidReceiveLocalNotification("PUSH_REWARD");
     EXPECT_NE(pendingCityFade(), nullptr);
     EXPECT_TRUE(rewardNotificationOpened);
-    EXPECT_TRUE(openPushRewardOnEnter);
+    EXPECT_TRUE(CityHud::openPushRewardOnEnter);
 
     // A verification notification clears the reward flag and goes to the
     // city even when no verification is pending, where nothing opens.
@@ -285,7 +285,7 @@ TEST_F(AppDelegateTest, NotificationOpenedCountsOnlyWhileInactive)
     EXPECT_NE(pendingCityFade(), nullptr);
     EXPECT_FALSE(rewardNotificationOpened);
     EXPECT_TRUE(verifyNotificationOpened);
-    EXPECT_FALSE(openUserInfoOnEnter);
+    EXPECT_FALSE(CityHud::openUserInfoOnEnter);
     AppShell::applicationDidBecomeActive();
 }
 

@@ -29,7 +29,7 @@ namespace {
 class RecordingCity : public CityLink {
 public:
     bool isCityHud(CCNode* node) override { return node == hud; }
-    bool resumeTutorial() override
+    bool resumeTutorial(CCNode*) override
     {
         ++resumed;
         return true;

@@ -1,5 +1,10 @@
 // The player's own record: the client asks for all of it when a session
-// starts ("player.init") and after a failed exchange ("player.getinfo").
+// starts ("player.init") and after a failed exchange ("player.getinfo"),
+// and the announcement board the city shows once per login
+// ("player.get_board": the world's "board" rows, a row whose "default" is "1"
+// opening first; one welcome row when the world has none), and the step the
+// tutorial has reached or the feature introductions seen
+// ("tutorial.save_progress").
 #include "tools/devserver/GatewayHandlers.h"
 
 namespace devserver {
@@ -15,12 +20,59 @@ JsonValue wholeRecord(GatewayContext& context)
     return data;
 }
 
+JsonValue board(GatewayContext& context)
+{
+    JsonValue data;
+    data["result"] = 1;
+    const JsonValue& rows = context.world["board"];
+    if (rows.holdsArray()) {
+        data["board"]["base"]["base"] = rows;
+    } else {
+        JsonValue welcome;
+        welcome["id"] = "1";
+        welcome["default"] = "1";
+        welcome["title"] = "Welcome";
+        welcome["content"] = "The development server greets you.";
+        JsonBox::JsonArray list;
+        list.push_back(welcome);
+        data["board"]["base"]["base"] = JsonValue(list);
+    }
+    data["backend_broadcast"] = context.world["backend_broadcast"];
+    return data;
+}
+
+// [{"tutorial": step}]: the step reached, a whole number from 0; or
+// [{feature: 1}]: the introduction of that feature ("dojo", "lab", ...) has
+// been seen. Either is merged into the record's "tutorial" object.
+JsonValue saveTutorialProgress(GatewayContext& context)
+{
+    const JsonValue& params = context.request[1];
+    JsonValue refused;
+    refused["result"] = 0;
+    refused["data"] = kErrorBadRequest;
+    if (!params.holdsObject() || params.objectOrEmpty().empty())
+        return refused;
+    for (const auto& member : params.objectOrEmpty()) {
+        if (!member.second.holdsInt() || member.second.intOrZero() < 0)
+            return refused;
+    }
+    JsonValue data;
+    data["result"] = 1;
+    for (const auto& member : params.objectOrEmpty()) {
+        context.player["tutorial"][member.first] = member.second.intOrZero();
+        data["base_data"]["tutorial"][member.first] = member.second.intOrZero();
+    }
+    return data;
+}
+
 }  // namespace
 
 void registerPlayerHandlers(GatewayHandlerTable& table)
 {
     table.add("player.init", wholeRecord);
     table.add("player.getinfo", wholeRecord);
+    table.add("tutorial.save_progress", saveTutorialProgress);
+    table.add("player.get_board", board);
 }
 
 }  // namespace devserver

@@ -1,0 +1,96 @@
+// The shop's store purchases: the client places an order for the shop row
+// a stored purchase names, then exchanges the store's receipt under the
+// order's transaction id for the gold it bought. The gold per row comes from
+// the world's "shop" → "gold" (row id → gold), 100 for a row it does not
+// list. A player record may script refusals of the exchange: each entry of
+// its "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
+// exchange, in order, and is used up.
+#include "tools/devserver/GatewayHandlers.h"
+
+#include <string>
+
+namespace devserver {
+
+using JsonBox::JsonArray;
+using JsonBox::JsonObject;
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr int kDefaultGold = 100;
+constexpr int kErrorUnknownOrder = 1300;
+
+JsonValue refused(int code, int repeat)
+{
+    JsonValue data;
+    data["result"] = 0;
+    data["data"] = code;
+    data["err"] = code;
+    data["repeat"] = repeat;
+    return data;
+}
+
+JsonValue placeOrder(GatewayContext& context)
+{
+    const std::string row = context.request[1].stringOrEmpty();
+    if (row.empty())
+        return refused(kErrorBadRequest, 0);
+    JsonValue& record = context.player;
+    const int number = record["shop_order_count"].intOrZero() + 1;
+    record["shop_order_count"] = number;
+    const std::string transaction = "T" + std::to_string(number);
+    record["shop_orders"][transaction] = row;
+
+    JsonValue data;
+    data["result"] = 1;
+    data["transaction_id"] = transaction;
+    data["base_data"] = JsonValue(JsonObject());
+    return data;
+}
+
+JsonValue buyExchange(GatewayContext& context)
+{
+    JsonValue& record = context.player;
+    const JsonValue& view = record;
+    const JsonArray refusals = view["exchange_refusals"].arrayOrEmpty();
+    if (!refusals.empty()) {
+        const JsonValue refusal = refusals[0];
+        record["exchange_refusals"] = JsonValue(JsonArray(refusals.begin() + 1, refusals.end()));
+        return refused(refusal["err"].intOrZero(), refusal["repeat"].intOrZero());
+    }
+
+    const JsonValue& parameters = context.request[1];
+    const std::string transaction = parameters["transaction_id"].stringOrEmpty();
+    const std::string receipt = parameters["receipt"].stringOrEmpty();
+    const JsonValue& orders = view["shop_orders"];
+    const std::string row = orders[transaction].stringOrEmpty();
+    if (receipt.empty() || row.empty())
+        return refused(kErrorUnknownOrder, 0);
+
+    // Each order is exchanged once.
+    JsonObject left = orders.objectOrEmpty();
+    left.erase(transaction);
+    record["shop_orders"] = JsonValue(left);
+
+    const JsonValue& gold = context.world["shop"]["gold"][row];
+    const int bought = gold.holdsInt() ? gold.intOrZero() : kDefaultGold;
+    const int total = view["user"]["gold"].intOrZero() + bought;
+    record["user"]["gold"] = total;
+    record["user"]["is_buy_gold"] = 1;
+
+    JsonValue data;
+    data["result"] = 1;
+    data["base_data"]["user"]["gold"] = total;
+    data["base_data"]["user"]["is_buy_gold"] = 1;
+    return data;
+}
+
+}  // namespace
+
+void registerShopHandlers(GatewayHandlerTable& table)
+{
+    table.add("shop.place_order", placeOrder);
+    table.add("shop.buy_exchange", buyExchange);
+}
+
+}  // namespace devserver
