@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release preset (only the game, its
 # generated content and the development server) and runs the game. With no
-# display the game runs headless and writes a screenshot. Unless
+# display the game runs headless: it plays the road to the city by itself
+# (start, visitor login, the preselected server, the hot update) and writes
+# a screenshot of the city, or stops after --time-limit seconds (120) naming
+# the step it stood at. Unless
 # VM_SERVER_URL names a server, the local development server
 # (tools/devserver) is started for the run on VM_DEVSERVER_PORT, or on 8642
 # (the next free port when that one is taken), and stopped after it.
-# Arguments go to the game: --frames N, --screenshot PATH, --headless, --window.
+# Arguments go to the game: --frames N, --screenshot PATH, --headless, --window,
+# --time-limit S.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail

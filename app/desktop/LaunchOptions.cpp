@@ -43,6 +43,16 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 return kRefused;
             }
             screenshot = argv[++i];
+        } else if (std::strcmp(arg, "--time-limit") == 0) {
+            const char* text = hasValue ? argv[++i] : "";
+            char* end = nullptr;
+            const long n = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || n < 1 || n > kMostRoadSeconds) {
+                error = std::string("bad time limit '") + text + "' (whole seconds from 1 to " +
+                    std::to_string(kMostRoadSeconds) + ")";
+                return kRefused;
+            }
+            timeLimit = static_cast<int>(n);
         } else if (std::strcmp(arg, "--headless") == 0) {
             headless = 1;
         } else if (std::strcmp(arg, "--window") == 0) {
@@ -69,13 +79,15 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[512];
+    char text[1024];
     std::snprintf(text, sizeof text,
-        "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window]\n"
-        "  --frames N         draw N frames (1 or more), then stop (headless: default %d)\n"
-        "  --screenshot PATH  after the frames, save the picture as a PNG file\n"
-        "  --headless         no window, even when a display is there\n"
-        "  --window           a window, even without --frames (needs a display)\n",
-        kDefaultHeadlessFrames);
+        "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
+        "  --frames N         draw N frames (1 or more), then stop\n"
+        "  --screenshot PATH  at the end, save the picture as a PNG file\n"
+        "  --headless         no window, even when a display is there; without --frames the\n"
+        "                     game plays the road to the city itself, then stops\n"
+        "  --window           a window, even without --frames (needs a display)\n"
+        "  --time-limit S     seconds the headless road may take (default %d)\n",
+        kDefaultRoadSeconds);
     return text;
 }

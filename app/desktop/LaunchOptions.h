@@ -3,23 +3,29 @@
 #include <string>
 
 // The command line of the game executable:
-//   vastmerel [--frames N] [--screenshot PATH] [--headless | --window]
+//   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
+// Headless without --frames, the game plays the start-up road to the city by
+// itself (RoadDriver) and stops once the city has shown, or after the time
+// limit.
 // Requests that cannot be met (no frames to draw, a window without a
 // display) are refused before anything is opened, with one line saying why,
 // so a run started by hand or by run.sh ends at once instead of drawing
 // nothing or falling back to headless unasked.
 struct LaunchOptions {
-    // Drawn frames: -1 runs until quit (window) or the default count (headless).
+    // Drawn frames: -1 runs until quit (window) or plays the road (headless).
     int frames = -1;
     // Empty: the default path when headless, none with a window.
     std::string screenshot;
     // -1 decided by the display, 0 a window, 1 headless.
     int headless = -1;
+    // Seconds the headless road may take before it stops.
+    int timeLimit = kDefaultRoadSeconds;
 
     enum Outcome { kRun, kHelp, kRefused };
 
-    static constexpr int kDefaultHeadlessFrames = 60;
     static constexpr int kMostFrames = 1000000;
+    static constexpr int kDefaultRoadSeconds = 120;
+    static constexpr int kMostRoadSeconds = 3600;
 
     // Reads the arguments after the program name. kRefused leaves the
     // reason in `error` (one line, no newline).

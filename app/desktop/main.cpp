@@ -1,15 +1,18 @@
 // Entry point of the desktop edition: opens the window (or runs headless when
 // there is no display), starts the application and runs frames until quit.
-// Headless, it draws a fixed number of frames and writes a screenshot. After
+// Headless, it plays the start-up road to the city (or draws the frames
+// --frames asks for) and writes a screenshot. After
 // the start it prints one "started:" line with the design resolution, frame
 // interval, statistics, resource directory, HTTP time-outs and scene count
 // the application object set.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <GLES2/gl2.h>
@@ -17,6 +20,7 @@
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
 #include "app/desktop/LaunchOptions.h"
+#include "app/desktop/RoadDriver.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
@@ -82,6 +86,45 @@ void printStartSettings()
         CCFileUtils::sharedFileUtils()->getResourceDirectory().c_str(), http->getConnectTimeout(),
         http->getTransferTimeout(), director->getSceneStackCount());
     std::fflush(stdout);
+}
+
+// Plays the road to the city headless; 0 once the city has shown, 1 when a
+// message stopped it or the time ran out (the step it stood at is named).
+int driveRoad(CCDisplayLinkDriver* driver, int timeLimit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    RoadDriver road;
+    for (int frame = 0; !driver->isQuitRequested(); ++frame) {
+        // While a reply is on its way the frames would only spin: wait a
+        // little for it, as a display's frame interval would.
+        if (extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        driver->stepFrame();
+        if (frame == 0) {
+            std::printf("first frame presented\n");
+            std::fflush(stdout);
+        }
+        road.afterFrame();
+        if (road.done())
+            break;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (seconds > timeLimit) {
+            std::fprintf(stderr, "vastmerel: the road stopped after %d s at the %s step\n", timeLimit,
+                road.step().empty() ? "first" : road.step().c_str());
+            return 1;
+        }
+    }
+    if (road.failed()) {
+        std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
+        return 1;
+    }
+    if (!road.done())
+        return 1;
+    std::printf("road: done, the city showed for %d frames (%.1f s after start)\n", road.cityFrames(),
+        std::chrono::duration<double>(Clock::now() - start).count());
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
@@ -156,9 +199,12 @@ int main(int argc, char** argv)
         AppShell::applicationDidFinishLaunching();
         printStartSettings();
 
+        const bool road = headless && options.frames < 0;
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
-            const int frames = options.frames >= 0 ? options.frames : LaunchOptions::kDefaultHeadlessFrames;
+            if (road)
+                status = driveRoad(driver, options.timeLimit);
+            const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())
                     break;

@@ -274,8 +274,6 @@ void ServerListLayer::onGameServerLoginResponse(CCHttpClient*, CCHttpResponse* r
             centerPanel(upgrade);
             parent->addChild(upgrade, kPlacedZOrder, kPlacedTag);
         }
-        if (!hasPanelLoader("UpgradeLayer"))
-            CCConsoleLog("ServerListLayer: the hot update is not available; its panel is a stand-in");
         removeFromParentAndCleanup(true);
         release();
         return;

@@ -70,6 +70,9 @@ public:
     }
 
     devserver::DevServer& server() { return *m_server; }
+    // The server's own copy of its content folder (hot-update files, player
+    // records); reloadContent() reads changes, ending every session.
+    std::string contentPath() const { return m_content.path(); }
 
 private:
     std::string playerFile() const;

@@ -50,8 +50,9 @@ const char* faultName(Fault fault);
 bool parseReplyMode(const std::string& name, ReplyMode& mode);
 
 // Endpoint names used to select faults.
-//   config, count_install, can_visitor, login, visitor_login, register,
-//   forgot_password, verify_email, game_login, hot_list, hot_file, gateway
+//   config, count_install, can_visitor, login, visitor_login, login_facebook,
+//   login_360, login_channel, register, forgot_password, verify_email,
+//   game_login, hot_list, hot_file, gateway
 bool isEndpointName(const std::string& name);
 
 // Connections the kernel holds for the server while none is being accepted:
@@ -82,6 +83,10 @@ struct DevServerOptions {
     std::string host = "127.0.0.1";
     int port = 0;  // 0: any free port
     std::string contentDir;
+    // The hot-update files; empty: contentDir + "/hotupdate".
+    std::string hotUpdateDir;
+    // The record new accounts start from: contentDir + "/players/" + this + ".json".
+    std::string newPlayerRecord = "default";
     ReplyMode replyMode = ReplyMode::Encrypted;
     int stallMilliseconds = 130000;  // beyond the client's 120 s transfer limit
     std::map<std::string, Fault> faults;
@@ -177,6 +182,8 @@ private:
         std::string password;
         std::string uid;
         std::string mac;
+        // "<platform>:<token>" for an account a social or channel login made.
+        std::string thirdParty;
         bool visitor = false;
         bool verified = false;
     };
@@ -223,6 +230,12 @@ private:
     Account* findAccountByEmail(const std::string& email);
     Account* findVisitor(const std::string& mac);
     Account* findAccountByUid(const std::string& uid);
+    // The account of a social or channel token, made at its first login.
+    Account& accountOfToken(const std::string& platform, const std::string& token);
+    // The login reply of a social or channel token; null with `why` set when
+    // the request is malformed.
+    JsonBox::JsonValue tokenLogin(
+        const std::string& platform, const std::string& token, const std::string& mac, std::string& why);
     const JsonBox::JsonValue* findServer(int serverId) const;
 
     void handleConfig(const httplib::Request& req, httplib::Response& res);

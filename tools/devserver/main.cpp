@@ -1,6 +1,9 @@
 // The development server executable:
-//   devserver [--port N] [--content DIR] [--reply plain|encrypted|gzip]
-//             [--fault ENDPOINT=KIND]... [--stall-ms N]
+//   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME]
+//             [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]
+// It serves the hot-update files the build made from the game's content, and
+// new accounts start as the content's "road" player (past the tutorial), so
+// a run of the game reaches a quiet city.
 #include "tools/devserver/DevServer.h"
 
 #include <csignal>
@@ -17,12 +20,13 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-        "usage: devserver [--port N] [--content DIR] [--reply plain|encrypted|gzip]\n"
-        "                 [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
+        "usage: devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME]\n"
+        "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
-        "endpoints: config count_install can_visitor login visitor_login register forgot_password\n"
-        "           verify_email game_login hot_list hot_file gateway\n");
+        "endpoints: config count_install can_visitor login visitor_login login_facebook login_360\n"
+        "           login_channel register forgot_password verify_email game_login hot_list hot_file\n"
+        "           gateway\n");
     return 2;
 }
 
@@ -43,6 +47,8 @@ int main(int argc, char** argv)
     devserver::DevServerOptions options;
     options.port = 8642;
     options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+    options.hotUpdateDir = VM_DEVSERVER_HOT_DIR;
+    options.newPlayerRecord = "road";
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -51,6 +57,10 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--content" && value) {
             options.contentDir = value;
+        } else if (arg == "--hot" && value) {
+            options.hotUpdateDir = value;
+        } else if (arg == "--new-player" && value) {
+            options.newPlayerRecord = value;
         } else if (arg == "--reply" && value) {
             if (!devserver::parseReplyMode(value, options.replyMode))
                 return usage();

@@ -42,6 +42,9 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--screenshot"}, LaunchOptions::kRefused, -1, -1, "", "--screenshot needs the path"},
         {{"--screenshot", ""}, LaunchOptions::kRefused, -1, -1, "", "--screenshot needs the path"},
         {{"--fullscreen"}, LaunchOptions::kRefused, -1, -1, "", "unknown option '--fullscreen'"},
+        {{"--time-limit", "0"}, LaunchOptions::kRefused, -1, -1, "", "bad time limit '0'"},
+        {{"--time-limit"}, LaunchOptions::kRefused, -1, -1, "", "bad time limit ''"},
+        {{"--time-limit", "3601"}, LaunchOptions::kRefused, -1, -1, "", "bad time limit '3601'"},
     };
     for (const ParseCase& c : cases) {
         std::vector<const char*> argv {"vastmerel"};
@@ -63,6 +66,12 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         EXPECT_EQ(options.headless, c.headless);
         EXPECT_EQ(options.screenshot, c.screenshot);
     }
+    LaunchOptions options;
+    std::string error;
+    const char* argv[] = {"vastmerel", "--time-limit", "45"};
+    ASSERT_EQ(options.parse(3, argv, error), LaunchOptions::kRun) << error;
+    EXPECT_EQ(options.timeLimit, 45);
+    EXPECT_EQ(LaunchOptions().timeLimit, LaunchOptions::kDefaultRoadSeconds);
 }
 
 // Sets or clears an environment variable for the life of the object.

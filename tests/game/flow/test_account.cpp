@@ -148,6 +148,15 @@ TEST_F(AccountTest, EveryFormReachesTheServerAsBuilt)
             "mac=D%2D1&idfa=0f&machine=x86%5F64&from_third_platform=77"},
         {"/visitor_login.php", account::visitorLoginForm(),
             "mac=D%2D1&platform=appstore&machine=x86%5F64&idfa=0f&from_third_platform=77"},
+        {"/login_facebook.php", account::facebookLoginForm("T-1"),
+            "mac=D%2D1&platform=facebook&token=T%2D1&machine=x86%5F64&idfa=0f&from_third_platform=77"},
+        {"/login_360.php", account::qihooLoginForm("T-1"),
+            "mac=D%2D1&access=access&platform=qihoo&token=T%2D1&machine=x86%5F64&idfa=0f"
+            "&from_third_platform=77"},
+        {"/login_channel.php", account::channelLoginForm("T-1", true),
+            "tokenKey=T-1&mac=D%2D1&idfa=0f&from_third_platform=77&machine=x86%5F64&machine_sys=ios"},
+        {"/login_channel.php", account::channelLoginForm("T-1", false),
+            "tokenKey=T-1&mac=D%2D1&idfa=0f&from_third_platform=77&machine=x86%5F64"},
         {"/verify_email.php", account::verifyEmailForm("10001", 3, "x@y.z"),
             "uid=10001&server_id=3&email=x@y.z"},
         // Raw fields keep what was typed except the bytes a form decoder reads.

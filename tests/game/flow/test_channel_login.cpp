@@ -22,6 +22,7 @@
 #include "game/foundation/plugins/desktop/DesktopChannelSdk.h"
 #include "game/ui/LoadingLayer.h"
 #include "game/ui/NUIAlert.h"
+#include "game/ui/NUIAlertView.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
 
@@ -43,7 +44,7 @@ protected:
         if (HasFatalFailure())
             return;
         identifyDevice();
-        writeRouter(routerScript(m_protocolType) + "Login_PHP = \"/login.php\"\n");
+        writeRouter(routerScript(m_protocolType) + "Login_PHP = \"/login_channel.php\"\n");
         ASSERT_NE(enterTitle(), nullptr) << allLines();
     }
     void TearDown() override
@@ -113,33 +114,62 @@ TEST_F(TitleChannelPluginTest, ACancelledLoginRemovesItsOverlay)
     EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
     deliverReplies();
     EXPECT_EQ(overlays(), 0);
-    EXPECT_TRUE(server().formBodies("/account/login.php").empty());
+    EXPECT_TRUE(server().formBodies("/account/login_channel.php").empty());
 }
 
 TEST_F(TitleChannelPluginTest, AChannelLoginOpensTheServerList)
 {
-    server().handleForm("login", [](const std::string&, int& code, std::string& reply) {
-        code = 200;
-        reply = R"({"result": 1, "data": {"game_server": [{"server_id": 1, "server_name": "s1-A"}]}})";
-    });
-    DesktopChannelSdk::scriptLogin(DesktopChannelSdk::LoginOutcome::Success, "TOK");
-    data()->_accountInfo["is_visitor"] = true;
-    title()->onStartClicked(nullptr, 0);
-    DesktopChannelSdk::deliverPending();
-    deliverReplies();
-    server().handleForm("login", nullptr);
-    const std::vector<std::string> bodies = server().formBodies("/account/login.php");
-    ASSERT_EQ(bodies.size(), 1u) << allLines();
-    const std::string start =
-        "tokenKey=TOK&mac=D%2D1&idfa=0f&from_third_platform=77&machine=x86%5F64&machine_sys=";
-    EXPECT_EQ(bodies[0].substr(0, start.size()), start);
-    EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
-    EXPECT_TRUE(data()->_accountInfo["is_visitor"].holdsBool());
-    EXPECT_FALSE(data()->_accountInfo["is_visitor"].boolOrFalse());
-    ServerListLayer* list = listOnScene();
-    ASSERT_NE(list, nullptr) << allLines();
-    EXPECT_EQ(list->getZOrder(), 1);
-    EXPECT_EQ(list->getTag(), 1);
+    const std::string prompted =
+        R"({"result": 1, "data": {"game_server": [{"server_id": 1, "server_name": "s1-A"}], )"
+        R"("client_upgrade": {"current_version": "99.0", "force_upgrade": 0}}})";
+    const struct {
+        const char* name;
+        std::string reply;  // empty: the development server's own
+        int z;
+        int tag;
+        bool prompt;
+    } cases[] = {
+        {"the server's own reply, no upgrade", "", 1, 1, false},
+        {"a newer client: the optional prompt", prompted, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.reply.empty())
+            server().handleForm("login_channel", flowtest::answer(c.reply));
+        server().forgetRequests();
+        DesktopChannelSdk::scriptLogin(DesktopChannelSdk::LoginOutcome::Success, "TOK");
+        data()->_accountInfo["is_visitor"] = true;
+        title()->onStartClicked(nullptr, 0);
+        DesktopChannelSdk::deliverPending();
+        deliverReplies();
+        server().handleForm("login_channel", nullptr);
+        EXPECT_EQ(server().formBodies("/account/login_channel.php"),
+            std::vector<std::string> {
+                "tokenKey=TOK&mac=D%2D1&idfa=0f&from_third_platform=77&machine=x86%5F64&machine_sys=ios"})
+            << allLines();
+        EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
+        EXPECT_TRUE(data()->_accountInfo["is_visitor"].holdsBool());
+        EXPECT_FALSE(data()->_accountInfo["is_visitor"].boolOrFalse());
+        ServerListLayer* list = listOnScene();
+        ASSERT_NE(list, nullptr) << allLines();
+        EXPECT_EQ(list->getZOrder(), c.z);
+        EXPECT_EQ(list->getTag(), c.tag);
+        NUIAlertView* prompt = nullptr;
+        for (NUIAlertView* view : vmtest::findAll<NUIAlertView>(scene()))
+            if (view->getParent() == scene())
+                prompt = view;
+        EXPECT_EQ(prompt != nullptr, c.prompt);
+        if (prompt) {
+            EXPECT_EQ(prompt->getZOrder(), 2);
+            EXPECT_EQ(prompt->getTag(), 2);
+        }
+        // The visitor check's reply opened a login menu beside: the next
+        // case starts from the title alone.
+        for (CCNode* child : vmtest::childrenOf(scene()))
+            if (child != title())
+                child->removeFromParentAndCleanup(true);
+        title()->showStartButtons();
+    }
 }
 
 TEST_F(TitleChannelPluginTest, ATitleThatLeftHearsNoLateResult)

@@ -16,16 +16,20 @@
 #include "game/flow/ServerListLayer.h"
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
 #include "game/ui/NUIAlert.h"
+#include "game/ui/NUIAlertView.h"
 #include "support/panel_kit.h"
 
 using namespace engine;
 using namespace engine::extension;
 using engine::plugin::PluginManager;
+using engine::plugin::PluginProtocol;
 using engine::plugin::ProtocolDynamic;
+using engine::plugin::StringMap;
 using JsonBox::JsonValue;
 
 namespace {
@@ -33,6 +37,32 @@ namespace {
 ProtocolDynamic* facebook()
 {
     return dynamic_cast<ProtocolDynamic*>(PluginManager::sharedPluginManager()->getPlugin("DynamicFacebook"));
+}
+
+// A 360 plug-in, which this build does not have: it records how it was set
+// up and started.
+class RecordingQihoo : public ProtocolDynamic {
+public:
+    void configDeveloperInfo(const StringMap& info) override { configured = info; }
+    void login() override { ++logins; }
+    StringMap configured;
+    int logins = 0;
+};
+
+RecordingQihoo* qihoo()
+{
+    PluginManager::sharedPluginManager()->registerPlugin(
+        "DynamicQihooPay", []() -> PluginProtocol* { return new RecordingQihoo(); });
+    return dynamic_cast<RecordingQihoo*>(PluginManager::sharedPluginManager()->getPlugin("DynamicQihooPay"));
+}
+
+// Every text the node's labels show, one after the other.
+std::string shownText(CCNode* node)
+{
+    std::string text;
+    for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(node))
+        text += label->getString();
+    return text;
 }
 
 class LoginStyleTest : public flowtest::FlowTest {
@@ -50,6 +80,7 @@ protected:
     {
         FlowTest::TearDown();
         DesktopSystem::setMachineName("");
+        DesktopSystem::setAppVersion("");
     }
 
     // The panel as the title opens it after this visitor check reply.
@@ -161,6 +192,93 @@ TEST_F(LoginStyleTest, TheAccountButtonOpensTheLoginPanel)
     style->onButtonLoginAccount(nullptr);
     EXPECT_EQ(panel(), nullptr);
     EXPECT_NE(dynamic_cast<LoginLayer*>(scene()->getChildByTag(1)), nullptr) << allLines();
+}
+
+TEST_F(LoginStyleTest, AnyDifferenceOfVersionTextsPromptsWithTheFullWidthComma)
+{
+    DesktopSystem::setAppVersion("1.2.3");
+    data()->_routerConfig["url"] = server().baseUrl() + "/account";
+    const struct {
+        const char* name;
+        const char* current;
+        int forced;
+        bool list;
+        bool prompt;
+    } cases[] = {
+        {"the same text", "1.2.3", 0, true, false},
+        {"equal by number, another text", "1.2", 0, true, true},
+        {"older own version", "1.10", 0, true, true},
+        {"newer own version", "1.0.9", 0, true, true},
+        {"forced", "1.2", 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().handleForm("visitor_login",
+            flowtest::answer(std::string(R"({"result": 1, "data": {"game_server": [{"server_id": 1}], )") +
+                R"("client_upgrade": {"current_version": ")" + c.current + R"(", "force_upgrade": )" +
+                std::to_string(c.forced) + "}}}"));
+        LoginStyleLayer* style = openStyle(R"({"result": 1})");
+        ASSERT_NE(style, nullptr) << allLines();
+        style->onButtonLoginVisitor(nullptr);
+        deliverReplies();
+        EXPECT_EQ(panel(), nullptr) << "the panel closes in every outcome";
+
+        CCNode* list = scene()->getChildByTag(2);
+        EXPECT_EQ(dynamic_cast<ServerListLayer*>(list) != nullptr, c.list) << allLines();
+        CCNode* top = scene()->getChildByTag(127);
+        if (c.prompt) {
+            NUIAlertView* prompt = dynamic_cast<NUIAlertView*>(top);
+            ASSERT_NE(prompt, nullptr) << allLines();
+            EXPECT_EQ(prompt->getZOrder(), 127);
+            EXPECT_NE(shownText(prompt).find(getLocalizedString("item_hint_114") + c.current +
+                          "\xEF\xBC\x8C" + getLocalizedString("item_hint_115")),
+                std::string::npos)
+                << shownText(prompt);
+        } else if (c.forced) {
+            NUIAlert* alert = dynamic_cast<NUIAlert*>(top);
+            ASSERT_NE(alert, nullptr) << allLines();
+            EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("item_hint_113"));
+        } else {
+            EXPECT_EQ(top, nullptr);
+        }
+        scene()->removeChildByTag(2, true);
+        scene()->removeChildByTag(127, true);
+    }
+    server().handleForm("visitor_login", nullptr);
+}
+
+TEST_F(LoginStyleTest, The360ButtonHandsItsPluginTheAccountServer)
+{
+    RecordingQihoo* plugin = qihoo();
+    ASSERT_NE(plugin, nullptr);
+    data()->_routerConfig["url"] = server().baseUrl() + "/account";
+    LoginStyleLayer* style = openStyle(R"({"result": 1})");
+    ASSERT_NE(style, nullptr) << allLines();
+    // The layout's fourth button.
+    const std::vector<CCMenuItemImage*> buttons = vmtest::findAll<CCMenuItemImage>(style);
+    ASSERT_EQ(buttons.size(), 4u);
+    tap(buttons[3]);
+    EXPECT_EQ(plugin->logins, 1);
+    EXPECT_EQ(plugin->configured, (StringMap {{"loginServer", server().baseUrl() + "/account"}}));
+    EXPECT_EQ(plugin->getLoginResultListener(), style);
+
+    // This build also has the Facebook plug-in, which takes the token first.
+    plugin->notifyLoginResult(0, "", "u1", "TOK");
+    deliverReplies();
+    EXPECT_EQ(server().formBodies("/account/login_facebook.php"),
+        std::vector<std::string> {account::facebookLoginForm("TOK")});
+    EXPECT_TRUE(server().formBodies("/account/login_360.php").empty());
+    ASSERT_NE(scene()->getChildByTag(2), nullptr) << "the development server logs the token in" << allLines();
+    EXPECT_FALSE(data()->_accountInfo["is_visitor"].boolOrFalse());
+
+    // A panel that left is no listener of the 360 plug-in either.
+    style = openStyle(R"({"result": 1})");
+    ASSERT_NE(style, nullptr) << allLines();
+    style->onButtonLoginQiHoo(nullptr);
+    ASSERT_EQ(plugin->getLoginResultListener(), style);
+    scene()->removeChildByTag(1, true);
+    frame();
+    EXPECT_EQ(plugin->getLoginResultListener(), nullptr);
 }
 
 }  // namespace

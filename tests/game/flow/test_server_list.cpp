@@ -20,6 +20,7 @@
 #include "game/flow/ReloadScene.h"
 #include "game/flow/ServerListLayer.h"
 #include "game/flow/TitleLayer.h"
+#include "game/flow/UpgradeLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
@@ -240,8 +241,9 @@ TEST_F(ServerListTest, ALoginHandsOverToTheHotUpdate)
     entry["game_base_url"] = server().baseUrl() + "/account/login.php";
     CCClock::set(2000000000L, 0);
     server().handleForm("login",
-        answer(
-            R"({"result": 1, "data": {"sid": "abc", "gmt": 1999999000, "resouces": {"file": "f", "url": "u"}}})"));
+        answer(R"({"result": 1, "data": {"sid": "abc", "gmt": 1999999000, "resouces": {"file": ")" +
+            server().baseUrl() + R"(/hot/hot_update_file.json", "url": ")" + server().baseUrl() +
+            R"(/hot/files/"}}})"));
     ServerListLayer* layer = openList({serverEntry(39, "s11-Zero"), entry});
     ASSERT_NE(layer, nullptr) << allLines();
     choose(layer, 1);
@@ -277,8 +279,7 @@ TEST_F(ServerListTest, ALoginHandsOverToTheHotUpdate)
     CCNode* upgrade = scene()->getChildByTag(1);
     ASSERT_NE(upgrade, nullptr) << allLines();
     EXPECT_EQ(upgrade->getZOrder(), 1);
-    EXPECT_EQ(dynamic_cast<NUIAlert*>(upgrade), nullptr);
-    EXPECT_GE(countLines("hot update is not available"), 1u) << allLines();
+    EXPECT_NE(dynamic_cast<UpgradeLayer*>(upgrade), nullptr) << allLines();
 
     // The id reaches the file with the next flush, not before.
     const std::string file = CCUserDefault::getXMLFilePath();

@@ -42,6 +42,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -340,6 +341,56 @@ TEST_F(DevServerTest, ConfigurationAndAccountEndpoints)
         EXPECT_EQ(s["game_base_url"].stringOrEmpty(),
             base_ + "/game/" + std::to_string(s["server_id"].intOrZero()) + "/");
     }
+}
+
+TEST_F(DevServerTest, SocialAndChannelTokensNameTheirOwnAccounts)
+{
+    // One account per platform and token: the same token logs the same
+    // account in again, the same token of another platform is another one.
+    const struct {
+        const char* path;
+        std::string body;
+        const char* sameAs;  // the row whose account this is, or null for a new one
+    } rows[] = {
+        {"/login_facebook.php", "mac=m&platform=facebook&token=T1&machine=pc&idfa=0&from_third_platform=0",
+            nullptr},
+        {"/login_facebook.php",
+            "mac=other&platform=facebook&token=T1&machine=pc&idfa=0&from_third_platform=0",
+            "/login_facebook.php"},
+        {"/login_360.php",
+            "mac=m&access=access&platform=qihoo&token=T1&machine=pc&idfa=0&from_third_platform=0", nullptr},
+        {"/login_channel.php", "tokenKey=T1&mac=m&idfa=0&from_third_platform=0&machine=pc&machine_sys=ios",
+            nullptr},
+    };
+    std::map<std::string, std::string> uids;
+    std::set<std::string> seen;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.body);
+        Reply r = post(account(row.path), row.body);
+        ASSERT_EQ(r.status, 200);
+        JsonValue reply = r.json();
+        EXPECT_EQ(reply["result"].intOrZero(), 1);
+        // The kinds the client reads: the uid a text, "is_visitor" a number,
+        // the servers an array of objects, the version a text.
+        const JsonValue& data = reply["data"];
+        ASSERT_TRUE(data["player_data"]["uid"].holdsString());
+        EXPECT_TRUE(data["player_data"]["is_visitor"].holdsInt());
+        EXPECT_EQ(data["player_data"]["is_visitor"].intOrZero(), 0);
+        EXPECT_TRUE(data["client_upgrade"]["current_version"].holdsString());
+        ASSERT_EQ(data["game_server"].size(), 3u);
+        EXPECT_TRUE(data["game_server"][0]["server_id"].holdsInt());
+        EXPECT_TRUE(data["game_server"][0]["select_token"].holdsString());
+        const std::string uid = data["player_data"]["uid"].stringOrEmpty();
+        if (row.sameAs) {
+            EXPECT_EQ(uid, uids[row.sameAs]);
+        } else {
+            EXPECT_TRUE(seen.insert(uid).second) << uid;
+            uids[row.path] = uid;
+        }
+    }
+    for (const char* path : {"/login_facebook.php", "/login_360.php"})
+        EXPECT_EQ(post(account(path), "mac=m&token=").status, 400) << path;
+    EXPECT_EQ(post(account("/login_channel.php"), "tokenKey=&mac=m").status, 400);
 }
 
 TEST_F(DevServerTest, GameServerLoginAndHotUpdate)

@@ -12,7 +12,7 @@ namespace {
 
 // The endpoints a test may answer itself (handleForm).
 const char* const kFormEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
-    "register", "forgot_password", "verify_email"};
+    "login_facebook", "login_360", "login_channel", "register", "forgot_password", "verify_email"};
 
 }  // namespace
 
@@ -96,6 +96,19 @@ DevServer::Account* DevServer::findAccountByUid(const std::string& uid)
     return nullptr;
 }
 
+DevServer::Account& DevServer::accountOfToken(const std::string& platform, const std::string& token)
+{
+    const std::string key = platform + ":" + token;
+    for (Account& a : accounts_)
+        if (a.thirdParty == key)
+            return a;
+    Account fresh;
+    fresh.uid = std::to_string(nextUid_++);
+    fresh.thirdParty = key;
+    accounts_.push_back(fresh);
+    return accounts_.back();
+}
+
 const JsonValue* DevServer::findServer(int serverId) const
 {
     for (const JsonValue& server : world_["servers"].arrayOrEmpty())
@@ -132,11 +145,27 @@ JsonValue DevServer::loginReply(const Account& account)
     data["game_server"] = JsonValue(std::move(servers));
     data["sns_url"] = baseUrl() + "/sns/";
     data["client_upgrade"] = world_["client_upgrade"];
+    if (!data["client_upgrade"]["current_version"].holdsString())
+        data["client_upgrade"]["current_version"] = VM_GAME_VERSION;
     JsonValue& player = data["player_data"];
     player["uid"] = account.uid;
     player["email"] = account.email;
     player["is_visitor"] = account.visitor ? 1 : 0;
     return reply;
+}
+
+JsonValue DevServer::tokenLogin(
+    const std::string& platform, const std::string& token, const std::string& mac, std::string& why)
+{
+    if (token.empty()) {
+        why = "empty token";
+        return JsonValue();
+    }
+    Account& account = accountOfToken(platform, token);
+    if (account.mac.empty())
+        account.mac = mac;
+    t_note += "uid " + account.uid + " (" + platform + ")";
+    return loginReply(account);
 }
 
 namespace {
@@ -229,6 +258,20 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 }
                 t_note += "uid " + account->uid;
                 return server.loginReply(*account);
+            }},
+        // Social and channel logins: the token names the account, one is
+        // made for a token seen the first time.
+        {"login_facebook", {"token", "mac"},
+            [](DevServer& server, Form& form, std::string& why) {
+                return server.tokenLogin("facebook", form["token"], form["mac"], why);
+            }},
+        {"login_360", {"token", "mac"},
+            [](DevServer& server, Form& form, std::string& why) {
+                return server.tokenLogin("qihoo", form["token"], form["mac"], why);
+            }},
+        {"login_channel", {"tokenKey", "mac"},
+            [](DevServer& server, Form& form, std::string& why) {
+                return server.tokenLogin("channel", form["tokenKey"], form["mac"], why);
             }},
         {"register", {"email", "password", "mac"},
             [](DevServer& server, Form& form, std::string&) {

@@ -29,7 +29,8 @@ const NamedFault kFaults[] = {
 };
 
 const char* const kEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
-    "register", "forgot_password", "verify_email", "game_login", "hot_list", "hot_file", "gateway"};
+    "login_facebook", "login_360", "login_channel", "register", "forgot_password", "verify_email",
+    "game_login", "hot_list", "hot_file", "gateway"};
 
 const char kGarbage[] = "\x89\x50garbage\xff\xfe<html>not a reply</html>\x01\x02";
 

@@ -121,9 +121,10 @@ bool DevServer::loadContentLocked()
     const fs::path root(options_.contentDir);
     JsonValue world = JsonValue::parseFile((root / "world.json").string());
     JsonValue accounts = JsonValue::parseFile((root / "accounts.json").string());
-    JsonValue tmpl = JsonValue::parseFile((root / "players" / "default.json").string());
+    const std::string recordName = options_.newPlayerRecord.empty() ? "default" : options_.newPlayerRecord;
+    JsonValue tmpl = JsonValue::parseFile((root / "players" / (recordName + ".json")).string());
     if (!world.holdsObject() || !tmpl.holdsObject()) {
-        log("content folder " + options_.contentDir + " lacks world.json or players/default.json");
+        log("content folder " + options_.contentDir + " lacks world.json or players/" + recordName + ".json");
         return false;
     }
     world_ = world;
@@ -148,13 +149,16 @@ bool DevServer::loadContentLocked()
     }
     std::error_code ec;
     for (fs::directory_iterator it(root / "players", ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".json" || it->path().stem() == "default")
+        // Only numbered records are players; the others are records new accounts start from.
+        const std::string stem = it->path().stem().string();
+        if (it->path().extension() != ".json" || stem.empty() ||
+            stem.find_first_not_of("0123456789") != std::string::npos)
             continue;
         JsonValue record = JsonValue::parseFile(it->path().string());
         if (record.holdsObject())
             players_[it->path().stem().string()] = record;
     }
-    const fs::path hot = root / "hotupdate";
+    const fs::path hot = options_.hotUpdateDir.empty() ? root / "hotupdate" : fs::path(options_.hotUpdateDir);
     for (fs::recursive_directory_iterator it(hot, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file())
             continue;

@@ -141,8 +141,8 @@ void DevServer::setupRoutes()
 
     s.Post("/router.php",
         withBody([this](const httplib::Request& req, httplib::Response& res) { handleConfig(req, res); }));
-    s.Post(
-        R"(/account/([a-z_]+)\.php)", withBody([this](const httplib::Request& req, httplib::Response& res) {
+    s.Post(R"(/account/([a-z0-9_]+)\.php)",
+        withBody([this](const httplib::Request& req, httplib::Response& res) {
             handleAccount(req.matches[1], req, res);
         }));
     s.Post(R"(/game/(\d{1,9})/)", withBody([this](const httplib::Request& req, httplib::Response& res) {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace engine {
+class CCNode;
+}
+
+// Plays the start-up road headless, as a player would in a window: after
+// each frame it looks at the screen and taps the control a player taps next
+// (the splash, the story's skip button, start, the visitor login, the
+// preselected server) through the GL view, the way a finger's touches
+// arrive. It waits through the hot update and "player.init", and is done
+// once the city has shown for a moment. A message box on the road ends it
+// as a failure.
+class RoadDriver {
+public:
+    // Frames the city shows before the road counts as done.
+    static constexpr int kCityFrames = 90;
+    // Frames a screen or panel shows before it is tapped (its entrance
+    // animation), and before the same control is tapped again.
+    static constexpr int kSettleFrames = 20;
+    static constexpr int kRetapFrames = 180;
+
+    // Looks at the running scene after a frame; may tap one control.
+    void afterFrame();
+
+    bool done() const { return m_done; }
+    bool failed() const { return m_failed; }
+    // The step the road is at: "splash", "story", "title", "login",
+    // "server list", "hot update", "city"; and why it failed, if it did.
+    const std::string& step() const { return m_step; }
+    const std::string& failure() const { return m_failure; }
+    int cityFrames() const { return m_cityFrames; }
+    double secondsSinceStart() const;
+
+    // A tap at the centre of the node, through the GL view.
+    static void tap(engine::CCNode* node);
+
+private:
+    void at(const char* step, engine::CCNode* screen);
+    // Taps `node` once it has settled and was not tapped just before.
+    void tapWhenSettled(engine::CCNode* node);
+    void fail(const std::string& why);
+
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::string m_step;
+    std::string m_failure;
+    engine::CCNode* m_screen = nullptr;  // not retained: compared only
+    int m_screenFrames = 0;
+    engine::CCNode* m_lastTapped = nullptr;  // not retained: compared only
+    int m_framesSinceTap = 0;
+    int m_cityFrames = 0;
+    bool m_done = false;
+    bool m_failed = false;
+};

@@ -1,0 +1,121 @@
+// The start-up road end to end: the development server and the game, both
+// as the executables ./run.sh starts, the game headless with a writable
+// folder of its own. It plays the road by itself (splash, title, visitor
+// login, the preselected server, the hot update, "player.init") and stops
+// once the city has shown, with a screenshot of it.
+#include "engine/platform/CCImage.h"
+#include "tools/fixtures/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace engine;
+
+namespace {
+
+std::string read(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = fixtures::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The development server executable on a port of its choosing, stopped
+// with the object.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& log)
+    {
+        const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        char* const argv[] = {
+            const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+        if (posix_spawn(&m_pid, program.c_str(), &files, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&files);
+        // The server names its address once it listens; waited for (bounded),
+        // as a process start is.
+        const std::string marker = "listening on http://";
+        for (int i = 0; m_pid > 0 && i < 3000 && m_url.empty(); ++i) {
+            const std::string text = read(log);
+            const std::size_t at = text.find(marker);
+            const std::size_t end = at == std::string::npos ? at : text.find(' ', at + marker.size());
+            if (end != std::string::npos)
+                m_url = text.substr(at + 13, end - at - 13);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~ServerProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    const std::string& url() const { return m_url; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_url;
+};
+
+TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
+{
+    fixtures::TempDir dir;
+    ServerProcess server(dir.file("server.log"));
+    ASSERT_FALSE(server.url().empty()) << read(dir.file("server.log"));
+
+    // A fresh home: a first run, which seeds and downloads.
+    const std::string home = dir.file("home");
+    std::filesystem::create_directories(home);
+    const std::string shot = dir.file("city.png");
+    const std::string command = "HOME=" + home + " XDG_DATA_HOME=" + home +
+        "/data VM_SERVER_URL=" + server.url() +
+        "/router.php " VM_BINARY_DIR "/app/desktop/vastmerel --headless --time-limit 240 --screenshot " +
+        shot + " > " + dir.file("out.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string printed = read(dir.file("out.txt"));
+    ASSERT_EQ(status, 0) << printed.substr(printed.size() > 4000 ? printed.size() - 4000 : 0);
+    EXPECT_NE(printed.find("road: the city is shown"), std::string::npos);
+    EXPECT_NE(printed.find("road: hot update"), std::string::npos);
+    // Files came from the server, and some from the shipped seed.
+    const std::string served = read(dir.file("server.log"));
+    EXPECT_NE(served.find("GET /hot/files/"), std::string::npos);
+    EXPECT_NE(served.find("player.init"), std::string::npos);
+
+    std::vector<unsigned char> bytes = fixtures::readFile(shot);
+    CCImage image;
+    ASSERT_TRUE(image.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), CCImage::kFormatPNG));
+    ASSERT_EQ(image.getPixelWidth(), 960);
+    ASSERT_EQ(image.getPixelHeight(), 640);
+    // The city's map, buildings and HUD: many colours, not one.
+    std::set<unsigned> colours;
+    const unsigned char* pixels = image.getPixelData();
+    for (int y = 0; y < 640; y += 4)
+        for (int x = 0; x < 960; x += 4) {
+            const unsigned char* p = pixels + (std::size_t(y) * 960 + x) * 4;
+            colours.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
+        }
+    EXPECT_GT(colours.size(), 20u);
+}
+
+}  // namespace

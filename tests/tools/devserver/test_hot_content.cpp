@@ -1,0 +1,106 @@
+// The development server's hot-update files made from the game's content,
+// and the shipped seed of them.
+#include "tools/devserver/hotcontent/HotUpdateContent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/foundation/json/JsonBox.h"
+#include "tools/fixtures/DataTables.h"
+#include "tools/fixtures/Files.h"
+
+using JsonBox::JsonValue;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const std::string& path)
+{
+    const fixtures::Bytes bytes = fixtures::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::set<std::string> ids(const JsonValue& table)
+{
+    std::set<std::string> found;
+    for (const JsonValue& row : table["base"]["base"].arrayOrEmpty())
+        found.insert(row["ID"].stringOrEmpty());
+    return found;
+}
+
+TEST(HotContent, TheGamesDownloadFolderIsServedAndPartlyShipped)
+{
+    fixtures::TempDir out;
+    const std::string content = VM_SOURCE_DIR "/content";
+    std::string error;
+    std::vector<std::string> written;
+    ASSERT_TRUE(
+        hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error, &written))
+        << error;
+    const std::set<std::string> served(written.begin(), written.end());
+
+    // Every table the data module reads from the download folder, and no
+    // table it reads from the shipped resources.
+    for (const std::string& path : fixtures::gameTablePaths(false))
+        EXPECT_TRUE(served.count(path)) << path;
+    for (const std::string& path : fixtures::gameTablePaths(true))
+        EXPECT_FALSE(served.count(path)) << path;
+    EXPECT_TRUE(served.count("ad/ui_update_adv.png"));
+    EXPECT_TRUE(served.count("json/battle_bg.json"));
+
+    // Each building's level table (made when the content has none), rows
+    // keyed by level with the figures the panels read.
+    const JsonValue city = JsonValue::parseFile(content + "/tables/city0.json");
+    ASSERT_GT(city["base"]["base"].size(), 0u);
+    for (const JsonValue& row : city["base"]["base"].arrayOrEmpty()) {
+        const std::string path = row["data"].stringOrEmpty();
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(served.count(path));
+        const JsonValue levels = JsonValue::parseString(read(out.file("hot/" + path)));
+        ASSERT_GT(levels["base"]["base"].size(), 2u);
+        const JsonValue& second = levels["base"]["base"][1];
+        EXPECT_EQ(second["ID"].stringOrEmpty(), "2");
+        EXPECT_TRUE(second["Cost"].holdsString());
+    }
+    EXPECT_TRUE(served.count("json/base_hq.json"));
+
+    // The content's own tables win over the fixtures' rows.
+    EXPECT_EQ(read(out.file("hot/json/effects.json")), read(content + "/tables/effects.json"));
+    const std::set<std::string> effects =
+        ids(JsonValue::parseString(read(out.file("hot/json/effects.json"))));
+    for (const char* played : {"fx_halo", "fx_cloud", "fx_fish", "fx_water", "fx_watershadow", "fx_bird"})
+        EXPECT_TRUE(effects.count(played)) << played;
+
+    // Part of it ships, byte for byte: a first run both seeds and fetches.
+    std::size_t shipped = 0;
+    for (const std::string& path : written) {
+        const std::string seeded = out.file("seed/" + path);
+        if (!fs::exists(seeded))
+            continue;
+        ++shipped;
+        EXPECT_EQ(read(seeded), read(out.file("hot/" + path))) << path;
+    }
+    EXPECT_GT(shipped, 0u);
+    EXPECT_LT(shipped, written.size());
+
+    // Made again: the same bytes (so digests stay), and a seed file no
+    // longer made is removed while others' files stay.
+    ASSERT_TRUE(fixtures::writeFile(out.file("seed/mine.txt"), "kept"));
+    ASSERT_TRUE(fixtures::writeFile(out.file("seed/json/stale.json"), "{}"));
+    ASSERT_TRUE(fixtures::writeFile(
+        out.file("seed/.hot-seed-files"), read(out.file("seed/.hot-seed-files")) + "json/stale.json\n"));
+    const std::string list = written.front();
+    const std::string before = read(out.file("hot/" + list));
+    ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error))
+        << error;
+    EXPECT_EQ(read(out.file("hot/" + list)), before);
+    EXPECT_EQ(read(out.file("seed/mine.txt")), "kept");
+    EXPECT_FALSE(fs::exists(out.file("seed/json/stale.json")));
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "tools/devserver/hotcontent/HotUpdateContent.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "game/foundation/json/JsonBox.h"
+#include "tools/fixtures/CampaignLevels.h"
+#include "tools/fixtures/DataTables.h"
+#include "tools/fixtures/Files.h"
+#include "tools/fixtures/Images.h"
+#include "tools/fixtures/Placeholders.h"
+
+namespace hotcontent {
+
+namespace fs = std::filesystem;
+using fixtures::Json;
+using JsonBox::JsonValue;
+
+namespace {
+
+// Content tables the game reads from its shipped resources even though they
+// are no bundle table of the fixtures: they stay out of the download folder.
+const char* const kShippedOnly[] = {"json/sound.json", "json/town0.json"};
+const int kBuildingLevels = 20;
+const char* const kSeedManifest = ".hot-seed-files";
+
+bool readBytes(const fs::path& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A level table as the city core copies it: rows keyed by level, figures as
+// text; the headquarters' rows also carry the message of reaching the level.
+std::string levelTable(const std::string& building)
+{
+    Json rows = Json::array();
+    for (int lv = 1; lv <= kBuildingLevels; ++lv) {
+        Json row = Json::object({
+            {"ID", std::to_string(lv)},
+            {"Cost", std::to_string(200 * lv * lv)},
+            {"TroopersCost", std::to_string(5 + lv)},
+            {"TrooperFree", std::to_string(5 * lv)},
+            {"TroopersLimit", std::to_string(20 * lv)},
+            {"MoneyProduct", std::to_string(50 * lv)},
+            {"MoneyLimit", std::to_string(1000 * lv)},
+        });
+        if (building == "hq")
+            row.set("message_sc", "Headquarters level " + std::to_string(lv) + ": new buildings open.");
+        rows.push(std::move(row));
+    }
+    return Json::object({{"base", Json::object({{"base", std::move(rows)}})}}).text();
+}
+
+std::vector<std::string> markIds(const fs::path& tables)
+{
+    std::vector<std::string> ids;
+    const JsonValue list = JsonValue::parseFile((tables / "marklist.json").string());
+    for (const JsonValue& mark : list["base"]["mark"].arrayOrEmpty())
+        if (!mark["id"].stringOrEmpty().empty())
+            ids.push_back(mark["id"].stringOrEmpty());
+    return ids;
+}
+
+bool writeAll(const fs::path& root, const std::map<std::string, std::string>& files,
+    const std::vector<std::string>& paths, std::string* error)
+{
+    for (const std::string& path : paths) {
+        if (!fixtures::writeFile((root / path).string(), files.at(path))) {
+            *error = "cannot write " + (root / path).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeHotUpdateContent(const std::string& contentDir, const std::string& hotDir,
+    const std::string& seedDir, std::string* error, std::vector<std::string>* written)
+{
+    std::string ignored;
+    if (!error)
+        error = &ignored;
+    const fs::path tables = fs::path(contentDir) / "tables";
+    const JsonValue city = JsonValue::parseFile((tables / "city0.json").string());
+    if (!city["base"]["base"].holdsArray()) {
+        *error = (tables / "city0.json").string() + " holds no building rows";
+        return false;
+    }
+
+    // The fixtures' complete set of download tables, made in a scratch folder.
+    std::map<std::string, std::string> files;
+    {
+        fixtures::TempDir scratch;
+        fixtures::GameTableOptions options;
+        options.markIds = markIds(tables);
+        if (fixtures::writeGameTables(scratch.file("res"), scratch.file("w"), options) == 0) {
+            *error = "the table fixtures could not be written";
+            return false;
+        }
+        const fs::path download = fs::path(scratch.file("w")) / "download";
+        std::error_code failure;
+        for (fs::recursive_directory_iterator it(download, failure), end; !failure && it != end;
+             it.increment(failure)) {
+            if (!it->is_regular_file())
+                continue;
+            std::string bytes;
+            if (!readBytes(it->path(), bytes)) {
+                *error = "cannot read " + it->path().string();
+                return false;
+            }
+            files[fs::relative(it->path(), download).generic_string()] = bytes;
+        }
+    }
+
+    // The content's own tables win; those the game reads from the bundle stay out.
+    std::set<std::string> shipped(std::begin(kShippedOnly), std::end(kShippedOnly));
+    for (const std::string& path : fixtures::gameTablePaths(true))
+        shipped.insert(path);
+    std::error_code failure;
+    for (fs::recursive_directory_iterator it(tables, failure), end; !failure && it != end;
+         it.increment(failure)) {
+        if (!it->is_regular_file() || it->path().extension() != ".json")
+            continue;
+        const std::string path = "json/" + fs::relative(it->path(), tables).generic_string();
+        if (shipped.count(path))
+            continue;
+        if (!readBytes(it->path(), files[path])) {
+            *error = "cannot read " + it->path().string();
+            return false;
+        }
+    }
+
+    // Each building's level table, unless the content has its own.
+    for (const JsonValue& row : city["base"]["base"].arrayOrEmpty()) {
+        const std::string path = row["data"].stringOrEmpty();
+        if (!path.empty() && !files.count(path))
+            files[path] = levelTable(row["ID"].stringOrEmpty());
+    }
+    if (!files.count("json/base_hq.json"))
+        files["json/base_hq.json"] = levelTable("hq");
+
+    const fixtures::Bytes advert = fixtures::pngBytes(fixtures::placeholderImage(
+        560, 180, fixtures::Rgba {0x6b, 0x4f, 0x2a, 0xff}, "ui_update_adv.png\n(hot update)"));
+    files["ad/ui_update_adv.png"] = std::string(advert.begin(), advert.end());
+
+    // The campaign's levels: their data, dialogue and pictures.
+    for (const auto& level : fixtures::campaignLevelFiles())
+        files[level.first] = level.second;
+
+    std::vector<std::string> paths;
+    for (const auto& file : files)
+        paths.push_back(file.first);
+
+    // The served folder is made afresh: a file no longer made must not be listed.
+    fs::remove_all(hotDir, failure);
+    if (!writeAll(hotDir, files, paths, error))
+        return false;
+
+    std::vector<std::string> seed;
+    for (std::size_t i = 0; i < paths.size(); i += 2)
+        seed.push_back(paths[i]);
+    // Only what this writer put in the seed folder is removed from it.
+    std::string manifest;
+    readBytes(fs::path(seedDir) / kSeedManifest, manifest);
+    std::istringstream earlier(manifest);
+    for (std::string line; std::getline(earlier, line);)
+        if (!line.empty() && std::find(seed.begin(), seed.end(), line) == seed.end())
+            fs::remove(fs::path(seedDir) / line, failure);
+    if (!writeAll(seedDir, files, seed, error))
+        return false;
+    std::string list;
+    for (const std::string& path : seed)
+        list += path + "\n";
+    if (!fixtures::writeFile((fs::path(seedDir) / kSeedManifest).string(), list)) {
+        *error = "cannot write the seed's list in " + seedDir;
+        return false;
+    }
+    if (written)
+        *written = paths;
+    return true;
+}
+
+}  // namespace hotcontent
