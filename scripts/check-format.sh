@@ -12,7 +12,14 @@ if [ "${1:-}" = "--fix" ]; then
   shift
 fi
 if [ $# -gt 0 ]; then
-  files=("$@")
+  # Only C and C++ sources: clang-format would happily "format" a README.
+  files=()
+  for f in "$@"; do
+    case "$f" in
+      *.cpp | *.h | *.c) files+=("$f") ;;
+      *) echo "format: skipping $f (not a C or C++ source)" >&2 ;;
+    esac
+  done
 else
   mapfile -t files < <(git ls-files -co --exclude-standard '*.cpp' '*.h' '*.c' | grep -v '^build/' || true)
 fi
