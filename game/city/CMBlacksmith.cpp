@@ -1,0 +1,184 @@
+#include "game/city/CMBlacksmith.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCTime.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/city/CityReplies.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/ui/PanelLoading.h"
+#include "game/ui/PanelMembers.h"
+#include "game/ui/links/EquipmentLink.h"
+#include "game/ui/navigation/PanelLoaders.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+// class, index, upgrade request, speed-up key, default error text,
+// timer always, loading centred, alert at origin, click only when sending
+const BuildingFamilyRow kBlacksmithRow = {
+    "CMBlacksmith", 9, "blacksmith.upgrade", "blacksmith", "item_hint_008", true, false, false, false};
+
+void setText(CCLabelTTF* label, const std::string& text)
+{
+    if (label)
+        label->setString(text.c_str());
+}
+
+void showNode(CCNode* node, bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+// A member of the player's data that is no object counts as empty too.
+bool isEmptyObject(const JsonValue& value)
+{
+    return !value.holdsObject() || value.objectOrEmpty().empty();
+}
+
+}  // namespace
+
+CMBlacksmith::CMBlacksmith() : BuildingPanel(kBlacksmithRow)
+{ }
+
+CMBlacksmith::~CMBlacksmith()
+{
+    CC_SAFE_RELEASE(m_pLabelCooldown);
+    CC_SAFE_RELEASE(m_pLabelProduceCooldown);
+    CC_SAFE_RELEASE(m_pLabelProduceCooldownTitle);
+    CC_SAFE_RELEASE(m_pMenuItemProduce);
+    CC_SAFE_RELEASE(m_pMenuItemFamilyMark);
+}
+
+CMBlacksmith* CMBlacksmith::create()
+{
+    return createPanelWithOwnInit<CMBlacksmith>();
+}
+
+CCMenuHandler CMBlacksmith::resolveMenuItemSelector(CCObject* target, const char* name)
+{
+    if (target != this || !name)
+        return nullptr;
+    if (std::strcmp(name, "onButtonProduce") == 0)
+        return CC_MENU_HANDLER(CMBlacksmith::onButtonProduce);
+    if (std::strcmp(name, "onButtonEvolution") == 0)
+        return CC_MENU_HANDLER(CMBlacksmith::onButtonEvolution);
+    if (std::strcmp(name, "onButtonFamilyMark") == 0)
+        return CC_MENU_HANDLER(CMBlacksmith::onButtonFamilyMark);
+    return BuildingPanel::resolveMenuItemSelector(target, name);
+}
+
+bool CMBlacksmith::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
+{
+    if (target != this || !name)
+        return false;
+#define BIND(member)                                                                                         \
+    if (std::strcmp(name, #member) == 0)                                                                     \
+        return assignPanelMember(member, node, name);
+    BIND(m_pLabelCooldown)
+    BIND(m_pLabelProduceCooldown)
+    BIND(m_pLabelProduceCooldownTitle)
+    BIND(m_pMenuItemProduce)
+    BIND(m_pMenuItemFamilyMark)
+#undef BIND
+    return BuildingPanel::assignMemberVariable(target, name, node);
+}
+
+void CMBlacksmith::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    showIntro();
+    refreshInfo();
+}
+
+void CMBlacksmith::refreshInfo()
+{
+    const JsonValue& player = cityreplies::player();
+    if (m_pMenuItemFamilyMark)
+        m_pMenuItemFamilyMark->setEnabled(player["city"]["hq"]["lv"].intOrZero() >= kFamilyMarkHqLevel);
+    showLevel();
+    // Counted on the device's clock, once: the server's offset plays no part
+    // here, and the label is not kept current.
+    ccTimeValue now {};
+    ccGetTimeOfDay(&now, nullptr);
+    setText(m_pLabelCooldown,
+        formatTimeHMS(
+            static_cast<double>(buildingData()["estimated"].intOrZero()) - static_cast<double>(now.tv_sec)));
+    showUpgradeSection();
+    updateOwnCountdown();
+    scheduleTimers();
+}
+
+void CMBlacksmith::updateOwnCountdown()
+{
+    const JsonValue& building = buildingData();
+    // Added wide: the figures come from the server, and their sum must not
+    // overflow an int.
+    const long long end = static_cast<long long>(building["last_forge_time"].intOrZero()) +
+        building["cumulative_time"].intOrZero();
+    const int elapsed = getSecondsSinceServerTime(static_cast<int>(end));
+    const bool cooling = elapsed < 0;
+    showNode(m_pLabelProduceCooldownTitle, cooling);
+    showNode(m_pLabelProduceCooldown, cooling);
+    if (cooling)
+        setText(m_pLabelProduceCooldown, formatTimeHMS(-static_cast<double>(elapsed)));
+}
+
+void CMBlacksmith::replaceWith(const char* className, const char* file)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    registerPanelLoader(CCNodeLoaderLibrary::sharedLoaderLibrary(), className);
+    if (!openPanel(parent, file)) {
+        CCConsoleLog("%s cannot be opened: the blacksmith stays", file);
+        return;
+    }
+    removeFromParentAndCleanup(true);
+}
+
+void CMBlacksmith::onButtonProduce(CCObject*)
+{
+    replaceWith("MProduce", "menu_produce.ccbi");
+}
+
+void CMBlacksmith::onButtonEvolution(CCObject*)
+{
+    replaceWith("MProduceEvolution", "menu_produce_evolution.ccbi");
+}
+
+void CMBlacksmith::onButtonFamilyMark(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    const JsonValue& player = cityreplies::player();
+    if (isEmptyObject(player["family_piece"]) && isEmptyObject(player["family"])) {
+        cityreplies::showAlert(
+            parent, this, getLocalizedString("family_title002"), kFamilyMarkTag, kFamilyMarkTag);
+        return;
+    }
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "MFamilyMarkCompose");
+    CCBAnimationManager* manager = nullptr;
+    CCNode* compose = loadCCBPanel("menu_familymark_compose.ccbi", parent, library, &manager);
+    if (!compose) {
+        CCConsoleLog("menu_familymark_compose.ccbi cannot be opened: the blacksmith stays");
+        return;
+    }
+    centerPanel(compose);
+    parent->addChild(compose, kFamilyMarkTag, kFamilyMarkTag);
+    EquipmentLinks::get().setFamilyMarkComposeAnimationManager(compose, manager);
+    removeFromParentAndCleanup(true);
+}

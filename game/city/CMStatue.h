@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "game/city/CMBuilding.h"
+#include "game/ui/PanelLoader.h"
+
+// The statue: it stands for the challenge arena's celebrity, the player the
+// server names in the player's arena data. It shows that player's card (or a
+// notice while there is none) in its own place, and leads to the statue
+// arena. It has no level, no upgrade and no countdown, and binds no members.
+class CMStatue : public CMBuilding,
+                 public engine::extension::CCBSelectorResolver,
+                 public engine::extension::CCBMemberVariableAssigner,
+                 public engine::extension::CCNodeLoaderListener {
+public:
+    static CMStatue* create();
+
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    engine::extension::ControlHandler resolveControlSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    void onButtonCloseForm(engine::CCObject* sender);
+    void onButtonOpenStatue(engine::CCObject* sender);
+    void onButtonArena(engine::CCObject* sender);
+
+    // The card replaces the panel on the HUD under this tag and z order; the
+    // notice goes there at z kNoticeZOrder under kNoticeTag.
+    static const int kCardTag = 1000;
+    static const int kNoticeTag = 1;
+    static const int kNoticeZOrder = 1;
+    // The arena's mode that shows the statue arena.
+    static const int kStatueArenaMode = 4;
+};
+
+PANEL_LOADER(CMStatue, engine::extension::CCLayerLoader);
