@@ -1,5 +1,6 @@
 #include "game/city/BuildingPanel.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "game/ui/PanelLoading.h"
 #include "game/ui/PanelMembers.h"
 #include "game/ui/links/EquipmentLink.h"
+#include "game/ui/links/SamuraiLink.h"
 #include "game/ui/navigation/PanelLoaders.h"
 
 using namespace engine;
@@ -31,6 +33,12 @@ const BuildingFamilyRow kBuildingFamily[] = {
     // timer always, loading centred, alert at origin, click only when sending
     {"CMBarrack", 4, "barrack.upgrade", "barrack", "item_hint_008", true, false, true, false},
     {"CMHouse", 10, "house.upgrade", "house", "item_hint_073", true, false, true, false},
+    {"CMHQ", 3, "hq.upgrade", "hq", "item_hint_008", false, false, false, false},
+    {"CMTemple", 0, "templechurch.upgrade", "templechurch", "item_hint_008", true, false, false, false},
+    {"CMChurch", 1, "templechurch.upgrade", "templechurch", "item_hint_008", true, true, false, false},
+    {"CMLab", 7, "lab.upgrade", "lab", "item_hint_008", true, true, true, true},
+    {"CMDojo", 8, "dojo.upgrade", "dojo", "item_hint_008", false, true, false, false},
+    {"CMSamuri", 2, "samuraibase.upgrade", "samuraibase", "item_hint_008", false, false, false, false},
 };
 
 const std::size_t kBuildingFamilySize = sizeof(kBuildingFamily) / sizeof(kBuildingFamily[0]);
@@ -302,4 +310,35 @@ void BuildingPanel::onUpgradeReply(NetModule*, JsonValue& reply)
         removeLoadingOverlay(this);
     }
     cityreplies::takeReplyNews(response);
+}
+
+void BuildingPanel::openStation(const char* buildingType)
+{
+    // The garrison panels go to the HUD under this tag and z order.
+    constexpr int kStationTag = 1000;
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "MStation");
+    CCNode* station = loadCCBPanel("menu_station.ccbi", parent, library, nullptr);
+    if (!station)
+        return;
+    centerPanel(station);
+    SamuraiLinks::get().setStationBuildingType(station, buildingType);
+    parent->addChild(station, kStationTag, kStationTag);
+    removeFromParentAndCleanup(true);
+}
+
+bool BuildingPanel::hasGarrisonSamurai() const
+{
+    const JsonValue& props = buildingData()["props"];
+    return !props.arrayOrEmpty().empty() && !props[0]["sid"].stringOrEmpty().empty();
+}
+
+std::string BuildingPanel::withGarrisonBonus(int amount, float ratePercent)
+{
+    const float raised = std::ceil((ratePercent + 100.0f) * static_cast<float>(amount) / 100.0f);
+    return std::to_string(amount) + "(" + std::to_string(static_cast<int>(raised)) + ")";
 }

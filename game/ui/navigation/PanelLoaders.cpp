@@ -5,6 +5,7 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "game/ui/CMTutorialSingleFunc.h"
 #include "game/ui/HGDroppableMenuItemImageLoader.h"
 #include "game/ui/HGHListLoader.h"
 #include "game/ui/HGHPagesLoader.h"
@@ -34,6 +35,7 @@ Factories toolkitFactories()
         {"HGUILayer", &newLoader<HGUILayerLoader>},
         {"HGDroppableMenuItemImage", &newLoader<HGDroppableMenuItemImageLoader>},
         {"LoadingLayer", &newLoader<LoadingLayerLoader>},
+        {"CMTutorialSingleFunc", &newLoader<CMTutorialSingleFuncLoader>},
     };
 }
 

@@ -20,8 +20,9 @@ using namespace engine::extension;
 
 namespace {
 
-const char* const kWidgets[] = {
-    "HGMenu", "HGVList", "HGHList", "HGHPages", "HGUILayer", "HGDroppableMenuItemImage"};
+// What the UI toolkit provides itself: its widgets and the feature introduction.
+const char* const kWidgets[] = {"HGMenu", "HGVList", "HGHList", "HGHPages", "HGUILayer",
+    "HGDroppableMenuItemImage", "CMTutorialSingleFunc"};
 
 std::vector<std::string> g_lines;
 
@@ -106,7 +107,7 @@ TEST_F(CityHudLoadersTest, WithOnlyTheToolkitProvidedTheWidgetsAreRegisteredAndT
     for (const std::string& name : names())
         if (std::find(std::begin(kWidgets), std::end(kWidgets), name) == std::end(kWidgets))
             panels.push_back(name);
-    ASSERT_EQ(panels.size(), 71u);
+    ASSERT_EQ(panels.size(), 70u);
     EXPECT_EQ(skipped(), panels);
     for (const std::string& name : panels)
         EXPECT_EQ(library->findLoader(name.c_str()), nullptr) << name;
@@ -116,7 +117,7 @@ TEST_F(CityHudLoadersTest, WithOnlyTheToolkitProvidedTheWidgetsAreRegisteredAndT
     g_lines.clear();
     registerCityHudLoaders(library);
     EXPECT_NE(library->findLoader("CMBag"), nullptr);
-    EXPECT_EQ(skipped().size(), 70u);
+    EXPECT_EQ(skipped().size(), 69u);
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
-#include "tools/devserver/GatewayHandlers.h"
+#include "support/handler_test.h"
 
 using JsonBox::JsonValue;
 
 namespace {
 
-constexpr long long kNow = 1700000000;
+constexpr long long kNow = vmtest::kHandlerNow;
 
-class BuildingHandlersTest : public ::testing::Test {
+class BuildingHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
@@ -24,21 +24,6 @@ protected:
                      "house": {"lv": 2, "estimated": 0, "next_collect_time": 0},
                      "temple": {"lv": -1}, "church": {"lv": 1, "estimated": 0}, "lab": {"lv": 0}}})");
     }
-
-    JsonValue call(const std::string& json, long long now = kNow)
-    {
-        const JsonValue request = JsonValue::parseString(json);
-        const devserver::GatewayHandler* handler = table.find(request[0].stringOrEmpty());
-        EXPECT_NE(handler, nullptr) << json;
-        if (!handler)
-            return JsonValue();
-        devserver::GatewayContext context {player, world, request, now};
-        return (*handler)(context);
-    }
-    const JsonValue& view() const { return player; }
-
-    devserver::GatewayHandlerTable table;
-    JsonValue world, player;
 };
 
 TEST_F(BuildingHandlersTest, AnUpgradeTakesItsPriceAndRaisesTheLevelWhenDue)
@@ -64,7 +49,7 @@ TEST_F(BuildingHandlersTest, AnUpgradeTakesItsPriceAndRaisesTheLevelWhenDue)
 
 TEST_F(BuildingHandlersTest, RefusedUpgradesChangeNothing)
 {
-    player["city"]["hq"]["lv"] = 10;
+    player["city"]["hq"]["lv"] = 20;
     player["user"]["coin"] = 100;
     const JsonValue before = player;
     struct {
@@ -81,6 +66,32 @@ TEST_F(BuildingHandlersTest, RefusedUpgradesChangeNothing)
         EXPECT_EQ(reply["data"].intOrZero(), c.code) << c.request;
         EXPECT_EQ(player, before) << c.request;
     }
+}
+
+TEST_F(BuildingHandlersTest, TheHeadquartersOpensTheBuildingsItsNewLevelAllows)
+{
+    // An upgrade that takes time opens them when its level arrives.
+    player["user"]["coin"] = 100000;
+    ASSERT_EQ(call(R"(["hq.upgrade"])")["result"].intOrZero(), 1);
+    EXPECT_FALSE(view()["city"].hasMember("samuri")) << "not before the level";
+    JsonValue reply = call(R"(["house.collect"])", kNow + 30);
+    EXPECT_EQ(view()["city"]["hq"]["lv"].intOrZero(), 2);
+    EXPECT_EQ(reply["base_data"]["city"]["samuri"]["lv"].intOrZero(), 1);
+    EXPECT_EQ(view()["city"]["samuri"]["samurai_max"].intOrZero(), 30);
+    EXPECT_EQ(view()["city"]["lab"]["lv"].intOrZero(), 0) << "the laboratory waits for level 3";
+
+    // An upgrade that takes no time opens them in its own reply; the temple
+    // and the church wait for the player's choice, a built one keeps its level.
+    world["buildings"]["hq"]["time_factor"] = 0;
+    player["city"]["samuri"]["lv"] = 4;
+    reply = call(R"(["hq.upgrade"])", kNow + 30);
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["city"]["hq"]["lv"].intOrZero(), 3);
+    EXPECT_EQ(reply["base_data"]["city"]["lab"]["lv"].intOrZero(), 1);
+    EXPECT_EQ(view()["city"]["lab"]["lv"].intOrZero(), 1);
+    EXPECT_EQ(view()["city"]["samuri"]["lv"].intOrZero(), 4);
+    EXPECT_EQ(view()["city"]["temple"]["lv"].intOrZero(), -1);
+    EXPECT_FALSE(view()["city"].hasMember("dojo")) << "the dojo waits for level 4";
 }
 
 TEST_F(BuildingHandlersTest, TroopersStayWithinTheCoinsAndTheCeiling)

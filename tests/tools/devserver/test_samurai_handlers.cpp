@@ -6,13 +6,13 @@
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
-#include "tools/devserver/GatewayHandlers.h"
+#include "support/handler_test.h"
 
 using JsonBox::JsonValue;
 
 namespace {
 
-class SamuraiHandlersTest : public ::testing::Test {
+class SamuraiHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
@@ -25,21 +25,6 @@ protected:
                        "b": {"sid": "2", "lv": 1, "exp": 0, "led": 10, "duty": ""}},
             "item": {"c1": {"iid": "7001", "num": 2}, "c2": {"iid": "7002", "num": 1}}})");
     }
-
-    JsonValue call(const std::string& json)
-    {
-        const JsonValue request = JsonValue::parseString(json);
-        const devserver::GatewayHandler* handler = table.find(request[0].stringOrEmpty());
-        EXPECT_NE(handler, nullptr) << json;
-        if (!handler)
-            return JsonValue();
-        devserver::GatewayContext context {player, world, request, 1700000000};
-        return (*handler)(context);
-    }
-    const JsonValue& view() const { return player; }
-
-    devserver::GatewayHandlerTable table;
-    JsonValue world, player;
 };
 
 TEST_F(SamuraiHandlersTest, PlacingIsFreeReplacingCostsAndLockedPositionsRefuse)
@@ -144,6 +129,24 @@ TEST_F(SamuraiHandlersTest, TutorialProgressIsKeptAndNonsenseRefused)
     const JsonValue before = player;
     for (const char* refused : {R"(["tutorial.save_progress", {"tutorial": -1}])",
              R"(["tutorial.save_progress", {"tutorial": "3"}])", R"(["tutorial.save_progress"])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+}
+
+TEST_F(SamuraiHandlersTest, AFeatureIntroductionSeenIsMergedBesideTheProgress)
+{
+    ASSERT_EQ(call(R"(["tutorial.save_progress", {"tutorial": 3}])")["result"].intOrZero(), 1);
+    JsonValue reply = call(R"(["tutorial.save_progress", {"dojo": 1}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["tutorial"]["dojo"].intOrZero(), 1);
+    EXPECT_EQ(view()["tutorial"]["dojo"].intOrZero(), 1);
+    EXPECT_EQ(view()["tutorial"]["tutorial"].intOrZero(), 3) << "the progress stays";
+
+    const JsonValue before = player;
+    for (const char* refused :
+        {R"(["tutorial.save_progress", {}])", R"(["tutorial.save_progress", {"lab": "1"}])",
+            R"(["tutorial.save_progress", {"lab": 1, "arena": -1}])"}) {
         EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
         EXPECT_EQ(player, before) << refused;
     }

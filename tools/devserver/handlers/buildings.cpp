@@ -1,9 +1,10 @@
 // The castle town's buildings: starting the next level of a building (its
 // price taken, its end time set; the level rises once that time is due),
 // the barrack's troopers (bought for coins or taken free when due) and the
-// house's taxes. The figures follow the game's level tables in content/tables
-// (base_barrack, base_house, base_hq); the world's "buildings" settings may
-// replace the defaults.
+// house's taxes; a headquarters level that opens buildings raises them to
+// level 1. The figures follow the game's level tables in content/tables
+// (base_barrack, base_house, base_hq, ...); the world's "buildings" settings
+// may replace the defaults.
 #include "tools/devserver/GatewayHandlers.h"
 
 #include <cstdlib>
@@ -49,7 +50,44 @@ int setting(const GatewayContext& context, const std::string& key, const char* n
 
 int maxLevel(const GatewayContext& context, const std::string& key)
 {
-    return setting(context, key, "max_level", 10);
+    // The headquarters goes further: its level 20 opens the family marks.
+    return setting(context, key, "max_level", key == "hq" ? 20 : 10);
+}
+
+// The headquarters' level that opens a building; the temple and the church
+// wait for the player's choice instead. The world's "buildings" → key →
+// "opens_at" may change it.
+struct Opening {
+    const char* key;
+    int hqLevel;
+};
+const Opening kOpenings[] = {{"samuri", 2}, {"blacksmith", 2}, {"lab", 3}, {"dojo", 4}};
+
+// Raises every building the headquarters' level now opens, and that is not
+// built yet (level 0 or no record), to level 1, as a fresh record of it.
+void openBuildings(GatewayContext& context, JsonValue& baseData)
+{
+    const JsonValue& record = context.player;
+    const int hqLevel = intOf(record["city"]["hq"]["lv"]);
+    for (const Opening& opening : kOpenings) {
+        if (hqLevel < setting(context, opening.key, "opens_at", opening.hqLevel))
+            continue;
+        if (intOf(record["city"][opening.key]["lv"]) != 0)
+            continue;
+        JsonValue building;
+        building["lv"] = 1;
+        building["estimated"] = 0;
+        if (std::string(opening.key) == "samuri")
+            building["samurai_max"] = 30;
+        else if (std::string(opening.key) == "lab")
+            building["next_research_time"] = 0;
+        else if (std::string(opening.key) == "dojo")
+            building["props"] = JsonValue(JsonBox::JsonArray());
+        else if (std::string(opening.key) == "blacksmith")
+            building["last_forge_time"] = 0;
+        context.player["city"][opening.key] = building;
+        baseData["city"][opening.key] = building;
+    }
 }
 
 // The price of reaching `level`, as the level tables' "Cost".
@@ -102,6 +140,8 @@ bool settleUpgrades(GatewayContext& context, JsonValue& baseData)
         writable["lv"] = intOf(building["upgrade_to"]);
         writable.objectRef().erase("upgrade_to");
         baseData["city"][key]["lv"] = intOf(writable["lv"]);
+        if (std::string(key) == "hq")
+            openBuildings(context, baseData);
         changed = true;
     }
     return changed;
@@ -146,6 +186,8 @@ JsonValue upgrade(GatewayContext& context, const std::string& key)
         writable["upgrade_to"] = level + 1;
     baseData["city"][key]["lv"] = intOf(writable["lv"]);
     baseData["city"][key]["estimated"] = intOf(writable["estimated"]);
+    if (key == "hq" && seconds <= 0)
+        openBuildings(context, baseData);
     return success(context, std::move(baseData));
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/layout/CCLayerLoader.h"
+#include "game/city/BuildingPanel.h"
+#include "game/ui/PanelLoader.h"
+
+// The dojo: the way to its stations (a second entry once a samurai is
+// stationed), the building panels' upgrade section, and the dojo's feature
+// introduction on the player's first visit.
+class CMDojo : public BuildingPanel {
+public:
+    CMDojo();
+    ~CMDojo() override;
+    static CMDojo* create();
+
+    void onSceneEnter() override;
+
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    void onButtonStation(engine::CCObject* sender);
+
+    engine::CCMenuItemImage* getMenuItemStation() const { return m_pMenuItemStation; }
+    engine::CCMenuItemImage* getMenuItemStationSamuri() const { return m_pMenuItemStationSamuri; }
+
+    // The introduction goes to the HUD under this tag and z order, above the
+    // panels the city opens.
+    static constexpr int kIntroductionTag = 1001;
+
+private:
+    engine::CCMenuItemImage* m_pMenuItemStation = nullptr;
+    engine::CCMenuItemImage* m_pMenuItemStationSamuri = nullptr;
+};
+
+PANEL_LOADER(CMDojo, engine::extension::CCLayerLoader);
