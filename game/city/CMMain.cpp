@@ -2,27 +2,44 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "engine/actions/CCActionEase.h"
+#include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
+#include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCLayerPanZoom.h"
+#include "game/city/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
 #include "game/ui/CCLabelCountTo.h"
+#include "game/ui/CCRemove.h"
 #include "game/ui/HGHPages.h"
+#include "game/ui/MarqueeLayer.h"
 #include "game/ui/NUIEffectsView.h"
+#include "game/ui/PanelLoading.h"
 #include "game/ui/PanelMembers.h"
+#include "game/ui/TransitionScene.h"
+#include "game/ui/links/ShopLink.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -72,6 +89,70 @@ struct Milestone {
 };
 const Milestone kMilestones[] = {{2, "isleveltwo", 1}, {5, "islevelfive", 2}, {10, "islevelten", 3}};
 
+int tutorialProgress()
+{
+    const JsonValue& data = player();
+    return data["tutorial"]["tutorial"].intOrZero();
+}
+
+bool arenaEventOpen()
+{
+    DatModule* data = DatModule::sharedDatModule();
+    return data->isEventOpen("3") || data->isEventOpen("4");
+}
+
+// The store marks its first page seen; until then its badge may show.
+bool storeVisited()
+{
+    const JsonValue& page = DatModule::sharedDatModule()->_shopPage1;
+    return page["_visited"].intOrZero() != 0;
+}
+
+bool achievementIsNew()
+{
+    const JsonValue& data = player();
+    return data["new_achievement"].intOrZero() == 1;
+}
+
+double numberOf(const JsonValue& value)
+{
+    return value.holdsDouble() ? value.doubleOrZero() : value.intOrZero();
+}
+
+float contentScale()
+{
+    return CCDirector::sharedDirector()->getContentScaleFactor();
+}
+
+void click()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+}
+
+void showNode(CCNode* node, bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+CCAction* bobbing()
+{
+    return CCRepeatForever::create(
+        static_cast<CCActionInterval*>(CCSequence::create(CCMoveBy::create(0.35f, CCPoint(0.0f, 5.0f)),
+            CCMoveBy::create(0.35f, CCPoint(0.0f, -5.0f)), nullptr)));
+}
+
+CCFiniteTimeAction* fadeInHoldOut(float hold)
+{
+    return CCSequence::create(
+        CCFadeIn::create(0.5f), CCDelayTime::create(hold), CCFadeOut::create(0.5f), nullptr);
+}
+
+const char* const kPopupSheet = "anim/icontanchu.sprites";
+const char* const kPopupAnimation = "anim/icontanchu.hanims";
+const char* const kScaleSheet = "ui/programmable.plist";
+const int kCashEffectTag = 125;
+
 }  // namespace
 
 CMMain::~CMMain()
@@ -84,7 +165,7 @@ CMMain::~CMMain()
         m_pButtonFirstPurchase, m_pButtonPushReward, m_pButtonIllustration, m_pButtonArena,
         m_pNodeAnnouncement, m_pArenaEventTag, m_pBadgeNew, m_pRewardNew, m_pAchievementNew, m_pMissionNew,
         m_pStoreNew, m_pBoardNew, m_pRankNew, m_pArenaNew, m_pSocialNew, m_pFeedBackNew, mAnimationManager,
-        cashEffectsView};
+        cashEffectsView, scrollingLabel};
     for (CCObject* member : members)
         if (member)
             member->release();
@@ -117,12 +198,27 @@ void CMMain::setAnimationManager(CCBAnimationManager* manager)
 void CMMain::onSceneEnter()
 {
     CCLayer::onSceneEnter();
+    if (scrollMenuClosed)
+        toggleScrollMenu();
+    scheduleTimer(CC_TIMER_HANDLER(CMMain::showNextBroadcast), 1.0f);
+    scheduleTimer(CC_TIMER_HANDLER(CMMain::checkBackendBroadcast), 1.0f);
+    // The button shows what it will do: zoom in while the map is small.
+    if (CCNode* map = cityMap()) {
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kScaleSheet);
+        setScalePicture(map->getScale() >= kZoomThreshold);
+    }
     addPlayerTip();
+    showEnteringBadges();
+    scheduleTimer(CC_TIMER_HANDLER(CMMain::updateAchievementBadge), 0.05f);
 }
 
 void CMMain::onSceneEnterTransitionDone()
 {
     CCLayer::onSceneEnterTransitionDone();
+    // The city adds its HUD to a running scene, so this follows the entry at
+    // once: a menu left closed closes and opens again, and comes up open.
+    if (!scrollMenuOpen)
+        toggleScrollMenu();
 }
 
 void CMMain::onSceneExit()
@@ -132,6 +228,7 @@ void CMMain::onSceneExit()
         mAnimationManager->release();
         mAnimationManager = nullptr;
     }
+    unscheduleTimer(CC_TIMER_HANDLER(CMMain::updateAchievementBadge));
 }
 
 bool CMMain::touchBegan(CCTouch*, CCEvent*)
@@ -146,16 +243,57 @@ void CMMain::touchEnded(CCTouch*, CCEvent*)
 void CMMain::touchCancelled(CCTouch*, CCEvent*)
 { }
 
-void CMMain::sequenceDidComplete(const char*)
-{ }
-
-CCMenuHandler CMMain::resolveMenuItemSelector(CCObject*, const char*)
+void CMMain::sequenceDidComplete(const char* sequenceName)
 {
+    const std::string name = sequenceName ? sequenceName : "";
+    if (name == "closeScrollMenu") {
+        showNode(m_pAchievementNew, false);
+        showNode(m_pMissionNew, false);
+        showNode(m_pStoreNew, false);
+    } else if (name == "openScrollMenu") {
+        showOpeningBadges();
+    }
+    setMenuButtonsEnabled(true);
+}
+
+CCMenuHandler CMMain::resolveMenuItemSelector(CCObject* target, const char* selectorName)
+{
+    if (target != this || !selectorName)
+        return nullptr;
+    if (std::strcmp(selectorName, "onButtonScroll") == 0)
+        return CC_MENU_HANDLER(CMMain::toggleScrollMenu);
     return nullptr;
 }
 
-ControlHandler CMMain::resolveControlSelector(CCObject*, const char*)
+ControlHandler CMMain::resolveControlSelector(CCObject* target, const char* selectorName)
 {
+    if (target != this || !selectorName)
+        return nullptr;
+    static const std::pair<const char*, ControlHandler> kHandlers[] = {
+        {"onButtonIllustration", CC_CONTROL_HANDLER(CMMain::onButtonIllustration)},
+        {"onButtonSamuri", CC_CONTROL_HANDLER(CMMain::onButtonSamuri)},
+        {"onButtonStore", CC_CONTROL_HANDLER(CMMain::onButtonStore)},
+        {"onButtonStoreLottery", CC_CONTROL_HANDLER(CMMain::onButtonStoreLottery)},
+        {"onButtonInfo", CC_CONTROL_HANDLER(CMMain::onButtonInfo)},
+        {"onButtonLevel", CC_CONTROL_HANDLER(CMMain::onButtonLevel)},
+        {"onButtonLab", CC_CONTROL_HANDLER(CMMain::onButtonLab)},
+        {"onButtonBag", CC_CONTROL_HANDLER(CMMain::onButtonBag)},
+        {"onButtonSocial", CC_CONTROL_HANDLER(CMMain::onButtonSocial)},
+        {"onButtonOptions", CC_CONTROL_HANDLER(CMMain::onButtonOptions)},
+        {"onButtonArena", CC_CONTROL_HANDLER(CMMain::onButtonArena)},
+        {"onButtonMessage", CC_CONTROL_HANDLER(CMMain::onButtonMessage)},
+        {"onButtonBook", CC_CONTROL_HANDLER(CMMain::onButtonBook)},
+        {"onButtonBagReward", CC_CONTROL_HANDLER(CMMain::onButtonBagReward)},
+        {"onButtonScale", CC_CONTROL_HANDLER(CMMain::onButtonScale)},
+        {"onButtonAnnouncement", CC_CONTROL_HANDLER(CMMain::onButtonAnnouncement)},
+        {"onButtonVassal", CC_CONTROL_HANDLER(CMMain::onButtonVassal)},
+        {"onButtonPushReward", CC_CONTROL_HANDLER(CMMain::openFeedbackReward)},
+        {"onButtonFirstPurchase", CC_CONTROL_HANDLER(CMMain::onButtonFirstPurchase)},
+        {"onButtonFormation", CC_CONTROL_HANDLER(CMMain::onButtonFormation)},
+    };
+    for (const auto& handler : kHandlers)
+        if (std::strcmp(selectorName, handler.first) == 0)
+            return handler.second;
     return nullptr;
 }
 
@@ -224,11 +362,16 @@ void CMMain::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pButtonOptions->setPositionX(m_pButtonOptions->getPositionX() + extra * 0.4f);
     }
 
+    CCNode* bobbers[] = {m_pBadgeNew, m_pRewardNew, m_pBoardNew, m_pRankNew, m_pArenaNew, m_pFeedBackNew};
+    for (CCNode* badge : bobbers)
+        if (badge)
+            badge->runAction(bobbing());
+
     DatModule* data = DatModule::sharedDatModule();
-    if (m_pBadgeNew)
-        m_pBadgeNew->setVisible(data->getUnreadMessageCount() != 0);
-    if (m_pArenaEventTag)
-        m_pArenaEventTag->setVisible(data->isEventOpen("3") || data->isEventOpen("4"));
+    showNode(m_pBadgeNew, data->getUnreadMessageCount() != 0);
+    showNode(m_pArenaEventTag, arenaEventOpen());
+    if (hqLevel() > 0)
+        updateMenuButtons();
 }
 
 void CMMain::refresh(bool initial)
@@ -266,6 +409,30 @@ void CMMain::refresh(bool initial)
         setNumber(m_pLabelKizuna, userFigure("kizuna"));
     else
         countTo(m_pLabelKizuna, userFigure("kizuna"));
+
+    const JsonValue& data = player();
+    showNode(m_pRewardNew, !data["tmp_backpack"].objectOrEmpty().empty());
+    showNode(m_pAchievementNew, achievementIsNew());
+    if (tutorialProgress() < 11) {
+        showNode(m_pBoardNew, false);
+        showNode(m_pFeedBackNew, false);
+    } else {
+        updateBoardBadge();
+        updateFeedbackBadge();
+    }
+    if (m_pStoreNew) {
+        if (!storeVisited() && m_pButtonStore && m_pButtonStore->isEnabledState() &&
+            DatModule::sharedDatModule()->isEventOpen("1")) {
+            m_pStoreNew->setVisible(true);
+            placeBadge(m_pStoreNew, m_pButtonStore);
+        } else {
+            m_pStoreNew->setVisible(false);
+        }
+    }
+    if (userFigure("is_buy_gold") == 1)
+        removeFirstPurchase();
+    if (m_pHPages)
+        m_pHPages->scrollEnabled = level > 5;
 }
 
 void CMMain::sendRoleInfo()
@@ -375,4 +542,595 @@ void CMMain::addPlayerTip()
     tip->setPosition(CCPoint(size.width / 2, size.height / 2));
     host->addChild(tip, -1);
     tip->setBlendFunc(ccBlendFunc {GL_ONE, GL_ONE_MINUS_SRC_COLOR});
+}
+
+CCNode* CMMain::memberNamed(const std::string& name) const
+{
+    const std::pair<const char*, CCNode*> members[] = {{"m_pButtonScale", m_pButtonScale},
+        {"m_pButtonOptions", m_pButtonOptions}, {"m_pButtonStore", m_pButtonStore},
+        {"m_pButtonMission", m_pButtonMission}, {"m_pButtonSamuri", m_pButtonSamuri},
+        {"m_pButtonBag", m_pButtonBag}, {"m_pButtonAchievements", m_pButtonAchievements},
+        {"m_pButtonVassal", m_pButtonVassal}, {"m_pButtonSocial", m_pButtonSocial},
+        {"m_pButtonAnnouncement", m_pButtonAnnouncement}, {"m_pButtonFirstPurchase", m_pButtonFirstPurchase},
+        {"m_pButtonPushReward", m_pButtonPushReward}, {"m_pButtonIllustration", m_pButtonIllustration},
+        {"m_pButtonArena", m_pButtonArena}, {"m_pBadgeNew", m_pBadgeNew}, {"m_pRewardNew", m_pRewardNew},
+        {"m_pAchievementNew", m_pAchievementNew}, {"m_pMissionNew", m_pMissionNew},
+        {"m_pStoreNew", m_pStoreNew}, {"m_pBoardNew", m_pBoardNew}, {"m_pRankNew", m_pRankNew},
+        {"m_pArenaNew", m_pArenaNew}, {"m_pSocialNew", m_pSocialNew}, {"m_pFeedBackNew", m_pFeedBackNew}};
+    for (const auto& member : members)
+        if (name == member.first)
+            return member.second;
+    return nullptr;
+}
+
+// ---- Buttons, scrolling menu and zoom ----
+
+bool CMMain::pagesDragged() const
+{
+    return m_pHPages && m_pHPages->moved;
+}
+
+CCNode* CMMain::openOwnPanel(const char* file, int zOrder, int tag, int storeTab)
+{
+    CCNode* hud = getParent();
+    if (!hud)
+        return nullptr;
+    CCNode* panel = loadCCBPanel(file, this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!panel)
+        return nullptr;
+    centerPanel(panel);
+    if (storeTab >= 0)
+        ShopLinks::get().setStoreTab(panel, storeTab);
+    hud->addChild(panel, zOrder, tag);
+    return panel;
+}
+
+void CMMain::switchScene(int type)
+{
+    TransitionScene* next = TransitionScene::create();
+    if (!next)
+        return;
+    next->setNextScene(type, -1);
+    if (CCTransitionFade* fade = CCTransitionFade::create(0.01f, next, ccBLACK))
+        CCDirector::sharedDirector()->replaceScene(fade);
+}
+
+void CMMain::onButtonIllustration(CCObject*, unsigned int)
+{
+    click();
+    openOwnPanel("menu_leaderboard.ccbi", 1, 1);
+    showNode(m_pRankNew, false);
+}
+
+void CMMain::onButtonSamuri(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    click();
+    openPanel(getParent(), "menu_samuri_list.ccbi");
+}
+
+void CMMain::onButtonStore(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    openOwnPanel("menu_store.ccbi", 1, 1);
+}
+
+void CMMain::onButtonStoreLottery(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    openOwnPanel("menu_store.ccbi", 1, 1, 2);
+}
+
+void CMMain::onButtonInfo(CCObject*, unsigned int)
+{
+    click();
+    switchScene(TransitionScene::kSceneInfo);
+}
+
+void CMMain::onButtonLevel(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    click();
+    openPanel(getParent(), "menu_level_list.ccbi");
+}
+
+void CMMain::onButtonLab(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    click();
+    openOwnPanel("menu_achievement.ccbi", 1000, 1000);
+}
+
+void CMMain::onButtonBag(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    click();
+    openPanel(getParent(), "menu_bag.ccbi");
+}
+
+void CMMain::onButtonSocial(CCObject*, unsigned int)
+{
+    if (pagesDragged() || !m_pButtonSocial || !m_pButtonSocial->isVisible())
+        return;
+    click();
+    openPanel(getParent(), "menu_friend_list.ccbi");
+    showNode(m_pSocialNew, false);
+}
+
+void CMMain::onButtonOptions(CCObject*, unsigned int)
+{
+    click();
+    openPanel(getParent(), "menu_options.ccbi");
+}
+
+void CMMain::onButtonArena(CCObject*, unsigned int)
+{
+    click();
+    switchScene(TransitionScene::kSceneArena);
+}
+
+void CMMain::onButtonMessage(CCObject*, unsigned int)
+{
+    click();
+    openPanel(getParent(), "menu_message.ccbi");
+}
+
+void CMMain::onButtonBook(CCObject*, unsigned int)
+{
+    click();
+    openPanel(getParent(), "menu_illustration.ccbi");
+}
+
+void CMMain::onButtonBagReward(CCObject*, unsigned int)
+{
+    click();
+    openPanel(getParent(), "menu_bag_reward.ccbi");
+}
+
+void CMMain::onButtonAnnouncement(CCObject*, unsigned int)
+{
+    openOwnPanel("menu_announcement.ccbi", 1000, 1000);
+}
+
+void CMMain::onButtonVassal(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    click();
+    openPanel(getParent(), "menu_vassal.ccbi");
+}
+
+void CMMain::openFeedbackReward(CCObject*, unsigned int)
+{
+    openOwnPanel("menu_feedback_reward.ccbi", 1000, 1000);
+}
+
+void CMMain::onButtonFirstPurchase(CCObject*, unsigned int)
+{
+    openOwnPanel("menu_first_purchase.ccbi", 1000, 1000);
+}
+
+void CMMain::onButtonFormation(CCObject*, unsigned int)
+{
+    if (pagesDragged())
+        return;
+    click();
+    openOwnPanel("menu_form.ccbi", 1000, 1000);
+}
+
+CCNode* CMMain::cityMap() const
+{
+    CityHud* hud = dynamic_cast<CityHud*>(getParent());
+    CCNode* core = hud ? hud->getCityCore() : nullptr;
+    return core ? core->getChildByTag(0) : nullptr;
+}
+
+void CMMain::setScalePicture(bool zoomedIn)
+{
+    if (!m_pButtonScale)
+        return;
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(
+        zoomedIn ? "programmable_scale_0.png" : "programmable_scale_1.png");
+    if (!frame)
+        return;
+    m_pButtonScale->setStateBackgroundFrame(frame, Normal);
+    m_pButtonScale->setStateBackgroundFrame(frame, Pressed);
+}
+
+void CMMain::onButtonScale(CCObject*, unsigned int)
+{
+    click();
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kScaleSheet);
+    CCNode* map = cityMap();
+    if (!map)
+        return;
+    const bool zoomIn = map->getScale() < kZoomThreshold;
+    setScalePicture(zoomIn);
+    map->runAction(CCScaleToPanZoom::create(kZoomSeconds, zoomIn ? kZoomedIn : kZoomedOut));
+}
+
+void CMMain::setMenuButtonsEnabled(bool enabled)
+{
+    CCControlButton* buttons[] = {m_pButtonStore, m_pButtonMission, m_pButtonSamuri, m_pButtonBag,
+        m_pButtonAchievements, m_pButtonSocial};
+    for (CCControlButton* button : buttons)
+        if (button)
+            button->setEnabledState(enabled);
+}
+
+void CMMain::toggleScrollMenu(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_scroll");
+    setMenuButtonsEnabled(false);
+    const bool wasOpen = scrollMenuOpen;
+    scrollMenuOpen = !scrollMenuOpen;
+    const char* timeline = wasOpen ? "closeScrollMenu" : "openScrollMenu";
+    scrollMenuClosed = wasOpen;
+    if (wasOpen && m_pHPages)
+        m_pHPages->setPage(0);
+    if (mAnimationManager && mAnimationManager->sequenceIdNamed(timeline) >= 0)
+        mAnimationManager->playSequenceNamed(timeline);
+    else
+        // Without the timeline (the form has left its scene) the buttons
+        // would wait for ever.
+        sequenceDidComplete(timeline);
+}
+
+// ---- Badges and unlocks ----
+
+void CMMain::placeBadge(CCNode* badge, CCNode* button)
+{
+    if (!badge || !button)
+        return;
+    badge->stopAllActions();
+    badge->setPosition(
+        CCPoint(button->getPositionX() - button->getContentSize().width / 3.0f, button->getPositionY()));
+    badge->runAction(bobbing());
+}
+
+void CMMain::showEnteringBadges()
+{
+    placeBadge(m_pAchievementNew, m_pButtonAchievements);
+    if (hasIncompleteInstance && m_pMissionNew) {
+        m_pMissionNew->setVisible(true);
+        placeBadge(m_pMissionNew, m_pButtonMission);
+    }
+    if (!m_pStoreNew)
+        return;
+    if (!storeVisited() && DatModule::sharedDatModule()->isEventOpen("1")) {
+        m_pStoreNew->setVisible(true);
+        placeBadge(m_pStoreNew, m_pButtonStore);
+    } else {
+        m_pStoreNew->setVisible(false);
+    }
+}
+
+void CMMain::showOpeningBadges()
+{
+    if (m_pAchievementNew) {
+        m_pAchievementNew->setVisible(achievementIsNew());
+        placeBadge(m_pAchievementNew, m_pButtonAchievements);
+    }
+    if (hasIncompleteInstance && m_pMissionNew) {
+        m_pMissionNew->setVisible(true);
+        placeBadge(m_pMissionNew, m_pButtonMission);
+    }
+    if (m_pStoreNew && !storeVisited() && DatModule::sharedDatModule()->isEventOpen("1")) {
+        m_pStoreNew->setVisible(true);
+        placeBadge(m_pStoreNew, m_pButtonStore);
+    }
+}
+
+void CMMain::updateAchievementBadge(float)
+{
+    const JsonValue& data = player();
+    showNode(m_pAchievementNew, data["task"]["is_new"].intOrZero() == 1 || achievementIsNew());
+}
+
+void CMMain::updateBoardBadge()
+{
+    const JsonValue& data = player();
+    showNode(m_pBoardNew, data["new_board"].intOrZero() != 2);
+}
+
+void CMMain::updateFeedbackBadge()
+{
+    const JsonValue& rewards = DatModule::sharedDatModule()->_singIn;
+    const JsonValue& data = player();
+    const JsonValue& taken = data["upgrade"];
+    const int level = hqLevel();
+    bool pending = false;
+    for (const JsonValue& row : rewards["base"]["sing"]["up"].arrayOrEmpty()) {
+        if (std::atoi(row["level"].stringOrEmpty().c_str()) <= level &&
+            taken[row["level_id"].stringOrEmpty()].intOrZero() == 0) {
+            pending = true;
+            break;
+        }
+    }
+    showNode(m_pFeedBackNew, pending);
+}
+
+void CMMain::removeFirstPurchase()
+{
+    if (!m_pButtonFirstPurchase || !m_pButtonFirstPurchase->getParent())
+        return;
+    m_pButtonFirstPurchase->getParent()->removeChildByTag(kCashEffectTag, true);
+    m_pButtonFirstPurchase->removeFromParentAndCleanup(true);
+}
+
+void CMMain::playCashEffect()
+{
+    if (!cashEffectsView || !m_pButtonFirstPurchase)
+        return;
+    const CCPoint at(m_pButtonFirstPurchase->getPositionX() - 8.0f / contentScale(),
+        m_pButtonFirstPurchase->getPositionY());
+    cashEffectsView->playEffect("fx_cash", at, 1, "run", 1, 1.0f, 0, 0.0f);
+}
+
+void CMMain::updateMenuButtons()
+{
+    CCNode* hidden[] = {m_pNodeAnnouncement, m_pButtonFirstPurchase, m_pButtonIllustration, m_pButtonArena,
+        m_pArenaEventTag, m_pButtonSocial, m_pButtonPushReward};
+    for (CCNode* node : hidden)
+        showNode(node, false);
+
+    const int progress = tutorialProgress();
+    if (progress < 10 || introPlayed)
+        return;
+    if (progress != 11) {
+        scheduleTimerOnce(CC_TIMER_HANDLER(CMMain::onIntroAnnouncement), 0.5f);
+        scheduleTimerOnce(CC_TIMER_HANDLER(CMMain::onIntroPushReward), 1.0f);
+        scheduleTimerOnce(CC_TIMER_HANDLER(CMMain::onIntroFirstPurchase), 1.5f);
+        introPlayed = true;
+        return;
+    }
+
+    showNode(m_pButtonPushReward, true);
+    showNode(m_pButtonFirstPurchase, true);
+    showNode(m_pNodeAnnouncement, true);
+    if (userFigure("is_buy_gold") == 1) {
+        removeFirstPurchase();
+    } else if (m_pButtonFirstPurchase && m_pButtonFirstPurchase->getParent()) {
+        if (!cashEffectsView) {
+            CCNode* host = m_pButtonFirstPurchase->getParent();
+            cashEffectsView = NUIEffectsView::create(host);
+            if (cashEffectsView) {
+                cashEffectsView->retain();
+                host->addChild(cashEffectsView, kCashEffectTag, kCashEffectTag);
+            }
+        }
+        playCashEffect();
+    }
+
+    const int level = hqLevel();
+    showNode(m_pButtonIllustration, level >= 3);
+    showNode(m_pButtonArena, level >= 4);
+    showNode(m_pArenaEventTag, level >= 4 && arenaEventOpen());
+    showNode(m_pButtonSocial, level >= 6);
+}
+
+void CMMain::popAndBounce(CCNode* node)
+{
+    if (!node)
+        return;
+    playIconPopup(node, kPopupSheet, kPopupAnimation);
+    node->setScale(0.1f);
+    node->runAction(CCEaseBounceInOut::create(CCScaleTo::create(1.0f, 1.0f)));
+}
+
+void CMMain::onIntroAnnouncement(float)
+{
+    unscheduleTimer(CC_TIMER_HANDLER(CMMain::onIntroAnnouncement));
+    if (!m_pNodeAnnouncement)
+        return;
+    m_pNodeAnnouncement->setVisible(true);
+    if (m_pButtonAnnouncement)
+        playIconPopup(m_pButtonAnnouncement, kPopupSheet, kPopupAnimation);
+    m_pNodeAnnouncement->setScale(0.1f);
+    m_pNodeAnnouncement->runAction(CCEaseBounceInOut::create(CCScaleTo::create(1.0f, 1.0f)));
+}
+
+void CMMain::onIntroPushReward(float)
+{
+    unscheduleTimer(CC_TIMER_HANDLER(CMMain::onIntroPushReward));
+    showNode(m_pButtonPushReward, true);
+    popAndBounce(m_pButtonPushReward);
+}
+
+void CMMain::onIntroFirstPurchase(float)
+{
+    unscheduleTimer(CC_TIMER_HANDLER(CMMain::onIntroFirstPurchase));
+    if (!m_pButtonFirstPurchase)
+        return;
+    m_pButtonFirstPurchase->setVisible(true);
+    if (!cashEffectsView && m_pButtonFirstPurchase->getParent()) {
+        cashEffectsView = NUIEffectsView::create(m_pButtonFirstPurchase->getParent());
+        if (cashEffectsView)
+            cashEffectsView->retain();
+    }
+    playCashEffect();
+}
+
+void CMMain::unlockIllustrationButton(float delay)
+{
+    scheduleTimerOnce(CC_TIMER_HANDLER(CMMain::onUnlockIllustration), delay);
+}
+
+void CMMain::unlockArenaButton(float delay)
+{
+    scheduleTimerOnce(CC_TIMER_HANDLER(CMMain::onUnlockArena), delay);
+}
+
+void CMMain::unlockSocialButton(float delay)
+{
+    scheduleTimerOnce(CC_TIMER_HANDLER(CMMain::onUnlockSocial), delay);
+}
+
+void CMMain::onUnlockIllustration(float)
+{
+    unscheduleTimer(CC_TIMER_HANDLER(CMMain::onUnlockIllustration));
+    showNode(m_pButtonIllustration, true);
+    showNode(m_pRankNew, true);
+    popAndBounce(m_pButtonIllustration);
+}
+
+void CMMain::onUnlockArena(float)
+{
+    unscheduleTimer(CC_TIMER_HANDLER(CMMain::onUnlockArena));
+    showNode(m_pButtonArena, true);
+    showNode(m_pArenaNew, true);
+    if (arenaEventOpen())
+        showNode(m_pArenaEventTag, true);
+    popAndBounce(m_pButtonArena);
+}
+
+void CMMain::onUnlockSocial(float)
+{
+    unscheduleTimer(CC_TIMER_HANDLER(CMMain::onUnlockSocial));
+    showNode(m_pButtonSocial, true);
+    showNode(m_pSocialNew, true);
+    placeBadge(m_pSocialNew, m_pButtonSocial);
+    if (!scrollMenuOpen)
+        toggleScrollMenu();
+    popAndBounce(m_pButtonSocial);
+    if (m_pHPages) {
+        m_pHPages->scrollEnabled = true;
+        m_pHPages->scrollToPage(1);
+    }
+}
+
+void CMMain::playIconPopup(CCNode* node, const char* sheetFile, const char* animationFile)
+{
+    if (!node || !sheetFile || !animationFile)
+        return;
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string sheet = files->fullPathFromRelativePath(sheetFile);
+    const std::string animation = files->fullPathFromRelativePath(animationFile);
+    CCHierarchiesSprite* popup =
+        CCHierarchiesSprite::create(sheet.c_str(), animation.c_str(), nullptr, "anim/");
+    if (!popup)
+        return;
+    CCHierarchiesAnimate* run = CCHierarchiesAnimate::create("run", popup->animation());
+    if (!run)
+        return;
+    popup->setScale(1.0f / contentScale());
+    const CCSize size = node->getContentSize();
+    popup->setPosition(CCPoint(size.width / 2, size.height / 2));
+    popup->setBlendFunc(ccBlendFunc {GL_ONE, GL_ONE_MINUS_SRC_COLOR});
+    node->addChild(popup);
+    popup->runAction(CCSequence::create(run, CCRemove::create(), nullptr));
+}
+
+// ---- Broadcast line ----
+
+void CMMain::showNextBroadcast(float)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    if (!m_pNodeBoardcast || m_pNodeBoardcast->isVisible())
+        return;
+    JsonBox::JsonArray queue = data->_broadcastList.arrayOrEmpty();
+    if (queue.empty())
+        return;
+    const std::string text = data->formatBroadcastText(queue.front()["content"]);
+    queue.erase(queue.begin());
+    data->_broadcastList = JsonValue(std::move(queue));
+
+    CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(m_pNodeBoardcast->getChildByTag(0));
+    CCNode* bar = m_pNodeBoardcast->getChildByTag(1);
+    if (!label || !bar || scrollingLabel)
+        return;
+    m_pNodeBoardcast->setVisible(true);
+    label->setString(text.c_str());
+
+    const CCPoint home = label->getPosition();
+    const float labelWidth = label->getContentSize().width;
+    const float visibleWidth = bar->getContentSize().width - 150.0f / contentScale();
+    const float height = bar->getContentSize().height;
+    float seconds = 5.0f;
+    if (labelWidth < visibleWidth) {
+        CCArray* children = m_pNodeBoardcast->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i)
+            static_cast<CCNode*>(children->objectAtIndex(i))->runAction(fadeInHoldOut(seconds));
+    } else {
+        MarqueeLayer* clip = MarqueeLayer::create(CCSize(visibleWidth, height));
+        if (!clip)
+            return;
+        clip->setAnchorPoint(CCPoint(0.0f, 0.0f));
+        clip->setPosition(CCPoint(home.x - visibleWidth / 2, home.y - height / 2));
+        m_pNodeBoardcast->addChild(clip);
+
+        label->retain();
+        scrollingLabel = label;
+        scrollingLabelHome = home;
+        label->removeFromParentAndCleanup(false);
+        label->setAnchorPoint(CCPoint(0.0f, 0.5f));
+        label->setPosition(CCPoint(visibleWidth / 2, height / 2));
+        clip->addChild(label);
+
+        seconds = std::ceil(labelWidth / kBroadcastSpeed);
+        bar->runAction(fadeInHoldOut(seconds));
+        label->runAction(CCSequence::create(CCFadeIn::create(0.5f),
+            CCMoveBy::create(seconds, CCPoint(-labelWidth, 0.0f)), CCFadeOut::create(0.5f),
+            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(CMMain::onBroadcastScrolled)), nullptr));
+    }
+    m_pNodeBoardcast->runAction(
+        CCSequence::create(CCDelayTime::create(seconds + 2.0f), CCHide::create(), nullptr));
+}
+
+void CMMain::onBroadcastScrolled()
+{
+    CCLabelTTF* label = scrollingLabel;
+    if (!label)
+        return;
+    scrollingLabel = nullptr;
+    if (CCNode* clip = label->getParent())
+        if (m_pNodeBoardcast && clip->getParent() == m_pNodeBoardcast)
+            m_pNodeBoardcast->removeChild(clip, true);
+    label->removeFromParentAndCleanup(true);
+    label->setPosition(scrollingLabelHome);
+    label->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    if (m_pNodeBoardcast)
+        m_pNodeBoardcast->addChild(label, 0, 0);
+    label->release();
+}
+
+void CMMain::checkBackendBroadcast(float)
+{
+    const JsonValue broadcast = DatModule::sharedDatModule()->_backendBroadcast;
+    if (!broadcast.holdsObject())
+        return;
+    ccTimeValue now {};
+    ccGetTimeOfDay(&now, nullptr);
+    if (numberOf(broadcast["end_time"]) - static_cast<double>(now.tv_sec) < 1.0)
+        return;
+    float rate = static_cast<float>(numberOf(broadcast["rate"]));
+    if (rate < kBackendBroadcastFloor)
+        rate = kBackendBroadcastFloor;
+    const float elapsed = static_cast<float>(ccTimeDifference(lastBackendBroadcastTime, now));
+    if (elapsed <= backendBroadcastGap)
+        return;
+    scheduleTimerOnce(CC_TIMER_HANDLER(CMMain::queueBackendBroadcast), rate);
+    const std::string message = broadcast["message"].stringOrEmpty();
+    CCLabelTTF* measure = CCLabelTTF::create(message.c_str(), "Helvetica", 20.0f);
+    const float width = measure ? measure->getContentSize().width : 0.0f;
+    backendBroadcastGap = rate + std::ceil(width / kBroadcastSpeed);
+    lastBackendBroadcastTime = now;
+}
+
+void CMMain::queueBackendBroadcast(float)
+{
+    const JsonValue broadcast = DatModule::sharedDatModule()->_backendBroadcast;
+    if (!broadcast.holdsObject())
+        return;
+    JsonValue entry = JsonValue::parseString("{}");
+    entry["content"] = broadcast["message"];
+    JsonBox::JsonArray one;
+    one.push_back(entry);
+    DatModule::sharedDatModule()->addNewBroadcasts(one);
 }

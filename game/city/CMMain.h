@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/CCTime.h"
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCBMemberVariableAssigner.h"
 #include "engine/layout/CCBSelectorResolver.h"
@@ -7,6 +8,8 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/ui/PanelLoader.h"
+
+#include <string>
 
 namespace engine {
 class CCLabelTTF;
@@ -61,6 +64,30 @@ public:
     void layoutUsername();
     void hideNewBadge();
 
+    // Slides the menu of buttons closed or open. Six of its buttons ignore
+    // taps until the timeline has run.
+    void toggleScrollMenu(engine::CCObject* sender = nullptr);
+    void openFeedbackReward(engine::CCObject* sender = nullptr, unsigned int event = 0);
+
+    // Puts `badge` on the corner of `button` and bobs it there for ever.
+    void placeBadge(engine::CCNode* badge, engine::CCNode* button);
+    // Shows the menu's buttons the tutorial and the headquarters' level
+    // have opened; after the tutorial, introduces them once per form.
+    void updateMenuButtons();
+    // Each shows its button with a pop-up, `delay` seconds from now.
+    void unlockIllustrationButton(float delay);
+    void unlockArenaButton(float delay);
+    void unlockSocialButton(float delay);
+    // Plays the hierarchical animation of those files once on `node`'s
+    // centre.
+    void playIconPopup(engine::CCNode* node, const char* sheetFile, const char* animationFile);
+
+    // Timers, scheduled on entering the scene.
+    void updateAchievementBadge(float dt);
+    void showNextBroadcast(float dt);
+    void checkBackendBroadcast(float dt);
+    void queueBackendBroadcast(float dt);
+
     engine::CCLabelTTF* getLabelUsername() const { return m_pLabelUsername; }
     engine::CCLabelTTF* getLabelLevel() const { return m_pLabelLevel; }
     engine::CCLabelTTF* getLabelCoin() const { return m_pLabelCoin; }
@@ -71,6 +98,16 @@ public:
     engine::CCLayerColor* getLayerColorUsername() const { return m_pLayerColorUsername; }
     bool isScrollMenuOpen() const { return scrollMenuOpen; }
     bool wasRoleInfoSent() const { return roleInfoSent; }
+    bool wasIntroPlayed() const { return introPlayed; }
+    HGHPages* getPages() const { return m_pHPages; }
+    engine::CCNode* getNodeBoardcast() const { return m_pNodeBoardcast; }
+    engine::CCNode* getNodeAnnouncement() const { return m_pNodeAnnouncement; }
+    engine::CCNode* getArenaEventTag() const { return m_pArenaEventTag; }
+    NUIEffectsView* getCashEffectsView() const { return cashEffectsView; }
+    float getBackendBroadcastGap() const { return backendBroadcastGap; }
+    // A button or badge of the layout by its member name; null for any other
+    // name.
+    engine::CCNode* memberNamed(const std::string& name) const;
 
     // Remembers, across city entries, that the player left the menu closed.
     static bool scrollMenuClosed;
@@ -81,8 +118,60 @@ public:
     // Below this a name is unreadable anyway: the fitting stops there.
     static constexpr float kUsernameSmallestFont = 6.0f;
     static constexpr float kCountUpSeconds = 1.5f;
+    // Map scales of the zoom button: below the threshold it zooms in.
+    static constexpr float kZoomThreshold = 0.6f;
+    static constexpr float kZoomedIn = 0.85f;
+    static constexpr float kZoomedOut = 0.555f;
+    static constexpr float kZoomSeconds = 0.1f;
+    // Broadcasts scroll at this many points a second.
+    static constexpr float kBroadcastSpeed = 30.0f;
+    // The backend broadcast is never repeated more often than this.
+    static constexpr float kBackendBroadcastFloor = 30.0f;
 
 private:
+    // The twenty button handlers the layout binds.
+    void onButtonIllustration(engine::CCObject* sender, unsigned int event);
+    void onButtonSamuri(engine::CCObject* sender, unsigned int event);
+    void onButtonStore(engine::CCObject* sender, unsigned int event);
+    void onButtonStoreLottery(engine::CCObject* sender, unsigned int event);
+    void onButtonInfo(engine::CCObject* sender, unsigned int event);
+    void onButtonLevel(engine::CCObject* sender, unsigned int event);
+    void onButtonLab(engine::CCObject* sender, unsigned int event);
+    void onButtonBag(engine::CCObject* sender, unsigned int event);
+    void onButtonSocial(engine::CCObject* sender, unsigned int event);
+    void onButtonOptions(engine::CCObject* sender, unsigned int event);
+    void onButtonArena(engine::CCObject* sender, unsigned int event);
+    void onButtonMessage(engine::CCObject* sender, unsigned int event);
+    void onButtonBook(engine::CCObject* sender, unsigned int event);
+    void onButtonBagReward(engine::CCObject* sender, unsigned int event);
+    void onButtonScale(engine::CCObject* sender, unsigned int event);
+    void onButtonAnnouncement(engine::CCObject* sender, unsigned int event);
+    void onButtonVassal(engine::CCObject* sender, unsigned int event);
+    void onButtonFirstPurchase(engine::CCObject* sender, unsigned int event);
+    void onButtonFormation(engine::CCObject* sender, unsigned int event);
+
+    bool pagesDragged() const;
+    engine::CCNode* openOwnPanel(const char* file, int zOrder, int tag, int storeTab = -1);
+    void switchScene(int type);
+    engine::CCNode* cityMap() const;
+    void setScalePicture(bool zoomedIn);
+    void setMenuButtonsEnabled(bool enabled);
+
+    void onIntroAnnouncement(float dt);
+    void onIntroPushReward(float dt);
+    void onIntroFirstPurchase(float dt);
+    void onUnlockIllustration(float dt);
+    void onUnlockArena(float dt);
+    void onUnlockSocial(float dt);
+    void popAndBounce(engine::CCNode* node);
+    void playCashEffect();
+    void removeFirstPurchase();
+    void showEnteringBadges();
+    void showOpeningBadges();
+    void updateBoardBadge();
+    void updateFeedbackBadge();
+    void onBroadcastScrolled();
+
     void addPlayerTip();
     void sendRoleInfo();
     void reportMilestones(int hqLevel);
@@ -133,7 +222,15 @@ private:
     bool scrollMenuOpen = true;
     bool hasIncompleteInstance = false;
     bool roleInfoSent = false;
+    bool introPlayed = false;
     NUIEffectsView* cashEffectsView = nullptr;
+    float backendBroadcastGap = 0.0f;
+    engine::ccTimeValue lastBackendBroadcastTime = {0, 0};
+    // The label moved into the clipping layer for a scroll (retained) and
+    // where it goes back to; released with the form should the scroll not
+    // end.
+    engine::CCLabelTTF* scrollingLabel = nullptr;
+    engine::CCPoint scrollingLabelHome;
 };
 
 PANEL_LOADER(CMMain, engine::extension::CCLayerLoader);

@@ -99,6 +99,21 @@ public:
             form->hideNewBadge();
         return form != nullptr;
     }
+    bool unlockMainFormButton(engine::CCNode* node, int level, float delay) override
+    {
+        CMMain* form = dynamic_cast<CMMain*>(node);
+        if (!form)
+            return false;
+        if (level == 3)
+            form->unlockIllustrationButton(delay);
+        else if (level == 4)
+            form->unlockArenaButton(delay);
+        else if (level == 6)
+            form->unlockSocialButton(delay);
+        else
+            return false;
+        return true;
+    }
     std::vector<engine::CCNode*> buildingUnits(engine::CCNode* core) override
     {
         std::vector<engine::CCNode*> units;

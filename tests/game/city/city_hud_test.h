@@ -33,10 +33,15 @@ namespace citytest {
 
 // The panels the HUD opens, by class, and their layout files.
 constexpr const char* kStandInClasses[] = {"MHqChooseTech", "HudNameEntry", "CMTutorial", "CMFeedbackReward",
-    "CMDailyFlipCards", "Announcement", "HudAssist", "PlayerInfoComLayer", "CMStore"};
+    "CMDailyFlipCards", "Announcement", "HudAssist", "PlayerInfoComLayer", "CMStore", "CMLeaderboard",
+    "MSamuriList", "CMLevelList", "CMAchievement", "CMBag", "CMFriendList", "CMOptions", "CMMessage",
+    "CMIllustration", "CMBagReward", "MVassal", "CMFirstPurchase", "MHqFormation"};
 constexpr const char* kStandInFiles[] = {"menu_choose_tech.ccbi", "hud_name_entry.ccbi", "tutorial.ccbi",
     "menu_feedback_reward.ccbi", "menu_daily_flip_cards.ccbi", "menu_announcement.ccbi", "hud_assist.ccbi",
-    "menu_user_info.ccbi", "menu_store.ccbi"};
+    "menu_user_info.ccbi", "menu_store.ccbi", "menu_leaderboard.ccbi", "menu_samuri_list.ccbi",
+    "menu_level_list.ccbi", "menu_achievement.ccbi", "menu_bag.ccbi", "menu_friend_list.ccbi",
+    "menu_options.ccbi", "menu_message.ccbi", "menu_illustration.ccbi", "menu_bag_reward.ccbi",
+    "menu_vassal.ccbi", "menu_first_purchase.ccbi", "menu_form.ccbi"};
 
 // Stands for a panel of another issue: its class name is all the HUD's
 // tests look at.
@@ -78,6 +83,7 @@ template <std::size_t... N> void provideStandIns(std::index_sequence<N...>)
 struct Recorded {
     std::vector<std::pair<std::string, int>> tutorialSteps;  // overlay class, step
     std::vector<std::string> storesInTutorialMode;
+    std::vector<std::pair<std::string, int>> storeTabs;  // store class, tab
     std::vector<std::pair<std::string, int>> feedbackStartPages;
     std::vector<std::pair<std::string, std::string>> boardIds;
     int levelMapResumes = 0;
@@ -106,6 +112,11 @@ public:
     {
         if (on)
             recorded.storesInTutorialMode.push_back(classOf(store));
+        return true;
+    }
+    bool setStoreTab(engine::CCNode* store, int tab) override
+    {
+        recorded.storeTabs.emplace_back(classOf(store), tab);
         return true;
     }
     Recorded& recorded;
