@@ -2,10 +2,46 @@
 
 #include "game/battle/BMMain.h"
 #include "game/battle/BMResult.h"
+#include "game/battle/CMLevelList.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMLevelSweep.h"
+#include "game/battle/CMResult.h"
+#include "game/battle/CMStart.h"
+#include "game/battle/CMSweepAttack.h"
+#include "game/ui/links/BattleLink.h"
 #include "game/ui/navigation/PanelLoaders.h"
+
+namespace {
+
+class CampaignLink : public BattleLink {
+public:
+    bool setResumeTutorialOnLevelMap(bool on) override
+    {
+        CMLevelMain::resumeTutorial() = on;
+        return true;
+    }
+    bool showLevelResult(engine::CCNode* hud) override
+    {
+        CMLevelMain* main = dynamic_cast<CMLevelMain*>(hud);
+        if (!main)
+            return false;
+        main->showResult();
+        return true;
+    }
+};
+
+}  // namespace
 
 void registerBattleNavigation()
 {
+    static CampaignLink link;
+    BattleLinks::install(&link);
     providePanelLoader<BMMainLoader>("BMMain");
     providePanelLoader<BMResultLoader>("BMResult");
+    providePanelLoader<CMLevelListLoader>("CMLevelList");
+    providePanelLoader<CMLevelSweepLoader>("CMLevelSweep");
+    providePanelLoader<CMResultLoader>("CMResult");
+    providePanelLoader<CMLevelMainLoader>("CMLevelMain");
+    providePanelLoader<CMStartLoader>("CMStart");
+    providePanelLoader<CMSweepAttackLoader>("CMSweepAttack");
 }

@@ -2,9 +2,13 @@
 
 #include "game/battle/BattleNavigation.h"
 #include "game/battle/BattleScene.h"
+#include "game/battle/LevelScene.h"
 #include "game/city/CityNavigation.h"
+#include "game/city/CityScene.h"
+#include "game/flow/OptionsNavigation.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/TitleScene.h"
+#include "game/flow/TutorialNavigation.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/samurai/SamuraiNavigation.h"
 
@@ -19,7 +23,18 @@ void installGameNavigation()
     installSceneFactory(
         SceneKind::Battle, [](int) -> engine::CCScene* { return BattleScene::create(); },
         [](engine::CCScene* scene) { return dynamic_cast<BattleScene*>(scene) != nullptr; });
+    installSceneFactory(
+        SceneKind::Level,
+        [](int level) -> engine::CCScene* {
+            return level >= 0 ? LevelScene::create(level) : LevelScene::create();
+        },
+        [](engine::CCScene* scene) { return dynamic_cast<LevelScene*>(scene) != nullptr; });
+    installSceneFactory(
+        SceneKind::City, [](int) -> engine::CCScene* { return CityScene::create(); },
+        [](engine::CCScene* scene) { return dynamic_cast<CityScene*>(scene) != nullptr; });
     registerCityNavigation();
     registerBattleNavigation();
     registerSamuraiNavigation();
+    registerOptionsNavigation();
+    registerTutorialNavigation();
 }

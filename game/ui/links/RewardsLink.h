@@ -15,6 +15,15 @@ class CCBAnimationManager;
 // they enter the scene.
 class RewardsLink : public FeatureLink {
 public:
+    // Makes a loaded achievements panel ("menu_achievement.ccbi") run its
+    // part of the tutorial when it enters. False when `panel` is no
+    // achievements panel.
+    virtual bool setAchievementTutorialMode(engine::CCNode* panel, bool on)
+    {
+        (void)panel;
+        (void)on;
+        return notAvailable("rewards", "setAchievementTutorialMode");
+    }
     // The page a loaded feedback-reward panel ("menu_feedback_reward.ccbi")
     // opens on: 0 update reward, 1 sign-in, 2 push reward. False when `panel`
     // is no feedback-reward panel.

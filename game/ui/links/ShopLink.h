@@ -6,10 +6,41 @@ namespace engine {
 class CCNode;
 }
 
+// The parts of the tutorial the store runs besides its own (tutorialMode),
+// one flag each.
+enum class StoreTutorial {
+    Open,  // tutorialOpenMode
+    Item,  // tutorialItemMode
+    Five,  // tutorialFiveMode
+};
+
 // What the shop offers the other features: set-up of its panels before they
 // enter the scene.
 class ShopLink : public FeatureLink {
 public:
+    // Makes a loaded store run that part of the tutorial when it enters.
+    // False when `store` is no store.
+    virtual bool setStoreTutorialPart(engine::CCNode* store, StoreTutorial part)
+    {
+        (void)store;
+        (void)part;
+        return notAvailable("shop", "setStoreTutorialPart");
+    }
+    // Shows the store's pointer at the control the tutorial asks for, pulsing
+    // for ever. False when `store` is no store.
+    virtual bool showStoreTutorialArrow(engine::CCNode* store)
+    {
+        (void)store;
+        return notAvailable("shop", "showStoreTutorialArrow");
+    }
+    // Makes a loaded bag-reward panel ("menu_bag_reward.ccbi") run its part
+    // of the tutorial when it enters. False when `panel` is no such panel.
+    virtual bool setBagRewardTutorialMode(engine::CCNode* panel, bool on)
+    {
+        (void)panel;
+        (void)on;
+        return notAvailable("shop", "setBagRewardTutorialMode");
+    }
     // Makes a loaded store ("menu_store.ccbi") run its part of the tutorial
     // when it enters. False when `store` is no store.
     virtual bool setStoreTutorialMode(engine::CCNode* store, bool on)

@@ -138,7 +138,7 @@ TEST_F(BattleHandlersTest, AttemptsRunOutThenGoldPays)
     EXPECT_TRUE(paid["data"]["battle_data"]["base"]["run"].holdsArray());
     EXPECT_EQ(player["user"]["gold"].intOrZero(), 50);
     EXPECT_EQ(paid["base_data"]["user"]["gold"].intOrZero(), 50);
-    EXPECT_EQ(attack("1", "10001", "1")["data"].intOrZero(), 1105) << "gold below the price";
+    EXPECT_EQ(attack("1", "10001", "1")["err"].intOrZero(), 1105) << "gold below the price";
 
     // A new day gives the attempts back.
     JsonValue request = JsonValue::parseString(R"(["instance.attack", "1", "10001"])");
@@ -167,7 +167,9 @@ TEST_F(BattleHandlersTest, RefusedAttacksChangeNothing)
         const JsonValue before = player;
         const JsonValue reply = attack(c.level, c.position);
         EXPECT_EQ(reply["result"].intOrZero(), 0);
-        EXPECT_EQ(reply["data"].intOrZero(), c.code);
+        // The code goes in "err", as the start panel reads it, without "data".
+        EXPECT_EQ(reply["err"].intOrZero(), c.code);
+        EXPECT_FALSE(reply.hasMember("data"));
         EXPECT_EQ(player.toCompactString(), before.toCompactString());
     }
 }
@@ -210,6 +212,129 @@ TEST_F(BattleHandlersTest, UsingAnItemSpendsOneAndTheClientMergesTheBagChange)
     EXPECT_EQ(
         call("backpack.use_item", JsonValue::parseString(R"(["backpack.use_item"])"))["data"].intOrZero(),
         1108);
+}
+
+}  // namespace
+
+namespace {
+
+class SweepHandlerTest : public BattleHandlersTest {
+protected:
+    JsonValue sweep(const char* level)
+    {
+        return call(
+            "instance.sweep", JsonValue::parseString(std::string("[\"instance.sweep\", \"") + level + "\"]"));
+    }
+    void winLevelOne()
+    {
+        DatModule::mergeJson(player, JsonValue::parseString(R"({"instance_attack_list": {"1": {"team_info": {
+            "10001": {"status": 1, "star": 3}, "10002": {"status": 0, "star": 0}}}}, "user": {"bag": 5}})"));
+    }
+};
+
+TEST_F(SweepHandlerTest, AWonLevelIsSweptForOneEntryAPosition)
+{
+    winLevelOne();
+    JsonValue client = player;
+    const JsonValue reply = sweep("1");
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    // Two positions under the level swept: the second brings the drop.
+    EXPECT_EQ(
+        reply["data"]["rewards"]["1"]["1"], JsonValue::parseString(R"({"stat": 0, "iid": "0", "num": 0})"));
+    EXPECT_EQ(reply["data"]["rewards"]["1"]["2"],
+        JsonValue::parseString(R"({"stat": 0, "iid": "302001", "num": 1})"));
+    const JsonValue& view = player;
+    EXPECT_EQ(view["user"]["energy"].intOrZero(), 3);
+    EXPECT_EQ(view["user"]["gold"].intOrZero(), 150);  // a free sweep
+    EXPECT_EQ(view["user"]["coin"].intOrZero(), 1050);
+    EXPECT_EQ(view["sweep"]["current"].intOrZero(), 1);
+    // What the client merges agrees with the record.
+    DatModule::mergeJson(client, reply["base_data"]);
+    EXPECT_EQ(client.toCompactString(), player.toCompactString());
+}
+
+TEST_F(SweepHandlerTest, SweepsPastTheFreeOnesCostGoldAndRefusalsChangeNothing)
+{
+    winLevelOne();
+    DatModule::mergeJson(player, JsonValue::parseString(R"({"sweep": {"current": 3, "free": 3}})"));
+    ASSERT_EQ(sweep("1")["result"].intOrZero(), 1);
+    const JsonValue& view = player;
+    EXPECT_EQ(view["user"]["gold"].intOrZero(), 130);
+    EXPECT_EQ(view["sweep"]["current"].intOrZero(), 4);
+
+    struct Case {
+        const char* name;
+        const char* level;
+        const char* seed;
+        int code;
+    };
+    const Case cases[] = {
+        {"a level never won", "2", "{}", 1107},
+        {"no energy", "1", R"({"user": {"energy": 1}})", 1105},
+        {"no gold for a paid sweep", "1", R"({"user": {"gold": 19}})", 1105},
+        {"no level", "x", "{}", 1002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatModule::mergeJson(player, JsonValue::parseString(c.seed));
+        const JsonValue before = player;
+        const JsonValue reply = sweep(c.level);
+        EXPECT_EQ(reply["result"].intOrZero(), 0);
+        EXPECT_EQ(reply["data"].intOrZero(), c.code);
+        EXPECT_EQ(player.toCompactString(), before.toCompactString());
+    }
+}
+
+TEST_F(SweepHandlerTest, AnItemThatDoesNotFitTheBagIsAStatusEntry)
+{
+    winLevelOne();
+    DatModule::mergeJson(player, JsonValue::parseString(R"({"user": {"bag": 1}})"));
+    const JsonValue reply = sweep("1");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["rewards"]["1"]["2"]["stat"].intOrZero(), 1);
+    const JsonValue& view = player;
+    EXPECT_EQ(view["item"].size(), 1u);
+}
+
+TEST_F(BattleHandlersTest, ATeamSweepCostsEnergyOrGoldAndGivesOneResultASweep)
+{
+    auto sweep = [this](const char* position, const char* mode) {
+        return call("instance.team_sweep",
+            JsonValue::parseString(
+                std::string(R"(["instance.team_sweep", "1", ")") + position + R"(", ")" + mode + "\"]"));
+    };
+    const JsonValue before = player;
+    EXPECT_EQ(sweep("10001", "1")["err"].intOrZero(), 1107) << "a position never beaten";
+    EXPECT_EQ(player.toCompactString(), before.toCompactString());
+
+    DatModule::mergeJson(player, JsonValue::parseString(R"({"user": {"energy": 10, "bag": 20},
+        "instance_attack_list": {"1": {"team_info": {"10001": {"status": 1, "star": 2}}}}})"));
+    JsonValue client = player;
+    const JsonValue five = sweep("10001", "1");
+    ASSERT_EQ(five["result"].intOrZero(), 1);
+    const JsonValue& results = five["data"]["rewards"]["1"]["10001"];
+    ASSERT_EQ(results.size(), 5u);
+    int items = 0;
+    for (const JsonValue& result : results.arrayOrEmpty()) {
+        EXPECT_EQ(result["stat"].intOrZero(), 0);
+        items += result["iid"].stringOrEmpty() == "302001" ? result["num"].intOrZero() : 0;
+    }
+    EXPECT_EQ(items, 2) << "every second sweep";
+    DatModule::mergeJson(client, five["base_data"]);
+    EXPECT_EQ(client.toCompactString(), player.toCompactString());
+    EXPECT_EQ(player["user"]["energy"].intOrZero(), 5);
+    EXPECT_EQ(player["user"]["gold"].intOrZero(), 150) << "energy enough, no gold";
+
+    // Ten sweeps on 5 energy: the energy short is paid with gold.
+    const JsonValue ten = sweep("10001", "2");
+    ASSERT_EQ(ten["result"].intOrZero(), 1);
+    EXPECT_EQ(ten["data"]["rewards"]["1"]["10001"].size(), 10u);
+    EXPECT_EQ(player["user"]["energy"].intOrZero(), 0);
+    EXPECT_EQ(player["user"]["gold"].intOrZero(), 100);
+    DatModule::mergeJson(player, JsonValue::parseString(R"({"user": {"gold": 10}})"));
+    const JsonValue refused = sweep("10001", "2");
+    EXPECT_EQ(refused["err"].intOrZero(), 1105);
+    EXPECT_FALSE(refused.hasMember("data"));
 }
 
 }  // namespace

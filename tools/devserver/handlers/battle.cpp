@@ -1,7 +1,9 @@
 // Campaign battles: "instance.attack" fights the level position's enemies
 // with the player's formation (the battle record writer the tests use) and
 // answers with the record, taking the attack's costs and giving its rewards;
-// "backpack.use_item" spends one item of a bag entry (the battle's skip).
+// "backpack.use_item" spends one item of a bag entry (the battle's skip);
+// "instance.sweep" clears a won level again without its battles;
+// "instance.team_sweep" one beaten position, 5 or 10 times.
 //
 // The world's "instance" object tunes both (every member optional):
 //   "energy_cost" (1), "attempts" a position a day (5), "gold_price" of an
@@ -26,6 +28,9 @@ namespace devserver {
 using JsonBox::JsonObject;
 using JsonBox::JsonValue;
 
+// handlers/city.cpp: an item used on a samurai (the troop tree).
+JsonValue useItemOnSamurai(GatewayContext& context);
+
 namespace {
 
 // "data" codes of refused requests.
@@ -43,6 +48,16 @@ JsonValue refused(int code)
     JsonValue data;
     data["result"] = 0;
     data["data"] = code;
+    return data;
+}
+
+// The campaign attack and the team sweep name the refusal in "err", as the
+// start and sweep panels read it.
+JsonValue refusedWithErr(int code)
+{
+    JsonValue data;
+    data["result"] = 0;
+    data["err"] = code;
     return data;
 }
 
@@ -232,27 +247,27 @@ JsonValue attack(GatewayContext& context)
     const int level = std::atoi(levelId.c_str()), position = std::atoi(positionId.c_str());
     const bool paid = textOf(request[3]) == "1";
     if (level < 1 || position < 1)
-        return refused(kErrorBadRequest);
+        return refusedWithErr(kErrorBadRequest);
     const JsonValue& world = context.world;
     const int firstPosition = setting(world, "first_position", 10001);
     const int positions = std::max(1, setting(world, "positions", 3));
     if (position >= firstPosition + positions || position < firstPosition)
-        return refused(kErrorBadRequest);
+        return refusedWithErr(kErrorBadRequest);
 
     JsonValue& player = context.player;
     const JsonValue& view = player;
     const JsonValue& known = view["instance_attack_list"][levelId]["team_info"][positionId];
     if (!known.holdsObject() && !(level == 1 && position == firstPosition))
-        return refused(kErrorLocked);
+        return refusedWithErr(kErrorLocked);
     if (!hasFormation(player))
-        return refused(kErrorNoFormation);
+        return refusedWithErr(kErrorNoFormation);
 
     JsonValue changes;
     JsonValue& user = player["user"];
     regrowEnergy(user, context.now);
     const int cost = setting(world, "energy_cost", 1);
     if (intOf(user["energy"]) < cost)
-        return refused(kErrorNotEnough);
+        return refusedWithErr(kErrorNotEnough);
 
     // The day's attempts at this position.
     JsonValue state = known.holdsObject() ? known : openPosition();
@@ -268,7 +283,7 @@ JsonValue attack(GatewayContext& context)
         }
         const int price = setting(world, "gold_price", 100);
         if (intOf(user["gold"]) < price)
-            return refused(kErrorNotEnough);
+            return refusedWithErr(kErrorNotEnough);
         user["gold"] = intOf(user["gold"]) - price;
         changes["user"]["gold"] = user["gold"];
     }
@@ -365,6 +380,9 @@ JsonValue attack(GatewayContext& context)
 // of the entry is spent; an entry spent out leaves the bag.
 JsonValue useItem(GatewayContext& context)
 {
+    // An item used on a samurai turns the samurai's troop.
+    if (context.request[2]["samurai_uuid"].holdsString())
+        return useItemOnSamurai(context);
     const std::string key = textOf(context.request[1]);
     const JsonValue& view = context.player;
     if (key.empty() || !view["item"][key].holdsObject() || intOf(view["item"][key]["num"]) < 1)
@@ -384,12 +402,163 @@ JsonValue useItem(GatewayContext& context)
     return data;
 }
 
+// ["instance.sweep", level id]: the level's positions fought again without
+// battles, one reward entry each ("1" … n), at the energy of one attack per
+// position. Sweeps past the free ones a day cost "sweep_gold" (20) gold
+// each; "sweep_free" (3) sets how many are free. A position's entry gives
+// the level's coin share and, on every "sweep_drop_every"-th position (2),
+// the "drop" item; an item that does not fit the bag comes back as a
+// status-1 entry instead.
+JsonValue sweep(GatewayContext& context)
+{
+    const std::string levelId = textOf(context.request[1]);
+    const int level = std::atoi(levelId.c_str());
+    if (level < 1)
+        return refused(kErrorBadRequest);
+    JsonValue& player = context.player;
+    const JsonValue& view = player;
+    const JsonValue& world = context.world;
+    bool won = false;
+    for (const auto& position : view["instance_attack_list"][levelId]["team_info"].objectOrEmpty())
+        won = won || position.second["status"].intOrZero() > 0;
+    if (!won)
+        return refused(kErrorLocked);
+
+    const int positions = std::max(1, setting(world, "positions", 3));
+    JsonValue& user = player["user"];
+    regrowEnergy(user, context.now);
+    const int energy = positions * setting(world, "energy_cost", 1);
+    if (intOf(user["energy"]) < energy)
+        return refused(kErrorNotEnough);
+
+    JsonValue changes;
+    const JsonValue& free = view["sweep"]["free"];
+    const int freeSweeps = free.holdsNull() ? setting(world, "sweep_free", 3) : intOf(free);
+    const int current = intOf(view["sweep"]["current"]);
+    const int price = current >= freeSweeps ? setting(world, "sweep_gold", 20) : 0;
+    if (intOf(user["gold"]) < price)
+        return refused(kErrorNotEnough);
+    user["gold"] = intOf(user["gold"]) - price;
+    JsonValue& counter = player["sweep"];
+    counter["free"] = freeSweeps;
+    counter["current"] = current + 1;
+    user["energy"] = intOf(user["energy"]) - energy;
+
+    const JsonValue& drop = world["instance"]["drop"];
+    const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
+    const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
+    const int every = std::max(1, setting(world, "sweep_drop_every", 2));
+    const int coinShare = setting(world, "coin", 50) * level / positions;
+    JsonValue rewards = JsonValue(JsonObject());
+    for (int i = 1; i <= positions; ++i) {
+        JsonValue entry;
+        entry["stat"] = 0;
+        entry["iid"] = "0";
+        entry["num"] = 0;
+        user["coin"] = intOf(user["coin"]) + coinShare;
+        if (i % every == 0 && !iid.empty() && num > 0) {
+            bool fits = view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(user["bag"]));
+            for (const auto& held : view["item"].objectOrEmpty())
+                fits = fits || textOf(held.second["iid"]) == iid;
+            if (fits) {
+                const std::string key = addItem(player, iid, num);
+                changes["item"][key] = player["item"][key];
+                entry["iid"] = iid;
+                entry["num"] = num;
+            } else {
+                entry["stat"] = 1;
+            }
+        }
+        rewards[std::to_string(i)] = entry;
+    }
+    for (const char* key : {"energy", "gold", "coin", "last_energy_regrow_time"})
+        changes["user"][key] = user[key];
+    changes["sweep"] = counter;
+
+    JsonValue data;
+    data["result"] = 1;
+    data["data"]["rewards"][levelId] = rewards;
+    data["base_data"] = changes;
+    return data;
+}
+
+// ["instance.team_sweep", level id, enemy position id, mode]: a beaten
+// position fought again without battles, 5 times (mode "1") or 10. Each
+// sweep costs one attack's energy; energy short is paid with "team_sweep_gold"
+// (5) gold a sweep. Every "sweep_drop_every"-th sweep (2) gives the "drop"
+// item; one that does not fit the bag comes back as status 1.
+JsonValue teamSweep(GatewayContext& context)
+{
+    const JsonValue& request = context.request;
+    const std::string levelId = textOf(request[1]), positionId = textOf(request[2]);
+    const int count = textOf(request[3]) == "1" ? 5 : 10;
+    JsonValue& player = context.player;
+    const JsonValue& view = player;
+    const JsonValue& world = context.world;
+    if (levelId.empty() || positionId.empty())
+        return refusedWithErr(kErrorBadRequest);
+    if (view["instance_attack_list"][levelId]["team_info"][positionId]["status"].intOrZero() <= 0)
+        return refusedWithErr(kErrorLocked);
+
+    JsonValue& user = player["user"];
+    regrowEnergy(user, context.now);
+    const int cost = setting(world, "energy_cost", 1);
+    const int energy = intOf(user["energy"]);
+    const int energyShort = std::max(0, count * cost - energy);
+    const int gold = energyShort > 0 ? count * setting(world, "team_sweep_gold", 5) : 0;
+    if (intOf(user["gold"]) < gold)
+        return refusedWithErr(kErrorNotEnough);
+    user["energy"] = std::max(0, energy - count * cost);
+    user["gold"] = intOf(user["gold"]) - gold;
+
+    JsonValue changes;
+    const JsonValue& drop = world["instance"]["drop"];
+    const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
+    const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
+    const int every = std::max(1, setting(world, "sweep_drop_every", 2));
+    const int coin = setting(world, "coin", 50) * std::max(1, std::atoi(levelId.c_str())) /
+        std::max(1, setting(world, "positions", 3));
+    JsonBox::JsonArray results;
+    for (int i = 1; i <= count; ++i) {
+        JsonValue entry;
+        entry["stat"] = 0;
+        entry["iid"] = "0";
+        entry["num"] = 0;
+        user["coin"] = intOf(user["coin"]) + coin;
+        if (i % every == 0 && !iid.empty() && num > 0) {
+            bool fits =
+                view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"]));
+            for (const auto& held : view["item"].objectOrEmpty())
+                fits = fits || textOf(held.second["iid"]) == iid;
+            if (fits) {
+                const std::string key = addItem(player, iid, num);
+                changes["item"][key] = player["item"][key];
+                entry["iid"] = iid;
+                entry["num"] = num;
+            } else {
+                entry["stat"] = 1;
+            }
+        }
+        results.push_back(entry);
+    }
+    for (const char* key : {"energy", "gold", "coin", "last_energy_regrow_time"})
+        changes["user"][key] = user[key];
+
+    JsonValue data;
+    data["result"] = 1;
+    data["data"]["rewards"][levelId][positionId] = results;
+    data["base_data"] = changes;
+    return data;
+}
+
 }  // namespace
 
 void registerBattleHandlers(GatewayHandlerTable& table)
 {
     table.add("instance.attack", attack);
     table.add("backpack.use_item", useItem);
+    table.add("instance.sweep", sweep);
+    table.add("instance.team_sweep", teamSweep);
 }
 
 }  // namespace devserver

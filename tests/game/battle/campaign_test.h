@@ -1,0 +1,252 @@
+#pragma once
+// The ground of the campaign screen's tests: the level map, its HUD, the
+// start and sweep attack panels read from the game's own layout
+// descriptions and content (figures, arrows, clouds, sheets), the generated
+// campaign levels in the download folder, stand-ins under their real class
+// names for the panels of features the campaign may not link (rewards,
+// store, tutorial), recording links in their place, and the scenes the
+// switcher is asked for.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCDirector.h"
+#include "game/battle/LevelLayer.h"
+#include "game/foundation/plugins/desktop/DesktopAnalytics.h"
+#include "game/ui/CMTutorialSingleFunc.h"
+#include "game/ui/links/BattleLink.h"
+#include "game/ui/links/FlowLink.h"
+#include "game/ui/links/RewardsLink.h"
+#include "game/ui/links/ShopLink.h"
+#include "level_panel_test.h"
+#include "tools/fixtures/CampaignLevels.h"
+
+namespace campaigntest {
+
+constexpr const char* kStandInClasses[] = {"MRewards", "CMTutorial", "CMStore"};
+
+// The feature introduction without its request to the server: the map only
+// names the feature it explains.
+class QuietIntroduction : public CMTutorialSingleFunc {
+public:
+    void onSceneEnter() override { engine::CCNode::onSceneEnter(); }
+};
+class QuietIntroductionLoader : public engine::extension::CCNodeLoader {
+public:
+    static engine::extension::CCNodeLoader* create()
+    {
+        QuietIntroductionLoader* loader = new QuietIntroductionLoader();
+        loader->autorelease();
+        return loader;
+    }
+
+protected:
+    engine::CCNode* createNode(engine::CCNode*, engine::extension::CCBReader*) override
+    {
+        QuietIntroduction* panel = new QuietIntroduction();
+        panel->autorelease();
+        return panel;
+    }
+};
+
+// Stands for a panel another feature builds; its class name is what counts.
+class StandIn : public engine::CCLayer {
+public:
+    static StandIn* create(const char* className)
+    {
+        StandIn* panel = new StandIn();
+        panel->init();
+        panel->autorelease();
+        panel->className = className;
+        return panel;
+    }
+    std::string className;
+};
+
+template <int N> class StandInLoader : public engine::extension::CCLayerLoader {
+public:
+    static engine::extension::CCNodeLoader* create()
+    {
+        StandInLoader* loader = new StandInLoader();
+        loader->autorelease();
+        return loader;
+    }
+
+protected:
+    engine::CCNode* createNode(engine::CCNode*, engine::extension::CCBReader*) override
+    {
+        return StandIn::create(kStandInClasses[N]);
+    }
+};
+
+template <std::size_t... N> void provideStandIns(std::index_sequence<N...>)
+{
+    (providePanelLoader(kStandInClasses[N], &StandInLoader<static_cast<int>(N)>::create), ...);
+}
+
+inline std::string classOf(engine::CCNode* node)
+{
+    StandIn* panel = dynamic_cast<StandIn*>(node);
+    return panel ? panel->className : node ? "<another class>" : "";
+}
+
+// What the campaign asked of the features it may not link.
+struct Recorded {
+    std::vector<std::pair<std::string, int>> tutorialSteps;
+    std::vector<std::pair<std::string, int>> storeTabs;
+    std::vector<std::pair<std::string, std::string>> rewards;  // panel class, rewards as text
+    int rewardManagers = 0;
+};
+
+class RecordingFlow : public FlowLink {
+public:
+    explicit RecordingFlow(Recorded& r) : recorded(r) { }
+    bool runTutorialStep(engine::CCNode* overlay, int step) override
+    {
+        recorded.tutorialSteps.emplace_back(classOf(overlay), step);
+        return true;
+    }
+    Recorded& recorded;
+};
+class RecordingShop : public ShopLink {
+public:
+    explicit RecordingShop(Recorded& r) : recorded(r) { }
+    bool setStoreTab(engine::CCNode* store, int tab) override
+    {
+        recorded.storeTabs.emplace_back(classOf(store), tab);
+        return true;
+    }
+    Recorded& recorded;
+};
+class RecordingRewards : public RewardsLink {
+public:
+    explicit RecordingRewards(Recorded& r) : recorded(r) { }
+    bool setBattleRewards(engine::CCNode* panel, const JsonBox::JsonValue& rewards,
+        engine::extension::CCBAnimationManager* manager) override
+    {
+        recorded.rewards.emplace_back(classOf(panel), rewards.toCompactString());
+        recorded.rewardManagers += manager ? 1 : 0;
+        return true;
+    }
+    Recorded& recorded;
+};
+
+// The scenes asked of the switcher, by kind and parameter.
+inline std::vector<std::pair<SceneKind, int>>& askedScenes()
+{
+    static std::vector<std::pair<SceneKind, int>> asked;
+    return asked;
+}
+template <SceneKind Kind> engine::CCScene* recordScene(int parameter)
+{
+    askedScenes().emplace_back(Kind, parameter);
+    return engine::CCScene::create();
+}
+
+class CampaignTest : public leveltest::LevelPanelTest {
+protected:
+    void SetUp() override
+    {
+        LevelPanelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine::CCUserDefault::purgeSharedUserDefault();
+        writePictures("content/images/campaign.json");
+        for (const char* file :
+            {"hud_level", "menu_level_start", "menu_level_sweep_attack", "menu_level_shadow", "level_start"})
+            writePanel(std::string(file) + ".ccbi",
+                description(std::string("content/layouts/battle/") + file + ".json"));
+        writePanel("tutorial_single_func.ccbi",
+            R"({"root": {"class": "CMTutorialSingleFunc", "properties": [
+                {"type": "Size", "name": "contentSize", "value": [960, 640]}]}})");
+        writePanel("tutorial.ccbi", description("content/layouts/flow/tutorial.json"));
+        writePanel("menu_rewards.ccbi", description("content/layouts/rewards/menu_rewards.json"));
+        writePanel("menu_store.ccbi", description("content/layouts/shop/menu_store.json"));
+        copyContent({"ui/level.plist", "ui/level.png", "ui/programmable.plist", "ui/programmable.png"});
+        for (const char* colour : {"red", "green", "blue", "yellow"})
+            for (const char* ext : {".sprites", ".hanims", ".png"})
+                copyContent({std::string("anim/npc_") + colour + ext});
+        for (int i = 0; i <= 6; ++i)
+            for (const char* ext : {".sprites", ".hanims", ".png"})
+                copyContent(
+                    {(i == 0 ? std::string("anim/fx_arrow") : "anim/fx_cloud_" + std::to_string(i)) + ext});
+        ASSERT_TRUE(fixtures::writeCampaignLevels(dir.file("writable/download")));
+
+        DatModule* data = DatModule::sharedDatModule();
+        data->_effects = JsonBox::JsonValue::parseString(description("content/tables/effects.json"));
+        DatModule::buildIdIndex(data->_effects);
+        data->_battleData = JsonBox::JsonValue();
+        data->_broadcastList = JsonBox::JsonValue();
+        provideStandIns(std::make_index_sequence<sizeof(kStandInClasses) / sizeof(kStandInClasses[0])>());
+        providePanelLoader("CMTutorialSingleFunc", &QuietIntroductionLoader::create);
+        for (const char* name : {"CMLevelMain", "CMStart", "CMSweepAttack"})
+            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
+        FlowLinks::install(&flow);
+        ShopLinks::install(&shop);
+        RewardsLinks::install(&rewards);
+        askedScenes().clear();
+        installSceneFactory(SceneKind::Battle, recordScene<SceneKind::Battle>);
+        installSceneFactory(SceneKind::City, recordScene<SceneKind::City>);
+        installSceneFactory(SceneKind::Level, recordScene<SceneKind::Level>);
+        DesktopAnalytics::clear();
+    }
+    void TearDown() override
+    {
+        LevelPanelTest::TearDown();
+        FlowLinks::install(nullptr);
+        ShopLinks::install(nullptr);
+        RewardsLinks::install(nullptr);
+        BattleLinks::install(nullptr);
+        engine::CCUserDefault::purgeSharedUserDefault();
+        DatModule* data = DatModule::sharedDatModule();
+        data->_battleData = JsonBox::JsonValue();
+        data->_broadcastList = JsonBox::JsonValue();
+        data->_userDataServer = JsonBox::JsonValue();
+    }
+
+    // Generated content files, copied into the test's resource folder.
+    void copyContent(const std::vector<std::string>& files)
+    {
+        const std::string content = VM_GAME_CONTENT_DIR;
+        for (const std::string& file : files) {
+            const fixtures::Bytes bytes = fixtures::readFile(content + "/" + file);
+            ASSERT_FALSE(bytes.empty()) << file;
+            ASSERT_TRUE(fixtures::writeFile(dir.file(file), bytes)) << file;
+        }
+    }
+
+    // The player's data, set directly in the data module.
+    static void setPlayer(const std::string& json)
+    {
+        DatModule::sharedDatModule()->_userDataServer = JsonBox::JsonValue::parseString(json);
+    }
+
+    // The map of a level on a running scene.
+    LevelLayer* openMap(int level = 1)
+    {
+        LevelLayer* map = LevelLayer::create(level);
+        if (map)
+            run(map);
+        return map;
+    }
+
+    // The scenes asked for since the last call, forgotten then.
+    static std::vector<std::pair<SceneKind, int>> takeScenes()
+    {
+        std::vector<std::pair<SceneKind, int>> asked = askedScenes();
+        askedScenes().clear();
+        return asked;
+    }
+    // Steps the frames a 0.01 s fade and the switcher need to ask for the next scene.
+    void settleSceneChange() { frames(20); }
+
+    Recorded recorded;
+    RecordingFlow flow {recorded};
+    RecordingShop shop {recorded};
+    RecordingRewards rewards {recorded};
+};
+
+}  // namespace campaigntest
