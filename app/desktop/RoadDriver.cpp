@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/base/CCArray.h"
+#include "engine/base/CCTime.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/desktop/CCEGLView.h"
@@ -40,6 +41,13 @@ template <class T> T* findFirst(CCNode* node)
         if (T* found = findFirst<T>(dynamic_cast<CCNode*>(children->objectAtIndex(i))))
             return found;
     return nullptr;
+}
+
+double gameSeconds()
+{
+    ccTimeValue now;
+    ccGetTimeOfDay(&now, nullptr);
+    return now.tv_sec + now.tv_usec / 1e6;
 }
 
 bool shown(CCNode* node)
@@ -84,20 +92,20 @@ void RoadDriver::at(const char* step, CCNode* screen)
     }
     if (screen != m_screen) {
         m_screen = screen;
-        m_screenFrames = 0;
+        m_screenSince = gameSeconds();
     }
-    ++m_screenFrames;
 }
 
 void RoadDriver::tapWhenSettled(CCNode* node)
 {
-    if (!node || m_screenFrames < kSettleFrames)
+    const double now = gameSeconds();
+    if (!node || now - m_screenSince < kSettleSeconds)
         return;
-    if (node == m_lastTapped && m_framesSinceTap < kRetapFrames)
+    if (node == m_lastTapped && now - m_tappedAt < kRetapSeconds)
         return;
     tap(node);
     m_lastTapped = node;
-    m_framesSinceTap = 0;
+    m_tappedAt = now;
 }
 
 void RoadDriver::fail(const std::string& why)
@@ -111,7 +119,6 @@ void RoadDriver::afterFrame()
 {
     if (m_done)
         return;
-    ++m_framesSinceTap;
     CCScene* running = CCDirector::sharedDirector()->getRunningScene();
     if (!running || dynamic_cast<CCTransitionScene*>(running))
         return;

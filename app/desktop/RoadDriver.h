@@ -18,10 +18,11 @@ class RoadDriver {
 public:
     // Frames the city shows before the road counts as done.
     static constexpr int kCityFrames = 90;
-    // Frames a screen or panel shows before it is tapped (its entrance
-    // animation), and before the same control is tapped again.
-    static constexpr int kSettleFrames = 20;
-    static constexpr int kRetapFrames = 180;
+    // Seconds of the game's clock a screen or panel shows before it is
+    // tapped (its entrance animation), and before the same control is
+    // tapped again: a player's pace, however fast frames come.
+    static constexpr double kSettleSeconds = 20 / 60.0;
+    static constexpr double kRetapSeconds = 3.0;
 
     // Looks at the running scene after a frame; may tap one control.
     void afterFrame();
@@ -48,9 +49,9 @@ private:
     std::string m_step;
     std::string m_failure;
     engine::CCNode* m_screen = nullptr;  // not retained: compared only
-    int m_screenFrames = 0;
+    double m_screenSince = 0;  // the game's clock, in seconds
     engine::CCNode* m_lastTapped = nullptr;  // not retained: compared only
-    int m_framesSinceTap = 0;
+    double m_tappedAt = 0;
     int m_cityFrames = 0;
     bool m_done = false;
     bool m_failed = false;

@@ -21,6 +21,7 @@
 #include "app/desktop/AppShell.h"
 #include "app/desktop/LaunchOptions.h"
 #include "app/desktop/RoadDriver.h"
+#include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
@@ -95,11 +96,17 @@ int driveRoad(CCDisplayLinkDriver* driver, int timeLimit)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     RoadDriver road;
+    // The road is timed as a player waits for it: the game's clock follows
+    // the real time (each frame sees the moment it starts), so timelines and
+    // fades last as long as in a window, while frames run back to back
+    // because no display paces them.
+    driver->setManualMode(true, 0.0);
     for (int frame = 0; !driver->isQuitRequested(); ++frame) {
         // While a reply is on its way the frames would only spin: wait a
         // little for it, as a display's frame interval would.
         if (extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        CCClock::useSystemTime();
         driver->stepFrame();
         if (frame == 0) {
             std::printf("first frame presented\n");
@@ -188,7 +195,8 @@ int main(int argc, char** argv)
         std::printf("no display: running headless (%s)\n", window->getVideoDriver());
 
     CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
-    // Headless frames are stepped one fixed delta at a time.
+    // Headless frames are stepped one fixed delta at a time (the road
+    // switches to the real time when it starts).
     if (headless)
         driver->setManualMode(true, 1.0 / 60.0);
 

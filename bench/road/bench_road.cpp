@@ -3,10 +3,15 @@
 // shown"), against the local development server started as ./run.sh starts
 // it. Once with a fresh writable folder (the first run: the shipped seed and
 // the downloads) and once with the folder that run left (nothing to fetch).
+// On the road the game's clock follows the real time (frames run back to
+// back, nothing paces them), so its timelines, fades and waits for replies
+// count as long as a player sees them; the figure is not a count of frames.
 // Beside them a floor measured in the same run: the same files fetched by a
 // plain libcurl client and checked with MD5, the same tables parsed by
 // RapidJSON, plus the engine's first frame (`vastmerel --headless --frames 1`).
-// Rounds interleave the three; medians are printed.
+// Rounds interleave the three; medians are printed, and for each road the
+// median moment each step began (the road's own "road: <step> (t s)" lines),
+// which shows what the wait is made of.
 #include <curl/curl.h>
 #include <rapidjson/document.h>
 #include <signal.h>
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,9 +47,10 @@ double median(std::vector<double> values)
 }
 
 // Runs the program with `env` added; the time from exec to the line holding
-// `marker`, or -1 when it never came or the program failed.
-double timeToLine(
-    const std::vector<std::string>& args, const std::vector<std::string>& env, const char* marker)
+// `marker`, or -1 when it never came or the program failed. What it printed
+// goes to `printed` when given.
+double timeToLine(const std::vector<std::string>& args, const std::vector<std::string>& env,
+    const char* marker, std::string* printed = nullptr)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -79,6 +86,8 @@ double timeToLine(
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (printed)
+        *printed = output;
     if (marked < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed:\n%s\n", args[0].c_str(),
             output.substr(output.size() > 3000 ? output.size() - 3000 : 0).c_str());
@@ -125,6 +134,35 @@ double fetchFloor(const std::string& base)
     }
     curl_easy_cleanup(curl);
     return ok ? nowMs() - start : -1;
+}
+
+// The moments (seconds after the road began) of its steps, by name, added
+// to `steps`; the step names in the order they came go to `order`.
+void collectSteps(const std::string& printed, std::map<std::string, std::vector<double>>& steps,
+    std::vector<std::string>& order)
+{
+    const std::string mark = "road: ";
+    for (size_t at = printed.find(mark); at != std::string::npos; at = printed.find(mark, at + 1)) {
+        const size_t open = printed.find(" (", at);
+        const size_t end = printed.find('\n', at);
+        if (open == std::string::npos || open > end)
+            continue;
+        const std::string step = printed.substr(at + mark.size(), open - at - mark.size());
+        if (step.compare(0, 5, "done,") == 0 || step == "the city is shown")
+            continue;
+        if (std::find(order.begin(), order.end(), step) == order.end())
+            order.push_back(step);
+        steps[step].push_back(std::atof(printed.c_str() + open + 2));
+    }
+}
+
+void printSteps(const char* road, const std::map<std::string, std::vector<double>>& steps,
+    const std::vector<std::string>& order)
+{
+    std::printf("  %s, median moment each step began:", road);
+    for (const std::string& step : order)
+        std::printf(" %s %.2f s;", step.c_str(), median(steps.at(step)));
+    std::printf("\n");
 }
 
 }  // namespace
@@ -181,13 +219,18 @@ int main(int argc, char** argv)
     const std::string url = "VM_SERVER_URL=" + base + "/router.php";
 
     std::vector<double> fresh, upToDate, downloads, frame;
+    std::map<std::string, std::vector<double>> freshSteps, upToDateSteps;
+    std::vector<std::string> freshOrder, upToDateOrder;
     bool ok = true;
     for (int i = 0; ok && i < rounds; ++i) {
         const std::string home = root + "/home" + std::to_string(i);
         std::filesystem::create_directories(home);
         const std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", url};
-        const double a = timeToLine(road, env, "road: the city is shown");
-        const double b = timeToLine(road, env, "road: the city is shown");
+        std::string printed;
+        const double a = timeToLine(road, env, "road: the city is shown", &printed);
+        collectSteps(printed, freshSteps, freshOrder);
+        const double b = timeToLine(road, env, "road: the city is shown", &printed);
+        collectSteps(printed, upToDateSteps, upToDateOrder);
         const double d = fetchFloor(base);
         const double f = timeToLine(firstFrame, env, "first frame presented");
         ok = a >= 0 && b >= 0 && d >= 0 && f >= 0;
@@ -207,6 +250,8 @@ int main(int argc, char** argv)
     std::printf("medians of %d rounds\n", rounds);
     std::printf("%-52s %9.1f ms\n", "road, fresh writable folder (seed + downloads)", median(fresh));
     std::printf("%-52s %9.1f ms\n", "road, up-to-date writable folder", median(upToDate));
+    printSteps("fresh", freshSteps, freshOrder);
+    printSteps("up-to-date", upToDateSteps, upToDateOrder);
     std::printf("%-52s %9.1f ms\n", "floor: libcurl + MD5 + RapidJSON of the same files", median(downloads));
     std::printf("%-52s %9.1f ms\n", "floor: the engine's first frame", median(frame));
     const double ratio = median(fresh) / floor;
