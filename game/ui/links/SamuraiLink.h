@@ -8,9 +8,32 @@ namespace engine {
 class CCNode;
 }
 
+// The parts of the tutorial the samurai list runs, one flag each.
+enum class SamuraiListTutorial {
+    Samurai,  // tutorialSamuraiMode
+    Samuri,  // tutorialSamuriMode
+    Merge,  // tutorialMergeMode
+};
+
 // What the samurai feature offers the other features.
 class SamuraiLink : public FeatureLink {
 public:
+    // Makes a loaded samurai list ("menu_samuri_list.ccbi") run that part of
+    // the tutorial when it enters. False when `list` is no samurai list.
+    virtual bool setSamuraiListTutorialMode(engine::CCNode* list, SamuraiListTutorial part)
+    {
+        (void)list;
+        (void)part;
+        return notAvailable("samurai", "setSamuraiListTutorialMode");
+    }
+    // Makes a loaded headquarters lineup ("menu_form.ccbi") run its part of
+    // the tutorial when it enters. False when `formation` is no lineup.
+    virtual bool setFormationTutorialMode(engine::CCNode* formation, bool on)
+    {
+        (void)formation;
+        (void)on;
+        return notAvailable("samurai", "setFormationTutorialMode");
+    }
     // Tells the garrison panel `panel` ("menu_station.ccbi", just loaded)
     // which building it garrisons ("barrack", "house"). False when `panel`
     // is no garrison panel.
