@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCLayer.h"
+#include "game/ui/PanelLoader.h"
+
+namespace engine {
+class CCMenu;
+namespace extension {
+class CCBAnimationManager;
+}
+}  // namespace engine
+
+// The popup the level map shows when the last attack opened a new level.
+// Everything it shows is its layout's; it only keeps an early tap from
+// closing it before the player has seen it, and shrinks away when closed.
+class CMResult : public engine::CCLayer,
+                 public engine::extension::CCBSelectorResolver,
+                 public engine::extension::CCBMemberVariableAssigner,
+                 public engine::extension::CCNodeLoaderListener {
+public:
+    static constexpr float kTapGuardSeconds = 1.2f;
+    static constexpr float kShrinkSeconds = 0.05f;
+
+    ~CMResult() override;
+    static CMResult* create();
+
+    void onSceneEnter() override;
+    void onSceneExit() override;
+
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    engine::extension::ControlHandler resolveControlSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    // Keeps `manager` (retained) in place of the one held.
+    void setAnimationManager(engine::extension::CCBAnimationManager* manager);
+    engine::extension::CCBAnimationManager* getAnimationManager() const { return mAnimationManager; }
+    engine::CCMenu* getScreenMenu() const { return m_pScreenMenu; }
+
+    void onButtonClose(engine::CCObject* sender);
+    void enableMenu();
+
+private:
+    engine::CCMenu* m_pScreenMenu = nullptr;
+    engine::extension::CCBAnimationManager* mAnimationManager = nullptr;
+};
+
+PANEL_LOADER(CMResult, engine::extension::CCLayerLoader);
