@@ -229,6 +229,16 @@ std::string addItem(JsonValue& player, const std::string& iid, int num)
     return key;
 }
 
+// Whether one more "iid" fits the player's bag: a kind already held always
+// does. Reads through a const view, so asking never adds a "bag" member.
+bool bagTakes(const JsonValue& view, const std::string& iid)
+{
+    bool fits = view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"]));
+    for (const auto& held : view["item"].objectOrEmpty())
+        fits = fits || textOf(held.second["iid"]) == iid;
+    return fits;
+}
+
 JsonValue openPosition()
 {
     JsonValue p;
@@ -457,10 +467,7 @@ JsonValue sweep(GatewayContext& context)
         entry["num"] = 0;
         user["coin"] = intOf(user["coin"]) + coinShare;
         if (i % every == 0 && !iid.empty() && num > 0) {
-            bool fits = view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(user["bag"]));
-            for (const auto& held : view["item"].objectOrEmpty())
-                fits = fits || textOf(held.second["iid"]) == iid;
-            if (fits) {
+            if (bagTakes(view, iid)) {
                 const std::string key = addItem(player, iid, num);
                 changes["item"][key] = player["item"][key];
                 entry["iid"] = iid;
@@ -526,11 +533,7 @@ JsonValue teamSweep(GatewayContext& context)
         entry["num"] = 0;
         user["coin"] = intOf(user["coin"]) + coin;
         if (i % every == 0 && !iid.empty() && num > 0) {
-            bool fits =
-                view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"]));
-            for (const auto& held : view["item"].objectOrEmpty())
-                fits = fits || textOf(held.second["iid"]) == iid;
-            if (fits) {
+            if (bagTakes(view, iid)) {
                 const std::string key = addItem(player, iid, num);
                 changes["item"][key] = player["item"][key];
                 entry["iid"] = iid;
