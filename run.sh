@@ -9,7 +9,7 @@
 # (tools/devserver) is started for the run on VM_DEVSERVER_PORT, or on 8642
 # (the next free port when that one is taken), and stopped after it.
 # Arguments go to the game: --frames N, --screenshot PATH, --headless, --window,
-# --time-limit S.
+# --time-limit S, --road level (on from the city to a played first stage).
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail

@@ -53,6 +53,16 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 return kRefused;
             }
             timeLimit = static_cast<int>(n);
+        } else if (std::strcmp(arg, "--road") == 0) {
+            const char* text = hasValue ? argv[++i] : "";
+            if (std::strcmp(text, "city") == 0) {
+                road = kRoadCity;
+            } else if (std::strcmp(text, "level") == 0) {
+                road = kRoadLevel;
+            } else {
+                error = std::string("bad road '") + text + "' (city or level)";
+                return kRefused;
+            }
         } else if (std::strcmp(arg, "--headless") == 0) {
             headless = 1;
         } else if (std::strcmp(arg, "--window") == 0) {
@@ -64,6 +74,13 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             return kRefused;
         }
     }
+    // The road is only played headless without a count of frames; asked
+    // for otherwise it would silently not happen.
+    if (road == kRoadLevel && (frames >= 0 || headless == 0)) {
+        error = std::string("--road level is played headless without --frames; leave out ") +
+            (frames >= 0 ? "--frames" : "--window");
+        return kRefused;
+    }
     return kRun;
 }
 
@@ -71,6 +88,8 @@ std::string LaunchOptions::windowRefusal() const
 {
     // With --window the video driver named in SDL_VIDEODRIVER is set aside
     // and SDL looks for the display's own, so only these two decide.
+    if (road == kRoadLevel && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
+        return "--road level is played headless, and a display is named here (add --headless)";
     if (headless != 0 || envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"))
         return std::string();
     return "--window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set "
@@ -79,15 +98,18 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[1024];
+    char text[1280];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
+        "                 [--road city | level]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
         "                     game plays the road to the city itself, then stops\n"
         "  --window           a window, even without --frames (needs a display)\n"
-        "  --time-limit S     seconds the headless road may take (default %d)\n",
+        "  --time-limit S     seconds the headless road may take (default %d)\n"
+        "  --road level       the headless road goes on from the city and plays the\n"
+        "                     campaign's first stage up to its result (default: city)\n",
         kDefaultRoadSeconds);
     return text;
 }

@@ -4,9 +4,11 @@
 
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
+//             [--road city | level]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (RoadDriver) and stops once the city has shown, or after the time
-// limit.
+// limit; `--road level` goes on from the city and plays the first stage of
+// the campaign.
 // Requests that cannot be met (no frames to draw, a window without a
 // display) are refused before anything is opened, with one line saying why,
 // so a run started by hand or by run.sh ends at once instead of drawing
@@ -20,6 +22,9 @@ struct LaunchOptions {
     int headless = -1;
     // Seconds the headless road may take before it stops.
     int timeLimit = kDefaultRoadSeconds;
+    // Where the headless road ends.
+    enum Road { kRoadCity, kRoadLevel };
+    Road road = kRoadCity;
 
     enum Outcome { kRun, kHelp, kRefused };
 
@@ -33,7 +38,8 @@ struct LaunchOptions {
 
     // The reason a window cannot be had in this environment (no X11 or
     // Wayland display named), or "" when a window may be tried or none was
-    // asked for.
+    // asked for. `--road level` with a display and no --headless is refused
+    // here too: the window would open and the road would not be played.
     std::string windowRefusal() const;
 
     static std::string usage();

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
@@ -14,6 +17,14 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCLayerPanZoom.h"
+#include "game/battle/BMResult.h"
+#include "game/battle/BattleScene.h"
+#include "game/battle/CMLevelList.h"
+#include "game/battle/CMStart.h"
+#include "game/battle/LevelLayer.h"
+#include "game/battle/LevelScene.h"
+#include "game/city/CMMain.h"
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginStyleLayer.h"
 #include "game/flow/ServerListLayer.h"
@@ -23,6 +34,7 @@
 #include "game/flow/TitleScene.h"
 #include "game/flow/UpgradeLayer.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/ui/HGVList.h"
 #include "game/ui/NUIAlert.h"
 
 using namespace engine;
@@ -48,6 +60,15 @@ double gameSeconds()
     ccTimeValue now;
     ccGetTimeOfDay(&now, nullptr);
     return now.tv_sec + now.tv_usec / 1e6;
+}
+
+// The children of `node`, in order.
+template <class Visit> void eachChild(CCNode* node, Visit visit)
+{
+    CCArray* children = node ? node->getChildren() : nullptr;
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (CCNode* child = dynamic_cast<CCNode*>(children->objectAtIndex(i)))
+            visit(child);
 }
 
 bool shown(CCNode* node)
@@ -123,13 +144,15 @@ void RoadDriver::afterFrame()
     if (!running || dynamic_cast<CCTransitionScene*>(running))
         return;
 
+    if (m_playLevel && m_cityFrames >= kCityFrames && playLevel(running))
+        return;
     if (isSceneOfKind(running, SceneKind::City)) {
         at("city", running);
         if (m_cityFrames++ == 0) {
             std::printf("road: the city is shown (%.2f s)\n", secondsSinceStart());
             std::fflush(stdout);
         }
-        if (m_cityFrames >= kCityFrames)
+        if (m_cityFrames >= kCityFrames && !m_playLevel)
             m_done = true;
         return;
     }
@@ -191,4 +214,109 @@ void RoadDriver::afterFrame()
     extension::CCControlButton* start = title ? title->getButtonStart() : nullptr;
     if (start && shown(start) && start->isEnabledState())
         tapWhenSettled(start);
+}
+
+bool RoadDriver::failOnMessage(CCNode* screen)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(screen);
+    if (!alert || !shown(alert))
+        return false;
+    const char* text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
+    fail("a message at the " + m_step + " step: " + text);
+    return true;
+}
+
+bool RoadDriver::playLevel(CCScene* running)
+{
+    if (isSceneOfKind(running, SceneKind::City)) {
+        if (failOnMessage(running))
+            return true;
+        if (CMLevelList* list = findFirst<CMLevelList>(running)) {
+            at("level list", list);
+            // The row already selected, else the first: a touch on a
+            // selected row enters its level map, on another selects it.
+            CCNode* chosen = nullptr;
+            eachChild(list->getLevelList() ? list->getLevelList()->getContainer() : nullptr,
+                [&](CCNode* placeholder) {
+                    eachChild(placeholder, [&](CCNode* row) {
+                        if (row->getTag() < 0)
+                            return;
+                        CCNode* mark = row->getChildByTag(CMLevelList::kTagSelected);
+                        if (!chosen || (mark && mark->isVisible()))
+                            chosen = row;
+                    });
+                });
+            CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
+            CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
+            if (shown(button))
+                tapWhenSettled(button);
+            return true;
+        }
+        at("city", running);
+        // The campaign's button on the main form's first page.
+        CMMain* form = findFirst<CMMain>(running);
+        extension::CCControlButton* campaign = nullptr;
+        std::vector<CCNode*> pending {form};
+        while (!pending.empty() && !campaign) {
+            CCNode* node = pending.back();
+            pending.pop_back();
+            auto* button = dynamic_cast<extension::CCControlButton*>(node);
+            if (button && button->shownTitle() && std::string(button->shownTitle()->getCString()) == "Tasks")
+                campaign = button;
+            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+        }
+        if (campaign && shown(campaign))
+            tapWhenSettled(campaign);
+        return true;
+    }
+    if (dynamic_cast<LevelScene*>(running)) {
+        if (failOnMessage(running))
+            return true;
+        if (CMStart* start = findFirst<CMStart>(running)) {
+            at("start panel", start);
+            // The panel's own menu holds close, attack and sweep.
+            CCNode* buttons = nullptr;
+            eachChild(start, [&](CCNode* child) {
+                if (dynamic_cast<CCMenu*>(child))
+                    buttons = child;
+            });
+            CCArray* items = buttons ? buttons->getChildren() : nullptr;
+            if (items && items->count() == 3)
+                tapWhenSettled(dynamic_cast<CCNode*>(items->objectAtIndex(1)));
+            return true;
+        }
+        LevelLayer* map = findFirst<LevelLayer>(running);
+        if (!map)
+            return true;
+        at("level map", map);
+        // The enemies stand on the map as menu items tagged by their order.
+        CCNode* enemy = nullptr;
+        std::vector<CCNode*> pending {map->getPanZoom()};
+        while (!pending.empty() && !enemy) {
+            CCNode* node = pending.back();
+            pending.pop_back();
+            if (dynamic_cast<CCMenu*>(node))
+                eachChild(node, [&](CCNode* child) {
+                    if (child->getTag() == 0 && dynamic_cast<CCMenuItem*>(child))
+                        enemy = child;
+                });
+            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+        }
+        if (shown(enemy))
+            tapWhenSettled(enemy);
+        return true;
+    }
+    if (dynamic_cast<BattleScene*>(running)) {
+        BMResult* result = findFirst<BMResult>(running);
+        if (result && shown(result)) {
+            at("result", result);
+            std::printf("road: the stage is played (%.2f s)\n", secondsSinceStart());
+            std::fflush(stdout);
+            m_done = true;
+            return true;
+        }
+        at("battle", running);
+        return true;
+    }
+    return false;
 }

@@ -5,7 +5,8 @@
 
 namespace engine {
 class CCNode;
-}
+class CCScene;
+}  // namespace engine
 
 // Plays the start-up road headless, as a player would in a window: after
 // each frame it looks at the screen and taps the control a player taps next
@@ -14,8 +15,14 @@ class CCNode;
 // arrive. It waits through the hot update and "player.init", and is done
 // once the city has shown for a moment. A message box on the road ends it
 // as a failure.
+// Asked to play a level, it goes on from the city: the main form's campaign
+// button, the level in the list, the first enemy on the level map, the
+// start panel's attack, the battle's replay, and is done once the battle's
+// result shows.
 class RoadDriver {
 public:
+    explicit RoadDriver(bool playLevel = false) : m_playLevel(playLevel) { }
+
     // Frames the city shows before the road counts as done.
     static constexpr int kCityFrames = 90;
     // Seconds of the game's clock a screen or panel shows before it is
@@ -30,7 +37,9 @@ public:
     bool done() const { return m_done; }
     bool failed() const { return m_failed; }
     // The step the road is at: "splash", "story", "title", "login",
-    // "server list", "hot update", "city"; and why it failed, if it did.
+    // "server list", "hot update", "city"; with a level "level list",
+    // "level map", "start panel", "battle", "result"; and why it failed, if
+    // it did.
     const std::string& step() const { return m_step; }
     const std::string& failure() const { return m_failure; }
     int cityFrames() const { return m_cityFrames; }
@@ -44,6 +53,9 @@ private:
     // Taps `node` once it has settled and was not tapped just before.
     void tapWhenSettled(engine::CCNode* node);
     void fail(const std::string& why);
+    // From the city on, when a level is played; false on a scene it does not know.
+    bool playLevel(engine::CCScene* running);
+    bool failOnMessage(engine::CCNode* screen);
 
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::string m_step;
@@ -53,6 +65,7 @@ private:
     engine::CCNode* m_lastTapped = nullptr;  // not retained: compared only
     double m_tappedAt = 0;
     int m_cityFrames = 0;
+    bool m_playLevel = false;
     bool m_done = false;
     bool m_failed = false;
 };

@@ -89,13 +89,14 @@ void printStartSettings()
     std::fflush(stdout);
 }
 
-// Plays the road to the city headless; 0 once the city has shown, 1 when a
-// message stopped it or the time ran out (the step it stood at is named).
-int driveRoad(CCDisplayLinkDriver* driver, int timeLimit)
+// Plays the road to the city headless (on to a played stage with
+// `playLevel`); 0 once it is done, 1 when a message stopped it or the time
+// ran out (the step it stood at is named).
+int driveRoad(CCDisplayLinkDriver* driver, int timeLimit, bool playLevel)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    RoadDriver road;
+    RoadDriver road(playLevel);
     // The road is timed as a player waits for it: the game's clock follows
     // the real time (each frame sees the moment it starts), so timelines and
     // fades last as long as in a window, while frames run back to back
@@ -128,6 +129,8 @@ int driveRoad(CCDisplayLinkDriver* driver, int timeLimit)
     }
     if (!road.done())
         return 1;
+    if (playLevel)
+        return 0;
     std::printf("road: done, the city showed for %d frames (%.1f s after start)\n", road.cityFrames(),
         std::chrono::duration<double>(Clock::now() - start).count());
     std::fflush(stdout);
@@ -211,7 +214,7 @@ int main(int argc, char** argv)
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
             if (road)
-                status = driveRoad(driver, options.timeLimit);
+                status = driveRoad(driver, options.timeLimit, options.road == LaunchOptions::kRoadLevel);
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())

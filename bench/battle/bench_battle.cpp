@@ -10,18 +10,14 @@
 // pooled, so a machine that drifts during the run shows in neither figure
 // alone.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_support.h"
-#include "engine/base/CCAutoreleasePool.h"
-#include "engine/platform/desktop/CCDesktopWindow.h"
+#include "bench/support/frame_timing.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
-#include "engine/scene/CCDirector.h"
 #include "game/battle/BattleCore.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/battle_replay.h"
@@ -29,8 +25,8 @@
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
-using benchsupport::Clock;
-using benchsupport::millisecondsSince;
+using benchsupport::FrameFigures;
+using benchsupport::frameFigures;
 
 namespace {
 
@@ -46,32 +42,9 @@ constexpr int kOpeningLimit = 60 * 30;
 constexpr int kReplayLimit = 60 * 600;
 constexpr size_t kIdleBefore = 600;
 
-struct Figures {
-    double mean = 0, p99 = 0;
-    size_t frames = 0;
-};
-
-Figures figuresOf(std::vector<double> ms)
-{
-    Figures f;
-    f.frames = ms.size();
-    if (ms.empty())
-        return f;
-    f.mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
-    std::sort(ms.begin(), ms.end());
-    const size_t at = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1;
-    f.p99 = ms[std::min(at, ms.size() - 1)];
-    return f;
-}
-
 bool stepTimed(CCDisplayLinkDriver* driver, std::vector<double>* ms)
 {
-    const Clock::time_point start = Clock::now();
-    const bool stepped = driver->stepFrame();
-    benchsupport::waitForRenderer(kWidth / 2, kHeight / 2);
-    if (ms)
-        ms->push_back(millisecondsSince(start));
-    return stepped;
+    return benchsupport::stepTimed(driver, kWidth / 2, kHeight / 2, ms);
 }
 
 // A fresh scene of the record, stepped through its opening until rounds
@@ -110,13 +83,9 @@ int main()
     // The battle plays its music; a machine without a sound card plays it nowhere.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchsupport::HeadlessApplication application;
-    CCDesktopWindow* window = benchsupport::openHeadlessContext("bench_battle");
-    if (!window)
+    CCDisplayLinkDriver* driver = benchsupport::startSteppedFrames("bench_battle");
+    if (!driver)
         return 1;
-    benchsupport::printRenderer(window);
-    CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
-    driver->setManualMode(true, 1.0 / 60.0);
-    driver->start();
 
     fixtures::TempDir dir;
     const fixtures::BattleRecord record = fixtures::fightBattle(fixtures::sampleBattle(kPerSide, kRounds));
@@ -153,14 +122,12 @@ int main()
         return 1;
     }
 
-    const Figures replay = figuresOf(replayMs), floor = figuresOf(idleMs);
+    const FrameFigures replay = frameFigures(replayMs), floor = frameFigures(idleMs);
     std::printf("replay: %zu frames, mean %.3f ms, p99 %.3f ms\n", replay.frames, replay.mean, replay.p99);
     std::printf("idle:   %zu frames, mean %.3f ms, p99 %.3f ms\n", floor.frames, floor.mean, floor.p99);
     std::printf("ratio:  mean %.2fx, p99 %.2fx (target within 1.5x)\n", replay.mean / floor.mean,
         replay.p99 / floor.p99);
 
-    CCDirector::sharedDirector()->end();
-    driver->stepFrame();
-    CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    benchsupport::endSteppedFrames(driver);
     return 0;
 }

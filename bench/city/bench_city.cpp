@@ -11,19 +11,15 @@
 // so a machine that drifts during the run shows in neither figure alone.
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/frame_timing.h"
 #include "engine/base/CCArray.h"
-#include "engine/base/CCAutoreleasePool.h"
-#include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCDirector.h"
@@ -41,8 +37,8 @@
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
-using benchsupport::Clock;
-using benchsupport::millisecondsSince;
+using benchsupport::FrameFigures;
+using benchsupport::frameFigures;
 
 namespace {
 
@@ -67,33 +63,9 @@ const char kPlayer[] = R"({
   }
 })";
 
-struct Figures {
-    double mean = 0, p99 = 0, max = 0;
-    size_t frames = 0;
-};
-
-Figures figuresOf(std::vector<double> ms)
-{
-    Figures f;
-    f.frames = ms.size();
-    if (ms.empty())
-        return f;
-    f.mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
-    std::sort(ms.begin(), ms.end());
-    const size_t at = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1;
-    f.p99 = ms[std::min(at, ms.size() - 1)];
-    f.max = ms.back();
-    return f;
-}
-
 bool stepTimed(CCDisplayLinkDriver* driver, std::vector<double>* ms)
 {
-    const Clock::time_point start = Clock::now();
-    const bool stepped = driver->stepFrame();
-    benchsupport::waitForRenderer(kWidth / 2, kHeight / 2);
-    if (ms)
-        ms->push_back(millisecondsSince(start));
-    return stepped;
+    return benchsupport::stepTimed(driver, kWidth / 2, kHeight / 2, ms);
 }
 
 void show(CCScene* scene)
@@ -153,13 +125,9 @@ int main()
     // The city plays its music; a machine without a sound card plays it nowhere.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchsupport::HeadlessApplication application;
-    CCDesktopWindow* window = benchsupport::openHeadlessContext("bench_city");
-    if (!window)
+    CCDisplayLinkDriver* driver = benchsupport::startSteppedFrames("bench_city");
+    if (!driver)
         return 1;
-    benchsupport::printRenderer(window);
-    CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
-    driver->setManualMode(true, 1.0 / 60.0);
-    driver->start();
 
     fixtures::TempDir dir;
     CCFileUtilsDesktop::setResourceRoot(VM_GAME_CONTENT_DIR);
@@ -219,7 +187,8 @@ int main()
         return 1;
     }
 
-    const Figures steady = figuresOf(steadyMs), land = figuresOf(landMs), setup = figuresOf(setupMs);
+    const FrameFigures steady = frameFigures(steadyMs), land = frameFigures(landMs),
+                       setup = frameFigures(setupMs);
     std::printf("city:   %zu frames, mean %.3f ms, p99 %.3f ms\n", steady.frames, steady.mean, steady.p99);
     std::printf("land:   %zu frames, mean %.3f ms, p99 %.3f ms\n", land.frames, land.mean, land.p99);
     std::printf("ratio:  mean %.2fx, p99 %.2fx (city frame over the land alone)\n", steady.mean / land.mean,
@@ -231,8 +200,6 @@ int main()
         setup.max, setup.max / steady.mean, setup.max / steady.p99,
         firstFrames.empty() ? 0.0 : firstFrames[0]);
 
-    CCDirector::sharedDirector()->end();
-    driver->stepFrame();
-    CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    benchsupport::endSteppedFrames(driver);
     return 0;
 }

@@ -128,4 +128,14 @@ protected:
 
 private:
     const BuildingFamilyRow* m_family;
+
+protected:
+    // The garrison panel of `buildingType` in this panel's place on its
+    // parent; the panel stays when it has no parent or the file cannot be read.
+    void openStation(const char* buildingType);
+    // Whether a samurai is garrisoned in the building.
+    bool hasGarrisonSamurai() const;
+    // "amount(raised)": the amount with the garrison's `ratePercent` added,
+    // rounded up.
+    static std::string withGarrisonBonus(int amount, float ratePercent);
 };

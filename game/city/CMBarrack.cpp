@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
@@ -20,10 +19,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/LoadingLayer.h"
 #include "game/ui/NUIHud.h"
-#include "game/ui/PanelLoading.h"
 #include "game/ui/PanelMembers.h"
-#include "game/ui/links/SamuraiLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -32,7 +28,6 @@ using JsonBox::JsonValue;
 namespace {
 
 constexpr int kSliderTouchPriority = -129;
-constexpr int kStationTag = 1000;
 
 int intOfText(const JsonValue& value)
 {
@@ -215,8 +210,7 @@ void CMBarrack::refreshInfo()
         buySlider->setHandlerPriority(kSliderTouchPriority);
     }
 
-    const JsonValue& props = buildingData()["props"];
-    if (m_pMenuItemStationSamuri && !props.arrayOrEmpty().empty() && !props[0]["sid"].stringOrEmpty().empty())
+    if (m_pMenuItemStationSamuri && hasGarrisonSamurai())
         m_pMenuItemStationSamuri->setVisible(true);
 
     setText(m_pLabelPopulation, std::to_string(population) + "/" + hqRow["TroopersLimit"].stringOrEmpty());
@@ -225,10 +219,7 @@ void CMBarrack::refreshInfo()
     setText(m_pLabelBuyTroopersCost, std::to_string(static_cast<long long>(price) * chosen));
 
     const int free = intOfText(row["TrooperFree"]);
-    const float rate = getBarrackGarrisonRate();
-    const float bonus = std::ceil((rate + 100.0f) * static_cast<float>(free) / 100.0f);
-    setText(
-        m_pLabelFreeArmyQuantity, std::to_string(free) + "(" + std::to_string(static_cast<int>(bonus)) + ")");
+    setText(m_pLabelFreeArmyQuantity, withGarrisonBonus(free, getBarrackGarrisonRate()));
 
     showUpgradeSection();
     updateOwnCountdown();
@@ -294,19 +285,7 @@ void CMBarrack::onButtonFreeArmy(CCObject*)
 
 void CMBarrack::onButtonStation(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-    CCNode* parent = getParent();
-    if (!parent)
-        return;
-    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
-    registerPanelLoader(library, "MStation");
-    CCNode* station = loadCCBPanel("menu_station.ccbi", parent, library, nullptr);
-    if (!station)
-        return;
-    centerPanel(station);
-    SamuraiLinks::get().setStationBuildingType(station, "barrack");
-    parent->addChild(station, kStationTag, kStationTag);
-    removeFromParentAndCleanup(true);
+    openStation("barrack");
 }
 
 void CMBarrack::onCollectReply(NetModule*, JsonValue& reply)

@@ -1,6 +1,5 @@
 #include "game/city/CMHouse.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,8 +23,6 @@
 #include "game/ui/NUIHud.h"
 #include "game/ui/PanelLoading.h"
 #include "game/ui/PanelMembers.h"
-#include "game/ui/links/SamuraiLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -33,7 +30,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kStationTag = 1000;
 // The main form on the HUD, its coin group and, in that, the coin figure.
 constexpr int kMainFormTag = 100;
 constexpr int kCoinGroupTag = 1;
@@ -110,13 +106,10 @@ void CMHouse::refreshInfo()
     showLevel();
     const JsonValue* row = levelRow(buildingData()["lv"].intOrZero());
     const int produce = row ? std::atoi((*row)["MoneyProduct"].stringOrEmpty().c_str()) : 0;
-    const float rate = getHouseGarrisonRate();
-    const float bonus = std::ceil((rate + 100.0f) * static_cast<float>(produce) / 100.0f);
-    setText(m_pLabelGainCoin, std::to_string(produce) + "(" + std::to_string(static_cast<int>(bonus)) + ")");
+    setText(m_pLabelGainCoin, withGarrisonBonus(produce, getHouseGarrisonRate()));
     setText(m_pLabelCooldown, formatTimeHMS(0));
     showUpgradeSection();
-    const JsonValue& props = buildingData()["props"];
-    if (m_pMenuItemStationSamuri && !props.arrayOrEmpty().empty() && !props[0]["sid"].stringOrEmpty().empty())
+    if (m_pMenuItemStationSamuri && hasGarrisonSamurai())
         m_pMenuItemStationSamuri->setVisible(true);
     updateOwnCountdown();
 }
@@ -137,19 +130,7 @@ void CMHouse::onButtonImpose(CCObject*)
 
 void CMHouse::onButtonStation(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-    CCNode* parent = getParent();
-    if (!parent)
-        return;
-    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
-    registerPanelLoader(library, "MStation");
-    CCNode* station = loadCCBPanel("menu_station.ccbi", parent, library, nullptr);
-    if (!station)
-        return;
-    centerPanel(station);
-    SamuraiLinks::get().setStationBuildingType(station, "house");
-    parent->addChild(station, kStationTag, kStationTag);
-    removeFromParentAndCleanup(true);
+    openStation("house");
 }
 
 void CMHouse::flyCoin()

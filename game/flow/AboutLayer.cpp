@@ -45,12 +45,7 @@ bool AboutLayer::assignMemberVariable(CCObject*, const char* memberName, CCNode*
 
 void AboutLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    if (!m_pVList)
-        return;
-    m_pVList->setKnobImage(nullptr);
-    m_pVList->setClippingEnabled(true);
-    m_pVList->scrollEnabled = false;
-    m_pVList->pagingEnabled = false;
+    formfields::holdListStill(m_pVList);
 }
 
 void AboutLayer::onDoNothing(CCObject*)

@@ -1,6 +1,7 @@
 #include "game/flow/FormFields.h"
 
 #include "engine/text/CCLabelTTF.h"
+#include "game/ui/HGVList.h"
 
 using namespace engine;
 
@@ -28,6 +29,16 @@ std::string fieldText(HGNativeTextField* field)
 {
     const char* value = field ? field->getText() : nullptr;
     return value ? value : "";
+}
+
+void holdListStill(HGVList* list)
+{
+    if (!list)
+        return;
+    list->setKnobImage(nullptr);
+    list->setClippingEnabled(true);
+    list->scrollEnabled = false;
+    list->pagingEnabled = false;
 }
 
 }  // namespace formfields

@@ -8,6 +8,7 @@
 namespace engine {
 class CCLabelTTF;
 }
+class HGVList;
 
 // What the options and account-details panels share in reading their
 // layouts and their text fields.
@@ -33,5 +34,9 @@ HGNativeTextField* fieldOverLabel(
 
 // The field's text; "" for no field.
 std::string fieldText(HGNativeTextField* field);
+
+// A list that only frames and clips what it holds: no knob, and the player
+// can neither drag nor page it. Nothing happens without a list.
+void holdListStill(HGVList* list);
 
 }  // namespace formfields

@@ -117,13 +117,8 @@ bool HelpLayer::assignMemberVariable(CCObject*, const char* memberName, CCNode* 
 
 void HelpLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    if (!m_pVList)
-        return;
     // The list only frames and clips the page's picture.
-    m_pVList->setKnobImage(nullptr);
-    m_pVList->setClippingEnabled(true);
-    m_pVList->scrollEnabled = false;
-    m_pVList->pagingEnabled = false;
+    formfields::holdListStill(m_pVList);
 }
 
 void HelpLayer::onSceneEnter()

@@ -13,6 +13,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/EditSlide.h"
+#include "game/flow/FormFields.h"
 #include "game/flow/LoginReply.h"
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
@@ -26,6 +27,7 @@
 
 using namespace engine;
 using namespace engine::extension;
+using formfields::takeMember;
 using JsonBox::JsonValue;
 
 namespace {
@@ -37,16 +39,6 @@ void playClick()
 
 // A member takes the offered node when it has the member's class; any other
 // node empties it. The answer is yes either way: the name is the panel's.
-template <typename T> void takeMember(T*& member, CCNode* node)
-{
-    T* typed = dynamic_cast<T*>(node);
-    if (typed)
-        typed->retain();
-    if (member)
-        member->release();
-    member = typed;
-}
-
 // A field lying over `label`, added to the label's parent.
 HGNativeTextField* fieldOver(
     CCLabelTTF* label, const std::string& text, HGNativeTextFieldDelegate* delegate, bool secure)

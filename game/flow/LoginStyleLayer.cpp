@@ -6,6 +6,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/AccountForms.h"
+#include "game/flow/FormFields.h"
 #include "game/flow/LoginReply.h"
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
@@ -19,6 +20,7 @@ using namespace engine;
 using namespace engine::extension;
 using engine::plugin::PluginManager;
 using engine::plugin::ProtocolDynamic;
+using formfields::takeMember;
 using JsonBox::JsonValue;
 
 namespace {
@@ -33,16 +35,6 @@ ProtocolDynamic* dynamicPlugin(const char* name)
 
 // A member takes the offered node when it has the member's class; any other
 // node empties it.
-template <typename T> void takeMember(T*& member, CCNode* node)
-{
-    T* typed = dynamic_cast<T*>(node);
-    if (typed)
-        typed->retain();
-    if (member)
-        member->release();
-    member = typed;
-}
-
 }  // namespace
 
 LoginStyleLayer* LoginStyleLayer::create()

@@ -70,13 +70,8 @@ bool MCredit::assignMemberVariable(CCObject*, const char* memberName, CCNode* no
 
 void MCredit::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    if (m_pVList) {
-        // The list only frames and clips the roll: the player cannot drag it.
-        m_pVList->setKnobImage(nullptr);
-        m_pVList->setClippingEnabled(true);
-        m_pVList->scrollEnabled = false;
-        m_pVList->pagingEnabled = false;
-    }
+    // The list only frames and clips the roll: the player cannot drag it.
+    formfields::holdListStill(m_pVList);
     // Scheduled before the panel is on stage, so the first roll comes with
     // its first frame there.
     scheduleTimer(CC_TIMER_HANDLER(MCredit::rollCredits), 0.0f);

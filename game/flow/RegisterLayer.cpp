@@ -12,6 +12,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/AccountForms.h"
 #include "game/flow/EditSlide.h"
+#include "game/flow/FormFields.h"
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -24,6 +25,8 @@
 
 using namespace engine;
 using namespace engine::extension;
+using formfields::fieldText;
+using formfields::takeMember;
 using JsonBox::JsonValue;
 
 namespace {
@@ -31,16 +34,6 @@ namespace {
 void playClick()
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-}
-
-template <typename T> void takeMember(T*& member, CCNode* node)
-{
-    T* typed = dynamic_cast<T*>(node);
-    if (typed)
-        typed->retain();
-    if (member)
-        member->release();
-    member = typed;
 }
 
 HGNativeTextField* fieldOver(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
@@ -58,12 +51,6 @@ HGNativeTextField* fieldOver(CCLabelTTF* label, HGNativeTextFieldDelegate* deleg
     field->setDelegate(delegate);
     label->getParent()->addChild(field);
     return field;
-}
-
-std::string text(HGNativeTextField* field)
-{
-    const char* value = field ? field->getText() : nullptr;
-    return value ? value : "";
 }
 
 // Account names are kept in lower case: the login panel shows what the
@@ -226,9 +213,9 @@ void RegisterLayer::onButtonConfirm(CCObject*)
 {
     playClick();
     onButtonHideKeyboard(nullptr);
-    const std::string email = text(usernameField);
-    const std::string password = text(passwordField);
-    const std::string confirmation = text(confirmField);
+    const std::string email = fieldText(usernameField);
+    const std::string password = fieldText(passwordField);
+    const std::string confirmation = fieldText(confirmField);
     if (password.empty()) {
         showMessage("item_hint_091");
         return;
@@ -276,7 +263,7 @@ void RegisterLayer::onBindDeclined(CCObject*)
 void RegisterLayer::sendRegister(bool bind)
 {
     account::postAccountForm(account::kRegisterPath,
-        account::registerForm(text(usernameField), text(passwordField), bind), "register", this,
+        account::registerForm(fieldText(usernameField), fieldText(passwordField), bind), "register", this,
         CC_HTTP_RESPONSE_HANDLER(RegisterLayer::onRegisterReply));
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, "LoadingLayer");
@@ -324,10 +311,10 @@ void RegisterLayer::onRegisterReply(CCHttpClient*, CCHttpResponse* response)
         return;
     }
     if (reply["result"].intOrZero() == 1) {
-        const std::string email = text(usernameField);
+        const std::string email = fieldText(usernameField);
         CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
         defaults->setStringForKey("username", lowerAscii(email));
-        defaults->setStringForKey("password", text(passwordField));
+        defaults->setStringForKey("password", fieldText(passwordField));
         defaults->flush();
         trackCpaRegister(email.c_str());
         backToLogin();

@@ -23,6 +23,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
+#include "game/flow/FormFields.h"
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/data/DatModule.h"
@@ -39,6 +40,7 @@
 
 using namespace engine;
 using namespace engine::extension;
+using formfields::takeMember;
 using JsonBox::JsonValue;
 
 namespace {
@@ -51,16 +53,6 @@ const char* const kShippedAdvert = "res_hd/ui_update_adv.png";
 const char* const kTipColour = "##C(38,10,7)##";
 const float kParticleRestX = -47.5f;
 const float kTipFontSize = 20.0f;
-
-template <typename T> void takeMember(T*& member, CCNode* node)
-{
-    T* typed = dynamic_cast<T*>(node);
-    if (typed)
-        typed->retain();
-    if (member)
-        member->release();
-    member = typed;
-}
 
 bool exists(const std::string& path)
 {

@@ -1,11 +1,15 @@
 #include "support/panel_kit.h"
 
+#include <SDL.h>
+
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "engine/base/CCCommon.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCTextureCache.h"
@@ -15,8 +19,11 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/ui/HGNativeTextField.h"
+#include "game/ui/desktop/HGTextOverlay.h"
 #include "support/dev_server_login.h"
 #include "support/http_worker.h"
+#include "tools/fixtures/Images.h"
 
 using engine::extension::CCHttpClient;
 using JsonBox::JsonValue;
@@ -111,6 +118,55 @@ std::string PanelTest::description(const std::string& path)
     text << in.rdbuf();
     EXPECT_FALSE(text.str().empty()) << "no description at " << path;
     return text.str();
+}
+
+void PanelTest::writeGamePanels(const std::string& folder, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        writePanel(
+            std::string(name) + ".ccbi", description("content/layouts/" + folder + "/" + name + ".json"));
+}
+
+void PanelTest::loadGameTables(std::initializer_list<std::pair<const char*, JsonValue*>> tables)
+{
+    for (const auto& table : tables)
+        *table.second =
+            JsonValue::parseString(description(std::string("content/tables/") + table.first + ".json"));
+}
+
+void PanelTest::writePictures(const std::string& path)
+{
+    const JsonValue images = JsonValue::parseString(description(path));
+    for (const JsonValue& image : images["images"].arrayOrEmpty()) {
+        const int width = image["size"][0].intOrZero();
+        const int height = image["size"][1].intOrZero();
+        ASSERT_TRUE(fixtures::writePng(dir.file(image["name"].stringOrEmpty()),
+            fixtures::Image::solid(width > 0 ? width : 1, height > 0 ? height : 1, {90, 70, 50, 255})));
+    }
+}
+
+void PanelTest::typeText(HGNativeTextField* field, const std::string& text)
+{
+    ASSERT_NE(field, nullptr);
+    const engine::CCRect rect = field->getNativeField()->getSceneRect();
+    tap(engine::CCPoint(rect.getMidX(), rect.getMidY()));
+    ASSERT_TRUE(field->getNativeField()->isFirstResponder()) << allLines();
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, text.c_str(), sizeof event.text.text - 1);
+    engine::CCDesktopWindow::sharedWindow()->handleEvent(event);
+}
+
+void PanelTest::copyBuilt(const std::string& file, const std::string& to)
+{
+#ifdef VM_GAME_CONTENT_DIR
+    const fixtures::Bytes bytes = fixtures::readFile(std::string(VM_GAME_CONTENT_DIR) + "/" + file);
+    ASSERT_FALSE(bytes.empty()) << file;
+    ASSERT_TRUE(fixtures::writeFile(to, bytes)) << to;
+#else
+    FAIL() << "no built content to copy " << file << " from";
+#endif
 }
 
 void PanelTest::run(engine::CCNode* content)

@@ -25,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/layout/CCBAnimationManager.h"
@@ -41,6 +43,8 @@
 #include "support/scene_fixture.h"
 #include "support/touch_pad.h"
 #include "tools/fixtures/Files.h"
+
+class HGNativeTextField;
 
 namespace vmtest {
 
@@ -65,6 +69,11 @@ protected:
     void writePanel(const std::string& file, const std::string& json, const std::string& suffix = "");
     // A description kept in the source tree (path from the repository root).
     static std::string description(const std::string& path);
+    // The game's own layouts content/layouts/<folder>/<name>.json, each as
+    // the panel <name>.ccbi.
+    void writeGamePanels(const std::string& folder, std::initializer_list<const char*> names);
+    // The game's tables content/tables/<name>.json, each parsed into its place.
+    static void loadGameTables(std::initializer_list<std::pair<const char*, JsonBox::JsonValue*>> tables);
     // Where the test registers its panel classes.
     engine::extension::CCNodeLoaderLibrary* loaders() { return m_files->loaders(); }
     // The panel read through loadCCBPanel; null (the log says why) or of another class than T.
@@ -81,6 +90,14 @@ protected:
         return dynamic_cast<T*>(m_files->member(name, panel));
     }
 
+    // --- Pictures and built files ---
+
+    // Every picture an image description (path from the repository root)
+    // names, as a plain rectangle of its size in the resource folder.
+    void writePictures(const std::string& path);
+    // A file as the content build wrote it, copied to `to`.
+    static void copyBuilt(const std::string& file, const std::string& to);
+
     // --- The scene and fingers ---
 
     // A scene of the back layer and the content (when not null) runs, in
@@ -93,6 +110,11 @@ protected:
     {
         pad.drag(node, to, moves, framesPerMove);
     }
+    // Frames for `seconds` of the fixed frame time.
+    void stepSeconds(double seconds) { frames(static_cast<int>(seconds / kFrameDelta + 0.5)); }
+    // Types as the keyboard does: a tap on the field, which must take the
+    // keyboard, then the text. The keyboard stays open; no frame is stepped.
+    void typeText(HGNativeTextField* field, const std::string& text);
 
     // --- The log ---
 

@@ -45,6 +45,11 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--time-limit", "0"}, LaunchOptions::kRefused, -1, -1, "", "bad time limit '0'"},
         {{"--time-limit"}, LaunchOptions::kRefused, -1, -1, "", "bad time limit ''"},
         {{"--time-limit", "3601"}, LaunchOptions::kRefused, -1, -1, "", "bad time limit '3601'"},
+        {{"--road", "level", "--headless"}, LaunchOptions::kRun, -1, 1, "", ""},
+        {{"--road"}, LaunchOptions::kRefused, -1, -1, "", "bad road ''"},
+        {{"--road", "cave"}, LaunchOptions::kRefused, -1, -1, "", "bad road 'cave'"},
+        {{"--road", "level", "--frames", "3"}, LaunchOptions::kRefused, -1, -1, "", "leave out --frames"},
+        {{"--window", "--road", "level"}, LaunchOptions::kRefused, -1, -1, "", "leave out --window"},
     };
     for (const ParseCase& c : cases) {
         std::vector<const char*> argv {"vastmerel"};
@@ -72,6 +77,11 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
     ASSERT_EQ(options.parse(3, argv, error), LaunchOptions::kRun) << error;
     EXPECT_EQ(options.timeLimit, 45);
     EXPECT_EQ(LaunchOptions().timeLimit, LaunchOptions::kDefaultRoadSeconds);
+
+    EXPECT_EQ(LaunchOptions().road, LaunchOptions::kRoadCity);
+    const char* level[] = {"vastmerel", "--road", "level"};
+    ASSERT_EQ(options.parse(3, level, error), LaunchOptions::kRun) << error;
+    EXPECT_EQ(options.road, LaunchOptions::kRoadLevel);
 }
 
 // Sets or clears an environment variable for the life of the object.
@@ -136,6 +146,15 @@ TEST(LaunchOptions, AWindowIsRefusedOnlyWhenAskedForWithoutADisplay)
         else
             EXPECT_EQ(refusal, "");
     }
+
+    // The level road is played headless: a display, unless --headless, would
+    // open a window in its place.
+    EnvValue display("DISPLAY", ":0");
+    LaunchOptions options;
+    options.road = LaunchOptions::kRoadLevel;
+    EXPECT_NE(options.windowRefusal().find("--road level is played headless"), std::string::npos);
+    options.headless = 1;
+    EXPECT_EQ(options.windowRefusal(), "");
 }
 
 // Started by hand without a display, the executable stops before it opens

@@ -2,7 +2,8 @@
 // as the executables ./run.sh starts, the game headless with a writable
 // folder of its own. It plays the road by itself (splash, title, visitor
 // login, the preselected server, the hot update, "player.init") and stops
-// once the city has shown, with a screenshot of it.
+// once the city has shown, with a screenshot of it. With `--road level` it
+// goes on to the campaign and plays the first stage up to its result.
 #include "engine/platform/CCImage.h"
 #include "tools/fixtures/Files.h"
 
@@ -78,23 +79,37 @@ private:
     std::string m_url;
 };
 
+// Runs the game headless against `server` with a fresh home (a first run,
+// which seeds and downloads) and `options`; what it printed goes to
+// `printed`.
+int runGame(const fixtures::TempDir& dir, const ServerProcess& server, const std::string& options,
+    std::string& printed)
+{
+    const std::string home = dir.file("home");
+    std::filesystem::create_directories(home);
+    const std::string command = "HOME=" + home + " XDG_DATA_HOME=" + home +
+        "/data VM_SERVER_URL=" + server.url() +
+        "/router.php " VM_BINARY_DIR "/app/desktop/vastmerel --headless " + options + " > " +
+        dir.file("out.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    printed = read(dir.file("out.txt"));
+    return status;
+}
+
+std::string tail(const std::string& text)
+{
+    return text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+}
+
 TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
 {
     fixtures::TempDir dir;
     ServerProcess server(dir.file("server.log"));
     ASSERT_FALSE(server.url().empty()) << read(dir.file("server.log"));
 
-    // A fresh home: a first run, which seeds and downloads.
-    const std::string home = dir.file("home");
-    std::filesystem::create_directories(home);
     const std::string shot = dir.file("city.png");
-    const std::string command = "HOME=" + home + " XDG_DATA_HOME=" + home +
-        "/data VM_SERVER_URL=" + server.url() +
-        "/router.php " VM_BINARY_DIR "/app/desktop/vastmerel --headless --time-limit 240 --screenshot " +
-        shot + " > " + dir.file("out.txt") + " 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string printed = read(dir.file("out.txt"));
-    ASSERT_EQ(status, 0) << printed.substr(printed.size() > 4000 ? printed.size() - 4000 : 0);
+    std::string printed;
+    ASSERT_EQ(runGame(dir, server, "--time-limit 240 --screenshot " + shot, printed), 0) << tail(printed);
     EXPECT_NE(printed.find("road: the city is shown"), std::string::npos);
     EXPECT_NE(printed.find("road: hot update"), std::string::npos);
     // Files came from the server, and some from the shipped seed.
@@ -116,6 +131,31 @@ TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
             colours.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
         }
     EXPECT_GT(colours.size(), 20u);
+}
+
+TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
+{
+    fixtures::TempDir dir;
+    ServerProcess server(dir.file("server.log"));
+    ASSERT_FALSE(server.url().empty()) << read(dir.file("server.log"));
+
+    std::string printed;
+    ASSERT_EQ(
+        runGame(dir, server, "--road level --time-limit 400 --screenshot " + dir.file("result.png"), printed),
+        0)
+        << tail(printed);
+    // Each step in the order a player meets them, the result last.
+    std::size_t at = 0;
+    for (const char* step : {"road: city", "road: level list", "road: level map", "road: start panel",
+             "road: battle", "road: result"}) {
+        const std::size_t found = printed.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << tail(printed);
+        at = found;
+    }
+    const std::size_t last = printed.rfind("road: ");
+    EXPECT_EQ(printed.compare(last, 25, "road: the stage is played"), 0) << tail(printed);
+    // The attack went to the server, which answered with the battle.
+    EXPECT_NE(read(dir.file("server.log")).find("instance.attack"), std::string::npos);
 }
 
 }  // namespace

@@ -31,7 +31,6 @@
 #include "game/ui/navigation/PanelLoaders.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
-#include "tools/fixtures/Images.h"
 
 namespace buildingtest {
 
@@ -139,18 +138,12 @@ protected:
         engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
         writePictures("content/images/buildings.json");
         writePictures("content/images/ui.json");
-        const std::string content = VM_GAME_CONTENT_DIR;
-        for (const char* file : {"ui/programmable.plist", "ui/programmable.png"}) {
-            const fixtures::Bytes bytes = fixtures::readFile(content + "/" + file);
-            ASSERT_FALSE(bytes.empty()) << file;
-            ASSERT_TRUE(fixtures::writeFile(dir.file(file), bytes)) << file;
-        }
-        for (const char* file : {"cm_barrack", "cm_house", "collect_coin", "menu_accelerate", "menu_station",
-                 "menu_barrack", "menu_house"})
-            writePanel(std::string(file) + ".ccbi",
-                description(std::string("content/layouts/city/") + file + ".json"));
-        writePanel("loading.ccbi", description("content/layouts/ui/loading.json"));
-        writePanel("alert.ccbi", description("content/layouts/ui/alert.json"));
+        for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
+            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+        writeGamePanels("city",
+            {"cm_barrack", "cm_house", "collect_coin", "menu_accelerate", "menu_station", "menu_barrack",
+                "menu_house"});
+        writeGamePanels("ui", {"loading", "alert"});
         loadTables();
 
         registerCityNavigation();
@@ -192,9 +185,8 @@ protected:
     {
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
-        data->_stringList = JsonBox::JsonValue::parseString(description("content/tables/stringlist.json"));
         JsonBox::JsonValue& city = data->_city0;
-        city = JsonBox::JsonValue::parseString(description("content/tables/city0.json"));
+        loadGameTables({{"stringlist", &data->_stringList}, {"city0", &city}});
         DatModule::buildIdIndex(city);
         JsonBox::JsonValue& rows = city["base"]["base"];
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -215,18 +207,6 @@ protected:
         for (std::size_t i = 0; i < levels.size(); ++i) {
             if (levels[i]["ID"].stringOrEmpty() == std::to_string(level))
                 levels[i][column] = JsonBox::JsonValue(text);
-        }
-    }
-
-    // Every picture an image description names, as a plain rectangle of its size.
-    void writePictures(const std::string& path)
-    {
-        const JsonBox::JsonValue images = JsonBox::JsonValue::parseString(description(path));
-        for (const JsonBox::JsonValue& image : images["images"].arrayOrEmpty()) {
-            const int width = image["size"][0].intOrZero();
-            const int height = image["size"][1].intOrZero();
-            ASSERT_TRUE(fixtures::writePng(dir.file(image["name"].stringOrEmpty()),
-                fixtures::Image::solid(width > 0 ? width : 1, height > 0 ? height : 1, {90, 70, 50, 255})));
         }
     }
 

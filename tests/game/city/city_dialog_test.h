@@ -21,7 +21,6 @@
 #include "game/ui/navigation/PanelLoaders.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
-#include "tools/fixtures/Images.h"
 
 namespace citytest {
 
@@ -82,13 +81,11 @@ protected:
         writePictures("content/images/city_dialogs.json");
         for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
             copyBuilt(file, dir.file(file));
-        for (const char* file : {"hud_name_entry", "hud_assist", "menu_trooper", "menu_trooper_item1",
-                 "menu_trooper_item2", "menu_trooper_item3", "menu_trooper_item4", "menu_trooper_item5",
-                 "menu_trooper_shadow1", "menu_trooper_shadow2"})
-            writePanel(std::string(file) + ".ccbi",
-                description(std::string("content/layouts/city/") + file + ".json"));
-        writePanel("loading.ccbi", description("content/layouts/ui/loading.json"));
-        writePanel("alert.ccbi", description("content/layouts/ui/alert.json"));
+        writeGamePanels("city",
+            {"hud_name_entry", "hud_assist", "menu_trooper", "menu_trooper_item1", "menu_trooper_item2",
+                "menu_trooper_item3", "menu_trooper_item4", "menu_trooper_item5", "menu_trooper_shadow1",
+                "menu_trooper_shadow2"});
+        writeGamePanels("ui", {"loading", "alert"});
         loadTables();
         registerTrooperNavigation();
         for (const char* name : {"HGVList", "LoadingLayer", "HudNameEntry", "HudAssist", "CMTrooper"})
@@ -105,27 +102,13 @@ protected:
         engine::CCFileUtilsDesktop::setWritablePath("");
     }
 
-    // A file as the content build wrote it, copied to `to`.
-    static void copyBuilt(const std::string& file, const std::string& to)
-    {
-        const fixtures::Bytes bytes = fixtures::readFile(std::string(VM_GAME_CONTENT_DIR) + "/" + file);
-        ASSERT_FALSE(bytes.empty()) << file;
-        ASSERT_TRUE(fixtures::writeFile(to, bytes)) << to;
-    }
-
     // The game's tables, as content/tables holds them.
     static void loadTables()
     {
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
-        struct {
-            const char* file;
-            JsonBox::JsonValue DatModule::*member;
-        } tables[] = {{"soldier_base", &DatModule::_soldierBase}, {"stree", &DatModule::_stree},
-            {"skill_base", &DatModule::_skillBase}, {"stringlist", &DatModule::_stringList}};
-        for (const auto& table : tables)
-            data->*table.member = JsonBox::JsonValue::parseString(
-                description(std::string("content/tables/") + table.file + ".json"));
+        loadGameTables({{"soldier_base", &data->_soldierBase}, {"stree", &data->_stree},
+            {"skill_base", &data->_skillBase}, {"stringlist", &data->_stringList}});
     }
 
     // Gives the string table's `key` the text `text` (the row must exist).
@@ -136,21 +119,6 @@ protected:
         ASSERT_NE(row, nullptr) << key;
         (*row)["string_sc"] = text;
     }
-
-    // Every picture an image description names, as a plain rectangle of its size.
-    void writePictures(const std::string& path)
-    {
-        const JsonBox::JsonValue images = JsonBox::JsonValue::parseString(description(path));
-        for (const JsonBox::JsonValue& image : images["images"].arrayOrEmpty()) {
-            const int width = image["size"][0].intOrZero();
-            const int height = image["size"][1].intOrZero();
-            ASSERT_TRUE(fixtures::writePng(dir.file(image["name"].stringOrEmpty()),
-                fixtures::Image::solid(width > 0 ? width : 1, height > 0 ? height : 1, {90, 70, 50, 255})));
-        }
-    }
-
-    // Frames for `seconds` of the fixed frame time.
-    void stepSeconds(float seconds) { frames(static_cast<int>(seconds / vmtest::kFrameDelta + 0.5)); }
 
     RecordingCity city;
     HudStandIn* hud = nullptr;

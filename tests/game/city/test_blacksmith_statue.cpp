@@ -86,13 +86,9 @@ protected:
         BuildingPanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* file : {"cm_blacksmith", "cm_statue", "menu_blacksmith"})
-            writePanel(std::string(file) + ".ccbi",
-                description(std::string("content/layouts/city/") + file + ".json"));
-        for (const char* file : {"menu_produce", "menu_produce_evolution", "menu_familymark_compose"})
-            writePanel(std::string(file) + ".ccbi",
-                description(std::string("content/layouts/equipment/") + file + ".json"));
-        writePanel("menu_friend_info.ccbi", description("content/layouts/social/menu_friend_info.json"));
+        writeGamePanels("city", {"cm_blacksmith", "cm_statue", "menu_blacksmith"});
+        writeGamePanels("equipment", {"menu_produce", "menu_produce_evolution", "menu_familymark_compose"});
+        writeGamePanels("social", {"menu_friend_info"});
         useBlacksmithLevels();
 
         providePanelLoader<MProduceLoader>("MProduce");

@@ -3,14 +3,10 @@
 // dialog moving out of the keyboard's way.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <cstring>
 #include <string>
 
 #include "city_dialog_test.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/HudNameEntry.h"
@@ -53,15 +49,7 @@ protected:
     // left open.
     void typeInto(HGNativeTextField* field, const std::string& typed)
     {
-        ASSERT_NE(field, nullptr);
-        const CCRect rect = field->getNativeField()->getSceneRect();
-        tap(CCPoint(rect.getMidX(), rect.getMidY()));
-        ASSERT_TRUE(field->getNativeField()->isFirstResponder()) << allLines();
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = SDL_TEXTINPUT;
-        std::strncpy(event.text.text, typed.c_str(), sizeof event.text.text - 1);
-        CCDesktopWindow::sharedWindow()->handleEvent(event);
+        ASSERT_NO_FATAL_FAILURE(typeText(field, typed));
         frame();
     }
 };

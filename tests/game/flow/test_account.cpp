@@ -4,8 +4,6 @@
 // names the third-platform id "77".
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,15 +93,7 @@ protected:
     // closed.
     void typeInto(HGNativeTextField* field, const std::string& text)
     {
-        ASSERT_NE(field, nullptr);
-        const CCRect rect = field->getNativeField()->getSceneRect();
-        tap(CCPoint(rect.getMidX(), rect.getMidY()));
-        ASSERT_TRUE(field->getNativeField()->isFirstResponder()) << allLines();
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = SDL_TEXTINPUT;
-        std::strncpy(event.text.text, text.c_str(), sizeof event.text.text - 1);
-        CCDesktopWindow::sharedWindow()->handleEvent(event);
+        ASSERT_NO_FATAL_FAILURE(typeText(field, text));
         field->closeKeyboard();
         frame();
     }

@@ -83,13 +83,11 @@ protected:
         SamuraiPanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* file : {"menu_form", "menu_form_role_item", "menu_form_samuri_item",
-                 "menu_form_formation_item", "menu_form_shadow", "menu_form_shadow2"})
-            writePanel(std::string(file) + ".ccbi",
-                description(std::string("content/layouts/samurai/") + file + ".json"));
+        writeGamePanels("samurai",
+            {"menu_form", "menu_form_role_item", "menu_form_samuri_item", "menu_form_formation_item",
+                "menu_form_shadow", "menu_form_shadow2"});
         DatModule* data = DatModule::sharedDatModule();
-        data->_formation = JsonValue::parseString(description("content/tables/formation.json"));
-        data->_skillBase = JsonValue::parseString(description("content/tables/skill_base.json"));
+        loadGameTables({{"formation", &data->_formation}, {"skill_base", &data->_skillBase}});
         for (const char* name : {"MHqFormation", "HGMenu", "HGDroppableMenuItemImage"})
             registerPanelLoader(extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
         CityLinks::install(&city);

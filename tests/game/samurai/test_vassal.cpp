@@ -101,15 +101,11 @@ protected:
     // needs: without that sheet the panel has no effects views at all.
     void provideEffects()
     {
-        const std::string content = VM_GAME_CONTENT_DIR;
         for (const char* file : {"ui/programmable.plist", "ui/programmable.png",
                  "anim/fx_family_peichenhuxing.sprites", "anim/fx_family_peichenhuxing.hanims",
                  "anim/fx_family_peichenhuxing.png", "anim/fx_family_peichen.sprites",
-                 "anim/fx_family_peichen.hanims", "anim/fx_family_peichen.png"}) {
-            const fixtures::Bytes bytes = fixtures::readFile(content + "/" + file);
-            ASSERT_FALSE(bytes.empty()) << file;
-            ASSERT_TRUE(fixtures::writeFile(dir.file(file), bytes)) << file;
-        }
+                 "anim/fx_family_peichen.hanims", "anim/fx_family_peichen.png"})
+            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
         JsonValue& effects = DatModule::sharedDatModule()->_effects;
         effects = JsonValue::parseString(description("content/tables/effects.json"));
         DatModule::buildIdIndex(effects);

@@ -7,13 +7,13 @@
 
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
-#include "tools/devserver/GatewayHandlers.h"
+#include "support/handler_test.h"
 
 using JsonBox::JsonValue;
 
 namespace {
 
-class CityHandlersTest : public ::testing::Test {
+class CityHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
@@ -23,21 +23,6 @@ protected:
             "item": {"a": {"iid": "61003", "num": 2}, "b": {"iid": "61002", "num": 1},
                      "c": {"iid": "61005", "num": 1}, "d": {"iid": "100", "num": 1}}})");
     }
-
-    JsonValue call(const std::string& text)
-    {
-        const JsonValue request = JsonValue::parseString(text);
-        const devserver::GatewayHandler* handler = table.find(request[0].stringOrEmpty());
-        EXPECT_NE(handler, nullptr) << text;
-        if (!handler)
-            return JsonValue();
-        devserver::GatewayContext context {player, world, request, 1700000000};
-        return (*handler)(context);
-    }
-    const JsonValue& view() const { return player; }
-
-    devserver::GatewayHandlerTable table;
-    JsonValue world, player;
 };
 
 TEST_F(CityHandlersTest, ANameIsRefusedWhenBlankOrTakenAndStoredOtherwise)
@@ -66,9 +51,7 @@ TEST_F(CityHandlersTest, ARandomNameIsOneNobodyHolds)
     world =
         JsonValue::parseString(R"({"city": {"random_names": ["Taken", "Free"], "taken_names": ["Taken"]}})");
     for (long long now : {0LL, 1LL, 2LL, 3LL}) {
-        devserver::GatewayContext context {
-            player, world, JsonValue::parseString(R"(["player.get_rand_name"])"), now};
-        const JsonValue reply = (*table.find("player.get_rand_name"))(context);
+        const JsonValue reply = call(R"(["player.get_rand_name"])", now);
         EXPECT_EQ(reply["result"].intOrZero(), 1);
         EXPECT_EQ(reply["data"].stringOrEmpty(), "Free");
     }
