@@ -198,21 +198,13 @@ bool CMLevelList::assignMemberVariable(CCObject* target, const char* name, CCNod
         }
         return true;
     }
-    // A node of another class than the member's leaves the member empty.
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0) {                                                                   \
-        if (!assignPanelMember(member, node, name))                                                          \
-            CC_SAFE_RELEASE_NULL(member);                                                                    \
-        return true;                                                                                         \
-    }
-    BIND(m_pLevelList)
-    BIND(m_pLabelLevelEnter)
-    BIND(m_pLabelTypeNormal)
-    BIND(m_pLabelTypeActivity)
-    BIND(m_pButtonEnter)
-    BIND(m_pButtonTypeNormal)
-    BIND(m_pButtonTypeActivity)
-#undef BIND
+    PANEL_MEMBER(m_pLevelList)
+    PANEL_MEMBER(m_pLabelLevelEnter)
+    PANEL_MEMBER(m_pLabelTypeNormal)
+    PANEL_MEMBER(m_pLabelTypeActivity)
+    PANEL_MEMBER(m_pButtonEnter)
+    PANEL_MEMBER(m_pButtonTypeNormal)
+    PANEL_MEMBER(m_pButtonTypeActivity)
     return false;
 }
 

@@ -175,28 +175,21 @@ bool CMLevelMain::assignMemberVariable(CCObject* target, const char* name, CCNod
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0) {                                                                   \
-        if (!assignPanelMember(member, node, name))                                                          \
-            CC_SAFE_RELEASE_NULL(member);                                                                    \
-        return true;                                                                                         \
-    }
-    BIND(m_pButtonScale)
-    BIND(m_pLabelLevelName)
-    BIND(m_pLabelLevelProgress)
-    BIND(m_pLabelHP)
-    BIND(m_pLabelCooldown)
-    BIND(m_pLabelEnergyValue)
-    BIND(m_pNodeBoardcast)
-    BIND(m_pMenuItemNextDialogue)
-    BIND(m_pSpriteProgress)
-    BIND(m_pSpriteHp)
-    BIND(m_pNodeEnergyStatus1)
-    BIND(m_pNodeEnergyStatus2)
-    BIND(m_pNodeDialogueStory)
-    BIND(m_pLabelDialogueStory)
-    BIND(m_pMissionNew)
-#undef BIND
+    PANEL_MEMBER(m_pButtonScale)
+    PANEL_MEMBER(m_pLabelLevelName)
+    PANEL_MEMBER(m_pLabelLevelProgress)
+    PANEL_MEMBER(m_pLabelHP)
+    PANEL_MEMBER(m_pLabelCooldown)
+    PANEL_MEMBER(m_pLabelEnergyValue)
+    PANEL_MEMBER(m_pNodeBoardcast)
+    PANEL_MEMBER(m_pMenuItemNextDialogue)
+    PANEL_MEMBER(m_pSpriteProgress)
+    PANEL_MEMBER(m_pSpriteHp)
+    PANEL_MEMBER(m_pNodeEnergyStatus1)
+    PANEL_MEMBER(m_pNodeEnergyStatus2)
+    PANEL_MEMBER(m_pNodeDialogueStory)
+    PANEL_MEMBER(m_pLabelDialogueStory)
+    PANEL_MEMBER(m_pMissionNew)
     return false;
 }
 

@@ -132,24 +132,16 @@ bool CMLevelSweep::assignMemberVariable(CCObject* target, const char* name, CCNo
 {
     if (target != this || !name)
         return false;
-        // A node of another class than the member's leaves the member empty.
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0) {                                                                   \
-        if (!assignPanelMember(member, node, name))                                                          \
-            CC_SAFE_RELEASE_NULL(member);                                                                    \
-        return true;                                                                                         \
-    }
-    BIND(m_pItemList)
-    BIND(m_pResultInfoList)
-    BIND(m_pLevelNameLabel)
-    BIND(m_pLabelLevelNum)
-    BIND(m_pLabelOverplus)
-    BIND(m_pButtonSweepAgain)
-    BIND(m_pButtonGetReward)
-    BIND(m_pButtonClose)
-    BIND(m_pLayerLevelNum)
-    BIND(m_pNodeCharge)
-#undef BIND
+    PANEL_MEMBER(m_pItemList)
+    PANEL_MEMBER(m_pResultInfoList)
+    PANEL_MEMBER(m_pLevelNameLabel)
+    PANEL_MEMBER(m_pLabelLevelNum)
+    PANEL_MEMBER(m_pLabelOverplus)
+    PANEL_MEMBER(m_pButtonSweepAgain)
+    PANEL_MEMBER(m_pButtonGetReward)
+    PANEL_MEMBER(m_pButtonClose)
+    PANEL_MEMBER(m_pLayerLevelNum)
+    PANEL_MEMBER(m_pNodeCharge)
     return false;
 }
 

@@ -137,19 +137,12 @@ bool CMSweepAttack::assignMemberVariable(CCObject* target, const char* name, CCN
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0) {                                                                   \
-        if (!assignPanelMember(member, node, name))                                                          \
-            CC_SAFE_RELEASE_NULL(member);                                                                    \
-        return true;                                                                                         \
-    }
-    BIND(m_pNodeInfoList)
-    BIND(m_pButtonSweepByfive)
-    BIND(m_pButtonSweepByTen)
-    BIND(m_pButtonGetReward)
-    BIND(m_pButtonClose)
-    BIND(m_pLabelText)
-#undef BIND
+    PANEL_MEMBER(m_pNodeInfoList)
+    PANEL_MEMBER(m_pButtonSweepByfive)
+    PANEL_MEMBER(m_pButtonSweepByTen)
+    PANEL_MEMBER(m_pButtonGetReward)
+    PANEL_MEMBER(m_pButtonClose)
+    PANEL_MEMBER(m_pLabelText)
     return false;
 }
 

@@ -138,18 +138,14 @@ bool BuildingPanel::assignMemberVariable(CCObject* target, const char* name, CCN
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(_labelIntro)
-    BIND(m_pLabelLevel)
-    BIND(m_pNodeUpgradeCost)
-    BIND(m_pLabelUpgradeCost)
-    BIND(m_pNodeAccelerate)
-    BIND(m_pLabelUpgradeCooldown)
-    BIND(m_pMenuItemUpgrade)
-    BIND(m_pLabelUpgrade)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(_labelIntro)
+    PANEL_MEMBER_OR_NOT(m_pLabelLevel)
+    PANEL_MEMBER_OR_NOT(m_pNodeUpgradeCost)
+    PANEL_MEMBER_OR_NOT(m_pLabelUpgradeCost)
+    PANEL_MEMBER_OR_NOT(m_pNodeAccelerate)
+    PANEL_MEMBER_OR_NOT(m_pLabelUpgradeCooldown)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemUpgrade)
+    PANEL_MEMBER_OR_NOT(m_pLabelUpgrade)
     return false;
 }
 

@@ -122,22 +122,18 @@ bool CMBarrack::assignMemberVariable(CCObject* target, const char* name, CCNode*
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pLabelPopulation)
-    BIND(m_pLabelCooldown)
-    BIND(m_pLabelFreeArmyQuantity)
-    BIND(m_pLabelBuyTroopersQuantity)
-    BIND(m_pLabelBuyTroopersCost)
-    BIND(m_pSladerAvater)
-    BIND(m_pMenuItemFreeArmy)
-    BIND(m_pMenuItemBuyArmy)
-    BIND(m_pMenuItemStation)
-    BIND(m_pMenuItemStationSamuri)
-    BIND(m_pNodeBuyArmy)
-    BIND(m_pLabelCooldownTitle)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pLabelPopulation)
+    PANEL_MEMBER_OR_NOT(m_pLabelCooldown)
+    PANEL_MEMBER_OR_NOT(m_pLabelFreeArmyQuantity)
+    PANEL_MEMBER_OR_NOT(m_pLabelBuyTroopersQuantity)
+    PANEL_MEMBER_OR_NOT(m_pLabelBuyTroopersCost)
+    PANEL_MEMBER_OR_NOT(m_pSladerAvater)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemFreeArmy)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemBuyArmy)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemStation)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemStationSamuri)
+    PANEL_MEMBER_OR_NOT(m_pNodeBuyArmy)
+    PANEL_MEMBER_OR_NOT(m_pLabelCooldownTitle)
     return BuildingPanel::assignMemberVariable(target, name, node);
 }
 

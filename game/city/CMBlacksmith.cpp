@@ -82,15 +82,11 @@ bool CMBlacksmith::assignMemberVariable(CCObject* target, const char* name, CCNo
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pLabelCooldown)
-    BIND(m_pLabelProduceCooldown)
-    BIND(m_pLabelProduceCooldownTitle)
-    BIND(m_pMenuItemProduce)
-    BIND(m_pMenuItemFamilyMark)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pLabelCooldown)
+    PANEL_MEMBER_OR_NOT(m_pLabelProduceCooldown)
+    PANEL_MEMBER_OR_NOT(m_pLabelProduceCooldownTitle)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemProduce)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemFamilyMark)
     return BuildingPanel::assignMemberVariable(target, name, node);
 }
 

@@ -42,12 +42,8 @@ bool CMDojo::assignMemberVariable(CCObject* target, const char* name, CCNode* no
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pMenuItemStation)
-    BIND(m_pMenuItemStationSamuri)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pMenuItemStation)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemStationSamuri)
     return BuildingPanel::assignMemberVariable(target, name, node);
 }
 

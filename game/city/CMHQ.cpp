@@ -84,17 +84,13 @@ bool CMHQ::assignMemberVariable(CCObject* target, const char* name, CCNode* node
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pLabelCoin)
-    BIND(m_pLabelPopulation)
-    BIND(m_pLabelMaxCoin)
-    BIND(m_pLabelMaxPopulation)
-    BIND(m_pMenuItemSetLeader)
-    BIND(m_pMenuItemFormation)
-    BIND(m_pMenuFamilyMark)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pLabelCoin)
+    PANEL_MEMBER_OR_NOT(m_pLabelPopulation)
+    PANEL_MEMBER_OR_NOT(m_pLabelMaxCoin)
+    PANEL_MEMBER_OR_NOT(m_pLabelMaxPopulation)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemSetLeader)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemFormation)
+    PANEL_MEMBER_OR_NOT(m_pMenuFamilyMark)
     return BuildingPanel::assignMemberVariable(target, name, node);
 }
 

@@ -83,15 +83,11 @@ bool CMHouse::assignMemberVariable(CCObject* target, const char* name, CCNode* n
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pLabelCooldown)
-    BIND(m_pLabelGainCoin)
-    BIND(m_pMenuItemStationSamuri)
-    BIND(m_pLabelCooldownTitle)
-    BIND(mBtnFormation)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pLabelCooldown)
+    PANEL_MEMBER_OR_NOT(m_pLabelGainCoin)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemStationSamuri)
+    PANEL_MEMBER_OR_NOT(m_pLabelCooldownTitle)
+    PANEL_MEMBER_OR_NOT(mBtnFormation)
     return BuildingPanel::assignMemberVariable(target, name, node);
 }
 

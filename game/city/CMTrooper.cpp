@@ -201,18 +201,14 @@ bool CMTrooper::assignMemberVariable(CCObject* target, const char* name, CCNode*
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pLabelName)
-    BIND(m_pLabelAtk)
-    BIND(m_pLabelDef)
-    BIND(m_pLabelSpd)
-    BIND(m_pLabelDesc)
-    BIND(m_pLabelSkill)
-    BIND(m_pNodeIcon)
-    BIND(m_pListContent)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pLabelName)
+    PANEL_MEMBER_OR_NOT(m_pLabelAtk)
+    PANEL_MEMBER_OR_NOT(m_pLabelDef)
+    PANEL_MEMBER_OR_NOT(m_pLabelSpd)
+    PANEL_MEMBER_OR_NOT(m_pLabelDesc)
+    PANEL_MEMBER_OR_NOT(m_pLabelSkill)
+    PANEL_MEMBER_OR_NOT(m_pNodeIcon)
+    PANEL_MEMBER_OR_NOT(m_pListContent)
     return false;
 }
 

@@ -57,13 +57,9 @@ bool HudAssist::assignMemberVariable(CCObject* target, const char* name, CCNode*
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(_labelTitle)
-    BIND(_labelOK)
-    BIND(_nodeInfo)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(_labelTitle)
+    PANEL_MEMBER_OR_NOT(_labelOK)
+    PANEL_MEMBER_OR_NOT(_nodeInfo)
     return false;
 }
 

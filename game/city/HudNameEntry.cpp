@@ -67,14 +67,10 @@ bool HudNameEntry::assignMemberVariable(CCObject* target, const char* name, CCNo
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(_labelTitle)
-    BIND(_labelTips)
-    BIND(_labelName)
-    BIND(_labelOK)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(_labelTitle)
+    PANEL_MEMBER_OR_NOT(_labelTips)
+    PANEL_MEMBER_OR_NOT(_labelName)
+    PANEL_MEMBER_OR_NOT(_labelOK)
     return false;
 }
 

@@ -43,14 +43,10 @@ bool ResearchBuildingPanel::assignMemberVariable(CCObject* target, const char* n
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pMenuItemTech)
-    BIND(m_pLabelTechCooldownTitle)
-    BIND(m_pLabelTechCooldown)
-    BIND(m_pMenuItemInfo)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pMenuItemTech)
+    PANEL_MEMBER_OR_NOT(m_pLabelTechCooldownTitle)
+    PANEL_MEMBER_OR_NOT(m_pLabelTechCooldown)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemInfo)
     return BuildingPanel::assignMemberVariable(target, name, node);
 }
 

@@ -189,26 +189,22 @@ bool MSamuriExpCard::assignMemberVariable(CCObject* target, const char* name, CC
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pVListSamuri)
-    BIND(m_pLayerPicClipping)
-    BIND(m_pLabelDefence)
-    BIND(m_pLabelName)
-    BIND(m_pLabelExp)
-    BIND(m_pLabelLevelNext)
-    BIND(m_pSpriteRare)
-    BIND(m_pLabelPower)
-    BIND(m_pSpriteHeadIconCurr)
-    BIND(m_pHListSamuri)
-    BIND(m_pSpritePic)
-    BIND(m_pLabelNameCurr)
-    BIND(m_pLabelLevelCurr)
-    BIND(m_pLabelName2)
-    BIND(m_pSpriteRareBg)
-    BIND(m_pLabelIntelligent)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pVListSamuri)
+    PANEL_MEMBER_OR_NOT(m_pLayerPicClipping)
+    PANEL_MEMBER_OR_NOT(m_pLabelDefence)
+    PANEL_MEMBER_OR_NOT(m_pLabelName)
+    PANEL_MEMBER_OR_NOT(m_pLabelExp)
+    PANEL_MEMBER_OR_NOT(m_pLabelLevelNext)
+    PANEL_MEMBER_OR_NOT(m_pSpriteRare)
+    PANEL_MEMBER_OR_NOT(m_pLabelPower)
+    PANEL_MEMBER_OR_NOT(m_pSpriteHeadIconCurr)
+    PANEL_MEMBER_OR_NOT(m_pHListSamuri)
+    PANEL_MEMBER_OR_NOT(m_pSpritePic)
+    PANEL_MEMBER_OR_NOT(m_pLabelNameCurr)
+    PANEL_MEMBER_OR_NOT(m_pLabelLevelCurr)
+    PANEL_MEMBER_OR_NOT(m_pLabelName2)
+    PANEL_MEMBER_OR_NOT(m_pSpriteRareBg)
+    PANEL_MEMBER_OR_NOT(m_pLabelIntelligent)
     return false;
 }
 

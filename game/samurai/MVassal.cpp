@@ -150,21 +150,17 @@ bool MVassal::assignMemberVariable(CCObject* target, const char* name, CCNode* n
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pNodeVassals)
-    BIND(m_pNodeArcs)
-    BIND(m_pNodeEffects)
-    BIND(m_pNodeAchieved)
-    BIND(m_pNodeSamuriCost)
-    BIND(m_pNodeSoulCost)
-    BIND(m_pNodeBottom)
-    BIND(m_pNodeTop)
-    BIND(m_pMenuItemSoul)
-    BIND(m_pMenuItemInfo)
-    BIND(m_pMenuItemSamuri)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pNodeVassals)
+    PANEL_MEMBER_OR_NOT(m_pNodeArcs)
+    PANEL_MEMBER_OR_NOT(m_pNodeEffects)
+    PANEL_MEMBER_OR_NOT(m_pNodeAchieved)
+    PANEL_MEMBER_OR_NOT(m_pNodeSamuriCost)
+    PANEL_MEMBER_OR_NOT(m_pNodeSoulCost)
+    PANEL_MEMBER_OR_NOT(m_pNodeBottom)
+    PANEL_MEMBER_OR_NOT(m_pNodeTop)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemSoul)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemInfo)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemSamuri)
     return false;
 }
 

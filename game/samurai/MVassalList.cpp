@@ -181,21 +181,17 @@ bool MVassalList::assignMemberVariable(CCObject* target, const char* name, CCNod
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pVassalList)
-    BIND(m_pSpriteAscending)
-    BIND(m_pSpriteDescending)
-    BIND(m_pSpriteOrderLevel)
-    BIND(m_pSpriteOrderRare)
-    BIND(m_pSpriteOrderDefault)
-    BIND(m_pButtonSetVassal)
-    BIND(m_pButtonSamuriExCard)
-    BIND(m_pNodeBottom)
-    BIND(m_pLabelSetVassal)
-    BIND(m_pLabelSamuriExCard)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pVassalList)
+    PANEL_MEMBER_OR_NOT(m_pSpriteAscending)
+    PANEL_MEMBER_OR_NOT(m_pSpriteDescending)
+    PANEL_MEMBER_OR_NOT(m_pSpriteOrderLevel)
+    PANEL_MEMBER_OR_NOT(m_pSpriteOrderRare)
+    PANEL_MEMBER_OR_NOT(m_pSpriteOrderDefault)
+    PANEL_MEMBER_OR_NOT(m_pButtonSetVassal)
+    PANEL_MEMBER_OR_NOT(m_pButtonSamuriExCard)
+    PANEL_MEMBER_OR_NOT(m_pNodeBottom)
+    PANEL_MEMBER_OR_NOT(m_pLabelSetVassal)
+    PANEL_MEMBER_OR_NOT(m_pLabelSamuriExCard)
     return false;
 }
 

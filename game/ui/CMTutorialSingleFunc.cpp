@@ -127,18 +127,14 @@ bool CMTutorialSingleFunc::assignMemberVariable(CCObject* target, const char* na
 {
     if (target != this || !name)
         return false;
-#define BIND(member)                                                                                         \
-    if (std::strcmp(name, #member) == 0)                                                                     \
-        return assignPanelMember(member, node, name);
-    BIND(m_pVList)
-    BIND(m_pTitle)
-    BIND(m_pContentPanel)
-    BIND(m_pMenuItemPrevious)
-    BIND(m_pMenuItemNext)
-    BIND(m_pMenuItemCloseForm)
-    BIND(m_pLabelDesc)
-    BIND(m_pSpriteIllustration)
-#undef BIND
+    PANEL_MEMBER_OR_NOT(m_pVList)
+    PANEL_MEMBER_OR_NOT(m_pTitle)
+    PANEL_MEMBER_OR_NOT(m_pContentPanel)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemPrevious)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemNext)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemCloseForm)
+    PANEL_MEMBER_OR_NOT(m_pLabelDesc)
+    PANEL_MEMBER_OR_NOT(m_pSpriteIllustration)
     return false;
 }
 

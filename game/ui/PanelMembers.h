@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "engine/base/CCCommon.h"
 #include "engine/scene/CCNode.h"
 
@@ -24,3 +26,19 @@ template <typename T> bool assignPanelMember(T*& member, engine::CCNode* node, c
     }
     return true;
 }
+
+// One line of a panel's assignMemberVariable: binds the member named in the
+// layout file and answers that the name was handled. A node of another class
+// than the member's leaves the member empty.
+#define PANEL_MEMBER(member)                                                                                 \
+    if (std::strcmp(name, #member) == 0) {                                                                   \
+        if (!assignPanelMember(member, node, name))                                                          \
+            CC_SAFE_RELEASE_NULL(member);                                                                    \
+        return true;                                                                                         \
+    }
+
+// The same, answering whether the member was bound: a node of another class
+// is reported to the reader as not handled, and the member keeps what it had.
+#define PANEL_MEMBER_OR_NOT(member)                                                                          \
+    if (std::strcmp(name, #member) == 0)                                                                     \
+        return assignPanelMember(member, node, name);

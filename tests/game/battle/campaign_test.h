@@ -22,6 +22,7 @@
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/links/ShopLink.h"
 #include "level_panel_test.h"
+#include "support/stand_in_panels.h"
 #include "tools/fixtures/CampaignLevels.h"
 
 namespace campaigntest {
@@ -52,46 +53,8 @@ protected:
     }
 };
 
-// Stands for a panel another feature builds; its class name is what counts.
-class StandIn : public engine::CCLayer {
-public:
-    static StandIn* create(const char* className)
-    {
-        StandIn* panel = new StandIn();
-        panel->init();
-        panel->autorelease();
-        panel->className = className;
-        return panel;
-    }
-    std::string className;
-};
-
-template <int N> class StandInLoader : public engine::extension::CCLayerLoader {
-public:
-    static engine::extension::CCNodeLoader* create()
-    {
-        StandInLoader* loader = new StandInLoader();
-        loader->autorelease();
-        return loader;
-    }
-
-protected:
-    engine::CCNode* createNode(engine::CCNode*, engine::extension::CCBReader*) override
-    {
-        return StandIn::create(kStandInClasses[N]);
-    }
-};
-
-template <std::size_t... N> void provideStandIns(std::index_sequence<N...>)
-{
-    (providePanelLoader(kStandInClasses[N], &StandInLoader<static_cast<int>(N)>::create), ...);
-}
-
-inline std::string classOf(engine::CCNode* node)
-{
-    StandIn* panel = dynamic_cast<StandIn*>(node);
-    return panel ? panel->className : node ? "<another class>" : "";
-}
+using vmtest::classOf;
+using vmtest::StandIn;
 
 // What the campaign asked of the features it may not link.
 struct Recorded {
@@ -180,7 +143,7 @@ protected:
         DatModule::buildIdIndex(data->_effects);
         data->_battleData = JsonBox::JsonValue();
         data->_broadcastList = JsonBox::JsonValue();
-        provideStandIns(std::make_index_sequence<sizeof(kStandInClasses) / sizeof(kStandInClasses[0])>());
+        vmtest::provideStandIns<kStandInClasses>();
         providePanelLoader("CMTutorialSingleFunc", &QuietIntroductionLoader::create);
         for (const char* name : {"CMLevelMain", "CMStart", "CMSweepAttack"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);

@@ -27,6 +27,7 @@
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/navigation/PanelLoaders.h"
 #include "support/panel_kit.h"
+#include "support/stand_in_panels.h"
 #include "tools/fixtures/Files.h"
 
 namespace citytest {
@@ -43,41 +44,8 @@ constexpr const char* kStandInFiles[] = {"menu_choose_tech.ccbi", "hud_name_entr
     "menu_options.ccbi", "menu_message.ccbi", "menu_illustration.ccbi", "menu_bag_reward.ccbi",
     "menu_vassal.ccbi", "menu_first_purchase.ccbi", "menu_form.ccbi"};
 
-// Stands for a panel of another issue: its class name is all the HUD's
-// tests look at.
-class StandIn : public engine::CCLayer {
-public:
-    static StandIn* create(const char* className)
-    {
-        StandIn* panel = new StandIn();
-        panel->init();
-        panel->autorelease();
-        panel->className = className;
-        return panel;
-    }
-    std::string className;
-};
-
-template <int N> class StandInLoader : public engine::extension::CCLayerLoader {
-public:
-    static engine::extension::CCNodeLoader* create()
-    {
-        StandInLoader* loader = new StandInLoader();
-        loader->autorelease();
-        return loader;
-    }
-
-protected:
-    engine::CCNode* createNode(engine::CCNode*, engine::extension::CCBReader*) override
-    {
-        return StandIn::create(kStandInClasses[N]);
-    }
-};
-
-template <std::size_t... N> void provideStandIns(std::index_sequence<N...>)
-{
-    (providePanelLoader(kStandInClasses[N], &StandInLoader<static_cast<int>(N)>::create), ...);
-}
+using vmtest::classOf;
+using vmtest::StandIn;
 
 // What the HUD asked of the features it may not link.
 struct Recorded {
@@ -88,12 +56,6 @@ struct Recorded {
     std::vector<std::pair<std::string, std::string>> boardIds;
     int levelMapResumes = 0;
 };
-
-inline std::string classOf(engine::CCNode* node)
-{
-    StandIn* panel = dynamic_cast<StandIn*>(node);
-    return panel ? panel->className : node ? "<another class>" : "";
-}
 
 class RecordingFlow : public FlowLink {
 public:
@@ -184,7 +146,7 @@ protected:
         DatModule::buildIdIndex(data->_stringList);
 
         registerCityNavigation();
-        provideStandIns(std::make_index_sequence<std::size(kStandInClasses)>());
+        vmtest::provideStandIns<kStandInClasses>();
         FlowLinks::install(&flow);
         ShopLinks::install(&shop);
         RewardsLinks::install(&rewards);

@@ -14,6 +14,7 @@
 #include "building_panel_test.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "game/ui/CMTutorialSingleFunc.h"
+#include "support/stand_in_panels.h"
 
 namespace hqtest {
 
@@ -50,43 +51,15 @@ public:
     std::vector<std::pair<engine::CCNode*, int>> techTypes;
 };
 
-// Stands for a panel another feature builds; its class name is what counts.
-class StandIn : public engine::CCLayer {
-public:
-    std::string className;
-};
+using vmtest::StandIn;
 
 constexpr const char* kStandIns[] = {"MTempleTech", "MHqChooseTech", "MHqFormation", "MSamuriList",
     "MHorseList", "MFamilyMarkList", "MStationDojo", "MProduce", "CMStore"};
 
-template <int N> class StandInLoader : public engine::extension::CCLayerLoader {
-public:
-    static engine::extension::CCNodeLoader* create()
-    {
-        StandInLoader* loader = new StandInLoader();
-        loader->autorelease();
-        return loader;
-    }
-
-protected:
-    engine::CCNode* createNode(engine::CCNode*, engine::extension::CCBReader*) override
-    {
-        StandIn* panel = createPanelWithLayerInit<StandIn>();
-        panel->className = kStandIns[N];
-        return panel;
-    }
-};
-
-template <std::size_t... N> void provideStandIns(std::index_sequence<N...>)
-{
-    (providePanelLoader<StandInLoader<static_cast<int>(N)>>(kStandIns[N]), ...);
-}
-
 // The class name of a stand-in; "" for anything else.
 inline std::string standInClass(engine::CCNode* node)
 {
-    StandIn* panel = dynamic_cast<StandIn*>(node);
-    return panel ? panel->className : std::string();
+    return dynamic_cast<StandIn*>(node) ? vmtest::classOf(node) : std::string();
 }
 
 class HqPanelTest : public buildingtest::BuildingPanelTest {
@@ -127,7 +100,7 @@ protected:
                     description("content/tables/base_" + key + ".json"))["base"]["base"];
         }
 
-        provideStandIns(std::make_index_sequence<sizeof(kStandIns) / sizeof(kStandIns[0])>());
+        vmtest::provideStandIns<kStandIns>();
         for (const char* name : {"CMHQ", "CMTemple", "CMChurch", "CMLab", "CMDojo", "CMSamuri", "HGVList",
                  "CMTutorialSingleFunc"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
