@@ -21,7 +21,7 @@
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolAnalytics.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using engine::extension::CCHttpClient;

@@ -34,8 +34,8 @@
 #include "game/flow/TitleScene.h"
 #include "game/flow/UpgradeLayer.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 

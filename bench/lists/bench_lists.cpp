@@ -21,8 +21,8 @@
 #include "engine/render/kmGL.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
-#include "game/ui/HGListNode.h"
-#include "game/ui/HGVList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 

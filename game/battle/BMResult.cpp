@@ -15,8 +15,8 @@
 #include "game/battle/BattleTables.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/PanelMembers.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;

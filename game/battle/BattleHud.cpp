@@ -26,10 +26,10 @@
 #include "game/battle/BattleTables.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/CCRemove.h"
-#include "game/ui/HGHListLoader.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/actions/CCRemove.h"
+#include "game/ui/lists/HGHListLoader.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

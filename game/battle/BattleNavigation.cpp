@@ -9,7 +9,7 @@
 #include "game/battle/CMStart.h"
 #include "game/battle/CMSweepAttack.h"
 #include "game/ui/links/BattleLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/HGListNode.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -26,13 +26,13 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/CMTutorialSingleFunc.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/dialogs/CMTutorialSingleFunc.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;

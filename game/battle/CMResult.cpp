@@ -7,8 +7,8 @@
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/menus/CCMenu.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/CCRemove.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

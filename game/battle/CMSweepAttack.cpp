@@ -16,13 +16,13 @@
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;

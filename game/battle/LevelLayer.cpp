@@ -22,10 +22,10 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/HGMenu.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/lists/HGMenu.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -4,7 +4,7 @@
 
 #include "engine/base/CCGeometry.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/NUIHud.h"
+#include "game/ui/panels/NUIHud.h"
 
 namespace engine {
 class CCNode;

@@ -25,9 +25,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/CCRemove.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

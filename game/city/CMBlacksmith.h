@@ -2,7 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/city/BuildingPanel.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The blacksmith: the building panels' upgrade section, the forging
 // cooldown, and the ways to the forging, evolution and crest composing

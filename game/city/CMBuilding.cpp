@@ -6,10 +6,10 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIHud.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

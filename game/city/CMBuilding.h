@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/ui/NUIForm.h"
+#include "game/ui/panels/NUIForm.h"
 
 // Base of the panels that open over the city when the player taps a building.
 // It knows which building the panel belongs to (its row in the city table)

@@ -2,7 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/city/ResearchBuildingPanel.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The church: a research building (its research panel serves the church, building type 3).
 class CMChurch : public ResearchBuildingPanel {

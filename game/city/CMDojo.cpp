@@ -6,10 +6,10 @@
 #include "engine/menus/CCMenuItem.h"
 #include "game/city/CityReplies.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/CMTutorialSingleFunc.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/dialogs/CMTutorialSingleFunc.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -2,7 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/city/BuildingPanel.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The dojo: the way to its stations (a second entry once a samurai is
 // stationed), the building panels' upgrade section, and the dojo's feature

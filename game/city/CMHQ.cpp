@@ -15,11 +15,11 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
-#include "game/ui/CCRemove.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/actions/CCRemove.h"
 #include "game/ui/links/CityLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

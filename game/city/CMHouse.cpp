@@ -19,10 +19,10 @@
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIHud.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -2,7 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/city/BuildingPanel.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The house: the coins one collection brings (raised by a garrisoned
 // samurai), the time until the next collection, the collection itself with a

@@ -2,7 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/city/ResearchBuildingPanel.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The laboratory: a research building (its research panel serves the
 // laboratory, building type 1) whose layout also binds an empty handler.

@@ -31,15 +31,15 @@
 #include "game/foundation/plugins/GameEventTracker.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
-#include "game/ui/CCLabelCountTo.h"
-#include "game/ui/CCRemove.h"
-#include "game/ui/HGHPages.h"
-#include "game/ui/MarqueeLayer.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/actions/CCLabelCountTo.h"
+#include "game/ui/actions/CCRemove.h"
 #include "game/ui/links/ShopLink.h"
+#include "game/ui/lists/HGHPages.h"
+#include "game/ui/panels/MarqueeLayer.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -7,7 +7,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 #include <string>
 

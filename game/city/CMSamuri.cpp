@@ -7,9 +7,9 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/CityReplies.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -2,7 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/city/BuildingPanel.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The samurai base: how many samurai the player owns against the base's
 // maximum, the ways to the samurai and horse lists, and the building panels'

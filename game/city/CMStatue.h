@@ -5,7 +5,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "game/city/CMBuilding.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The statue: it stands for the challenge arena's celebrity, the player the
 // server names in the player's arena data. It shows that player's card (or a

@@ -2,7 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/city/ResearchBuildingPanel.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The temple: a research building (its research panel serves the temple, building type 2).
 class CMTemple : public ResearchBuildingPanel {

@@ -22,15 +22,15 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIHud.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/SamuraiLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

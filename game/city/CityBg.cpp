@@ -13,7 +13,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "game/ui/NUIEffectsView.h"
+#include "game/ui/panels/NUIEffectsView.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

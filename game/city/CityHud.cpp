@@ -20,17 +20,17 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/store/IapRecordStore.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/BattleLink.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/links/SocialLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;

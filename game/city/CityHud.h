@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/ui/NUIHud.h"
+#include "game/ui/panels/NUIHud.h"
 
 #include "game/foundation/json/JsonBox.h"
 

@@ -1,6 +1,6 @@
 #include "game/city/CityHudLoaders.h"
 
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 
 const char* const kCityHudLoaderNames[] = {
     "CMMain",

@@ -19,9 +19,9 @@
 #include "game/city/CityCore.h"
 #include "game/city/CityHud.h"
 #include "game/city/TrooperNavigation.h"
-#include "game/ui/PanelLoading.h"
 #include "game/ui/links/CityLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/scene/CCNode.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
 
 using JsonBox::JsonValue;
 

@@ -12,10 +12,10 @@
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUITextBox.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/text/NUITextBox.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -11,10 +11,10 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

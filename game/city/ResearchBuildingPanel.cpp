@@ -9,10 +9,10 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
 #include "game/ui/links/EquipmentLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -4,9 +4,9 @@
 #include "game/city/CMTrooper.h"
 #include "game/city/HudAssist.h"
 #include "game/city/HudNameEntry.h"
-#include "game/ui/PanelLoading.h"
 #include "game/ui/links/TrooperLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/flow/FormFields.h"
-#include "game/ui/HGVList.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 using namespace engine::extension;

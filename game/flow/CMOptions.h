@@ -8,8 +8,8 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/plugins/PluginListeners.h"
-#include "game/ui/HGNativeTextField.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
+#include "game/ui/text/HGNativeTextField.h"
 
 namespace engine {
 class CCLabelTTF;

@@ -1,7 +1,7 @@
 #include "game/flow/FormFields.h"
 
 #include "engine/text/CCLabelTTF.h"
-#include "game/ui/HGVList.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/scene/CCNode.h"
-#include "game/ui/HGNativeTextField.h"
+#include "game/ui/text/HGNativeTextField.h"
 
 namespace engine {
 class CCLabelTTF;

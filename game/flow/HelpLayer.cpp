@@ -12,8 +12,8 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -7,7 +7,7 @@
 #include "engine/layout/CCNodeLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCNode.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
 class CCLabelTTF;

@@ -13,8 +13,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -6,7 +6,7 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/plugins/PluginListeners.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
 class CCLabelTTF;

@@ -6,7 +6,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/FormFields.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/HGVList.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -6,7 +6,7 @@
 #include "game/flow/TitleLayer.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -5,7 +5,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 // The title's options menu ("cm_options.ccbi"): volumes, help, about, the
 // carrier's game portal in the browser, and close, which gives the title its

@@ -7,7 +7,7 @@
 #include "game/flow/OptionsLayer.h"
 #include "game/flow/PlayerInfoComLayer.h"
 #include "game/flow/VolumnLayer.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 
 void registerOptionsNavigation()
 {

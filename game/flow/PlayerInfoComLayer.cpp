@@ -14,8 +14,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 
 using namespace engine;
 using namespace engine::extension;

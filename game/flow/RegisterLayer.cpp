@@ -18,10 +18,10 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -19,11 +19,11 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/HGListNode.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

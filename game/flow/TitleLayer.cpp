@@ -39,11 +39,11 @@
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
 #include "game/foundation/plugins/ProtocolIAP.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

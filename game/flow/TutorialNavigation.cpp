@@ -2,7 +2,7 @@
 
 #include "game/flow/CMTutorial.h"
 #include "game/ui/links/FlowLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
 #include "game/foundation/store/IapModule.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUITextBox.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/scenes/TransitionScene.h"
+#include "game/ui/text/NUITextBox.h"
 
 using namespace engine;
 using namespace engine::extension;

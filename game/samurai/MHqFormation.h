@@ -7,8 +7,8 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/NUIForm.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
 class CCLabelTTF;

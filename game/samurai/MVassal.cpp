@@ -17,15 +17,15 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/MVassalList.h"
 #include "game/samurai/SamuraiPanels.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/NUIHud.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/links/CityLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

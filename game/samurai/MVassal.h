@@ -8,7 +8,7 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/PanelLoader.h"
+#include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
 class CCMenuItemImage;

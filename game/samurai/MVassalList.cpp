@@ -23,13 +23,13 @@
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/SamuraiPanels.h"
-#include "game/ui/HGListNode.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/PanelMembers.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;

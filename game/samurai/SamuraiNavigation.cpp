@@ -5,7 +5,7 @@
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
 #include "game/ui/links/SamuraiLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

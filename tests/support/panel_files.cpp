@@ -11,7 +11,7 @@
 #include "engine/scene/CCNode.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "tools/layout/LayoutWriter.h"
 
 using engine::CCNode;

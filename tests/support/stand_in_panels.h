@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "game/ui/PanelLoader.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PanelLoaders.h"
 
 namespace vmtest {
 

@@ -20,7 +20,7 @@
 #include "game/foundation/device/desktop/DesktopNotifications.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "game/foundation/plugins/desktop/DesktopChannelSdk.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/scenes/TransitionScene.h"
 #include "support/scene_fixture.h"
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Fixtures.h"

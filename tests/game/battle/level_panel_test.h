@@ -24,7 +24,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Images.h"
 

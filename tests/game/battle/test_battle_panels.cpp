@@ -12,7 +12,7 @@
 #include "game/battle/BMResult.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "tools/fixtures/DataTables.h"
 
 using namespace battletest;

@@ -10,7 +10,7 @@
 #include "engine/layout/CCBSequence.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
-#include "game/ui/HGHList.h"
+#include "game/ui/lists/HGHList.h"
 
 using namespace battletest;
 using namespace engine;

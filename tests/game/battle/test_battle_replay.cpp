@@ -16,7 +16,7 @@
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "support/battle_replay.h"
 #include "support/gl_context.h"
 #include "support/panel_kit.h"

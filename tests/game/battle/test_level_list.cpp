@@ -10,8 +10,8 @@
 #include "engine/sprites/CCProgressTimer.h"
 #include "game/battle/CMLevelList.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGVList.h"
 #include "level_panel_test.h"
 
 using namespace engine;

@@ -21,7 +21,7 @@
 #include "game/battle/CMLevelMain.h"
 #include "game/battle/CMStart.h"
 #include "game/battle/LevelScene.h"
-#include "game/ui/NUIEffectsView.h"
+#include "game/ui/panels/NUIEffectsView.h"
 
 using namespace engine;
 using namespace engine::extension;

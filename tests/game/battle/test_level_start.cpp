@@ -19,8 +19,8 @@
 #include "game/battle/CMLevelMain.h"
 #include "game/battle/CMStart.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 
 using namespace engine;
 using namespace campaigntest;

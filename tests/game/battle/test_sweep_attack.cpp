@@ -14,9 +14,9 @@
 #include "game/battle/CMSweepAttack.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 using namespace campaigntest;

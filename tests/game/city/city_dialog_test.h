@@ -16,9 +16,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/NUIHud.h"
 #include "game/ui/links/CityLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
 

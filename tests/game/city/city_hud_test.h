@@ -25,7 +25,7 @@
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/links/SocialLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
 #include "support/stand_in_panels.h"
 #include "tools/fixtures/Files.h"

@@ -9,8 +9,8 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/HudAssist.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUITextBox.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/text/NUITextBox.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

@@ -21,9 +21,9 @@
 #include "game/city/CMStatue.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using buildingtest::BuildingPanelTest;

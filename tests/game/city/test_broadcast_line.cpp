@@ -15,7 +15,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/CMMain.h"
-#include "game/ui/MarqueeLayer.h"
+#include "game/ui/panels/MarqueeLayer.h"
 #include "support/gl_context.h"
 
 using namespace engine;

@@ -17,7 +17,7 @@
 #include "game/city/CMHouse.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
 
 using namespace engine;
 using buildingtest::BuildingPanelTest;

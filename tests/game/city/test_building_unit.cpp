@@ -17,9 +17,9 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/AnimModel.h"
 #include "game/city/CityNavigation.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/PanelLoading.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

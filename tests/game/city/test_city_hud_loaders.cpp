@@ -13,7 +13,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/city/CityHudLoaders.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -14,7 +14,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/ui/NUIEffectsView.h"
+#include "game/ui/panels/NUIEffectsView.h"
 #include "support/gl_context.h"
 
 using namespace engine;

@@ -17,7 +17,7 @@
 #include "game/city/ResearchBuildingPanel.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "hq_panel_test.h"
 #include "tools/devserver/GatewayHandlers.h"
 

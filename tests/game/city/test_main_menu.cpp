@@ -26,9 +26,9 @@
 #include "engine/ui/CCScale9Sprite.h"
 #include "game/city/CMMain.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/HGHPages.h"
-#include "game/ui/NUIEffectsView.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/lists/HGHPages.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/scenes/TransitionScene.h"
 #include "support/node_search.h"
 #include "tools/fixtures/Audio.h"
 

@@ -10,8 +10,8 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/HudNameEntry.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/desktop/HGTextOverlay.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/text/desktop/HGTextOverlay.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

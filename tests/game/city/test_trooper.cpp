@@ -21,11 +21,11 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/CMTrooper.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/links/TrooperLink.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

@@ -30,12 +30,12 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
-#include "game/ui/HGNativeTextField.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/desktop/HGTextOverlay.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/HGNativeTextField.h"
+#include "game/ui/text/desktop/HGTextOverlay.h"
 #include "support/panel_kit.h"
 
 using namespace engine;

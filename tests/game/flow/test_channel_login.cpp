@@ -20,9 +20,9 @@
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
 #include "game/foundation/plugins/desktop/DesktopChannelSdk.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
 

@@ -20,8 +20,8 @@
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "support/panel_kit.h"
 
 using namespace engine;

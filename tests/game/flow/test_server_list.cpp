@@ -24,9 +24,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/HGListNode.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGVList.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
 

@@ -37,9 +37,9 @@
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIEffectsView.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/NUIEffectsView.h"
 #include "support/panel_kit.h"
 
 using namespace engine;

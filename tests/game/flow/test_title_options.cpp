@@ -23,8 +23,8 @@
 #include "game/flow/VolumnLayer.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;

@@ -23,13 +23,13 @@
 #include "game/flow/TutorialNavigation.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
-#include "game/ui/LoadingLayer.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/TransitionScene.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/links/ShopLink.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -14,7 +14,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/samurai/SamuraiNavigation.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
 
 namespace samuraitest {

@@ -14,9 +14,9 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MVassalList.h"
-#include "game/ui/HGHList.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
 #include "samurai_panel_test.h"
 
 using namespace engine;

@@ -14,10 +14,10 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/NUIAlertView.h"
-#include "game/ui/NUIEffectsView.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/panels/NUIEffectsView.h"
 #include "samurai_panel_test.h"
 #include "tools/fixtures/Files.h"
 

@@ -17,10 +17,10 @@
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
-#include "game/ui/HGVList.h"
-#include "game/ui/NUIAlert.h"
-#include "game/ui/PanelLoading.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "samurai_panel_test.h"
 #include "tools/fixtures/Files.h"
 

@@ -1,0 +1,304 @@
+#include "game/ui/dialogs/CMTutorialSingleFunc.h"
+
+#include <cstring>
+
+#include "engine/base/CCCommon.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/EquipmentLink.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+struct Chapter {
+    const char* key;
+    int firstPage;
+};
+
+const Chapter kChapters[] = {
+    {"blacksmith", 2003001},
+    {"templechurch", 2005001},
+    {"lab", 2002001},
+    {"dojo", 2004001},
+    {"bagreward", 2007001},
+    {"arena", 2006001},
+    {"samurilist", 3001001},
+    {"friendlist", 3003001},
+    {"achievement", 3002001},
+    {"defeated", CMTutorialSingleFunc::kDefeatPage},
+};
+
+constexpr int kAlertTag = 1;
+constexpr int kLaboratoryType = 1;
+
+std::string pageText(int id)
+{
+    return getLocalizedString("tutorail_" + std::to_string(id));
+}
+
+void setEnabled(CCMenuItem* item, bool enabled)
+{
+    if (item)
+        item->setEnabled(enabled);
+}
+
+// A jump of the defeat page stays disabled while its building is not built.
+void enableJumpIfBuilt(CCNode* page, int tag, const char* building)
+{
+    CCNode* holder = page->getChildByTag(tag);
+    CCMenuItem* jump = holder ? dynamic_cast<CCMenuItem*>(holder->getChildByTag(tag)) : nullptr;
+    const JsonValue& city =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["city"];
+    if (jump && (!city.hasMember(building) || city[building]["lv"].intOrZero() == 0))
+        jump->setEnabled(false);
+}
+
+}  // namespace
+
+CMTutorialSingleFunc::~CMTutorialSingleFunc()
+{
+    CC_SAFE_RELEASE(m_pVList);
+    CC_SAFE_RELEASE(m_pTitle);
+    CC_SAFE_RELEASE(m_pContentPanel);
+    CC_SAFE_RELEASE(m_pMenuItemPrevious);
+    CC_SAFE_RELEASE(m_pMenuItemNext);
+    CC_SAFE_RELEASE(m_pMenuItemCloseForm);
+    CC_SAFE_RELEASE(m_pLabelDesc);
+    CC_SAFE_RELEASE(m_pSpriteIllustration);
+}
+
+CMTutorialSingleFunc* CMTutorialSingleFunc::create()
+{
+    return createPanelWithoutInit<CMTutorialSingleFunc>();
+}
+
+int CMTutorialSingleFunc::firstPageOf(const std::string& key)
+{
+    for (const Chapter& chapter : kChapters) {
+        if (key == chapter.key)
+            return chapter.firstPage;
+    }
+    return 0;
+}
+
+CCMenuHandler CMTutorialSingleFunc::resolveMenuItemSelector(CCObject* target, const char* name)
+{
+    if (target != this || !name)
+        return nullptr;
+#define HANDLER(method)                                                                                      \
+    if (std::strcmp(name, #method) == 0)                                                                     \
+        return CC_MENU_HANDLER(CMTutorialSingleFunc::method);
+    HANDLER(onDoNothing)
+    HANDLER(onButtonCloseForm)
+    HANDLER(onButtonNext)
+    HANDLER(onButtonPrevious)
+    HANDLER(onButtonUpgradeSoldier)
+    HANDLER(onButtonUpgradeArms)
+    HANDLER(onButtonSamuriSysthesis)
+    HANDLER(onButtonSamuriLottery)
+    HANDLER(onButtonReaserchTech)
+#undef HANDLER
+    return nullptr;
+}
+
+ControlHandler CMTutorialSingleFunc::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool CMTutorialSingleFunc::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
+{
+    if (target != this || !name)
+        return false;
+    PANEL_MEMBER_OR_NOT(m_pVList)
+    PANEL_MEMBER_OR_NOT(m_pTitle)
+    PANEL_MEMBER_OR_NOT(m_pContentPanel)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemPrevious)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemNext)
+    PANEL_MEMBER_OR_NOT(m_pMenuItemCloseForm)
+    PANEL_MEMBER_OR_NOT(m_pLabelDesc)
+    PANEL_MEMBER_OR_NOT(m_pSpriteIllustration)
+    return false;
+}
+
+void CMTutorialSingleFunc::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (m_pVList)
+        m_pVList->setKnobImage(nullptr);
+}
+
+void CMTutorialSingleFunc::onSceneEnter()
+{
+    CCNode::onSceneEnter();
+    const JsonValue name("tutorial.save_progress");
+    JsonValue seen;
+    seen[m_sFeatureKey] = 1;
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequestWithValues(
+        this, NET_REPLY_HANDLER(CMTutorialSingleFunc::onSaveProgressResponse), &name, &seen, nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1);
+    const int first = firstPageOf(m_sFeatureKey);
+    if (first != 0)
+        showPage(first);
+}
+
+void CMTutorialSingleFunc::onSceneExit()
+{
+    CCNode::onSceneExit();
+    removeAllChildrenWithCleanup(true);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
+    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+}
+
+void CMTutorialSingleFunc::showPage(int id)
+{
+    m_nPageId = id;
+    if (m_pLabelDesc)
+        m_pLabelDesc->setString(pageText(id).c_str());
+    if (m_pVList)
+        m_pVList->removeChildByTag(kPageTag, true);
+    // The defeat page sits in its own frame; a page shown after it must not
+    // leave it there.
+    if (m_pContentPanel)
+        m_pContentPanel->removeChildByTag(kPageTag, true);
+
+    if (id == kDefeatPage && m_pTitle)
+        m_pTitle->setString(getLocalizedString("str_lb_death_info").c_str());
+
+    const std::string file = "tutorial_item" + std::to_string(id) + ".ccbi";
+    CCNode* page = loadCCBPanel(file.c_str(), this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!page) {
+        // The texts still lead through the chapter without the picture.
+        CCConsoleLog("%s cannot be shown: the page goes on without its picture", file.c_str());
+    } else if (id == kDefeatPage) {
+        enableJumpIfBuilt(page, kBlacksmithJumpTag, "blacksmith");
+        enableJumpIfBuilt(page, kLabJumpTag, "lab");
+        if (m_pContentPanel)
+            m_pContentPanel->addChild(page, getZOrder() + 1, kPageTag);
+    } else if (m_pVList) {
+        m_pVList->addChild(page, getZOrder() + 1, kPageTag);
+    }
+
+    const bool next = hasNextPage();
+    setEnabled(m_pMenuItemCloseForm, !next);
+    setEnabled(m_pMenuItemNext, next);
+    setEnabled(m_pMenuItemPrevious, id % 1000 > 1);
+}
+
+bool CMTutorialSingleFunc::hasNextPage() const
+{
+    return !pageText(m_nPageId + 1).empty();
+}
+
+void CMTutorialSingleFunc::onDoNothing(CCObject*)
+{ }
+
+void CMTutorialSingleFunc::onButtonCloseForm(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    removeFromParentAndCleanup(true);
+}
+
+void CMTutorialSingleFunc::onButtonNext(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    if (hasNextPage())
+        showPage(m_nPageId + 1);
+}
+
+void CMTutorialSingleFunc::onButtonPrevious(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    if (m_nPageId % 1000 > 1)
+        showPage(m_nPageId - 1);
+}
+
+void CMTutorialSingleFunc::onButtonUpgradeSoldier(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    jumpTo("menu_samuri_list.ccbi", "MSamuriList");
+}
+
+void CMTutorialSingleFunc::onButtonUpgradeArms(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    jumpTo("menu_produce.ccbi", "MProduce");
+}
+
+void CMTutorialSingleFunc::onButtonSamuriSysthesis(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    jumpTo("menu_samuri_list.ccbi", "MSamuriList");
+}
+
+void CMTutorialSingleFunc::onButtonSamuriLottery(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    jumpTo("menu_store.ccbi", "CMStore");
+}
+
+void CMTutorialSingleFunc::onButtonReaserchTech(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    jumpTo("menu_tech.ccbi", "MTempleTech", kLaboratoryType);
+}
+
+void CMTutorialSingleFunc::jumpTo(const char* file, const char* className, int techType)
+{
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, className);
+    CCNode* panel = loadCCBPanel(file, this, library, nullptr);
+    if (!panel) {
+        CCConsoleLog("%s cannot be shown: the introduction stays", file);
+        return;
+    }
+    centerPanel(panel);
+    if (techType > 0)
+        EquipmentLinks::get().setTechBuildingType(panel, techType);
+    parent->addChild(panel, kJumpTag, kJumpTag);
+    removeFromParentAndCleanup(true);
+}
+
+void CMTutorialSingleFunc::onSaveProgressResponse(NetModule*, JsonValue& reply)
+{
+    JsonValue& response = reply["response"];
+    DatModule* data = DatModule::sharedDatModule();
+    if (response["result"].holdsInt() && response["result"].intOrZero() != 0) {
+        JsonValue seen;
+        seen["tutorial"] = reply["request"][1];
+        DatModule::mergeJson(data->_userDataServer, seen);
+        DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+        removeLoadingOverlay(this);
+    } else {
+        const std::string text = NetModule::getErrorText(response, getLocalizedString("item_hint_008"));
+        NUIAlert* alert =
+            NUIAlert::createWithText(this, text.c_str(), getLocalizedString("globe_accpect").c_str());
+        if (alert)
+            addChild(alert, kAlertTag, kAlertTag);
+        removeLoadingOverlay(this);
+    }
+    data->addNewMessages(response["new_messages"].arrayOrEmpty());
+    data->addNewBroadcasts(response["new_broadcast"].arrayOrEmpty());
+    data->_backendBroadcast = response["backend_broadcast"];
+}

@@ -1,0 +1,57 @@
+#include "game/ui/dialogs/LoadingLayer.h"
+
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+LoadingLayer* LoadingLayer::create()
+{
+    return createPanelWithLayerInit<LoadingLayer>();
+}
+
+void LoadingLayer::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+}
+
+CCMenuHandler LoadingLayer::resolveMenuItemSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+ControlHandler LoadingLayer::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool LoadingLayer::assignMemberVariable(CCObject*, const char*, CCNode*)
+{
+    return false;
+}
+
+void LoadingLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
+{ }
+
+CCNode* showLoadingOverlay(CCNode* parent, CCObject* owner, int zOrder, bool centred)
+{
+    if (!parent)
+        return nullptr;
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "LoadingLayer");
+    CCNode* overlay = loadCCBPanel("loading.ccbi", owner, library, nullptr);
+    if (!overlay)
+        return nullptr;
+    if (centred)
+        centerPanel(overlay);
+    parent->addChild(overlay, zOrder, LoadingLayer::kLoadingOverlayTag);
+    return overlay;
+}
+
+void removeLoadingOverlay(CCNode* parent)
+{
+    if (parent)
+        parent->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+}

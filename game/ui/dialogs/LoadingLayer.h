@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCLayer.h"
+#include "game/ui/panels/PanelLoader.h"
+
+// The overlay a screen shows while one of its requests is in flight: the
+// layout "loading.ccbi", whose root is this layer. Everything it shows comes
+// from the layout; it binds no member and no handler.
+//
+// Every screen follows one rule: the overlay is its child (or its parent's,
+// for a child panel) under the tag kLoadingOverlayTag, and the reply handler
+// removes that tag in every outcome. Two requests in flight under one parent
+// make two overlays, and each reply removes one.
+class LoadingLayer : public engine::CCLayer,
+                     public engine::extension::CCBSelectorResolver,
+                     public engine::extension::CCBMemberVariableAssigner,
+                     public engine::extension::CCNodeLoaderListener {
+public:
+    static constexpr int kLoadingOverlayTag = 128;
+
+    static LoadingLayer* create();
+
+    void onSceneEnter() override;
+
+    engine::CCMenuHandler resolveMenuItemSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    engine::extension::ControlHandler resolveControlSelector(
+        engine::CCObject* target, const char* selectorName) override;
+    bool assignMemberVariable(
+        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+};
+
+PANEL_LOADER(LoadingLayer, engine::extension::CCLayerLoader);
+
+// Reads "loading.ccbi" for `owner` through the shared loader library and adds
+// it to `parent` at `zOrder` under kLoadingOverlayTag, centred when asked.
+// Null when the file cannot be read: the request goes on without an overlay.
+engine::CCNode* showLoadingOverlay(
+    engine::CCNode* parent, engine::CCObject* owner, int zOrder, bool centred = false);
+// Removes one overlay of `parent`, if it has one.
+void removeLoadingOverlay(engine::CCNode* parent);

@@ -1,0 +1,123 @@
+#include "game/ui/dialogs/NUIAlert.h"
+
+#include <cstring>
+
+#include "engine/base/CCCommon.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+NUIAlert::~NUIAlert()
+{
+    CC_SAFE_RELEASE(m_pLabelText);
+    CC_SAFE_RELEASE(m_pLabelButtonOKText);
+    CC_SAFE_RELEASE(m_pMenuItemButtonOK);
+}
+
+NUIAlert* NUIAlert::create()
+{
+    NUIAlert* alert = new NUIAlert();
+    if (!alert->CCLayer::init()) {
+        delete alert;
+        return nullptr;
+    }
+    alert->autorelease();
+    return alert;
+}
+
+NUIAlert* NUIAlert::createWithText(CCObject* owner, const char* message, const char* buttonText)
+{
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    library->registerLoader("NUIAlert", NUIAlertLoader::create());
+    CCNode* root = loadCCBPanel("alert.ccbi", owner, library, nullptr);
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(root);
+    if (!alert) {
+        if (root)
+            CCConsoleLog("alert.ccbi: the root is not an NUIAlert");
+        return nullptr;
+    }
+    centerPanel(alert);
+    alert->setText(message);
+    alert->setButtonText(buttonText);
+    return alert;
+}
+
+void NUIAlert::setCallback(CCObject* target, CCMenuHandler handler)
+{
+    m_pOkTarget = target;
+    m_pfnOkHandler = handler;
+}
+
+CCMenuHandler NUIAlert::resolveMenuItemSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+ControlHandler NUIAlert::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool NUIAlert::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
+{
+    if (target != this || !memberName)
+        return false;
+    if (std::strcmp(memberName, "m_pLabelText") == 0)
+        return assignPanelMember(m_pLabelText, node, memberName);
+    if (std::strcmp(memberName, "m_pLabelButtonOKText") == 0)
+        return assignPanelMember(m_pLabelButtonOKText, node, memberName);
+    if (std::strcmp(memberName, "m_pMenuItemButtonOK") == 0)
+        return assignPanelMember(m_pMenuItemButtonOK, node, memberName);
+    return false;
+}
+
+void NUIAlert::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (!m_pMenuItemButtonOK) {
+        CCConsoleLog("NUIAlert: the layout binds no m_pMenuItemButtonOK; the alert has no OK button");
+        return;
+    }
+    m_pMenuItemButtonOK->setHandler(this, CC_MENU_HANDLER(NUIAlert::onButtonOk));
+}
+
+void NUIAlert::setText(const char* text)
+{
+    if (m_pLabelText && text)
+        m_pLabelText->setString(text);
+}
+
+void NUIAlert::setButtonText(const char* text)
+{
+    if (m_pLabelButtonOKText && text)
+        m_pLabelButtonOKText->setString(text);
+}
+
+void NUIAlert::onButtonOk(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    // The parent may hold the last reference: keep the alert alive until the
+    // callback and the removal are done.
+    retain();
+    if (m_pOkTarget && m_pfnOkHandler)
+        (m_pOkTarget->*m_pfnOkHandler)(this);
+    removeFromParentAndCleanup(true);
+    release();
+}
+
+NUIAlertLoader* NUIAlertLoader::create()
+{
+    NUIAlertLoader* loader = new NUIAlertLoader();
+    loader->autorelease();
+    return loader;
+}
+
+CCNode* NUIAlertLoader::createNode(CCNode*, CCBReader*)
+{
+    return NUIAlert::create();
+}

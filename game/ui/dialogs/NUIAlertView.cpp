@@ -1,0 +1,157 @@
+#include "game/ui/dialogs/NUIAlertView.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/base/CCCommon.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/text/NUITextBox.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+NUIAlertView::~NUIAlertView()
+{
+    CC_SAFE_RELEASE(_textContents);
+    CC_SAFE_RELEASE(_labelOk);
+    CC_SAFE_RELEASE(_labelNo);
+}
+
+NUIAlertView* NUIAlertView::create()
+{
+    NUIAlertView* view = new NUIAlertView();
+    if (!view->CCLayer::init()) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+NUIAlertView* NUIAlertView::createWithText(
+    CCObject* owner, const char* message, const char* okText, const char* cancelText)
+{
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    library->registerLoader("NUIAlertView", NUIAlertViewLoader::create());
+    CCNode* root = loadCCBPanel("alert_view.ccbi", owner, library, nullptr);
+    NUIAlertView* view = dynamic_cast<NUIAlertView*>(root);
+    if (!view) {
+        if (root)
+            CCConsoleLog("alert_view.ccbi: the root is not an NUIAlertView");
+        return nullptr;
+    }
+    view->layOutMessage(message);
+    view->setButtonTexts(okText, cancelText);
+    return view;
+}
+
+void NUIAlertView::layOutMessage(const char* message)
+{
+    if (!_textContents) {
+        CCConsoleLog("NUIAlertView: the layout binds no _textContents; the message is not shown");
+        return;
+    }
+    const CCSize area = _textContents->getContentSize();
+    const std::string font = DatModule::sharedDatModule()->getFontName();
+    NUITextBox* box =
+        NUITextBox::create(message ? message : "", font.c_str(), 24.0f, CCSize(area.width, 0.0f));
+    if (!box)
+        return;
+    // The text box hangs its lines down from its origin.
+    box->setAnchorPoint(CCPoint(0.5f, 1.0f));
+    box->setPosition(CCPoint(0.0f, area.height));
+    _textContents->addChild(box);
+}
+
+void NUIAlertView::setOkCallback(CCObject* target, CCMenuHandler handler)
+{
+    _okTarget = target;
+    _okHandler = handler;
+}
+
+void NUIAlertView::setCancelCallback(CCObject* target, CCMenuHandler handler)
+{
+    _cancelTarget = target;
+    _cancelHandler = handler;
+}
+
+CCMenuHandler NUIAlertView::resolveMenuItemSelector(CCObject* target, const char* selectorName)
+{
+    if (target != this || !selectorName)
+        return nullptr;
+    if (std::strcmp(selectorName, "onButtonOk") == 0)
+        return CC_MENU_HANDLER(NUIAlertView::onButtonOk);
+    if (std::strcmp(selectorName, "onButtonCancel") == 0)
+        return CC_MENU_HANDLER(NUIAlertView::onButtonCancel);
+    return nullptr;
+}
+
+ControlHandler NUIAlertView::resolveControlSelector(CCObject*, const char*)
+{
+    return nullptr;
+}
+
+bool NUIAlertView::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
+{
+    if (target != this || !memberName)
+        return false;
+    if (std::strcmp(memberName, "_textContents") == 0)
+        return assignPanelMember(_textContents, node, memberName);
+    if (std::strcmp(memberName, "_labelOk") == 0)
+        return assignPanelMember(_labelOk, node, memberName);
+    if (std::strcmp(memberName, "_labelNo") == 0)
+        return assignPanelMember(_labelNo, node, memberName);
+    return false;
+}
+
+void NUIAlertView::nodeDidLoad(CCNode*, CCNodeLoader*)
+{ }
+
+void NUIAlertView::setText(const char*)
+{ }
+
+void NUIAlertView::setButtonTexts(const char* okText, const char* cancelText)
+{
+    if (_labelOk && okText)
+        _labelOk->setString(okText);
+    if (_labelNo && cancelText)
+        _labelNo->setString(cancelText);
+}
+
+void NUIAlertView::close(CCObject* target, CCMenuHandler handler)
+{
+    // The parent may hold the last reference.
+    retain();
+    if (target && handler)
+        (target->*handler)(this);
+    removeFromParentAndCleanup(true);
+    release();
+}
+
+void NUIAlertView::onButtonOk(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    close(_okTarget, _okHandler);
+}
+
+void NUIAlertView::onButtonCancel(CCObject*)
+{
+    close(_cancelTarget, _cancelHandler);
+}
+
+NUIAlertViewLoader* NUIAlertViewLoader::create()
+{
+    NUIAlertViewLoader* loader = new NUIAlertViewLoader();
+    loader->autorelease();
+    return loader;
+}
+
+CCNode* NUIAlertViewLoader::createNode(CCNode*, CCBReader*)
+{
+    return NUIAlertView::create();
+}

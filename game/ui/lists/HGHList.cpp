@@ -1,0 +1,252 @@
+#include "game/ui/lists/HGHList.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/actions/CCActionEase.h"
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/sprites/CCSprite.h"
+#include "game/ui/lists/HGDragMath.h"
+#include "game/ui/lists/HGListContainer.h"
+
+using namespace engine;
+
+namespace {
+
+const float kBackgroundMargin = 1024.0f;
+const float kSettleSeconds = 0.5f;
+const float kSettleEaseRate = 2.0f;
+const float kThrowFactor = 0.2f;
+
+}  // namespace
+
+HGHList::~HGHList()
+{
+    if (m_container)
+        m_container->release();
+}
+
+HGHList* HGHList::create()
+{
+    HGHList* list = new HGHList();
+    if (!list->init()) {
+        delete list;
+        return nullptr;
+    }
+    list->autorelease();
+    return list;
+}
+
+bool HGHList::init()
+{
+    if (!HGUILayer::init())
+        return false;
+    m_container = HGListContainer::create();
+    m_container->retain();
+    m_container->setAnchorPoint(CCPoint(0, 0));
+    addChild(m_container);
+    return true;
+}
+
+CCNode* HGHList::getContainer() const
+{
+    return m_container;
+}
+
+float HGHList::minX() const
+{
+    return std::min(0.0f, getContentSize().width - m_container->getContentSize().width);
+}
+
+void HGHList::updateCurrentPage()
+{
+    const float x = m_container->getPositionX();
+    const float width = getContentSize().width;
+    if (x > 0)
+        currentPage = -1;
+    else
+        currentPage = width > 0 ? static_cast<int>(-x / width) : 0;
+}
+
+void HGHList::addItem(CCNode* node)
+{
+    if (!node)
+        return;
+    const CCRect box = node->boundingBox();
+    const CCSize& old = m_container->getContentSize();
+    // Left edge at the strip's end after the inset, top edge at the list's top.
+    const CCPoint& at = node->getPosition();
+    node->setPosition(CCPoint(at.x + (old.width + m_padding - box.origin.x),
+        at.y + (getContentSize().height - (box.origin.y + box.size.height))));
+    m_container->addChild(node);
+    m_container->setContentSize(CCSize(old.width + box.size.width, std::max(old.height, box.size.height)));
+}
+
+void HGHList::removeAllItems()
+{
+    m_dragging = false;
+    m_container->removeAllChildrenWithCleanup(true);
+    m_container->setPosition(CCPoint(0, 0));
+    updateCurrentPage();
+    m_container->setContentSize(CCSize(0, 0));
+    if (m_background) {
+        m_background->setPosition(CCPoint(-kBackgroundMargin, 0));
+        m_background->setTextureRect(CCRect(0, 0, 2 * kBackgroundMargin, getContentSize().height));
+    }
+}
+
+void HGHList::scrollToPage(int page)
+{
+    currentPage = page;
+    const CCPoint& at = m_container->getPosition();
+    if (page < 0) {
+        m_container->setPosition(CCPoint(-1, at.y));
+        return;
+    }
+    const float x = std::max(-page * (getContentSize().width + 1), minX());
+    m_container->runAction(CCMoveTo::create(kSettleSeconds, CCPoint(x, at.y)));
+}
+
+void HGHList::setBackgroundImage(CCSprite* sprite)
+{
+    if (sprite == m_background)
+        return;
+    if (m_background)
+        removeChild(m_background, false);
+    m_background = sprite;
+    if (!sprite)
+        return;
+    addChild(sprite, -100);
+    const CCPoint& at = m_container->getPosition();
+    sprite->setPosition(CCPoint(at.x - kBackgroundMargin, at.y));
+    sprite->setRotation(0);
+    sprite->setScale(1);
+    sprite->setAnchorPoint(CCPoint(0, 0));
+    sprite->ignoreAnchorPointForPosition(false);
+    if (CCTexture2D* texture = sprite->getTexture()) {
+        ccTexParams params = {GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT};
+        texture->setTexParameters(params);
+    }
+    sprite->setTextureRect(
+        CCRect(0, 0, m_container->getContentSize().width + 2 * kBackgroundMargin, getContentSize().height));
+}
+
+void HGHList::onSceneEnter()
+{
+    HGUILayer::onSceneEnter();
+    setTouchEnabled(true);
+}
+
+bool HGHList::touchBegan(CCTouch* touch, CCEvent* event)
+{
+    (void)event;
+    m_touchStart = touch->getLocation();
+    if (!getClippingRect().containsPoint(m_touchStart)) {
+        m_dragging = false;
+        return false;
+    }
+    m_container->stopAllActions();
+    if (m_background)
+        m_background->stopAllActions();
+    m_dragging = true;
+    m_containerStart = m_container->getPosition();
+    ccGetTimeOfDay(&m_touchTime, nullptr);
+    return true;
+}
+
+void HGHList::touchMoved(CCTouch* touch, CCEvent* event)
+{
+    if (!m_dragging || !scrollEnabled)
+        return;
+    const CCPoint location = touch->getLocation();
+    if (!dragOutsideEnabled && !getClippingRect().containsPoint(location)) {
+        touchEnded(touch, event);
+        m_dragging = false;
+        return;
+    }
+    float dx = location.x - m_touchStart.x;
+    const float newX = m_containerStart.x + dx;
+    if (newX < minX())
+        dx = hgDampedOffset(dx, m_containerStart.x, minX());
+    else if (newX > 0)
+        dx = hgDampedOffset(dx, m_containerStart.x, 0.0f);
+    m_container->setPosition(CCPoint(m_containerStart.x + dx, m_containerStart.y));
+    updateCurrentPage();
+    if (m_background)
+        m_background->setPosition(CCPoint(m_containerStart.x + dx - kBackgroundMargin, m_containerStart.y));
+}
+
+void HGHList::touchEnded(CCTouch* touch, CCEvent* event)
+{
+    (void)event;
+    if (!m_dragging || !scrollEnabled)
+        return;
+    const float v = hgGestureSpeed(touch->getLocation().x - m_touchStart.x, m_touchTime);
+    const float thrown = m_container->getPositionX() + kThrowFactor * v;
+    const float low = minX();
+
+    float target = thrown;
+    CCArray* items = m_container->getChildren();
+    if (items && items->count() > 0) {
+        bool found = false;
+        CCObject* each = nullptr;
+        CCARRAY_FOREACH(items, each)
+        {
+            const float candidate = -static_cast<CCNode*>(each)->boundingBox().origin.x;
+            if (!found || std::fabs(candidate - thrown) < std::fabs(target - thrown)) {
+                target = candidate;
+                found = true;
+            }
+        }
+    }
+    if (target < low)
+        target = low;
+    else if (target > 0)
+        target = 0;
+
+    if (target == low) {
+        if (getContentSize().width - m_container->getContentSize().width >= 0) {
+            if (thrown < low)
+                onReachStart();
+            if (thrown > 0)
+                onReachEnd();
+        } else {
+            onReachEnd();
+        }
+    } else if (target == 0) {
+        onReachStart();
+    }
+
+    const float y = m_container->getPositionY();
+    m_container->runAction(CCSequence::create(
+        CCEaseOut::create(CCMoveTo::create(kSettleSeconds, CCPoint(target, y)), kSettleEaseRate),
+        CCCallFunc::create(this, CC_CALLFUNC_HANDLER(HGHList::updateCurrentPage)), nullptr));
+    if (m_background)
+        m_background->runAction(CCEaseOut::create(
+            CCMoveTo::create(kSettleSeconds, CCPoint(target - kBackgroundMargin, y)), kSettleEaseRate));
+}
+
+void HGHList::draw()
+{
+    CCArray* items = m_container->getChildren();
+    if (!m_clippingEnabled || !items || items->count() == 0)
+        return;
+    const CCRect clip = getClippingRect();
+    const HGRowGeometry geometry(m_container);
+    CCObject* each = nullptr;
+    CCARRAY_FOREACH(items, each)
+    {
+        CCNode* item = static_cast<CCNode*>(each);
+        const CCRect r = geometry.rowRect(item);
+        const bool shows =
+            r.origin.x < clip.origin.x + clip.size.width && r.origin.x + r.size.width - 1 > clip.origin.x;
+        if (item->isVisible() != shows)
+            item->setVisible(shows);
+    }
+}

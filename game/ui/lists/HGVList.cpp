@@ -1,0 +1,399 @@
+#include "game/ui/lists/HGVList.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/actions/CCActionEase.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/sprites/CCSprite.h"
+#include "game/ui/lists/HGDragMath.h"
+#include "game/ui/lists/HGListContainer.h"
+
+using namespace engine;
+
+namespace {
+
+// How far the background reaches beyond the rows at each end.
+const float kBackgroundMargin = 1024.0f;
+const float kSettleSeconds = 0.5f;
+const float kSettleEaseRate = 2.0f;
+const float kThrowFactor = 0.2f;
+
+}  // namespace
+
+HGVList::~HGVList()
+{
+    if (m_container)
+        m_container->release();
+    if (m_knob)
+        m_knob->release();
+}
+
+HGVList* HGVList::create()
+{
+    HGVList* list = new HGVList();
+    if (!list->init()) {
+        delete list;
+        return nullptr;
+    }
+    list->autorelease();
+    return list;
+}
+
+bool HGVList::init()
+{
+    if (!HGUILayer::init())
+        return false;
+    m_container = HGListContainer::create();
+    m_container->retain();
+    m_container->setAnchorPoint(CCPoint(0, 0));
+    addChild(m_container);
+
+    CCLayerColor* knob = CCLayerColor::create(ccColor4B {158, 58, 50, 255}, 15, 107);
+    knob->setPosition(CCPoint(0, 0));
+    knob->setAnchorPoint(CCPoint(0, 0));
+    setKnobImage(knob);
+    setTouchEnabled(true);
+    return true;
+}
+
+CCNode* HGVList::getContainer() const
+{
+    return m_container;
+}
+
+float HGVList::minY() const
+{
+    return getContentSize().height - m_container->getContentSize().height;
+}
+
+float HGVList::maxY() const
+{
+    return std::max(0.0f, minY());
+}
+
+void HGVList::placeBackground(float x, float y)
+{
+    if (m_background)
+        m_background->setPosition(CCPoint(x, y - kBackgroundMargin));
+}
+
+void HGVList::addItem(CCNode* node)
+{
+    if (!node)
+        return;
+    const CCRect box = node->boundingBox();
+    const float step = box.size.height + m_padding;
+    CCArray* rows = m_container->getChildren();
+    if (rows && rows->count() > 0) {
+        CCObject* each = nullptr;
+        CCARRAY_FOREACH(rows, each)
+        {
+            CCNode* row = static_cast<CCNode*>(each);
+            const CCPoint& at = row->getPosition();
+            row->setPosition(CCPoint(at.x, at.y + step));
+        }
+    } else {
+        m_container->setPosition(CCPoint(m_container->getPosition().x, getContentSize().height));
+    }
+    const CCPoint& at = m_container->getPosition();
+    m_container->setPosition(CCPoint(at.x, at.y - step));
+
+    const CCPoint& nodeAt = node->getPosition();
+    node->setPosition(CCPoint(nodeAt.x - box.origin.x, nodeAt.y - box.origin.y));
+    m_container->addChild(node);
+
+    const CCSize& old = m_container->getContentSize();
+    const CCSize size(std::max(old.width, box.size.width), old.height + step);
+    m_container->setContentSize(size);
+    if ((size.width != m_recordedSize.width || size.height != m_recordedSize.height) && m_background) {
+        placeBackground(m_container->getPosition().x, m_container->getPosition().y);
+        m_background->setTextureRect(
+            CCRect(0, 0, getContentSize().width, size.height + 2 * kBackgroundMargin));
+    }
+}
+
+void HGVList::removeAllItems()
+{
+    m_dragging = false;
+    m_container->removeAllChildrenWithCleanup(true);
+    m_container->setPosition(CCPoint(0, 0));
+    m_container->setContentSize(CCSize(0, 0));
+    if (m_background) {
+        m_background->setPosition(CCPoint(0, -kBackgroundMargin));
+        m_background->setTextureRect(CCRect(0, 0, getContentSize().width, 2 * kBackgroundMargin));
+        m_recordedSize = CCSize(0, 0);
+    }
+}
+
+CCArray* HGVList::getVisibleItems()
+{
+    CCArray* visible = CCArray::create();
+    CCObject* each = nullptr;
+    CCARRAY_FOREACH(m_container->getChildren(), each)
+    {
+        if (static_cast<CCNode*>(each)->isVisible())
+            visible->addObject(each);
+    }
+    return visible;
+}
+
+void HGVList::setKnobImage(CCNode* knob)
+{
+    if (m_knob) {
+        removeChild(m_knob, true);
+        m_knob->release();
+    }
+    m_knob = knob;
+    if (!knob)
+        return;
+    knob->retain();
+    knob->setAnchorPoint(CCPoint(0, 0));
+    if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(knob))
+        rgba->setOpacity(0);
+    addChild(knob);
+}
+
+void HGVList::setBackgroundImage(CCSprite* sprite)
+{
+    if (sprite == m_background)
+        return;
+    if (m_background)
+        removeChild(m_background, false);
+    m_background = sprite;
+    if (sprite) {
+        addChild(sprite, -100);
+        placeBackground(m_container->getPosition().x, m_container->getPosition().y);
+        sprite->setRotation(0);
+        sprite->setScale(1);
+        sprite->setAnchorPoint(CCPoint(0, 0));
+        sprite->ignoreAnchorPointForPosition(false);
+        if (CCTexture2D* texture = sprite->getTexture()) {
+            ccTexParams params = {GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT};
+            texture->setTexParameters(params);
+        }
+        sprite->setTextureRect(CCRect(
+            0, 0, getContentSize().width, m_container->getContentSize().height + 2 * kBackgroundMargin));
+    }
+    m_recordedSize = m_container->getContentSize();
+}
+
+void HGVList::onSceneEnter()
+{
+    HGUILayer::onSceneEnter();
+    setTouchEnabled(true);
+}
+
+bool HGVList::touchBegan(CCTouch* touch, CCEvent* event)
+{
+    (void)event;
+    m_touchStart = touch->getLocation();
+    if (!isVisible() || !getClippingRect().containsPoint(m_touchStart) || !scrollEnabled) {
+        m_dragging = false;
+        return false;
+    }
+    m_container->stopAllActions();
+    if (m_background)
+        m_background->stopAllActions();
+    m_dragging = true;
+    m_containerStart = m_container->getPosition();
+    ccGetTimeOfDay(&m_touchTime, nullptr);
+    if (m_knob)
+        m_knob->runAction(CCFadeIn::create(m_knobFadeDuration));
+    return true;
+}
+
+void HGVList::touchMoved(CCTouch* touch, CCEvent* event)
+{
+    if (!m_dragging || !scrollEnabled)
+        return;
+    const CCPoint location = touch->getLocation();
+    if (!dragOutsideEnabled && !getClippingRect().containsPoint(location)) {
+        touchEnded(touch, event);
+        m_dragging = false;
+        return;
+    }
+    float dy = location.y - m_touchStart.y;
+    const float newY = m_containerStart.y + dy;
+    if (newY < minY())
+        dy = hgDampedOffset(dy, m_containerStart.y, minY());
+    else if (newY > maxY())
+        dy = hgDampedOffset(dy, m_containerStart.y, maxY());
+    m_container->setPosition(CCPoint(m_containerStart.x, m_containerStart.y + dy));
+    placeBackground(m_containerStart.x, m_containerStart.y + dy);
+}
+
+void HGVList::touchEnded(CCTouch* touch, CCEvent* event)
+{
+    (void)event;
+    if (!m_dragging || !scrollEnabled)
+        return;
+    const float v = hgGestureSpeed(touch->getLocation().y - m_touchStart.y, m_touchTime);
+    const float thrown = m_container->getPositionY() + kThrowFactor * v;
+    const float low = minY();
+    const float high = maxY();
+
+    float target = thrown;
+    CCArray* rows = m_container->getChildren();
+    if (pagingEnabled && rows && rows->count() > 0) {
+        const float top = low;
+        float best = 0.0f;
+        bool found = false;
+        CCObject* each = nullptr;
+        CCARRAY_FOREACH(rows, each)
+        {
+            CCNode* row = static_cast<CCNode*>(each);
+            const float bottom = row->getPositionY() - row->getContentSize().height * row->getAnchorPoint().y;
+            const float candidate = top + bottom;
+            if (!found || std::fabs(candidate - thrown) < std::fabs(best - thrown)) {
+                best = candidate;
+                found = true;
+            }
+        }
+        target = best;
+    }
+    if (target < low)
+        target = low;
+    else if (target > high)
+        target = high;
+
+    if (target == low) {
+        if (low == high) {
+            if (thrown < low)
+                onReachEnd();
+            if (thrown > low)
+                onReachStart();
+        } else {
+            onReachStart();
+        }
+    } else if (target == high) {
+        onReachEnd();
+    }
+
+    m_container->runAction(CCEaseOut::create(
+        CCMoveTo::create(kSettleSeconds, CCPoint(m_container->getPositionX(), target)), kSettleEaseRate));
+    if (m_knob)
+        m_knob->runAction(CCFadeOut::create(m_knobFadeDuration));
+    if (m_background)
+        m_background->runAction(
+            CCEaseOut::create(CCMoveTo::create(kSettleSeconds,
+                                  CCPoint(m_container->getPositionX(), target - kBackgroundMargin)),
+                kSettleEaseRate));
+}
+
+void HGVList::placeKnob()
+{
+    const float low = minY();
+    const float high = maxY();
+    const float y = std::min(std::max(m_container->getPositionY(), low), high);
+    const float f = high > low ? (y - low) / (high - low) : 0.0f;
+    const CCSize& knob = m_knob->getContentSize();
+    const CCSize& size = getContentSize();
+    m_knob->setPosition(
+        CCPoint(size.width - knob.width, (size.height - knob.height) - f * (size.height - knob.height)));
+}
+
+void HGVList::draw()
+{
+    if (m_knob && scrollEnabled)
+        placeKnob();
+    cullRows();
+}
+
+void HGVList::cullRows()
+{
+    CCArray* rows = m_container->getChildren();
+    const unsigned int count = rows ? rows->count() : 0;
+    if (!m_clippingEnabled || count == 0) {
+        m_container->clearVisibleBand();
+        return;
+    }
+    const CCRect clip = getClippingRect();
+    const float clipBottom = clip.origin.y;
+    const float clipTop = clip.origin.y + clip.size.height;
+    const HGRowGeometry geometry(m_container);
+    const unsigned int generation = m_container->generation();
+    auto rowAt = [rows](unsigned int i) { return static_cast<CCNode*>(rows->objectAtIndex(i)); };
+    // Sets one row's visibility by the test; false when showing it changed
+    // the rows (a show handler may), which ends this pass.
+    auto cull = [&](unsigned int i) {
+        CCNode* row = rowAt(i);
+        const CCRect r = geometry.rowRect(row);
+        const bool shows = r.origin.y < clipTop && r.origin.y + r.size.height > clipBottom;
+        if (row->isVisible() != shows)
+            row->setVisible(shows);
+        return m_container->generation() == generation;
+    };
+
+    if (m_container->hasVisibleBand() && geometry.keepsOrder()) {
+        // Rows stand top to bottom, so the visible ones form one band: find
+        // its ends by bisection and touch only the rows entering or leaving.
+        unsigned int lo = 0, hi = count;
+        while (lo < hi) {  // first row whose top is at or below the clip's bottom
+            const unsigned int mid = lo + (hi - lo) / 2;
+            const CCRect r = geometry.rowRect(rowAt(mid));
+            if (r.origin.y + r.size.height > clipBottom)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const unsigned int end = lo;
+        lo = 0;
+        hi = count;
+        while (lo < hi) {  // first row whose bottom is below the clip's top
+            const unsigned int mid = lo + (hi - lo) / 2;
+            const CCRect r = geometry.rowRect(rowAt(mid));
+            if (r.origin.y < clipTop)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        const unsigned int begin = std::min(lo, end);
+        const unsigned int oldBegin = std::min(m_container->bandBegin(), count);
+        const unsigned int oldEnd = std::min(m_container->bandEnd(), count);
+        for (unsigned int i = oldBegin; i < oldEnd; ++i) {
+            if ((i < begin || i >= end) && !cull(i))
+                return m_container->clearVisibleBand();
+        }
+        for (unsigned int i = begin; i < end; ++i) {
+            if (!cull(i))
+                return m_container->clearVisibleBand();
+        }
+        m_container->setVisibleBand(begin, end, generation);
+        return;
+    }
+
+    // Every row, as the rows may stand in any order; a band is kept for the
+    // next frames only when they stand top to bottom.
+    bool ordered = geometry.keepsOrder();
+    float lastTop = 0.0f, lastBottom = 0.0f;
+    unsigned int begin = count, end = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        const CCRect r = geometry.rowRect(rowAt(i));
+        const float top = r.origin.y + r.size.height;
+        if (i > 0 && (top > lastTop || r.origin.y > lastBottom))
+            ordered = false;
+        lastTop = top;
+        lastBottom = r.origin.y;
+        if (!cull(i))
+            return m_container->clearVisibleBand();
+        if (rowAt(i)->isVisible()) {
+            if (begin == count)
+                begin = i;
+            end = i + 1;
+        }
+    }
+    if (begin == count)
+        begin = end = 0;
+    if (ordered)
+        m_container->setVisibleBand(begin, end, generation);
+    else
+        m_container->clearVisibleBand();
+}

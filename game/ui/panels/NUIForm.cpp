@@ -1,0 +1,42 @@
+#include "game/ui/panels/NUIForm.h"
+
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/scene/CCDirector.h"
+
+using namespace engine;
+
+bool NUIForm::init()
+{
+    if (!CCLayer::init())
+        return false;
+    m_fInverseScale = 1.0f / CCDirector::sharedDirector()->getContentScaleFactor();
+    return true;
+}
+
+void NUIForm::onSceneEnter()
+{
+    // The form registers itself rather than through the layer's touch flag,
+    // so its priority and swallowing are fixed whatever the layout file says.
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+    CCNode::onSceneEnter();
+}
+
+void NUIForm::onSceneExit()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(this);
+    CCNode::onSceneExit();
+}
+
+bool NUIForm::touchBegan(CCTouch*, CCEvent*)
+{
+    return true;
+}
+
+void NUIForm::touchMoved(CCTouch*, CCEvent*)
+{ }
+
+void NUIForm::touchEnded(CCTouch*, CCEvent*)
+{ }
+
+void NUIForm::touchCancelled(CCTouch*, CCEvent*)
+{ }

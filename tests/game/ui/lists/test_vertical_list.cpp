@@ -1,0 +1,312 @@
+// The vertical list: how rows are stacked, the damped drag, the throw and
+// the snap to a row on release (also a release with no time elapsed), the
+// hooks at the ends, leaving the list while dragging, the knob, and the
+// culling that builds placeholder rows only as they scroll in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/base/CCArray.h"
+#include "engine/scene/CCLayer.h"
+#include "game/ui/lists/HGVList.h"
+#include "list_test.h"
+
+using namespace engine;
+using listtest::ListTest;
+
+namespace {
+
+class HookedList : public HGVList {
+public:
+    static HookedList* make()
+    {
+        HookedList* list = new HookedList();
+        list->init();
+        list->autorelease();
+        return list;
+    }
+    void onReachStart() override { ++starts; }
+    void onReachEnd() override { ++ends; }
+    int starts = 0;
+    int ends = 0;
+};
+
+class VListTest : public ListTest {
+protected:
+    // A 200 × 100 list at (100, 100) with rows of 200 × 50.
+    HookedList* makeList(int rows, bool placeholders = false)
+    {
+        HookedList* list = HookedList::make();
+        list->setContentSize(CCSize(200, 100));
+        list->setPosition(CCPoint(100, 100));
+        for (int i = 0; i < rows; ++i)
+            list->addItem(
+                placeholders ? static_cast<CCNode*>(placeholder(200, 50, i)) : plainRow(200, 50, i));
+        return list;
+    }
+    static float containerY(HGVList* list) { return list->getContainer()->getPositionY(); }
+    static std::vector<int> visibleTags(HGVList* list)
+    {
+        std::vector<int> tags;
+        CCObject* each = nullptr;
+        CCARRAY_FOREACH(list->getVisibleItems(), each)
+        tags.push_back(static_cast<CCNode*>(each)->getTag());
+        return tags;
+    }
+};
+
+TEST_F(VListTest, RowsStackFromTheTopAndRestartAfterRemoval)
+{
+    HookedList* list = makeList(3);
+    CCNode* container = list->getContainer();
+    EXPECT_EQ(container->getContentSize().height, 150);
+    EXPECT_EQ(containerY(list), -50);  // minY: the first row at the top
+    const float expected[] = {100, 50, 0};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(
+            static_cast<CCNode*>(container->getChildren()->objectAtIndex(i))->getPositionY(), expected[i]);
+
+    // Padding leaves space above every row; a node's own offset is undone.
+    list->removeAllItems();
+    EXPECT_POINT(container->getPosition(), 0, 0);
+    list->setPadding(10);
+    CCNode* shifted = plainRow(120, 40);
+    shifted->setPosition(CCPoint(30, 70));
+    list->addItem(shifted);
+    list->addItem(plainRow(200, 20));
+    EXPECT_SIZE(container->getContentSize(), 200, 80);
+    EXPECT_POINT(shifted->getPosition(), 0, 30);
+    EXPECT_EQ(containerY(list), 20);  // 100 - 80: the first row still at the top
+}
+
+TEST_F(VListTest, DragIsDampedBeyondTheBounds)
+{
+    HookedList* list = makeList(3);
+    run(list);
+    touch(kCCTouchBegan, 150, 150);
+    touch(kCCTouchMoved, 150, 110);  // 40 down from rest at minY
+    EXPECT_FLOAT_EQ(containerY(list), -62);
+    touch(kCCTouchMoved, 150, 170);  // 20 up: inside the bounds, as the finger goes
+    EXPECT_FLOAT_EQ(containerY(list), -30);
+    touch(kCCTouchMoved, 150, 250);  // 100 up: 50 to maxY, then 50 × 0.3
+    EXPECT_FLOAT_EQ(containerY(list), 15);
+}
+
+TEST_F(VListTest, ReleaseThrowsWithTheGestureSpeedAndSnapsToARow)
+{
+    struct Case {
+        const char* name;
+        float dy;
+        double seconds;
+        bool paging;
+        float settled;
+    };
+    // Ten rows of 50 in a list of 100: minY -400, maxY 0, row stops every 50.
+    const Case cases[] = {
+        {"slow push snaps to the nearest row", 20, 1.0, true, -400},  // R = -376
+        {"quick flick throws on a row", 20, 0.1, true, -350},  // R = -340
+        {"fast flick stops at maxY", 100, 0.05, true, 0},  // R = 100
+        {"no paging keeps the thrown place", 20, 0.1, false, -340},  // R = -340
+        {"release in the same instant throws nothing", 20, 0.0, true, -400},
+        {"no time and no paging stays where the drag left it", 20, 0.0, false, -380},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookedList* list = makeList(10);
+        list->pagingEnabled = c.paging;
+        show(list);
+        touch(kCCTouchBegan, 150, 120);
+        touch(kCCTouchMoved, 150, 120 + c.dy);
+        wait(c.seconds);
+        touch(kCCTouchEnded, 150, 120 + c.dy);
+        settle();
+        EXPECT_TRUE(std::isfinite(containerY(list)));
+        EXPECT_FLOAT_EQ(containerY(list), c.settled);
+    }
+}
+
+TEST_F(VListTest, HooksAtTheEnds)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        float dy;
+        int starts;
+        int ends;
+    };
+    const Case cases[] = {
+        {"settling at the first row", 10, -30, 1, 0},
+        {"settling at the last row", 10, 500, 0, 1},
+        {"short list thrown down", 1, -30, 0, 1},
+        {"short list thrown up", 1, 30, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookedList* list = makeList(c.rows);
+        show(list);
+        touch(kCCTouchBegan, 150, 150);
+        touch(kCCTouchMoved, 150, 150 + c.dy);
+        wait(1.0);
+        touch(kCCTouchEnded, 150, 150 + c.dy);
+        EXPECT_EQ(list->starts, c.starts);
+        EXPECT_EQ(list->ends, c.ends);
+    }
+}
+
+TEST_F(VListTest, TouchesItRefuses)
+{
+    HookedList* list = makeList(10);
+    run(list);
+    touch(kCCTouchBegan, 50, 150);  // outside
+    touch(kCCTouchMoved, 50, 250);
+    EXPECT_EQ(containerY(list), -400);
+    EXPECT_EQ(back->began, 1);
+
+    list->scrollEnabled = false;
+    touch(kCCTouchBegan, 150, 150);
+    touch(kCCTouchMoved, 150, 190);
+    EXPECT_EQ(containerY(list), -400);
+
+    list->scrollEnabled = true;
+    list->setVisible(false);
+    touch(kCCTouchBegan, 150, 150);
+    touch(kCCTouchMoved, 150, 190);
+    EXPECT_EQ(containerY(list), -400);
+}
+
+TEST_F(VListTest, LeavingTheListEndsTheDragWhenDraggingOutsideIsOff)
+{
+    for (bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "drag outside on" : "drag outside off");
+        HookedList* list = makeList(10);
+        list->dragOutsideEnabled = outside;
+        show(list);
+        touch(kCCTouchBegan, 150, 150);
+        touch(kCCTouchMoved, 150, 190);
+        wait(1.0);
+        touch(kCCTouchMoved, 150, 210);  // out of the top edge
+        touch(kCCTouchMoved, 150, 250);
+        if (outside) {
+            EXPECT_TRUE(list->isDragging());
+            EXPECT_EQ(containerY(list), -300);
+        } else {
+            // Ended at the exit: R = -360 + 0.2 × 60 → the row stop at -350.
+            EXPECT_FALSE(list->isDragging());
+            settle();
+            EXPECT_FLOAT_EQ(containerY(list), -350);
+        }
+        touch(kCCTouchEnded, 150, 250);
+    }
+}
+
+TEST_F(VListTest, KnobFollowsTheRowsAndFades)
+{
+    HookedList* list = makeList(10);
+    CCLayerColor* knob = CCLayerColor::create(ccColor4B {255, 255, 255, 255}, 10, 20);
+    list->setKnobImage(knob);
+    EXPECT_EQ(knob->getOpacity(), 0);
+    run(list);
+    EXPECT_POINT(knob->getPosition(), 190, 80);  // top while the first row is at the top
+    touch(kCCTouchBegan, 150, 150);
+    touch(kCCTouchMoved, 150, 550);  // the last row at the bottom
+    frames(20);
+    EXPECT_EQ(knob->getOpacity(), 255);
+    EXPECT_POINT(knob->getPosition(), 190, 0);
+    touch(kCCTouchMoved, 150, 350);  // half way
+    frame();
+    EXPECT_FLOAT_EQ(knob->getPositionY(), 40);
+    wait(1);
+    touch(kCCTouchEnded, 150, 150);
+    frames(20);
+    EXPECT_EQ(knob->getOpacity(), 0);
+
+    list->setKnobImage(nullptr);
+    EXPECT_EQ(list->getKnobImage(), nullptr);
+    EXPECT_EQ(list->getChildrenCount(), 1u);  // the container only
+}
+
+TEST_F(VListTest, PlaceholdersAreBuiltOnlyAsTheyScrollIn)
+{
+    HookedList* list = makeList(10, true);
+    list->setClippingEnabled(true);
+    run(list);
+    EXPECT_EQ(recorder->shown, (std::vector<int> {0, 1}));
+    EXPECT_EQ(visibleTags(list), (std::vector<int> {0, 1}));
+
+    touch(kCCTouchBegan, 150, 120);
+    touch(kCCTouchMoved, 150, 195);  // 75 up: rows 1 to 3 intersect the list
+    frame();
+    EXPECT_EQ(visibleTags(list), (std::vector<int> {1, 2, 3}));
+    touch(kCCTouchMoved, 150, 120);  // back: no row is built twice
+    frame();
+    EXPECT_EQ(recorder->shown, (std::vector<int> {0, 1, 2, 3}));
+    EXPECT_EQ(visibleTags(list), (std::vector<int> {0, 1}));
+
+    // A reset row hides and is built again by the next culling pass.
+    HGListNode* row = static_cast<HGListNode*>(list->getContainer()->getChildren()->objectAtIndex(1));
+    row->resetShown();
+    EXPECT_FALSE(row->isVisible());
+    frame();
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(recorder->timesShown(1), 2);
+    EXPECT_EQ(recorder->timesShown(5), 0);
+    touch(kCCTouchEnded, 150, 120);
+}
+
+TEST_F(VListTest, FlingAcrossALongListBuildsOnlyWhatShows)
+{
+    HookedList* list = makeList(400, true);
+    list->setClippingEnabled(true);
+    // Rows added while running are culled too.
+    run(list);
+    touch(kCCTouchBegan, 150, 110);
+    touch(kCCTouchMoved, 150, 190);
+    wait(0.02);
+    touch(kCCTouchEnded, 150, 190);  // 4000 points/s: thrown 800 further
+    settle();
+    const float y = containerY(list);
+    EXPECT_FLOAT_EQ(y, -19000);  // thrown to -19020, snapped to the row stop
+    // The rows on screen now are the ones the geometry says, and far fewer
+    // rows were built than the fling passed.
+    std::vector<int> expected;
+    for (int i = 0; i < 400; ++i) {
+        const float bottom = 100 + y + (399 - i) * 50;
+        if (bottom < 200 && bottom + 50 > 100)
+            expected.push_back(i);
+    }
+    EXPECT_EQ(visibleTags(list), expected);
+    EXPECT_LT(recorder->shown.size(), 60u);
+    for (int tag : expected)
+        EXPECT_EQ(recorder->timesShown(tag), 1) << tag;
+
+    list->addItem(placeholder(200, 50, 400));  // the rows move up by one step
+    frame();
+    std::vector<int> after;
+    for (int i = 0; i <= 400; ++i) {
+        const float bottom = 100 + y - 50 + (400 - i) * 50;
+        if (bottom < 200 && bottom + 50 > 100)
+            after.push_back(i);
+    }
+    EXPECT_EQ(visibleTags(list), after);
+}
+
+TEST_F(VListTest, PlaceholderWithoutTargetShowsQuietly)
+{
+    HGListNode* row = HGListNode::create();
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(row->isShown());
+    row->setVisible(true);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_TRUE(row->isShown());
+
+    HGListNode* counted = placeholder(10, 10, 7);
+    counted->setVisible(false);
+    EXPECT_TRUE(recorder->shown.empty());
+    counted->setVisible(true);
+    counted->setVisible(false);
+    counted->setVisible(true);
+    EXPECT_EQ(recorder->timesShown(7), 1);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// Panels read from writer-made layout files: the language's folder, the
+// design size as container, centring per device, the form's claim on touches
+// and the HUD's floating notices.
+
+#include <cstring>
+
+#include "engine/base/CCArray.h"
+#include "engine/layout/CCBMemberVariableAssigner.h"
+#include "engine/layout/CCBSelectorResolver.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelMembers.h"
+#include "support/panel_kit.h"
+#include "tools/fixtures/Images.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+// A form that counts the touches it is offered, keeps its "m_pCorner" and
+// answers "onPress".
+class ProbeForm : public NUIForm, public CCBMemberVariableAssigner, public CCBSelectorResolver {
+public:
+    static ProbeForm* create()
+    {
+        ProbeForm* form = new ProbeForm();
+        if (!form->init()) {
+            delete form;
+            return nullptr;
+        }
+        form->autorelease();
+        return form;
+    }
+    ~ProbeForm() override { CC_SAFE_RELEASE(m_pCorner); }
+
+    bool touchBegan(CCTouch* touch, CCEvent* event) override
+    {
+        ++offered;
+        return NUIForm::touchBegan(touch, event);
+    }
+    bool assignMemberVariable(CCObject* target, const char* name, CCNode* node) override
+    {
+        return target == this && std::strcmp(name, "m_pCorner") == 0 &&
+            assignPanelMember(m_pCorner, node, name);
+    }
+    CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
+    {
+        return target == this && std::strcmp(name, "onPress") == 0 ? CC_MENU_HANDLER(ProbeForm::onPress)
+                                                                   : nullptr;
+    }
+    ControlHandler resolveControlSelector(CCObject*, const char*) override { return nullptr; }
+    void onPress(CCObject*) { ++pressed; }
+
+    CCNode* m_pCorner = nullptr;
+    int offered = 0;
+    int pressed = 0;
+};
+
+class ProbeFormLoader : public CCLayerLoader {
+public:
+    static ProbeFormLoader* create()
+    {
+        ProbeFormLoader* loader = new ProbeFormLoader();
+        loader->autorelease();
+        return loader;
+    }
+
+protected:
+    CCNode* createNode(CCNode*, CCBReader*) override { return ProbeForm::create(); }
+};
+
+// The owner of a panel file: takes the members bound to the owner.
+class Owner : public CCObject, public CCBMemberVariableAssigner {
+public:
+    ~Owner() override { CC_SAFE_RELEASE(m_pTitle); }
+    bool assignMemberVariable(CCObject* target, const char* name, CCNode* node) override
+    {
+        return target == this && std::strcmp(name, "m_pTitle") == 0 &&
+            assignPanelMember(m_pTitle, node, name);
+    }
+    CCLabelTTF* m_pTitle = nullptr;
+};
+
+class TestHud : public NUIHud {
+public:
+    static TestHud* create()
+    {
+        TestHud* hud = new TestHud();
+        hud->init();
+        hud->autorelease();
+        return hud;
+    }
+    void refreshUserInfo() override { ++refreshed; }
+    CCNode* stack() { return getChildByTag(kMessageStackTag); }
+    int refreshed = 0;
+};
+
+// A form filling the design size, its corner marker at the middle, a title
+// for the owner, and a menu item whose handler is the form's "onPress".
+const char* kFormPanel = R"({
+  "sequences": [{"name": "open", "duration": 0.5}],
+  "root": {"class": "ProbeForm", "properties": [
+      {"type": "Size", "name": "contentSize", "value": [100, 100], "sizeType": 1}],
+    "children": [
+      {"class": "CCNode", "member": "m_pCorner", "assign": "root", "properties": [
+        {"type": "Position", "name": "position", "value": [50, 50], "positionType": 4}]},
+      {"class": "CCLabelTTF", "member": "m_pTitle", "properties": [
+        {"type": "Text", "name": "string", "value": "title"}]},
+      {"class": "CCMenu", "properties": [{"type": "Position", "name": "position", "value": [0, 0]}],
+       "children": [
+        {"class": "CCMenuItemImage", "properties": [
+          {"type": "Position", "name": "position", "value": [100, 100]},
+          {"type": "SpriteFrame", "name": "normalSpriteFrame", "value": ["", "button.png"]},
+          {"type": "Block", "name": "block", "value": {"selector": "onPress", "target": "root"}}]}]}]}})";
+
+// A small form in the bottom-left corner of the window.
+const char* kSmallForm = R"({"root": {"class": "ProbeForm", "properties": [
+    {"type": "Size", "name": "contentSize", "value": [200, 200]}]}})";
+
+class PanelLoading : public vmtest::PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(
+            fixtures::writePng(dir.file("button.png"), fixtures::Image::solid(120, 60, {200, 50, 50, 255})));
+        loaders()->registerLoader("ProbeForm", ProbeFormLoader::create());
+    }
+
+    ProbeForm* loadForm(const char* file, CCObject* owner = nullptr, CCBAnimationManager** manager = nullptr)
+    {
+        return loadPanel<ProbeForm>(file, owner, manager);
+    }
+};
+
+TEST_F(PanelLoading, ReadsTheLanguageFolderAtTheDesignSizeAndCentresOnIt)
+{
+    struct Case {
+        const char* device;
+        CCDeviceProfile profile;
+        float width, height, scale;
+        CCSize design;
+        CCPoint centred;
+        float inverseScale;
+    };
+    const Case cases[] = {
+        {"phone", CCDevice::phoneProfile(), 960, 640, 1, CCSize(960, 640), CCPoint(0, 0), 1.0f},
+        {"retina phone", CCDevice::retinaPhoneProfile(), 480, 320, 2, CCSize(480, 320), CCPoint(0, 0), 0.5f},
+        {"wide retina phone", CCDevice::retinaPhoneProfile(), 568, 320, 2, CCSize(480, 320), CCPoint(44, 0),
+            0.5f},
+        {"pad", CCDevice::padProfile(), 1024, 768, 1, CCSize(960, 640), CCPoint(32, 64), 1.0f},
+        {"retina pad", CCDevice::retinaPadProfile(), 1024, 768, 2, CCSize(960, 640), CCPoint(32, 64), 0.5f},
+    };
+    writePanel("form.ccbi", kFormPanel);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        useWindow(c.profile, c.width, c.height, c.scale);
+        ASSERT_EQ(director->getContentScaleFactor(), c.scale);
+        ProbeForm* form = loadForm("form.ccbi");
+        ASSERT_NE(form, nullptr) << allLines();
+        EXPECT_TRUE(form->getContentSize().equals(c.design));
+        ASSERT_NE(form->m_pCorner, nullptr);
+        EXPECT_TRUE(form->m_pCorner->getPosition().equals(CCPoint(c.design.width / 2, c.design.height / 2)));
+        EXPECT_FLOAT_EQ(form->getInverseScale(), c.inverseScale);
+        centerPanel(form);
+        EXPECT_TRUE(form->getPosition().equals(c.centred))
+            << form->getPosition().x << ", " << form->getPosition().y;
+    }
+}
+
+TEST_F(PanelLoading, FollowsTheLanguageSuffixAndHandsOutOwnerAndTimelines)
+{
+    writePanel("form.ccbi", kFormPanel, "_en");
+    DatModule::sharedDatModule()->setLanguageSuffix("_en");
+    Owner* owner = new Owner();
+    CCBAnimationManager* manager = nullptr;
+    ProbeForm* form = loadForm("form.ccbi", owner, &manager);
+    ASSERT_NE(form, nullptr) << allLines();
+    ASSERT_NE(owner->m_pTitle, nullptr);
+    EXPECT_STREQ(owner->m_pTitle->getString(), "title");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->rootNode(), form);
+    owner->release();
+
+    // The same file under another language's folder is not looked at.
+    DatModule::sharedDatModule()->setLanguageSuffix("_sc");
+    EXPECT_EQ(loadPanel("form.ccbi"), nullptr);
+    centerPanel(nullptr);
+}
+
+TEST_F(PanelLoading, FormClaimsEveryTouchNothingAheadOfItTakes)
+{
+    writePanel("form.ccbi", kFormPanel);
+    writePanel("small.ccbi", kSmallForm);
+    ProbeForm* form = loadForm("small.ccbi");
+    ASSERT_NE(form, nullptr) << allLines();
+    run(form);
+
+    // Far outside its rectangle: still the form's, the layer below hears nothing.
+    tap(CCPoint(900, 600));
+    EXPECT_EQ(form->offered, 1);
+    EXPECT_EQ(back->began, 0);
+
+    // A menu inside a form ranks ahead of it.
+    ProbeForm* full = loadForm("form.ccbi");
+    ASSERT_NE(full, nullptr);
+    director->getRunningScene()->addChild(full);
+    tap(CCPoint(100, 100));
+    EXPECT_EQ(full->pressed, 1);
+    EXPECT_EQ(full->offered, 0);
+    EXPECT_EQ(form->offered, 1);
+
+    // Among forms, the one that entered last is asked first.
+    tap(CCPoint(700, 500));
+    EXPECT_EQ(full->offered, 1);
+    EXPECT_EQ(form->offered, 1);
+
+    // Off the scene, a form lets go of the touches.
+    full->removeFromParentAndCleanup(true);
+    form->removeFromParentAndCleanup(true);
+    tap(CCPoint(700, 500));
+    EXPECT_EQ(back->began, 1);
+}
+
+TEST_F(PanelLoading, HudNoticesStackUpwardFadeAndStartAfresh)
+{
+    TestHud* hud = TestHud::create();
+    run(hud);
+    const CCSize size = hud->getContentSize();
+    hud->showMessage("first");
+    frames(60);
+    hud->showMessage("second");
+
+    CCNode* stack = hud->stack();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->getZOrder(), 10000);
+    ASSERT_EQ(stack->getChildrenCount(), 2u);
+    auto* first = static_cast<CCLabelTTF*>(stack->getChildren()->objectAtIndex(0));
+    auto* second = static_cast<CCLabelTTF*>(stack->getChildren()->objectAtIndex(1));
+    // Bottom-left corners in the HUD: the newest centred, the older one a line above.
+    auto corner = [&](CCLabelTTF* label) {
+        return CCPoint(
+            stack->getPosition().x + label->getPosition().x, stack->getPosition().y + label->getPosition().y);
+    };
+    const CCSize line = second->getContentSize();
+    EXPECT_FLOAT_EQ(corner(second).x, size.width / 2 - line.width / 2);
+    EXPECT_FLOAT_EQ(corner(second).y, size.height / 2 - line.height / 2);
+    EXPECT_FLOAT_EQ(corner(first).y, corner(second).y + line.height);
+
+    // Green face over a black shadow one point right and below.
+    ASSERT_EQ(second->getChildrenCount(), 1u);
+    auto* face = static_cast<CCLabelTTF*>(second->getChildren()->objectAtIndex(0));
+    EXPECT_TRUE(face->getPosition().equals(CCPoint(-1, 1)));
+    EXPECT_EQ(face->getColor().g, 255);
+    EXPECT_EQ(second->getColor().g, 0);
+
+    // The first has shown for 4 s and is fading; the second is still whole.
+    frames(200);
+    EXPECT_LT(first->getOpacity(), 255);
+    EXPECT_GT(first->getOpacity(), 0);
+    EXPECT_EQ(second->getOpacity(), 255);
+    frames(110);
+    EXPECT_EQ(first->getOpacity(), 0);
+    EXPECT_EQ(second->getOpacity(), 0);
+    EXPECT_EQ(face->getOpacity(), 0);
+
+    hud->showMessage("third");
+    ASSERT_EQ(stack->getChildrenCount(), 1u);
+    auto* third = static_cast<CCLabelTTF*>(stack->getChildren()->objectAtIndex(0));
+    EXPECT_STREQ(third->getString(), "third");
+    EXPECT_FLOAT_EQ(corner(third).y, size.height / 2 - third->getContentSize().height / 2);
+}
+
+TEST_F(PanelLoading, HudColumnHoldsAtMostOneHundredAndOneNotices)
+{
+    TestHud* hud = TestHud::create();
+    run(hud);
+    for (int i = 0; i < 101; ++i)
+        hud->showMessage("notice");
+    EXPECT_EQ(hud->stack()->getChildrenCount(), 101u);
+    hud->showMessage("one more");
+    ASSERT_EQ(hud->stack()->getChildrenCount(), 1u);
+    auto* only = static_cast<CCLabelTTF*>(hud->stack()->getChildren()->objectAtIndex(0));
+    EXPECT_STREQ(only->getString(), "one more");
+}
+
+}  // namespace
