@@ -1,0 +1,61 @@
+#include "game/ui/replies/ReplyStep.h"
+
+#include "engine/scene/CCNode.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/NUIAlert.h"
+
+using JsonBox::JsonValue;
+
+ReplyStep::ReplyStep(const JsonValue& reply) : _reply(reply)
+{ }
+
+bool ReplyStep::succeeded() const
+{
+    return response()["result"].intOrZero() != 0;
+}
+
+std::string ReplyStep::errorText(const char* defaultKey) const
+{
+    // The network module's lookup takes a mutable reply; it only reads it.
+    JsonValue failure = response();
+    return NetModule::getErrorText(failure, getLocalizedString(defaultKey ? defaultKey : kDefaultErrorKey));
+}
+
+void ReplyStep::mergeBaseData() const
+{
+    DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, response()["base_data"]);
+}
+
+void ReplyStep::takeNews() const
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue& news = response();
+    data->addNewMessages(news["new_messages"].arrayOrEmpty());
+    data->addNewBroadcasts(news["new_broadcast"].arrayOrEmpty());
+    data->_backendBroadcast = news["backend_broadcast"];
+}
+
+NUIAlert* ReplyStep::showError(
+    engine::CCNode* parent, const char* defaultKey, int zOrder, int tag, engine::CCObject* owner) const
+{
+    return showAcceptAlert(parent, owner ? owner : parent, errorText(defaultKey), zOrder, tag);
+}
+
+const JsonValue& playerData()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+NUIAlert* showAcceptAlert(
+    engine::CCNode* parent, engine::CCObject* owner, const std::string& text, int zOrder, int tag)
+{
+    if (!parent)
+        return nullptr;
+    NUIAlert* alert =
+        NUIAlert::createWithText(owner, text.c_str(), getLocalizedString("globe_accpect").c_str());
+    if (alert)
+        parent->addChild(alert, zOrder, tag);
+    return alert;
+}
