@@ -126,7 +126,8 @@ bool PanelBinding::assignMemberVariable(CCObject* target, const char* name, CCNo
         keepBound(name, nullptr);
         return false;
     }
-    keepBound(name, node);
+    if (entry->assign != &PanelBinding::acceptUnstored)
+        keepBound(name, node);
     return true;
 }
 

@@ -108,6 +108,10 @@ public:
     // held before (entries call it; a null node only lets go).
     void keepBound(const char* name, engine::CCObject* node);
 
+    // Takes a name the layout binds without a node the panel stores (the
+    // timelines reach the panel through setAnimationManager instead).
+    static bool acceptUnstored(PanelBinding*, engine::CCNode*) { return true; }
+
     // Stores a node in a typed member; used by PANEL_MEMBER's entries.
     template <class Panel, class T, T* Panel::*Member>
     static bool assignTyped(PanelBinding* binding, engine::CCNode* node);
@@ -155,6 +159,14 @@ template <class Panel, class T> struct MemberType<T * Panel::*> {
                 &PanelBinding::assignTyped<Panel,                                                            \
                     panel_binding_detail::MemberType<decltype(&Panel::member)>::type, &Panel::member>},      \
             {},                                                                                              \
+        { }                                                                                                  \
+    }
+
+// A name the layout binds that the panel takes without storing a node.
+#define PANEL_MEMBER_UNSTORED(name)                                                                          \
+    PanelBindingEntry                                                                                        \
+    {                                                                                                        \
+        PanelBindingEntry::kMember, {name, &PanelBinding::acceptUnstored}, {},                               \
         { }                                                                                                  \
     }
 
