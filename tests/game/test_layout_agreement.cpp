@@ -66,7 +66,7 @@ const std::map<std::string, std::string> kOwnerLayouts = {
 std::string className(const CCObject* object)
 {
     if (!object)
-        return "(no owner given)";
+        return "no owner: name the layout of its owner in kOwnerLayouts";
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status), std::free);
@@ -201,9 +201,9 @@ TEST_F(LayoutAgreementTest, EveryLayoutBindsOnlyWhatItsClassDeclares)
             provided.insert(name);
     }
 
-    // Owners first: a layout that binds to its owner is read for a panel of
-    // its owner's layout.
-    std::map<std::string, CCObject*> panels;
+    // A layout that binds to its owner is read for a panel of its owner's
+    // layout, as that panel reads it.
+    size_t read = 0;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.description);
         CCObject* owner = nullptr;
@@ -224,7 +224,7 @@ TEST_F(LayoutAgreementTest, EveryLayoutBindsOnlyWhatItsClassDeclares)
         if (provided.count(declared) && className(root) != declared)
             faults.push_back(
                 layout.description + ": the loader of " + declared + " makes a " + className(root));
-        panels[layout.key] = root;
+        ++read;
     }
     EXPECT_TRUE(faults.empty()) << [&] {
         std::string text;
@@ -238,7 +238,7 @@ TEST_F(LayoutAgreementTest, EveryLayoutBindsOnlyWhatItsClassDeclares)
             text += "  " + line + "\n";
         return text;
     }();
-    EXPECT_EQ(panels.size(), layouts.size());
+    EXPECT_EQ(read, layouts.size());
 }
 
 }  // namespace
