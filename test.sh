@@ -9,9 +9,11 @@ export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}"
 # second clone of the same sources would compile everything again.
 export CCACHE_NOHASHDIR=1
 scripts/install-deps.sh
-# The module graph, the handlers for the requests the game sends and the
-# style hold before anything is built.
+# The module graph, no ring of files inside a module, the handlers for the
+# requests the game sends and the style hold before anything is built.
 scripts/check-layering.py
+scripts/check-file-circles.py
+scripts/test_check_file_circles.py -q
 scripts/check-request-names.py
 scripts/test_check_request_names.py -q
 scripts/test_devserver_port.py -q

@@ -164,6 +164,7 @@
 #include "engine/script/tolua_fix.h"
 
 #include "engine/layout/CCBAnimationManager.h"
+#include "engine/layout/CCBBindingObserver.h"
 #include "engine/layout/CCBFile.h"
 #include "engine/layout/CCBFileLoader.h"
 #include "engine/layout/CCBKeyframe.h"

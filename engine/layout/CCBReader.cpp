@@ -38,6 +38,8 @@ const int kVersion = 3;
 // files.
 const int kMaxNodeDepth = 256;
 
+CCBBindingObserver* g_defaultBindingObserver = nullptr;
+
 }  // namespace
 
 CCBReader::CCBReader(CCNodeLoaderLibrary* library, CCBMemberVariableAssigner* assigner,
@@ -45,7 +47,8 @@ CCBReader::CCBReader(CCNodeLoaderLibrary* library, CCBMemberVariableAssigner* as
     : m_pNodeLoaderLibrary(library),
       m_pNodeLoaderListener(listener),
       m_pMemberVariableAssigner(assigner),
-      m_pSelectorResolver(resolver)
+      m_pSelectorResolver(resolver),
+      m_pBindingObserver(g_defaultBindingObserver)
 {
     if (m_pNodeLoaderLibrary)
         m_pNodeLoaderLibrary->retain();
@@ -63,6 +66,7 @@ CCBReader::CCBReader(CCBReader* parentReader)
     m_pMemberVariableAssigner = parentReader->m_pMemberVariableAssigner;
     m_pSelectorResolver = parentReader->m_pSelectorResolver;
     m_pNodeLoaderListener = parentReader->m_pNodeLoaderListener;
+    m_pBindingObserver = parentReader->m_pBindingObserver;
 }
 
 CCBReader::~CCBReader()
@@ -567,13 +571,16 @@ CCNode* CCBReader::loadNodeTree(CCNode* parent, int depth)
             target = m_pAnimationManager->rootNode();
         else if (memberKind == kCCBTargetTypeOwner)
             target = m_pOwner;
+        bool taken = false;
         if (target) {
-            bool taken = false;
             if (CCBMemberVariableAssigner* assigner = dynamic_cast<CCBMemberVariableAssigner*>(target))
                 taken = assigner->assignMemberVariable(target, memberName->getCString(), node);
             if (!taken && m_pMemberVariableAssigner)
-                m_pMemberVariableAssigner->assignMemberVariable(target, memberName->getCString(), node);
+                taken =
+                    m_pMemberVariableAssigner->assignMemberVariable(target, memberName->getCString(), node);
         }
+        if (!taken && (memberKind == kCCBTargetTypeDocumentRoot || memberKind == kCCBTargetTypeOwner))
+            reportUnbound(CCBUnboundName::kMember, memberName->getCString(), target, memberKind);
     }
 
     const unsigned int childCount = readPackedUInt();
@@ -712,6 +719,29 @@ CCSpriteFrame* CCBReader::spriteFrameOf(CCString* sheet, CCString* image)
     if (m_loadedSheetNames.insert(sheet->getString()).second)
         cache->addSpriteFramesWithFile(sheet->getCString());
     return cache->spriteFrameByName(image->getCString());
+}
+
+void CCBReader::setDefaultBindingObserver(CCBBindingObserver* observer)
+{
+    g_defaultBindingObserver = observer;
+}
+
+CCBBindingObserver* CCBReader::defaultBindingObserver()
+{
+    return g_defaultBindingObserver;
+}
+
+void CCBReader::reportUnbound(CCBUnboundName::Kind kind, const char* name, CCObject* target, int targetType)
+{
+    if (!m_pBindingObserver || !name || !*name)
+        return;
+    m_pBindingObserver->nameNotBound({kind, name, target, targetType, fileBeingRead()});
+}
+
+const char* CCBReader::fileBeingRead() const
+{
+    const std::vector<std::string>& reading = m_pRootReader->m_filesBeingRead;
+    return reading.empty() ? "" : reading.back().c_str();
 }
 
 CCNode* CCBReader::loadNestedFile(CCString* fileName, const CCSize& containerSize)

@@ -10,6 +10,7 @@
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCObject.h"
 #include "engine/layout/CCBAnimationManager.h"
+#include "engine/layout/CCBBindingObserver.h"
 #include "engine/layout/CCBMemberVariableAssigner.h"
 #include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCNodeLoaderListener.h"
@@ -97,6 +98,22 @@ public:
     CCBMemberVariableAssigner* memberVariableAssigner() const { return m_pMemberVariableAssigner; }
     CCNodeLoaderListener* nodeLoaderListener() const { return m_pNodeLoaderListener; }
     CCNodeLoaderLibrary* nodeLoaderLibrary() const { return m_pNodeLoaderLibrary; }
+
+    // Strict mode: the observer told of every name of the file that nobody
+    // binds (not owned; null turns it off). A reader starts with the default
+    // observer, a nested reader with its parent's.
+    void setBindingObserver(CCBBindingObserver* observer) { m_pBindingObserver = observer; }
+    CCBBindingObserver* bindingObserver() const { return m_pBindingObserver; }
+    // The observer every new reader starts with; null (off) unless set. The
+    // game makes its readers itself, so a check that loads its panels turns
+    // strict mode on here.
+    static void setDefaultBindingObserver(CCBBindingObserver* observer);
+    static CCBBindingObserver* defaultBindingObserver();
+    // Tells the observer, if there is one, that `name` bound to `target`
+    // (of type targetType) was taken by nobody.
+    void reportUnbound(CCBUnboundName::Kind kind, const char* name, CCObject* target, int targetType);
+    // The full path of the file this reader is reading; "" for data.
+    const char* fileBeingRead() const;
     // Names animated by the node being read; null between nodes.
     const std::set<std::string>* animatedPropertyNames() const { return m_pAnimatedProps; }
     bool isAnimatedProperty(const char* name) const;
@@ -154,6 +171,7 @@ private:
     CCNodeLoaderListener* m_pNodeLoaderListener = nullptr;
     CCBMemberVariableAssigner* m_pMemberVariableAssigner = nullptr;
     CCBSelectorResolver* m_pSelectorResolver = nullptr;
+    CCBBindingObserver* m_pBindingObserver = nullptr;
     int m_nNestingDepth = 0;
     // The reader of the outermost file, which keeps the bytes of every
     // nested file read during its load (by name), so a file nested many

@@ -566,6 +566,13 @@ CCObject* handlerTarget(int targetKind, CCBReader* reader)
     return nullptr;
 }
 
+// A handler bound to no target at all is the file's own choice, not a name
+// that failed to bind.
+bool isBindingTarget(int targetKind)
+{
+    return targetKind == kCCBTargetTypeDocumentRoot || targetKind == kCCBTargetTypeOwner;
+}
+
 }  // namespace
 
 bool CCNodeLoader::readBlockProperty(CCNode*, CCNode*, CCBReader* reader, BlockData* block)
@@ -575,15 +582,19 @@ bool CCNodeLoader::readBlockProperty(CCNode*, CCNode*, CCBReader* reader, BlockD
     if (reader->hasFailed() || selectorName->length() == 0)
         return false;
     CCObject* target = handlerTarget(targetKind, reader);
-    if (!target)
-        return false;
     CCMenuHandler handler = nullptr;
-    if (CCBSelectorResolver* resolver = dynamic_cast<CCBSelectorResolver*>(target))
-        handler = resolver->resolveMenuItemSelector(target, selectorName->getCString());
-    if (!handler && reader->selectorResolver())
-        handler = reader->selectorResolver()->resolveMenuItemSelector(target, selectorName->getCString());
-    if (!handler)
+    if (target) {
+        if (CCBSelectorResolver* resolver = dynamic_cast<CCBSelectorResolver*>(target))
+            handler = resolver->resolveMenuItemSelector(target, selectorName->getCString());
+        if (!handler && reader->selectorResolver())
+            handler = reader->selectorResolver()->resolveMenuItemSelector(target, selectorName->getCString());
+    }
+    if (!handler) {
+        if (isBindingTarget(targetKind))
+            reader->reportUnbound(
+                CCBUnboundName::kMenuSelector, selectorName->getCString(), target, targetKind);
         return false;
+    }
     block->handler = handler;
     block->target = target;
     return true;
@@ -597,15 +608,19 @@ bool CCNodeLoader::readBlockCCControlProperty(CCNode*, CCNode*, CCBReader* reade
     if (reader->hasFailed() || selectorName->length() == 0)
         return false;
     CCObject* target = handlerTarget(targetKind, reader);
-    if (!target)
-        return false;
     ControlHandler handler = nullptr;
-    if (CCBSelectorResolver* resolver = dynamic_cast<CCBSelectorResolver*>(target))
-        handler = resolver->resolveControlSelector(target, selectorName->getCString());
-    if (!handler && reader->selectorResolver())
-        handler = reader->selectorResolver()->resolveControlSelector(target, selectorName->getCString());
-    if (!handler)
+    if (target) {
+        if (CCBSelectorResolver* resolver = dynamic_cast<CCBSelectorResolver*>(target))
+            handler = resolver->resolveControlSelector(target, selectorName->getCString());
+        if (!handler && reader->selectorResolver())
+            handler = reader->selectorResolver()->resolveControlSelector(target, selectorName->getCString());
+    }
+    if (!handler) {
+        if (isBindingTarget(targetKind))
+            reader->reportUnbound(
+                CCBUnboundName::kControlSelector, selectorName->getCString(), target, targetKind);
         return false;
+    }
     block->handler = handler;
     block->target = target;
     block->controlEvents = controlEvents;

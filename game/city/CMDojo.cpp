@@ -6,7 +6,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "game/city/CityReplies.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/dialogs/CMTutorialSingleFunc.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelMembers.h"

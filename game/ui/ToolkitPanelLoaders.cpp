@@ -1,6 +1,8 @@
 #include "engine/layout/CCNodeLoader.h"
-#include "game/ui/dialogs/CMTutorialSingleFunc.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGDroppableMenuItemImageLoader.h"
 #include "game/ui/lists/HGHListLoader.h"
 #include "game/ui/lists/HGHPagesLoader.h"
@@ -29,5 +31,7 @@ PanelLoaderFactories toolkitPanelLoaderFactories()
         {"HGDroppableMenuItemImage", &newLoader<HGDroppableMenuItemImageLoader>},
         {"LoadingLayer", &newLoader<LoadingLayerLoader>},
         {"CMTutorialSingleFunc", &newLoader<CMTutorialSingleFuncLoader>},
+        {"NUIAlert", &newLoader<NUIAlertLoader>},
+        {"NUIAlertView", &newLoader<NUIAlertViewLoader>},
     };
 }

@@ -75,13 +75,23 @@ bool bindsMember(const JsonValue& node)
     return !(assign.stringOrEmpty() == "none" || (assign.holdsInt() && assign.intOrZero() == 0));
 }
 
-// The description's nodes in build order: the member each binds ("" for none).
+// The name a test finds a node by: the member it binds, or else its
+// "handle" (a name the description gives a node its class does not bind;
+// the writer leaves it out of the file).
+std::string nameOf(const JsonValue& node)
+{
+    if (bindsMember(node))
+        return node["member"].stringOrEmpty();
+    return node["handle"].stringOrEmpty();
+}
+
+// The description's nodes in build order: the name each is found by ("" for none).
 void collectNodes(const JsonValue& node, std::vector<std::string>* members, std::set<std::string>* classes)
 {
     if (node["class"].holdsString())
         classes->insert(node["class"].stringOrEmpty());
     if (members)
-        members->push_back(bindsMember(node) ? node["member"].stringOrEmpty() : std::string());
+        members->push_back(nameOf(node));
     for (const JsonValue& child : node["children"].arrayOrEmpty())
         collectNodes(child, members, classes);
 }

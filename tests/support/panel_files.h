@@ -6,6 +6,9 @@
 //
 // Member names come from the descriptions, so a panel's members can be
 // found only when its file, and every file nested in it, was written here.
+// A node the class does not bind can still be named for the tests: the
+// description's "handle" (which the writer leaves out of the file) finds it
+// like a member.
 // To pair the description's nodes with the ones built, the load goes
 // through a library of stand-in loaders, one per class the descriptions
 // name, each handing the work to the loader that is registered under that
@@ -52,8 +55,9 @@ public:
     engine::CCNode* load(
         const std::string& file, engine::CCObject* owner, engine::extension::CCBAnimationManager** manager);
 
-    // The node bound to member `name` by the file `panel` was read from (by
-    // default the panel loaded last); null when there is none.
+    // The node bound to member `name` (or named `name` by a "handle") by the
+    // file `panel` was read from (by default the panel loaded last); null
+    // when there is none.
     engine::CCNode* member(const std::string& name, engine::CCNode* panel = nullptr) const;
 
     // Lets go of every node remembered so far.

@@ -83,7 +83,9 @@ protected:
     {
         return dynamic_cast<T*>(m_files->load(file, owner, manager));
     }
-    // The node the file bound to member `name` (of the panel loaded last, or of `panel`).
+    // The node the file bound to member `name` (of the panel loaded last, or
+    // of `panel`); a node the class binds nothing to is found by the
+    // description's "handle" instead.
     template <class T = engine::CCNode>
     T* member(const std::string& name, engine::CCNode* panel = nullptr) const
     {

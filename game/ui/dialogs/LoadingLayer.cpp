@@ -7,6 +7,9 @@
 using namespace engine;
 using namespace engine::extension;
 
+// Binds nothing: a name its layout gives it is a fault the strict reader reports.
+PANEL_BINDINGS(LoadingLayer, PanelBinding)
+
 LoadingLayer* LoadingLayer::create()
 {
     return createPanelWithLayerInit<LoadingLayer>();
@@ -15,21 +18,6 @@ LoadingLayer* LoadingLayer::create()
 void LoadingLayer::onSceneEnter()
 {
     CCLayer::onSceneEnter();
-}
-
-CCMenuHandler LoadingLayer::resolveMenuItemSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-ControlHandler LoadingLayer::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool LoadingLayer::assignMemberVariable(CCObject*, const char*, CCNode*)
-{
-    return false;
 }
 
 void LoadingLayer::nodeDidLoad(CCNode*, CCNodeLoader*)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 // The overlay a screen shows while one of its requests is in flight: the
@@ -16,22 +15,17 @@
 // removes that tag in every outcome. Two requests in flight under one parent
 // make two overlays, and each reply removes one.
 class LoadingLayer : public engine::CCLayer,
-                     public engine::extension::CCBSelectorResolver,
-                     public engine::extension::CCBMemberVariableAssigner,
+                     public PanelBinding,
                      public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(LoadingLayer)
+
     static constexpr int kLoadingOverlayTag = 128;
 
     static LoadingLayer* create();
 
     void onSceneEnter() override;
 
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 };
 

@@ -1,34 +1,21 @@
 #include "game/ui/dialogs/NUIAlert.h"
 
-#include <cstring>
-
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;
 
-NUIAlert::~NUIAlert()
-{
-    CC_SAFE_RELEASE(m_pLabelText);
-    CC_SAFE_RELEASE(m_pLabelButtonOKText);
-    CC_SAFE_RELEASE(m_pMenuItemButtonOK);
-}
+PANEL_BINDINGS(NUIAlert, PanelBinding, PANEL_MEMBER(NUIAlert, m_pLabelText),
+    PANEL_MEMBER(NUIAlert, m_pLabelButtonOKText), PANEL_MEMBER(NUIAlert, m_pMenuItemButtonOK))
 
 NUIAlert* NUIAlert::create()
 {
-    NUIAlert* alert = new NUIAlert();
-    if (!alert->CCLayer::init()) {
-        delete alert;
-        return nullptr;
-    }
-    alert->autorelease();
-    return alert;
+    return createPanelWithLayerInit<NUIAlert>();
 }
 
 NUIAlert* NUIAlert::createWithText(CCObject* owner, const char* message, const char* buttonText)
@@ -52,29 +39,6 @@ void NUIAlert::setCallback(CCObject* target, CCMenuHandler handler)
 {
     m_pOkTarget = target;
     m_pfnOkHandler = handler;
-}
-
-CCMenuHandler NUIAlert::resolveMenuItemSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-ControlHandler NUIAlert::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool NUIAlert::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
-{
-    if (target != this || !memberName)
-        return false;
-    if (std::strcmp(memberName, "m_pLabelText") == 0)
-        return assignPanelMember(m_pLabelText, node, memberName);
-    if (std::strcmp(memberName, "m_pLabelButtonOKText") == 0)
-        return assignPanelMember(m_pLabelButtonOKText, node, memberName);
-    if (std::strcmp(memberName, "m_pMenuItemButtonOK") == 0)
-        return assignPanelMember(m_pMenuItemButtonOK, node, memberName);
-    return false;
 }
 
 void NUIAlert::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -108,16 +72,4 @@ void NUIAlert::onButtonOk(CCObject*)
         (m_pOkTarget->*m_pfnOkHandler)(this);
     removeFromParentAndCleanup(true);
     release();
-}
-
-NUIAlertLoader* NUIAlertLoader::create()
-{
-    NUIAlertLoader* loader = new NUIAlertLoader();
-    loader->autorelease();
-    return loader;
-}
-
-CCNode* NUIAlertLoader::createNode(CCNode*, CCBReader*)
-{
-    return NUIAlert::create();
 }

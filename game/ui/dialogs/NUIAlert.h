@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/base/CCHandlers.h"
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -15,12 +15,9 @@ class CCMenuItemImage;
 // A message with one button, read from "alert.ccbi". Pressing the button
 // plays the click, calls the callback (when set) with the alert and removes
 // the alert from its parent.
-class NUIAlert : public engine::CCLayer,
-                 public engine::extension::CCBSelectorResolver,
-                 public engine::extension::CCBMemberVariableAssigner,
-                 public engine::extension::CCNodeLoaderListener {
+class NUIAlert : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
-    ~NUIAlert() override;
+    PANEL_BINDINGS_DECLARE(NUIAlert)
 
     static NUIAlert* create();
     // Loaded, centred and filled in; the caller adds it to a parent. Null
@@ -30,12 +27,6 @@ public:
     // Neither is retained: the target must outlive the alert.
     void setCallback(engine::CCObject* target, engine::CCMenuHandler handler);
 
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Nothing happens for a label the layout did not bind.
@@ -56,10 +47,4 @@ private:
     engine::CCMenuHandler m_pfnOkHandler = nullptr;
 };
 
-class NUIAlertLoader : public engine::extension::CCLayerLoader {
-public:
-    static NUIAlertLoader* create();
-
-protected:
-    engine::CCNode* createNode(engine::CCNode* parent, engine::extension::CCBReader* reader) override;
-};
+PANEL_LOADER(NUIAlert, engine::extension::CCLayerLoader);

@@ -1,6 +1,5 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 
-#include <cstring>
 #include <string>
 
 #include "engine/base/CCCommon.h"
@@ -9,28 +8,19 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
 #include "game/ui/text/NUITextBox.h"
 
 using namespace engine;
 using namespace engine::extension;
 
-NUIAlertView::~NUIAlertView()
-{
-    CC_SAFE_RELEASE(_textContents);
-    CC_SAFE_RELEASE(_labelOk);
-    CC_SAFE_RELEASE(_labelNo);
-}
+PANEL_BINDINGS(NUIAlertView, PanelBinding, PANEL_MEMBER(NUIAlertView, _textContents),
+    PANEL_MEMBER(NUIAlertView, _labelOk), PANEL_MEMBER(NUIAlertView, _labelNo),
+    PANEL_MENU(NUIAlertView, "onButtonOk", onButtonOk),
+    PANEL_MENU(NUIAlertView, "onButtonCancel", onButtonCancel))
 
 NUIAlertView* NUIAlertView::create()
 {
-    NUIAlertView* view = new NUIAlertView();
-    if (!view->CCLayer::init()) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return createPanelWithLayerInit<NUIAlertView>();
 }
 
 NUIAlertView* NUIAlertView::createWithText(
@@ -80,35 +70,6 @@ void NUIAlertView::setCancelCallback(CCObject* target, CCMenuHandler handler)
     _cancelHandler = handler;
 }
 
-CCMenuHandler NUIAlertView::resolveMenuItemSelector(CCObject* target, const char* selectorName)
-{
-    if (target != this || !selectorName)
-        return nullptr;
-    if (std::strcmp(selectorName, "onButtonOk") == 0)
-        return CC_MENU_HANDLER(NUIAlertView::onButtonOk);
-    if (std::strcmp(selectorName, "onButtonCancel") == 0)
-        return CC_MENU_HANDLER(NUIAlertView::onButtonCancel);
-    return nullptr;
-}
-
-ControlHandler NUIAlertView::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool NUIAlertView::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
-{
-    if (target != this || !memberName)
-        return false;
-    if (std::strcmp(memberName, "_textContents") == 0)
-        return assignPanelMember(_textContents, node, memberName);
-    if (std::strcmp(memberName, "_labelOk") == 0)
-        return assignPanelMember(_labelOk, node, memberName);
-    if (std::strcmp(memberName, "_labelNo") == 0)
-        return assignPanelMember(_labelNo, node, memberName);
-    return false;
-}
-
 void NUIAlertView::nodeDidLoad(CCNode*, CCNodeLoader*)
 { }
 
@@ -142,16 +103,4 @@ void NUIAlertView::onButtonOk(CCObject*)
 void NUIAlertView::onButtonCancel(CCObject*)
 {
     close(_cancelTarget, _cancelHandler);
-}
-
-NUIAlertViewLoader* NUIAlertViewLoader::create()
-{
-    NUIAlertViewLoader* loader = new NUIAlertViewLoader();
-    loader->autorelease();
-    return loader;
-}
-
-CCNode* NUIAlertViewLoader::createNode(CCNode*, CCBReader*)
-{
-    return NUIAlertView::create();
 }

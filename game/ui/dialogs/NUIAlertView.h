@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/base/CCHandlers.h"
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -15,11 +15,10 @@ class CCLabelTTF;
 // Either button calls its callback (when set) with the view, then removes
 // the view from its parent; only OK plays the click.
 class NUIAlertView : public engine::CCLayer,
-                     public engine::extension::CCBSelectorResolver,
-                     public engine::extension::CCBMemberVariableAssigner,
+                     public PanelBinding,
                      public engine::extension::CCNodeLoaderListener {
 public:
-    ~NUIAlertView() override;
+    PANEL_BINDINGS_DECLARE(NUIAlertView)
 
     static NUIAlertView* create();
     // Loaded with the message laid out in the text area; not centred (the
@@ -32,12 +31,6 @@ public:
     void setOkCallback(engine::CCObject* target, engine::CCMenuHandler handler);
     void setCancelCallback(engine::CCObject* target, engine::CCMenuHandler handler);
 
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // The message is laid out once, by createWithText.
@@ -65,10 +58,4 @@ private:
     engine::CCMenuHandler _cancelHandler = nullptr;
 };
 
-class NUIAlertViewLoader : public engine::extension::CCLayerLoader {
-public:
-    static NUIAlertViewLoader* create();
-
-protected:
-    engine::CCNode* createNode(engine::CCNode* parent, engine::extension::CCBReader* reader) override;
-};
+PANEL_LOADER(NUIAlertView, engine::extension::CCLayerLoader);

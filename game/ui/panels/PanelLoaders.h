@@ -19,7 +19,8 @@ class CCNodeLoaderLibrary;
 // tests call them themselves), and an opener registers a panel's loader by
 // name just before it reads the panel's file. The UI toolkit's own widgets
 // ("HGMenu", "HGVList", "HGHList", "HGHPages", "HGUILayer",
-// "HGDroppableMenuItemImage") and the loading overlay ("LoadingLayer") are
+// "HGDroppableMenuItemImage"), its dialogs ("NUIAlert", "NUIAlertView",
+// "CMTutorialSingleFunc") and the loading overlay ("LoadingLayer") are
 // provided from the start.
 
 // A new autoreleased loader, never null.

@@ -11,17 +11,20 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCString.h"
+#include "engine/layout/CCBBindingObserver.h"
 #include "engine/layout/CCBFile.h"
 #include "engine/layout/CCBKeyframe.h"
 #include "engine/layout/CCBSequence.h"
 #include "engine/layout/CCBSequenceProperty.h"
 #include "engine/layout/CCBValue.h"
 #include "engine/layout/CCNodeLoader.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControl.h"
 #include "tests/engine/layout/layout_test.h"
 
 using namespace engine;
@@ -815,6 +818,219 @@ TEST_F(LayoutReaderTest, CorruptedBytesNeverCrashOrOverRead)
         }
         engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     }
+}
+
+// Strict mode. The root binds "m_known", "onKnown" and "onSlide"; the owner
+// binds "m_owned" and "onOwned"; the reader's fall-back takes "m_fallback".
+// Everything else the file names is a name nobody binds.
+class Binder : public CCNode, public CCBMemberVariableAssigner, public CCBSelectorResolver {
+public:
+    static Binder* create()
+    {
+        Binder* node = new Binder();
+        node->autorelease();
+        return node;
+    }
+    bool assignMemberVariable(CCObject* target, const char* name, CCNode*) override
+    {
+        return target == this && std::string(name) == "m_known";
+    }
+    CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
+    {
+        return target == this && std::string(name) == "onKnown" ? CC_MENU_HANDLER(Binder::onKnown) : nullptr;
+    }
+    ControlHandler resolveControlSelector(CCObject* target, const char* name) override
+    {
+        return target == this && std::string(name) == "onSlide" ? CC_CONTROL_HANDLER(Binder::onSlide)
+                                                                : nullptr;
+    }
+    void onKnown(CCObject*) { }
+    void onSlide(CCObject*, unsigned int) { ++slides; }
+    int slides = 0;
+};
+
+class BinderLoader : public CCNodeLoader {
+public:
+    static BinderLoader* create()
+    {
+        BinderLoader* loader = new BinderLoader();
+        loader->autorelease();
+        return loader;
+    }
+
+protected:
+    CCNode* createNode(CCNode*, CCBReader*) override { return Binder::create(); }
+};
+
+class BindingOwner : public CCObject, public CCBMemberVariableAssigner, public CCBSelectorResolver {
+public:
+    bool assignMemberVariable(CCObject* target, const char* name, CCNode*) override
+    {
+        return target == this && std::string(name) == "m_owned";
+    }
+    CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
+    {
+        return target == this && std::string(name) == "onOwned" ? CC_MENU_HANDLER(BindingOwner::onOwned)
+                                                                : nullptr;
+    }
+    ControlHandler resolveControlSelector(CCObject*, const char*) override { return nullptr; }
+    void onOwned(CCObject*) { }
+};
+
+class FallbackAssigner : public CCBMemberVariableAssigner {
+public:
+    bool assignMemberVariable(CCObject*, const char* name, CCNode*) override
+    {
+        return std::string(name) == "m_fallback";
+    }
+};
+
+// Each unbound name as "kind name target file": the target as the file
+// names it ("root", "owner", with "-none" when there is no such object and
+// "-wrong" when the object is not the one named), the file's last part.
+class RecordingObserver : public CCBBindingObserver {
+public:
+    void nameNotBound(const CCBUnboundName& unbound) override
+    {
+        static const char* const kinds[] = {"member", "menu", "control"};
+        const bool root = unbound.targetType == kCCBTargetTypeDocumentRoot;
+        std::string target = root ? "root" : "owner";
+        if (!unbound.target)
+            target += "-none";
+        else if (root != (dynamic_cast<Binder*>(unbound.target) != nullptr))
+            target += "-wrong";
+        const std::string file = unbound.file;
+        told.push_back(std::string(kinds[unbound.kind]) + " " + unbound.name + " " + target + " " +
+            file.substr(file.rfind('/') + 1));
+    }
+    std::vector<std::string> told;
+};
+
+const char kStrictFile[] = R"({"root": {"class": "Binder", "children": [
+    {"class": "CCNode", "member": "m_known", "assign": "root"},
+    {"class": "CCNode", "member": "m_typo", "assign": "root"},
+    {"class": "CCNode", "member": "m_owned", "assign": "owner"},
+    {"class": "CCNode", "member": "m_fallback", "assign": "owner"},
+    {"class": "CCNode", "member": "m_stranger", "assign": "owner"},
+    {"class": "CCNode", "member": "m_loose", "assign": "none"},
+    {"class": "CCMenu", "children": [
+      {"class": "CCMenuItemImage", "properties": [
+        {"type": "Block", "name": "block", "value": {"selector": "onKnown", "target": "root"}}]},
+      {"class": "CCMenuItemImage", "properties": [
+        {"type": "Block", "name": "block", "value": {"selector": "onTypo", "target": "root"}}]},
+      {"class": "CCMenuItemImage", "properties": [
+        {"type": "Block", "name": "block", "value": {"selector": "onOwned", "target": "owner"}}]},
+      {"class": "CCMenuItemImage", "properties": [
+        {"type": "Block", "name": "block", "value": {"selector": "onLoose", "target": "none"}}]}]},
+    {"class": "CCControlButton", "properties": [
+      {"type": "BlockCCControl", "name": "ccControl", "value": {"selector": "onSlide", "target": "root", "events": 32}}]},
+    {"class": "CCControlButton", "properties": [
+      {"type": "BlockCCControl", "name": "ccControl", "value": {"selector": "onSlid", "target": "root", "events": 32}}]}
+  ]}})";
+
+class StrictReaderTest : public LayoutReaderTest {
+protected:
+    void SetUp() override
+    {
+        LayoutReaderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        library = CCNodeLoaderLibrary::createDefaultLibrary();
+        library->registerLoader("Binder", BinderLoader::create());
+        write("strict.ccbi", kStrictFile);
+    }
+    void TearDown() override
+    {
+        CCBReader::setDefaultBindingObserver(nullptr);
+        LayoutReaderTest::TearDown();
+    }
+
+    // The file read with `observer` (may be null) and `owner`; what the
+    // menu items and buttons ended up with, in tree order.
+    std::vector<std::string> read(CCBBindingObserver* observer, CCObject* owner)
+    {
+        CCBReader* reader = new CCBReader(library, &fallback);
+        reader->autorelease();
+        reader->setBindingObserver(observer);
+        CCNode* root = reader->loadCcbiFile("strict.ccbi", owner, CCSize(480, 320));
+        EXPECT_NE(root, nullptr) << allLines();
+        std::vector<std::string> handlers;
+        if (!root)
+            return handlers;
+        CCNode* menu = static_cast<CCNode*>(root->getChildren()->objectAtIndex(6));
+        for (unsigned int i = 0; i < menu->getChildrenCount(); ++i) {
+            auto* item = static_cast<CCMenuItem*>(menu->getChildren()->objectAtIndex(i));
+            handlers.push_back(item->getHandler() ? "handler" : "none");
+        }
+        Binder* binder = static_cast<Binder*>(root);
+        for (unsigned int i = 7; i < root->getChildrenCount(); ++i) {
+            const int before = binder->slides;
+            static_cast<CCControl*>(root->getChildren()->objectAtIndex(i))->dispatchControlEvents(32);
+            handlers.push_back(binder->slides > before ? "handler" : "none");
+        }
+        return handlers;
+    }
+
+    CCNodeLoaderLibrary* library = nullptr;
+    FallbackAssigner fallback;
+};
+
+TEST_F(StrictReaderTest, EveryNameNobodyBindsIsToldWithItsTargetAndFile)
+{
+    struct Case {
+        bool owner;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        // The fall-back assigner counts as a taker; a record bound to no
+        // target binds nothing and is no fault.
+        {true,
+            {"member m_typo root strict.ccbi", "member m_stranger owner strict.ccbi",
+                "menu onTypo root strict.ccbi", "control onSlid root strict.ccbi"}},
+        // Without an owner whatever the file gives the owner is bound by nobody.
+        {false,
+            {"member m_typo root strict.ccbi", "member m_owned owner-none strict.ccbi",
+                "member m_fallback owner-none strict.ccbi", "member m_stranger owner-none strict.ccbi",
+                "menu onTypo root strict.ccbi", "menu onOwned owner-none strict.ccbi",
+                "control onSlid root strict.ccbi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner ? "with an owner" : "without an owner");
+        BindingOwner* owner = c.owner ? new BindingOwner() : nullptr;
+        RecordingObserver observer;
+        const std::vector<std::string> strict = read(&observer, owner);
+        EXPECT_EQ(observer.told, c.told);
+        // Strict mode only tells: the load binds exactly what it binds without it.
+        EXPECT_EQ(read(nullptr, owner), strict);
+        const std::string owned = c.owner ? "handler" : "none";
+        EXPECT_EQ(strict, (std::vector<std::string> {"handler", "none", owned, "none", "handler", "none"}));
+        if (owner)
+            owner->release();
+    }
+    EXPECT_TRUE(logLines().empty()) << allLines();
+}
+
+TEST_F(StrictReaderTest, TheDefaultObserverReachesNewAndNestedReadersAndNamesTheNestedFile)
+{
+    write("outer.ccbi", R"({"root": {"class": "Binder", "children": [
+        {"class": "CCNode", "member": "m_outer", "assign": "root"},
+        {"class": "CCBFile", "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "inner.ccbi"}]}]}})");
+    write("inner.ccbi", R"({"root": {"class": "Binder", "children": [
+        {"class": "CCNode", "member": "m_known", "assign": "root"},
+        {"class": "CCNode", "member": "m_inner", "assign": "root"}]}})");
+    RecordingObserver observer;
+    CCBReader::setDefaultBindingObserver(&observer);
+    EXPECT_EQ(CCBReader::defaultBindingObserver(), &observer);
+    ASSERT_NE(load("outer.ccbi", nullptr, CCSize(480, 320), nullptr, library), nullptr) << allLines();
+    const std::vector<std::string> expected = {
+        "member m_outer root outer.ccbi", "member m_inner root inner.ccbi"};
+    EXPECT_EQ(observer.told, expected);
+
+    // Off again: a new reader tells nobody.
+    CCBReader::setDefaultBindingObserver(nullptr);
+    observer.told.clear();
+    ASSERT_NE(load("outer.ccbi", nullptr, CCSize(480, 320), nullptr, library), nullptr);
+    EXPECT_TRUE(observer.told.empty());
 }
 
 }  // namespace

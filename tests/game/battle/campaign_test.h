@@ -16,7 +16,7 @@
 #include "engine/scene/CCDirector.h"
 #include "game/battle/LevelLayer.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
-#include "game/ui/dialogs/CMTutorialSingleFunc.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/BattleLink.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"

@@ -13,7 +13,7 @@
 
 #include "building_panel_test.h"
 #include "engine/layout/CCLayerLoader.h"
-#include "game/ui/dialogs/CMTutorialSingleFunc.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "support/stand_in_panels.h"
 
 namespace hqtest {

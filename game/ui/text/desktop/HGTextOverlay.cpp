@@ -264,6 +264,11 @@ void HGTextOverlay::deleteBackward()
     release();
 }
 
+bool HGTextOverlay::takesTapAt(const CCPoint& location) const
+{
+    return m_bInView && !m_bHidden && getSceneRect().containsPoint(location);
+}
+
 CCRect HGTextOverlay::getSceneRect() const
 {
     CCDirector* director = CCDirector::sharedDirector();

@@ -6,6 +6,7 @@
 #include "engine/render/ccTypes.h"
 #include "engine/scene/CCNode.h"
 #include "game/ui/text/HGNativeFrame.h"
+#include "game/ui/text/desktop/HGTextOverlayHost.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -31,7 +32,7 @@ public:
 // points, fed by the typed text the window receives (SDL text input). It
 // takes the keyboard when tapped or asked to, shows a caret at the end of
 // the text while it holds it, and masks the text for secret entry.
-class HGTextOverlay : public engine::CCNode, public engine::CCIMEDelegate {
+class HGTextOverlay : public HGHostedOverlay, public engine::CCIMEDelegate {
 public:
     // Single-line (a field) or multi-line (a text view); black text, hidden.
     static HGTextOverlay* create(bool multiline);
@@ -78,6 +79,10 @@ public:
 
     // The frame in the scene's coordinates (GL origin, design points).
     engine::CCRect getSceneRect() const;
+
+    // A tap on a shown overlay in the view starts editing there.
+    bool takesTapAt(const engine::CCPoint& location) const override;
+    void tapped() override { becomeFirstResponder(); }
 
     // Typed text reaches the overlay while it holds the keyboard.
     bool mayAttachWithIME() override;

@@ -4,7 +4,6 @@
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/scene/CCDirector.h"
-#include "game/ui/text/desktop/HGTextOverlay.h"
 
 using namespace engine;
 
@@ -14,7 +13,7 @@ HGTextOverlayHost* HGTextOverlayHost::sharedHost()
     return host;
 }
 
-void HGTextOverlayHost::attach(HGTextOverlay* overlay)
+void HGTextOverlayHost::attach(HGHostedOverlay* overlay)
 {
     if (!overlay || overlay->getParent() == this)
         return;
@@ -31,7 +30,7 @@ void HGTextOverlayHost::attach(HGTextOverlay* overlay)
         touches->addTargetedHandler(this, kTouchPriority, true);
 }
 
-void HGTextOverlayHost::detach(HGTextOverlay* overlay)
+void HGTextOverlayHost::detach(HGHostedOverlay* overlay)
 {
     if (!overlay || overlay->getParent() != this)
         return;
@@ -50,15 +49,14 @@ void HGTextOverlayHost::detach(HGTextOverlay* overlay)
         removeFromParentAndCleanup(true);
 }
 
-HGTextOverlay* HGTextOverlayHost::overlayAt(const CCPoint& location)
+HGHostedOverlay* HGTextOverlayHost::overlayAt(const CCPoint& location)
 {
     CCArray* children = getChildren();
     if (!children)
         return nullptr;
     for (unsigned int i = children->count(); i > 0; --i) {
-        HGTextOverlay* overlay = dynamic_cast<HGTextOverlay*>(children->objectAtIndex(i - 1));
-        if (overlay && overlay->isInView() && !overlay->isHidden() &&
-            overlay->getSceneRect().containsPoint(location))
+        HGHostedOverlay* overlay = dynamic_cast<HGHostedOverlay*>(children->objectAtIndex(i - 1));
+        if (overlay && overlay->takesTapAt(location))
             return overlay;
     }
     return nullptr;
@@ -80,11 +78,11 @@ void HGTextOverlayHost::touchMoved(CCTouch* touch, CCEvent* event)
 void HGTextOverlayHost::touchEnded(CCTouch* touch, CCEvent* event)
 {
     (void)event;
-    HGTextOverlay* touched = m_pTouched;
+    HGHostedOverlay* touched = m_pTouched;
     m_pTouched = nullptr;
-    // A tap that ends on the overlay it began on starts editing there.
+    // A tap that ends on the overlay it began on is the overlay's.
     if (touched && overlayAt(touch->getLocation()) == touched)
-        touched->becomeFirstResponder();
+        touched->tapped();
 }
 
 void HGTextOverlayHost::touchCancelled(CCTouch* touch, CCEvent* event)

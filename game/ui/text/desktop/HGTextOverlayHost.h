@@ -3,7 +3,14 @@
 #include "engine/input/CCTouchDelegateProtocol.h"
 #include "engine/scene/CCNode.h"
 
-class HGTextOverlay;
+// What the host keeps above the view: a node that says whether a tap at a
+// point of the scene falls on it, and hears the tap. The text overlays are
+// the only ones; the host knows them by this alone, so they may know it.
+class HGHostedOverlay : public engine::CCNode {
+public:
+    virtual bool takesTapAt(const engine::CCPoint& location) const = 0;
+    virtual void tapped() = 0;
+};
 
 // Everything above the GL view: the overlays in view, drawn after the
 // running scene (as the director's notification node, or under the node that
@@ -14,11 +21,11 @@ public:
     // Made on first use; kept for the life of the process.
     static HGTextOverlayHost* sharedHost();
 
-    void attach(HGTextOverlay* overlay);
-    void detach(HGTextOverlay* overlay);
+    void attach(HGHostedOverlay* overlay);
+    void detach(HGHostedOverlay* overlay);
 
-    // The topmost shown overlay in view under a point of the scene.
-    HGTextOverlay* overlayAt(const engine::CCPoint& location);
+    // The topmost overlay that takes a tap at a point of the scene.
+    HGHostedOverlay* overlayAt(const engine::CCPoint& location);
 
     bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
@@ -31,5 +38,5 @@ public:
 private:
     HGTextOverlayHost() = default;
 
-    HGTextOverlay* m_pTouched = nullptr;  // a child while set
+    HGHostedOverlay* m_pTouched = nullptr;  // a child while set
 };

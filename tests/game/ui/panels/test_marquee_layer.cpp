@@ -11,8 +11,8 @@
 #include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/scene/CCLayer.h"
 #include "game/ui/lists/HGUILayer.h"
+#include "game/ui/lists/list_test.h"
 #include "game/ui/panels/MarqueeLayer.h"
-#include "list_test.h"
 #include "support/gl_context.h"
 
 using namespace engine;

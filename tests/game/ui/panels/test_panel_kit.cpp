@@ -3,18 +3,15 @@
 // request as the server decoded it and the reply merged into the player's
 // data; members found by the names the layout binds, nested files included;
 // and a record seeded while the server runs.
-#include <cstring>
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Images.h"
 
@@ -27,8 +24,10 @@ namespace {
 // A shop panel: "onBuy" asks the server for two of item 7 and shows the gold
 // the reply leaves, merging the reply's "base_data" into the player's data as
 // the game's panels do.
-class KitShopPanel : public CCLayer, public CCBMemberVariableAssigner, public CCBSelectorResolver {
+class KitShopPanel : public CCLayer, public PanelBinding {
 public:
+    PANEL_BINDINGS_DECLARE(KitShopPanel)
+
     static KitShopPanel* create()
     {
         KitShopPanel* panel = new KitShopPanel();
@@ -39,28 +38,6 @@ public:
         panel->autorelease();
         return panel;
     }
-    ~KitShopPanel() override
-    {
-        CC_SAFE_RELEASE(m_pGold);
-        CC_SAFE_RELEASE(m_pBuy);
-    }
-
-    bool assignMemberVariable(CCObject* target, const char* name, CCNode* node) override
-    {
-        if (target != this)
-            return false;
-        if (std::strcmp(name, "m_pGold") == 0)
-            return assignPanelMember(m_pGold, node, name);
-        if (std::strcmp(name, "m_pBuy") == 0)
-            return assignPanelMember(m_pBuy, node, name);
-        return false;
-    }
-    CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
-    {
-        return target == this && std::strcmp(name, "onBuy") == 0 ? CC_MENU_HANDLER(KitShopPanel::onBuy)
-                                                                 : nullptr;
-    }
-    ControlHandler resolveControlSelector(CCObject*, const char*) override { return nullptr; }
 
     void onBuy(CCObject*)
     {
@@ -88,6 +65,9 @@ public:
     int replies = 0;
     JsonValue lastResponse;
 };
+
+PANEL_BINDINGS(KitShopPanel, PanelBinding, PANEL_MEMBER(KitShopPanel, m_pGold),
+    PANEL_MEMBER(KitShopPanel, m_pBuy), PANEL_MENU(KitShopPanel, "onBuy", onBuy))
 
 class KitShopPanelLoader : public CCLayerLoader {
 public:
@@ -219,6 +199,25 @@ TEST_F(PanelKit, MembersAreTheNodesTheLayoutBindsNestedFilesIncluded)
     EXPECT_EQ(member("m_pGold"), other->m_pGold);
     EXPECT_EQ(member("m_pGold", shop), shop->m_pGold);
     EXPECT_EQ(vmtest::findAll<CCMenuItem>(other), std::vector<CCMenuItem*> {other->m_pBuy});
+}
+
+TEST_F(PanelKit, AHandleNamesANodeForTheTestsWithoutBindingIt)
+{
+    // The strict reader would report a member the class does not bind; a
+    // handle stays out of the file and still finds the node.
+    writePanel("shop.ccbi", R"({"root": {"class": "KitShopPanel", "children": [
+        {"class": "CCMenu", "children": [
+          {"class": "CCMenuItemImage", "handle": "m_pClose",
+           "properties": [{"type": "Integer", "name": "tag", "value": 6}]}]},
+        {"class": "CCLabelTTF", "member": "m_pGold", "assign": "root", "handle": "m_pOther",
+         "properties": [{"type": "Integer", "name": "tag", "value": 4}]}]}})");
+    KitShopPanel* shop = loadPanel<KitShopPanel>("shop.ccbi");
+    ASSERT_NE(shop, nullptr) << allLines();
+    EXPECT_EQ(member("m_pClose"), vmtest::findByTag(shop, 6));
+    ASSERT_NE(member("m_pClose"), nullptr);
+    // A node that binds a member is found by its member.
+    EXPECT_EQ(member("m_pGold"), shop->m_pGold);
+    EXPECT_EQ(member("m_pOther"), nullptr);
 }
 
 TEST_F(PanelKit, ARecordSeededWhileTheServerRunsStartsAFreshSession)

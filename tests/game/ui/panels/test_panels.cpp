@@ -2,19 +2,15 @@
 // design size as container, centring per device, the form's claim on touches
 // and the HUD's floating notices.
 
-#include <cstring>
-
 #include "engine/base/CCArray.h"
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Images.h"
 
@@ -25,8 +21,10 @@ namespace {
 
 // A form that counts the touches it is offered, keeps its "m_pCorner" and
 // answers "onPress".
-class ProbeForm : public NUIForm, public CCBMemberVariableAssigner, public CCBSelectorResolver {
+class ProbeForm : public NUIForm, public PanelBinding {
 public:
+    PANEL_BINDINGS_DECLARE(ProbeForm)
+
     static ProbeForm* create()
     {
         ProbeForm* form = new ProbeForm();
@@ -37,30 +35,20 @@ public:
         form->autorelease();
         return form;
     }
-    ~ProbeForm() override { CC_SAFE_RELEASE(m_pCorner); }
-
     bool touchBegan(CCTouch* touch, CCEvent* event) override
     {
         ++offered;
         return NUIForm::touchBegan(touch, event);
     }
-    bool assignMemberVariable(CCObject* target, const char* name, CCNode* node) override
-    {
-        return target == this && std::strcmp(name, "m_pCorner") == 0 &&
-            assignPanelMember(m_pCorner, node, name);
-    }
-    CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
-    {
-        return target == this && std::strcmp(name, "onPress") == 0 ? CC_MENU_HANDLER(ProbeForm::onPress)
-                                                                   : nullptr;
-    }
-    ControlHandler resolveControlSelector(CCObject*, const char*) override { return nullptr; }
     void onPress(CCObject*) { ++pressed; }
 
     CCNode* m_pCorner = nullptr;
     int offered = 0;
     int pressed = 0;
 };
+
+PANEL_BINDINGS(
+    ProbeForm, PanelBinding, PANEL_MEMBER(ProbeForm, m_pCorner), PANEL_MENU(ProbeForm, "onPress", onPress))
 
 class ProbeFormLoader : public CCLayerLoader {
 public:
@@ -76,16 +64,12 @@ protected:
 };
 
 // The owner of a panel file: takes the members bound to the owner.
-class Owner : public CCObject, public CCBMemberVariableAssigner {
+class Owner : public CCObject, public PanelBinding {
 public:
-    ~Owner() override { CC_SAFE_RELEASE(m_pTitle); }
-    bool assignMemberVariable(CCObject* target, const char* name, CCNode* node) override
-    {
-        return target == this && std::strcmp(name, "m_pTitle") == 0 &&
-            assignPanelMember(m_pTitle, node, name);
-    }
+    PANEL_BINDINGS_DECLARE(Owner)
     CCLabelTTF* m_pTitle = nullptr;
 };
+PANEL_BINDINGS(Owner, PanelBinding, PANEL_MEMBER(Owner, m_pTitle))
 
 class TestHud : public NUIHud {
 public:

@@ -8,6 +8,8 @@ namespace engine {
 class CCNode;
 }
 
+// The two subtree fades live together: each is the other's reverse.
+
 // Fades a whole subtree in: every descendant that has an opacity, and the
 // target itself, goes from 0 to 255. The opacity is set outright, so parts
 // that were half transparent end opaque.
@@ -25,4 +27,14 @@ public:
     static void setSubtreeOpacity(engine::CCNode* node, uint8_t opacity);
     // t × 255 in single precision, truncated.
     static uint8_t opacityFor(float t) { return static_cast<uint8_t>(static_cast<int>(t * 255.0f) & 0xFF); }
+};
+
+// Fades a whole subtree out: the opposite of CCNodeFadeIn.
+class CCNodeFadeOut : public engine::CCActionInterval {
+public:
+    static CCNodeFadeOut* create(float duration);
+
+    engine::CCObject* copyWithZone(engine::CCZone* zone) override;
+    void update(float t) override;
+    engine::CCActionInterval* reverse() override;
 };

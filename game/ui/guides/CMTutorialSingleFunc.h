@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCNodeLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCNode.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -26,11 +25,11 @@ class NetModule;
 // introduction meanwhile. It pages only within its feature's chapter; its
 // jump buttons (in the pages) open another screen's panel in its place.
 class CMTutorialSingleFunc : public engine::CCNode,
-                             public engine::extension::CCBSelectorResolver,
-                             public engine::extension::CCBMemberVariableAssigner,
+                             public PanelBinding,
                              public engine::extension::CCNodeLoaderListener {
 public:
-    ~CMTutorialSingleFunc() override;
+    PANEL_BINDINGS_DECLARE(CMTutorialSingleFunc)
+
     static CMTutorialSingleFunc* create();
 
     // Which feature is introduced: "dojo", "lab", "defeated", ... Set before
@@ -41,12 +40,6 @@ public:
     void onSceneEnter() override;
     void onSceneExit() override;
 
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Shows page `id`: its text and its picture ("tutorial_item<id>.ccbi"),

@@ -1,6 +1,4 @@
-#include "game/ui/dialogs/CMTutorialSingleFunc.h"
-
-#include <cstring>
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -14,12 +12,11 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
-#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -72,17 +69,22 @@ void enableJumpIfBuilt(CCNode* page, int tag, const char* building)
 
 }  // namespace
 
-CMTutorialSingleFunc::~CMTutorialSingleFunc()
-{
-    CC_SAFE_RELEASE(m_pVList);
-    CC_SAFE_RELEASE(m_pTitle);
-    CC_SAFE_RELEASE(m_pContentPanel);
-    CC_SAFE_RELEASE(m_pMenuItemPrevious);
-    CC_SAFE_RELEASE(m_pMenuItemNext);
-    CC_SAFE_RELEASE(m_pMenuItemCloseForm);
-    CC_SAFE_RELEASE(m_pLabelDesc);
-    CC_SAFE_RELEASE(m_pSpriteIllustration);
-}
+PANEL_BINDINGS(CMTutorialSingleFunc, PanelBinding, PANEL_MEMBER(CMTutorialSingleFunc, m_pVList),
+    PANEL_MEMBER(CMTutorialSingleFunc, m_pTitle), PANEL_MEMBER(CMTutorialSingleFunc, m_pContentPanel),
+    PANEL_MEMBER(CMTutorialSingleFunc, m_pMenuItemPrevious),
+    PANEL_MEMBER(CMTutorialSingleFunc, m_pMenuItemNext),
+    PANEL_MEMBER(CMTutorialSingleFunc, m_pMenuItemCloseForm),
+    PANEL_MEMBER(CMTutorialSingleFunc, m_pLabelDesc),
+    PANEL_MEMBER(CMTutorialSingleFunc, m_pSpriteIllustration),
+    PANEL_MENU(CMTutorialSingleFunc, "onDoNothing", onDoNothing),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonNext", onButtonNext),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonPrevious", onButtonPrevious),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonUpgradeSoldier", onButtonUpgradeSoldier),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonUpgradeArms", onButtonUpgradeArms),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonSamuriSysthesis", onButtonSamuriSysthesis),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonSamuriLottery", onButtonSamuriLottery),
+    PANEL_MENU(CMTutorialSingleFunc, "onButtonReaserchTech", onButtonReaserchTech))
 
 CMTutorialSingleFunc* CMTutorialSingleFunc::create()
 {
@@ -96,46 +98,6 @@ int CMTutorialSingleFunc::firstPageOf(const std::string& key)
             return chapter.firstPage;
     }
     return 0;
-}
-
-CCMenuHandler CMTutorialSingleFunc::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(CMTutorialSingleFunc::method);
-    HANDLER(onDoNothing)
-    HANDLER(onButtonCloseForm)
-    HANDLER(onButtonNext)
-    HANDLER(onButtonPrevious)
-    HANDLER(onButtonUpgradeSoldier)
-    HANDLER(onButtonUpgradeArms)
-    HANDLER(onButtonSamuriSysthesis)
-    HANDLER(onButtonSamuriLottery)
-    HANDLER(onButtonReaserchTech)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler CMTutorialSingleFunc::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool CMTutorialSingleFunc::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER_OR_NOT(m_pVList)
-    PANEL_MEMBER_OR_NOT(m_pTitle)
-    PANEL_MEMBER_OR_NOT(m_pContentPanel)
-    PANEL_MEMBER_OR_NOT(m_pMenuItemPrevious)
-    PANEL_MEMBER_OR_NOT(m_pMenuItemNext)
-    PANEL_MEMBER_OR_NOT(m_pMenuItemCloseForm)
-    PANEL_MEMBER_OR_NOT(m_pLabelDesc)
-    PANEL_MEMBER_OR_NOT(m_pSpriteIllustration)
-    return false;
 }
 
 void CMTutorialSingleFunc::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -282,23 +244,16 @@ void CMTutorialSingleFunc::jumpTo(const char* file, const char* className, int t
 
 void CMTutorialSingleFunc::onSaveProgressResponse(NetModule*, JsonValue& reply)
 {
-    JsonValue& response = reply["response"];
-    DatModule* data = DatModule::sharedDatModule();
-    if (response["result"].holdsInt() && response["result"].intOrZero() != 0) {
+    ReplyStep step(reply);
+    if (step.succeeded()) {
         JsonValue seen;
         seen["tutorial"] = reply["request"][1];
-        DatModule::mergeJson(data->_userDataServer, seen);
-        DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, seen);
+        step.mergeBaseData();
         removeLoadingOverlay(this);
     } else {
-        const std::string text = NetModule::getErrorText(response, getLocalizedString("item_hint_008"));
-        NUIAlert* alert =
-            NUIAlert::createWithText(this, text.c_str(), getLocalizedString("globe_accpect").c_str());
-        if (alert)
-            addChild(alert, kAlertTag, kAlertTag);
+        step.showError(this, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag);
         removeLoadingOverlay(this);
     }
-    data->addNewMessages(response["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(response["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = response["backend_broadcast"];
+    step.takeNews();
 }

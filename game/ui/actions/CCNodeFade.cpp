@@ -1,9 +1,8 @@
-#include "game/ui/actions/CCNodeFadeIn.h"
+#include "game/ui/actions/CCNodeFade.h"
 
 #include "engine/base/CCArray.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/scene/CCNode.h"
-#include "game/ui/actions/CCNodeFadeOut.h"
 
 using namespace engine;
 
@@ -65,4 +64,37 @@ void CCNodeFadeIn::update(float t)
 CCActionInterval* CCNodeFadeIn::reverse()
 {
     return CCNodeFadeOut::create(m_duration);
+}
+
+CCNodeFadeOut* CCNodeFadeOut::create(float duration)
+{
+    CCNodeFadeOut* action = new CCNodeFadeOut();
+    action->initWithTime(duration);
+    action->autorelease();
+    return action;
+}
+
+CCObject* CCNodeFadeOut::copyWithZone(CCZone* zone)
+{
+    CCZone own;
+    CCNodeFadeOut* copy = nullptr;
+    if (zone && zone->m_pCopyObject) {
+        copy = static_cast<CCNodeFadeOut*>(zone->m_pCopyObject);
+    } else {
+        copy = new CCNodeFadeOut();
+        own.m_pCopyObject = copy;
+        zone = &own;
+    }
+    CCActionInterval::copyWithZone(zone);
+    return copy;
+}
+
+void CCNodeFadeOut::update(float t)
+{
+    CCNodeFadeIn::setSubtreeOpacity(m_target, CCNodeFadeIn::opacityFor(1.0f - t));
+}
+
+CCActionInterval* CCNodeFadeOut::reverse()
+{
+    return CCNodeFadeIn::create(m_duration);
 }
