@@ -13,7 +13,6 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
@@ -76,6 +75,33 @@ void startPulse(CCNode* node)
 {
     if (node && !node->getActionByTag(kPulseActionTag))
         node->runAction(pulse());
+}
+
+// `text` with `count` in place of its first "%d"; "%%" gives "%" and any
+// other "%" stays as it is: the collection texts come from the string table
+// and never go through printf (the city's panels fill theirs the same way).
+std::string fillCount(const std::string& text, int count)
+{
+    std::string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == '%') {
+            out += '%';
+            ++i;
+        } else if (next == 'd' && !filled) {
+            out += std::to_string(count);
+            filled = true;
+            ++i;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
 }
 
 // The game analytics learn the player's account again after the
@@ -549,7 +575,7 @@ void CMTutorial::onHouseCollectReply(NetModule*, JsonValue& reply)
         const int coins = answer.response()["data"]["coin"].intOrZero();
         answer.mergeBaseData();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
-            hud->showMessage(fillTextTemplate(getLocalizedString("item_hint_074"), {std::to_string(coins)}));
+            hud->showMessage(fillCount(getLocalizedString("item_hint_074"), coins));
             hud->refreshUserInfo();
         }
     } else {
@@ -570,7 +596,7 @@ void CMTutorial::onBarrackCollectReply(NetModule*, JsonValue& reply)
         answer.mergeBaseData();
         const int gained = playerData()["user"]["population"].intOrZero() - before;
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
-            hud->showMessage(fillTextTemplate(getLocalizedString("item_hint_123"), {std::to_string(gained)}));
+            hud->showMessage(fillCount(getLocalizedString("item_hint_123"), gained));
             hud->refreshUserInfo();
         }
     } else {
