@@ -99,6 +99,27 @@ public:
             form->hideNewBadge();
         return form != nullptr;
     }
+    bool setMainScrollMenuOpen(engine::CCNode* hud, bool open) override
+    {
+        CMMain* form = mainFormOf(hud);
+        if (form && form->isScrollMenuOpen() != open)
+            form->toggleScrollMenu();
+        return form != nullptr;
+    }
+    bool updateMainFormButtons(engine::CCNode* hud) override
+    {
+        CMMain* form = mainFormOf(hud);
+        if (form)
+            form->updateMenuButtons();
+        return form != nullptr;
+    }
+    bool openFeedbackReward(engine::CCNode* hud) override
+    {
+        CMMain* form = mainFormOf(hud);
+        if (form)
+            form->openFeedbackReward();
+        return form != nullptr;
+    }
     bool unlockMainFormButton(engine::CCNode* node, int level, float delay) override
     {
         CMMain* form = dynamic_cast<CMMain*>(node);

@@ -5,10 +5,9 @@
 #include "game/battle/LevelScene.h"
 #include "game/city/CityNavigation.h"
 #include "game/city/CityScene.h"
-#include "game/flow/OptionsNavigation.h"
-#include "game/flow/ReloadScene.h"
-#include "game/flow/TitleScene.h"
-#include "game/flow/TutorialNavigation.h"
+#include "game/flow/boot/TitleScene.h"
+#include "game/flow/ingame/OptionsNavigation.h"
+#include "game/flow/tutorial/TutorialNavigation.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/samurai/SamuraiNavigation.h"
 

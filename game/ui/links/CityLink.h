@@ -110,6 +110,27 @@ public:
         (void)delay;
         return notAvailable("city", "unlockMainFormButton");
     }
+    // Opens (`open`) or closes the scroll menu of the main form on the city
+    // HUD `hud`, unless it is so already. False when `hud` has no main form.
+    virtual bool setMainScrollMenuOpen(engine::CCNode* hud, bool open)
+    {
+        (void)hud;
+        (void)open;
+        return notAvailable("city", "setMainScrollMenuOpen");
+    }
+    // Shows the main form's menu buttons that the player's progress opens,
+    // on the city HUD `hud`.
+    virtual bool updateMainFormButtons(engine::CCNode* hud)
+    {
+        (void)hud;
+        return notAvailable("city", "updateMainFormButtons");
+    }
+    // Offers the feedback reward from the main form on the city HUD `hud`.
+    virtual bool openFeedbackReward(engine::CCNode* hud)
+    {
+        (void)hud;
+        return notAvailable("city", "openFeedbackReward");
+    }
     // Shows the countdowns of the building panel `panel` as they stand now
     // (the speed-up panel calls it on the HUD's building panel after an item
     // shortened the upgrade). False when `panel` is no building panel.

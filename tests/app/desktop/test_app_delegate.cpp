@@ -13,7 +13,7 @@
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/city/CityHud.h"
-#include "game/flow/ReloadScene.h"
+#include "game/flow/boot/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"

@@ -13,7 +13,7 @@
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/flow/ReloadScene.h"
+#include "game/flow/boot/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"

@@ -5,8 +5,7 @@
 
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
-#include "game/flow/ReloadScene.h"
-#include "game/flow/TitleScene.h"
+#include "game/flow/boot/TitleScene.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/links/CityLink.h"
 #include "support/panel_kit.h"

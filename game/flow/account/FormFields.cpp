@@ -1,0 +1,44 @@
+#include "game/flow/account/FormFields.h"
+
+#include "engine/text/CCLabelTTF.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+
+namespace formfields {
+
+HGNativeTextField* fieldOverLabel(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
+{
+    if (!label || !label->getParent())
+        return nullptr;
+    HGNativeTextField* field =
+        HGNativeTextField::create("", label->getDimensions(), label->getFontName(), label->getFontSize());
+    if (!field)
+        return nullptr;
+    field->setPosition(label->getPosition());
+    field->setAnchorPoint(label->getAnchorPoint());
+    label->getParent()->addChild(field);
+    field->setText("");
+    field->setSecureEntry(secure);
+    field->setTextColor(label->getColor());
+    field->setDelegate(delegate);
+    return field;
+}
+
+std::string fieldText(HGNativeTextField* field)
+{
+    const char* value = field ? field->getText() : nullptr;
+    return value ? value : "";
+}
+
+void holdListStill(HGVList* list)
+{
+    if (!list)
+        return;
+    list->setKnobImage(nullptr);
+    list->setClippingEnabled(true);
+    list->scrollEnabled = false;
+    list->pagingEnabled = false;
+}
+
+}  // namespace formfields

@@ -1,0 +1,281 @@
+#include "game/flow/account/RegisterLayer.h"
+
+#include <string>
+
+#include "engine/actions/CCActionInterval.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpResponse.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelBMFont.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/flow/account/AccountForms.h"
+#include "game/flow/account/EditSlide.h"
+#include "game/flow/account/FormFields.h"
+#include "game/flow/account/TitleHost.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/plugins/GameEventTracker.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+
+using namespace engine;
+using namespace engine::extension;
+using formfields::fieldText;
+using JsonBox::JsonValue;
+
+namespace {
+
+void playClick()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+}
+
+HGNativeTextField* fieldOver(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
+{
+    if (!label || !label->getParent())
+        return nullptr;
+    HGNativeTextField* field =
+        HGNativeTextField::create("", label->getDimensions(), label->getFontName(), label->getFontSize());
+    if (!field)
+        return nullptr;
+    field->setPosition(label->getPosition());
+    field->setAnchorPoint(label->getAnchorPoint());
+    field->setSecureEntry(secure);
+    field->setTextColor(label->getColor());
+    field->setDelegate(delegate);
+    label->getParent()->addChild(field);
+    return field;
+}
+
+// Account names are kept in lower case: the login panel shows what the
+// server matches without regard to case.
+std::string lowerAscii(std::string value)
+{
+    for (char& c : value)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return value;
+}
+
+CCPoint titleAlertPosition()
+{
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
+}
+
+}  // namespace
+
+RegisterLayer* RegisterLayer::create()
+{
+    return createPanelWithLayerInit<RegisterLayer>();
+}
+
+bool RegisterLayer::touchBegan(CCTouch*, CCEvent*)
+{
+    return true;
+}
+
+void RegisterLayer::touchMoved(CCTouch*, CCEvent*)
+{ }
+
+void RegisterLayer::touchEnded(CCTouch*, CCEvent*)
+{ }
+
+// ------------------------------------------------------------ the layout
+
+PANEL_BINDINGS(RegisterLayer, PanelBinding, PANEL_MEMBER(RegisterLayer, m_pLabelPassword),
+    PANEL_MEMBER(RegisterLayer, m_pLabelUsername), PANEL_MEMBER(RegisterLayer, m_pLabelPasswordConfirm),
+    PANEL_MEMBER(RegisterLayer, m_pLabelOK), PANEL_MEMBER(RegisterLayer, m_pLabelCancel),
+    PANEL_MEMBER(RegisterLayer, m_pButtonOK), PANEL_MEMBER(RegisterLayer, m_pButtonCancel),
+    PANEL_MEMBER(RegisterLayer, m_pBmfLabelUser), PANEL_MEMBER(RegisterLayer, m_pBmfLabelPwd),
+    PANEL_MEMBER(RegisterLayer, m_pBmfLabelPwdR),
+    PANEL_MENU(RegisterLayer, "onButtonConfirm", onButtonConfirm),
+    PANEL_MENU(RegisterLayer, "onButtonCancel", onButtonCancel),
+    PANEL_MENU(RegisterLayer, "onButtonHideKeyboard", onButtonHideKeyboard))
+
+void RegisterLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    usernameField = fieldOver(m_pLabelUsername, this, false);
+    passwordField = fieldOver(m_pLabelPassword, this, true);
+    confirmField = fieldOver(m_pLabelPasswordConfirm, this, true);
+}
+
+// ------------------------------------------------------------ fields
+
+void RegisterLayer::showFields(CCObject*)
+{
+    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
+        if (field)
+            field->setFieldVisible(true);
+}
+
+void RegisterLayer::hideFields()
+{
+    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
+        if (field)
+            field->setFieldVisible(false);
+}
+
+void RegisterLayer::onButtonHideKeyboard(CCObject*)
+{
+    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
+        if (field)
+            field->closeKeyboard();
+}
+
+void RegisterLayer::onTextFieldBeginEditing(HGNativeTextField*)
+{
+    m_slide.begin(this, titleNodeUnder(container()));
+}
+
+void RegisterLayer::onTextFieldEndEditing(HGNativeTextField*)
+{
+    m_slide.end(this, titleNodeUnder(container()));
+}
+
+void RegisterLayer::onTextFieldReturn(HGNativeTextField*)
+{ }
+
+// ------------------------------------------------------------ confirm and cancel
+
+void RegisterLayer::showMessage(const char* key)
+{
+    NUIAlert* alert = NUIAlert::createWithText(
+        this, getLocalizedString(key).c_str(), getLocalizedString("globe_accpect").c_str());
+    if (!alert)
+        return;
+    alert->setCallback(this, CC_MENU_HANDLER(RegisterLayer::showFields));
+    addChild(alert, kAlertZOrder, kAlertTag);
+    hideFields();
+}
+
+void RegisterLayer::onButtonConfirm(CCObject*)
+{
+    playClick();
+    onButtonHideKeyboard(nullptr);
+    const std::string email = fieldText(usernameField);
+    const std::string password = fieldText(passwordField);
+    const std::string confirmation = fieldText(confirmField);
+    if (password.empty()) {
+        showMessage("item_hint_091");
+        return;
+    }
+    if (email.empty()) {
+        showMessage("item_hint_092");
+        return;
+    }
+    if (confirmation != password) {
+        showMessage("item_hint_093");
+        return;
+    }
+    // Read without inserting: a missing member is no visitor account.
+    const JsonValue& status = DatModule::sharedDatModule()->_accountInfo;
+    const bool hasVisitor =
+        status.holdsObject() && status["result"].intOrZero() == 1 && status["data"].intOrZero() == 1;
+    CCNode* parent = container();
+    if (hasVisitor && parent) {
+        NUIAlertView* question =
+            NUIAlertView::createWithText(this, getLocalizedString("item_hint_118").c_str(), nullptr, nullptr);
+        if (question) {
+            question->setOkCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindConfirmed));
+            question->setCancelCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindDeclined));
+            question->setPosition(titleAlertPosition());
+            parent->addChild(question, kAlertZOrder, kAlertTag);
+            hideFields();
+            return;
+        }
+    }
+    sendRegister(false);
+}
+
+void RegisterLayer::onBindConfirmed(CCObject*)
+{
+    playClick();
+    sendRegister(true);
+}
+
+void RegisterLayer::onBindDeclined(CCObject*)
+{
+    playClick();
+    sendRegister(false);
+}
+
+void RegisterLayer::sendRegister(bool bind)
+{
+    account::postAccountForm(account::kRegisterPath,
+        account::registerForm(fieldText(usernameField), fieldText(passwordField), bind), "register", this,
+        CC_HTTP_RESPONSE_HANDLER(RegisterLayer::onRegisterReply));
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "LoadingLayer");
+    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library, nullptr)) {
+        overlay->setTag(kOverlayTag);
+        addChild(overlay, kOverlayZOrder, kOverlayTag);
+    }
+}
+
+void RegisterLayer::backToLogin()
+{
+    CCNode* parent = container();
+    CCNode* login = parent
+        ? loadCCBPanel("menu_login.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr)
+        : nullptr;
+    if (login) {
+        centerPanel(login);
+        parent->addChild(login, kLoginZOrder, kLoginTag);
+    }
+    removeFromParentAndCleanup(true);
+}
+
+void RegisterLayer::onButtonCancel(CCObject*)
+{
+    playClick();
+    onButtonHideKeyboard(nullptr);
+    backToLogin();
+}
+
+void RegisterLayer::onRegisterReply(CCHttpClient*, CCHttpResponse* response)
+{
+    bool transferred = false;
+    const JsonValue reply = account::readReply(response, &transferred);
+    CCNode* parent = container();
+    if (reply.holdsNull()) {
+        if (parent) {
+            if (NUIAlert* alert = NUIAlert::createWithText(this,
+                    getLocalizedString(transferred ? "item_hint_083" : "item_hint_082").c_str(),
+                    getLocalizedString("globe_accpect").c_str()))
+                parent->addChild(alert, kAlertZOrder, kAlertTag);
+            if (TitleHost* title = titleHostIn(parent))
+                title->hideMenuLogin();
+        }
+        removeFromParentAndCleanup(true);
+        return;
+    }
+    if (reply["result"].intOrZero() == 1) {
+        const std::string email = fieldText(usernameField);
+        CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+        defaults->setStringForKey("username", lowerAscii(email));
+        defaults->setStringForKey("password", fieldText(passwordField));
+        defaults->flush();
+        trackCpaRegister(email.c_str());
+        backToLogin();
+        return;
+    }
+    hideFields();
+    if (parent) {
+        if (NUIAlert* alert = NUIAlert::createWithText(this,
+                getLocalizedString(account::registerRefusalKey(reply["data"].intOrZero())).c_str(),
+                getLocalizedString("globe_accpect").c_str())) {
+            alert->setCallback(this, CC_MENU_HANDLER(RegisterLayer::showFields));
+            parent->addChild(alert, kAlertZOrder, kAlertTag);
+        } else {
+            showFields();
+        }
+    }
+    removeChildByTag(kOverlayTag, true);
+}

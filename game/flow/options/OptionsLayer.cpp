@@ -1,0 +1,76 @@
+#include "game/flow/options/OptionsLayer.h"
+
+#include <string>
+
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "game/flow/account/TitleHost.h"
+#include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelLoading.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+const char* const OptionsLayer::kPortalUrl = "https://games.vastmerel.example/portal";
+
+namespace {
+
+void playClick()
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+}
+
+}  // namespace
+
+OptionsLayer* OptionsLayer::create()
+{
+    return createPanelWithLayerInit<OptionsLayer>();
+}
+
+PANEL_BINDINGS(OptionsLayer, PanelBinding, PANEL_MENU(OptionsLayer, "onButtonOption", onButtonOption),
+    PANEL_MENU(OptionsLayer, "onButtonHelp", onButtonHelp),
+    PANEL_MENU(OptionsLayer, "onButtonAbout", onButtonAbout),
+    PANEL_MENU(OptionsLayer, "onButtonOtherGame", onButtonOtherGame),
+    PANEL_MENU(OptionsLayer, "onButtonClose", onButtonClose))
+
+void OptionsLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
+{ }
+
+void OptionsLayer::openAbove(const char* file)
+{
+    CCNode* parent = getParent();
+    CCNode* panel =
+        parent ? loadCCBPanel(file, this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr) : nullptr;
+    if (panel)
+        parent->addChild(panel, getZOrder() + 1, kPanelTag);
+}
+
+void OptionsLayer::onButtonOption(CCObject*)
+{
+    playClick();
+    openAbove("cm_volumn.ccbi");
+}
+
+void OptionsLayer::onButtonHelp(CCObject*)
+{
+    playClick();
+    openAbove("cm_help.ccbi");
+}
+
+void OptionsLayer::onButtonAbout(CCObject*)
+{
+    playClick();
+    openAbove("cm_about.ccbi");
+}
+
+void OptionsLayer::onButtonOtherGame(CCObject*)
+{
+    DeviceHelper::sharedDeviceHelper()->openUrl(kPortalUrl);
+}
+
+void OptionsLayer::onButtonClose(CCObject*)
+{
+    if (TitleHost* title = dynamic_cast<TitleHost*>(getParent()))
+        title->showStartButtons();
+    removeFromParentAndCleanup(true);
+}
