@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -30,10 +29,10 @@ class CCControlButton;
 // and hosts what follows a battle: the rewards panel, the "defeated"
 // introduction and the level result popup.
 class CMLevelMain : public engine::CCLayer,
-                    public engine::extension::CCBSelectorResolver,
-                    public engine::extension::CCBMemberVariableAssigner,
+                    public PanelBinding,
                     public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(CMLevelMain)
     static constexpr int kEnergyRegrowSeconds = 180;
     static constexpr int kEnergyRegrowLimit = 10;
     static constexpr int kMenuPanelTag = 1000;
@@ -53,13 +52,6 @@ public:
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
     bool init() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);

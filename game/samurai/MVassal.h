@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -22,11 +21,9 @@ class NUIEffectsView;
 // vassal skill and the bonus totals. From here the player picks a samurai
 // for a position (through the vassal list) and re-rolls a position's
 // attribute.
-class MVassal : public engine::CCLayer,
-                public engine::extension::CCBSelectorResolver,
-                public engine::extension::CCBMemberVariableAssigner,
-                public engine::extension::CCNodeLoaderListener {
+class MVassal : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(MVassal)
     static constexpr int kPositions = 5;
     // Headquarters level that opens each position.
     static constexpr int kUnlockLevel[kPositions] = {5, 15, 30, 50, 55};
@@ -34,19 +31,11 @@ public:
     static constexpr int kRollPrice = 300;  // soul points
 
     MVassal();
-    ~MVassal() override;
     static MVassal* create();
 
     void onSceneEnter() override;
     void onSceneExit() override;
     bool init() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // The samurai `sid` goes to position index `position` (0 to 4) once the

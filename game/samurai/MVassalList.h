@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -21,22 +20,14 @@ class HGVList;
 // the stored order. Without a user object it chooses a samurai for a vassal
 // position; with the text "expcard" or "promotioncard" it hands the chosen
 // samurai to the experience-card or the advancement panel.
-class MVassalList : public NUIForm,
-                    public engine::extension::CCBSelectorResolver,
-                    public engine::extension::CCBMemberVariableAssigner,
-                    public engine::extension::CCNodeLoaderListener {
+class MVassalList : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(MVassalList)
     MVassalList();
     ~MVassalList() override;
     static MVassalList* create();
 
     void onSceneEnter() override;
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void setTargetPosition(int position) { m_targetPosition = position; }
