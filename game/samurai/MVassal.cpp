@@ -15,8 +15,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/samurai/MVassalList.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/samurai/VassalHandOver.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -363,12 +363,12 @@ void MVassal::onButtonSamuri(CCObject*)
         return;
     for (const char* name : {"MVassalList", "HGVList"})
         registerPanelLoader(library(), name);
-    MVassalList* list =
-        dynamic_cast<MVassalList*>(loadCCBPanel("menu_vassal_list.ccbi", parent, library(), nullptr));
-    if (!list)
+    CCNode* list = loadCCBPanel("menu_vassal_list.ccbi", parent, library(), nullptr);
+    VassalListHandOver* handOver = dynamic_cast<VassalListHandOver*>(list);
+    if (!handOver)
         return;
     centerPanel(list);
-    list->setTargetPosition(m_position);
+    handOver->setTargetPosition(m_position);
     parent->retain();
     removeFromParentAndCleanup(true);  // may destroy this panel: nothing of it is used below
     parent->addChild(list, 1000, 1000);

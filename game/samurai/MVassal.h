@@ -6,6 +6,7 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/samurai/VassalHandOver.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
@@ -21,7 +22,10 @@ class NUIEffectsView;
 // vassal skill and the bonus totals. From here the player picks a samurai
 // for a position (through the vassal list) and re-rolls a position's
 // attribute.
-class MVassal : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MVassal : public engine::CCLayer,
+                public PanelBinding,
+                public engine::extension::CCNodeLoaderListener,
+                public VassalPositionsHandOver {
 public:
     PANEL_BINDINGS_DECLARE(MVassal)
     static constexpr int kPositions = 5;
@@ -40,7 +44,7 @@ public:
 
     // The samurai `sid` goes to position index `position` (0 to 4) once the
     // panel is on screen; any other index is ignored.
-    void setPendingVassal(const std::string& sid, unsigned int position);
+    void setPendingVassal(const std::string& sid, unsigned int position) override;
 
     void refresh();
     void refreshBonds();

@@ -21,8 +21,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/samurai/MSamuriExpCard.h"
-#include "game/samurai/MVassal.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/samurai/VassalHandOver.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/lists/HGListNode.h"
@@ -405,11 +405,12 @@ void MVassalList::onButtonSetVassal(CCObject*)
     if (!parent)
         return;
     registerPanelLoader(library(), "MVassal");
-    MVassal* panel = dynamic_cast<MVassal*>(loadCCBPanel("menu_vassal.ccbi", parent, library(), nullptr));
-    if (!panel)
+    CCNode* panel = loadCCBPanel("menu_vassal.ccbi", parent, library(), nullptr);
+    VassalPositionsHandOver* handOver = dynamic_cast<VassalPositionsHandOver*>(panel);
+    if (!handOver)
         return;
     centerPanel(panel);
-    panel->setPendingVassal(key, static_cast<unsigned int>(m_targetPosition));
+    handOver->setPendingVassal(key, static_cast<unsigned int>(m_targetPosition));
     parent->addChild(panel, 1000, 1000);
     removeFromParentAndCleanup(true);
 }

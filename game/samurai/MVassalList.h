@@ -5,6 +5,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/samurai/VassalHandOver.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -20,7 +21,10 @@ class HGVList;
 // the stored order. Without a user object it chooses a samurai for a vassal
 // position; with the text "expcard" or "promotioncard" it hands the chosen
 // samurai to the experience-card or the advancement panel.
-class MVassalList : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MVassalList : public NUIForm,
+                    public PanelBinding,
+                    public engine::extension::CCNodeLoaderListener,
+                    public VassalListHandOver {
 public:
     PANEL_BINDINGS_DECLARE(MVassalList)
     MVassalList();
@@ -30,7 +34,7 @@ public:
     void onSceneEnter() override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
-    void setTargetPosition(int position) { m_targetPosition = position; }
+    void setTargetPosition(int position) override { m_targetPosition = position; }
     int getTargetPosition() const { return m_targetPosition; }
     bool isAscending() const { return m_ascending; }
     int getOrder() const { return m_order; }
