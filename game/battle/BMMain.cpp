@@ -12,7 +12,6 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/battle/BattleCore.h"
-#include "game/battle/BattleHud.h"
 #include "game/battle/BattleTables.h"
 #include "game/battle/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
@@ -168,7 +167,7 @@ void BMMain::setRoundPortraits(const std::vector<std::string>& names)
     }
 
     if (_core && _core->_hasFriendHelp) {
-        BattleHud* hud = dynamic_cast<BattleHud*>(getParent());
+        BattleFloatingText* hud = dynamic_cast<BattleFloatingText*>(getParent());
         SamuriUnit* friendUnit = _core->unitAt(_core->_friendUnitIndex);
         if (hud && friendUnit) {
             const CCPoint at = _core->positionOf(friendUnit);

@@ -8,6 +8,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/battle/BattleEvents.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -29,7 +30,8 @@ class NetModule;
 class BMMain : public engine::CCLayer,
                public PanelBinding,
                public engine::extension::CCNodeLoaderListener,
-               public engine::extension::CCBAnimationManagerDelegate {
+               public engine::extension::CCBAnimationManagerDelegate,
+               public BattleEvents {
 public:
     PANEL_BINDINGS_DECLARE(BMMain)
     static constexpr int kAlertTag = 1;
@@ -53,9 +55,9 @@ public:
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);
     // One portrait per round ("" for none), then the friend's announcement
     // and the "startAdd" timeline.
-    void setRoundPortraits(const std::vector<std::string>& names);
+    void setRoundPortraits(const std::vector<std::string>& names) override;
     // At the end of every round: the queue moves by the finished round's portrait.
-    void scrollRoundPortraits();
+    void scrollRoundPortraits() override;
     void setDoubleSpeed();
     void updateSkipButton(bool enabled);
     void showDialogue(const std::string& dialogueId);

@@ -22,7 +22,6 @@
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/CMResult.h"
-#include "game/battle/LevelLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
@@ -152,7 +151,7 @@ void CMLevelMain::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 int CMLevelMain::levelId() const
 {
-    LevelLayer* map = dynamic_cast<LevelLayer*>(getParent());
+    const LevelMapView* map = dynamic_cast<LevelMapView*>(getParent());
     return map ? map->getLevelId() : 1;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/battle/LevelViews.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -30,7 +31,8 @@ class CCControlButton;
 // introduction and the level result popup.
 class CMLevelMain : public engine::CCLayer,
                     public PanelBinding,
-                    public engine::extension::CCNodeLoaderListener {
+                    public engine::extension::CCNodeLoaderListener,
+                    public LevelDialogueHost {
 public:
     PANEL_BINDINGS_DECLARE(CMLevelMain)
     static constexpr int kEnergyRegrowSeconds = 180;
@@ -57,7 +59,7 @@ public:
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);
     engine::extension::CCBAnimationManager* getAnimationManager() const { return m_pAnimationManager; }
     void refresh();
-    void showDialogue(const std::string& lineId);
+    void showDialogue(const std::string& lineId) override;
     void showResult(engine::CCObject* sender = nullptr);
     void openRewardsView(engine::CCObject* sender = nullptr);
     void showStoryLine(const std::string& lineId);

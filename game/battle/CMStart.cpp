@@ -12,8 +12,8 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/battle/CMLevelMain.h"
 #include "game/battle/CMSweepAttack.h"
+#include "game/battle/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
@@ -281,7 +281,8 @@ void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
     }
     // Keep this panel alive while the dialogue starts; the HUD may replace the scene.
     retain();
-    if (CMLevelMain* hud = dynamic_cast<CMLevelMain*>(parent ? parent->getChildByTag(1) : nullptr))
+    if (LevelDialogueHost* hud =
+            dynamic_cast<LevelDialogueHost*>(parent ? parent->getChildByTag(1) : nullptr))
         hud->showDialogue(m_script);
     removeFromParentAndCleanup(true);
     release();

@@ -10,7 +10,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/battle/LevelLayer.h"
+#include "game/battle/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
@@ -341,7 +341,7 @@ void CMSweepAttack::onClosingAlertConfirmed(CCObject*)
 void CMSweepAttack::onSceneExit()
 {
     CCLayer::onSceneExit();
-    LevelLayer* map = dynamic_cast<LevelLayer*>(getParent());
+    const LevelMapView* map = dynamic_cast<LevelMapView*>(getParent());
     if (!map)
         return;
     TransitionScene* next = TransitionScene::create();
