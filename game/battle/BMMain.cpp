@@ -12,7 +12,6 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/battle/BattleCore.h"
-#include "game/battle/BattleHud.h"
 #include "game/battle/BattleTables.h"
 #include "game/battle/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
@@ -23,7 +22,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -51,6 +50,13 @@ void playClick()
 
 }  // namespace
 
+PANEL_BINDINGS(BMMain, PanelBinding, PANEL_MEMBER(BMMain, _samuriQueue),
+    PANEL_MEMBER(BMMain, _buttonForwardMask), PANEL_MEMBER(BMMain, m_pLabelItemCount),
+    PANEL_MEMBER(BMMain, m_pMenuItemSkip), PANEL_MEMBER(BMMain, m_pLabelSkip),
+    PANEL_MEMBER(BMMain, m_pMenuItemNextDialogue), PANEL_MENU(BMMain, "onButtonSkip", onButtonSkip),
+    PANEL_MENU(BMMain, "onButtonSpeed", onButtonSpeed),
+    PANEL_MENU(BMMain, "onButtonNextDialogue", onButtonNextDialogue))
+
 BMMain* BMMain::create()
 {
     return createPanelWithOwnInit<BMMain>();
@@ -59,12 +65,6 @@ BMMain* BMMain::create()
 BMMain::~BMMain()
 {
     CC_SAFE_RELEASE(mAnimationManager);
-    CC_SAFE_RELEASE(_samuriQueue);
-    CC_SAFE_RELEASE(_buttonForwardMask);
-    CC_SAFE_RELEASE(m_pMenuItemSkip);
-    CC_SAFE_RELEASE(m_pLabelSkip);
-    CC_SAFE_RELEASE(m_pLabelItemCount);
-    CC_SAFE_RELEASE(m_pMenuItemNextDialogue);
 }
 
 void BMMain::onSceneEnter()
@@ -83,43 +83,6 @@ void BMMain::onSceneExit()
 bool BMMain::touchBegan(CCTouch*, CCEvent*)
 {
     return true;
-}
-
-CCMenuHandler BMMain::resolveMenuItemSelector(CCObject* target, const char* selectorName)
-{
-    if (target != this || !selectorName)
-        return nullptr;
-    if (std::strcmp(selectorName, "onButtonSkip") == 0)
-        return CC_MENU_HANDLER(BMMain::onButtonSkip);
-    if (std::strcmp(selectorName, "onButtonSpeed") == 0)
-        return CC_MENU_HANDLER(BMMain::onButtonSpeed);
-    if (std::strcmp(selectorName, "onButtonNextDialogue") == 0)
-        return CC_MENU_HANDLER(BMMain::onButtonNextDialogue);
-    return nullptr;
-}
-
-ControlHandler BMMain::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool BMMain::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
-{
-    if (target != this || !memberName)
-        return false;
-    if (std::strcmp(memberName, "_samuriQueue") == 0)
-        return assignPanelMember(_samuriQueue, node, memberName);
-    if (std::strcmp(memberName, "_buttonForwardMask") == 0)
-        return assignPanelMember(_buttonForwardMask, node, memberName);
-    if (std::strcmp(memberName, "m_pLabelItemCount") == 0)
-        return assignPanelMember(m_pLabelItemCount, node, memberName);
-    if (std::strcmp(memberName, "m_pMenuItemSkip") == 0)
-        return assignPanelMember(m_pMenuItemSkip, node, memberName);
-    if (std::strcmp(memberName, "m_pLabelSkip") == 0)
-        return assignPanelMember(m_pLabelSkip, node, memberName);
-    if (std::strcmp(memberName, "m_pMenuItemNextDialogue") == 0)
-        return assignPanelMember(m_pMenuItemNextDialogue, node, memberName);
-    return false;
 }
 
 void BMMain::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -204,7 +167,7 @@ void BMMain::setRoundPortraits(const std::vector<std::string>& names)
     }
 
     if (_core && _core->_hasFriendHelp) {
-        BattleHud* hud = dynamic_cast<BattleHud*>(getParent());
+        BattleFloatingText* hud = dynamic_cast<BattleFloatingText*>(getParent());
         SamuriUnit* friendUnit = _core->unitAt(_core->_friendUnitIndex);
         if (hud && friendUnit) {
             const CCPoint at = _core->positionOf(friendUnit);
@@ -291,20 +254,15 @@ void BMMain::onButtonSkip(CCObject*)
 void BMMain::onUseItemResponse(NetModule*, JsonValue& reply)
 {
     DatModule* data = DatModule::sharedDatModule();
-    const JsonValue& constReply = reply;
-    const JsonValue& response = constReply["response"];
-    if (response["result"].intOrZero() == 0) {
-        JsonValue failure = response;
-        const std::string text = NetModule::getErrorText(failure, getLocalizedString("item_hint_008"));
-        if (NUIAlert* alert =
-                NUIAlert::createWithText(this, text.c_str(), getLocalizedString("globe_accpect").c_str()))
-            addChild(alert, 1, kAlertTag);
+    const ReplyStep step(reply);
+    if (!step.succeeded()) {
+        step.showError(this, ReplyStep::kDefaultErrorKey, 1, kAlertTag);
         removeLoadingOverlay(this);
     } else {
-        const std::string key = tableText(constReply["request"][1]);
+        const std::string key = tableText(step.request()[1]);
         if (data->_userDataServer.hasMember("item"))
             data->_userDataServer["item"].objectRef().erase(key);
-        DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+        step.mergeBaseData();
         removeLoadingOverlay(this);
         setTimeScale(1.0f);
         if (_core)
@@ -313,9 +271,7 @@ void BMMain::onUseItemResponse(NetModule*, JsonValue& reply)
         // One skip per battle: the button stays off whatever is left.
         setSkipState(false, left < 1 ? "" : std::to_string(left), false);
     }
-    data->addNewMessages(response["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(response["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = response["backend_broadcast"];
+    step.takeNews();
 }
 
 // --- Dialogue ----------------------------------------------------------------------------

@@ -5,12 +5,12 @@
 
 #include "engine/base/CCHandlers.h"
 #include "engine/layout/CCBAnimationManager.h"
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/battle/BattleEvents.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -28,11 +28,12 @@ class NetModule;
 // for one skip item (free for a history replay), the announcement of a
 // friend's samurai and the chain of stage dialogue lines.
 class BMMain : public engine::CCLayer,
-               public engine::extension::CCBSelectorResolver,
-               public engine::extension::CCBMemberVariableAssigner,
+               public PanelBinding,
                public engine::extension::CCNodeLoaderListener,
-               public engine::extension::CCBAnimationManagerDelegate {
+               public engine::extension::CCBAnimationManagerDelegate,
+               public BattleEvents {
 public:
+    PANEL_BINDINGS_DECLARE(BMMain)
     static constexpr int kAlertTag = 1;
 
     static BMMain* create();
@@ -43,12 +44,6 @@ public:
     void onSceneExit() override;
     bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
     void sequenceDidComplete(const char* sequenceName) override;
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Not retained: the core holds the HUD that holds the panel.
@@ -60,9 +55,9 @@ public:
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);
     // One portrait per round ("" for none), then the friend's announcement
     // and the "startAdd" timeline.
-    void setRoundPortraits(const std::vector<std::string>& names);
+    void setRoundPortraits(const std::vector<std::string>& names) override;
     // At the end of every round: the queue moves by the finished round's portrait.
-    void scrollRoundPortraits();
+    void scrollRoundPortraits() override;
     void setDoubleSpeed();
     void updateSkipButton(bool enabled);
     void showDialogue(const std::string& dialogueId);

@@ -15,7 +15,6 @@
 #include "game/battle/BattleTables.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/panels/PanelMembers.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -51,25 +50,17 @@ const Route kRoutes[] = {
 
 }  // namespace
 
+PANEL_BINDINGS(BMResult, PanelBinding, PANEL_MEMBER(BMResult, _labelTitle),
+    PANEL_MEMBER(BMResult, _labelLost), PANEL_MEMBER(BMResult, _labelLostCount),
+    PANEL_MEMBER(BMResult, _labelKill), PANEL_MEMBER(BMResult, _labelKillCount),
+    PANEL_MEMBER(BMResult, _labelButtonOk), PANEL_MEMBER(BMResult, _frameBg),
+    PANEL_MEMBER(BMResult, _spriteRank), PANEL_MEMBER(BMResult, _spriteRankEffects),
+    PANEL_MEMBER(BMResult, m_pSpriteHalo), PANEL_MEMBER(BMResult, m_pParticleLight),
+    PANEL_MEMBER(BMResult, m_pMenuItemScreen), PANEL_MENU(BMResult, "onButtonOk", onButtonOk))
+
 BMResult* BMResult::create()
 {
     return createPanelWithOwnInit<BMResult>();
-}
-
-BMResult::~BMResult()
-{
-    CC_SAFE_RELEASE(_frameBg);
-    CC_SAFE_RELEASE(_labelTitle);
-    CC_SAFE_RELEASE(_labelLost);
-    CC_SAFE_RELEASE(_labelLostCount);
-    CC_SAFE_RELEASE(_labelKill);
-    CC_SAFE_RELEASE(_labelKillCount);
-    CC_SAFE_RELEASE(_labelButtonOk);
-    CC_SAFE_RELEASE(_spriteRank);
-    CC_SAFE_RELEASE(_spriteRankEffects);
-    CC_SAFE_RELEASE(m_pSpriteHalo);
-    CC_SAFE_RELEASE(m_pParticleLight);
-    CC_SAFE_RELEASE(m_pMenuItemScreen);
 }
 
 void BMResult::setResult(const JsonValue& result)
@@ -154,47 +145,6 @@ void BMResult::touchEnded(CCTouch*, CCEvent*)
 
 void BMResult::touchCancelled(CCTouch*, CCEvent*)
 { }
-
-CCMenuHandler BMResult::resolveMenuItemSelector(CCObject* target, const char* selectorName)
-{
-    if (target == this && selectorName && std::strcmp(selectorName, "onButtonOk") == 0)
-        return CC_MENU_HANDLER(BMResult::onButtonOk);
-    return nullptr;
-}
-
-ControlHandler BMResult::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool BMResult::assignMemberVariable(CCObject* target, const char* memberName, CCNode* node)
-{
-    if (target != this || !memberName)
-        return false;
-    struct Label {
-        const char* name;
-        CCLabelTTF*& member;
-    };
-    const Label labels[] = {{"_labelTitle", _labelTitle}, {"_labelLost", _labelLost},
-        {"_labelLostCount", _labelLostCount}, {"_labelKill", _labelKill},
-        {"_labelKillCount", _labelKillCount}, {"_labelButtonOk", _labelButtonOk}};
-    for (const Label& label : labels)
-        if (std::strcmp(memberName, label.name) == 0)
-            return assignPanelMember(label.member, node, memberName);
-    if (std::strcmp(memberName, "_frameBg") == 0)
-        return assignPanelMember(_frameBg, node, memberName);
-    if (std::strcmp(memberName, "_spriteRank") == 0)
-        return assignPanelMember(_spriteRank, node, memberName);
-    if (std::strcmp(memberName, "_spriteRankEffects") == 0)
-        return assignPanelMember(_spriteRankEffects, node, memberName);
-    if (std::strcmp(memberName, "m_pSpriteHalo") == 0)
-        return assignPanelMember(m_pSpriteHalo, node, memberName);
-    if (std::strcmp(memberName, "m_pParticleLight") == 0)
-        return assignPanelMember(m_pParticleLight, node, memberName);
-    if (std::strcmp(memberName, "m_pMenuItemScreen") == 0)
-        return assignPanelMember(m_pMenuItemScreen, node, memberName);
-    return false;
-}
 
 void BMResult::nodeDidLoad(CCNode*, CCNodeLoader*)
 { }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "engine/base/CCHandlers.h"
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -20,13 +19,10 @@ class CCSprite;
 // drawn, the rank, the stars, the player's losses and kills. Its OK button
 // leaves the battle for the screen that fits the kind of battle. A picture
 // the sheet lacks leaves the layout's in place.
-class BMResult : public engine::CCLayer,
-                 public engine::extension::CCBSelectorResolver,
-                 public engine::extension::CCBMemberVariableAssigner,
-                 public engine::extension::CCNodeLoaderListener {
+class BMResult : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(BMResult)
     static BMResult* create();
-    ~BMResult() override;
 
     // {"result": 1 won, -1 lost, other drawn; "rank", "star", "lost", "kill"}.
     void setResult(const JsonBox::JsonValue& result);
@@ -36,12 +32,6 @@ public:
     void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     engine::CCNode* _frameBg = nullptr;

@@ -14,8 +14,6 @@
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScheduler.h"
-#include "game/battle/BMMain.h"
-#include "game/battle/BattleHud.h"
 #include "game/battle/BattleTables.h"
 #include "game/battle/CorpUnit.h"
 #include "game/battle/SamuriUnit.h"
@@ -116,11 +114,6 @@ bool BattleCore::init()
     // The core never writes the data module: two battles in a row each
     // start from their own copy.
     _record = DatModule::sharedDatModule()->_battleData;
-    _hud = BattleHud::create();
-    if (_hud) {
-        _hud->setBattleCore(this);
-        addChild(_hud, 2, 2);
-    }
     for (int& tag : _effectTags)
         tag = -1;
     _step = 0;
@@ -160,8 +153,8 @@ void BattleCore::update(float)
     case kStateReady:
         _state = kStateStarting;
         startRecord();
-        if (_hud)
-            _hud->playStartEffect();
+        if (_events)
+            _events->playStartEffect();
         break;
     case kStatePlaying:
         stepPlayback();
@@ -277,8 +270,8 @@ void BattleCore::buildRoundPortraits()
         SamuriUnit* unit = first.holdsInt() ? unitAt(first.intOrZero()) : nullptr;
         names.push_back(unit ? tableRow(samurai, unit->_samuraiId)["Samurai_Ani2"].stringOrEmpty() : "");
     }
-    if (BMMain* panel = controlPanel())
-        panel->setRoundPortraits(names);
+    if (_events)
+        _events->setRoundPortraits(names);
 }
 
 void BattleCore::stepPlayback()
@@ -324,8 +317,8 @@ void BattleCore::endRound()
     if (_roundFinished || _phase < kLastPhase || _state >= kStateFinished)
         return;
     _roundFinished = true;
-    if (BMMain* panel = controlPanel())
-        panel->scrollRoundPortraits();
+    if (_events)
+        _events->scrollRoundPortraits();
     runAction(CCSequence::create(CCDelayTime::create(kRoundPause),
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(BattleCore::nextRound)), nullptr));
 }
@@ -350,8 +343,8 @@ void BattleCore::finishBattle()
     _state = kStateFinished;
     stopAllActions();
     phaseClear();
-    if (_hud)
-        _hud->showResult();
+    if (_events)
+        _events->showResult();
 }
 
 // --- Units of the round ----------------------------------------------------
@@ -391,11 +384,6 @@ CCPoint BattleCore::positionOf(SamuriUnit* unit) const
     if (parent && parent != this)
         at = CCPoint(at.x + parent->getPositionX(), at.y + parent->getPositionY());
     return at;
-}
-
-BMMain* BattleCore::controlPanel() const
-{
-    return _hud ? dynamic_cast<BMMain*>(_hud->getChildByTag(1)) : nullptr;
 }
 
 // --- Completion accounting -------------------------------------------------
@@ -558,8 +546,8 @@ bool BattleCore::showSkillOn(SamuriUnit* unit, int skill)
     }
     const CCPoint at = positionOf(unit);
     playEffectAt(effect, at);
-    if (_hud)
-        _hud->showSkillName(unit->_displayName, row[_skillNameKey].stringOrEmpty(), at, kSkillNameSeconds);
+    if (_events)
+        _events->showSkillName(unit->_displayName, row[_skillNameKey].stringOrEmpty(), at, kSkillNameSeconds);
     return true;
 }
 
@@ -683,8 +671,8 @@ void BattleCore::phaseDamage()
             startShake();
         }
         target->showStats(false);
-        if (_hud)
-            _hud->showHpChange(std::to_string(change), positionOf(target), 1.5f, kDamageColour);
+        if (_events)
+            _events->showHpChange(std::to_string(change), positionOf(target), 1.5f, kDamageColour);
 
         if (j != 0 || target->_hp <= 0)
             continue;
@@ -701,11 +689,11 @@ void BattleCore::phaseDamage()
                 unit->_hp = std::min(unit->_hp, unit->_maxHp);
             }
             unit->showStats(true);
-            if (_hud) {
+            if (_events) {
                 if (amount < 1)
-                    _hud->showHpChange(std::to_string(amount), positionOf(unit), 1.5f, kDamageColour);
+                    _events->showHpChange(std::to_string(amount), positionOf(unit), 1.5f, kDamageColour);
                 else
-                    _hud->showHpChange("+" + std::to_string(amount), positionOf(unit), 2.0f, kHealColour);
+                    _events->showHpChange("+" + std::to_string(amount), positionOf(unit), 2.0f, kHealColour);
             }
         }
     }
@@ -736,8 +724,8 @@ void BattleCore::phaseCounterSkills()
                 --_pendingCount;
             } else {
                 playEffectAt(effect, at);
-                if (_hud)
-                    _hud->showSkillName(
+                if (_events)
+                    _events->showSkillName(
                         target->_displayName, row["SkillName"].stringOrEmpty(), at, kSkillNameSeconds);
                 ++shown;
             }
@@ -757,8 +745,8 @@ void BattleCore::phaseCounterSkills()
                     continue;
                 ++_pendingCount;
                 playEffectAt(effect, at);
-                if (_hud)
-                    _hud->showSkillName(unit->_displayName, row[_skillNameKey].stringOrEmpty(),
+                if (_events)
+                    _events->showSkillName(unit->_displayName, row[_skillNameKey].stringOrEmpty(),
                         positionOf(unit), kSkillNameSeconds);
             }
         }
@@ -808,8 +796,8 @@ void BattleCore::phaseCast()
             continue;
         const CCPoint at = positionOf(unit);
         playEffectAt(effect, at);
-        if (_hud)
-            _hud->showSkillName(
+        if (_events)
+            _events->showSkillName(
                 unit->_displayName, row[_skillNameKey].stringOrEmpty(), at, kSkillNameSeconds);
         shown = true;
         const int change = changes[i].intOrZero();
@@ -823,11 +811,11 @@ void BattleCore::phaseCast()
             unit->_hp = std::min(unit->_hp, unit->_maxHp);
         }
         unit->showStats(true);
-        if (_hud) {
+        if (_events) {
             if (change < 1)
-                _hud->showHpChange("-" + magnitudeText(change), at, 2.0f, kCastLossColour);
+                _events->showHpChange("-" + magnitudeText(change), at, 2.0f, kCastLossColour);
             else
-                _hud->showHpChange("+" + std::to_string(change), at, 2.0f, kHealColour);
+                _events->showHpChange("+" + std::to_string(change), at, 2.0f, kHealColour);
         }
     }
     if (!shown) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/CCLayer.h"
+#include "game/battle/BattleEvents.h"
 #include "game/foundation/json/JsonBox.h"
 
 namespace engine {
@@ -11,7 +12,6 @@ class CCArray;
 }
 
 class BattleHud;
-class BMMain;
 class CorpUnit;
 class SamuriUnit;
 
@@ -33,7 +33,7 @@ class SamuriUnit;
 // The members carry the names the rest of the battle (and the tests'
 // replay trace) reads them by; only the HUD and the control panel write
 // `_state` and `_speed` from outside.
-class BattleCore : public engine::CCLayer {
+class BattleCore : public engine::CCLayer, public BattleField {
 public:
     // Playback states.
     static constexpr int kStateWaiting = 0;  // for the HUD's opening transition
@@ -75,7 +75,7 @@ public:
     void startShake();
     void updateShake(float dt);
     // One completion report of an animation.
-    void reportDone();
+    void reportDone() override;
 
     // --- Playback ---
     void startRecord();
@@ -114,7 +114,8 @@ public:
     void onProjectileDone(engine::CCNode* node);
 
     // The record, read without inserting.
-    const JsonBox::JsonValue& record() const { return _record; }
+    const JsonBox::JsonValue& record() const override { return _record; }
+    BattleEvents* battleEvents() const override { return _events; }
     // The unit of an index, null for an absent one.
     SamuriUnit* unitAt(int index) const;
     // Acting unit i (u[0][i]) and target j (u[1][j]) of the current round.
@@ -122,8 +123,6 @@ public:
     SamuriUnit* targetUnit(int j) const;
     // Where a unit stands in the core.
     engine::CCPoint positionOf(SamuriUnit* unit) const;
-    // The control panel in the HUD, or null.
-    BMMain* controlPanel() const;
 
     int _castSideIndex = 0;
     int _fightEffectRow = -1;
@@ -152,7 +151,8 @@ public:
     bool _hasFriendHelp = false;
     int _friendUnitIndex = -1;
     std::string _friendName;
-    BattleHud* _hud = nullptr;  // a child
+    BattleHud* _hud = nullptr;  // a child, attached by the HUD (BattleHud::createFor)
+    BattleEvents* _events = nullptr;  // the HUD: what the core tells the views
     std::string _skillNameKey;
 
 private:

@@ -120,6 +120,18 @@ BattleHud* BattleHud::create()
     return hud;
 }
 
+BattleHud* BattleHud::createFor(BattleCore* core)
+{
+    BattleHud* hud = create();
+    if (!hud || !core)
+        return hud;
+    core->_hud = hud;
+    core->_events = hud;
+    hud->setBattleCore(core);
+    core->addChild(hud, 2, 2);
+    return hud;
+}
+
 bool BattleHud::init()
 {
     if (!CCLayer::init())
@@ -153,6 +165,18 @@ void BattleHud::setBattleCore(BattleCore* core)
     _core = core;
     if (BMMain* panel = dynamic_cast<BMMain*>(getChildByTag(kPanelTag)))
         panel->setBattleCore(core);
+}
+
+void BattleHud::setRoundPortraits(const std::vector<std::string>& names)
+{
+    if (BattleEvents* panel = dynamic_cast<BattleEvents*>(getChildByTag(kPanelTag)))
+        panel->setRoundPortraits(names);
+}
+
+void BattleHud::scrollRoundPortraits()
+{
+    if (BattleEvents* panel = dynamic_cast<BattleEvents*>(getChildByTag(kPanelTag)))
+        panel->scrollRoundPortraits();
 }
 
 // --- Bars and stat panels -------------------------------------------------------

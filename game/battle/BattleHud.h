@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/scene/CCLayer.h"
+#include "game/battle/BattleEvents.h"
 #include "game/foundation/json/JsonBox.h"
 
 class BattleCore;
@@ -13,7 +15,7 @@ class BattleCore;
 // states, the floating texts of the battle and, at the end, the result
 // panel (child tag 2). An opening or start effect that cannot be shown ends
 // at once, so the battle never waits for it.
-class BattleHud : public engine::CCLayer {
+class BattleHud : public engine::CCLayer, public BattleEvents, public BattleFloatingText {
 public:
     static constexpr int kMaxEffects = 32;
     static constexpr int kFirstEffectTag = 20000;
@@ -25,6 +27,9 @@ public:
     static constexpr int kSkillBannerTag = 11001;
 
     static BattleHud* create();
+    // A new HUD on `core`: the core's child (z 2, tag 2), its `_hud` and the
+    // listener of what it tells.
+    static BattleHud* createFor(BattleCore* core);
     bool init() override;
 
     // Not retained: the core is the HUD's parent.
@@ -32,18 +37,22 @@ public:
     BattleCore* getBattleCore() const { return _core; }
 
     // {"side", "leader", "hp", "hpmax"}.
-    void showCorpsHp(const JsonBox::JsonValue& totals);
+    void showCorpsHp(const JsonBox::JsonValue& totals) override;
     // {"side", "hp", "hpmax", "atk", "def", "atkBase", "defBase", "sid", "tid", "img"}.
-    void showUnitStats(const JsonBox::JsonValue& stats);
+    void showUnitStats(const JsonBox::JsonValue& stats) override;
     // Colours pack red in the lowest byte.
     void showSkillName(const std::string& unitName, const std::string& skillName,
-        const engine::CCPoint& position, float fadeTime);
-    void showHpChange(const std::string& text, const engine::CCPoint& position, float timeFactor, int colour);
+        const engine::CCPoint& position, float fadeTime) override;
+    void showHpChange(
+        const std::string& text, const engine::CCPoint& position, float timeFactor, int colour) override;
     void showFloatingText(const std::string& text, const engine::CCPoint& position, float fadeTime,
-        float fontSize, int colour, int shadowColour);
+        float fontSize, int colour, int shadowColour) override;
+    // The round portraits go on to the control panel.
+    void setRoundPortraits(const std::vector<std::string>& names) override;
+    void scrollRoundPortraits() override;
 
-    void playStartEffect();
-    void showResult();
+    void playStartEffect() override;
+    void showResult() override;
 
     // Half-way through the opening: the corps and units, and the hint when
     // the player has no skip item.

@@ -7,6 +7,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/battle/BattleBg.h"
 #include "game/battle/BattleCore.h"
+#include "game/battle/BattleHud.h"
 #include "game/foundation/device/SndModule.h"
 
 using namespace engine;
@@ -28,8 +29,10 @@ bool BattleScene::init()
         return false;
     if (BattleBg* background = BattleBg::create())
         addChild(background, 0, 0);
-    if (BattleCore* core = BattleCore::create())
+    if (BattleCore* core = BattleCore::create()) {
         addChild(core, 1, 1);
+        BattleHud::createFor(core);
+    }
     return true;
 }
 

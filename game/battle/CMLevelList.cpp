@@ -24,7 +24,6 @@
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -144,17 +143,15 @@ void showCountdown(CCNode* row, long long end)
 
 }  // namespace
 
-CMLevelList::~CMLevelList()
-{
-    CC_SAFE_RELEASE(m_pMenu);
-    CC_SAFE_RELEASE(m_pLevelList);
-    CC_SAFE_RELEASE(m_pLabelLevelEnter);
-    CC_SAFE_RELEASE(m_pLabelTypeNormal);
-    CC_SAFE_RELEASE(m_pLabelTypeActivity);
-    CC_SAFE_RELEASE(m_pButtonEnter);
-    CC_SAFE_RELEASE(m_pButtonTypeNormal);
-    CC_SAFE_RELEASE(m_pButtonTypeActivity);
-}
+PANEL_BINDINGS(CMLevelList, PanelBinding, PANEL_MEMBER(CMLevelList, m_pMenu),
+    PANEL_MEMBER(CMLevelList, m_pLevelList), PANEL_MEMBER(CMLevelList, m_pLabelLevelEnter),
+    PANEL_MEMBER(CMLevelList, m_pLabelTypeNormal), PANEL_MEMBER(CMLevelList, m_pLabelTypeActivity),
+    PANEL_MEMBER(CMLevelList, m_pButtonEnter), PANEL_MEMBER(CMLevelList, m_pButtonTypeNormal),
+    PANEL_MEMBER(CMLevelList, m_pButtonTypeActivity),
+    PANEL_MENU(CMLevelList, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(CMLevelList, "onButtonGotoLevel", onButtonGotoLevel),
+    PANEL_MENU(CMLevelList, "onButtonSwitchToTypeNormal", onButtonSwitchToTypeNormal),
+    PANEL_MENU(CMLevelList, "onButtonSwitchToTypeActivity", onButtonSwitchToTypeActivity))
 
 CMLevelList* CMLevelList::create()
 {
@@ -164,48 +161,6 @@ CMLevelList* CMLevelList::create()
 bool CMLevelList::init()
 {
     return NUIForm::init();
-}
-
-CCMenuHandler CMLevelList::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(CMLevelList::method);
-    HANDLER(onButtonCloseForm)
-    HANDLER(onButtonGotoLevel)
-    HANDLER(onButtonSwitchToTypeNormal)
-    HANDLER(onButtonSwitchToTypeActivity)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler CMLevelList::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool CMLevelList::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    if (std::strcmp(name, "m_pMenu") == 0) {
-        if (node != m_pMenu) {
-            CC_SAFE_RETAIN(node);
-            CC_SAFE_RELEASE(m_pMenu);
-            m_pMenu = node;
-        }
-        return true;
-    }
-    PANEL_MEMBER(m_pLevelList)
-    PANEL_MEMBER(m_pLabelLevelEnter)
-    PANEL_MEMBER(m_pLabelTypeNormal)
-    PANEL_MEMBER(m_pLabelTypeActivity)
-    PANEL_MEMBER(m_pButtonEnter)
-    PANEL_MEMBER(m_pButtonTypeNormal)
-    PANEL_MEMBER(m_pButtonTypeActivity)
-    return false;
 }
 
 void CMLevelList::nodeDidLoad(CCNode*, CCNodeLoader*)

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -24,11 +23,9 @@ class HGVList;
 // count down to the end of their window. Touching a row selects it, touching
 // it again (or the enter button) goes to its level map; a closed row says
 // why instead.
-class CMLevelList : public NUIForm,
-                    public engine::extension::CCBSelectorResolver,
-                    public engine::extension::CCBMemberVariableAssigner,
-                    public engine::extension::CCNodeLoaderListener {
+class CMLevelList : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(CMLevelList)
     static constexpr int kTypeNormal = 1;
     static constexpr int kTypeActivity = 2;
     // Tags of a row's children.
@@ -47,20 +44,11 @@ public:
     static constexpr int kTagPerfect = 23;
     static constexpr int kTagEventMark = 100;
     static constexpr int kTagWhiteCopy = 1;
-
-    ~CMLevelList() override;
     static CMLevelList* create();
 
     void onSceneEnter() override;
     void onSceneExit() override;
     bool init() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void onButtonCloseForm(engine::CCObject* sender);

@@ -22,7 +22,6 @@
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/CMResult.h"
-#include "game/battle/LevelLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
@@ -31,7 +30,6 @@
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -83,6 +81,27 @@ CCProgressTimer* barOver(CCSprite* picture)
 
 }  // namespace
 
+PANEL_BINDINGS(CMLevelMain, PanelBinding, PANEL_MEMBER(CMLevelMain, m_pButtonScale),
+    PANEL_MEMBER(CMLevelMain, m_pLabelLevelName), PANEL_MEMBER(CMLevelMain, m_pLabelLevelProgress),
+    PANEL_MEMBER(CMLevelMain, m_pLabelHP), PANEL_MEMBER(CMLevelMain, m_pLabelCooldown),
+    PANEL_MEMBER(CMLevelMain, m_pLabelEnergyValue), PANEL_MEMBER(CMLevelMain, m_pNodeBoardcast),
+    PANEL_MEMBER(CMLevelMain, m_pMenuItemNextDialogue), PANEL_MEMBER(CMLevelMain, m_pSpriteProgress),
+    PANEL_MEMBER(CMLevelMain, m_pSpriteHp), PANEL_MEMBER(CMLevelMain, m_pNodeEnergyStatus1),
+    PANEL_MEMBER(CMLevelMain, m_pNodeEnergyStatus2), PANEL_MEMBER(CMLevelMain, m_pNodeDialogueStory),
+    PANEL_MEMBER(CMLevelMain, m_pLabelDialogueStory), PANEL_MEMBER(CMLevelMain, m_pMissionNew),
+    PANEL_MENU(CMLevelMain, "onButtonNextDialogue", onButtonNextDialogue),
+    PANEL_MENU(CMLevelMain, "openRewardsView", openRewardsView),
+    PANEL_MENU(CMLevelMain, "onButtonScroll", toggleScrollMenu),
+    PANEL_MENU(CMLevelMain, "onButtonNextDialogueStory", onButtonNextDialogueStory),
+    PANEL_CONTROL(CMLevelMain, "onButtonBack", onButtonBack),
+    PANEL_CONTROL(CMLevelMain, "onButtonStore", onButtonStore),
+    PANEL_CONTROL(CMLevelMain, "onButtonFormation", onButtonFormation),
+    PANEL_CONTROL(CMLevelMain, "onButtonBag", onButtonBag),
+    PANEL_CONTROL(CMLevelMain, "onButtonSamuri", onButtonSamuri),
+    PANEL_CONTROL(CMLevelMain, "onButtonOptions", onButtonOptions),
+    PANEL_CONTROL(CMLevelMain, "onButtonLevel", onButtonLevel),
+    PANEL_CONTROL(CMLevelMain, "onButtonScale", onButtonScale))
+
 bool& CMLevelMain::scrollMenuClosed()
 {
     static bool closed = true;
@@ -98,21 +117,6 @@ bool& CMLevelMain::resumeTutorial()
 CMLevelMain::~CMLevelMain()
 {
     CC_SAFE_RELEASE(m_pAnimationManager);
-    CC_SAFE_RELEASE(m_pButtonScale);
-    CC_SAFE_RELEASE(m_pLabelLevelName);
-    CC_SAFE_RELEASE(m_pLabelLevelProgress);
-    CC_SAFE_RELEASE(m_pLabelHP);
-    CC_SAFE_RELEASE(m_pLabelCooldown);
-    CC_SAFE_RELEASE(m_pLabelEnergyValue);
-    CC_SAFE_RELEASE(m_pNodeBoardcast);
-    CC_SAFE_RELEASE(m_pMenuItemNextDialogue);
-    CC_SAFE_RELEASE(m_pSpriteProgress);
-    CC_SAFE_RELEASE(m_pSpriteHp);
-    CC_SAFE_RELEASE(m_pNodeEnergyStatus1);
-    CC_SAFE_RELEASE(m_pNodeEnergyStatus2);
-    CC_SAFE_RELEASE(m_pNodeDialogueStory);
-    CC_SAFE_RELEASE(m_pLabelDialogueStory);
-    CC_SAFE_RELEASE(m_pMissionNew);
 }
 
 CMLevelMain* CMLevelMain::create()
@@ -137,62 +141,6 @@ void CMLevelMain::setAnimationManager(CCBAnimationManager* manager)
     m_pAnimationManager = manager;
 }
 
-CCMenuHandler CMLevelMain::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-    if (std::strcmp(name, "onButtonNextDialogue") == 0)
-        return CC_MENU_HANDLER(CMLevelMain::onButtonNextDialogue);
-    if (std::strcmp(name, "openRewardsView") == 0)
-        return CC_MENU_HANDLER(CMLevelMain::openRewardsView);
-    if (std::strcmp(name, "onButtonScroll") == 0)
-        return CC_MENU_HANDLER(CMLevelMain::toggleScrollMenu);
-    if (std::strcmp(name, "onButtonNextDialogueStory") == 0)
-        return CC_MENU_HANDLER(CMLevelMain::onButtonNextDialogueStory);
-    return nullptr;
-}
-
-ControlHandler CMLevelMain::resolveControlSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_CONTROL_HANDLER(CMLevelMain::method);
-    HANDLER(onButtonBack)
-    HANDLER(onButtonStore)
-    HANDLER(onButtonFormation)
-    HANDLER(onButtonBag)
-    HANDLER(onButtonSamuri)
-    HANDLER(onButtonOptions)
-    HANDLER(onButtonLevel)
-    HANDLER(onButtonScale)
-#undef HANDLER
-    return nullptr;
-}
-
-bool CMLevelMain::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER(m_pButtonScale)
-    PANEL_MEMBER(m_pLabelLevelName)
-    PANEL_MEMBER(m_pLabelLevelProgress)
-    PANEL_MEMBER(m_pLabelHP)
-    PANEL_MEMBER(m_pLabelCooldown)
-    PANEL_MEMBER(m_pLabelEnergyValue)
-    PANEL_MEMBER(m_pNodeBoardcast)
-    PANEL_MEMBER(m_pMenuItemNextDialogue)
-    PANEL_MEMBER(m_pSpriteProgress)
-    PANEL_MEMBER(m_pSpriteHp)
-    PANEL_MEMBER(m_pNodeEnergyStatus1)
-    PANEL_MEMBER(m_pNodeEnergyStatus2)
-    PANEL_MEMBER(m_pNodeDialogueStory)
-    PANEL_MEMBER(m_pLabelDialogueStory)
-    PANEL_MEMBER(m_pMissionNew)
-    return false;
-}
-
 void CMLevelMain::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     // A battle may have left the clock faster.
@@ -203,7 +151,7 @@ void CMLevelMain::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 int CMLevelMain::levelId() const
 {
-    LevelLayer* map = dynamic_cast<LevelLayer*>(getParent());
+    const LevelMapView* map = dynamic_cast<LevelMapView*>(getParent());
     return map ? map->getLevelId() : 1;
 }
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/battle/LevelViews.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -30,10 +30,11 @@ class CCControlButton;
 // and hosts what follows a battle: the rewards panel, the "defeated"
 // introduction and the level result popup.
 class CMLevelMain : public engine::CCLayer,
-                    public engine::extension::CCBSelectorResolver,
-                    public engine::extension::CCBMemberVariableAssigner,
-                    public engine::extension::CCNodeLoaderListener {
+                    public PanelBinding,
+                    public engine::extension::CCNodeLoaderListener,
+                    public LevelDialogueHost {
 public:
+    PANEL_BINDINGS_DECLARE(CMLevelMain)
     static constexpr int kEnergyRegrowSeconds = 180;
     static constexpr int kEnergyRegrowLimit = 10;
     static constexpr int kMenuPanelTag = 1000;
@@ -53,19 +54,12 @@ public:
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
     bool init() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);
     engine::extension::CCBAnimationManager* getAnimationManager() const { return m_pAnimationManager; }
     void refresh();
-    void showDialogue(const std::string& lineId);
+    void showDialogue(const std::string& lineId) override;
     void showResult(engine::CCObject* sender = nullptr);
     void openRewardsView(engine::CCObject* sender = nullptr);
     void showStoryLine(const std::string& lineId);

@@ -28,7 +28,7 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -85,19 +85,15 @@ const char* specialResultKey(int stat)
 CMLevelSweep::CMLevelSweep() : m_pendingBaseData(0)
 { }
 
-CMLevelSweep::~CMLevelSweep()
-{
-    CC_SAFE_RELEASE(m_pItemList);
-    CC_SAFE_RELEASE(m_pResultInfoList);
-    CC_SAFE_RELEASE(m_pLevelNameLabel);
-    CC_SAFE_RELEASE(m_pLabelLevelNum);
-    CC_SAFE_RELEASE(m_pLabelOverplus);
-    CC_SAFE_RELEASE(m_pButtonSweepAgain);
-    CC_SAFE_RELEASE(m_pButtonGetReward);
-    CC_SAFE_RELEASE(m_pButtonClose);
-    CC_SAFE_RELEASE(m_pLayerLevelNum);
-    CC_SAFE_RELEASE(m_pNodeCharge);
-}
+PANEL_BINDINGS(CMLevelSweep, PanelBinding, PANEL_MEMBER(CMLevelSweep, m_pItemList),
+    PANEL_MEMBER(CMLevelSweep, m_pResultInfoList), PANEL_MEMBER(CMLevelSweep, m_pLevelNameLabel),
+    PANEL_MEMBER(CMLevelSweep, m_pLabelLevelNum), PANEL_MEMBER(CMLevelSweep, m_pLabelOverplus),
+    PANEL_MEMBER(CMLevelSweep, m_pButtonSweepAgain), PANEL_MEMBER(CMLevelSweep, m_pButtonGetReward),
+    PANEL_MEMBER(CMLevelSweep, m_pButtonClose), PANEL_MEMBER(CMLevelSweep, m_pLayerLevelNum),
+    PANEL_MEMBER(CMLevelSweep, m_pNodeCharge),
+    PANEL_MENU(CMLevelSweep, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(CMLevelSweep, "onButtonSweepAgain", onButtonSweepAgain),
+    PANEL_MENU(CMLevelSweep, "onButtonGetReward", onButtonGetReward))
 
 CMLevelSweep* CMLevelSweep::create()
 {
@@ -107,42 +103,6 @@ CMLevelSweep* CMLevelSweep::create()
 bool CMLevelSweep::init()
 {
     return CCLayer::init();
-}
-
-CCMenuHandler CMLevelSweep::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(CMLevelSweep::method);
-    HANDLER(onButtonCloseForm)
-    HANDLER(onButtonSweepAgain)
-    HANDLER(onButtonGetReward)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler CMLevelSweep::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool CMLevelSweep::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER(m_pItemList)
-    PANEL_MEMBER(m_pResultInfoList)
-    PANEL_MEMBER(m_pLevelNameLabel)
-    PANEL_MEMBER(m_pLabelLevelNum)
-    PANEL_MEMBER(m_pLabelOverplus)
-    PANEL_MEMBER(m_pButtonSweepAgain)
-    PANEL_MEMBER(m_pButtonGetReward)
-    PANEL_MEMBER(m_pButtonClose)
-    PANEL_MEMBER(m_pLayerLevelNum)
-    PANEL_MEMBER(m_pNodeCharge)
-    return false;
 }
 
 void CMLevelSweep::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -409,10 +369,10 @@ void CMLevelSweep::setButtonsEnabled(bool enabled)
 
 void CMLevelSweep::onSweepResponse(NetModule*, JsonValue& reply)
 {
-    JsonValue& response = reply["response"];
-    const JsonValue& request = static_cast<const JsonValue&>(reply)["request"];
-    const JsonValue& answer = response;
-    if (answer["result"].intOrZero() != 0) {
+    const ReplyStep step(reply);
+    const JsonValue& request = step.request();
+    const JsonValue& answer = step.response();
+    if (step.succeeded()) {
         setPendingBaseData(answer["base_data"]);
         m_nShownResults = 0;
         setSweepRewards(answer["data"]["rewards"][request[1].stringOrEmpty()]);
@@ -426,17 +386,10 @@ void CMLevelSweep::onSweepResponse(NetModule*, JsonValue& reply)
             m_pEffectsView->stopAllEffects();
         scheduleTimer(CC_TIMER_HANDLER(CMLevelSweep::showNextResult), kRevealInterval);
     } else if (CCNode* parent = getParent()) {
-        const std::string text = NetModule::getErrorText(response, getLocalizedString("item_hint_008"));
-        NUIAlert* alert =
-            NUIAlert::createWithText(this, text.c_str(), getLocalizedString("globe_accpect").c_str());
-        if (alert)
-            parent->addChild(alert, kWarningZOrder, kWarningZOrder);
+        step.showError(parent, ReplyStep::kDefaultErrorKey, kWarningZOrder, kWarningZOrder, this);
     }
     removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
-    DatModule* data = DatModule::sharedDatModule();
-    data->addNewMessages(answer["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(answer["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = answer["backend_broadcast"];
+    step.takeNews();
 }
 
 void CMLevelSweep::showNextResult(float)

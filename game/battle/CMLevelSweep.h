@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -27,10 +26,10 @@ class NUIEffectsView;
 // until the player leaves the result, then merged once. The level comes as
 // the panel's user object (a CCString with the level id).
 class CMLevelSweep : public engine::CCLayer,
-                     public engine::extension::CCBSelectorResolver,
-                     public engine::extension::CCBMemberVariableAssigner,
+                     public PanelBinding,
                      public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(CMLevelSweep)
     static constexpr int kSweepGold = 20;
     static constexpr int kWarningZOrder = 1001;
     static constexpr int kWarningPopulation = 1;
@@ -40,19 +39,11 @@ public:
     static constexpr float kRevealInterval = 1.0f;
 
     CMLevelSweep();
-    ~CMLevelSweep() override;
     static CMLevelSweep* create();
 
     void onSceneEnter() override;
     void onSceneExit() override;
     bool init() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     JsonBox::JsonValue getSweepRewards() const { return m_sweepRewards; }

@@ -8,16 +8,17 @@
 #include "engine/menus/CCMenu.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
-#include "game/ui/panels/PanelMembers.h"
 
 using namespace engine;
 using namespace engine::extension;
 
 CMResult::~CMResult()
 {
-    CC_SAFE_RELEASE(m_pScreenMenu);
     CC_SAFE_RELEASE(mAnimationManager);
 }
+
+PANEL_BINDINGS(CMResult, PanelBinding, PANEL_MEMBER(CMResult, m_pScreenMenu),
+    PANEL_MEMBER_UNSTORED("mAnimationManager"), PANEL_MENU(CMResult, "onButtonClose", onButtonClose))
 
 CMResult* CMResult::create()
 {
@@ -31,32 +32,6 @@ void CMResult::setAnimationManager(CCBAnimationManager* manager)
     CC_SAFE_RETAIN(manager);
     CC_SAFE_RELEASE(mAnimationManager);
     mAnimationManager = manager;
-}
-
-CCMenuHandler CMResult::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target == this && name && std::strcmp(name, "onButtonClose") == 0)
-        return CC_MENU_HANDLER(CMResult::onButtonClose);
-    return nullptr;
-}
-
-ControlHandler CMResult::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool CMResult::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    if (std::strcmp(name, "m_pScreenMenu") == 0) {
-        if (!assignPanelMember(m_pScreenMenu, node, name))
-            CC_SAFE_RELEASE_NULL(m_pScreenMenu);
-        return true;
-    }
-    // The timelines come as a node-less member: the reader hands them over
-    // through setAnimationManager.
-    return std::strcmp(name, "mAnimationManager") == 0;
 }
 
 void CMResult::nodeDidLoad(CCNode*, CCNodeLoader*)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -17,11 +16,9 @@ class CCBAnimationManager;
 // The popup the level map shows when the last attack opened a new level.
 // Everything it shows is its layout's; it only keeps an early tap from
 // closing it before the player has seen it, and shrinks away when closed.
-class CMResult : public engine::CCLayer,
-                 public engine::extension::CCBSelectorResolver,
-                 public engine::extension::CCBMemberVariableAssigner,
-                 public engine::extension::CCNodeLoaderListener {
+class CMResult : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(CMResult)
     static constexpr float kTapGuardSeconds = 1.2f;
     static constexpr float kShrinkSeconds = 0.05f;
 
@@ -30,13 +27,6 @@ public:
 
     void onSceneEnter() override;
     void onSceneExit() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Keeps `manager` (retained) in place of the one held.

@@ -12,8 +12,8 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/battle/CMLevelMain.h"
 #include "game/battle/CMSweepAttack.h"
+#include "game/battle/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
@@ -25,7 +25,7 @@
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -49,20 +49,12 @@ bool isSet(const std::string& value)
     return !value.empty() && value != "0";
 }
 
-void takeNews(const JsonValue& response)
-{
-    DatModule* data = DatModule::sharedDatModule();
-    data->addNewMessages(response["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(response["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = response["backend_broadcast"];
-}
-
 }  // namespace
 
-CMStart::~CMStart()
-{
-    CC_SAFE_RELEASE(m_pParentNode);
-}
+PANEL_BINDINGS(CMStart, PanelBinding, PANEL_MEMBER(CMStart, m_pParentNode),
+    PANEL_MENU(CMStart, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(CMStart, "onButtonStart", onButtonStart), PANEL_MENU(CMStart, "onButtonSweep", onButtonSweep),
+    PANEL_MENU(CMStart, "onButtonItemDescription", onButtonItemDescription))
 
 CMStart* CMStart::create()
 {
@@ -83,35 +75,6 @@ void CMStart::setLevel(const std::string& levelId, const std::string& enemyPosId
 void CMStart::setScript(const std::string& script)
 {
     m_script = script;
-}
-
-CCMenuHandler CMStart::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(CMStart::method);
-    HANDLER(onButtonCloseForm)
-    HANDLER(onButtonStart)
-    HANDLER(onButtonSweep)
-    HANDLER(onButtonItemDescription)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler CMStart::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool CMStart::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name || std::strcmp(name, "m_pParentNode") != 0)
-        return false;
-    if (!assignPanelMember(m_pParentNode, node, name))
-        CC_SAFE_RELEASE_NULL(m_pParentNode);
-    return true;
 }
 
 void CMStart::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -252,10 +215,10 @@ void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
     CCNode* parent = getParent();
     if (parent)
         parent->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
-    const JsonValue& response = static_cast<const JsonValue&>(reply)["response"];
-    if (response["result"].intOrZero() == 0) {
-        const std::string text =
-            NetModule::getErrorText(reply["response"], getLocalizedString("item_hint_008"));
+    const ReplyStep step(reply);
+    const JsonValue& response = step.response();
+    if (!step.succeeded()) {
+        const std::string text = step.errorText();
         if (response["err"].intOrZero() == kNeedsStoreError) {
             showAlertView("##C(0,0,0)##" + text, getLocalizedString("globe_accpect").c_str(),
                 getLocalizedString("globe_cancel").c_str(), CC_MENU_HANDLER(CMStart::onOpenStore), true);
@@ -264,7 +227,7 @@ void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
                 getLocalizedString("sys_error" + std::to_string(response["err"].intOrZero()));
             showAlert(coded.empty() ? text : coded, getLocalizedString("globe_accpect").c_str());
         }
-        takeNews(response);
+        step.takeNews();
         return;
     }
     const JsonValue& rest = response["data"]["restNum"];
@@ -301,12 +264,12 @@ void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
 
     // The flag tells the map, on return, that the attack opened a level.
     const std::size_t before = player()["instance_attack_list"].size();
-    DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+    step.mergeBaseData();
     const std::size_t after = player()["instance_attack_list"].size();
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
     defaults->setBoolForKey("open_result_view_flag", after > before);
     defaults->flush();
-    takeNews(response);
+    step.takeNews();
 
     if (m_script.empty()) {
         TransitionScene* next = TransitionScene::create();
@@ -318,7 +281,8 @@ void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
     }
     // Keep this panel alive while the dialogue starts; the HUD may replace the scene.
     retain();
-    if (CMLevelMain* hud = dynamic_cast<CMLevelMain*>(parent ? parent->getChildByTag(1) : nullptr))
+    if (LevelDialogueHost* hud =
+            dynamic_cast<LevelDialogueHost*>(parent ? parent->getChildByTag(1) : nullptr))
         hud->showDialogue(m_script);
     removeFromParentAndCleanup(true);
     release();
@@ -326,16 +290,16 @@ void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
 
 void CMStart::onTutorialSaved(NetModule*, JsonValue& reply)
 {
-    const JsonValue& response = static_cast<const JsonValue&>(reply)["response"];
-    if (response["result"].intOrZero() == 0) {
-        showAlert(NetModule::getErrorText(reply["response"], getLocalizedString("item_hint_068")), "OK");
+    const ReplyStep step(reply);
+    if (!step.succeeded()) {
+        showAlert(step.errorText("item_hint_068"), "OK");
         return;
     }
     DatModule* data = DatModule::sharedDatModule();
     JsonValue saved;
-    saved["tutorial"] = static_cast<const JsonValue&>(reply)["request"][1];
+    saved["tutorial"] = step.request()[1];
     DatModule::mergeJson(data->_userDataServer, saved);
-    DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+    step.mergeBaseData();
 }
 
 void CMStart::onOpenStore(CCObject*)

@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -21,19 +20,15 @@ class NetModule;
 // read about a reward, or close. The server fights the battle; the reply's
 // record is stored for the battle scene to replay, after the position's
 // dialogue when it has one.
-class CMStart : public engine::CCLayer,
-                public engine::extension::CCBSelectorResolver,
-                public engine::extension::CCBMemberVariableAssigner,
-                public engine::extension::CCNodeLoaderListener {
+class CMStart : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(CMStart)
     static constexpr int kTouchPriority = -150;
     static constexpr int kAlertTag = 1;
     static constexpr int kStoreTag = 1001;
     static constexpr int kNeedsStoreError = 1105;
     static constexpr int kTutorialStepBeforeAttack = 3;
     static constexpr int kPaidAttackGold = 100;
-
-    ~CMStart() override;
     static CMStart* create();
 
     bool init() override;
@@ -43,13 +38,6 @@ public:
     void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void setLevel(const std::string& levelId, const std::string& enemyPosId);

@@ -10,7 +10,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/battle/LevelLayer.h"
+#include "game/battle/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
@@ -21,7 +21,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -83,15 +83,14 @@ std::string resultLine(const JsonValue& result, int n)
 
 }  // namespace
 
-CMSweepAttack::~CMSweepAttack()
-{
-    CC_SAFE_RELEASE(m_pNodeInfoList);
-    CC_SAFE_RELEASE(m_pButtonSweepByfive);
-    CC_SAFE_RELEASE(m_pButtonSweepByTen);
-    CC_SAFE_RELEASE(m_pButtonGetReward);
-    CC_SAFE_RELEASE(m_pButtonClose);
-    CC_SAFE_RELEASE(m_pLabelText);
-}
+PANEL_BINDINGS(CMSweepAttack, PanelBinding, PANEL_MEMBER(CMSweepAttack, m_pNodeInfoList),
+    PANEL_MEMBER(CMSweepAttack, m_pButtonSweepByfive), PANEL_MEMBER(CMSweepAttack, m_pButtonSweepByTen),
+    PANEL_MEMBER(CMSweepAttack, m_pButtonGetReward), PANEL_MEMBER(CMSweepAttack, m_pButtonClose),
+    PANEL_MEMBER(CMSweepAttack, m_pLabelText),
+    PANEL_MENU(CMSweepAttack, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(CMSweepAttack, "onButtonSweepByfive", onButtonSweepByfive),
+    PANEL_MENU(CMSweepAttack, "onButtonSweepByTen", onButtonSweepByTen),
+    PANEL_MENU(CMSweepAttack, "onButtonGetReward", onButtonGetReward))
 
 CMSweepAttack* CMSweepAttack::create()
 {
@@ -111,39 +110,6 @@ int CMSweepAttack::energyNeeded(const std::string& mode)
 int CMSweepAttack::goldNeeded(const std::string& mode)
 {
     return mode == "1" ? 25 : 50;
-}
-
-CCMenuHandler CMSweepAttack::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(CMSweepAttack::method);
-    HANDLER(onButtonCloseForm)
-    HANDLER(onButtonSweepByfive)
-    HANDLER(onButtonSweepByTen)
-    HANDLER(onButtonGetReward)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler CMSweepAttack::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool CMSweepAttack::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER(m_pNodeInfoList)
-    PANEL_MEMBER(m_pButtonSweepByfive)
-    PANEL_MEMBER(m_pButtonSweepByTen)
-    PANEL_MEMBER(m_pButtonGetReward)
-    PANEL_MEMBER(m_pButtonClose)
-    PANEL_MEMBER(m_pLabelText)
-    return false;
 }
 
 void CMSweepAttack::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -289,10 +255,11 @@ void CMSweepAttack::setButtonsEnabled(bool enabled)
 
 void CMSweepAttack::onTeamSweepResponse(NetModule*, JsonValue& reply)
 {
-    const JsonValue& response = static_cast<const JsonValue&>(reply)["response"];
+    const ReplyStep step(reply);
+    const JsonValue& response = step.response();
     CCNode* parent = getParent();
-    if (response["result"].intOrZero() != 0) {
-        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, response["base_data"]);
+    if (step.succeeded()) {
+        step.mergeBaseData();
         m_nShownCount = 0;
         setSweepRewards(response["data"]["rewards"][m_levelId][m_enemyPosId]);
         if (m_pNodeInfoList)
@@ -302,18 +269,11 @@ void CMSweepAttack::onTeamSweepResponse(NetModule*, JsonValue& reply)
             m_pLabelText->setVisible(false);
         scheduleTimer(CC_TIMER_HANDLER(CMSweepAttack::showNextResult), kRevealInterval);
     } else if (parent) {
-        const std::string text =
-            NetModule::getErrorText(reply["response"], getLocalizedString("item_hint_008"));
-        if (NUIAlert* alert =
-                NUIAlert::createWithText(this, text.c_str(), getLocalizedString("globe_accpect").c_str()))
-            parent->addChild(alert, kViewZOrder, kViewZOrder);
+        step.showError(parent, ReplyStep::kDefaultErrorKey, kViewZOrder, kViewZOrder, this);
     }
     if (parent)
         parent->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
-    DatModule* data = DatModule::sharedDatModule();
-    data->addNewMessages(response["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(response["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = response["backend_broadcast"];
+    step.takeNews();
 }
 
 void CMSweepAttack::showNextResult(float)
@@ -381,7 +341,7 @@ void CMSweepAttack::onClosingAlertConfirmed(CCObject*)
 void CMSweepAttack::onSceneExit()
 {
     CCLayer::onSceneExit();
-    LevelLayer* map = dynamic_cast<LevelLayer*>(getParent());
+    const LevelMapView* map = dynamic_cast<LevelMapView*>(getParent());
     if (!map)
         return;
     TransitionScene* next = TransitionScene::create();

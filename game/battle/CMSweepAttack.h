@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -22,27 +21,19 @@ class NetModule;
 // accept, the server decides. The results are revealed one a second.
 // Leaving the panel reopens the level map of the same level.
 class CMSweepAttack : public engine::CCLayer,
-                      public engine::extension::CCBSelectorResolver,
-                      public engine::extension::CCBMemberVariableAssigner,
+                      public PanelBinding,
                       public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(CMSweepAttack)
     static constexpr int kViewZOrder = 1001;
     static constexpr int kTagPopulation = 1;
     static constexpr int kTagEnergy = 2;
     static constexpr int kTagConfirm = 3;
     static constexpr float kRevealInterval = 1.0f;
-
-    ~CMSweepAttack() override;
     static CMSweepAttack* create();
 
     void onSceneExit() override;
     bool init() override;
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     virtual std::string getLevelId() const { return m_levelId; }

@@ -5,8 +5,6 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/scene/CCDirector.h"
-#include "game/battle/BattleCore.h"
-#include "game/battle/BattleHud.h"
 #include "game/battle/BattleTables.h"
 #include "game/battle/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
@@ -27,7 +25,7 @@ double truncated(double value)
 
 }  // namespace
 
-CorpUnit* CorpUnit::create(BattleCore* core)
+CorpUnit* CorpUnit::create(BattleField* core)
 {
     CorpUnit* corps = new CorpUnit();
     corps->_members = new CCArray();
@@ -116,12 +114,13 @@ void CorpUnit::refreshHp(bool dying)
         _maxHpTotal = addClamped(_maxHpTotal, unit->_maxHp);
         unit->updateSoldiers(dying);
     }
-    if (!_core || !_core->_hud)
+    BattleEvents* events = _core ? _core->battleEvents() : nullptr;
+    if (!events)
         return;
     JsonValue totals = JsonValue(JsonObject());
     totals["side"] = JsonValue(_sideIndex);
     totals["leader"] = JsonValue(_displayName);
     totals["hp"] = JsonValue(_hpTotal);
     totals["hpmax"] = JsonValue(_maxHpTotal);
-    _core->_hud->showCorpsHp(totals);
+    events->showCorpsHp(totals);
 }

@@ -3,21 +3,20 @@
 #include <string>
 
 #include "engine/scene/CCNode.h"
+#include "game/battle/BattleEvents.h"
 #include "game/foundation/json/JsonBox.h"
 
 namespace engine {
 class CCArray;
 }
 
-class BattleCore;
-
 // One side's corps: the node that holds that side's samurai in a 3 × 3
 // formation (slot k in row (k − 1) / 3, column (k − 1) % 3), sums their HP
 // for the HUD's corps bar and places them for the side they fight on.
-class CorpUnit : public engine::CCNode {
+class CorpUnit : public engine::CCNode, public BattleCorps {
 public:
     // An empty corps of the core.
-    static CorpUnit* create(BattleCore* core);
+    static CorpUnit* create(BattleField* core);
     ~CorpUnit() override;
 
     // Builds a member for every slot "1" … "9" whose instance id has a
@@ -27,10 +26,11 @@ public:
     void placeOpponentSide();
     // Sums the members' HP, matches their soldiers to it and shows the
     // totals in the HUD.
-    void refreshHp(bool dying);
+    void refreshHp(bool dying) override;
+    int sideIndex() const override { return _sideIndex; }
 
-    virtual BattleCore* getBattleCore() { return _core; }
-    virtual void setBattleCore(BattleCore* core) { _core = core; }
+    BattleField* getBattleCore() override { return _core; }
+    virtual void setBattleCore(BattleField* core) { _core = core; }
 
     std::string _id;
     std::string _leaderKey;
@@ -42,5 +42,5 @@ public:
     int _memberCount = 0;
 
 private:
-    BattleCore* _core = nullptr;  // not retained: the core holds the corps
+    BattleField* _core = nullptr;  // not retained: the core holds the corps
 };

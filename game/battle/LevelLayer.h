@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/base/CCGeometry.h"
+#include "game/battle/LevelViews.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/NUIHud.h"
 
@@ -21,7 +22,7 @@ class NUIEffectsView;
 // layer, its enemy positions as animated figures the player touches to open
 // the start panel, drifting clouds, and the level HUD on top. The view
 // (scale and position) is kept per level across visits.
-class LevelLayer : public NUIHud {
+class LevelLayer : public NUIHud, public LevelMapView {
 public:
     static constexpr int kEffectsTag = 0;
     static constexpr int kHudTag = 1;
@@ -61,7 +62,7 @@ public:
 
     void refreshUserInfo() override;
     virtual bool initWithLevel(int levelId);
-    virtual int getLevelId() const { return m_levelId; }
+    int getLevelId() const override { return m_levelId; }
 
     void onEnemyTouched(engine::CCObject* sender);
     void createClouds();

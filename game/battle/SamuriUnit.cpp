@@ -13,10 +13,7 @@
 #include "engine/platform/CCTouch.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/scene/CCDirector.h"
-#include "game/battle/BattleCore.h"
-#include "game/battle/BattleHud.h"
 #include "game/battle/BattleTables.h"
-#include "game/battle/CorpUnit.h"
 #include "game/battle/SoldierUnit.h"
 #include "game/foundation/data/DatModule.h"
 
@@ -44,7 +41,7 @@ const JsonValue& formationRow(int index)
 
 }  // namespace
 
-SamuriUnit* SamuriUnit::create(const JsonValue& entry, CorpUnit* corps)
+SamuriUnit* SamuriUnit::create(const JsonValue& entry, BattleCorps* corps)
 {
     SamuriUnit* unit = new SamuriUnit();
     if (!unit->initWithData(entry, corps)) {
@@ -55,7 +52,7 @@ SamuriUnit* SamuriUnit::create(const JsonValue& entry, CorpUnit* corps)
     return unit;
 }
 
-bool SamuriUnit::initWithData(const JsonValue& entry, CorpUnit* corps)
+bool SamuriUnit::initWithData(const JsonValue& entry, BattleCorps* corps)
 {
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     _hp = -1;
@@ -277,7 +274,7 @@ int SamuriUnit::onSoldierActionDone()
 void SamuriUnit::reportToCore()
 {
     if (_corps)
-        if (BattleCore* core = _corps->getBattleCore())
+        if (BattleField* core = _corps->getBattleCore())
             core->reportDone();
 }
 
@@ -306,11 +303,11 @@ void SamuriUnit::showStats(bool revive)
         _hp = _maxHp;
     _aliveSoldiers = _hp < 1 ? 0 : soldiersForHp();
 
-    BattleCore* core = _corps ? _corps->getBattleCore() : nullptr;
+    BattleField* core = _corps ? _corps->getBattleCore() : nullptr;
     DatModule* data = DatModule::sharedDatModule();
     const std::string suffix = languageSuffix();
     JsonValue stats = JsonValue(JsonObject());
-    stats["side"] = JsonValue(_corps ? _corps->_sideIndex : 0);
+    stats["side"] = JsonValue(_corps ? _corps->sideIndex() : 0);
     stats["hp"] = JsonValue(_hp);
     stats["hpmax"] = JsonValue(_maxHp);
     stats["atk"] = JsonValue(_attack);
@@ -325,8 +322,8 @@ void SamuriUnit::showStats(bool revive)
         JsonValue(tableRow(data->_soldierBase, tableText(recorded))["Name" + suffix].stringOrEmpty());
     stats["img"] = JsonValue(
         getDownloadPath("char/" + tableRow(data->_samuriBase, _samuraiId)["Samurai_Ani2"].stringOrEmpty()));
-    if (core && core->_hud)
-        core->_hud->showUnitStats(stats);
+    if (BattleEvents* events = core ? core->battleEvents() : nullptr)
+        events->showUnitStats(stats);
     if (_corps)
         _corps->refreshHp(false);
 

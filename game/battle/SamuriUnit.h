@@ -4,10 +4,9 @@
 
 #include "engine/input/CCTouchDelegateProtocol.h"
 #include "engine/scene/CCNode.h"
+#include "game/battle/BattleEvents.h"
+#include "game/battle/SoldierUnit.h"
 #include "game/foundation/json/JsonBox.h"
-
-class CorpUnit;
-class SoldierUnit;
 
 // One samurai of a corps on the battlefield, drawn by up to five soldiers
 // around its origin, fewer as it loses HP. It holds the samurai's battle
@@ -17,7 +16,7 @@ class SoldierUnit;
 //
 // A soldier that cannot be built leaves a gap among the soldier tags
 // 0 … soldier count − 1; every walk over them skips it.
-class SamuriUnit : public engine::CCNode, public engine::CCTouchDelegate {
+class SamuriUnit : public engine::CCNode, public engine::CCTouchDelegate, public SoldierOwner {
 public:
     // Action kinds the core asks for.
     static constexpr int kIdle = 0;
@@ -32,8 +31,8 @@ public:
     static constexpr int kHitEffectTag = 100000;
     static constexpr int kMaxSoldiers = 5;
 
-    static SamuriUnit* create(const JsonBox::JsonValue& entry, CorpUnit* corps);
-    bool initWithData(const JsonBox::JsonValue& entry, CorpUnit* corps);
+    static SamuriUnit* create(const JsonBox::JsonValue& entry, BattleCorps* corps);
+    bool initWithData(const JsonBox::JsonValue& entry, BattleCorps* corps);
 
     // -1 keeps the stored row or column.
     void placePlayerSide(int row, int column);
@@ -44,7 +43,7 @@ public:
     void playHitEffect(int effectRow);
     void onHitEffectDone();
     // Reports the current action's end to the core once; returns the action.
-    int onSoldierActionDone();
+    int onSoldierActionDone() override;
     // Matches the standing soldiers to the HP: the ones it no longer pays for
     // fade out (dying) or die.
     void updateSoldiers(bool dying);
@@ -96,7 +95,7 @@ public:
     int _shownSoldiers = 0;
     int _soldierCount = 0;
     float _scale = 1.0f;
-    CorpUnit* _corps = nullptr;  // not retained: the corps is the parent
+    BattleCorps* _corps = nullptr;  // not retained: the corps is the parent
 
 private:
     void placeSide(int row, int column, bool opponent);

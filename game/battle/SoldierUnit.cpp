@@ -12,7 +12,6 @@
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "game/battle/BattleTables.h"
-#include "game/battle/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 
 using namespace engine;

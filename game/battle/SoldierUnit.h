@@ -10,7 +10,12 @@ class CCFiniteTimeAction;
 class CCHierarchiesSprite;
 }  // namespace engine
 
-class SamuriUnit;
+// The samurai a soldier follows: told when the soldier's action has played.
+class SoldierOwner {
+public:
+    virtual ~SoldierOwner() = default;
+    virtual int onSoldierActionDone() = 0;
+};
 
 // One soldier figure of a samurai: a hierarchical animation that idles,
 // attacks, is hit, dies, fades out or glows in, and tells its samurai when
@@ -31,8 +36,8 @@ public:
     // Null when the type's sprite files cannot be loaded.
     static SoldierUnit* create(const std::string& soldierTypeId);
 
-    void setOwner(SamuriUnit* owner) { m_owner = owner; }
-    SamuriUnit* getOwner() const { return m_owner; }
+    void setOwner(SoldierOwner* owner) { m_owner = owner; }
+    SoldierOwner* getOwner() const { return m_owner; }
 
     // Asking for the kind already playing does nothing.
     void playAction(int kind);
@@ -65,7 +70,7 @@ private:
     void onGlowInDone();
     void onSettleDone();
 
-    SamuriUnit* m_owner = nullptr;  // not retained: the owner is the parent
+    SoldierOwner* m_owner = nullptr;  // not retained: the owner is the parent
     float m_scale = 0.5f;
     int m_soldierTypeRow = 0;
     int m_mainType = 0;

@@ -35,7 +35,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -197,41 +197,28 @@ void familyMarkBonus(int& attack, int& defence)
 
 MHqFormation::MHqFormation() = default;
 
-MHqFormation::~MHqFormation()
-{
-    CC_SAFE_RELEASE(m_pHListSamuri);
-    CC_SAFE_RELEASE(m_pVListFormation);
-    CC_SAFE_RELEASE(m_pNodeFamily);
-    CC_SAFE_RELEASE(m_pLabelName);
-    CC_SAFE_RELEASE(m_pLabelLevel);
-    CC_SAFE_RELEASE(m_pLabelExp);
-    CC_SAFE_RELEASE(m_pLabelTrooper);
-    CC_SAFE_RELEASE(m_pLabelLeaderShip);
-    CC_SAFE_RELEASE(m_pLabelAtk);
-    CC_SAFE_RELEASE(m_pLabelDef);
-    CC_SAFE_RELEASE(m_pLabelSkillTitle);
-    CC_SAFE_RELEASE(m_pNodeSkills);
-    CC_SAFE_RELEASE(m_pLabelSkill1);
-    CC_SAFE_RELEASE(m_pLabelSkill2);
-    CC_SAFE_RELEASE(m_pLabelSkill3);
-    CC_SAFE_RELEASE(m_pNodeSamuris);
-    CC_SAFE_RELEASE(m_pLabelSamuri1);
-    CC_SAFE_RELEASE(m_pLabelSamuri2);
-    CC_SAFE_RELEASE(m_pLabelSamuri3);
-    CC_SAFE_RELEASE(m_pSpriteAchieved);
-    CC_SAFE_RELEASE(m_pLabelDefAdd);
-    CC_SAFE_RELEASE(m_pLabelAtkAdd);
-    CC_SAFE_RELEASE(m_pLabelDefence);
-    CC_SAFE_RELEASE(m_pLabelPower);
-    CC_SAFE_RELEASE(m_pLabelIntelligent);
-    CC_SAFE_RELEASE(m_pLayerExp);
-    CC_SAFE_RELEASE(m_pMenuSpots);
-    CC_SAFE_RELEASE(m_pDroppable);
-    CC_SAFE_RELEASE(m_pButtonSkillRight);
-    CC_SAFE_RELEASE(m_pSpriteUp);
-    CC_SAFE_RELEASE(m_pSpriteDown);
-    CC_SAFE_RELEASE(m_pLevelText);
-}
+PANEL_BINDINGS(MHqFormation, PanelBinding, PANEL_MEMBER(MHqFormation, m_pHListSamuri),
+    PANEL_MEMBER(MHqFormation, m_pVListFormation), PANEL_MEMBER(MHqFormation, m_pNodeFamily),
+    PANEL_MEMBER(MHqFormation, m_pLabelName), PANEL_MEMBER(MHqFormation, m_pLabelLevel),
+    PANEL_MEMBER(MHqFormation, m_pLabelExp), PANEL_MEMBER(MHqFormation, m_pLabelTrooper),
+    PANEL_MEMBER(MHqFormation, m_pLabelLeaderShip), PANEL_MEMBER(MHqFormation, m_pLabelAtk),
+    PANEL_MEMBER(MHqFormation, m_pLabelDef), PANEL_MEMBER(MHqFormation, m_pLabelSkillTitle),
+    PANEL_MEMBER(MHqFormation, m_pNodeSkills), PANEL_MEMBER(MHqFormation, m_pLabelSkill1),
+    PANEL_MEMBER(MHqFormation, m_pLabelSkill2), PANEL_MEMBER(MHqFormation, m_pLabelSkill3),
+    PANEL_MEMBER(MHqFormation, m_pNodeSamuris), PANEL_MEMBER(MHqFormation, m_pLabelSamuri1),
+    PANEL_MEMBER(MHqFormation, m_pLabelSamuri2), PANEL_MEMBER(MHqFormation, m_pLabelSamuri3),
+    PANEL_MEMBER(MHqFormation, m_pSpriteAchieved), PANEL_MEMBER(MHqFormation, m_pLabelDefAdd),
+    PANEL_MEMBER(MHqFormation, m_pLabelAtkAdd), PANEL_MEMBER(MHqFormation, m_pLabelDefence),
+    PANEL_MEMBER(MHqFormation, m_pLabelPower), PANEL_MEMBER(MHqFormation, m_pLabelIntelligent),
+    PANEL_MEMBER(MHqFormation, m_pLayerExp), PANEL_MEMBER(MHqFormation, m_pMenuSpots),
+    PANEL_MEMBER(MHqFormation, m_pDroppable), PANEL_MEMBER(MHqFormation, m_pButtonSkillRight),
+    PANEL_MEMBER(MHqFormation, m_pSpriteUp), PANEL_MEMBER(MHqFormation, m_pSpriteDown),
+    PANEL_MEMBER(MHqFormation, m_pLevelText), PANEL_MENU(MHqFormation, "onButtonClose", onButtonClose),
+    PANEL_MENU(MHqFormation, "onButtonConfirm", onButtonConfirm),
+    PANEL_MENU(MHqFormation, "onButtonFormationSelected", onButtonFormationSelected),
+    PANEL_MENU(MHqFormation, "onButtonSamuriSelected", onButtonSamuriSelected),
+    PANEL_MENU(MHqFormation, "onButtonSpotSelected", onButtonSpotSelected),
+    PANEL_MENU(MHqFormation, "onButtonSkillRight", onButtonSkillRight))
 
 MHqFormation* MHqFormation::create()
 {
@@ -241,67 +228,6 @@ MHqFormation* MHqFormation::create()
 bool MHqFormation::init()
 {
     return NUIForm::init();
-}
-
-CCMenuHandler MHqFormation::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(MHqFormation::method);
-    HANDLER(onButtonClose)
-    HANDLER(onButtonConfirm)
-    HANDLER(onButtonFormationSelected)
-    HANDLER(onButtonSamuriSelected)
-    HANDLER(onButtonSpotSelected)
-    HANDLER(onButtonSkillRight)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler MHqFormation::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool MHqFormation::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER_OR_NOT(m_pHListSamuri)
-    PANEL_MEMBER_OR_NOT(m_pVListFormation)
-    PANEL_MEMBER_OR_NOT(m_pNodeFamily)
-    PANEL_MEMBER_OR_NOT(m_pLabelName)
-    PANEL_MEMBER_OR_NOT(m_pLabelLevel)
-    PANEL_MEMBER_OR_NOT(m_pLabelExp)
-    PANEL_MEMBER_OR_NOT(m_pLabelTrooper)
-    PANEL_MEMBER_OR_NOT(m_pLabelLeaderShip)
-    PANEL_MEMBER_OR_NOT(m_pLabelAtk)
-    PANEL_MEMBER_OR_NOT(m_pLabelDef)
-    PANEL_MEMBER_OR_NOT(m_pLabelSkillTitle)
-    PANEL_MEMBER_OR_NOT(m_pNodeSkills)
-    PANEL_MEMBER_OR_NOT(m_pLabelSkill1)
-    PANEL_MEMBER_OR_NOT(m_pLabelSkill2)
-    PANEL_MEMBER_OR_NOT(m_pLabelSkill3)
-    PANEL_MEMBER_OR_NOT(m_pNodeSamuris)
-    PANEL_MEMBER_OR_NOT(m_pLabelSamuri1)
-    PANEL_MEMBER_OR_NOT(m_pLabelSamuri2)
-    PANEL_MEMBER_OR_NOT(m_pLabelSamuri3)
-    PANEL_MEMBER_OR_NOT(m_pSpriteAchieved)
-    PANEL_MEMBER_OR_NOT(m_pLabelDefAdd)
-    PANEL_MEMBER_OR_NOT(m_pLabelAtkAdd)
-    PANEL_MEMBER_OR_NOT(m_pLabelDefence)
-    PANEL_MEMBER_OR_NOT(m_pLabelPower)
-    PANEL_MEMBER_OR_NOT(m_pLabelIntelligent)
-    PANEL_MEMBER_OR_NOT(m_pLayerExp)
-    PANEL_MEMBER_OR_NOT(m_pMenuSpots)
-    PANEL_MEMBER_OR_NOT(m_pDroppable)
-    PANEL_MEMBER_OR_NOT(m_pButtonSkillRight)
-    PANEL_MEMBER_OR_NOT(m_pSpriteUp)
-    PANEL_MEMBER_OR_NOT(m_pSpriteDown)
-    PANEL_MEMBER_OR_NOT(m_pLevelText)
-    return false;
 }
 
 void MHqFormation::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -809,10 +735,10 @@ void MHqFormation::sendTutorialProgress()
 
 void MHqFormation::onLineupSaved(NetModule*, JsonValue& reply)
 {
-    const JsonValue& request = reply["request"];
-    JsonValue& response = reply["response"];
+    const ReplyStep step(reply);
+    const JsonValue& request = step.request();
     DatModule* data = DatModule::sharedDatModule();
-    if (response["result"].intOrZero() != 0) {
+    if (step.succeeded()) {
         // Each reply takes over only what its own request set, so a refused
         // part of the batch never shows as saved.
         JsonValue& corp = data->_userDataServer["corp"];
@@ -823,12 +749,12 @@ void MHqFormation::onLineupSaved(NetModule*, JsonValue& reply)
             for (int position = 1; position <= kPositions; ++position)
                 corp[std::to_string(position)] = request[2][std::to_string(position)].stringOrEmpty();
         }
-        DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+        step.mergeBaseData();
     } else if (!m_saveFailed) {
         m_saveFailed = true;
-        m_saveError = NetModule::getErrorText(response, getLocalizedString("item_hint_008"));
+        m_saveError = step.errorText();
     }
-    takeReplyNews(response);
+    step.takeNews();
 
     if (m_pendingSaves > 0)
         --m_pendingSaves;
@@ -837,7 +763,7 @@ void MHqFormation::onLineupSaved(NetModule*, JsonValue& reply)
     if (m_saveFailed) {
         m_saveFailed = false;
         // The edits stay, so the player can try again.
-        showAlert(this, this, m_saveError, 1, kAlertTag);
+        showAcceptAlert(this, this, m_saveError, 1, kAlertTag);
         removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     } else if (_tutorialMode) {
         sendTutorialProgress();
@@ -848,25 +774,26 @@ void MHqFormation::onLineupSaved(NetModule*, JsonValue& reply)
 
 void MHqFormation::onTutorialSaved(NetModule*, JsonValue& reply)
 {
-    JsonValue& response = reply["response"];
+    const ReplyStep step(reply);
     DatModule* data = DatModule::sharedDatModule();
-    if (response["result"].intOrZero() != 0) {
+    if (step.succeeded()) {
         JsonValue progress;
-        progress["tutorial"] = reply["request"][1];
+        progress["tutorial"] = step.request()[1];
         DatModule::mergeJson(data->_userDataServer, progress);
-        DatModule::mergeJson(data->_userDataServer, response["base_data"]);
-        takeReplyNews(response);
+        step.mergeBaseData();
+        step.takeNews();
         closePanel();
         return;
     }
+    JsonValue failure = step.response();
     if (NUIAlert* alert =
-            NUIAlert::createWithText(this, NetModule::getErrorText(response, "操作失敗").c_str(), "OK")) {
+            NUIAlert::createWithText(this, NetModule::getErrorText(failure, "操作失敗").c_str(), "OK")) {
         alert->setPosition(ccp(0, 0));
         addChild(alert, 1, kAlertTag);
     }
     // Nothing else will take the overlay away: the panel stays for a retry.
     removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
-    takeReplyNews(response);
+    step.takeNews();
 }
 
 void MHqFormation::paintSkillLabel(CCLabelTTF* label, const JsonValue& row, int column)

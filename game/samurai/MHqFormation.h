@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -29,11 +28,9 @@ class NetModule;
 // the panel is confirmed or closed, when a changed lineup is sent to the
 // server. A detail area shows one samurai: figures, experience and skill
 // pages (its skills, its combination skill, the family mark in use).
-class MHqFormation : public NUIForm,
-                     public engine::extension::CCBSelectorResolver,
-                     public engine::extension::CCBMemberVariableAssigner,
-                     public engine::extension::CCNodeLoaderListener {
+class MHqFormation : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(MHqFormation)
     static constexpr int kPositions = 9;
     static constexpr int kAlertTag = 1;
     static constexpr int kPointerTag = 129;
@@ -43,19 +40,11 @@ public:
     enum class PositionState { Open, Locked, Outside };
 
     MHqFormation();
-    ~MHqFormation() override;
     static MHqFormation* create();
     bool init() override;
 
     void onSceneEnter() override;
     void onSceneExit() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // The opener sets it before the panel enters.

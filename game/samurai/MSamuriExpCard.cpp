@@ -28,7 +28,7 @@
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -116,25 +116,18 @@ void dressCard(CCNode* button, CCNode* frame, const std::string& key, CCObject* 
 
 MSamuriExpCard::MSamuriExpCard() = default;
 
-MSamuriExpCard::~MSamuriExpCard()
-{
-    CC_SAFE_RELEASE(m_pVListSamuri);
-    CC_SAFE_RELEASE(m_pLayerPicClipping);
-    CC_SAFE_RELEASE(m_pLabelDefence);
-    CC_SAFE_RELEASE(m_pLabelName);
-    CC_SAFE_RELEASE(m_pLabelExp);
-    CC_SAFE_RELEASE(m_pLabelLevelNext);
-    CC_SAFE_RELEASE(m_pSpriteRare);
-    CC_SAFE_RELEASE(m_pLabelPower);
-    CC_SAFE_RELEASE(m_pSpriteHeadIconCurr);
-    CC_SAFE_RELEASE(m_pHListSamuri);
-    CC_SAFE_RELEASE(m_pSpritePic);
-    CC_SAFE_RELEASE(m_pLabelNameCurr);
-    CC_SAFE_RELEASE(m_pLabelLevelCurr);
-    CC_SAFE_RELEASE(m_pLabelName2);
-    CC_SAFE_RELEASE(m_pSpriteRareBg);
-    CC_SAFE_RELEASE(m_pLabelIntelligent);
-}
+PANEL_BINDINGS(MSamuriExpCard, PanelBinding, PANEL_MEMBER(MSamuriExpCard, m_pVListSamuri),
+    PANEL_MEMBER(MSamuriExpCard, m_pLayerPicClipping), PANEL_MEMBER(MSamuriExpCard, m_pLabelDefence),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelName), PANEL_MEMBER(MSamuriExpCard, m_pLabelExp),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelLevelNext), PANEL_MEMBER(MSamuriExpCard, m_pSpriteRare),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelPower), PANEL_MEMBER(MSamuriExpCard, m_pSpriteHeadIconCurr),
+    PANEL_MEMBER(MSamuriExpCard, m_pHListSamuri), PANEL_MEMBER(MSamuriExpCard, m_pSpritePic),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelNameCurr), PANEL_MEMBER(MSamuriExpCard, m_pLabelLevelCurr),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelName2), PANEL_MEMBER(MSamuriExpCard, m_pSpriteRareBg),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelIntelligent), PANEL_MENU(MSamuriExpCard, "onDoNothing", onDoNothing),
+    PANEL_MENU(MSamuriExpCard, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MSamuriExpCard, "onButtonConfirm", onButtonConfirm),
+    PANEL_MENU(MSamuriExpCard, "onOneButton", onOneButton))
 
 MSamuriExpCard* MSamuriExpCard::create()
 {
@@ -163,49 +156,6 @@ void MSamuriExpCard::onSceneExit()
     list->setUserObject(CCString::create("expcard"));
     centerPanel(list);
     parent->addChild(list, 1000, 1000);
-}
-
-CCMenuHandler MSamuriExpCard::resolveMenuItemSelector(CCObject* target, const char* selectorName)
-{
-    if (target != this || !selectorName)
-        return nullptr;
-    if (std::strcmp(selectorName, "onDoNothing") == 0)
-        return CC_MENU_HANDLER(MSamuriExpCard::onDoNothing);
-    if (std::strcmp(selectorName, "onButtonCloseForm") == 0)
-        return CC_MENU_HANDLER(MSamuriExpCard::onButtonCloseForm);
-    if (std::strcmp(selectorName, "onButtonConfirm") == 0)
-        return CC_MENU_HANDLER(MSamuriExpCard::onButtonConfirm);
-    if (std::strcmp(selectorName, "onOneButton") == 0)
-        return CC_MENU_HANDLER(MSamuriExpCard::onOneButton);
-    return nullptr;
-}
-
-ControlHandler MSamuriExpCard::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool MSamuriExpCard::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER_OR_NOT(m_pVListSamuri)
-    PANEL_MEMBER_OR_NOT(m_pLayerPicClipping)
-    PANEL_MEMBER_OR_NOT(m_pLabelDefence)
-    PANEL_MEMBER_OR_NOT(m_pLabelName)
-    PANEL_MEMBER_OR_NOT(m_pLabelExp)
-    PANEL_MEMBER_OR_NOT(m_pLabelLevelNext)
-    PANEL_MEMBER_OR_NOT(m_pSpriteRare)
-    PANEL_MEMBER_OR_NOT(m_pLabelPower)
-    PANEL_MEMBER_OR_NOT(m_pSpriteHeadIconCurr)
-    PANEL_MEMBER_OR_NOT(m_pHListSamuri)
-    PANEL_MEMBER_OR_NOT(m_pSpritePic)
-    PANEL_MEMBER_OR_NOT(m_pLabelNameCurr)
-    PANEL_MEMBER_OR_NOT(m_pLabelLevelCurr)
-    PANEL_MEMBER_OR_NOT(m_pLabelName2)
-    PANEL_MEMBER_OR_NOT(m_pSpriteRareBg)
-    PANEL_MEMBER_OR_NOT(m_pLabelIntelligent)
-    return false;
 }
 
 void MSamuriExpCard::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -456,8 +406,9 @@ void MSamuriExpCard::playMergeEffect(const CCPoint& at, const std::string& anima
 
 void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
 {
-    JsonValue& response = reply["response"];
-    if (response["result"].intOrZero() != 0) {
+    const ReplyStep step(reply);
+    const JsonValue& response = step.response();
+    if (step.succeeded()) {
         SndModule::sharedSndModule()->playEffect("update");
         if (all) {
             const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
@@ -477,16 +428,16 @@ void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSamuriExpCard::refreshAfterMerge))));
         DatModule* data = DatModule::sharedDatModule();
-        DatModule::mergeJson(data->_userDataServer, response["base_data"]);
+        step.mergeBaseData();
         if (!m_bKeepLoading)
             removeLoadingOverlay(this);
         m_bKeepLoading = false;
     } else {
-        showReplyError(this, response);
+        step.showError(this);
         removeLoadingOverlay(this);
         m_bKeepLoading = false;
     }
-    takeReplyNews(response);
+    step.takeNews();
 }
 
 void MSamuriExpCard::refreshAfterMerge()

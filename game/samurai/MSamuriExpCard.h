@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -27,23 +26,15 @@ class NUIEffectsView;
 // them (the chosen cards, or all). Closing it brings the samurai list back in
 // its experience-card mode.
 class MSamuriExpCard : public engine::CCLayer,
-                       public engine::extension::CCBSelectorResolver,
-                       public engine::extension::CCBMemberVariableAssigner,
+                       public PanelBinding,
                        public engine::extension::CCNodeLoaderListener {
 public:
+    PANEL_BINDINGS_DECLARE(MSamuriExpCard)
     MSamuriExpCard();
-    ~MSamuriExpCard() override;
     static MSamuriExpCard* create();
 
     void onSceneEnter() override;
     void onSceneExit() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void setSamurai(const std::string& key);

@@ -15,8 +15,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/samurai/MVassalList.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/samurai/VassalHandOver.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -25,7 +25,7 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -97,20 +97,16 @@ void playOnce(
 
 MVassal::MVassal() = default;
 
-MVassal::~MVassal()
-{
-    CC_SAFE_RELEASE(m_pNodeVassals);
-    CC_SAFE_RELEASE(m_pNodeArcs);
-    CC_SAFE_RELEASE(m_pNodeEffects);
-    CC_SAFE_RELEASE(m_pNodeAchieved);
-    CC_SAFE_RELEASE(m_pNodeSamuriCost);
-    CC_SAFE_RELEASE(m_pNodeSoulCost);
-    CC_SAFE_RELEASE(m_pNodeBottom);
-    CC_SAFE_RELEASE(m_pNodeTop);
-    CC_SAFE_RELEASE(m_pMenuItemSoul);
-    CC_SAFE_RELEASE(m_pMenuItemInfo);
-    CC_SAFE_RELEASE(m_pMenuItemSamuri);
-}
+PANEL_BINDINGS(MVassal, PanelBinding, PANEL_MEMBER(MVassal, m_pNodeVassals),
+    PANEL_MEMBER(MVassal, m_pNodeArcs), PANEL_MEMBER(MVassal, m_pNodeEffects),
+    PANEL_MEMBER(MVassal, m_pNodeAchieved), PANEL_MEMBER(MVassal, m_pNodeSamuriCost),
+    PANEL_MEMBER(MVassal, m_pNodeSoulCost), PANEL_MEMBER(MVassal, m_pNodeBottom),
+    PANEL_MEMBER(MVassal, m_pNodeTop), PANEL_MEMBER(MVassal, m_pMenuItemSoul),
+    PANEL_MEMBER(MVassal, m_pMenuItemInfo), PANEL_MEMBER(MVassal, m_pMenuItemSamuri),
+    PANEL_MENU(MVassal, "onButtonItemSelected", onButtonItemSelected),
+    PANEL_MENU(MVassal, "onButtonSoul", onButtonSoul), PANEL_MENU(MVassal, "onButtonInfo", onButtonInfo),
+    PANEL_MENU(MVassal, "onButtonSamuri", onButtonSamuri),
+    PANEL_MENU(MVassal, "onButtonCloseView", onButtonCloseView))
 
 MVassal* MVassal::create()
 {
@@ -123,45 +119,6 @@ bool MVassal::init()
         return false;
     setTouchEnabled(false);
     return true;
-}
-
-CCMenuHandler MVassal::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(MVassal::method);
-    HANDLER(onButtonItemSelected)
-    HANDLER(onButtonSoul)
-    HANDLER(onButtonInfo)
-    HANDLER(onButtonSamuri)
-    HANDLER(onButtonCloseView)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler MVassal::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool MVassal::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER_OR_NOT(m_pNodeVassals)
-    PANEL_MEMBER_OR_NOT(m_pNodeArcs)
-    PANEL_MEMBER_OR_NOT(m_pNodeEffects)
-    PANEL_MEMBER_OR_NOT(m_pNodeAchieved)
-    PANEL_MEMBER_OR_NOT(m_pNodeSamuriCost)
-    PANEL_MEMBER_OR_NOT(m_pNodeSoulCost)
-    PANEL_MEMBER_OR_NOT(m_pNodeBottom)
-    PANEL_MEMBER_OR_NOT(m_pNodeTop)
-    PANEL_MEMBER_OR_NOT(m_pMenuItemSoul)
-    PANEL_MEMBER_OR_NOT(m_pMenuItemInfo)
-    PANEL_MEMBER_OR_NOT(m_pMenuItemSamuri)
-    return false;
 }
 
 void MVassal::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -363,17 +320,18 @@ void MVassal::onSceneExit()
 void MVassal::onChangeResponse(NetModule*, JsonValue& reply)
 {
     std::printf("%s\n", reply.toCompactString().c_str());
-    JsonValue& response = reply["response"];
-    if (response["result"].intOrZero() != 0) {
-        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, response["base_data"]);
+    const ReplyStep step(reply);
+    const JsonValue& response = step.response();
+    if (step.succeeded()) {
+        step.mergeBaseData();
         refresh();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
             hud->refreshUserInfo();
     } else {
-        showReplyError(this, response);
+        step.showError(this);
     }
     removeLoadingOverlay(this);
-    takeReplyNews(response);
+    step.takeNews();
 }
 
 void MVassal::onButtonItemSelected(CCObject* sender)
@@ -397,7 +355,7 @@ void MVassal::onButtonSamuri(CCObject*)
     if (m_position < 0)
         return;
     if (!entry(m_position).holdsNull() && player()["user"]["coin"].intOrZero() <= kReplaceCoins) {
-        showAlert(this, this, getLocalizedString("sys_error1100"), 1, 1);
+        showAcceptAlert(this, this, getLocalizedString("sys_error1100"), 1, 1);
         return;
     }
     CCNode* parent = getParent();
@@ -405,12 +363,12 @@ void MVassal::onButtonSamuri(CCObject*)
         return;
     for (const char* name : {"MVassalList", "HGVList"})
         registerPanelLoader(library(), name);
-    MVassalList* list =
-        dynamic_cast<MVassalList*>(loadCCBPanel("menu_vassal_list.ccbi", parent, library(), nullptr));
-    if (!list)
+    CCNode* list = loadCCBPanel("menu_vassal_list.ccbi", parent, library(), nullptr);
+    VassalListHandOver* handOver = dynamic_cast<VassalListHandOver*>(list);
+    if (!handOver)
         return;
     centerPanel(list);
-    list->setTargetPosition(m_position);
+    handOver->setTargetPosition(m_position);
     parent->retain();
     removeFromParentAndCleanup(true);  // may destroy this panel: nothing of it is used below
     parent->addChild(list, 1000, 1000);
@@ -486,9 +444,10 @@ void MVassal::onButtonCloseView(CCObject*)
 void MVassal::onRandAttrResponse(NetModule*, JsonValue& reply)
 {
     std::printf("%s\n", reply.toCompactString().c_str());
-    JsonValue& response = reply["response"];
-    if (response["result"].intOrZero() != 0) {
-        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, response["base_data"]);
+    const ReplyStep step(reply);
+    const JsonValue& response = step.response();
+    if (step.succeeded()) {
+        step.mergeBaseData();
         refresh();
         bool lit[kPositions];
         computeBonds(lit);
@@ -525,11 +484,11 @@ void MVassal::onRandAttrResponse(NetModule*, JsonValue& reply)
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
             hud->refreshUserInfo();
     } else {
-        showReplyError(this, response);
+        step.showError(this);
         setEnabled(m_pMenuItemSoul, true);
     }
     removeLoadingOverlay(this);
-    takeReplyNews(response);
+    step.takeNews();
 }
 
 void MVassal::playBondEffect(int arc, float delay)

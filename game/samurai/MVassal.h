@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/samurai/VassalHandOver.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -23,10 +23,11 @@ class NUIEffectsView;
 // for a position (through the vassal list) and re-rolls a position's
 // attribute.
 class MVassal : public engine::CCLayer,
-                public engine::extension::CCBSelectorResolver,
-                public engine::extension::CCBMemberVariableAssigner,
-                public engine::extension::CCNodeLoaderListener {
+                public PanelBinding,
+                public engine::extension::CCNodeLoaderListener,
+                public VassalPositionsHandOver {
 public:
+    PANEL_BINDINGS_DECLARE(MVassal)
     static constexpr int kPositions = 5;
     // Headquarters level that opens each position.
     static constexpr int kUnlockLevel[kPositions] = {5, 15, 30, 50, 55};
@@ -34,24 +35,16 @@ public:
     static constexpr int kRollPrice = 300;  // soul points
 
     MVassal();
-    ~MVassal() override;
     static MVassal* create();
 
     void onSceneEnter() override;
     void onSceneExit() override;
     bool init() override;
-
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // The samurai `sid` goes to position index `position` (0 to 4) once the
     // panel is on screen; any other index is ignored.
-    void setPendingVassal(const std::string& sid, unsigned int position);
+    void setPendingVassal(const std::string& sid, unsigned int position) override;
 
     void refresh();
     void refreshBonds();

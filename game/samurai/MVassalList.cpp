@@ -21,15 +21,15 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/samurai/MSamuriExpCard.h"
-#include "game/samurai/MVassal.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/samurai/VassalHandOver.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -103,17 +103,6 @@ MVassalList::MVassalList()
 
 MVassalList::~MVassalList()
 {
-    CC_SAFE_RELEASE(m_pVassalList);
-    CC_SAFE_RELEASE(m_pSpriteAscending);
-    CC_SAFE_RELEASE(m_pSpriteDescending);
-    CC_SAFE_RELEASE(m_pSpriteOrderLevel);
-    CC_SAFE_RELEASE(m_pSpriteOrderRare);
-    CC_SAFE_RELEASE(m_pSpriteOrderDefault);
-    CC_SAFE_RELEASE(m_pButtonSetVassal);
-    CC_SAFE_RELEASE(m_pButtonSamuriExCard);
-    CC_SAFE_RELEASE(m_pNodeBottom);
-    CC_SAFE_RELEASE(m_pLabelSetVassal);
-    CC_SAFE_RELEASE(m_pLabelSamuriExCard);
     // A sort chosen while feeding cards is that moment's; only the vassal
     // choice keeps it.
     if (!getUserObject()) {
@@ -123,6 +112,22 @@ MVassalList::~MVassalList()
         defaults->flush();
     }
 }
+
+PANEL_BINDINGS(MVassalList, PanelBinding, PANEL_MEMBER(MVassalList, m_pVassalList),
+    PANEL_MEMBER(MVassalList, m_pSpriteAscending), PANEL_MEMBER(MVassalList, m_pSpriteDescending),
+    PANEL_MEMBER(MVassalList, m_pSpriteOrderLevel), PANEL_MEMBER(MVassalList, m_pSpriteOrderRare),
+    PANEL_MEMBER(MVassalList, m_pSpriteOrderDefault), PANEL_MEMBER(MVassalList, m_pButtonSetVassal),
+    PANEL_MEMBER(MVassalList, m_pButtonSamuriExCard), PANEL_MEMBER(MVassalList, m_pNodeBottom),
+    PANEL_MEMBER(MVassalList, m_pLabelSetVassal), PANEL_MEMBER(MVassalList, m_pLabelSamuriExCard),
+    PANEL_MENU(MVassalList, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MVassalList, "onButtonSamuriInfo", onButtonSamuriInfo),
+    PANEL_MENU(MVassalList, "onButtonSetVassal", onButtonSetVassal),
+    PANEL_MENU(MVassalList, "onButtonSamuriExCard", onButtonSamuriExCard),
+    PANEL_MENU(MVassalList, "onButtonAscending", onButtonAscending),
+    PANEL_MENU(MVassalList, "onButtonDescending", onButtonDescending),
+    PANEL_MENU(MVassalList, "onButtonOrderLevel", onButtonOrderLevel),
+    PANEL_MENU(MVassalList, "onButtonOrderRare", onButtonOrderRare),
+    PANEL_MENU(MVassalList, "onButtonOrderDefault", onButtonOrderDefault))
 
 MVassalList* MVassalList::create()
 {
@@ -150,49 +155,6 @@ void MVassalList::onSceneEnter()
         m_pButtonSamuriExCard->setVisible(cardMode);
     }
     refreshList();
-}
-
-CCMenuHandler MVassalList::resolveMenuItemSelector(CCObject* target, const char* name)
-{
-    if (target != this || !name)
-        return nullptr;
-#define HANDLER(method)                                                                                      \
-    if (std::strcmp(name, #method) == 0)                                                                     \
-        return CC_MENU_HANDLER(MVassalList::method);
-    HANDLER(onButtonCloseForm)
-    HANDLER(onButtonSamuriInfo)
-    HANDLER(onButtonSetVassal)
-    HANDLER(onButtonSamuriExCard)
-    HANDLER(onButtonAscending)
-    HANDLER(onButtonDescending)
-    HANDLER(onButtonOrderLevel)
-    HANDLER(onButtonOrderRare)
-    HANDLER(onButtonOrderDefault)
-#undef HANDLER
-    return nullptr;
-}
-
-ControlHandler MVassalList::resolveControlSelector(CCObject*, const char*)
-{
-    return nullptr;
-}
-
-bool MVassalList::assignMemberVariable(CCObject* target, const char* name, CCNode* node)
-{
-    if (target != this || !name)
-        return false;
-    PANEL_MEMBER_OR_NOT(m_pVassalList)
-    PANEL_MEMBER_OR_NOT(m_pSpriteAscending)
-    PANEL_MEMBER_OR_NOT(m_pSpriteDescending)
-    PANEL_MEMBER_OR_NOT(m_pSpriteOrderLevel)
-    PANEL_MEMBER_OR_NOT(m_pSpriteOrderRare)
-    PANEL_MEMBER_OR_NOT(m_pSpriteOrderDefault)
-    PANEL_MEMBER_OR_NOT(m_pButtonSetVassal)
-    PANEL_MEMBER_OR_NOT(m_pButtonSamuriExCard)
-    PANEL_MEMBER_OR_NOT(m_pNodeBottom)
-    PANEL_MEMBER_OR_NOT(m_pLabelSetVassal)
-    PANEL_MEMBER_OR_NOT(m_pLabelSamuriExCard)
-    return false;
 }
 
 void MVassalList::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -436,18 +398,19 @@ void MVassalList::onButtonSetVassal(CCObject*)
         return;
     const std::string duty = samuraiOf(key)["duty"].stringOrEmpty();
     if (isInFormation(key) || (!duty.empty() && duty != "vassal") || isInVassalPositions(key)) {
-        showAlert(this, this, getLocalizedString("vassal_cannot_set"), 1, 1);
+        showAcceptAlert(this, this, getLocalizedString("vassal_cannot_set"), 1, 1);
         return;
     }
     CCNode* parent = getParent();
     if (!parent)
         return;
     registerPanelLoader(library(), "MVassal");
-    MVassal* panel = dynamic_cast<MVassal*>(loadCCBPanel("menu_vassal.ccbi", parent, library(), nullptr));
-    if (!panel)
+    CCNode* panel = loadCCBPanel("menu_vassal.ccbi", parent, library(), nullptr);
+    VassalPositionsHandOver* handOver = dynamic_cast<VassalPositionsHandOver*>(panel);
+    if (!handOver)
         return;
     centerPanel(panel);
-    panel->setPendingVassal(key, static_cast<unsigned int>(m_targetPosition));
+    handOver->setPendingVassal(key, static_cast<unsigned int>(m_targetPosition));
     parent->addChild(panel, 1000, 1000);
     removeFromParentAndCleanup(true);
 }
@@ -473,7 +436,7 @@ void MVassalList::onButtonSamuriExCard(CCObject*)
         }
     } else if (which == "promotioncard") {
         if (rarityOf(key) < 5) {
-            showAlert(parent, this, kPromotionRefusal, 1001, 1001);
+            showAcceptAlert(parent, this, kPromotionRefusal, 1001, 1001);
         } else {
             // The samurai the advancement panel works on is handed over by
             // that panel's own issue.

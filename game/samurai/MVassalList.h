@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout/CCBMemberVariableAssigner.h"
-#include "engine/layout/CCBSelectorResolver.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/samurai/VassalHandOver.h"
 #include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -22,24 +22,19 @@ class HGVList;
 // position; with the text "expcard" or "promotioncard" it hands the chosen
 // samurai to the experience-card or the advancement panel.
 class MVassalList : public NUIForm,
-                    public engine::extension::CCBSelectorResolver,
-                    public engine::extension::CCBMemberVariableAssigner,
-                    public engine::extension::CCNodeLoaderListener {
+                    public PanelBinding,
+                    public engine::extension::CCNodeLoaderListener,
+                    public VassalListHandOver {
 public:
+    PANEL_BINDINGS_DECLARE(MVassalList)
     MVassalList();
     ~MVassalList() override;
     static MVassalList* create();
 
     void onSceneEnter() override;
-    engine::CCMenuHandler resolveMenuItemSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    engine::extension::ControlHandler resolveControlSelector(
-        engine::CCObject* target, const char* selectorName) override;
-    bool assignMemberVariable(
-        engine::CCObject* target, const char* memberName, engine::CCNode* node) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
-    void setTargetPosition(int position) { m_targetPosition = position; }
+    void setTargetPosition(int position) override { m_targetPosition = position; }
     int getTargetPosition() const { return m_targetPosition; }
     bool isAscending() const { return m_ascending; }
     int getOrder() const { return m_order; }

@@ -60,30 +60,6 @@ std::string localized(const JsonValue& row, const std::string& key)
     return row[key + languageSuffix()].stringOrEmpty();
 }
 
-void takeReplyNews(JsonValue& response)
-{
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue& reply = response;
-    data->addNewMessages(reply["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(reply["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = reply["backend_broadcast"];
-}
-
-void showAlert(CCNode* parent, CCNode* owner, const std::string& text, int zOrder, int tag)
-{
-    NUIAlert* alert =
-        NUIAlert::createWithText(owner, text.c_str(), getLocalizedString("globe_accpect").c_str());
-    if (!alert)
-        return;
-    alert->setPosition(ccp(0, 0));
-    parent->addChild(alert, zOrder, tag);
-}
-
-void showReplyError(CCNode* panel, JsonValue& response)
-{
-    showAlert(panel, panel, NetModule::getErrorText(response, getLocalizedString("item_hint_008")), 1, 1);
-}
-
 CCSpriteFrame* frameOfFile(const std::string& path)
 {
     // Asking for a file that is not there would log from the texture loader;

@@ -27,14 +27,6 @@ std::string languageSuffix();
 // The member `key` + language suffix of `row`, as text ("" when missing).
 std::string localized(const JsonBox::JsonValue& row, const std::string& key);
 
-// The reply's new messages, new broadcasts and "backend_broadcast", taken over
-// whatever the outcome.
-void takeReplyNews(JsonBox::JsonValue& response);
-// The error alert of a failed reply, on `panel` at z 1 with tag 1.
-void showReplyError(engine::CCNode* panel, JsonBox::JsonValue& response);
-// A one-button alert with `text` on `parent` at `zOrder` under `tag`.
-void showAlert(engine::CCNode* parent, engine::CCNode* owner, const std::string& text, int zOrder, int tag);
-
 // The display frame of a sprite made from the image file `path`, or null.
 engine::CCSpriteFrame* frameOfFile(const std::string& path);
 // The display frame named `name` in the sprite-frame cache, or null.

@@ -164,7 +164,10 @@ protected:
     }
 
     BattleHud* hud() { return core ? core->_hud : nullptr; }
-    BMMain* panel() { return core ? core->controlPanel() : nullptr; }
+    BMMain* panel()
+    {
+        return hud() ? dynamic_cast<BMMain*>(hud()->getChildByTag(BattleHud::kPanelTag)) : nullptr;
+    }
     SamuriUnit* unit(int index) { return core ? core->unitAt(index) : nullptr; }
     int unitCount() { return core ? static_cast<int>(core->_units->count()) : 0; }
 
