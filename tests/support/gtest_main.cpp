@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "support/shared_state.h"
+
 extern char** environ;
 
 namespace {
@@ -25,8 +27,9 @@ std::map<std::string, std::string> environment()
     return variables;
 }
 
-// What every test may change and the next one must not see: the environment
-// (a display a test pointed at, the locale it tried).
+// What every test may change and the next one must not see: the engine's and
+// the game's shared state, and the environment (a display a test pointed at,
+// the locale it tried).
 class Isolation : public ::testing::EmptyTestEventListener {
     void OnTestIterationStart(const ::testing::UnitTest& unit, int) override
     {
@@ -37,6 +40,7 @@ class Isolation : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { m_environment = environment(); }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
+        vmtest::resetSharedState();
         const std::map<std::string, std::string> now = environment();
         for (const auto& variable : now) {
             if (!m_environment.count(variable.first))
