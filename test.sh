@@ -18,18 +18,41 @@ scripts/check-request-names.py
 scripts/test_check_request_names.py -q
 scripts/test_devserver_port.py -q
 scripts/check-format.sh
+minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+start=$SECONDS
 cmake --preset dev >/dev/null
 cmake --build --preset dev
+built=$SECONDS
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
-# Under the sanitizers the JSON kit's block pool stands aside (every block
-# then comes from the checked heap), so the kit's tests run once more in an
-# optimised build without them, where the pool hands out every block.
-cmake --preset release -B build/plain -DVM_TESTS=ON -DVM_BENCH=OFF >/dev/null
-json_tests=(game_foundation_json_test_json game_foundation_json_test_json_object
-  game_foundation_json_test_json_block_pool game_foundation_json_test_json_strings
-  game_foundation_data_test_dat_module)
-cmake --build build/plain --target "${json_tests[@]}"
-for test in "${json_tests[@]}"; do
-  build/plain/tests/"$test" --gtest_brief=1
-done
+# One CTest test per test executable; each writes a JUnit report, from which
+# the tests that ran are added up below.
+rm -rf build/dev/test-results
+status=0
+ctest --test-dir build/dev --output-on-failure -j "$jobs" || status=$?
+tested=$SECONDS
+if [ "$status" -eq 0 ]; then
+  # Under the sanitizers the JSON kit's block pool stands aside (every block
+  # then comes from the checked heap), so the kit's tests run once more in an
+  # optimised build without them, where the pool hands out every block.
+  cmake --preset release -B build/plain -DVM_TESTS=ON -DVM_BENCH=OFF >/dev/null
+  cmake --build build/plain --target game_foundation_json_tests game_foundation_data_tests
+  build/plain/tests/game_foundation_json_tests --gtest_brief=1 || status=$?
+  build/plain/tests/game_foundation_data_tests --gtest_brief=1 --gtest_filter='DatModuleTest.*' || status=$?
+fi
+seed=$(sed -n 's/^VM_TEST_SEED:STRING=//p' build/dev/CMakeCache.txt)
+echo "dev build: $(minutes $((built - start))), tests: $(minutes $((tested - built)))," \
+  "optimised JSON tests: $(minutes $((SECONDS - tested))); tests shuffled with seed $seed"
+python3 - build/dev/test-results <<'COUNT'
+import glob, sys, xml.etree.ElementTree as ET
+counts = {"passed": 0, "failed": 0, "skipped": 0}
+for report in glob.glob(sys.argv[1] + "/*.xml"):
+    for case in ET.parse(report).iter("testcase"):
+        if case.find("failure") is not None:
+            counts["failed"] += 1
+        elif case.get("result") == "skipped" or case.find("skipped") is not None:
+            counts["skipped"] += 1
+        elif case.get("status") == "run":
+            counts["passed"] += 1
+print("gtest: {passed} passed, {failed} failed, {skipped} skipped".format(**counts))
+COUNT
+exit "$status"

@@ -719,6 +719,9 @@ void CCDisplayLinkDirector::runFrame()
     if (m_bPurgeDirectorInNextLoop) {
         m_bPurgeDirectorInNextLoop = false;
         shutDown();
+        // The next sharedDirector call starts a director as the first one
+        // started: its frames run, a scene or not.
+        m_bStopped = false;
         return;
     }
     if (m_bStopped)

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace vmtest {
@@ -24,6 +26,32 @@ void runInChildren(int count, const std::function<int(int)>& work, const char* w
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << what;
     }
+}
+
+bool inProcessOfItsOwn()
+{
+    static const char kMark[] = "VM_TEST_ALONE";
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    const char* mark = std::getenv(kMark);
+    if (mark && name == mark)
+        return true;
+    char self[4096] = {};
+    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string command = std::string(kMark) + "='" + name + "' '" + self +
+        "' --gtest_brief=1 --gtest_filter='" + name + "' 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    EXPECT_NE(child, nullptr);
+    if (!child)
+        return false;
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, child))
+        output += buffer;
+    EXPECT_EQ(pclose(child), 0) << output;
+    // A filter that matched nothing would pass as well.
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    return false;
 }
 
 }  // namespace vmtest

@@ -1,6 +1,7 @@
 #pragma once
 // Several processes at the same work at once, for what must hold when two
-// programs write the same file at the same moment.
+// programs write the same file at the same moment; and a test that needs a
+// process of its own.
 
 #include <functional>
 
@@ -11,5 +12,13 @@ namespace vmtest {
 // Waits for them all. A fork that fails or a child that does not exit fails
 // the test fatally; each child that counted failures fails it, saying `what`.
 void runInChildren(int count, const std::function<int(int)>& work, const char* what);
+
+// For a test that changes what a process can do only once (a library
+// refused before its first use): the tests of an executable share one
+// process, so the running test is run again alone in a new process of the
+// same executable. There it returns true and the test goes on; here it
+// returns false once that process has run, its failures and leaks failing
+// this test. A test starts with `if (!vmtest::inProcessOfItsOwn()) return;`.
+bool inProcessOfItsOwn();
 
 }  // namespace vmtest

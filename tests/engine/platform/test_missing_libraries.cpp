@@ -1,5 +1,5 @@
 // When libxml2 or libtiff cannot be opened, what needs them fails as it does
-// for unreadable input, with a log line, and nothing else is affected. A test
+// for unreadable input, with a log line, and nothing else is affected. In a
 // process of its own: each library is opened once per process.
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
@@ -9,6 +9,7 @@
 #include "engine/platform/CCSAXParser.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "support/child_processes.h"
 #include "tools/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ size_t countLogged(const std::string& part, size_t from = 0)
 
 TEST(MissingLibraries, XmlAndTiffReadsFailWithALogLine)
 {
+    if (!vmtest::inProcessOfItsOwn())
+        return;
     ccRefuseSharedLibrary("libxml2.so.2");
     ccRefuseSharedLibrary("libtiff.so.6");
     fixtures::TempDir dir;

@@ -291,6 +291,8 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
 
     // The next use builds fresh services; the caches come back on demand.
     CCDirector* again = CCDirector::sharedDirector();
+    // Its frames run before it has a scene, as the first director's did.
+    EXPECT_FALSE(static_cast<CCDisplayLinkDirector*>(again)->isStopped());
     EXPECT_NE(again->getScheduler(), oldScheduler);
     EXPECT_NE(again->getTouchDispatcher(), oldTouch);
     EXPECT_NE(again->getActionManager(), oldActions);

@@ -1,11 +1,12 @@
 // When libcrypto cannot be opened, enciphering and deciphering report
-// failure, with a log line, and nothing crashes. A test process of its own:
+// failure, with a log line, and nothing crashes. In a process of its own:
 // the library is opened once per process.
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCSharedLibrary.h"
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/crypto/StringEncryption.h"
+#include "support/child_processes.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -46,6 +47,8 @@ std::string sealedElsewhere(const std::string& payload)
 
 TEST(MissingCryptoLibrary, CipherFailsWithALogLine)
 {
+    if (!vmtest::inProcessOfItsOwn())
+        return;
     engine::ccRefuseSharedLibrary("libcrypto.so.3");
     const std::string request = sealedElsewhere("{\"cmd\":\"ping\"}");
     engine::CCSetLogObserver([](const char* text) { g_logged.push_back(text); });
