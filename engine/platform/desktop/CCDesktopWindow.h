@@ -42,6 +42,7 @@ public:
     int getDrawableHeight() const;
 
     bool makeCurrent();
+    // Presents the frame; headless, it first waits until the frame is drawn.
     void swapBuffers();
 
     // Answered only for a high-density device profile.
