@@ -336,7 +336,8 @@ Steps stepsOf(const std::string& printed)
         if (open == std::string::npos || open > end)
             continue;
         const std::string step = printed.substr(at + mark.size(), open - at - mark.size());
-        if (step.compare(0, 5, "done,") == 0)
+        // "city" begins at the city's first frame, where the road ends.
+        if (step.compare(0, 5, "done,") == 0 || step == "city")
             continue;
         steps.emplace_back(step, std::atof(printed.c_str() + open + 2));
         if (step == "the city is shown")
@@ -348,13 +349,20 @@ Steps stepsOf(const std::string& printed)
 // One kind of road over the rounds: its time to the city and each step's
 // length, by step name, on the real clock and leaping the waits.
 struct RoadFigures {
+    static constexpr const char* kStart = "exec to splash";
     std::vector<double> realMs, workMs;
     std::map<std::string, std::vector<double>> realSteps, workSteps;
     std::vector<std::string> order;
 
-    static void add(
-        const Steps& steps, std::map<std::string, std::vector<double>>& into, std::vector<std::string>& order)
+    // The first entry is what comes before the first step: the start up to
+    // the splash, from exec.
+    static void add(double ms, const Steps& steps, std::map<std::string, std::vector<double>>& into,
+        std::vector<std::string>& order)
     {
+        if (order.empty())
+            order.push_back(kStart);
+        if (!steps.empty())
+            into[kStart].push_back(ms - 1e3 * (steps.back().second - steps.front().second));
         for (size_t i = 0; i + 1 < steps.size(); ++i) {
             const std::string& name = steps[i].first;
             if (std::find(order.begin(), order.end(), name) == order.end())
@@ -365,12 +373,12 @@ struct RoadFigures {
     void addReal(double ms, const std::string& printed)
     {
         realMs.push_back(ms);
-        add(stepsOf(printed), realSteps, order);
+        add(ms, stepsOf(printed), realSteps, order);
     }
     void addWork(double ms, const std::string& printed)
     {
         workMs.push_back(ms);
-        add(stepsOf(printed), workSteps, order);
+        add(ms, stepsOf(printed), workSteps, order);
     }
 
     void print(const char* name, double floor) const
