@@ -88,9 +88,10 @@ double RoadDriver::secondsSinceStart() const
 
 std::string RoadDriver::moment() const
 {
-    char text[64];
+    char text[96];
     if (m_countsLeaps)
-        std::snprintf(text, sizeof text, "(%.2f s, waits leapt %.2f s)", secondsSinceStart(), m_leapt);
+        std::snprintf(text, sizeof text, "(%.2f s, waits leapt %.2f s, drawn in them %.3f s)",
+            secondsSinceStart(), m_leapt, m_drawnInLeaps);
     else
         std::snprintf(text, sizeof text, "(%.2f s)", secondsSinceStart());
     return text;

@@ -48,13 +48,17 @@ public:
     // The game's clock was moved `seconds` ahead of the real time over a
     // stretch in which the game only waited; from then on each step's line
     // says how many seconds of waits were leapt up to it.
-    void leapt(double seconds)
+    // `drawing` is what finishing the frame drawn at that leap took: a frame
+    // that is there only because the game waits.
+    void leapt(double seconds, double drawing)
     {
         m_leapt += seconds;
+        m_drawnInLeaps += drawing;
         m_countsLeaps = true;
     }
     double secondsLeapt() const { return m_leapt; }
-    // "(t s)", with the waits leapt when the clock leaps: the moment a line of the road ends with.
+    // "(t s)", with the waits leapt and the time their frames took to draw
+    // when the clock leaps: the moment a line of the road ends with.
     std::string moment() const;
 
     // A tap at the centre of the node, through the GL view.
@@ -78,6 +82,7 @@ private:
     double m_tappedAt = 0;
     int m_cityFrames = 0;
     double m_leapt = 0;
+    double m_drawnInLeaps = 0;
     bool m_countsLeaps = false;
     bool m_playLevel = false;
     bool m_done = false;

@@ -9,7 +9,9 @@
 // --skip-waits, whose clock leaps over what the game only waits for (the
 // splash's and the title's timelines, fades, the paced hot-update bar, the
 // driver's pause before each tap) while every reply is waited for: its time
-// is the road's work. The waits are the difference, step by step.
+// is the road's work, less the drawing of the frames it still shows while it
+// leaps (a frame there is only because the game waits). The waits are the
+// difference, step by step.
 //
 // The work is set against a floor measured in the same run, the least a
 // program must do for the same road: the same requests (configuration,
@@ -323,7 +325,9 @@ FloorFigures runFloor(const std::string& base, const std::string& seed, const st
 }
 
 // A road's steps in the order they came: the moment each began (seconds on
-// the road's own clock), then the city's first frame as the last entry.
+// the road's own clock, less the time spent drawing the frames of the waits
+// it leapt over, when it leapt), then the city's first frame as the last
+// entry.
 using Steps = std::vector<std::pair<std::string, double>>;
 
 Steps stepsOf(const std::string& printed)
@@ -339,7 +343,9 @@ Steps stepsOf(const std::string& printed)
         // "city" begins at the city's first frame, where the road ends.
         if (step.compare(0, 5, "done,") == 0 || step == "city")
             continue;
-        steps.emplace_back(step, std::atof(printed.c_str() + open + 2));
+        const size_t drawn = printed.find("drawn in them ", open);
+        const double drawing = drawn < end ? std::atof(printed.c_str() + drawn + 14) : 0.0;
+        steps.emplace_back(step, std::atof(printed.c_str() + open + 2) - drawing);
         if (step == "the city is shown")
             break;
     }
@@ -375,8 +381,15 @@ struct RoadFigures {
         realMs.push_back(ms);
         add(ms, stepsOf(printed), realSteps, order);
     }
+    // Leaping the waits, the frames drawn only because the game waited
+    // count with the waits, not the work.
     void addWork(double ms, const std::string& printed)
     {
+        const size_t city = printed.find("road: the city is shown");
+        const size_t drawn = printed.find("drawn in them ", city);
+        const size_t end = printed.find('\n', city);
+        if (city != std::string::npos && drawn < end)
+            ms -= 1e3 * std::atof(printed.c_str() + drawn + 14);
         workMs.push_back(ms);
         add(ms, stepsOf(printed), workSteps, order);
     }
