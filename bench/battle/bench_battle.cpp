@@ -10,9 +10,9 @@
 // pooled, so a machine that drifts during the run shows in neither figure
 // alone; each half is printed too, so a drift shows as the two apart.
 //
-// The battle reads every table the game would have by then: the game's
-// downloaded tables (the seed the build ships) sit in the writable folder
-// under the record's own.
+// The battle reads every table the game would have by then: the hot
+// update's files (what the development server serves, every downloaded
+// table) sit in the writable folder under the record's own.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -94,15 +94,15 @@ int main()
         return 1;
 
     fixtures::TempDir dir;
-    // The shipped download folder first: the record's tables are written over it.
-    const std::string content = vmtest::defaultGameContentDir();
-    if (content.empty() || !std::filesystem::is_directory(content + "/download")) {
-        std::fprintf(stderr, "bench_battle: the game's content (its download folder) is not built\n");
+    // The hot update's files first: the record's tables are written over them.
+    const std::string hot = VM_DEVSERVER_HOT_DIR;
+    if (!std::filesystem::is_directory(hot + "/json")) {
+        std::fprintf(stderr, "bench_battle: the hot update's files are not built (%s)\n", hot.c_str());
         return 1;
     }
     std::error_code copyError;
     std::filesystem::create_directories(dir.file("writable/download"), copyError);
-    std::filesystem::copy(content + "/download", dir.file("writable/download"),
+    std::filesystem::copy(hot, dir.file("writable/download"),
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
         copyError);
     if (copyError) {
@@ -119,6 +119,12 @@ int main()
         JsonBox::JsonValue::parseString(fixtures::battleRecordText(record));
     std::printf("record: %d against %d, %zu rounds (result %d), %zu units\n", kPerSide, kPerSide,
         record.description.rounds.size(), record.description.result.result, record.units.size());
+    size_t tables = 0;
+    for (const auto& entry :
+        std::filesystem::directory_iterator(dir.file("writable/download/json"), copyError))
+        tables += entry.path().extension() == ".json";
+    std::printf(
+        "tables in the download folder: %zu (the hot update's, the record's written over them)\n", tables);
 
     // The floor first, then the replay: every frame from the first round to
     // the result panel, then the floor again, as long as the replay took.
