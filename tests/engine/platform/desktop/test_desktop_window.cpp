@@ -187,7 +187,10 @@ TEST_F(DesktopWindow, AHeadlessPresentReturnsOnlyOnceTheFrameIsDrawn)
         // once all of it has been rasterised.
         EGLSyncKHR fence = createSync(display, EGL_SYNC_FENCE_KHR, nullptr);
         ASSERT_NE(fence, EGL_NO_SYNC_KHR);
+        const double presenting = window->getPresentSeconds();
         view->presentBuffer();
+        // The wait is counted: the road tells frames drawn while it only waits by it.
+        EXPECT_GT(window->getPresentSeconds(), presenting) << "frame " << frame;
         EGLint status = 0;
         EXPECT_TRUE(syncStatus(display, fence, EGL_SYNC_STATUS_KHR, &status));
         EXPECT_EQ(status, EGL_SIGNALED_KHR) << "frame " << frame;
