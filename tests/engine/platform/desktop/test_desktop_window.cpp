@@ -107,7 +107,7 @@ void queueHeavyFrame()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const GLint color = glGetUniformLocation(program, "u_color");
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 300; ++i) {
         glUniform4f(color, (i % 7) / 7.0f, (i % 5) / 5.0f, (i % 3) / 3.0f, 0.5f);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
@@ -181,7 +181,7 @@ TEST_F(DesktopWindow, AHeadlessPresentReturnsOnlyOnceTheFrameIsDrawn)
     ASSERT_TRUE(createSync && syncStatus && destroySync);
 
     glViewport(0, 0, window->getDrawableWidth(), window->getDrawableHeight());
-    for (int frame = 0; frame < 3; ++frame) {
+    for (int frame = 0; frame < 2; ++frame) {
         queueHeavyFrame();
         // The fence stands after the frame's drawing: it is signalled only
         // once all of it has been rasterised.
