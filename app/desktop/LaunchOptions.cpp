@@ -63,6 +63,8 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 error = std::string("bad road '") + text + "' (city or level)";
                 return kRefused;
             }
+        } else if (std::strcmp(arg, "--skip-waits") == 0) {
+            skipWaits = true;
         } else if (std::strcmp(arg, "--headless") == 0) {
             headless = 1;
         } else if (std::strcmp(arg, "--window") == 0) {
@@ -81,6 +83,11 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             (frames >= 0 ? "--frames" : "--window");
         return kRefused;
     }
+    if (skipWaits && (frames >= 0 || headless == 0)) {
+        error = std::string("--skip-waits is for the headless road, played without --frames; leave out ") +
+            (frames >= 0 ? "--frames" : "--window");
+        return kRefused;
+    }
     return kRun;
 }
 
@@ -90,6 +97,8 @@ std::string LaunchOptions::windowRefusal() const
     // and SDL looks for the display's own, so only these two decide.
     if (road == kRoadLevel && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
         return "--road level is played headless, and a display is named here (add --headless)";
+    if (skipWaits && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
+        return "--skip-waits is for the headless road, and a display is named here (add --headless)";
     if (headless != 0 || envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"))
         return std::string();
     return "--window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set "
@@ -98,10 +107,10 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[1280];
+    char text[1536];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
-        "                 [--road city | level]\n"
+        "                 [--road city | level] [--skip-waits]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
@@ -109,7 +118,9 @@ std::string LaunchOptions::usage()
         "  --window           a window, even without --frames (needs a display)\n"
         "  --time-limit S     seconds the headless road may take (default %d)\n"
         "  --road level       the headless road goes on from the city and plays the\n"
-        "                     campaign's first stage up to its result (default: city)\n",
+        "                     campaign's first stage up to its result (default: city)\n"
+        "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
+        "                     for (timelines, fades, pacing), so its time is its work\n",
         kDefaultRoadSeconds);
     return text;
 }

@@ -4,7 +4,7 @@
 
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
-//             [--road city | level]
+//             [--road city | level] [--skip-waits]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (RoadDriver) and stops once the city has shown, or after the time
 // limit; `--road level` goes on from the city and plays the first stage of
@@ -25,6 +25,10 @@ struct LaunchOptions {
     // Where the headless road ends.
     enum Road { kRoadCity, kRoadLevel };
     Road road = kRoadCity;
+    // The headless road leaps its clock over what it only waits for
+    // (timelines, fades, pacing, the driver's pauses), so its time is the
+    // work it does; each step says how much it leapt.
+    bool skipWaits = false;
 
     enum Outcome { kRun, kHelp, kRefused };
 

@@ -86,6 +86,17 @@ double RoadDriver::secondsSinceStart() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
+std::string RoadDriver::moment() const
+{
+    char text[96];
+    if (m_countsLeaps)
+        std::snprintf(text, sizeof text, "(%.2f s, waits leapt %.2f s, drawn in them %.3f s)",
+            secondsSinceStart(), m_leapt, m_drawnInLeaps);
+    else
+        std::snprintf(text, sizeof text, "(%.2f s)", secondsSinceStart());
+    return text;
+}
+
 void RoadDriver::tap(CCNode* node)
 {
     if (!node)
@@ -108,7 +119,7 @@ void RoadDriver::at(const char* step, CCNode* screen)
 {
     if (m_step != step) {
         m_step = step;
-        std::printf("road: %s (%.2f s)\n", step, secondsSinceStart());
+        std::printf("road: %s %s\n", step, moment().c_str());
         std::fflush(stdout);
     }
     if (screen != m_screen) {
@@ -149,7 +160,7 @@ void RoadDriver::afterFrame()
     if (isSceneOfKind(running, SceneKind::City)) {
         at("city", running);
         if (m_cityFrames++ == 0) {
-            std::printf("road: the city is shown (%.2f s)\n", secondsSinceStart());
+            std::printf("road: the city is shown %s\n", moment().c_str());
             std::fflush(stdout);
         }
         if (m_cityFrames >= kCityFrames && !m_playLevel)
@@ -310,7 +321,7 @@ bool RoadDriver::playLevel(CCScene* running)
         BMResult* result = findFirst<BMResult>(running);
         if (result && shown(result)) {
             at("result", result);
-            std::printf("road: the stage is played (%.2f s)\n", secondsSinceStart());
+            std::printf("road: the stage is played %s\n", moment().c_str());
             std::fflush(stdout);
             m_done = true;
             return true;

@@ -45,6 +45,22 @@ public:
     int cityFrames() const { return m_cityFrames; }
     double secondsSinceStart() const;
 
+    // The game's clock was moved `seconds` ahead of the real time over a
+    // stretch in which the game only waited; from then on each step's line
+    // says how many seconds of waits were leapt up to it.
+    // `drawing` is what finishing the frame drawn at that leap took: a frame
+    // that is there only because the game waits.
+    void leapt(double seconds, double drawing)
+    {
+        m_leapt += seconds;
+        m_drawnInLeaps += drawing;
+        m_countsLeaps = true;
+    }
+    double secondsLeapt() const { return m_leapt; }
+    // "(t s)", with the waits leapt and the time their frames took to draw
+    // when the clock leaps: the moment a line of the road ends with.
+    std::string moment() const;
+
     // A tap at the centre of the node, through the GL view.
     static void tap(engine::CCNode* node);
 
@@ -65,6 +81,9 @@ private:
     engine::CCNode* m_lastTapped = nullptr;  // not retained: compared only
     double m_tappedAt = 0;
     int m_cityFrames = 0;
+    double m_leapt = 0;
+    double m_drawnInLeaps = 0;
+    bool m_countsLeaps = false;
     bool m_playLevel = false;
     bool m_done = false;
     bool m_failed = false;

@@ -6,6 +6,7 @@
 // interval, statistics, resource directory, HTTP time-outs and scene count
 // the application object set.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <GLES2/gl2.h>
+#include <sys/time.h>
 
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
@@ -92,7 +94,8 @@ void printStartSettings()
 // Plays the road to the city headless (on to a played stage with
 // `playLevel`); 0 once it is done, 1 when a message stopped it or the time
 // ran out (the step it stood at is named).
-int driveRoad(CCDisplayLinkDriver* driver, int timeLimit, bool playLevel)
+int driveRoad(
+    CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, bool playLevel, bool skipWaits)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -101,14 +104,43 @@ int driveRoad(CCDisplayLinkDriver* driver, int timeLimit, bool playLevel)
     // the real time (each frame sees the moment it starts), so timelines and
     // fades last as long as in a window, while frames run back to back
     // because no display paces them.
+    // Skipping the waits, the clock runs ahead of the real time by a leap
+    // for each frame that starts with no reply outstanding: what the game
+    // then does is done on time, and what it only waits for (timelines,
+    // fades, paced bars, the driver's pauses before a tap) passes in a few
+    // frames. A reply is never leapt over: waiting for the server is work,
+    // and no frame is drawn meanwhile, as none would be needed to wait.
+    constexpr double kLeapSeconds = 0.5;
     driver->setManualMode(true, 0.0);
     for (int frame = 0; !driver->isQuitRequested(); ++frame) {
+        const bool replyDue =
+            extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
         // While a reply is on its way the frames would only spin: wait a
         // little for it, as a display's frame interval would.
-        if (extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        CCClock::useSystemTime();
+        if (replyDue)
+            std::this_thread::sleep_for(std::chrono::milliseconds(skipWaits ? 1 : 2));
+        bool leaping = false;
+        if (skipWaits) {
+            if (replyDue && frame > 0 &&
+                std::chrono::duration<double>(Clock::now() - start).count() <= timeLimit) {
+                --frame;
+                continue;
+            }
+            leaping = frame > 0 && extension::CCHttpClient::pendingCount() == 0 &&
+                extension::CCHttpClient::readyResponseCount() == 0;
+            timeval now;
+            gettimeofday(&now, nullptr);
+            const long long micros =
+                now.tv_usec + std::llround((road.secondsLeapt() + (leaping ? kLeapSeconds : 0.0)) * 1e6);
+            CCClock::set(
+                now.tv_sec + static_cast<long>(micros / 1000000), static_cast<int>(micros % 1000000));
+        } else {
+            CCClock::useSystemTime();
+        }
+        const double drawnBefore = window->getPresentSeconds();
         driver->stepFrame();
+        if (leaping)
+            road.leapt(kLeapSeconds, window->getPresentSeconds() - drawnBefore);
         if (frame == 0) {
             std::printf("first frame presented\n");
             std::fflush(stdout);
@@ -131,8 +163,7 @@ int driveRoad(CCDisplayLinkDriver* driver, int timeLimit, bool playLevel)
         return 1;
     if (playLevel)
         return 0;
-    std::printf("road: done, the city showed for %d frames (%.1f s after start)\n", road.cityFrames(),
-        std::chrono::duration<double>(Clock::now() - start).count());
+    std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -214,7 +245,8 @@ int main(int argc, char** argv)
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
             if (road)
-                status = driveRoad(driver, options.timeLimit, options.road == LaunchOptions::kRoadLevel);
+                status = driveRoad(window, driver, options.timeLimit,
+                    options.road == LaunchOptions::kRoadLevel, options.skipWaits);
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())

@@ -8,11 +8,17 @@
 //
 // The idle floor runs before and after the replay, and its frames are
 // pooled, so a machine that drifts during the run shows in neither figure
-// alone.
+// alone; each half is printed too, so a drift shows as the two apart.
+//
+// The battle reads every table the game would have by then: the hot
+// update's files (what the development server serves, every downloaded
+// table) sit in the writable folder under the record's own.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/support/bench_support.h"
@@ -88,6 +94,22 @@ int main()
         return 1;
 
     fixtures::TempDir dir;
+    // The hot update's files first: the record's tables are written over them.
+    const std::string hot = VM_DEVSERVER_HOT_DIR;
+    if (!std::filesystem::is_directory(hot + "/json")) {
+        std::fprintf(stderr, "bench_battle: the hot update's files are not built (%s)\n", hot.c_str());
+        return 1;
+    }
+    std::error_code copyError;
+    std::filesystem::create_directories(dir.file("writable/download"), copyError);
+    std::filesystem::copy(hot, dir.file("writable/download"),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+        copyError);
+    if (copyError) {
+        std::fprintf(
+            stderr, "bench_battle: cannot copy the game's tables: %s\n", copyError.message().c_str());
+        return 1;
+    }
     const fixtures::BattleRecord record = fixtures::fightBattle(fixtures::sampleBattle(kPerSide, kRounds));
     if (!vmtest::prepareBattleFolders(dir.file("res"), dir.file("writable"), record)) {
         std::fprintf(stderr, "bench_battle: cannot write the battle's files\n");
@@ -97,11 +119,17 @@ int main()
         JsonBox::JsonValue::parseString(fixtures::battleRecordText(record));
     std::printf("record: %d against %d, %zu rounds (result %d), %zu units\n", kPerSide, kPerSide,
         record.description.rounds.size(), record.description.result.result, record.units.size());
+    size_t tables = 0;
+    for (const auto& entry :
+        std::filesystem::directory_iterator(dir.file("writable/download/json"), copyError))
+        tables += entry.path().extension() == ".json";
+    std::printf(
+        "tables in the download folder: %zu (the hot update's, the record's written over them)\n", tables);
 
     // The floor first, then the replay: every frame from the first round to
     // the result panel, then the floor again, as long as the replay took.
-    std::vector<double> idleMs, replayMs;
-    if (!idle(driver, recordValue, kIdleBefore, idleMs)) {
+    std::vector<double> idleMs, idleBeforeMs, idleAfterMs, replayMs;
+    if (!idle(driver, recordValue, kIdleBefore, idleBeforeMs)) {
         std::fprintf(stderr, "bench_battle: the idle battlefield never opened\n");
         return 1;
     }
@@ -117,14 +145,23 @@ int main()
         std::fprintf(stderr, "bench_battle: the replay did not finish in %d frames\n", kReplayLimit);
         return 1;
     }
-    if (!idle(driver, recordValue, std::max<size_t>(kIdleBefore, replayMs.size() - kIdleBefore), idleMs)) {
+    if (!idle(
+            driver, recordValue, std::max<size_t>(kIdleBefore, replayMs.size() - kIdleBefore), idleAfterMs)) {
         std::fprintf(stderr, "bench_battle: the idle battlefield never opened\n");
         return 1;
     }
+    idleMs = idleBeforeMs;
+    idleMs.insert(idleMs.end(), idleAfterMs.begin(), idleAfterMs.end());
 
     const FrameFigures replay = frameFigures(replayMs), floor = frameFigures(idleMs);
+    const FrameFigures before = frameFigures(idleBeforeMs), after = frameFigures(idleAfterMs);
     std::printf("replay: %zu frames, mean %.3f ms, p99 %.3f ms\n", replay.frames, replay.mean, replay.p99);
-    std::printf("idle:   %zu frames, mean %.3f ms, p99 %.3f ms\n", floor.frames, floor.mean, floor.p99);
+    std::printf("idle before the replay: %zu frames, mean %.3f ms, p99 %.3f ms\n", before.frames, before.mean,
+        before.p99);
+    std::printf("idle after the replay:  %zu frames, mean %.3f ms, p99 %.3f ms\n", after.frames, after.mean,
+        after.p99);
+    std::printf(
+        "idle, both halves: %zu frames, mean %.3f ms, p99 %.3f ms\n", floor.frames, floor.mean, floor.p99);
     std::printf("ratio:  mean %.2fx, p99 %.2fx (target within 1.5x)\n", replay.mean / floor.mean,
         replay.p99 / floor.p99);
 

@@ -6,3 +6,5 @@ if(TARGET vm_game_content)
   add_dependencies(bench_battle vm_game_content)
   target_compile_definitions(bench_battle PRIVATE VM_GAME_CONTENT_DIR="${VM_GAME_CONTENT_DIR}")
 endif()
+# The battle reads the downloaded tables the hot update serves (written with the game content).
+target_compile_definitions(bench_battle PRIVATE VM_DEVSERVER_HOT_DIR="${VM_DEVSERVER_HOT_DIR}")

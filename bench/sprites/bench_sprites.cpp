@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -297,7 +298,30 @@ bool openContext(benchsupport::HeadlessApplication&, CCDesktopWindow** window)
     return *window != nullptr;
 }
 
-// One side in a process of its own: prints "<median ms> <draw calls> <sprites drawn>".
+// Bytes the heap has handed out and not taken back.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The process's peak resident memory, in KB.
+long peakResidentKb()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
+
+// One side in a process of its own: prints "<median ms> <draw calls>
+// <sprites drawn> <heap bytes the scene holds> <peak resident KB>".
 int runChild(const char* side, int n)
 {
     benchsupport::HeadlessApplication application;
@@ -306,8 +330,11 @@ int runChild(const char* side, int n)
         return 1;
     CCTexture2D* texture = makeTexture();
     std::vector<double> frames;
+    frames.reserve(kFrames);
     unsigned long drawCalls = 0;
     long drawn = 0;
+    const size_t heapBefore = heapInUse();
+    size_t heapHeld = 0;
     if (std::strcmp(side, "engine") == 0) {
         EngineScene scene(texture, n);
         for (int frame = 0; frame < kWarmUp + kFrames; ++frame) {
@@ -316,6 +343,7 @@ int runChild(const char* side, int n)
             if (frame >= kWarmUp)
                 frames.push_back(millisecondsSince(start));
         }
+        heapHeld = heapInUse() - heapBefore;
         drawn = scene.countDrawn();
     } else {
         FloorScene scene(texture, n);
@@ -325,10 +353,11 @@ int runChild(const char* side, int n)
             if (frame >= kWarmUp)
                 frames.push_back(millisecondsSince(start));
         }
+        heapHeld = heapInUse() - heapBefore;
         drawCalls = static_cast<unsigned long>((n + kPerBatch - 1) / kPerBatch);
         drawn = scene.countDrawn();
     }
-    std::printf("%.4f %lu %ld\n", median(frames), drawCalls, drawn);
+    std::printf("%.4f %lu %ld %zu %ld\n", median(frames), drawCalls, drawn, heapHeld, peakResidentKb());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -337,6 +366,8 @@ struct ChildResult {
     double ms = 0;
     unsigned long draws = 0;
     long drawn = 0;
+    size_t heapBytes = 0;
+    long peakKb = 0;
     bool ok = false;
 };
 
@@ -347,7 +378,8 @@ ChildResult spawnChild(const std::string& self, const char* side, int n)
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return result;
-    result.ok = std::fscanf(pipe, "%lf %lu %ld", &result.ms, &result.draws, &result.drawn) == 3;
+    result.ok = std::fscanf(pipe, "%lf %lu %ld %zu %ld", &result.ms, &result.draws, &result.drawn,
+                    &result.heapBytes, &result.peakKb) == 5;
     result.ok = pclose(pipe) == 0 && result.ok;
     return result;
 }
@@ -375,8 +407,10 @@ int main(int argc, char** argv)
         "drawn eng/flr");
     const std::string self = selfPath();
     double fresh10k = 0;
+    // Memory by count: peak resident KB and heap bytes, medians over the runs.
+    std::vector<double> enginePeak, floorPeak, engineHeap, floorHeap;
     for (int n : counts) {
-        std::vector<double> engineMs, floorMs;
+        std::vector<double> engineMs, floorMs, ePeak, fPeak, eHeap, fHeap;
         ChildResult engine, floor;
         for (int run = 0; run < kFreshRuns; ++run) {
             if (run % 2 == 0) {
@@ -392,7 +426,15 @@ int main(int argc, char** argv)
             }
             engineMs.push_back(engine.ms);
             floorMs.push_back(floor.ms);
+            ePeak.push_back(static_cast<double>(engine.peakKb));
+            fPeak.push_back(static_cast<double>(floor.peakKb));
+            eHeap.push_back(static_cast<double>(engine.heapBytes));
+            fHeap.push_back(static_cast<double>(floor.heapBytes));
         }
+        enginePeak.push_back(median(ePeak));
+        floorPeak.push_back(median(fPeak));
+        engineHeap.push_back(median(eHeap));
+        floorHeap.push_back(median(fHeap));
         const double e = median(engineMs), f = median(floorMs);
         if (n == 10000)
             fresh10k = e;
@@ -402,6 +444,34 @@ int main(int argc, char** argv)
         if (e / f > 1.1 || engine.draws != batches || engine.drawn != n || floor.drawn != n)
             ++failures;
     }
+
+    // Memory per sprite: what a sprite more adds, between the fewest and
+    // the most sprites, as peak resident memory and as heap held by the scene.
+    const double more = counts.back() - counts.front();
+    const double enginePerSprite = (enginePeak.back() - enginePeak.front()) / more;
+    const double floorPerSprite = (floorPeak.back() - floorPeak.front()) / more;
+    std::printf("memory per sprite (%d to %d sprites, fresh processes):\n", counts.front(), counts.back());
+    std::printf("  peak resident: engine %.2f KB (%.1f to %.1f MB), floor %.2f KB (%.1f to %.1f MB)\n",
+        enginePerSprite, enginePeak.front() / 1024, enginePeak.back() / 1024, floorPerSprite,
+        floorPeak.front() / 1024, floorPeak.back() / 1024);
+    std::printf("  heap held by the scene: engine %.0f bytes, floor %.0f bytes\n",
+        (engineHeap.back() - engineHeap.front()) / more, (floorHeap.back() - floorHeap.front()) / more);
+    // Where the engine's share goes: the sprite object as the allocator
+    // hands it out (its node, its own quad, and seven geometry values that
+    // are objects of their own), the atlas's quad and indices, the child and
+    // descendant arrays' pointers; the driver's copy of the quads and its
+    // vertex work the floor pays as well.
+    {
+        CCSprite* probe = new CCSprite();
+        const size_t block = malloc_usable_size(probe);
+        delete probe;
+        std::printf(
+            "  a sprite: object %zu bytes (%zu from the allocator; node %zu, of which geometry values "
+            "%zu), atlas quad and indices %zu, array entries %zu\n",
+            sizeof(CCSprite), block + sizeof(size_t), sizeof(CCNode), 3 * sizeof(CCPoint) + sizeof(CCSize),
+            sizeof(ccV3F_C4B_T2F_Quad) + 6 * sizeof(unsigned short), 2 * sizeof(void*));
+    }
+    std::printf("  target: engine <= 1.00 KB per sprite: %s\n", enginePerSprite <= 1.0 ? "met" : "missed");
 
     benchsupport::HeadlessApplication application;
     CCDesktopWindow* window = nullptr;

@@ -250,7 +250,18 @@ bool CCDesktopWindow::makeCurrent()
 
 void CCDesktopWindow::swapBuffers()
 {
+    // Offscreen, the swap shows nothing and so never makes the driver catch
+    // up: a software renderer would keep queueing frames, growing by the
+    // whole backlog and drawing it only when pixels are finally read. Waiting
+    // here keeps one frame in flight, and a frame counts as presented once it
+    // is drawn.
+    const Uint64 start = SDL_GetPerformanceCounter();
+    if (m_bHeadless) {
+        glFinish();
+    }
     SDL_GL_SwapWindow(m_pWindow);
+    m_dPresentSeconds += static_cast<double>(SDL_GetPerformanceCounter() - start) /
+        static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 bool CCDesktopWindow::canChangeContentScale() const

@@ -42,7 +42,11 @@ public:
     int getDrawableHeight() const;
 
     bool makeCurrent();
+    // Presents the frame; headless, it first waits until the frame is drawn.
     void swapBuffers();
+    // Seconds spent presenting so far: headless, the renderer's time to
+    // finish each frame.
+    double getPresentSeconds() const { return m_dPresentSeconds; }
 
     // Answered only for a high-density device profile.
     bool canChangeContentScale() const;
@@ -85,6 +89,7 @@ private:
     bool m_bMouseDown = false;
     bool m_bMinimized = false;
     bool m_bQuit = false;
+    double m_dPresentSeconds = 0.0;
 };
 
 }  // namespace engine

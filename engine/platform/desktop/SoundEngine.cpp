@@ -15,7 +15,7 @@ int toMixVolume(float v)
 }
 
 // The mixer library is opened when the first sound is asked for, not at
-// start-up: it pulls in some forty decoder and sound-server libraries whose
+// start-up (nor when volumes are set): it pulls in some forty decoder and sound-server libraries whose
 // loading would otherwise delay the first frame of every start.
 struct MixerApi {
     decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
@@ -78,25 +78,41 @@ SoundEngine* SoundEngine::sharedEngine()
     return instance;
 }
 
-SoundEngine::SoundEngine()
+SoundEngine::SoundEngine() = default;
+
+// The device, like the mixer library, is opened when a sound is first asked
+// for: setting the volumes at start (the game does, before its first frame)
+// only records them.
+bool SoundEngine::openDevice()
 {
+    if (m_tried)
+        return m_open;
+    m_tried = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "SoundEngine: no audio (%s)\n", SDL_GetError());
-        return;
+        return false;
     }
     if (!loadMixer())
-        return;
+        return false;
     if (g_mixer.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         std::fprintf(stderr, "SoundEngine: cannot open audio (%s)\n", Mix_GetError());
-        return;
+        return false;
     }
     g_mixer.AllocateChannels(32);
+    g_mixer.VolumeMusic(toMixVolume(m_musicVolume));
+    g_mixer.Volume(-1, toMixVolume(m_effectsVolume));
     m_open = true;
+    return true;
+}
+
+bool SoundEngine::hasDevice()
+{
+    return openDevice();
 }
 
 Mix_Music* SoundEngine::musicFor(const char* path)
 {
-    if (!m_open || !path)
+    if (!path || !openDevice())
         return nullptr;
     if (m_music && m_musicPath == path)
         return m_music;
@@ -178,7 +194,7 @@ void SoundEngine::setEffectsVolume(float volume)
 
 Mix_Chunk* SoundEngine::chunkFor(const char* path)
 {
-    if (!m_open || !path)
+    if (!path || !openDevice())
         return nullptr;
     auto it = m_chunks.find(path);
     if (it != m_chunks.end())

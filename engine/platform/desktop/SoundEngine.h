@@ -34,16 +34,20 @@ public:
     void preloadEffect(const char* path);
     void unloadEffect(const char* path);
 
-    // True when an audio device was opened (false when none could be).
-    bool hasDevice() const { return m_open; }
+    // True when an audio device is open (false when none could be); opens
+    // it when no sound has been asked for yet.
+    bool hasDevice();
     // Id of the effect now playing on a mixer channel, 0 when none.
     bool isEffectPlaying(unsigned int soundId) const;
 
 private:
     SoundEngine();
+    // Opens the device on the first call; false when it cannot be opened.
+    bool openDevice();
     Mix_Chunk* chunkFor(const char* path);
     Mix_Music* musicFor(const char* path);
 
+    bool m_tried = false;
     bool m_open = false;
     float m_musicVolume = 1.0f;
     float m_effectsVolume = 1.0f;

@@ -50,6 +50,9 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--road", "cave"}, LaunchOptions::kRefused, -1, -1, "", "bad road 'cave'"},
         {{"--road", "level", "--frames", "3"}, LaunchOptions::kRefused, -1, -1, "", "leave out --frames"},
         {{"--window", "--road", "level"}, LaunchOptions::kRefused, -1, -1, "", "leave out --window"},
+        {{"--skip-waits", "--headless"}, LaunchOptions::kRun, -1, 1, "", ""},
+        {{"--skip-waits", "--frames", "2"}, LaunchOptions::kRefused, -1, -1, "", "leave out --frames"},
+        {{"--window", "--skip-waits"}, LaunchOptions::kRefused, -1, -1, "", "leave out --window"},
     };
     for (const ParseCase& c : cases) {
         std::vector<const char*> argv {"vastmerel"};
@@ -82,6 +85,11 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
     const char* level[] = {"vastmerel", "--road", "level"};
     ASSERT_EQ(options.parse(3, level, error), LaunchOptions::kRun) << error;
     EXPECT_EQ(options.road, LaunchOptions::kRoadLevel);
+
+    EXPECT_FALSE(LaunchOptions().skipWaits);
+    const char* skip[] = {"vastmerel", "--skip-waits"};
+    ASSERT_EQ(options.parse(2, skip, error), LaunchOptions::kRun) << error;
+    EXPECT_TRUE(options.skipWaits);
 }
 
 // Sets or clears an environment variable for the life of the object.
@@ -155,6 +163,11 @@ TEST(LaunchOptions, AWindowIsRefusedOnlyWhenAskedForWithoutADisplay)
     EXPECT_NE(options.windowRefusal().find("--road level is played headless"), std::string::npos);
     options.headless = 1;
     EXPECT_EQ(options.windowRefusal(), "");
+    LaunchOptions skipping;
+    skipping.skipWaits = true;
+    EXPECT_NE(skipping.windowRefusal().find("--skip-waits is for the headless road"), std::string::npos);
+    skipping.headless = 1;
+    EXPECT_EQ(skipping.windowRefusal(), "");
 }
 
 // Started by hand without a display, the executable stops before it opens

@@ -133,6 +133,8 @@ TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
     EXPECT_GT(colours.size(), 20u);
 }
 
+// Played with its waits leapt over, as the road benchmark measures its work:
+// the same steps in the same order, each line saying how much was leapt.
 TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
 {
     fixtures::TempDir dir;
@@ -141,7 +143,8 @@ TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
 
     std::string printed;
     ASSERT_EQ(
-        runGame(dir, server, "--road level --time-limit 400 --screenshot " + dir.file("result.png"), printed),
+        runGame(dir, server,
+            "--road level --skip-waits --time-limit 400 --screenshot " + dir.file("result.png"), printed),
         0)
         << tail(printed);
     // Each step in the order a player meets them, the result last.
@@ -154,6 +157,10 @@ TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
     }
     const std::size_t last = printed.rfind("road: ");
     EXPECT_EQ(printed.compare(last, 25, "road: the stage is played"), 0) << tail(printed);
+    // The title's timelines and the fades alone last seconds: some were leapt.
+    const std::size_t leapt = printed.find("waits leapt ", last);
+    ASSERT_NE(leapt, std::string::npos) << tail(printed);
+    EXPECT_GT(std::atof(printed.c_str() + leapt + 12), 1.0) << tail(printed);
     // The attack went to the server, which answered with the battle.
     EXPECT_NE(read(dir.file("server.log")).find("instance.attack"), std::string::npos);
 }

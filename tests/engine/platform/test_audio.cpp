@@ -6,6 +6,8 @@
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
 
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -55,6 +57,32 @@ TEST(SimpleAudioEngine, VolumesAreClamped)
         audio->setBackgroundMusicVolume(c.in);
         EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), c.out) << c.in;
     }
+}
+
+// The game sets its saved volumes before its first frame; opening the
+// device (and loading the mixer's libraries) then would delay every start.
+TEST(SimpleAudioEngine, VolumesSetAtStartOpenNoDeviceAndApplyWhenOneOpens)
+{
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "this test needs a process of its own";
+    SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
+    audio->setBackgroundMusicVolume(0.25f);
+    audio->setEffectsVolume(0.5f);
+    audio->stopBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+    ASSERT_TRUE(SoundEngine::sharedEngine()->hasDevice());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    void* mixer = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(mixer, nullptr);
+    using Volume = int (*)(int);
+    using ChannelVolume = int (*)(int, int);
+    auto musicVolume = reinterpret_cast<Volume>(dlsym(mixer, "Mix_VolumeMusic"));
+    auto channelVolume = reinterpret_cast<ChannelVolume>(dlsym(mixer, "Mix_Volume"));
+    ASSERT_TRUE(musicVolume && channelVolume);
+    EXPECT_EQ(musicVolume(-1), 32);
+    EXPECT_EQ(channelVolume(0, -1), 64);
+    dlclose(mixer);
 }
 
 TEST(SimpleAudioEngine, PlaysGeneratedEffectAndMusic)

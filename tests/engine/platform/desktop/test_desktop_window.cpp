@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -76,6 +78,44 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y)
     return e;
 }
 
+GLuint compileShader(GLenum type, const char* source)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// Queues enough blended full-frame quads that a software renderer is still
+// drawing them well after the calls return.
+void queueHeavyFrame()
+{
+    static const char* vertex = "attribute vec4 a_position;\n"
+                                "void main() { gl_Position = a_position; }\n";
+    static const char* fragment = "precision mediump float; uniform vec4 u_color;\n"
+                                  "void main() { gl_FragColor = u_color; }\n";
+    static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    GLuint program = glCreateProgram();
+    glAttachShader(program, compileShader(GL_VERTEX_SHADER, vertex));
+    glAttachShader(program, compileShader(GL_FRAGMENT_SHADER, fragment));
+    glBindAttribLocation(program, 0, "a_position");
+    glLinkProgram(program);
+    glUseProgram(program);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const GLint color = glGetUniformLocation(program, "u_color");
+    for (int i = 0; i < 300; ++i) {
+        glUniform4f(color, (i % 7) / 7.0f, (i % 5) / 5.0f, (i % 3) / 3.0f, 0.5f);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    glDeleteProgram(program);
+}
+
 class DesktopWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,6 +163,39 @@ TEST_F(DesktopWindow, HeadlessContextHasTheDefaultProfileSizeAndReadsBackAClear)
     EXPECT_NEAR(corner.at(0, 0)[1], 128, 1);
     EXPECT_EQ(corner.at(0, 0)[2], 255);
     view->presentBuffer();
+}
+
+// Offscreen, a present that returned before the frame was drawn would let a
+// software renderer pile up every frame of a run (and draw the backlog only
+// when a screenshot reads the pixels).
+TEST_F(DesktopWindow, AHeadlessPresentReturnsOnlyOnceTheFrameIsDrawn)
+{
+    EGLDisplay display = eglGetCurrentDisplay();
+    ASSERT_NE(display, EGL_NO_DISPLAY);
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (extensions == nullptr || std::strstr(extensions, "EGL_KHR_fence_sync") == nullptr)
+        GTEST_SKIP() << "the EGL driver has no fences";
+    auto createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+    auto syncStatus = reinterpret_cast<PFNEGLGETSYNCATTRIBKHRPROC>(eglGetProcAddress("eglGetSyncAttribKHR"));
+    auto destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+    ASSERT_TRUE(createSync && syncStatus && destroySync);
+
+    glViewport(0, 0, window->getDrawableWidth(), window->getDrawableHeight());
+    for (int frame = 0; frame < 2; ++frame) {
+        queueHeavyFrame();
+        // The fence stands after the frame's drawing: it is signalled only
+        // once all of it has been rasterised.
+        EGLSyncKHR fence = createSync(display, EGL_SYNC_FENCE_KHR, nullptr);
+        ASSERT_NE(fence, EGL_NO_SYNC_KHR);
+        const double presenting = window->getPresentSeconds();
+        view->presentBuffer();
+        // The wait is counted: the road tells frames drawn while it only waits by it.
+        EXPECT_GT(window->getPresentSeconds(), presenting) << "frame " << frame;
+        EGLint status = 0;
+        EXPECT_TRUE(syncStatus(display, fence, EGL_SYNC_STATUS_KHR, &status));
+        EXPECT_EQ(status, EGL_SIGNALED_KHR) << "frame " << frame;
+        destroySync(display, fence);
+    }
 }
 
 TEST_F(DesktopWindow, ResizeFollowsTheDrawableReappliesThePolicyAndTellsTheDirector)
