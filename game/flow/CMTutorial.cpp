@@ -11,10 +11,10 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/city/BuildingPanel.h"
-#include "game/city/CMMain.h"
-#include "game/city/CityHud.h"
-#include "game/city/CityReplies.h"
+#include "game/city/buildings/BuildingPanel.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
@@ -101,7 +101,7 @@ void reportAccount()
         GameEventTracker::setAccountType(account, 1);
         GameEventTracker::setAccountName(account, defaults->getStringForKey("username", "").c_str());
     }
-    GameEventTracker::setLevel(account, cityreplies::player()["city"]["hq"]["lv"].intOrZero());
+    GameEventTracker::setLevel(account, playerData()["city"]["hq"]["lv"].intOrZero());
     const int lastServer = defaults->getIntegerForKey("sever_id_last_used", -1);
     for (const JsonValue& server : login["data"]["game_server"].arrayOrEmpty()) {
         if (!server.holdsNull() && server["server_id"].intOrZero() == lastServer) {
@@ -564,13 +564,13 @@ void CMTutorial::onSaveProgressReply(NetModule*, JsonValue& reply)
         JsonValue progress;
         progress["tutorial"] = static_cast<const JsonValue&>(reply)["request"][1];
         DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, progress);
-        cityreplies::mergeBaseData(response);
+        ReplyStep(reply).mergeBaseData();
     } else {
         const std::string text = NetModule::getErrorText(response, getLocalizedString("item_hint_068"));
         if (NUIAlert* alert = NUIAlert::createWithText(this, text.c_str(), "OK"))
             addChild(alert, kAlertZOrder, kAlertTag);
     }
-    cityreplies::takeReplyNews(response);
+    ReplyStep(reply).takeNews();
 }
 
 void CMTutorial::onFinishReply(NetModule* module, JsonValue& reply)
@@ -586,7 +586,7 @@ void CMTutorial::onFinishReply(NetModule* module, JsonValue& reply)
 
 void CMTutorial::showFailure(JsonValue& response)
 {
-    cityreplies::showAlert(this, this, NetModule::getErrorText(response, getLocalizedString("item_hint_008")),
+    showAcceptAlert(this, this, NetModule::getErrorText(response, getLocalizedString("item_hint_008")),
         kAlertZOrder, kAlertTag);
 }
 
@@ -596,7 +596,7 @@ void CMTutorial::onHqUpgradeReply(NetModule*, JsonValue& reply)
     retain();
     JsonValue& response = reply["response"];
     if (response["result"].intOrZero() != 0) {
-        cityreplies::mergeBaseData(response);
+        ReplyStep(reply).mergeBaseData();
         CCNode* parent = getParent();
         if (CCNode* core = parent ? parent->getParent() : nullptr) {
             CityLink& city = CityLinks::get();
@@ -612,7 +612,7 @@ void CMTutorial::onHqUpgradeReply(NetModule*, JsonValue& reply)
         showFailure(response);
     }
     removeLoadingOverlay(this);
-    cityreplies::takeReplyNews(response);
+    ReplyStep(reply).takeNews();
     runStep(step + 1);
     release();
 }
@@ -624,7 +624,7 @@ void CMTutorial::onHouseCollectReply(NetModule*, JsonValue& reply)
     // Only 1 is a collection; other results are refusals.
     if (response["result"].intOrZero() == 1) {
         const int coins = static_cast<const JsonValue&>(response)["data"]["coin"].intOrZero();
-        cityreplies::mergeBaseData(response);
+        ReplyStep(reply).mergeBaseData();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
             hud->showMessage(fillCount(getLocalizedString("item_hint_074"), coins));
             hud->refreshUserInfo();
@@ -633,7 +633,7 @@ void CMTutorial::onHouseCollectReply(NetModule*, JsonValue& reply)
         showFailure(response);
     }
     removeLoadingOverlay(this);
-    cityreplies::takeReplyNews(response);
+    ReplyStep(reply).takeNews();
     runStep(step + 1);
     release();
 }
@@ -643,9 +643,9 @@ void CMTutorial::onBarrackCollectReply(NetModule*, JsonValue& reply)
     retain();
     JsonValue& response = reply["response"];
     if (response["result"].intOrZero() == 1) {
-        const int before = cityreplies::player()["user"]["population"].intOrZero();
-        cityreplies::mergeBaseData(response);
-        const int gained = cityreplies::player()["user"]["population"].intOrZero() - before;
+        const int before = playerData()["user"]["population"].intOrZero();
+        ReplyStep(reply).mergeBaseData();
+        const int gained = playerData()["user"]["population"].intOrZero() - before;
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
             hud->showMessage(fillCount(getLocalizedString("item_hint_123"), gained));
             hud->refreshUserInfo();
@@ -654,7 +654,7 @@ void CMTutorial::onBarrackCollectReply(NetModule*, JsonValue& reply)
         showFailure(response);
     }
     removeLoadingOverlay(this);
-    cityreplies::takeReplyNews(response);
+    ReplyStep(reply).takeNews();
     runStep(step + 1);
     if (CMMain* form = mainFormOf(getParent())) {
         if (!form->isScrollMenuOpen())

@@ -4,7 +4,7 @@
 #include "game/battle/BattleScene.h"
 #include "game/battle/LevelScene.h"
 #include "game/city/CityNavigation.h"
-#include "game/city/CityScene.h"
+#include "game/city/scene/CityScene.h"
 #include "game/flow/OptionsNavigation.h"
 #include "game/flow/ReloadScene.h"
 #include "game/flow/TitleScene.h"

@@ -22,7 +22,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "flow_test.h"
-#include "game/city/CityHud.h"
+#include "game/city/hud/CityHud.h"
 #include "game/flow/LoginLayer.h"
 #include "game/flow/LoginStyleLayer.h"
 #include "game/flow/OptionsLayer.h"
