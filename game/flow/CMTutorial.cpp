@@ -14,7 +14,6 @@
 #include "game/city/buildings/BuildingPanel.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
@@ -30,6 +29,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelMembers.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;

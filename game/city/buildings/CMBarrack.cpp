@@ -9,7 +9,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlSlider.h"
 #include "engine/ui/CCInvocation.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
@@ -18,6 +17,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -7,13 +7,13 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -50,8 +50,9 @@ CMBlacksmith::CMBlacksmith() : BuildingPanel(kBlacksmithRow)
 { }
 
 PANEL_BINDINGS(CMBlacksmith, BuildingPanel, PANEL_MEMBER(CMBlacksmith, m_pLabelCooldown),
-    PANEL_MEMBER(CMBlacksmith, m_pLabelProduceCooldown), PANEL_MEMBER(CMBlacksmith, m_pLabelProduceCooldownTitle),
-    PANEL_MEMBER(CMBlacksmith, m_pMenuItemProduce), PANEL_MEMBER(CMBlacksmith, m_pMenuItemFamilyMark),
+    PANEL_MEMBER(CMBlacksmith, m_pLabelProduceCooldown),
+    PANEL_MEMBER(CMBlacksmith, m_pLabelProduceCooldownTitle), PANEL_MEMBER(CMBlacksmith, m_pMenuItemProduce),
+    PANEL_MEMBER(CMBlacksmith, m_pMenuItemFamilyMark),
     PANEL_MENU(CMBlacksmith, "onButtonProduce", onButtonProduce),
     PANEL_MENU(CMBlacksmith, "onButtonEvolution", onButtonEvolution),
     PANEL_MENU(CMBlacksmith, "onButtonFamilyMark", onButtonFamilyMark))
@@ -132,8 +133,7 @@ void CMBlacksmith::onButtonFamilyMark(CCObject*)
         return;
     const JsonValue& player = playerData();
     if (isEmptyObject(player["family_piece"]) && isEmptyObject(player["family"])) {
-        showAcceptAlert(
-            parent, this, getLocalizedString("family_title002"), kFamilyMarkTag, kFamilyMarkTag);
+        showAcceptAlert(parent, this, getLocalizedString("family_title002"), kFamilyMarkTag, kFamilyMarkTag);
         return;
     }
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();

@@ -1,13 +1,12 @@
 #include "game/city/buildings/CMDojo.h"
 
-
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/dialogs/CMTutorialSingleFunc.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -12,7 +12,6 @@
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/HudInterfaces.h"
 #include "game/city/map/CityMapOwner.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
@@ -20,6 +19,7 @@
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;

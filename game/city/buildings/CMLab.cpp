@@ -1,6 +1,5 @@
 #include "game/city/buildings/CMLab.h"
 
-
 using namespace engine;
 using namespace engine::extension;
 

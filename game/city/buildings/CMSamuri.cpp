@@ -4,10 +4,10 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -1,17 +1,16 @@
 #include "game/city/buildings/CMStatue.h"
 
-
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;

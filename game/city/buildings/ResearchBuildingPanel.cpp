@@ -22,7 +22,8 @@ ResearchBuildingPanel::ResearchBuildingPanel(const BuildingFamilyRow& family, in
 
 PANEL_BINDINGS(ResearchBuildingPanel, BuildingPanel, PANEL_MEMBER(ResearchBuildingPanel, m_pMenuItemTech),
     PANEL_MEMBER(ResearchBuildingPanel, m_pLabelTechCooldownTitle),
-    PANEL_MEMBER(ResearchBuildingPanel, m_pLabelTechCooldown), PANEL_MEMBER(ResearchBuildingPanel, m_pMenuItemInfo),
+    PANEL_MEMBER(ResearchBuildingPanel, m_pLabelTechCooldown),
+    PANEL_MEMBER(ResearchBuildingPanel, m_pMenuItemInfo),
     PANEL_MENU(ResearchBuildingPanel, "onButtonTech", onButtonTech))
 
 void ResearchBuildingPanel::nodeDidLoad(CCNode*, CCNodeLoader*)

@@ -10,7 +10,6 @@ class ResearchBuildingPanel : public BuildingPanel {
 public:
     PANEL_BINDINGS_DECLARE(ResearchBuildingPanel)
 
-
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Opens the research panel of this building in the panel's place.

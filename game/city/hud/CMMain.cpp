@@ -36,8 +36,8 @@
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/panels/MarqueeLayer.h"
 #include "game/ui/panels/NUIEffectsView.h"
-#include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -575,9 +575,10 @@ const PanelBindingTable& CMMain::bindingTable()
             PANEL_MEMBER(CMMain, m_pNodeAnnouncement), PANEL_MEMBER(CMMain, m_pArenaEventTag),
             PANEL_MEMBER(CMMain, m_pBadgeNew), PANEL_MEMBER(CMMain, m_pRewardNew),
             PANEL_MEMBER(CMMain, m_pAchievementNew), PANEL_MEMBER(CMMain, m_pMissionNew),
-            PANEL_MEMBER(CMMain, m_pStoreNew), PANEL_MEMBER(CMMain, m_pBoardNew), PANEL_MEMBER(CMMain, m_pRankNew),
-            PANEL_MEMBER(CMMain, m_pArenaNew), PANEL_MEMBER(CMMain, m_pSocialNew),
-            PANEL_MEMBER(CMMain, m_pFeedBackNew), PANEL_MENU(CMMain, "onButtonScroll", toggleScrollMenu)};
+            PANEL_MEMBER(CMMain, m_pStoreNew), PANEL_MEMBER(CMMain, m_pBoardNew),
+            PANEL_MEMBER(CMMain, m_pRankNew), PANEL_MEMBER(CMMain, m_pArenaNew),
+            PANEL_MEMBER(CMMain, m_pSocialNew), PANEL_MEMBER(CMMain, m_pFeedBackNew),
+            PANEL_MENU(CMMain, "onButtonScroll", toggleScrollMenu)};
         for (const PanelBindingEntry& button :
             menuButtonBindings(std::make_index_sequence<std::size(kMenuButtons)>()))
             entries.push_back(button);
@@ -891,8 +892,7 @@ template <std::size_t Row> void CMMain::onUnlockTimer(float)
     playUnlock(kUnlocks[Row]);
 }
 
-template <std::size_t... Row>
-CCTimerHandler CMMain::unlockTimer(std::size_t row, std::index_sequence<Row...>)
+template <std::size_t... Row> CCTimerHandler CMMain::unlockTimer(std::size_t row, std::index_sequence<Row...>)
 {
     static const CCTimerHandler timers[] = {CC_TIMER_HANDLER(CMMain::onUnlockTimer<Row>)...};
     return timers[row];

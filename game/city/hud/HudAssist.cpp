@@ -27,8 +27,9 @@ constexpr float kReportFontSize = 24;
 
 }  // namespace
 
-PANEL_BINDINGS(HudAssist, PanelBinding, PANEL_MEMBER(HudAssist, _labelTitle), PANEL_MEMBER(HudAssist, _labelOK),
-    PANEL_MEMBER(HudAssist, _nodeInfo), PANEL_MENU(HudAssist, "onButtonOK", onButtonOK))
+PANEL_BINDINGS(HudAssist, PanelBinding, PANEL_MEMBER(HudAssist, _labelTitle),
+    PANEL_MEMBER(HudAssist, _labelOK), PANEL_MEMBER(HudAssist, _nodeInfo),
+    PANEL_MENU(HudAssist, "onButtonOK", onButtonOK))
 
 HudAssist* HudAssist::create()
 {

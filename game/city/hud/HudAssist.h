@@ -19,7 +19,9 @@ class NetModule;
 // player and how often the player helped friends, each with its 500 per
 // help. OK tells the server the report was seen, and the city's next entry
 // dialog follows.
-class HudAssist : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class HudAssist : public engine::CCLayer,
+                  public PanelBinding,
+                  public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(HudAssist)
 

@@ -19,9 +19,9 @@
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/ui/CCLayerPanZoom.h"
+#include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/map/CityBg.h"
-#include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 

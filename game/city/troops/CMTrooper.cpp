@@ -177,11 +177,12 @@ CMTrooper* CMTrooper::create()
     return createPanelWithLayerInit<CMTrooper>();
 }
 
-PANEL_BINDINGS(CMTrooper, PanelBinding, PANEL_MEMBER(CMTrooper, m_pLabelName), PANEL_MEMBER(CMTrooper, m_pLabelAtk),
-    PANEL_MEMBER(CMTrooper, m_pLabelDef), PANEL_MEMBER(CMTrooper, m_pLabelSpd),
-    PANEL_MEMBER(CMTrooper, m_pLabelDesc), PANEL_MEMBER(CMTrooper, m_pLabelSkill),
-    PANEL_MEMBER(CMTrooper, m_pNodeIcon), PANEL_MEMBER(CMTrooper, m_pListContent),
-    PANEL_MENU(CMTrooper, "onDoNothing", onDoNothing), PANEL_MENU(CMTrooper, "onButtonCloseForm", onButtonCloseForm),
+PANEL_BINDINGS(CMTrooper, PanelBinding, PANEL_MEMBER(CMTrooper, m_pLabelName),
+    PANEL_MEMBER(CMTrooper, m_pLabelAtk), PANEL_MEMBER(CMTrooper, m_pLabelDef),
+    PANEL_MEMBER(CMTrooper, m_pLabelSpd), PANEL_MEMBER(CMTrooper, m_pLabelDesc),
+    PANEL_MEMBER(CMTrooper, m_pLabelSkill), PANEL_MEMBER(CMTrooper, m_pNodeIcon),
+    PANEL_MEMBER(CMTrooper, m_pListContent), PANEL_MENU(CMTrooper, "onDoNothing", onDoNothing),
+    PANEL_MENU(CMTrooper, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(CMTrooper, "onButtonConfirm", onButtonConfirm))
 
 void CMTrooper::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -388,8 +389,7 @@ void CMTrooper::showTroop(const std::string& troopId)
     setText(m_pLabelDef, textOf(row["BDef"]));
     setText(m_pLabelSpd, textOf(row["BSpd"]));
     setText(m_pLabelDesc, localized(row, "Desc"));
-    const JsonValue& skill =
-        tableRow(DatModule::sharedDatModule()->_skillBase, textOf(row["SkillID"]));
+    const JsonValue& skill = tableRow(DatModule::sharedDatModule()->_skillBase, textOf(row["SkillID"]));
     setText(m_pLabelSkill, getLocalizedString("item_hint_095") + localized(skill, "SkillDesc"));
     CCHierarchiesSprite* model = troopModel(troopId);
     if (model && m_pNodeIcon) {

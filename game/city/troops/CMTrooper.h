@@ -21,7 +21,9 @@ class NetModule;
 // holds) and the details of a chosen kind. Confirming uses the needed item
 // on the samurai; leaving reopens the panel the samurai was reached from, or
 // goes on with the tutorial.
-class CMTrooper : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class CMTrooper : public engine::CCLayer,
+                  public PanelBinding,
+                  public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(CMTrooper)
 

@@ -95,7 +95,6 @@ public:
     static CoreStandIn* create()
     {
         CoreStandIn* core = new CoreStandIn();
-        core->init();
         core->autorelease();
         return core;
     }
@@ -115,7 +114,6 @@ public:
     static FormStandIn* create()
     {
         FormStandIn* form = new FormStandIn();
-        form->init();
         form->autorelease();
         return form;
     }

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "game/city/city_dialog_test.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/city/city_dialog_test.h"
 #include "game/city/hud/HudAssist.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/text/NUITextBox.h"

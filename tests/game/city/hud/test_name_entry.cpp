@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "game/city/city_dialog_test.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/city/city_dialog_test.h"
 #include "game/city/hud/HudNameEntry.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"

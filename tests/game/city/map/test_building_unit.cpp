@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "game/city/city_map_kit.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
@@ -15,8 +14,9 @@
 #include "engine/platform/CCTouch.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/city/map/AnimModel.h"
 #include "game/city/CityNavigation.h"
+#include "game/city/city_map_kit.h"
+#include "game/city/map/AnimModel.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelLoading.h"

@@ -6,12 +6,12 @@
 #include <set>
 #include <vector>
 
-#include "game/city/city_map_kit.h"
 #include "engine/base/CCAffineTransform.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/platform/desktop/CCDevice.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/sprites/CCSprite.h"
+#include "game/city/city_map_kit.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/panels/NUIEffectsView.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "game/city/city_dialog_test.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
@@ -20,6 +19,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/city/city_dialog_test.h"
 #include "game/city/troops/CMTrooper.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/FlowLink.h"
