@@ -7,7 +7,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCStatsDisplay.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/city/CityHud.h"
+#include "game/city/hud/CityHud.h"
 #include "game/flow/GameNavigation.h"
 #include "game/flow/boot/SplashScene.h"
 #include "game/flow/boot/TitleScene.h"

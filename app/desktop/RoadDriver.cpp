@@ -24,7 +24,7 @@
 #include "game/battle/CMStart.h"
 #include "game/battle/LevelLayer.h"
 #include "game/battle/LevelScene.h"
-#include "game/city/CMMain.h"
+#include "game/city/hud/CMMain.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/account/LoginStyleLayer.h"
 #include "game/flow/account/ServerListLayer.h"

@@ -3,22 +3,22 @@
 #include "engine/base/CCArray.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
-#include "game/city/BuildingUnit.h"
-#include "game/city/CMBarrack.h"
-#include "game/city/CMBlacksmith.h"
-#include "game/city/CMBuilding.h"
-#include "game/city/CMChurch.h"
-#include "game/city/CMDojo.h"
-#include "game/city/CMHQ.h"
-#include "game/city/CMHouse.h"
-#include "game/city/CMLab.h"
-#include "game/city/CMMain.h"
-#include "game/city/CMSamuri.h"
-#include "game/city/CMStatue.h"
-#include "game/city/CMTemple.h"
-#include "game/city/CityCore.h"
-#include "game/city/CityHud.h"
 #include "game/city/TrooperNavigation.h"
+#include "game/city/buildings/CMBarrack.h"
+#include "game/city/buildings/CMBlacksmith.h"
+#include "game/city/buildings/CMBuilding.h"
+#include "game/city/buildings/CMChurch.h"
+#include "game/city/buildings/CMDojo.h"
+#include "game/city/buildings/CMHQ.h"
+#include "game/city/buildings/CMHouse.h"
+#include "game/city/buildings/CMLab.h"
+#include "game/city/buildings/CMSamuri.h"
+#include "game/city/buildings/CMStatue.h"
+#include "game/city/buildings/CMTemple.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/map/CityMapOwner.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -123,26 +123,12 @@ public:
     bool unlockMainFormButton(engine::CCNode* node, int level, float delay) override
     {
         CMMain* form = dynamic_cast<CMMain*>(node);
-        if (!form)
-            return false;
-        if (level == 3)
-            form->unlockIllustrationButton(delay);
-        else if (level == 4)
-            form->unlockArenaButton(delay);
-        else if (level == 6)
-            form->unlockSocialButton(delay);
-        else
-            return false;
-        return true;
+        return form && form->unlockButton(level, delay);
     }
     std::vector<engine::CCNode*> buildingUnits(engine::CCNode* core) override
     {
-        std::vector<engine::CCNode*> units;
-        CityCore* city = dynamic_cast<CityCore*>(core);
-        engine::CCArray* list = city ? city->getBuildingUnits() : nullptr;
-        for (unsigned int i = 0; list && i < list->count(); ++i)
-            units.push_back(static_cast<engine::CCNode*>(list->objectAtIndex(i)));
-        return units;
+        CityMapOwner* map = dynamic_cast<CityMapOwner*>(core);
+        return map ? map->buildingUnitNodes() : std::vector<engine::CCNode*>();
     }
     std::string buildingKeyOf(engine::CCNode* unit) override
     {

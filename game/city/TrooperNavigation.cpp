@@ -1,9 +1,9 @@
 #include "game/city/TrooperNavigation.h"
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "game/city/CMTrooper.h"
-#include "game/city/HudAssist.h"
-#include "game/city/HudNameEntry.h"
+#include "game/city/hud/HudAssist.h"
+#include "game/city/hud/HudNameEntry.h"
+#include "game/city/troops/CMTrooper.h"
 #include "game/ui/links/TrooperLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"

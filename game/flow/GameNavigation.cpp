@@ -4,7 +4,7 @@
 #include "game/battle/BattleScene.h"
 #include "game/battle/LevelScene.h"
 #include "game/city/CityNavigation.h"
-#include "game/city/CityScene.h"
+#include "game/city/scene/CityScene.h"
 #include "game/flow/boot/TitleScene.h"
 #include "game/flow/ingame/OptionsNavigation.h"
 #include "game/flow/tutorial/TutorialNavigation.h"

@@ -26,7 +26,7 @@
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/links/TrooperLink.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "support/gl_context.h"
 #include "support/scene_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/transitions/CCTransition.h"
-#include "game/city/CityHud.h"
+#include "game/city/hud/CityHud.h"
 #include "game/flow/boot/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/DeviceHelper.h"

@@ -3,8 +3,8 @@
 // layout descriptions (content/layouts/city) and pictures in the test's
 // resource folder, the UI sheet and the troop models as the content build
 // wrote them, the static tables in the data module, a HUD stand-in that
-// keeps its notices, and a city link that records what the dialogs ask of
-// the HUD.
+// keeps its notices and hands what the dialogs ask of it to the installed
+// city link, and a city link that records those asks.
 #include <sys/stat.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "game/city/TrooperNavigation.h"
+#include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/json/JsonBox.h"
@@ -25,7 +26,7 @@
 namespace citytest {
 
 // Stands for the city HUD: keeps the notices it is asked to show.
-class HudStandIn : public NUIHud {
+class HudStandIn : public NUIHud, public EntryDialogHost {
 public:
     static HudStandIn* make()
     {
@@ -40,6 +41,9 @@ public:
         NUIHud::showMessage(text);
     }
     void refreshUserInfo() override { }
+    void showNextEntryDialog() override { CityLinks::get().showNextEntryDialog(this); }
+    void refreshMainForm() override { CityLinks::get().refreshMainForm(this, false); }
+    void layoutUsername() override { CityLinks::get().layoutUsername(this); }
     std::vector<std::string> messages;
 };
 

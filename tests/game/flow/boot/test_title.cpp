@@ -21,7 +21,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
-#include "game/city/CityHud.h"
+#include "game/city/hud/CityHud.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/account/LoginStyleLayer.h"
 #include "game/flow/boot/TitleLayer.h"

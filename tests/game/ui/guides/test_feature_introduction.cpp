@@ -9,7 +9,7 @@
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
-#include "game/city/hq_panel_test.h"
+#include "game/city/buildings/hq_panel_test.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"

@@ -1,9 +1,0 @@
-#include "game/city/CMChurch.h"
-
-CMChurch::CMChurch() : ResearchBuildingPanel(*findBuildingFamilyRow("CMChurch"), kResearchType)
-{ }
-
-CMChurch* CMChurch::create()
-{
-    return createPanelWithOwnInit<CMChurch>();
-}

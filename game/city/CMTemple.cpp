@@ -1,9 +1,0 @@
-#include "game/city/CMTemple.h"
-
-CMTemple::CMTemple() : ResearchBuildingPanel(*findBuildingFamilyRow("CMTemple"), kResearchType)
-{ }
-
-CMTemple* CMTemple::create()
-{
-    return createPanelWithOwnInit<CMTemple>();
-}

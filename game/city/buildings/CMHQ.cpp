@@ -1,0 +1,219 @@
+#include "game/city/buildings/CMHQ.h"
+
+#include <string>
+
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/HudInterfaces.h"
+#include "game/city/map/CityMapOwner.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/plugins/GameEventTracker.h"
+#include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+// The main form on the HUD.
+constexpr int kMainFormTag = 100;
+constexpr int kChooseTechZOrder = 1;
+constexpr int kLevelMessageZOrder = 1000;
+constexpr float kLevelMessageFontSize = 30.0f;
+
+void setText(CCLabelTTF* label, const std::string& text)
+{
+    if (label)
+        label->setString(text.c_str());
+}
+
+bool hasMembers(const JsonValue& value)
+{
+    return value.holdsObject() && !value.objectOrEmpty().empty();
+}
+
+}  // namespace
+
+CMHQ::CMHQ() : BuildingPanel(*findBuildingFamilyRow("CMHQ"))
+{ }
+
+PANEL_BINDINGS(CMHQ, BuildingPanel, PANEL_MEMBER(CMHQ, m_pLabelCoin), PANEL_MEMBER(CMHQ, m_pLabelPopulation),
+    PANEL_MEMBER(CMHQ, m_pLabelMaxCoin), PANEL_MEMBER(CMHQ, m_pLabelMaxPopulation),
+    PANEL_MEMBER(CMHQ, m_pMenuItemSetLeader), PANEL_MEMBER(CMHQ, m_pMenuItemFormation),
+    PANEL_MEMBER(CMHQ, m_pMenuFamilyMark), PANEL_MENU(CMHQ, "onButtonOpenFormation", onButtonOpenFormation),
+    PANEL_MENU(CMHQ, "onButtonOpenLeaderSamuri", onButtonOpenLeaderSamuri),
+    PANEL_MENU(CMHQ, "onButtonFamilyMark", onButtonFamilyMark), PANEL_MENU(CMHQ, "onDoNothing", onDoNothing))
+
+CMHQ* CMHQ::create()
+{
+    return createPanelWithOwnInit<CMHQ>();
+}
+
+void CMHQ::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    const int level = playerData()["city"]["hq"]["lv"].intOrZero();
+    if (m_pMenuFamilyMark)
+        m_pMenuFamilyMark->setVisible(level >= kFamilyMarkLevel);
+    showIntro();
+    const JsonValue& user = playerData()["user"];
+    setText(m_pLabelCoin, std::to_string(user["coin"].intOrZero()));
+    setText(m_pLabelPopulation, std::to_string(user["population"].intOrZero()));
+    showLevel();
+    const JsonValue* row = levelRow(level);
+    setText(m_pLabelMaxCoin, row ? (*row)["MoneyLimit"].stringOrEmpty() : std::string());
+    setText(m_pLabelMaxPopulation, row ? (*row)["TroopersLimit"].stringOrEmpty() : std::string());
+    showUpgradeSection();
+}
+
+void CMHQ::replaceWith(const char* file, const char* className)
+{
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    registerPanelLoader(CCNodeLoaderLibrary::sharedLoaderLibrary(), className);
+    // The panel gives way even when the other one cannot be read, as a
+    // failed openPanel adds nothing.
+    openPanel(parent, file);
+    removeFromParentAndCleanup(true);
+}
+
+void CMHQ::onButtonOpenFormation(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    replaceWith("menu_form.ccbi", "MHqFormation");
+}
+
+void CMHQ::onButtonOpenLeaderSamuri(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    replaceWith("menu_samuri_list.ccbi", "MSamuriList");
+}
+
+void CMHQ::onButtonFamilyMark(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    const JsonValue& player = playerData();
+    if (hasMembers(player["family_piece"]) || hasMembers(player["family"])) {
+        replaceWith("menu_family_mark_list.ccbi", "MFamilyMarkList");
+        return;
+    }
+    showAcceptAlert(
+        getParent(), this, getLocalizedString("family_title002"), kFamilyMarkBoxTag, kFamilyMarkBoxTag);
+}
+
+void CMHQ::onDoNothing(CCObject*)
+{ }
+
+void CMHQ::onUpgradeSucceeded()
+{
+    const JsonValue& city = playerData()["city"];
+    if (city["temple"]["lv"].intOrZero() == -1 && city["church"]["lv"].intOrZero() == -1)
+        offerResearchChoice();
+    const int level = city["hq"]["lv"].intOrZero();
+    announceLevel(level);
+    reportLevel(level);
+    unlockMainFormButtons(level);
+    revealOpenedBuildings();
+}
+
+void CMHQ::offerResearchChoice()
+{
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "MHqChooseTech");
+    CCNode* choice = loadCCBPanel("menu_choose_tech.ccbi", this, library, nullptr);
+    if (!choice)
+        return;
+    centerPanel(choice);
+    parent->addChild(choice, kChooseTechZOrder);
+}
+
+void CMHQ::announceLevel(int level)
+{
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    // The messages come with the hot update, so the download folder's copy
+    // is the one that counts.
+    JsonValue table;
+    if (!DatModule::readJsonFile(getDownloadPath("json/base_hq.json"), table))
+        return;
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue* row = getRowById(static_cast<const JsonValue&>(table)["base"]["base"], level);
+    if (!row)
+        return;
+    const JsonValue& message = (*row)["message" + data->getLanguageSuffix()];
+    if (message.holdsNull())
+        return;
+    CCLabelTTF* label = CCLabelTTF::create(
+        message.stringOrEmpty().c_str(), data->getFontName().c_str(), kLevelMessageFontSize);
+    if (!label)
+        return;
+    label->setColor(ccc3(0, 255, 0));
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    label->setPosition(ccp(window.width * 0.5f, window.height * 0.7f));
+    parent->addChild(label, kLevelMessageZOrder);
+    label->runAction(CCSequence::create(
+        CCDelayTime::create(kMessageShown), CCFadeOut::create(kMessageFade), CCRemove::create(), nullptr));
+}
+
+void CMHQ::reportLevel(int level)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue& login = data->_loginData;
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    GameEventTracker::AccountHandle account =
+        GameEventTracker::setAccount(login["data"]["player_data"]["uid"].stringOrEmpty().c_str());
+    if (static_cast<const JsonValue&>(data->_accountInfo)["is_visitor"].boolOrFalse()) {
+        GameEventTracker::setAccountType(account, 0);
+    } else {
+        GameEventTracker::setAccountType(account, 1);
+        GameEventTracker::setAccountName(account, defaults->getStringForKey("username", "").c_str());
+    }
+    GameEventTracker::setLevel(account, level);
+    const int lastServer = defaults->getIntegerForKey("sever_id_last_used", -1);
+    for (const JsonValue& server : login["data"]["game_server"].arrayOrEmpty()) {
+        if (!server.holdsNull() && server["server_id"].intOrZero() == lastServer)
+            GameEventTracker::setGameServer(account, server["server_name"].stringOrEmpty().c_str());
+    }
+}
+
+void CMHQ::unlockMainFormButtons(int level)
+{
+    CCNode* parent = getParent();
+    MainFormUnlocks* form =
+        parent ? dynamic_cast<MainFormUnlocks*>(parent->getChildByTag(kMainFormTag)) : nullptr;
+    if (form && CMMain::hasUnlockAt(level))
+        form->unlockButton(level, kUnlockDelay);
+}
+
+void CMHQ::revealOpenedBuildings()
+{
+    CCNode* parent = getParent();
+    CityMapOwner* map = parent ? dynamic_cast<CityMapOwner*>(parent->getParent()) : nullptr;
+    if (!map)
+        return;
+    const JsonValue& buildings = playerData()["city"];
+    for (CCNode* unit : map->buildingUnitNodes()) {
+        if (!unit || unit->isVisible())
+            continue;
+        if (buildings[map->buildingKeyOf(unit)]["lv"].intOrZero() >= 1) {
+            map->playRevealAnimation(unit);
+            map->playLevelUpEffect(unit);
+        }
+    }
+}

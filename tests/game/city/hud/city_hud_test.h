@@ -1,0 +1,231 @@
+#pragma once
+// The ground the city HUD's and main form's tests share: the HUD's layout
+// and pictures from the game's content, the loading overlay and alerts, the
+// entry chain's panels as stand-ins under their real class names (each test
+// writes their layouts), recording links in place of the features the city
+// may not link, and the player's data set directly in the data module.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "game/city/CityNavigation.h"
+#include "game/city/hud/CityHud.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/json/JsonBox.h"
+#include "game/ui/links/BattleLink.h"
+#include "game/ui/links/CityLink.h"
+#include "game/ui/links/FlowLink.h"
+#include "game/ui/links/RewardsLink.h"
+#include "game/ui/links/ShopLink.h"
+#include "game/ui/links/SocialLink.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "support/panel_kit.h"
+#include "support/stand_in_panels.h"
+#include "tools/fixtures/Files.h"
+
+namespace citytest {
+
+// The panels the HUD opens, by class, and their layout files.
+constexpr const char* kStandInClasses[] = {"MHqChooseTech", "HudNameEntry", "CMTutorial", "CMFeedbackReward",
+    "CMDailyFlipCards", "Announcement", "HudAssist", "PlayerInfoComLayer", "CMStore", "CMLeaderboard",
+    "MSamuriList", "CMLevelList", "CMAchievement", "CMBag", "CMFriendList", "CMOptions", "CMMessage",
+    "CMIllustration", "CMBagReward", "MVassal", "CMFirstPurchase", "MHqFormation"};
+constexpr const char* kStandInFiles[] = {"menu_choose_tech.ccbi", "hud_name_entry.ccbi", "tutorial.ccbi",
+    "menu_feedback_reward.ccbi", "menu_daily_flip_cards.ccbi", "menu_announcement.ccbi", "hud_assist.ccbi",
+    "menu_user_info.ccbi", "menu_store.ccbi", "menu_leaderboard.ccbi", "menu_samuri_list.ccbi",
+    "menu_level_list.ccbi", "menu_achievement.ccbi", "menu_bag.ccbi", "menu_friend_list.ccbi",
+    "menu_options.ccbi", "menu_message.ccbi", "menu_illustration.ccbi", "menu_bag_reward.ccbi",
+    "menu_vassal.ccbi", "menu_first_purchase.ccbi", "menu_form.ccbi"};
+
+using vmtest::classOf;
+using vmtest::StandIn;
+
+// What the HUD asked of the features it may not link.
+struct Recorded {
+    std::vector<std::pair<std::string, int>> tutorialSteps;  // overlay class, step
+    std::vector<std::string> storesInTutorialMode;
+    std::vector<std::pair<std::string, int>> storeTabs;  // store class, tab
+    std::vector<std::pair<std::string, int>> feedbackStartPages;
+    std::vector<std::pair<std::string, std::string>> boardIds;
+    int levelMapResumes = 0;
+};
+
+class RecordingFlow : public FlowLink {
+public:
+    explicit RecordingFlow(Recorded& r) : recorded(r) { }
+    bool runTutorialStep(engine::CCNode* overlay, int step) override
+    {
+        recorded.tutorialSteps.emplace_back(classOf(overlay), step);
+        return true;
+    }
+    Recorded& recorded;
+};
+class RecordingShop : public ShopLink {
+public:
+    explicit RecordingShop(Recorded& r) : recorded(r) { }
+    bool setStoreTutorialMode(engine::CCNode* store, bool on) override
+    {
+        if (on)
+            recorded.storesInTutorialMode.push_back(classOf(store));
+        return true;
+    }
+    bool setStoreTab(engine::CCNode* store, int tab) override
+    {
+        recorded.storeTabs.emplace_back(classOf(store), tab);
+        return true;
+    }
+    Recorded& recorded;
+};
+class RecordingRewards : public RewardsLink {
+public:
+    explicit RecordingRewards(Recorded& r) : recorded(r) { }
+    bool setFeedbackRewardStartPage(engine::CCNode* panel, int page) override
+    {
+        recorded.feedbackStartPages.emplace_back(classOf(panel), page);
+        return true;
+    }
+    Recorded& recorded;
+};
+class RecordingSocial : public SocialLink {
+public:
+    explicit RecordingSocial(Recorded& r) : recorded(r) { }
+    bool setAnnouncementBoardId(engine::CCNode* panel, const std::string& id) override
+    {
+        recorded.boardIds.emplace_back(classOf(panel), id);
+        return true;
+    }
+    Recorded& recorded;
+};
+class RecordingBattle : public BattleLink {
+public:
+    explicit RecordingBattle(Recorded& r) : recorded(r) { }
+    bool setResumeTutorialOnLevelMap(bool on) override
+    {
+        recorded.levelMapResumes += on ? 1 : 0;
+        return true;
+    }
+    Recorded& recorded;
+};
+
+class CityHudTest : public vmtest::PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
+        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
+        // The HUD's pictures, the UI sheet the effects view needs and the
+        // player tip, as the content build wrote them.
+        const JsonBox::JsonValue images =
+            JsonBox::JsonValue::parseString(description("content/images/cityhud.json"));
+        std::vector<std::string> files = {"ui/programmable.plist", "ui/programmable.png",
+            "anim/player_tip.sprites", "anim/player_tip.hanims", "anim/player_tip.png"};
+        for (const JsonBox::JsonValue& image : images["images"].arrayOrEmpty())
+            files.push_back(image["name"].stringOrEmpty());
+        for (const std::string& file : files)
+            ASSERT_NO_FATAL_FAILURE(copyContent(file));
+
+        writePanel("hud_c.ccbi", description("content/layouts/city/hud_c.json"));
+        writePanel("loading.ccbi", description("content/layouts/ui/loading.json"));
+        writePanel("alert.ccbi", description("content/layouts/ui/alert.json"));
+        for (std::size_t i = 0; i < std::size(kStandInFiles); ++i)
+            writeStandIn(i);
+
+        DatModule* data = DatModule::sharedDatModule();
+        data->setLanguageSuffix("_sc");
+        data->_stringList = JsonBox::JsonValue::parseString(description("content/tables/stringlist.json"));
+        DatModule::buildIdIndex(data->_stringList);
+
+        registerCityNavigation();
+        vmtest::provideStandIns<kStandInClasses>();
+        FlowLinks::install(&flow);
+        ShopLinks::install(&shop);
+        RewardsLinks::install(&rewards);
+        SocialLinks::install(&social);
+        BattleLinks::install(&battle);
+        CityHud::resetEntryDialogFlags();
+        rewardNotificationOpened = verifyNotificationOpened = false;
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        FlowLinks::install(nullptr);
+        ShopLinks::install(nullptr);
+        RewardsLinks::install(nullptr);
+        SocialLinks::install(nullptr);
+        BattleLinks::install(nullptr);
+        CityLinks::install(nullptr);
+        clearPanelLoaders();
+        rewardNotificationOpened = verifyNotificationOpened = false;
+        engine::CCFileUtilsDesktop::setWritablePath("");
+    }
+
+    void copyContent(const std::string& file)
+    {
+        const fixtures::Bytes bytes = fixtures::readFile(std::string(VM_GAME_CONTENT_DIR) + "/" + file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        ASSERT_TRUE(fixtures::writeFile(dir.file(file), bytes)) << file;
+    }
+    void writeStandIn(std::size_t index)
+    {
+        writePanel(kStandInFiles[index],
+            std::string(R"({"root": {"class": ")") + kStandInClasses[index] +
+                R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [960, 640]}]}})");
+    }
+    // Takes a chain file away, as if its layout did not load.
+    void removeStandIn(const std::string& file) { ::unlink(dir.file("ccb_sc/" + file).c_str()); }
+
+    // A player past the tutorial with the temple chosen, a name, the
+    // headquarters at level 2 and nothing waiting; `delta` merges into it.
+    static void setPlayer(const std::string& delta)
+    {
+        JsonBox::JsonValue player = JsonBox::JsonValue::parseString(R"({
+            "user": {"uid": "10001", "username": "Nobu", "coin": 100, "gold": 20, "population": 5, "kizuna": 1},
+            "city": {"hq": {"lv": 2}, "temple": {"lv": 1}},
+            "tutorial": {"tutorial": 11}})");
+        DatModule::mergeJson(player, JsonBox::JsonValue::parseString(delta.empty() ? "{}" : delta));
+        DatModule::sharedDatModule()->_userDataServer = player;
+    }
+
+    // A new city HUD on a running scene, as a city entry makes one.
+    CityHud* enterCity()
+    {
+        CityHud* hud = CityHud::create();
+        EXPECT_NE(hud, nullptr) << allLines();
+        if (hud)
+            run(hud);
+        return hud;
+    }
+    // Runs the chain until it rests: every reply handed over, timers fired.
+    void runChain(CityHud* hud)
+    {
+        hud->showNextEntryDialog();
+        settle();
+    }
+    void settle()
+    {
+        frames(2);
+        deliverReplies();
+        frames(2);
+    }
+
+    static int zOf(engine::CCNode* node) { return node ? node->getZOrder() : -1; }
+
+    Recorded recorded;
+    RecordingFlow flow {recorded};
+    RecordingShop shop {recorded};
+    RecordingRewards rewards {recorded};
+    RecordingSocial social {recorded};
+    RecordingBattle battle {recorded};
+};
+
+}  // namespace citytest
