@@ -959,6 +959,29 @@ TEST_F(DevServerTest, SlowBodiesAreCutWith408AndHoldNoWorker)
     }
 }
 
+TEST_F(DevServerTest, RequestsBeingReceivedHoldABoundedAmountOfMemory)
+{
+    devserver::DevServerOptions options;
+    options.maxGatheredBytes = 4096;
+    options.requestDeadlineMilliseconds = 60000;
+    startServer(options);
+    const int port = server_->port();
+    // One client has sent 3000 bytes of a body and goes on: the next bytes
+    // that would take the server past its bound end that client's request.
+    const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 10000\r\n\r\n";
+    const int big = connectTo(port, "127.0.0.2");
+    ASSERT_TRUE(sendAll(big, head + std::string(3000, 'v')));
+    // A small whole request still fits.
+    const std::string request = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nver=1";
+    EXPECT_EQ(rawExchange(port, request, 5000).substr(0, 12), "HTTP/1.1 200");
+    ASSERT_TRUE(sendAll(big, std::string(2000, 'v')));
+    const std::string refused = readUntilClosed(big, 5000);
+    ::close(big);
+    EXPECT_EQ(refused.substr(0, 12), "HTTP/1.1 503") << refused;
+    EXPECT_TRUE(logHas("POST /router.php -> 503 refused: requests being received hold over 4096 bytes"));
+    EXPECT_EQ(rawExchange(port, request, 5000).substr(0, 12), "HTTP/1.1 200") << "the bound is free again";
+}
+
 TEST_F(DevServerTest, AnsweredConnectionsLeftOpenHoldNoWorker)
 {
     devserver::DevServerOptions options;
