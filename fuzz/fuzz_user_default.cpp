@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,8 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CCUserDefault* store = CCUserDefault::sharedUserDefault();
     if (!store)
         std::abort();
-    volatile int sum = store->getIntegerForKey("level", 0) + store->getBoolForKey("sound", false) +
-        int(store->getStringForKey("name", "").size()) + int(store->getDoubleForKey("volume", 0.0));
+    // A stored number can be anything the file says, NaN and 1e300 too:
+    // only one an int holds is converted.
+    const double volume = store->getDoubleForKey("volume", 0.0);
+    const int volumeLevel = std::isfinite(volume) && std::fabs(volume) < 1e9 ? int(volume) : 0;
+    // Summed wide: "level" may be the largest int.
+    volatile long long sum = (long long)store->getIntegerForKey("level", 0) +
+        store->getBoolForKey("sound", false) + (long long)store->getStringForKey("name", "").size() +
+        volumeLevel;
     (void)sum;
     // The first bytes as a value, whatever they hold (a zero ends it).
     const std::string value(reinterpret_cast<const char*>(data), size < 64 ? size : 64);

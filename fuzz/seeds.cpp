@@ -21,6 +21,9 @@
 
 using namespace fixtures;
 
+// fuzz/seeds_devserver.cpp
+bool devserverSeeds(const std::string& root);
+
 namespace {
 
 std::string g_root;
@@ -292,6 +295,12 @@ int main(int argc, char** argv)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot><level>3</level><sound>true</sound>"
         "<name>a &amp; b</name><volume>0.500000</volume></userDefaultRoot>\n");
     seed("fuzz_user_default", "empty.xml", "<?xml version=\"1.0\"?>\n<userDefaultRoot/>\n");
+    // Numbers no int holds, where the target converts them.
+    seed("fuzz_user_default", "out-of-range.xml",
+        "<?xml version=\"1.0\"?>\n<userDefaultRoot><level>2147483647</level><sound>true</sound>"
+        "<volume>1e300</volume></userDefaultRoot>\n");
+    seed("fuzz_user_default", "not-a-number.xml",
+        "<?xml version=\"1.0\"?>\n<userDefaultRoot><volume>nan</volume></userDefaultRoot>\n");
 
     seed("fuzz_sax", "map.xml",
         "<?xml version=\"1.0\"?>\n<map width=\"2\" height=\"1\"><layer name=\"l\"><data>1,2</data></layer>"
@@ -310,6 +319,7 @@ int main(int argc, char** argv)
     particleSeeds(pngBytes(picture));
     jsonSeeds();
     requestCodecSeeds();
+    g_ok = devserverSeeds(g_root) && g_ok;
     // Layout files with every standard loader the reader has without a
     // resource, a timeline and a nested file it cannot find.
     layoutSeed("nodes.ccbi", R"({

@@ -1,18 +1,23 @@
-// The development server under load, in-process on 127.0.0.1. At once:
-//   slow clients   that send their request head a byte every half second
-//                  (half of them) or nothing at all (the other half), from
-//                  two addresses;
-//   a greedy client that opens more connections from one address than one
-//                  client may hold, and sends nothing;
-//   a burst        of clients connecting at the same moment, each with a
-//                  whole request (a gateway batch or a hot-update file), from
-//                  five addresses;
-//   probes         ordinary requests one after the other from 127.0.0.1, a
-//                  gateway batch and a hot-update file in turn.
-// Prints what each group got (answers, refusals) and the latency of the burst
-// and of the probes; the probes should be answered within a second.
+// The development server under load, in-process on 127.0.0.1. From the
+// game's own address, 127.0.0.1, all along the run and each coming back once
+// the server has ended its connection:
+//   keep-alive clients  that post a gateway batch, keep the connection and
+//                       think a second before the next;
+//   slow heads          that send their request head a byte every half second;
+//   slow bodies         that send a whole head announcing 100000 bytes, then
+//                       the body a byte a second;
+// and beside them
+//   a greedy client     that opens more connections from 127.0.0.9 than one
+//                       client may hold, and sends nothing;
+//   a burst             of clients connecting at the same moment, each with a
+//                       whole request, from five addresses.
+// Probes, ordinary requests one after the other from 127.0.0.1 (a gateway
+// batch and a hot-update file in turn), measure the latency the game sees:
+// first alone, the reference, then under the load. Prints both side by side,
+// and what each group of clients got.
 //
-//   bench_devserver [--seconds=12] [--burst=500] [--slow=200] [--greedy=200] [--file_kb=256]
+//   bench_devserver [--seconds=12] [--reference_seconds=4] [--keepalive=500] [--slow_head=200]
+//                   [--slow_body=70] [--greedy=200] [--burst=500] [--file_kb=256]
 #include "tools/devserver/DevServer.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
@@ -54,9 +59,12 @@ constexpr int kGiveUpMilliseconds = 20000;
 
 struct Settings {
     int seconds = 12;
-    int burst = 500;
-    int slow = 200;
+    int referenceSeconds = 4;
+    int keepAlive = 500;
+    int slowHead = 200;
+    int slowBody = 70;
     int greedy = 200;
+    int burst = 500;
     int fileKb = 256;
 };
 
@@ -186,7 +194,9 @@ std::string statusCounts(const std::map<int, int>& counts)
     std::string text;
     for (const auto& c : counts)
         text += (text.empty() ? "" : ", ") + std::to_string(c.second) + " " +
-            (c.first ? "answered " + std::to_string(c.first) : std::string("without an answer"));
+            (c.first > 0           ? "answered " + std::to_string(c.first)
+                    : c.first == 0 ? std::string("without an answer")
+                                   : std::string("not connected"));
     return text.empty() ? "none" : text;
 }
 
@@ -257,70 +267,172 @@ std::string gatewayBody(const std::string& sid)
     return RequestCodec::encode(envelope.toCompactString());
 }
 
-// Clients that hold their connections: the slow ones and the greedy one.
-// What each got by the end.
-struct Holders {
-    int connected = 0;
-    int refusedAtOnce = 0;  // 503 within a second of connecting
-    std::map<int, int> answers;  // status -> count, for the others answered
+// Clients that come back: each reconnects once the server has ended its
+// connection, so the pressure holds for the whole run.
+enum Kind { kKeepAlive, kSlowHead, kSlowBody, kGreedy, kKinds };
+
+struct Attacker {
+    Attacker(Kind k, const char* address) : kind(k), from(address) { }
+    Kind kind;
+    const char* from;
+    int fd = -1;
+    bool connected = false;
+    size_t sent = 0;
+    Clock::time_point opened {};
+    Clock::time_point nextByte {};
+    Clock::time_point reconnectAt {};
+    Answer answer;
+};
+
+struct KindResult {
+    int clients = 0;
+    int connections = 0;
+    std::map<int, int> answers;  // status -> count; 0: closed without an answer
+    std::vector<double> endedMs;  // from connecting to the server's answer or close
     int stillOpen = 0;
 };
 
-struct Holder {
-    int fd;
-    bool slow;
-    bool trickle;
-    size_t sent = 0;
-    Clock::time_point opened;
-    Answer answer;
-    bool done = false;
+struct AttackRequests {
+    std::string keepAlive;  // a whole request, sent at once
+    std::string slowHead;  // sent a byte every half second
+    std::string slowBodyHead;  // sent at once, then its body a byte a second
 };
 
-void holdClients(std::vector<Holder>& clients, const std::atomic<bool>& stop, Holders& slow, Holders& greedy)
+void attack(std::vector<Attacker>& attackers, int port, const AttackRequests& requests,
+    const std::atomic<bool>& stop, KindResult (&results)[kKinds])
 {
-    const std::string head = "POST /router.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nver=1";
-    auto nextByte = Clock::now();
-    std::vector<pollfd> polled(clients.size());
+    for (const Attacker& a : attackers)
+        ++results[a.kind].clients;
+    std::vector<pollfd> polled(attackers.size());
+    char buffer[65536];
+    auto end = [&](Attacker& a, Clock::time_point now) {
+        bool whole;
+        KindResult& result = results[a.kind];
+        const int status = a.connected ? statusOf(a.answer, whole) : -1;
+        ++result.answers[status];
+        result.endedMs.push_back(std::chrono::duration<double, std::milli>(now - a.opened).count());
+        ::close(a.fd);
+        a.fd = -1;
+        // A keep-alive client thinks a second before its next request; a
+        // refused one waits as long before it tries again.
+        const bool pause = a.kind == kKeepAlive || status == 503 || status < 0;
+        a.reconnectAt = now + std::chrono::milliseconds(pause ? 1000 : 10);
+    };
     while (!stop) {
-        const bool due = Clock::now() >= nextByte;
-        if (due)
-            nextByte += std::chrono::milliseconds(500);
-        for (size_t i = 0; i < clients.size(); ++i) {
-            Holder& c = clients[i];
-            polled[i] = pollfd {c.done ? -1 : c.fd, POLLIN, 0};
-            if (!c.done && due && c.trickle && c.sent < head.size() &&
-                ::send(c.fd, head.data() + c.sent, 1, MSG_NOSIGNAL) == 1)
-                ++c.sent;
+        const Clock::time_point now = Clock::now();
+        for (size_t i = 0; i < attackers.size(); ++i) {
+            Attacker& a = attackers[i];
+            if (a.fd < 0 && now >= a.reconnectAt) {
+                a = Attacker(a.kind, a.from);
+                a.fd = startConnect(a.from, port);
+                a.opened = now;
+                a.nextByte = now;
+                if (a.fd < 0)
+                    a.reconnectAt = now + std::chrono::milliseconds(100);
+                else
+                    ++results[a.kind].connections;
+            }
+            // What each kind sends, and when.
+            if (a.fd >= 0 && a.connected) {
+                const std::string* bytes = nullptr;
+                size_t count = 0;
+                switch (a.kind) {
+                case kKeepAlive:
+                    bytes = &requests.keepAlive;
+                    count = bytes->size() - std::min(a.sent, bytes->size());
+                    break;
+                case kSlowHead:
+                    bytes = &requests.slowHead;
+                    count = now >= a.nextByte && a.sent < bytes->size() ? 1 : 0;
+                    break;
+                case kSlowBody:
+                    bytes = &requests.slowBodyHead;
+                    if (a.sent < bytes->size())
+                        count = bytes->size() - a.sent;
+                    break;
+                default:
+                    break;
+                }
+                if (count > 0) {
+                    const ssize_t n =
+                        ::send(a.fd, bytes->data() + a.sent, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0)
+                        a.sent += size_t(n);
+                    if (a.kind == kSlowHead)
+                        a.nextByte = now + std::chrono::milliseconds(500);
+                } else if (a.kind == kSlowBody && now >= a.nextByte) {
+                    if (::send(a.fd, "v", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+                        ++a.sent;
+                    a.nextByte = now + std::chrono::seconds(1);
+                }
+            }
+            polled[i] = pollfd {a.fd, short(a.connected ? POLLIN : POLLOUT), 0};
         }
-        if (::poll(polled.data(), nfds_t(polled.size()), 50) <= 0)
+        if (::poll(polled.data(), nfds_t(polled.size()), 20) <= 0)
             continue;
-        char buffer[4096];
-        for (size_t i = 0; i < clients.size(); ++i) {
-            Holder& c = clients[i];
-            if (c.done || !polled[i].revents)
+        const Clock::time_point after = Clock::now();
+        for (size_t i = 0; i < attackers.size(); ++i) {
+            Attacker& a = attackers[i];
+            if (a.fd < 0 || !polled[i].revents)
                 continue;
-            const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                c.answer.add(buffer, size_t(n));
+            if (!a.connected) {
+                int error = 0;
+                socklen_t size = sizeof error;
+                if (::getsockopt(a.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+                    end(a, after);
+                else
+                    a.connected = true;
                 continue;
             }
-            if (n < 0 && errno == EAGAIN)
-                continue;
-            c.done = true;
-            bool whole;
-            const int status = statusOf(c.answer, whole);
-            Holders& group = c.slow ? slow : greedy;
-            if (status == 503 && msSince(c.opened) < 1000)
-                ++group.refusedAtOnce;
-            else
-                ++group.answers[status];
+            const ssize_t n = ::recv(a.fd, buffer, sizeof buffer, 0);
+            if (n > 0)
+                a.answer.add(buffer, size_t(n));
+            else if (n == 0 || errno != EAGAIN)
+                end(a, after);
         }
     }
-    for (size_t i = 0; i < clients.size(); ++i) {
-        if (!clients[i].done)
-            ++(clients[i].slow ? slow : greedy).stillOpen;
-        ::close(clients[i].fd);
+    for (Attacker& a : attackers) {
+        if (a.fd >= 0) {
+            ++results[a.kind].stillOpen;
+            ::close(a.fd);
+        }
     }
+}
+
+// Ordinary requests one after the other from 127.0.0.1, as the game makes
+// them: a gateway batch and a hot-update file in turn.
+struct Probes {
+    std::vector<double> ms[2];  // gateway, hot file
+    std::map<int, int> answers;
+    int wrongLength = 0;
+    std::vector<double> all() const
+    {
+        std::vector<double> both = ms[0];
+        both.insert(both.end(), ms[1].begin(), ms[1].end());
+        return both;
+    }
+};
+
+void probe(int port, const std::vector<std::string>& requests, int seconds, Probes& out)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    for (size_t n = 0; Clock::now() < end; ++n) {
+        const Exchange e = exchange("127.0.0.1", port, requests[n % 2]);
+        ++out.answers[e.status];
+        if (e.status == 200 && !e.whole)
+            ++out.wrongLength;
+        if (e.status)
+            out.ms[n % 2].push_back(e.ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+double percentile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
 }
 
 // The burst: every client connects at the same moment and sends its whole
@@ -414,12 +526,16 @@ int main(int argc, char** argv)
     Settings settings;
     for (int i = 1; i < argc; ++i) {
         if (!readFlag(argv[i], "--seconds", settings.seconds) &&
-            !readFlag(argv[i], "--burst", settings.burst) && !readFlag(argv[i], "--slow", settings.slow) &&
+            !readFlag(argv[i], "--reference_seconds", settings.referenceSeconds) &&
+            !readFlag(argv[i], "--keepalive", settings.keepAlive) &&
+            !readFlag(argv[i], "--slow_head", settings.slowHead) &&
+            !readFlag(argv[i], "--slow_body", settings.slowBody) &&
             !readFlag(argv[i], "--greedy", settings.greedy) &&
+            !readFlag(argv[i], "--burst", settings.burst) &&
             !readFlag(argv[i], "--file_kb", settings.fileKb)) {
             std::fprintf(stderr,
-                "usage: bench_devserver [--seconds=12] [--burst=500] [--slow=200] [--greedy=200] "
-                "[--file_kb=256]\n");
+                "usage: bench_devserver [--seconds=12] [--reference_seconds=4] [--keepalive=500] "
+                "[--slow_head=200] [--slow_body=70] [--greedy=200] [--burst=500] [--file_kb=256]\n");
             return 2;
         }
     }
@@ -440,12 +556,14 @@ int main(int argc, char** argv)
     std::ofstream(content / "hotupdate" / "bench" / "large.bin", std::ios::binary)
         .write(file.data(), std::streamsize(file.size()));
 
-    std::atomic<int> logged408 {0}, logged503 {0};
+    std::atomic<int> logged408Head {0}, logged408Body {0}, logged503 {0};
     devserver::DevServerOptions options;
     options.contentDir = content.string();
     options.logSink = [&](const std::string& line) {
-        if (line.find("-> 408") != std::string::npos)
-            ++logged408;
+        if (line.find("-> 408 refused: request head") != std::string::npos)
+            ++logged408Head;
+        else if (line.find("-> 408") != std::string::npos)
+            ++logged408Body;
         if (line.find("-> 503") != std::string::npos)
             ++logged503;
     };
@@ -460,8 +578,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_devserver: no session from the server\n");
         return 1;
     }
+    const std::string gateway = gatewayBody(sid);
     const std::vector<std::string> requests = {
-        postRequest("/game/1/gateway.php", gatewayBody(sid)),
+        postRequest("/game/1/gateway.php", gateway),
         "GET /hot/files/bench/large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
     };
     {
@@ -477,89 +596,95 @@ int main(int argc, char** argv)
         }
     }
     std::printf(
-        "devserver under load: %d s; %d slow clients, a greedy one with %d connections, a burst of %d, "
-        "probes from 127.0.0.1; hot-update file %d KB\n",
-        settings.seconds, settings.slow, settings.greedy, settings.burst, settings.fileKb);
+        "devserver under load: %d s; from 127.0.0.1, the game's own address: %d keep-alive clients, %d slow "
+        "heads, %d slow bodies; a greedy client with %d connections from 127.0.0.9; a burst of %d from "
+        "127.0.0.4-8; hot-update file %d KB\n",
+        settings.seconds, settings.keepAlive, settings.slowHead, settings.slowBody, settings.greedy,
+        settings.burst, settings.fileKb);
 
-    auto start = Clock::now();
-    // Slow clients from 127.0.0.2 and .3, the greedy one from .9, one after
-    // the other as each connection is made.
-    std::vector<Holder> holders;
-    Holders slow, greedy;
-    for (int i = 0; i < settings.slow + settings.greedy; ++i) {
-        const bool isSlow = i < settings.slow;
-        const char* from = isSlow ? (i % 2 ? "127.0.0.3" : "127.0.0.2") : "127.0.0.9";
-        const int fd = startConnect(from, port);
-        pollfd p {fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (fd < 0 || ::poll(&p, 1, 3000) != 1 ||
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            continue;
-        }
-        holders.push_back(Holder {fd, isSlow, isSlow && i % 4 < 2, 0, Clock::now(), Answer(), false});
-        ++(isSlow ? slow : greedy).connected;
+    // The reference: the same probes with nothing else going on.
+    Probes reference;
+    probe(port, requests, settings.referenceSeconds, reference);
+
+    AttackRequests attackRequests;
+    attackRequests.keepAlive = "POST /game/1/gateway.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(gateway.size()) + "\r\nConnection: keep-alive\r\n\r\n" + gateway;
+    attackRequests.slowHead =
+        "POST /router.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nver=1";
+    attackRequests.slowBodyHead =
+        "POST /router.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\n";
+    std::vector<Attacker> attackers;
+    for (int i = 0; i < settings.keepAlive; ++i)
+        attackers.emplace_back(kKeepAlive, "127.0.0.1");
+    for (int i = 0; i < settings.slowHead; ++i)
+        attackers.emplace_back(kSlowHead, "127.0.0.1");
+    for (int i = 0; i < settings.slowBody; ++i)
+        attackers.emplace_back(kSlowBody, "127.0.0.1");
+    for (int i = 0; i < settings.greedy; ++i)
+        attackers.emplace_back(kGreedy, "127.0.0.9");
+    // Spread out the keep-alive clients' first requests over their second of
+    // thought, as clients that came one by one would be.
+    for (size_t i = 0; i < attackers.size(); ++i) {
+        if (attackers[i].kind == kKeepAlive)
+            attackers[i].reconnectAt = Clock::now() + std::chrono::milliseconds(i * 1000 / attackers.size());
     }
-    std::atomic<bool> stopHolding {false};
-    std::thread holding([&] { holdClients(holders, stopHolding, slow, greedy); });
-    const double holdersMs = msSince(start);
-    start = Clock::now();
-
-    // Probes all along; the burst after a second, when the slow clients are in place.
-    std::vector<double> probeMs[2];
-    std::map<int, int> probeAnswers;
-    int probeWrong = 0;
-    std::thread probing([&] {
-        const auto end = start + std::chrono::seconds(settings.seconds);
-        for (size_t n = 0; Clock::now() < end; ++n) {
-            const Exchange e = exchange("127.0.0.1", port, requests[n % 2]);
-            ++probeAnswers[e.status];
-            if (e.status == 200 && !e.whole)
-                ++probeWrong;
-            if (e.status)
-                probeMs[n % 2].push_back(e.ms);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    KindResult results[kKinds];
+    std::atomic<bool> stopAttack {false};
+    const auto start = Clock::now();
+    std::thread attacking([&] { attack(attackers, port, attackRequests, stopAttack, results); });
+    // The slow ones in place, the probes go on all along; the burst a second later.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Probes loaded;
+    std::thread probing([&] { probe(port, requests, settings.seconds, loaded); });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     Burst burstResult;
     std::thread bursting([&] { burst(settings.burst, port, requests, burstResult); });
-
     probing.join();
     bursting.join();
-    stopHolding = true;
-    holding.join();
+    stopAttack = true;
+    attacking.join();
     const double ranMs = msSince(start);
 
-    auto printHolders = [](const char* name, const Holders& h) {
-        std::printf("%-14s %d connected; %d refused at once (503); %s; %d still open at the end\n", name,
-            h.connected, h.refusedAtOnce, statusCounts(h.answers).c_str(), h.stillOpen);
-    };
-    std::printf("holders        connected in %.0f ms before the run\n", holdersMs);
-    printHolders("slow clients", slow);
-    printHolders("greedy client", greedy);
+    const std::vector<double> referenceAll = reference.all();
+    const std::vector<double> loadedAll = loaded.all();
+    const long overASecond =
+        std::count_if(loadedAll.begin(), loadedAll.end(), [](double ms) { return ms > 1000; });
+    std::printf("ordinary requests from 127.0.0.1, one after the other:\n");
+    std::printf("  alone          %s; %d of the 200s cut short\n", statusCounts(reference.answers).c_str(),
+        reference.wrongLength);
+    std::printf("                 all:      %s\n", percentiles(referenceAll).c_str());
+    std::printf("  under load     %s; %d of the 200s cut short; %ld over 1 s\n",
+        statusCounts(loaded.answers).c_str(), loaded.wrongLength, overASecond);
+    std::printf("                 all:      %s\n", percentiles(loadedAll).c_str());
+    std::printf("                 gateway:  %s\n", percentiles(loaded.ms[0]).c_str());
+    std::printf("                 hot file: %s\n", percentiles(loaded.ms[1]).c_str());
+    std::printf("  p99 under load %.1f ms beside %.1f ms alone\n", percentile(loadedAll, 0.99),
+        percentile(referenceAll, 0.99));
+
+    const char* names[kKinds] = {"keep-alive", "slow heads", "slow bodies", "greedy"};
+    const char* ended[kKinds] = {"answered after", "ended after", "ended after", "ended after"};
+    for (int k = 0; k < kKinds; ++k) {
+        const KindResult& r = results[k];
+        std::printf("%-14s %d clients, %d connections: %s; %d still open at the end\n", names[k], r.clients,
+            r.connections, statusCounts(r.answers).c_str(), r.stillOpen);
+        std::printf("               %s %s\n", ended[k], percentiles(r.endedMs).c_str());
+    }
     std::printf("burst          %s; %d of the 200s cut short\n", statusCounts(burstResult.answers).c_str(),
         burstResult.wrongLength);
     std::printf("               latency from the common start: %s\n", percentiles(burstResult.ms).c_str());
-    std::vector<double> allProbes = probeMs[0];
-    allProbes.insert(allProbes.end(), probeMs[1].begin(), probeMs[1].end());
-    const long overASecond =
-        std::count_if(allProbes.begin(), allProbes.end(), [](double ms) { return ms > 1000; });
-    std::printf("probes         %s; %d of the 200s cut short; %ld over 1 s\n",
-        statusCounts(probeAnswers).c_str(), probeWrong, overASecond);
-    std::printf("               gateway:  %s\n", percentiles(probeMs[0]).c_str());
-    std::printf("               hot file: %s\n", percentiles(probeMs[1]).c_str());
-    std::printf(
-        "server log     %d lines of 408 (head deadline), %d of 503 (connections per client); run %.1f s\n",
-        logged408.load(), logged503.load(), ranMs / 1000);
+    std::printf("server log     %d lines of 408 for a head, %d of 408 for a body, %d of 503; run %.1f s\n",
+        logged408Head.load(), logged408Body.load(), logged503.load(), ranMs / 1000);
 
     const auto stopping = Clock::now();
     server.stop();
     std::printf("server stopped in %.0f ms\n", msSince(stopping));
     fs::remove_all(content);
-    const bool answered = probeAnswers.size() == 1 && probeAnswers.count(200) && overASecond == 0;
-    std::printf("%s\n", answered ? "every probe answered within a second" : "SOME PROBES SLOW OR UNANSWERED");
+    const bool answered =
+        loaded.answers.size() == 1 && loaded.answers.count(200) && percentile(loadedAll, 0.99) < 1000;
+    std::printf("%s\n",
+        answered ? "every ordinary request answered, p99 under a second"
+                 : "ORDINARY REQUESTS SLOW OR UNANSWERED");
     return 0;
 }

@@ -58,7 +58,8 @@ bool isEndpointName(const std::string& name);
 // Connections the kernel holds for the server while none is being accepted:
 // enough for a burst of 500 clients connecting at once.
 constexpr int kListenBacklog = 512;
-// Connections one client (one peer address) may hold open at once.
+// Connections one client (one peer address) may hold while their requests
+// arrive.
 constexpr int kConnectionsPerClient = 128;
 // Gateway bodies kept for gatewayBodies(), newest last.
 constexpr size_t kGatewayBodiesKept = 32;
@@ -97,15 +98,29 @@ struct DevServerOptions {
     // Largest request body taken, after transfer and content decoding;
     // more is answered 413 without being read whole.
     size_t maxBodyBytes = size_t(64) << 20;
-    // Time a client has, from connecting, to send a request's line and
-    // headers; a client that trickles them is answered 408 and dropped.
-    int headDeadlineMilliseconds = 10000;
-    // Requests answered at once. A request reaches a worker only when its
-    // head has arrived whole, so slow clients hold none.
+    // Time a request has, from its first byte, to arrive whole (line,
+    // headers and body); a connection that stays silent is given as long
+    // from connecting. Past it the client is answered 408 and dropped.
+    int requestDeadlineMilliseconds = 10000;
+    // The least rate at which a body must come, once its head is whole and
+    // the grace has passed: a body behind it is answered 408 and dropped
+    // before the deadline.
+    int minBodyBytesPerSecond = 1024;
+    int bodyGraceMilliseconds = 1000;
+    // Bytes of requests being gathered at once, all connections together:
+    // a connection whose bytes would pass it is answered 503 and dropped.
+    size_t maxGatheredBytes = size_t(256) << 20;
+    // Requests answered at once. A request reaches a worker only once it
+    // has arrived whole, body and all, so slow clients hold none.
     int workerThreads = 64;
-    // Connections one peer address may hold open (waiting for their head or
-    // being answered); one more is answered 503 at once and closed.
+    // Connections one peer address may hold while their requests arrive
+    // (those being answered do not count); one more is answered 503 at once
+    // and closed.
     int maxConnectionsPerClient = kConnectionsPerClient;
+    // Addresses without that limit: the game on this machine connects from
+    // them, and everything on a development machine shares them. Clients
+    // there are bounded by the deadline and the body rate alone.
+    std::vector<std::string> uncappedAddresses = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
     int listenBacklog = kListenBacklog;
     // Whether gateway bodies are kept for gatewayBodies() (tests that check
     // what the client sent), and how many of the newest.

@@ -750,7 +750,7 @@ TEST_F(DevServerTest, BodiesAreLimitedAfterTheirTransferAndContentDecoding)
 TEST_F(DevServerTest, SlowClientsDoNotDelayANormalRequestAndAreCutOffAtTheHeadDeadline)
 {
     devserver::DevServerOptions options;
-    options.headDeadlineMilliseconds = 2500;
+    options.requestDeadlineMilliseconds = 2500;
     startServer(options);
     // Sixteen clients each send a byte of a request head every two seconds.
     const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\n";
@@ -803,7 +803,7 @@ TEST_F(DevServerTest, HeadsArriveWithoutHoldingAWorker)
 {
     devserver::DevServerOptions options;
     options.workerThreads = 2;
-    options.headDeadlineMilliseconds = 60000;
+    options.requestDeadlineMilliseconds = 60000;
     startServer(options);
     // Three times as many clients as workers: half have sent part of a head,
     // half nothing at all.
@@ -834,25 +834,25 @@ TEST_F(DevServerTest, OneClientHoldsAtMostItsShareOfConnections)
 {
     devserver::DevServerOptions options;
     options.maxConnectionsPerClient = 3;
-    options.headDeadlineMilliseconds = 60000;
+    options.requestDeadlineMilliseconds = 60000;
     startServer(options);
     const int port = server_->port();
     const std::string request = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nver=1";
     std::vector<int> held;
     for (int i = 0; i < 3; ++i) {
-        held.push_back(connectTo(port));
+        held.push_back(connectTo(port, "127.0.0.2"));
         ASSERT_GE(held.back(), 0);
     }
     // One more from the same address is refused at once, before it says a thing.
-    const int extra = connectTo(port);
+    const int extra = connectTo(port, "127.0.0.2");
     ASSERT_GE(extra, 0);
     const std::string refused = readUntilClosed(extra, 5000);
     ::close(extra);
     EXPECT_EQ(refused.substr(0, 12), "HTTP/1.1 503") << refused;
-    EXPECT_TRUE(logHas("connection from 127.0.0.1 -> 503 refused: 3 connections"));
+    EXPECT_TRUE(logHas("connection from 127.0.0.2 -> 503 refused: 3 connections"));
 
     // Another client is served meanwhile.
-    EXPECT_EQ(rawExchange(port, request, 5000, "127.0.0.2").substr(0, 12), "HTTP/1.1 200");
+    EXPECT_EQ(rawExchange(port, request, 5000, "127.0.0.3").substr(0, 12), "HTTP/1.1 200");
 
     // The held connections are served, and once they are done the client
     // has its share again.
@@ -861,13 +861,187 @@ TEST_F(DevServerTest, OneClientHoldsAtMostItsShareOfConnections)
         EXPECT_EQ(readUntilClosed(fd, 5000).substr(0, 12), "HTTP/1.1 200");
         ::close(fd);
     }
+    EXPECT_EQ(rawExchange(port, request, 5000, "127.0.0.2").substr(0, 12), "HTTP/1.1 200");
+}
+
+TEST_F(DevServerTest, OnlyRequestsStillArrivingCountAgainstTheirAddress)
+{
+    devserver::DevServerOptions options;
+    options.maxConnectionsPerClient = 1;
+    startServer(options);
+    const int port = server_->port();
+    const std::string request = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nver=1";
+    // A request being answered (held on its worker) leaves its address free
+    // for the next one.
+    ASSERT_TRUE(server_->setFault("config", devserver::Fault::Stall, 1));
+    const int stalled = connectTo(port, "127.0.0.2");
+    ASSERT_TRUE(sendAll(stalled, request));
+    for (int i = 0; i < 100 && !logHas("fault stall on config"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rawExchange(port, request, 5000, "127.0.0.2").substr(0, 12), "HTTP/1.1 200");
+    ::close(stalled);
+
+    // The game's own address has no such limit: everything on this machine
+    // connects from it, and a crowd of silent connections there must not
+    // lock the game out.
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(connectTo(port));
+        ASSERT_GE(silent.back(), 0);
+    }
+    const Reply normal = post(base_ + "/router.php", "ver=1", 5000);
+    EXPECT_EQ(normal.code, CURLE_OK);
+    EXPECT_EQ(normal.status, 200);
+    EXPECT_FALSE(logHas("connection from 127.0.0.1 -> 503"));
+    for (int fd : silent)
+        ::close(fd);
+}
+
+TEST_F(DevServerTest, SlowBodiesAreCutWith408AndHoldNoWorker)
+{
+    struct Case {
+        const char* name;
+        int deadlineMs;
+        int minRate;
+        const char* logged;
+    } cases[] = {
+        {"behind the least rate", 60000, 1024,
+            "-> 408 refused: request body slower than 1024 bytes a second"},
+        {"past the deadline", 1500, 0, "-> 408 refused: request body not complete within 1500 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::DevServerOptions options;
+        options.workerThreads = 2;
+        options.requestDeadlineMilliseconds = c.deadlineMs;
+        options.minBodyBytesPerSecond = c.minRate;
+        options.bodyGraceMilliseconds = 500;
+        startServer(options);
+        const int port = server_->port();
+        // Three times as many as workers, each with a whole head and a body
+        // that comes a byte every 200 ms.
+        const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+        std::vector<int> slow;
+        for (int i = 0; i < 6; ++i) {
+            slow.push_back(connectTo(port));
+            ASSERT_GE(slow.back(), 0);
+            ASSERT_TRUE(sendAll(slow.back(), head + "v"));
+        }
+        const Reply normal = post(base_ + "/router.php", "ver=1", 5000);
+        EXPECT_EQ(normal.code, CURLE_OK);
+        EXPECT_EQ(normal.status, 200);
+
+        std::vector<std::string> answers(slow.size());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        size_t open = slow.size();
+        while (open && std::chrono::steady_clock::now() < until) {
+            for (size_t i = 0; i < slow.size(); ++i) {
+                if (slow[i] < 0)
+                    continue;
+                pollfd p {slow[i], POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0) {
+                    answers[i] = readUntilClosed(slow[i], 1000);
+                    ::close(slow[i]);
+                    slow[i] = -1;
+                    --open;
+                } else {
+                    ::send(slow[i], "v", 1, MSG_NOSIGNAL);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        for (size_t i = 0; i < slow.size(); ++i) {
+            EXPECT_EQ(answers[i].substr(0, 12), "HTTP/1.1 408") << i << ": " << answers[i];
+            if (slow[i] >= 0)
+                ::close(slow[i]);
+        }
+        EXPECT_TRUE(logHas(c.logged));
+    }
+}
+
+TEST_F(DevServerTest, RequestsBeingReceivedHoldABoundedAmountOfMemory)
+{
+    devserver::DevServerOptions options;
+    options.maxGatheredBytes = 4096;
+    options.requestDeadlineMilliseconds = 60000;
+    startServer(options);
+    const int port = server_->port();
+    // One client has sent 3000 bytes of a body and goes on: the next bytes
+    // that would take the server past its bound end that client's request.
+    const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 10000\r\n\r\n";
+    const int big = connectTo(port, "127.0.0.2");
+    ASSERT_TRUE(sendAll(big, head + std::string(3000, 'v')));
+    // A small whole request still fits.
+    const std::string request = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nver=1";
     EXPECT_EQ(rawExchange(port, request, 5000).substr(0, 12), "HTTP/1.1 200");
+    ASSERT_TRUE(sendAll(big, std::string(2000, 'v')));
+    const std::string refused = readUntilClosed(big, 5000);
+    ::close(big);
+    EXPECT_EQ(refused.substr(0, 12), "HTTP/1.1 503") << refused;
+    EXPECT_TRUE(logHas("POST /router.php -> 503 refused: requests being received hold over 4096 bytes"));
+    EXPECT_EQ(rawExchange(port, request, 5000).substr(0, 12), "HTTP/1.1 200") << "the bound is free again";
+}
+
+TEST_F(DevServerTest, AnsweredConnectionsLeftOpenHoldNoWorker)
+{
+    devserver::DevServerOptions options;
+    options.workerThreads = 1;
+    startServer(options);
+    // Each client keeps its connection after its answer, as a client that
+    // hopes to send another request on it does. The server closes its side
+    // and waits for the client's without a worker: the next client is
+    // answered at once, not after the last one's linger.
+    const std::string request =
+        "POST /router.php HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\nContent-Length: 5\r\n\r\nver=1";
+    std::vector<int> kept;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        kept.push_back(connectTo(server_->port()));
+        ASSERT_TRUE(sendAll(kept.back(), request));
+        std::string answer;
+        char buffer[4096];
+        while (answer.find("\r\n\r\n") == std::string::npos) {
+            pollfd p {kept.back(), POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0)
+                break;
+            const ssize_t n = ::recv(kept.back(), buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, size_t(n));
+        }
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << i;
+    }
+    // Ten lingers one after the other would take five seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    for (int fd : kept)
+        ::close(fd);
+}
+
+TEST_F(DevServerTest, AClientThatWaitsForContinueGetsItOnce)
+{
+    const int fd = connectTo(server_->port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(
+        fd, "POST /router.php HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n"));
+    std::string interim;
+    char buffer[256];
+    pollfd p {fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1) << "no answer before the body";
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    interim.assign(buffer, size_t(n));
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(sendAll(fd, "ver=1"));
+    const std::string answer = readUntilClosed(fd, 5000);
+    ::close(fd);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+    EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
 }
 
 TEST_F(DevServerTest, LineEndsAndBodyFramingAreUnambiguousOrRefusedAtOnce)
 {
     devserver::DevServerOptions options;
-    options.headDeadlineMilliseconds = 60000;  // a head that is not seen to end would hang
+    options.requestDeadlineMilliseconds = 60000;  // a head that is not seen to end would hang
     startServer(options);
     const std::string post = "POST /router.php HTTP/1.1\r\nHost: x\r\n";
     struct Case {

@@ -1,10 +1,15 @@
 // Connections: the listening socket, the thread that accepts connections and
-// gathers their request heads, and the workers that answer whole requests.
+// gathers their requests, and the workers that answer whole requests.
 //
-// A worker is taken only once a head has arrived whole. A client that sends
-// its head a byte at a time, or nothing at all, costs one entry in the poll
-// set until its deadline, so a crowd of them cannot keep the others waiting;
-// one peer address holding too many connections is refused at the door.
+// A worker is taken only once a request has arrived whole, body and all, and
+// gives its connection back to the connection thread as soon as its answer is
+// written. A client that sends its request a byte at a time, or nothing at
+// all, costs one entry in the poll set until its deadline, or until its body
+// falls behind the least rate, so a crowd of them cannot keep the others
+// waiting. One peer address holding too many connections that are still
+// arriving is refused at the door, unless it is the address the game itself
+// connects from.
+#include "tools/devserver/core/RequestGatherer.h"
 #include "tools/devserver/core/ServerCommon.h"
 
 #include <arpa/inet.h>
@@ -30,13 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Limits of a request's line and headers. The library has its own, but
-// refuses without saying what was asked; these are checked first, so every
-// refusal is logged with the method and the path.
-constexpr size_t kMaxRequestLine = 8192;
-constexpr size_t kMaxHeaderLine = 8192;
-constexpr size_t kMaxHead = 65536;
-constexpr size_t kReadPiece = 16384;
+constexpr size_t kReadPiece = 65536;
 // A refused or answered connection is closed after reading, for at most this
 // long, what the client still sends: closing with unread bytes would reset
 // the connection and could destroy the answer on its way.
@@ -45,57 +44,8 @@ constexpr int kLingerMilliseconds = 500;
 // readable; it rests this long instead of spinning.
 constexpr int kAcceptPauseMilliseconds = 100;
 
-enum class HeadState { NeedMore, Complete, LineTooLong, HeadersTooLarge, BareLf, EmptyRequestLine };
-
-// A request head as it arrives, each line checked once when it ends.
-struct HeadReader {
-    std::string bytes;  // what arrived: the head, perhaps the body's start
-    size_t lineStart = 0;
-    bool firstLine = true;
-
-    HeadState check()
-    {
-        for (;;) {
-            const size_t end = bytes.find('\n', lineStart);
-            if (end == std::string::npos) {
-                const size_t partial = bytes.size() - lineStart;
-                if (firstLine && partial > kMaxRequestLine)
-                    return HeadState::LineTooLong;
-                if (partial > kMaxHeaderLine || bytes.size() > kMaxHead)
-                    return HeadState::HeadersTooLarge;
-                return HeadState::NeedMore;
-            }
-            // Lines end in CR LF. A bare LF is refused at once: taken as a
-            // line end by some readers and not by others, it would leave
-            // this one waiting for a head that has already ended.
-            if (end == lineStart || bytes[end - 1] != '\r')
-                return HeadState::BareLf;
-            const size_t length = end - 1 - lineStart;
-            if (firstLine && length > kMaxRequestLine)
-                return HeadState::LineTooLong;
-            if ((!firstLine && length > kMaxHeaderLine) || end + 1 > kMaxHead)
-                return HeadState::HeadersTooLarge;
-            lineStart = end + 1;
-            if (length == 0)
-                return firstLine ? HeadState::EmptyRequestLine : HeadState::Complete;
-            firstLine = false;
-        }
-    }
-};
-
-// The method and the path of a request line, as far as they arrived.
-void splitRequestLine(const std::string& head, std::string& method, std::string& path)
-{
-    const std::string line = head.substr(0, head.find_first_of("\r\n"));
-    const size_t space = line.find(' ');
-    method = line.substr(0, space);
-    if (space == std::string::npos)
-        return;
-    const size_t next = line.find(' ', space + 1);
-    path = line.substr(space + 1, next == std::string::npos ? std::string::npos : next - space - 1);
-}
-
-// Ends a connection after its answer, on a worker (see kLingerMilliseconds).
+// Ends a connection after its answer on the worker, when the connection
+// thread has stopped (see kLingerMilliseconds).
 void lingeringClose(int sock)
 {
     ::shutdown(sock, SHUT_WR);
@@ -147,40 +97,24 @@ void addressOf(int sock, bool peer, std::string& ip, int& port)
     ip = rc == 0 ? addressText(address, &port) : std::string();
 }
 
-// One connection's socket for the library's request processing, after the
-// bytes the head reader already took from it.
+// One connection's socket for the library's request processing. The request
+// was gathered whole before: the library reads it from there, and finds the
+// end of the bytes where it would read on (it then refuses the request
+// instead of waiting on the socket).
 class ConnectionStream : public httplib::Stream {
 public:
-    ConnectionStream(int sock, const std::string& taken, time_t readSeconds, time_t readMicroseconds,
-        time_t writeSeconds, time_t writeMicroseconds)
-        : sock_(sock),
-          taken_(taken),
-          readSeconds_(readSeconds),
-          readMicroseconds_(readMicroseconds),
-          writeSeconds_(writeSeconds),
-          writeMicroseconds_(writeMicroseconds)
+    ConnectionStream(int sock, const std::string& taken, time_t writeSeconds, time_t writeMicroseconds)
+        : sock_(sock), taken_(taken), writeSeconds_(writeSeconds), writeMicroseconds_(writeMicroseconds)
     { }
 
-    bool is_readable() const override
-    {
-        return at_ < taken_.size() || waitFor(sock_, POLLIN, readSeconds_, readMicroseconds_);
-    }
+    bool is_readable() const override { return at_ < taken_.size(); }
     bool is_writable() const override { return waitFor(sock_, POLLOUT, writeSeconds_, writeMicroseconds_); }
     ssize_t read(char* ptr, size_t size) override
     {
-        if (at_ < taken_.size()) {
-            const size_t n = std::min(size, taken_.size() - at_);
-            std::memcpy(ptr, taken_.data() + at_, n);
-            at_ += n;
-            return ssize_t(n);
-        }
-        if (!is_readable())
-            return -1;
-        ssize_t n;
-        do {
-            n = ::recv(sock_, ptr, size, 0);
-        } while (n < 0 && errno == EINTR);
-        return n;
+        const size_t n = std::min(size, taken_.size() - at_);
+        std::memcpy(ptr, taken_.data() + at_, n);
+        at_ += n;
+        return ssize_t(n);
     }
     ssize_t write(const char* ptr, size_t size) override
     {
@@ -206,21 +140,21 @@ private:
     int sock_;
     const std::string& taken_;
     size_t at_ = 0;
-    time_t readSeconds_;
-    time_t readMicroseconds_;
     time_t writeSeconds_;
     time_t writeMicroseconds_;
 };
 
-// A connection whose head is still coming.
+// A connection whose request is still coming.
 struct Waiting {
     int sock;
     std::string peer;
+    bool capped;  // counted against its peer's limit
     Clock::time_point deadline;
-    HeadReader head;
+    Clock::time_point headEnded;
+    RequestGatherer request;
 };
 
-// A refused connection on its way out (see kLingerMilliseconds).
+// A refused or answered connection on its way out (see kLingerMilliseconds).
 struct Closing {
     int sock;
     Clock::time_point until;
@@ -248,13 +182,12 @@ int millisecondsUntil(Clock::time_point when, Clock::time_point now)
 
 struct GuardedServer::Connection {
     int sock;
-    std::string peer;
     std::string taken;
 };
 
 GuardedServer::GuardedServer(DevServer& owner, const DevServerOptions& options)
     : owner_(owner),
-      deadline_(options.headDeadlineMilliseconds),
+      options_(options),
       perClient_(std::max(1, options.maxConnectionsPerClient)),
       backlog_(std::max(1, options.listenBacklog))
 {
@@ -269,6 +202,8 @@ GuardedServer::~GuardedServer()
         ::close(listenSocket_);
     if (wake_ >= 0)
         ::close(wake_);
+    for (int sock : handedBack_)
+        ::close(sock);
 }
 
 int GuardedServer::bindExclusive(const std::string& host, int port, std::string& why)
@@ -338,7 +273,6 @@ void GuardedServer::shutdown()
 
 bool GuardedServer::admit(const std::string& peer)
 {
-    std::lock_guard<std::mutex> lock(peersMutex_);
     int& open = peers_[peer];
     if (open >= perClient_)
         return false;
@@ -348,26 +282,47 @@ bool GuardedServer::admit(const std::string& peer)
 
 void GuardedServer::release(const std::string& peer)
 {
-    std::lock_guard<std::mutex> lock(peersMutex_);
     auto it = peers_.find(peer);
     if (it != peers_.end() && --it->second <= 0)
         peers_.erase(it);
 }
 
+void GuardedServer::handBack(int sock)
+{
+    ::shutdown(sock, SHUT_WR);
+    {
+        std::lock_guard<std::mutex> lock(handedBackMutex_);
+        handedBack_.push_back(sock);
+    }
+    const uint64_t one = 1;
+    if (::write(wake_, &one, sizeof one) < 0) {
+        // The counter is full: the loop wakes anyway.
+    }
+}
+
+std::vector<int> GuardedServer::takeHandedBack()
+{
+    std::lock_guard<std::mutex> lock(handedBackMutex_);
+    std::vector<int> taken;
+    taken.swap(handedBack_);
+    return taken;
+}
+
 void GuardedServer::answer(Connection& connection)
 {
-    ConnectionStream stream(connection.sock, connection.taken, read_timeout_sec_, read_timeout_usec_,
-        write_timeout_sec_, write_timeout_usec_);
+    ConnectionStream stream(connection.sock, connection.taken, write_timeout_sec_, write_timeout_usec_);
     bool closed = false;
     process_request(stream, true, closed, [&](httplib::Request& req) {
         stream.get_remote_ip_and_port(req.remote_addr, req.remote_port);
         req.set_header("REMOTE_ADDR", req.remote_addr);
         req.set_header("REMOTE_PORT", std::to_string(req.remote_port));
     });
-    // Released before the lingering close: a client that has read its
-    // answer to the end may connect again at once.
-    release(connection.peer);
-    lingeringClose(connection.sock);
+    // The worker is free as soon as its answer is written; a client that
+    // keeps its connection open costs the connection thread a poll entry.
+    if (stopping_)
+        lingeringClose(connection.sock);
+    else
+        handBack(connection.sock);
 }
 
 bool GuardedServer::serve()
@@ -381,6 +336,29 @@ bool GuardedServer::serve()
     Clock::time_point acceptResumes {};
     bool acceptFailing = false;
     bool ok = true;
+    size_t gathered = 0;  // bytes held by `waiting`, all together
+    const auto deadline = std::chrono::milliseconds(std::max(1, options_.requestDeadlineMilliseconds));
+    const auto grace = std::chrono::milliseconds(std::max(0, options_.bodyGraceMilliseconds));
+    const double rate = double(options_.minBodyBytesPerSecond);
+
+    // When a body that came to `w` is behind the least rate, if nothing more
+    // comes.
+    auto behindAt = [&](const Waiting& w) {
+        if (!w.request.headWhole() || rate <= 0)
+            return Clock::time_point::max();
+        const double seconds = double(w.request.bodyBytes() + 1) / rate;
+        return w.headEnded + grace +
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    auto uncapped = [&](const std::string& peer) {
+        return std::find(options_.uncappedAddresses.begin(), options_.uncappedAddresses.end(), peer) !=
+            options_.uncappedAddresses.end();
+    };
+    auto forget = [&](Waiting& w) {
+        if (w.capped)
+            release(w.peer);
+        gathered -= w.request.bytes().size();
+    };
 
     while (!stopping_) {
         Clock::time_point now = Clock::now();
@@ -393,7 +371,7 @@ bool GuardedServer::serve()
             next = acceptResumes;
         for (const Waiting& w : waiting) {
             polled.push_back(pollfd {w.sock, POLLIN, 0});
-            next = std::min(next, w.deadline);
+            next = std::min({next, w.deadline, behindAt(w)});
         }
         for (const Closing& c : closing) {
             polled.push_back(pollfd {c.sock, POLLIN, 0});
@@ -411,78 +389,112 @@ bool GuardedServer::serve()
         }
         now = Clock::now();
 
-        // Heads on their way. Polled in order after the wake-up and the
-        // listening socket, then the refused connections.
+        // Requests on their way. Polled in order after the wake-up and the
+        // listening socket, then the connections on their way out.
         const size_t polledWaiting = waiting.size();
         const size_t polledClosing = closing.size();
         std::vector<Waiting> still;
         still.reserve(waiting.size());
         for (size_t i = 0; i < polledWaiting; ++i) {
             Waiting& w = waiting[i];
-            if (!polled[2 + i].revents && now < w.deadline) {
-                still.push_back(std::move(w));
-                continue;
-            }
+            RequestGatherer& request = w.request;
             if (polled[2 + i].revents) {
                 char piece[kReadPiece];
-                const size_t room = kMaxHead + 1 - std::min(kMaxHead + 1, w.head.bytes.size());
-                const ssize_t n = ::recv(w.sock, piece, std::min(room, sizeof piece), 0);
+                const ssize_t n = ::recv(w.sock, piece, std::min(request.room(), sizeof piece), 0);
                 if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                    // The client gave up before its head was whole.
-                    release(w.peer);
+                    // The client gave up before its request was whole.
+                    forget(w);
                     ::close(w.sock);
                     continue;
                 }
-                if (n > 0)
-                    w.head.bytes.append(piece, size_t(n));
+                if (n > 0) {
+                    if (!request.hasStarted())
+                        w.deadline = now + deadline;
+                    const size_t before = request.bytes().size();
+                    const bool hadHead = request.headWhole();
+                    request.add(piece, size_t(n));
+                    gathered += request.bytes().size() - before;
+                    if (!hadHead && request.headWhole())
+                        w.headEnded = now;
+                    if (request.takeContinue()) {
+                        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+                        ::send(w.sock, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                }
             }
-            const HeadState state = w.head.check();
-            if (state == HeadState::NeedMore && now < w.deadline) {
-                still.push_back(std::move(w));
+            const RequestGatherer::State state = request.state();
+            std::string method, path;
+            if (state == RequestGatherer::State::NeedMore) {
+                std::string why;
+                if (gathered > options_.maxGatheredBytes) {
+                    forget(w);
+                    request.requestLine(method, path);
+                    owner_.logRequest(method, path,
+                        "-> 503 refused: requests being received hold over " +
+                            std::to_string(options_.maxGatheredBytes) + " bytes");
+                    refuse(w.sock, 503, "Service Unavailable", closing);
+                    continue;
+                }
+                if (now >= w.deadline) {
+                    why = request.headWhole() ? "request body not complete within "
+                                              : "request head not complete within ";
+                    why += std::to_string(deadline.count()) + " ms (" +
+                        std::to_string(request.bytes().size()) + " bytes came)";
+                } else if (now >= behindAt(w)) {
+                    why = "request body slower than " + std::to_string(options_.minBodyBytesPerSecond) +
+                        " bytes a second (" + std::to_string(request.bodyBytes()) + " bytes in " +
+                        std::to_string(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(now - w.headEnded)
+                                .count()) +
+                        " ms)";
+                } else {
+                    still.push_back(std::move(w));
+                    continue;
+                }
+                forget(w);
+                request.requestLine(method, path);
+                owner_.logRequest(method, path, "-> 408 refused: " + why);
+                refuse(w.sock, 408, "Request Timeout", closing);
                 continue;
             }
-            if (state == HeadState::Complete) {
-                // Still counted for its peer: the worker releases it.
-                auto connection = std::make_shared<Connection>(
-                    Connection {w.sock, std::move(w.peer), std::move(w.head.bytes)});
+            forget(w);
+            if (state == RequestGatherer::State::Whole) {
+                auto connection = std::make_shared<Connection>(Connection {w.sock, request.takeBytes()});
                 workers->enqueue([this, connection] { answer(*connection); });
                 continue;
             }
-            release(w.peer);
-            std::string method, path;
-            splitRequestLine(w.head.bytes, method, path);
+            request.requestLine(method, path);
             switch (state) {
-            case HeadState::LineTooLong:
+            case RequestGatherer::State::LineTooLong:
                 owner_.logRequest(method, path,
-                    "-> 414 refused: request line over " + std::to_string(kMaxRequestLine) + " bytes");
+                    "-> 414 refused: request line over " + std::to_string(RequestGatherer::kMaxRequestLine) +
+                        " bytes");
                 refuse(w.sock, 414, "URI Too Long", closing);
                 break;
-            case HeadState::HeadersTooLarge:
+            case RequestGatherer::State::HeadersTooLarge:
                 owner_.logRequest(method, path,
-                    "-> 431 refused: a header line over " + std::to_string(kMaxHeaderLine) +
-                        " bytes or headers over " + std::to_string(kMaxHead) + " bytes");
+                    "-> 431 refused: a header line over " + std::to_string(RequestGatherer::kMaxHeaderLine) +
+                        " bytes or headers over " + std::to_string(RequestGatherer::kMaxHead) + " bytes");
                 refuse(w.sock, 431, "Request Header Fields Too Large", closing);
                 break;
-            case HeadState::BareLf:
+            case RequestGatherer::State::BareLf:
                 owner_.logRequest(method, path, "-> 400 malformed: a line of the head ends in a bare LF");
                 refuse(w.sock, 400, "Bad Request", closing);
                 break;
-            case HeadState::EmptyRequestLine:
+            case RequestGatherer::State::EmptyRequestLine:
                 owner_.logRequest(method, path, "-> 400 malformed: empty request line");
                 refuse(w.sock, 400, "Bad Request", closing);
                 break;
             default:
-                owner_.logRequest(method, path,
-                    "-> 408 refused: request head not complete within " + std::to_string(deadline_) +
-                        " ms (" + std::to_string(w.head.bytes.size()) + " bytes came)");
-                refuse(w.sock, 408, "Request Timeout", closing);
+                owner_.logRequest(method, path, "-> 400 malformed: a chunk of the body is not framed as one");
+                refuse(w.sock, 400, "Bad Request", closing);
                 break;
             }
         }
         waiting.swap(still);
 
-        // Refused connections on their way out; those refused just now were
-        // not polled.
+        // Connections on their way out; those refused or handed back just
+        // now were not polled.
         std::vector<Closing> open;
         open.reserve(closing.size());
         for (size_t i = 0; i < closing.size(); ++i) {
@@ -499,6 +511,8 @@ bool GuardedServer::serve()
                 open.push_back(c);
         }
         closing.swap(open);
+        for (int sock : takeHandedBack())
+            closing.push_back(Closing {sock, now + std::chrono::milliseconds(kLingerMilliseconds)});
 
         // New connections.
         if (accepting && (polled[1].revents & POLLIN)) {
@@ -520,17 +534,19 @@ bool GuardedServer::serve()
                     break;
                 }
                 acceptFailing = false;
-                const std::string peer = addressText(address, nullptr);
-                if (!admit(peer)) {
+                std::string peer = addressText(address, nullptr);
+                const bool capped = !uncapped(peer);
+                if (capped && !admit(peer)) {
                     owner_.log("connection from " + peer + " -> 503 refused: " + std::to_string(perClient_) +
-                        " connections from that address are open, the most one client may hold");
+                        " connections from that address are still sending their requests, the most one "
+                        "client may hold");
                     refuse(sock, 503, "Service Unavailable", closing);
                     continue;
                 }
                 const int yes = 1;
                 ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-                waiting.push_back(
-                    Waiting {sock, peer, now + std::chrono::milliseconds(deadline_), HeadReader()});
+                waiting.push_back(Waiting {sock, std::move(peer), capped, now + deadline, Clock::time_point(),
+                    RequestGatherer(options_.maxBodyBytes)});
             }
         }
     }
@@ -538,14 +554,16 @@ bool GuardedServer::serve()
     svr_sock_ = INVALID_SOCKET;
     ::close(listenSocket_);
     listenSocket_ = -1;
-    for (const Waiting& w : waiting) {
-        release(w.peer);
+    for (Waiting& w : waiting) {
+        forget(w);
         ::close(w.sock);
     }
     for (const Closing& c : closing)
         ::close(c.sock);
     // Requests already handed over are answered first.
     workers->shutdown();
+    for (int sock : takeHandedBack())
+        ::close(sock);
     return ok;
 }
 

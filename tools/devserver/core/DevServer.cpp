@@ -3,6 +3,8 @@
 
 #include "game/foundation/crypto/MD5.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -205,6 +207,14 @@ bool DevServer::start()
 
 bool DevServer::run()
 {
+    // Every client whose request is still arriving holds a descriptor; the
+    // usual soft limit of 1024 would stop accepting long before the limits
+    // of the connection thread do.
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (!bind())
         return false;
     log("listening on " + baseUrl() + " with content " + options_.contentDir);

@@ -49,10 +49,11 @@ void dropRanges(const httplib::Request& req);
 std::string printable(const std::string& text, size_t limit);
 
 // The library's server behind a front of our own (core/Connections.cpp): one
-// thread accepts connections and gathers each request's head, refusing what
-// breaks a limit, and only a whole head reaches a worker, where the library
-// reads the request and the routes answer it. The listening socket is the
-// server's alone.
+// thread accepts connections and gathers each request whole, head and body,
+// refusing what breaks a limit, and only a whole request reaches a worker,
+// where the library reads it from what was gathered and the routes answer
+// it. The same thread closes the answered connections. The listening socket
+// is the server's alone.
 class GuardedServer : public httplib::Server {
 public:
     GuardedServer(DevServer& owner, const DevServerOptions& options);
@@ -74,16 +75,21 @@ private:
     // Counts a connection of `peer`; false when the peer holds its most.
     bool admit(const std::string& peer);
     void release(const std::string& peer);
+    // Hands an answered connection back to the connection thread, which
+    // closes it once the client has gone or the linger has passed.
+    void handBack(int sock);
+    std::vector<int> takeHandedBack();
 
     DevServer& owner_;
-    int deadline_;
+    const DevServerOptions& options_;
     int perClient_;
     int backlog_;
     int listenSocket_ = -1;
     int wake_ = -1;
     std::atomic<bool> stopping_ {false};
-    std::mutex peersMutex_;
-    std::map<std::string, int> peers_;  // open connections by peer address
+    std::map<std::string, int> peers_;  // connections still arriving, by peer address
+    std::mutex handedBackMutex_;
+    std::vector<int> handedBack_;
 };
 
 }  // namespace devserver
