@@ -12,7 +12,6 @@
 namespace devserver {
 
 using JsonBox::JsonArray;
-using JsonBox::JsonObject;
 using JsonBox::JsonValue;
 
 namespace {
