@@ -8,8 +8,12 @@
 # VM_SERVER_URL names a server, the local development server
 # (tools/devserver) is started for the run on VM_DEVSERVER_PORT, or on 8642
 # (the next free port when that one is taken), and stopped after it.
-# Arguments go to the game: --frames N, --screenshot PATH, --headless, --window,
-# --time-limit S, --road level (on from the city to a played first stage).
+# --player NAME starts new accounts as the development server's player record
+# NAME (tools/devserver/content/players/NAME.json): "road", a new player past
+# the tutorial, is the default; "veteran" has every feature open. The other
+# arguments go to the game: --frames N, --screenshot PATH, --headless,
+# --window, --time-limit S, --road level (on from the city to a played first
+# stage).
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -27,6 +31,36 @@ fail() {
 port_open() {
   timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null
 }
+
+# --player is the server's; everything else is the game's.
+player=
+game_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --player)
+    [ $# -ge 2 ] || fail "--player needs the name of a player record (tools/devserver/content/players/)"
+    player=$2
+    shift 2
+    ;;
+  --player=*)
+    player=${1#--player=}
+    shift
+    ;;
+  *)
+    game_args+=("$1")
+    shift
+    ;;
+  esac
+done
+if [ -n "$player" ]; then
+  records=tools/devserver/content/players
+  # Numbered records are accounts' own, not records new accounts start from.
+  if ! [[ "$player" =~ ^[A-Za-z_][A-Za-z0-9_-]*$ ]] || [ ! -f "$records/$player.json" ]; then
+    known=$(find "$records" -maxdepth 1 -name '*.json' ! -name '[0-9]*' -printf '%f\n' | sed 's/\.json$//' | sort | tr '\n' ' ')
+    fail "no player record '$player' (records: ${known% })"
+  fi
+  [ -z "${VM_SERVER_URL:-}" ] || fail "--player names a record of the local development server, and VM_SERVER_URL names another server"
+fi
 
 # A port the user named that cannot be had stops the run before the build.
 if [ -z "${VM_SERVER_URL:-}" ] && [ -n "${VM_DEVSERVER_PORT:-}" ]; then
@@ -73,8 +107,10 @@ else
   port=$(scripts/devserver-port.sh 8642 2>"$notes") || fail "$(cat "$notes")"
   [ -s "$notes" ] && say "$(cat "$notes")"
   log="$build/devserver.log"
-  say "starting the development server on 127.0.0.1:$port (log: $log)"
-  "$build/tools/devserver/devserver" --port "$port" >"$log" 2>&1 &
+  server_args=(--port "$port")
+  [ -z "$player" ] || server_args+=(--new-player "$player")
+  say "starting the development server on 127.0.0.1:$port${player:+, new players as '$player'} (log: $log)"
+  "$build/tools/devserver/devserver" "${server_args[@]}" >"$log" 2>&1 &
   server_pid=$!
   # Wait until it accepts connections; if it ends first, its log says why.
   for _ in $(seq 100); do
@@ -91,7 +127,7 @@ else
   export VM_SERVER_URL="http://127.0.0.1:$port/router.php"
 fi
 
-say "running the game: $build/app/desktop/vastmerel $*"
+say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 status=0
-"$build/app/desktop/vastmerel" "$@" || status=$?
+"$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 exit "$status"

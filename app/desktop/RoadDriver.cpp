@@ -25,6 +25,7 @@
 #include "game/battle/LevelLayer.h"
 #include "game/battle/LevelScene.h"
 #include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/account/LoginStyleLayer.h"
 #include "game/flow/account/ServerListLayer.h"
@@ -77,6 +78,18 @@ bool shown(CCNode* node)
         if (!n->isVisible())
             return false;
     return node != nullptr;
+}
+
+// The first node of class T under `node` that is shown, searched depth first.
+template <class T> void findFirstShown(CCNode* node, CCNode*& found)
+{
+    if (!node || found || !node->isVisible())
+        return;
+    if (dynamic_cast<T*>(node)) {
+        found = node;
+        return;
+    }
+    eachChild(node, [&](CCNode* child) { findFirstShown<T>(child, found); });
 }
 
 }  // namespace
@@ -158,13 +171,19 @@ void RoadDriver::afterFrame()
     if (m_playLevel && m_cityFrames >= kCityFrames && playLevel(running))
         return;
     if (isSceneOfKind(running, SceneKind::City)) {
+        // The dialogs the city opens on entry are closed first, as a player
+        // closes them; the city counts as shown once none is left.
+        if (closeEntryDialog(running))
+            return;
         at("city", running);
         if (m_cityFrames++ == 0) {
             std::printf("road: the city is shown %s\n", moment().c_str());
             std::fflush(stdout);
         }
-        if (m_cityFrames >= kCityFrames && !m_playLevel)
+        if (m_cityFrames >= kCityFrames && !m_playLevel) {
+            reportMainForm(running);
             m_done = true;
+        }
         return;
     }
     if (SplashScene* splash = findFirst<SplashScene>(running)) {
@@ -225,6 +244,70 @@ void RoadDriver::afterFrame()
     extension::CCControlButton* start = title ? title->getButtonStart() : nullptr;
     if (start && shown(start) && start->isEnabledState())
         tapWhenSettled(start);
+}
+
+bool RoadDriver::closeEntryDialog(CCScene* running)
+{
+    CityHud* hud = findFirst<CityHud>(running);
+    CCNode* dialog = hud ? hud->getChildByTag(CityHud::kDialogTag) : nullptr;
+    if (!dialog || !shown(dialog)) {
+        m_dialogTaps = 0;
+        return false;
+    }
+    if (dialog != m_screen)
+        m_dialogTaps = 0;
+    at("entry dialog", dialog);
+    // A dialog that stays through several taps of its button is one the road
+    // cannot close: it says so instead of waiting for the time limit.
+    if (m_dialogTaps >= kMostDialogTaps) {
+        fail("an entry dialog in the city stayed open after " + std::to_string(m_dialogTaps) + " taps");
+        return true;
+    }
+    // The entry dialogs close with the first button they show (the friends'
+    // help report with its OK).
+    CCNode* button = nullptr;
+    findFirstShown<CCMenuItem>(dialog, button);
+    if (!button)
+        findFirstShown<extension::CCControlButton>(dialog, button);
+    if (!button) {
+        fail("an entry dialog in the city has no button to close it");
+        return true;
+    }
+    const CCNode* before = m_lastTapped;
+    const double tappedAt = m_tappedAt;
+    tapWhenSettled(button);
+    if (m_lastTapped != before || m_tappedAt != tappedAt)
+        ++m_dialogTaps;
+    return true;
+}
+
+void RoadDriver::reportMainForm(CCScene* running)
+{
+    CMMain* form = findFirst<CMMain>(running);
+    if (!form)
+        return;
+    int total = 0, hiddenCount = 0;
+    std::string hidden;
+    std::vector<CCNode*> pending {form};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (auto* button = dynamic_cast<extension::CCControlButton*>(node)) {
+            ++total;
+            if (!shown(button)) {
+                ++hiddenCount;
+                const char* title = button->shownTitle() ? button->shownTitle()->getCString() : "";
+                hidden += std::string(hidden.empty() ? "" : ", ") + (title[0] ? title : "(untitled)");
+            }
+        }
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    if (hidden.empty())
+        std::printf("road: the main form shows all its %d buttons\n", total);
+    else
+        std::printf("road: the main form shows %d of its %d buttons; hidden: %s\n", total - hiddenCount,
+            total, hidden.c_str());
+    std::fflush(stdout);
 }
 
 bool RoadDriver::failOnMessage(CCNode* screen)

@@ -12,9 +12,11 @@ class CCScene;
 // each frame it looks at the screen and taps the control a player taps next
 // (the splash, the story's skip button, start, the visitor login, the
 // preselected server) through the GL view, the way a finger's touches
-// arrive. It waits through the hot update and "player.init", and is done
-// once the city has shown for a moment. A message box on the road ends it
-// as a failure.
+// arrive. It waits through the hot update and "player.init", closes the
+// dialogs the city opens on entry (the friends' help report, ...) with
+// their buttons, and is done once the city has shown for a moment; it then
+// says whether the main form shows every button. A message box on the road
+// ends it as a failure.
 // Asked to play a level, it goes on from the city: the main form's campaign
 // button, the level in the list, the first enemy on the level map, the
 // start panel's attack, the battle's replay, and is done once the battle's
@@ -30,6 +32,8 @@ public:
     // tapped again: a player's pace, however fast frames come.
     static constexpr double kSettleSeconds = 20 / 60.0;
     static constexpr double kRetapSeconds = 3.0;
+    // Taps of an entry dialog's button before the road gives up on it.
+    static constexpr int kMostDialogTaps = 5;
 
     // Looks at the running scene after a frame; may tap one control.
     void afterFrame();
@@ -37,7 +41,7 @@ public:
     bool done() const { return m_done; }
     bool failed() const { return m_failed; }
     // The step the road is at: "splash", "story", "title", "login",
-    // "server list", "hot update", "city"; with a level "level list",
+    // "server list", "hot update", "entry dialog", "city"; with a level "level list",
     // "level map", "start panel", "battle", "result"; and why it failed, if
     // it did.
     const std::string& step() const { return m_step; }
@@ -72,6 +76,11 @@ private:
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     bool failOnMessage(engine::CCNode* screen);
+    // Taps the button of the city's entry dialog, if one is open; true while
+    // one is.
+    bool closeEntryDialog(engine::CCScene* running);
+    // One line: how many of the main form's buttons show, naming the others.
+    void reportMainForm(engine::CCScene* running);
 
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::string m_step;
@@ -84,6 +93,7 @@ private:
     double m_leapt = 0;
     double m_drawnInLeaps = 0;
     bool m_countsLeaps = false;
+    int m_dialogTaps = 0;
     bool m_playLevel = false;
     bool m_done = false;
     bool m_failed = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The ground of the development server's handler tests: one request at a
 // time through the gateway's handler table, against a player's record and a
-// world the test sets up, at a clock the test chooses.
+// world the test sets up, at a clock the test chooses, with the game's tables
+// (a test may change its copy).
 //
 //   class ShopHandlersTest : public vmtest::HandlerTest {
 //       void SetUp() override { player = JsonValue::parseString(R"({"user": {"gold": 10}})"); }
@@ -36,7 +37,7 @@ protected:
         EXPECT_NE(handler, nullptr) << json;
         if (!handler)
             return JsonBox::JsonValue();
-        devserver::GatewayContext context {player, world, request, now};
+        devserver::GatewayContext context {player, world, request, now, tables};
         return (*handler)(context);
     }
     // The player's record, read only.
@@ -44,6 +45,7 @@ protected:
 
     devserver::GatewayHandlerTable table;
     JsonBox::JsonValue world, player;
+    devserver::GameTables tables = devserver::GameTables::game();
 };
 
 }  // namespace vmtest

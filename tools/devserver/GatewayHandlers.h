@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/GameTables.h"
 
 #include <functional>
 #include <map>
@@ -9,13 +10,14 @@
 namespace devserver {
 
 // What a gateway request handler sees: the player's record (changes stay for
-// the rest of the run), the world data, the request array [name, params...]
-// and the server's clock.
+// the rest of the run), the world data, the request array [name, params...],
+// the server's clock and the game's tables (a test may hand its own).
 struct GatewayContext {
     JsonBox::JsonValue& player;
     const JsonBox::JsonValue& world;
     const JsonBox::JsonValue& request;
     long long now;
+    const GameTables& tables = GameTables::game();
 };
 
 // A handler returns the value the client receives as the request's "data".

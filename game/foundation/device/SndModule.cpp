@@ -66,8 +66,16 @@ void SndModule::playBackgroundMusic(const std::string& name, bool loop, bool for
     engine::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(file.c_str(), loop);
 }
 
+std::vector<std::string> SndModule::getPlayedEffects() const
+{
+    return std::vector<std::string>(_playedEffects.begin(), _playedEffects.end());
+}
+
 unsigned int SndModule::playEffect(const std::string& name)
 {
+    _playedEffects.push_back(name);
+    while (_playedEffects.size() > kEffectsKept)
+        _playedEffects.pop_front();
     const std::string file = fileFor("effect", name);
     _lastEffectId = engine::SimpleAudioEngine::sharedEngine()->playEffect(file.c_str(), false);
     return _lastEffectId;

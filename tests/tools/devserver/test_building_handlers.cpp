@@ -82,7 +82,8 @@ TEST_F(BuildingHandlersTest, TheHeadquartersOpensTheBuildingsItsNewLevelAllows)
 
     // An upgrade that takes no time opens them in its own reply; the temple
     // and the church wait for the player's choice, a built one keeps its level.
-    world["buildings"]["hq"]["time_factor"] = 0;
+    for (JsonValue& row : tables.edit("base_hq")["base"]["base"].arrayRef())
+        row["Time"] = "0";
     player["city"]["samuri"]["lv"] = 4;
     reply = call(R"(["hq.upgrade"])", kNow + 30);
     ASSERT_EQ(reply["result"].intOrZero(), 1);

@@ -16,8 +16,9 @@ class SamuraiHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
-        world = JsonValue::parseString(R"({"samurai": {"card_exchange": {"7001": 100, "7002": 200},
-            "level_exp": 100, "max_level": 20, "attributes": [{"id": 1004, "type": "1"}]}})");
+        // One attribute row, so that every roll lands on it.
+        tables.edit("vassal") =
+            JsonValue::parseString(R"({"BaseFriend": {"base": [{"ID": "1004", "type": "1"}]}})");
         player = JsonValue::parseString(R"({
             "user": {"coin": 10500, "sore": 650},
             "city": {"hq": {"lv": 15}},
@@ -83,6 +84,32 @@ TEST_F(SamuraiHandlersTest, CardsAreSpentAndTheirExperienceLevelsTheSamurai)
     EXPECT_EQ(call(R"(["backpack.use_expcard", {"0": "c2"}, "a"])")["result"].intOrZero(), 0);
     EXPECT_EQ(call(R"(["backpack.use_expcard", {}, "a"])")["result"].intOrZero(), 0);
     EXPECT_EQ(player, before);
+}
+
+TEST_F(SamuraiHandlersTest, LevelsFollowTheExperienceTableScaledByTheKind)
+{
+    // samuri_exp: level n + 1 at 100 * n experience; kind "5" needs half as
+    // much again ("ExpAdd" 1.5), kind "1" as listed. A 7001 card gives 100.
+    const struct {
+        const char* sid;
+        int level, experience, expected;
+    } cases[] = {
+        {"1", 1, 0, 2}, {"5", 1, 0, 1},  // 150 for level 2
+        {"5", 1, 350, 4},  // 450: not yet the 600 of level 5
+        {"1", 1, 99999, 19},  // the table's last level
+        {"1", 7, 0, 7},  // a level is never taken back
+    };
+    for (const auto& c : cases) {
+        player["samuri"]["a"]["sid"] = c.sid;
+        player["samuri"]["a"]["lv"] = c.level;
+        player["samuri"]["a"]["exp"] = c.experience;
+        player["item"]["c1"] = JsonValue::parseString(R"({"iid": "7001", "num": 1})");
+        const JsonValue reply = call(R"(["backpack.use_expcard", {"0": "c1"}, "a"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << c.sid << " " << c.experience;
+        EXPECT_EQ(view()["samuri"]["a"]["exp"].intOrZero(), c.experience + 100);
+        EXPECT_EQ(view()["samuri"]["a"]["lv"].intOrZero(), c.expected) << c.sid << " " << c.experience;
+        EXPECT_EQ(reply["base_data"]["samuri"]["a"]["lv"].intOrZero(), c.expected);
+    }
 }
 
 TEST_F(SamuraiHandlersTest, LineupAndCommanderChangeOnlyTheirOwnPartOfTheCorp)

@@ -14,6 +14,7 @@
 //   "enemies": {level: {position: {slot: {"samurai", "troop", "hp", "atk",
 //   "def", "boss"}}}} for positions whose enemies are set by hand.
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 
 #include "tools/fixtures/BattleRecords.h"
 
@@ -43,40 +44,10 @@ constexpr int kMaxEnergy = 10;
 constexpr long long kEnergyRegrowSeconds = 180;
 constexpr long long kDaySeconds = 86400;
 
-JsonValue refused(int code)
-{
-    JsonValue data;
-    data["result"] = 0;
-    data["data"] = code;
-    return data;
-}
-
-// The campaign attack and the team sweep name the refusal in "err", as the
-// start and sweep panels read it.
-JsonValue refusedWithErr(int code)
-{
-    JsonValue data;
-    data["result"] = 0;
-    data["err"] = code;
-    return data;
-}
-
 int setting(const JsonValue& world, const char* key, int fallback)
 {
     const JsonValue& value = world["instance"][key];
     return value.holdsInt() ? value.intOrZero() : fallback;
-}
-
-int intOf(const JsonValue& value)
-{
-    if (value.holdsString())
-        return std::atoi(value.stringOrEmpty().c_str());
-    return value.intOrZero();
-}
-
-std::string textOf(const JsonValue& value)
-{
-    return value.holdsInt() ? std::to_string(value.intOrZero()) : value.stringOrEmpty();
 }
 
 std::string pickId(const JsonValue& world, const char* list, unsigned index)
@@ -108,28 +79,27 @@ bool hasFormation(const JsonValue& player)
 
 // The formation as a battle side. Troops a samurai lacks are refilled from
 // the population as far as it goes.
-fixtures::BattleSide playerSide(JsonValue& player, JsonValue& changes)
+fixtures::BattleSide playerSide(Changes& changes)
 {
     fixtures::BattleSide side;
-    const JsonValue& view = player;
+    const JsonValue& view = changes.view();
     side.username = view["user"]["username"].stringOrEmpty();
     const std::string leader = textOf(view["corp"]["leader"]);
     const int population = intOf(view["user"]["population"]);
     int left = population;
-    const std::vector<std::string> keys = formationKeys(player);
+    const std::vector<std::string> keys = formationKeys(view);
     for (int slot = 1; slot <= 9; ++slot) {
         const std::string& key = keys[slot];
         if (key.empty())
             continue;
-        JsonValue& samurai = player["samuri"][key];
+        const JsonValue& samurai = view["samuri"][key];
         const int max = intOf(samurai["mhp"]);
         int hp = std::max(0, intOf(samurai["hp"]));
         const int refill = std::min(std::max(0, max - hp), std::max(0, left));
         if (refill > 0) {
             hp += refill;
             left -= refill;
-            samurai["hp"] = hp;
-            changes["samuri"][key]["hp"] = hp;
+            changes.set({"samuri", key, "hp"}, hp);
         }
         fixtures::BattleUnit u;
         u.slot = slot;
@@ -144,10 +114,8 @@ fixtures::BattleSide playerSide(JsonValue& player, JsonValue& changes)
         if (key == leader)
             side.leaderSlot = slot;
     }
-    if (left != population) {
-        player["user"]["population"] = left;
-        changes["user"]["population"] = left;
-    }
+    if (left != population)
+        changes.set({"user", "population"}, left);
     return side;
 }
 
@@ -211,22 +179,38 @@ void regrowEnergy(JsonValue& user, long long now)
     user["last_energy_regrow_time"] = last;
 }
 
-// Adds items to the bag: to the first entry of the same item, else to a new one.
-std::string addItem(JsonValue& player, const std::string& iid, int num)
+// Adds items to the bag: to the first entry of the same item, else to a new
+// one. The reply carries the whole entry.
+void addItem(Changes& changes, const std::string& iid, int num)
 {
-    JsonValue& items = player["item"];
-    for (auto& entry : items.objectRef())
-        if (textOf(entry.second["iid"]) == iid) {
-            entry.second["num"] = intOf(entry.second["num"]) + num;
-            return entry.first;
-        }
-    int next = static_cast<int>(items.size()) + 1;
-    while (items.hasMember("i" + std::to_string(next)))
-        ++next;
-    const std::string key = "i" + std::to_string(next);
-    items[key]["iid"] = iid;
-    items[key]["num"] = num;
-    return key;
+    const JsonValue& items = changes.view()["item"];
+    std::string key;
+    for (const auto& entry : items.objectOrEmpty())
+        if (key.empty() && textOf(entry.second["iid"]) == iid)
+            key = entry.first;
+    if (!key.empty()) {
+        changes.set({"item", key, "num"}, intOf(items[key]["num"]) + num);
+    } else {
+        int next = static_cast<int>(items.size()) + 1;
+        while (items.hasMember("i" + std::to_string(next)))
+            ++next;
+        key = "i" + std::to_string(next);
+        changes.set({"item", key, "iid"}, iid);
+        changes.set({"item", key, "num"}, num);
+    }
+    changes.show({"item", key});
+}
+
+// The experience a battle gives raises the samurai's level as the game's
+// experience table says.
+void addExperience(const GatewayContext& context, Changes& changes, const std::string& key, int exp)
+{
+    const JsonValue& samurai = changes.view()["samuri"][key];
+    const int experience = intOf(samurai["exp"]) + exp;
+    changes.set({"samuri", key, "exp"}, experience);
+    const int level = context.tables.samuraiLevel(textOf(samurai["sid"]), experience);
+    if (level > intOf(samurai["lv"]))
+        changes.set({"samuri", key, "lv"}, level);
 }
 
 // Whether one more "iid" fits the player's bag: a kind already held always
@@ -249,7 +233,8 @@ JsonValue openPosition()
 }
 
 // ["instance.attack", level id, enemy position id] or [..., "1"] to pay gold
-// for an attack past the day's attempts.
+// for an attack past the day's attempts. Refusals name their code in "err",
+// as the start panel reads it.
 JsonValue attack(GatewayContext& context)
 {
     const JsonValue& request = context.request;
@@ -257,27 +242,27 @@ JsonValue attack(GatewayContext& context)
     const int level = std::atoi(levelId.c_str()), position = std::atoi(positionId.c_str());
     const bool paid = textOf(request[3]) == "1";
     if (level < 1 || position < 1)
-        return refusedWithErr(kErrorBadRequest);
+        return failureWithErr(kErrorBadRequest);
     const JsonValue& world = context.world;
     const int firstPosition = setting(world, "first_position", 10001);
     const int positions = std::max(1, setting(world, "positions", 3));
     if (position >= firstPosition + positions || position < firstPosition)
-        return refusedWithErr(kErrorBadRequest);
+        return failureWithErr(kErrorBadRequest);
 
-    JsonValue& player = context.player;
-    const JsonValue& view = player;
+    Changes changes(context);
+    const JsonValue& view = changes.view();
     const JsonValue& known = view["instance_attack_list"][levelId]["team_info"][positionId];
     if (!known.holdsObject() && !(level == 1 && position == firstPosition))
-        return refusedWithErr(kErrorLocked);
-    if (!hasFormation(player))
-        return refusedWithErr(kErrorNoFormation);
+        return failureWithErr(kErrorLocked);
+    if (!hasFormation(view))
+        return failureWithErr(kErrorNoFormation);
 
-    JsonValue changes;
-    JsonValue& user = player["user"];
-    regrowEnergy(user, context.now);
+    // Energy regrows with the clock whether or not the attack goes ahead.
+    regrowEnergy(changes.record()["user"], context.now);
+    const JsonValue& user = view["user"];
     const int cost = setting(world, "energy_cost", 1);
     if (intOf(user["energy"]) < cost)
-        return refusedWithErr(kErrorNotEnough);
+        return failureWithErr(kErrorNotEnough);
 
     // The day's attempts at this position.
     JsonValue state = known.holdsObject() ? known : openPosition();
@@ -286,20 +271,18 @@ JsonValue attack(GatewayContext& context)
     const int attempts = setting(world, "attempts", 5);
     if (used >= attempts) {
         if (!paid) {
-            JsonValue data;
-            data["result"] = 1;
+            JsonValue data = ok();
             data["data"]["restNum"] = -1;
             return data;
         }
         const int price = setting(world, "gold_price", 100);
         if (intOf(user["gold"]) < price)
-            return refusedWithErr(kErrorNotEnough);
-        user["gold"] = intOf(user["gold"]) - price;
-        changes["user"]["gold"] = user["gold"];
+            return failureWithErr(kErrorNotEnough);
+        changes.set({"user", "gold"}, intOf(user["gold"]) - price);
     }
 
     fixtures::BattleDescription battle;
-    battle.player = playerSide(player, changes);
+    battle.player = playerSide(changes);
     const bool lastPosition = position == firstPosition + positions - 1;
     battle.opponent = enemySide(world, level, position, lastPosition);
     battle.levelId = levelId;
@@ -311,17 +294,13 @@ JsonValue attack(GatewayContext& context)
     const fixtures::BattleResult& result = record.description.result;
     const bool won = result.result == 1;
 
-    user["energy"] = intOf(user["energy"]) - cost;
-    changes["user"]["energy"] = user["energy"];
-    changes["user"]["last_energy_regrow_time"] = user["last_energy_regrow_time"];
+    changes.set({"user", "energy"}, intOf(user["energy"]) - cost);
+    changes.show({"user", "last_energy_regrow_time"});
 
     // Troops lost stay lost; the population refills them before the next attack.
-    for (const fixtures::BattleUnitOutcome& unit : record.units) {
-        if (unit.side != 0)
-            continue;
-        player["samuri"][unit.key]["hp"] = unit.endHp;
-        changes["samuri"][unit.key]["hp"] = unit.endHp;
-    }
+    for (const fixtures::BattleUnitOutcome& unit : record.units)
+        if (unit.side == 0)
+            changes.set({"samuri", unit.key, "hp"}, unit.endHp);
 
     ++used;
     state["attack_day"] = static_cast<int>(day);
@@ -334,21 +313,15 @@ JsonValue attack(GatewayContext& context)
         state["star"] = std::max(state["star"].intOrZero(), result.star);
         const int coin = setting(world, "coin", 50) * level;
         const int exp = setting(world, "exp", 10);
-        user["coin"] = intOf(user["coin"]) + coin;
-        changes["user"]["coin"] = user["coin"];
-        for (const fixtures::BattleUnitOutcome& unit : record.units) {
-            if (unit.side != 0)
-                continue;
-            JsonValue& samurai = player["samuri"][unit.key];
-            samurai["exp"] = intOf(samurai["exp"]) + exp;
-            changes["samuri"][unit.key]["exp"] = samurai["exp"];
-        }
+        changes.set({"user", "coin"}, intOf(user["coin"]) + coin);
+        for (const fixtures::BattleUnitOutcome& unit : record.units)
+            if (unit.side == 0)
+                addExperience(context, changes, unit.key, exp);
         const JsonValue& drop = world["instance"]["drop"];
         const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
         const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
         if (!iid.empty() && num > 0) {
-            const std::string key = addItem(player, iid, num);
-            changes["item"][key] = player["item"][key];
+            addItem(changes, iid, num);
             rewards["iid"] = iid;
             rewards["num"] = num;
         }
@@ -356,33 +329,19 @@ JsonValue attack(GatewayContext& context)
         rewards["exp"] = exp;
         // A first win opens the next position, or the next level after the last.
         if (firstWin) {
-            JsonValue& levels = player["instance_attack_list"];
-            if (!lastPosition) {
-                const std::string next = std::to_string(position + 1);
-                if (!view["instance_attack_list"][levelId]["team_info"][next].holdsObject()) {
-                    levels[levelId]["team_info"][next] = openPosition();
-                    changes["instance_attack_list"][levelId]["team_info"][next] = openPosition();
-                }
-            } else {
-                const std::string nextLevel = std::to_string(level + 1),
-                                  first = std::to_string(firstPosition);
-                if (!view["instance_attack_list"][nextLevel]["team_info"][first].holdsObject()) {
-                    levels[nextLevel]["team_info"][first] = openPosition();
-                    changes["instance_attack_list"][nextLevel]["team_info"][first] = openPosition();
-                }
-            }
+            const std::string nextLevel = lastPosition ? std::to_string(level + 1) : levelId;
+            const std::string next =
+                lastPosition ? std::to_string(firstPosition) : std::to_string(position + 1);
+            if (!view["instance_attack_list"][nextLevel]["team_info"][next].holdsObject())
+                changes.set({"instance_attack_list", nextLevel, "team_info", next}, openPosition());
         }
     }
-    JsonValue& levels = player["instance_attack_list"];
-    levels[levelId]["team_info"][positionId] = state;
-    changes["instance_attack_list"][levelId]["team_info"][positionId] = state;
+    changes.set({"instance_attack_list", levelId, "team_info", positionId}, state);
     record.description.rewardsJson = rewards.toCompactString();
 
-    JsonValue data;
-    data["result"] = 1;
+    JsonValue data = changes.reply();
     data["data"]["battle_data"] = JsonValue::parseString(fixtures::battleRecordText(record));
     data["data"]["restNum"] = std::max(0, attempts - used);
-    data["base_data"] = changes;
     return data;
 }
 
@@ -394,22 +353,39 @@ JsonValue useItem(GatewayContext& context)
     if (context.request[2]["samurai_uuid"].holdsString())
         return useItemOnSamurai(context);
     const std::string key = textOf(context.request[1]);
-    const JsonValue& view = context.player;
+    Changes changes(context);
+    const JsonValue& view = changes.view();
     if (key.empty() || !view["item"][key].holdsObject() || intOf(view["item"][key]["num"]) < 1)
-        return refused(kErrorNoItem);
-    JsonValue& items = context.player["item"];
-    JsonValue& entry = items[key];
-    const int left = intOf(entry["num"]) - 1;
-    JsonValue data;
-    data["result"] = 1;
+        return failure(kErrorNoItem);
+    const int left = intOf(view["item"][key]["num"]) - 1;
     if (left > 0) {
-        entry["num"] = left;
-        data["base_data"]["item"][key] = entry;
+        changes.set({"item", key, "num"}, left);
+        changes.show({"item", key});
     } else {
-        items.objectRef().erase(key);
-        data["base_data"]["item"][key] = JsonValue();
+        changes.remove({"item", key});
     }
-    return data;
+    return changes.reply();
+}
+
+// One reward entry of a sweep: the coins and, on every `every`-th entry, the
+// drop item; an item that does not fit the bag comes back as status 1.
+JsonValue sweepEntry(Changes& changes, int index, int every, int coin, const std::string& iid, int num)
+{
+    JsonValue entry;
+    entry["stat"] = 0;
+    entry["iid"] = "0";
+    entry["num"] = 0;
+    changes.set({"user", "coin"}, intOf(changes.view()["user"]["coin"]) + coin);
+    if (index % every == 0 && !iid.empty() && num > 0) {
+        if (bagTakes(changes.view(), iid)) {
+            addItem(changes, iid, num);
+            entry["iid"] = iid;
+            entry["num"] = num;
+        } else {
+            entry["stat"] = 1;
+        }
+    }
+    return entry;
 }
 
 // ["instance.sweep", level id]: the level's positions fought again without
@@ -424,35 +400,34 @@ JsonValue sweep(GatewayContext& context)
     const std::string levelId = textOf(context.request[1]);
     const int level = std::atoi(levelId.c_str());
     if (level < 1)
-        return refused(kErrorBadRequest);
-    JsonValue& player = context.player;
-    const JsonValue& view = player;
+        return failure(kErrorBadRequest);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
     const JsonValue& world = context.world;
     bool won = false;
     for (const auto& position : view["instance_attack_list"][levelId]["team_info"].objectOrEmpty())
         won = won || position.second["status"].intOrZero() > 0;
     if (!won)
-        return refused(kErrorLocked);
+        return failure(kErrorLocked);
 
     const int positions = std::max(1, setting(world, "positions", 3));
-    JsonValue& user = player["user"];
-    regrowEnergy(user, context.now);
+    regrowEnergy(changes.record()["user"], context.now);
+    const JsonValue& user = view["user"];
     const int energy = positions * setting(world, "energy_cost", 1);
     if (intOf(user["energy"]) < energy)
-        return refused(kErrorNotEnough);
+        return failure(kErrorNotEnough);
 
-    JsonValue changes;
     const JsonValue& free = view["sweep"]["free"];
     const int freeSweeps = free.holdsNull() ? setting(world, "sweep_free", 3) : intOf(free);
     const int current = intOf(view["sweep"]["current"]);
     const int price = current >= freeSweeps ? setting(world, "sweep_gold", 20) : 0;
     if (intOf(user["gold"]) < price)
-        return refused(kErrorNotEnough);
-    user["gold"] = intOf(user["gold"]) - price;
-    JsonValue& counter = player["sweep"];
-    counter["free"] = freeSweeps;
-    counter["current"] = current + 1;
-    user["energy"] = intOf(user["energy"]) - energy;
+        return failure(kErrorNotEnough);
+    changes.set({"user", "gold"}, intOf(user["gold"]) - price);
+    changes.set({"sweep", "free"}, freeSweeps);
+    changes.set({"sweep", "current"}, current + 1);
+    changes.set({"user", "energy"}, intOf(user["energy"]) - energy);
+    changes.show({"user", "last_energy_regrow_time"});
 
     const JsonValue& drop = world["instance"]["drop"];
     const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
@@ -460,32 +435,12 @@ JsonValue sweep(GatewayContext& context)
     const int every = std::max(1, setting(world, "sweep_drop_every", 2));
     const int coinShare = setting(world, "coin", 50) * level / positions;
     JsonValue rewards = JsonValue(JsonObject());
-    for (int i = 1; i <= positions; ++i) {
-        JsonValue entry;
-        entry["stat"] = 0;
-        entry["iid"] = "0";
-        entry["num"] = 0;
-        user["coin"] = intOf(user["coin"]) + coinShare;
-        if (i % every == 0 && !iid.empty() && num > 0) {
-            if (bagTakes(view, iid)) {
-                const std::string key = addItem(player, iid, num);
-                changes["item"][key] = player["item"][key];
-                entry["iid"] = iid;
-                entry["num"] = num;
-            } else {
-                entry["stat"] = 1;
-            }
-        }
-        rewards[std::to_string(i)] = entry;
-    }
-    for (const char* key : {"energy", "gold", "coin", "last_energy_regrow_time"})
-        changes["user"][key] = user[key];
-    changes["sweep"] = counter;
+    for (int i = 1; i <= positions; ++i)
+        rewards[std::to_string(i)] = sweepEntry(changes, i, every, coinShare, iid, num);
+    changes.show({"user", "coin"});
 
-    JsonValue data;
-    data["result"] = 1;
+    JsonValue data = changes.reply();
     data["data"]["rewards"][levelId] = rewards;
-    data["base_data"] = changes;
     return data;
 }
 
@@ -493,32 +448,33 @@ JsonValue sweep(GatewayContext& context)
 // position fought again without battles, 5 times (mode "1") or 10. Each
 // sweep costs one attack's energy; energy short is paid with "team_sweep_gold"
 // (5) gold a sweep. Every "sweep_drop_every"-th sweep (2) gives the "drop"
-// item; one that does not fit the bag comes back as status 1.
+// item; one that does not fit the bag comes back as status 1. Refusals name
+// their code in "err", as the sweep panel reads it.
 JsonValue teamSweep(GatewayContext& context)
 {
     const JsonValue& request = context.request;
     const std::string levelId = textOf(request[1]), positionId = textOf(request[2]);
     const int count = textOf(request[3]) == "1" ? 5 : 10;
-    JsonValue& player = context.player;
-    const JsonValue& view = player;
+    Changes changes(context);
+    const JsonValue& view = changes.view();
     const JsonValue& world = context.world;
     if (levelId.empty() || positionId.empty())
-        return refusedWithErr(kErrorBadRequest);
+        return failureWithErr(kErrorBadRequest);
     if (view["instance_attack_list"][levelId]["team_info"][positionId]["status"].intOrZero() <= 0)
-        return refusedWithErr(kErrorLocked);
+        return failureWithErr(kErrorLocked);
 
-    JsonValue& user = player["user"];
-    regrowEnergy(user, context.now);
+    regrowEnergy(changes.record()["user"], context.now);
+    const JsonValue& user = view["user"];
     const int cost = setting(world, "energy_cost", 1);
     const int energy = intOf(user["energy"]);
     const int energyShort = std::max(0, count * cost - energy);
     const int gold = energyShort > 0 ? count * setting(world, "team_sweep_gold", 5) : 0;
     if (intOf(user["gold"]) < gold)
-        return refusedWithErr(kErrorNotEnough);
-    user["energy"] = std::max(0, energy - count * cost);
-    user["gold"] = intOf(user["gold"]) - gold;
+        return failureWithErr(kErrorNotEnough);
+    changes.set({"user", "energy"}, std::max(0, energy - count * cost));
+    changes.set({"user", "gold"}, intOf(user["gold"]) - gold);
+    changes.show({"user", "last_energy_regrow_time"});
 
-    JsonValue changes;
     const JsonValue& drop = world["instance"]["drop"];
     const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
     const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
@@ -526,31 +482,12 @@ JsonValue teamSweep(GatewayContext& context)
     const int coin = setting(world, "coin", 50) * std::max(1, std::atoi(levelId.c_str())) /
         std::max(1, setting(world, "positions", 3));
     JsonBox::JsonArray results;
-    for (int i = 1; i <= count; ++i) {
-        JsonValue entry;
-        entry["stat"] = 0;
-        entry["iid"] = "0";
-        entry["num"] = 0;
-        user["coin"] = intOf(user["coin"]) + coin;
-        if (i % every == 0 && !iid.empty() && num > 0) {
-            if (bagTakes(view, iid)) {
-                const std::string key = addItem(player, iid, num);
-                changes["item"][key] = player["item"][key];
-                entry["iid"] = iid;
-                entry["num"] = num;
-            } else {
-                entry["stat"] = 1;
-            }
-        }
-        results.push_back(entry);
-    }
-    for (const char* key : {"energy", "gold", "coin", "last_energy_regrow_time"})
-        changes["user"][key] = user[key];
+    for (int i = 1; i <= count; ++i)
+        results.push_back(sweepEntry(changes, i, every, coin, iid, num));
+    changes.show({"user", "coin"});
 
-    JsonValue data;
-    data["result"] = 1;
+    JsonValue data = changes.reply();
     data["data"]["rewards"][levelId][positionId] = results;
-    data["base_data"] = changes;
     return data;
 }
 

@@ -2,12 +2,13 @@
 // price taken, its end time set; the level rises once that time is due),
 // the barrack's troopers (bought for coins or taken free when due) and the
 // house's taxes; a headquarters level that opens buildings raises them to
-// level 1. The figures follow the game's level tables in content/tables
-// (base_barrack, base_house, base_hq, ...); the world's "buildings" settings
-// may replace the defaults.
+// level 1. Prices, times, top levels, trooper figures and taxes come from the
+// buildings' level tables in content/tables (base_barrack, base_house,
+// base_hq, ..., as the city table names them); the world's "buildings"
+// settings give what no table holds (collection intervals, opening levels).
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace devserver {
@@ -26,32 +27,11 @@ constexpr int kErrorNotDue = 3013;
 const char* const kBuildingKeys[] = {
     "temple", "church", "samuri", "hq", "barrack", "lab", "dojo", "blacksmith", "house"};
 
-JsonValue failure(int code)
-{
-    JsonValue data;
-    data["result"] = 0;
-    data["data"] = code;
-    return data;
-}
-
-int intOf(const JsonValue& value)
-{
-    if (value.holdsInt())
-        return value.intOrZero();
-    return std::atoi(value.stringOrEmpty().c_str());
-}
-
 // A figure of the world's "buildings" → key settings, or `fallback`.
 int setting(const GatewayContext& context, const std::string& key, const char* name, int fallback)
 {
     const JsonValue& value = context.world["buildings"][key][name];
     return value.holdsNull() ? fallback : intOf(value);
-}
-
-int maxLevel(const GatewayContext& context, const std::string& key)
-{
-    // The headquarters goes further: its level 20 opens the family marks.
-    return setting(context, key, "max_level", key == "hq" ? 20 : 10);
 }
 
 // The headquarters' level that opens a building; the temple and the church
@@ -65,9 +45,9 @@ const Opening kOpenings[] = {{"samuri", 2}, {"blacksmith", 2}, {"lab", 3}, {"doj
 
 // Raises every building the headquarters' level now opens, and that is not
 // built yet (level 0 or no record), to level 1, as a fresh record of it.
-void openBuildings(GatewayContext& context, JsonValue& baseData)
+void openBuildings(GatewayContext& context, Changes& changes)
 {
-    const JsonValue& record = context.player;
+    const JsonValue& record = changes.view();
     const int hqLevel = intOf(record["city"]["hq"]["lv"]);
     for (const Opening& opening : kOpenings) {
         if (hqLevel < setting(context, opening.key, "opens_at", opening.hqLevel))
@@ -85,110 +65,89 @@ void openBuildings(GatewayContext& context, JsonValue& baseData)
             building["props"] = JsonValue(JsonBox::JsonArray());
         else if (std::string(opening.key) == "blacksmith")
             building["last_forge_time"] = 0;
-        context.player["city"][opening.key] = building;
-        baseData["city"][opening.key] = building;
+        changes.set({"city", opening.key}, building);
     }
 }
 
-// The price of reaching `level`, as the level tables' "Cost".
+// The price of reaching `level` and the seconds it takes: the level
+// table's "Cost" and "Time".
 int levelCost(const GatewayContext& context, const std::string& key, int level)
 {
-    const int factor = key == "hq" ? 400 : key == "barrack" ? 200 : key == "house" ? 150 : 250;
-    return level <= 1 ? 0 : setting(context, key, "cost_factor", factor) * level * level;
+    return context.tables.levelFigure(key, level, "Cost");
 }
 
-// Seconds the upgrade to `level` takes, as the level tables' "Time".
 int levelSeconds(const GatewayContext& context, const std::string& key, int level)
 {
-    return setting(context, key, "time_factor", 30) * (level - 1) * (level - 1);
+    return context.tables.levelFigure(key, level, "Time");
 }
 
-int troopersLimit(const GatewayContext& context)
+// The population the headquarters' level allows.
+int troopersLimit(const GatewayContext& context, const JsonValue& record)
 {
-    const JsonValue& record = context.player;
-    return 100 * intOf(record["city"]["hq"]["lv"]);
-}
-
-int trooperPrice(int barrackLevel)
-{
-    return 10 + 2 * (barrackLevel - 1);
-}
-
-int freeTroopers(int barrackLevel)
-{
-    return 20 + 5 * (barrackLevel - 1);
-}
-
-int houseProduction(int houseLevel)
-{
-    return 100 * houseLevel;
+    return context.tables.levelFigure("hq", intOf(record["city"]["hq"]["lv"]), "TroopersLimit");
 }
 
 // An upgrade whose end time has come raises the level; "upgrade_to" marks a
 // running one. Returns whether anything changed.
-bool settleUpgrades(GatewayContext& context, JsonValue& baseData)
+bool settleUpgrades(GatewayContext& context, Changes& changes)
 {
     bool changed = false;
     for (const char* key : kBuildingKeys) {
-        const JsonValue& record = context.player;
-        const JsonValue& building = record["city"][key];
+        const JsonValue& building = changes.view()["city"][key];
         if (!building.holdsObject() || !building.hasMember("upgrade_to"))
             continue;
         if (intOf(building["estimated"]) > context.now)
             continue;
-        JsonValue& writable = context.player["city"][key];
-        writable["lv"] = intOf(building["upgrade_to"]);
-        writable.objectRef().erase("upgrade_to");
-        baseData["city"][key]["lv"] = intOf(writable["lv"]);
+        const int level = intOf(building["upgrade_to"]);
+        // The mark of a running upgrade is the server's own: the client never
+        // sees it.
+        context.player["city"][key].objectRef().erase("upgrade_to");
+        changes.set({"city", key, "lv"}, level);
         if (std::string(key) == "hq")
-            openBuildings(context, baseData);
+            openBuildings(context, changes);
         changed = true;
     }
     return changed;
 }
 
-JsonValue success(GatewayContext& context, JsonValue baseData)
+// Every building reply carries the coins the player holds afterwards.
+JsonValue success(Changes& changes)
 {
-    JsonValue data;
-    data["result"] = 1;
-    const JsonValue& record = context.player;
-    baseData["user"]["coin"] = intOf(record["user"]["coin"]);
-    data["base_data"] = std::move(baseData);
-    return data;
+    changes.set({"user", "coin"}, intOf(changes.view()["user"]["coin"]));
+    return changes.reply();
 }
 
 // Starts the next level of `key`: the price is taken at once, the level
 // rises when "estimated" is due (at once for an upgrade that takes no time).
 JsonValue upgrade(GatewayContext& context, const std::string& key)
 {
-    JsonValue baseData;
-    settleUpgrades(context, baseData);
-    const JsonValue& record = context.player;
+    Changes changes(context);
+    settleUpgrades(context, changes);
+    const JsonValue& record = changes.view();
     const JsonValue& building = record["city"][key];
     const int level = intOf(building["lv"]);
     if (level < 1)
         return failure(kErrorBadRequest);
     if (intOf(building["estimated"]) > context.now)
         return failure(kErrorUpgradeRunning);
-    if (level >= maxLevel(context, key))
+    if (level >= context.tables.topLevel(key))
         return failure(kErrorTopLevel);
     const int price = levelCost(context, key, level + 1);
     const int coins = intOf(record["user"]["coin"]);
     if (coins < price)
         return failure(kErrorNotEnoughCoins);
-    context.player["user"]["coin"] = coins - price;
-    JsonValue& writable = context.player["city"][key];
+    changes.set({"user", "coin"}, coins - price);
     const int seconds = levelSeconds(context, key, level + 1);
-    writable["estimated"] = static_cast<int>(context.now + seconds);
-    if (seconds <= 0)
-        writable["lv"] = level + 1;
-    else
-        writable["upgrade_to"] = level + 1;
-    baseData["city"][key]["lv"] = intOf(writable["lv"]);
-    baseData["city"][key]["estimated"] = intOf(writable["estimated"]);
-    if (key == "hq" && seconds <= 0)
-        openBuildings(context, baseData);
-    return success(context, std::move(baseData));
+    changes.set({"city", key, "estimated"}, static_cast<int>(context.now + seconds));
+    if (seconds <= 0) {
+        changes.set({"city", key, "lv"}, level + 1);
+        if (key == "hq")
+            openBuildings(context, changes);
+    } else {
+        changes.show({"city", key, "lv"});
+        context.player["city"][key]["upgrade_to"] = level + 1;
+    }
+    return success(changes);
 }
 
 // The temple and the church share one module: the one that stands is
@@ -201,12 +160,12 @@ JsonValue upgradeTempleOrChurch(GatewayContext& context)
 
 JsonValue collectTroopers(GatewayContext& context)
 {
-    JsonValue baseData;
-    settleUpgrades(context, baseData);
-    const JsonValue& record = context.player;
+    Changes changes(context);
+    settleUpgrades(context, changes);
+    const JsonValue& record = changes.view();
     const int level = intOf(record["city"]["barrack"]["lv"]);
     const int population = intOf(record["user"]["population"]);
-    const int room = troopersLimit(context) - population;
+    const int room = troopersLimit(context, record) - population;
     if (level < 1)
         return failure(kErrorBadRequest);
     if (room <= 0)
@@ -216,47 +175,46 @@ JsonValue collectTroopers(GatewayContext& context)
     if (mode == "free") {
         if (intOf(record["city"]["barrack"]["next_collect_time"]) > context.now)
             return failure(kErrorNotDue);
-        gained = freeTroopers(level) < room ? freeTroopers(level) : room;
+        const int free = context.tables.levelFigure("barrack", level, "TrooperFree");
+        gained = free < room ? free : room;
         const int next = static_cast<int>(context.now + setting(context, "barrack", "free_interval", 3600));
-        context.player["city"]["barrack"]["next_collect_time"] = next;
-        baseData["city"]["barrack"]["next_collect_time"] = next;
+        changes.set({"city", "barrack", "next_collect_time"}, next);
     } else if (mode == "cost") {
         gained = intOf(context.request[2]);
         if (gained < 1)
             return failure(kErrorBadRequest);
         if (gained > room)
             return failure(kErrorPopulationFull);
-        const long long price = static_cast<long long>(trooperPrice(level)) * gained;
+        const long long price =
+            static_cast<long long>(context.tables.levelFigure("barrack", level, "TroopersCost")) * gained;
         const int coins = intOf(record["user"]["coin"]);
         if (coins < price)
             return failure(kErrorNotEnoughCoins);
-        context.player["user"]["coin"] = static_cast<int>(coins - price);
+        changes.set({"user", "coin"}, static_cast<int>(coins - price));
     } else {
         return failure(kErrorBadRequest);
     }
-    context.player["user"]["population"] = population + gained;
-    baseData["user"]["population"] = population + gained;
-    JsonValue data = success(context, std::move(baseData));
+    changes.set({"user", "population"}, population + gained);
+    JsonValue data = success(changes);
     data["task"] = JsonValue(JsonBox::JsonObject());
     return data;
 }
 
 JsonValue collectTaxes(GatewayContext& context)
 {
-    JsonValue baseData;
-    settleUpgrades(context, baseData);
-    const JsonValue& record = context.player;
+    Changes changes(context);
+    settleUpgrades(context, changes);
+    const JsonValue& record = changes.view();
     const int level = intOf(record["city"]["house"]["lv"]);
     if (level < 1)
         return failure(kErrorBadRequest);
     if (intOf(record["city"]["house"]["next_collect_time"]) > context.now)
         return failure(kErrorNotDue);
-    const int coins = houseProduction(level);
-    context.player["user"]["coin"] = intOf(record["user"]["coin"]) + coins;
+    const int coins = context.tables.levelFigure("house", level, "MoneyProduct");
+    changes.set({"user", "coin"}, intOf(record["user"]["coin"]) + coins);
     const int next = static_cast<int>(context.now + setting(context, "house", "collect_interval", 1800));
-    context.player["city"]["house"]["next_collect_time"] = next;
-    baseData["city"]["house"]["next_collect_time"] = next;
-    JsonValue data = success(context, std::move(baseData));
+    changes.set({"city", "house", "next_collect_time"}, next);
+    JsonValue data = success(changes);
     data["data"]["coin"] = coins;
     return data;
 }

@@ -1,18 +1,15 @@
 // The city's own dialogs and panels: the player's name (checked, or proposed
 // at random), the report of help between friends, and the troop tree, where
-// an item turns a samurai's troop into the next one. The tree comes from the
-// world's "trooper" settings, with a default that matches the game's own
-// tables in content/tables (stree.json).
+// an item turns a samurai's troop into the next one. The tree is the game's
+// own troop table (stree).
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace devserver {
 
-using JsonBox::JsonArray;
-using JsonBox::JsonObject;
 using JsonBox::JsonValue;
 
 namespace {
@@ -24,21 +21,6 @@ constexpr int kErrorNoItem = 1108;
 // Answered when the item exists but turns the samurai's troop into none of
 // the troops that follow it: nothing is spent.
 constexpr int kResultWrongTroop = 2;
-
-JsonValue refused(int code)
-{
-    JsonValue data;
-    data["result"] = 0;
-    data["data"] = code;
-    return data;
-}
-
-std::string textOf(const JsonValue& value)
-{
-    if (value.holdsInt())
-        return std::to_string(value.intOrZero());
-    return value.stringOrEmpty();
-}
 
 bool isBlank(const std::string& name)
 {
@@ -77,14 +59,12 @@ JsonValue setUserName(GatewayContext& context)
 {
     const std::string name = textOf(context.request[1]);
     if (isBlank(name))
-        return refused(kErrorEmptyName);
+        return failure(kErrorEmptyName);
     if (isTaken(context, name))
-        return refused(kErrorNameTaken);
-    context.player["user"]["username"] = name;
-    JsonValue data;
-    data["result"] = 1;
-    data["base_data"]["user"]["username"] = name;
-    return data;
+        return failure(kErrorNameTaken);
+    Changes changes(context);
+    changes.set({"user", "username"}, name);
+    return changes.reply();
 }
 
 JsonValue randomName(GatewayContext& context)
@@ -99,57 +79,35 @@ JsonValue randomName(GatewayContext& context)
             break;
         }
     }
-    JsonValue data;
-    data["result"] = 1;
+    JsonValue data = ok();
     data["data"] = name;
     return data;
 }
 
 JsonValue resetFriendsHelp(GatewayContext& context)
 {
-    context.player["helped_friends_times"] = 0;
-    context.player["help_friends_times"] = 0;
-    JsonValue data;
-    data["result"] = 1;
-    data["base_data"]["helped_friends_times"] = 0;
-    data["base_data"]["help_friends_times"] = 0;
-    return data;
+    Changes changes(context);
+    changes.set({"helped_friends_times"}, 0);
+    changes.set({"help_friends_times"}, 0);
+    return changes.reply();
 }
 
+// The item that turns a samurai into `troop`, and the troops that follow it.
 struct TroopStep {
-    std::string item;  // the item that turns a samurai into this troop
+    std::string item;
     std::vector<std::string> next;
 };
 
-// Lines 1 to 4: the first troop leads to the second and third, those to the
-// fourth and fifth; line 7: the first leads to the second and third. The item
-// of a troop is 60000 + its id.
-TroopStep defaultStep(const std::string& troop)
-{
-    const int id = std::atoi(troop.c_str());
-    const int line = id / 1000, step = id % 1000;
-    TroopStep result;
-    const bool known =
-        ((line >= 1 && line <= 4) && step >= 1 && step <= 5) || (line == 7 && step >= 1 && step <= 3);
-    if (!known)
-        return result;
-    result.item = std::to_string(60000 + id);
-    if (step == 1)
-        result.next = {std::to_string(id + 1), std::to_string(id + 2)};
-    else if ((step == 2 || step == 3) && line != 7)
-        result.next = {std::to_string(id + 2)};
-    return result;
-}
-
 TroopStep stepOf(const GatewayContext& context, const std::string& troop)
 {
-    const JsonValue& tree = context.world["trooper"]["tree"];
-    if (!tree.holdsObject())
-        return defaultStep(troop);
-    const JsonValue& row = tree[troop];
+    const JsonValue& row = context.tables.row("stree", troop);
     TroopStep result;
     result.item = textOf(row["titem"]);
-    result.next = textList(row["next"], {});
+    for (const char* column : {"nextid1", "nextid2", "nextid3", "nextid4"}) {
+        const std::string next = textOf(row[column]);
+        if (!next.empty() && next != "0")
+            result.next.push_back(next);
+    }
     return result;
 }
 
@@ -165,10 +123,10 @@ JsonValue useItemOnSamurai(GatewayContext& context)
     const std::string samurai = textOf(context.request[2]["samurai_uuid"]);
     const JsonValue& view = context.player;
     if (samurai.empty() || !view["samuri"][samurai].holdsObject())
-        return refused(kErrorNoSamurai);
+        return failure(kErrorNoSamurai);
     const JsonValue& entry = view["item"][itemKey];
     if (itemKey.empty() || !entry.holdsObject() || entry["num"].intOrZero() < 1)
-        return refused(kErrorNoItem);
+        return failure(kErrorNoItem);
     const std::string item = textOf(entry["iid"]);
     std::string target;
     for (const std::string& next : stepOf(context, textOf(view["samuri"][samurai]["tid"])).next)
@@ -179,20 +137,16 @@ JsonValue useItemOnSamurai(GatewayContext& context)
         data["result"] = kResultWrongTroop;
         return data;
     }
-    JsonValue data;
-    data["result"] = 1;
-    JsonValue& items = context.player["item"];
-    const int left = items[itemKey]["num"].intOrZero() - 1;
+    Changes changes(context);
+    const int left = entry["num"].intOrZero() - 1;
     if (left > 0) {
-        items[itemKey]["num"] = left;
-        data["base_data"]["item"][itemKey] = items[itemKey];
+        changes.set({"item", itemKey, "num"}, left);
+        changes.show({"item", itemKey});
     } else {
-        items.objectRef().erase(itemKey);
-        data["base_data"]["item"][itemKey] = JsonValue();
+        changes.remove({"item", itemKey});
     }
-    context.player["samuri"][samurai]["tid"] = target;
-    data["base_data"]["samuri"][samurai]["tid"] = target;
-    return data;
+    changes.set({"samuri", samurai, "tid"}, target);
+    return changes.reply();
 }
 
 void registerCityHandlers(GatewayHandlerTable& table)

@@ -1,6 +1,7 @@
 // The reward window the client polls for: the current one is also kept in
 // the player's record, so the next "player.getinfo" shows it.
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 
 namespace devserver {
 
@@ -32,12 +33,9 @@ JsonValue currentNotification(const JsonValue& world, long long now)
 
 JsonValue notificationReply(GatewayContext& context)
 {
-    JsonValue window = currentNotification(context.world, context.now);
-    context.player["notification"] = window;
-    JsonValue data;
-    data["result"] = 1;
-    data["base_data"]["notification"] = window;
-    return data;
+    Changes changes(context);
+    changes.set({"notification"}, currentNotification(context.world, context.now));
+    return changes.reply();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // tutorial has reached or the feature introductions seen
 // ("tutorial.save_progress").
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 
 namespace devserver {
 
@@ -22,8 +23,7 @@ JsonValue wholeRecord(GatewayContext& context)
 
 JsonValue board(GatewayContext& context)
 {
-    JsonValue data;
-    data["result"] = 1;
+    JsonValue data = ok();
     const JsonValue& rows = context.world["board"];
     if (rows.holdsArray()) {
         data["board"]["base"]["base"] = rows;
@@ -47,22 +47,16 @@ JsonValue board(GatewayContext& context)
 JsonValue saveTutorialProgress(GatewayContext& context)
 {
     const JsonValue& params = context.request[1];
-    JsonValue refused;
-    refused["result"] = 0;
-    refused["data"] = kErrorBadRequest;
     if (!params.holdsObject() || params.objectOrEmpty().empty())
-        return refused;
+        return failure(kErrorBadRequest);
     for (const auto& member : params.objectOrEmpty()) {
         if (!member.second.holdsInt() || member.second.intOrZero() < 0)
-            return refused;
+            return failure(kErrorBadRequest);
     }
-    JsonValue data;
-    data["result"] = 1;
-    for (const auto& member : params.objectOrEmpty()) {
-        context.player["tutorial"][member.first] = member.second.intOrZero();
-        data["base_data"]["tutorial"][member.first] = member.second.intOrZero();
-    }
-    return data;
+    Changes changes(context);
+    for (const auto& member : params.objectOrEmpty())
+        changes.set({"tutorial", member.first}, member.second.intOrZero());
+    return changes.reply();
 }
 
 }  // namespace

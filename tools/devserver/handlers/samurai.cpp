@@ -1,19 +1,17 @@
 // The samurai screens: the five vassal positions (placing a samurai, rolling
 // a position's attribute), feeding experience cards to a samurai, and the
 // headquarters lineup (its commander, its formation and positions). The
-// figures the real server takes from its tables (attribute rows, what a card
-// gives, experience per level) come from the world's "samurai" settings, with
-// defaults that match the game's own tables in content/tables.
+// attribute rows, what a card gives and the experience of each level come
+// from the game's tables (vassal, item_base, samuri_exp, samuri_base).
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace devserver {
 
 using JsonBox::JsonArray;
-using JsonBox::JsonObject;
 using JsonBox::JsonValue;
 
 namespace {
@@ -25,37 +23,11 @@ constexpr int kErrorNotEnoughCoins = 1100;
 constexpr int kErrorNotEnoughSoul = 1101;
 constexpr int kHqUnlock[kVassalPositions] = {5, 15, 30, 50, 55};
 
-JsonValue failure(int code)
-{
-    JsonValue data;
-    data["result"] = 0;
-    data["data"] = code;
-    return data;
-}
-
-// A parameter given as text or number, as the client may send either.
-int intParameter(const JsonValue& value)
-{
-    if (value.holdsInt())
-        return value.intOrZero();
-    return std::atoi(value.stringOrEmpty().c_str());
-}
-
-int intOf(const JsonValue& value)
-{
-    return value.intOrZero();
-}
-
-const JsonValue& settings(const GatewayContext& context)
-{
-    return context.world["samurai"];
-}
-
 // The position number (1 to 5) the request names, 0 when it is none or the
 // headquarters has not unlocked it.
 int unlockedPosition(const GatewayContext& context)
 {
-    const int position = intParameter(context.request[1]);
+    const int position = intOf(context.request[1]);
     if (position < 1 || position > kVassalPositions)
         return 0;
     const JsonValue& record = context.player;
@@ -72,10 +44,8 @@ struct Attribute {
 std::vector<Attribute> attributes(const GatewayContext& context)
 {
     std::vector<Attribute> rows;
-    for (const JsonValue& row : settings(context)["attributes"].arrayOrEmpty())
-        rows.push_back({intOf(row["id"]), row["type"].stringOrEmpty()});
-    if (rows.empty())
-        rows = {{1001, "1"}, {1002, "2"}, {1003, "3"}, {1004, "1"}, {1008, "2"}, {1012, "3"}};
+    for (const JsonValue& row : context.tables.rows("vassal"))
+        rows.push_back({intOf(row["ID"]), textOf(row["type"])});
     return rows;
 }
 
@@ -119,64 +89,64 @@ void recomputeVassalSummary(GatewayContext& context)
 // What changed, in the shape the client merges: the whole "vassal" object
 // (an emptied skill list must replace the old one, so it is sent as it is),
 // and the player's funds.
-JsonValue vassalReply(GatewayContext& context)
+JsonValue vassalReply(Changes& changes)
 {
-    JsonValue data;
-    data["result"] = 1;
-    const JsonValue& record = context.player;
-    data["base_data"]["vassal"] = record["vassal"];
-    data["base_data"]["user"]["coin"] = intOf(record["user"]["coin"]);
-    data["base_data"]["user"]["sore"] = intOf(record["user"]["sore"]);
-    data["base_data"]["samuri"] = record["samuri"];
-    return data;
+    changes.show({"vassal"});
+    changes.set({"user", "coin"}, intOf(changes.view()["user"]["coin"]));
+    changes.set({"user", "sore"}, intOf(changes.view()["user"]["sore"]));
+    changes.show({"samuri"});
+    return changes.reply();
 }
 
 JsonValue changeVassal(GatewayContext& context)
 {
     const int position = unlockedPosition(context);
     const std::string key = context.request[2].stringOrEmpty();
+    const std::vector<Attribute> rows = attributes(context);
+    Changes changes(context);
     // Refusals read through a const view, so they leave the record as it was.
-    const JsonValue& record = context.player;
-    if (position == 0 || key.empty() || record["samuri"][key].holdsNull())
+    const JsonValue& record = changes.view();
+    if (position == 0 || key.empty() || record["samuri"][key].holdsNull() || rows.empty())
         return failure(kErrorBadRequest);
-    const JsonValue& held = record["vassal"]["pos"][std::to_string(position)];
+    const std::string number = std::to_string(position);
+    const JsonValue& held = record["vassal"]["pos"][number];
     const std::string previous = held.holdsNull() ? std::string() : held["sid"].stringOrEmpty();
     const int coins = intOf(record["user"]["coin"]);
     if (!previous.empty() && coins < kPlaceCost)
         return failure(kErrorNotEnoughCoins);
-    JsonValue& pos = context.player["vassal"]["pos"];
-    JsonValue& entry = pos[std::to_string(position)];
     if (!previous.empty()) {
-        context.player["user"]["coin"] = coins - kPlaceCost;
-        context.player["samuri"][previous]["duty"] = "";
+        changes.set({"user", "coin"}, coins - kPlaceCost);
+        changes.set({"samuri", previous, "duty"}, "");
     }
     // A samurai holds one position: placing it elsewhere frees the old one.
     for (int other = 1; other <= kVassalPositions; ++other) {
-        JsonValue& held = pos[std::to_string(other)];
-        if (other != position && !held.holdsNull() && held["sid"].stringOrEmpty() == key)
-            held["sid"] = "";
+        const JsonValue& placed = record["vassal"]["pos"][std::to_string(other)];
+        if (other != position && !placed.holdsNull() && placed["sid"].stringOrEmpty() == key)
+            changes.set({"vassal", "pos", std::to_string(other), "sid"}, "");
     }
-    if (entry.holdsNull()) {
-        entry["id"] = attributes(context).front().id;
-        entry["rate"] = 100;
-        entry["val"] = 0;
+    if (held.holdsNull()) {
+        changes.set({"vassal", "pos", number, "id"}, rows.front().id);
+        changes.set({"vassal", "pos", number, "rate"}, 100);
+        changes.set({"vassal", "pos", number, "val"}, 0);
     }
-    entry["sid"] = key;
-    context.player["samuri"][key]["duty"] = "vassal";
+    changes.set({"vassal", "pos", number, "sid"}, key);
+    changes.set({"samuri", key, "duty"}, "vassal");
     recomputeVassalSummary(context);
-    return vassalReply(context);
+    return vassalReply(changes);
 }
 
 JsonValue rollVassalAttribute(GatewayContext& context)
 {
     const int position = unlockedPosition(context);
-    if (position == 0)
+    const std::vector<Attribute> rows = attributes(context);
+    if (position == 0 || rows.empty())
         return failure(kErrorBadRequest);
-    const JsonValue& record = context.player;
+    Changes changes(context);
+    const JsonValue& record = changes.view();
     const int soul = intOf(record["user"]["sore"]);
     if (soul < kRollCost)
         return failure(kErrorNotEnoughSoul);
-    context.player["user"]["sore"] = soul - kRollCost;
+    changes.set({"user", "sore"}, soul - kRollCost);
     // The clock and the position make the roll: different per request, the
     // same for a replayed one.
     unsigned long long seed =
@@ -185,79 +155,59 @@ JsonValue rollVassalAttribute(GatewayContext& context)
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<int>((seed >> 33) % static_cast<unsigned long long>(range));
     };
-    const std::vector<Attribute> rows = attributes(context);
-    JsonValue& entry = context.player["vassal"]["pos"][std::to_string(position)];
+    const std::string number = std::to_string(position);
+    const JsonValue& entry = record["vassal"]["pos"][number];
     if (entry.holdsNull())
-        entry["sid"] = "";
-    entry["id"] = rows[static_cast<size_t>(next(static_cast<int>(rows.size())))].id;
-    entry["rate"] = 50 + next(151);
+        changes.set({"vassal", "pos", number, "sid"}, "");
+    changes.set(
+        {"vassal", "pos", number, "id"}, rows[static_cast<size_t>(next(static_cast<int>(rows.size())))].id);
+    const int rate = 50 + next(151);
+    changes.set({"vassal", "pos", number, "rate"}, rate);
     // The bonus is the rate's share of the placed samurai's leadership, or a
     // flat roll while the position holds nobody.
-    const std::string key = entry["sid"].stringOrEmpty();
+    const std::string key = record["vassal"]["pos"][number]["sid"].stringOrEmpty();
     const int base = key.empty() ? 100 + next(400) : intOf(record["samuri"][key]["led"]) * 10;
-    entry["val"] = base * intOf(entry["rate"]) / 1000;
+    changes.set({"vassal", "pos", number, "val"}, base * rate / 1000);
     recomputeVassalSummary(context);
-    return vassalReply(context);
+    return vassalReply(changes);
 }
 
+// What an experience card gives: its item row's "exchange".
 int cardExperience(const GatewayContext& context, const std::string& iid)
 {
-    const JsonValue& exchange = settings(context)["card_exchange"][iid];
-    if (exchange.holdsInt())
-        return exchange.intOrZero();
-    return 100;
-}
-
-int levelForExperience(const GatewayContext& context, int experience)
-{
-    int perLevel = intOf(settings(context)["level_exp"]);
-    int maxLevel = intOf(settings(context)["max_level"]);
-    if (perLevel <= 0)
-        perLevel = 100;
-    if (maxLevel <= 0)
-        maxLevel = 20;
-    const int level = experience / perLevel + 1;
-    return level > maxLevel ? maxLevel : level;
+    return context.tables.figure("item_base", iid, "exchange");
 }
 
 JsonValue useExperienceCards(GatewayContext& context)
 {
     const JsonValue& cards = context.request[1];
     const std::string key = context.request[2].stringOrEmpty();
-    const JsonValue& record = context.player;
+    Changes changes(context);
+    const JsonValue& record = changes.view();
     if (!cards.holdsObject() || cards.size() == 0 || key.empty() || record["samuri"][key].holdsNull())
         return failure(kErrorBadRequest);
     for (const auto& card : cards.objectOrEmpty())
         if (record["item"][card.second.stringOrEmpty()].holdsNull())
             return failure(kErrorBadRequest);
-    JsonValue& items = context.player["item"];
-    JsonValue data;
-    data["result"] = 1;
     int gained = 0;
     for (const auto& card : cards.objectOrEmpty()) {
         const std::string itemKey = card.second.stringOrEmpty();
-        if (!items.hasMember(itemKey))
+        const JsonValue& item = record["item"][itemKey];
+        if (item.holdsNull())
             continue;  // named twice: already spent
-        JsonValue& item = items[itemKey];
-        gained += cardExperience(context, item["iid"].stringOrEmpty());
+        gained += cardExperience(context, textOf(item["iid"]));
         const int left = intOf(item["num"]) - 1;
-        if (left > 0) {
-            item["num"] = left;
-            data["base_data"]["item"][itemKey]["num"] = left;
-        } else {
-            items.objectRef().erase(itemKey);
-            data["base_data"]["item"][itemKey] = JsonValue();  // null removes it on the client
-        }
+        if (left > 0)
+            changes.set({"item", itemKey, "num"}, left);
+        else
+            changes.remove({"item", itemKey});
     }
-    JsonValue& samurai = context.player["samuri"][key];
+    const JsonValue& samurai = record["samuri"][key];
     const int experience = intOf(samurai["exp"]) + gained;
-    samurai["exp"] = experience;
-    const int level = levelForExperience(context, experience);
-    if (level > intOf(samurai["lv"]))
-        samurai["lv"] = level;
-    data["base_data"]["samuri"][key]["exp"] = experience;
-    data["base_data"]["samuri"][key]["lv"] = intOf(samurai["lv"]);
-    return data;
+    changes.set({"samuri", key, "exp"}, experience);
+    const int level = context.tables.samuraiLevel(textOf(samurai["sid"]), experience);
+    changes.set({"samuri", key, "lv"}, level > intOf(samurai["lv"]) ? level : intOf(samurai["lv"]));
+    return changes.reply();
 }
 
 constexpr int kLineupPositions = 9;
@@ -267,14 +217,11 @@ constexpr int kLineupPositions = 9;
 JsonValue setCommander(GatewayContext& context)
 {
     const std::string key = context.request[1].stringOrEmpty();
-    const JsonValue& record = context.player;
-    if (key.empty() || record["samuri"][key].holdsNull())
+    Changes changes(context);
+    if (key.empty() || changes.view()["samuri"][key].holdsNull())
         return failure(kErrorBadRequest);
-    context.player["corp"]["leader"] = key;
-    JsonValue data;
-    data["result"] = 1;
-    data["base_data"]["corp"]["leader"] = key;
-    return data;
+    changes.set({"corp", "leader"}, key);
+    return changes.reply();
 }
 
 // [formation id, {"1": key, ... "9": key}]: a formation the player owns and
@@ -283,7 +230,8 @@ JsonValue setLineup(GatewayContext& context)
 {
     const std::string formation = context.request[1].stringOrEmpty();
     const JsonValue& positions = context.request[2];
-    const JsonValue& record = context.player;
+    Changes changes(context);
+    const JsonValue& record = changes.view();
     if (formation.empty() || !record["formation"].hasMember(formation) || !positions.holdsObject())
         return failure(kErrorBadRequest);
     std::vector<std::string> keys;
@@ -298,18 +246,12 @@ JsonValue setLineup(GatewayContext& context)
                 return failure(kErrorBadRequest);
         keys.push_back(key);
     }
-    JsonValue data;
-    data["result"] = 1;
-    JsonValue& corp = context.player["corp"];
-    corp["formation"] = formation;
-    data["base_data"]["corp"]["formation"] = formation;
+    changes.set({"corp", "formation"}, formation);
     for (int position = 1; position <= kLineupPositions; ++position) {
         const std::string number = std::to_string(position);
-        const std::string key = positions[number].stringOrEmpty();
-        corp[number] = key;
-        data["base_data"]["corp"][number] = key;
+        changes.set({"corp", number}, positions[number].stringOrEmpty());
     }
-    return data;
+    return changes.reply();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // its "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
 // exchange, in order, and is used up.
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 
 #include <string>
 
@@ -20,11 +21,11 @@ namespace {
 constexpr int kDefaultGold = 100;
 constexpr int kErrorUnknownOrder = 1300;
 
+// The exchange's refusals carry the code twice ("data" and "err", for the
+// two readers of it) and whether the client may send the receipt again.
 JsonValue refused(int code, int repeat)
 {
-    JsonValue data;
-    data["result"] = 0;
-    data["data"] = code;
+    JsonValue data = failure(code);
     data["err"] = code;
     data["repeat"] = repeat;
     return data;
@@ -35,16 +36,15 @@ JsonValue placeOrder(GatewayContext& context)
     const std::string row = context.request[1].stringOrEmpty();
     if (row.empty())
         return refused(kErrorBadRequest, 0);
+    // The orders are the server's own book: the client is told none of it.
     JsonValue& record = context.player;
     const int number = record["shop_order_count"].intOrZero() + 1;
     record["shop_order_count"] = number;
     const std::string transaction = "T" + std::to_string(number);
     record["shop_orders"][transaction] = row;
 
-    JsonValue data;
-    data["result"] = 1;
+    JsonValue data = Changes(context).reply();
     data["transaction_id"] = transaction;
-    data["base_data"] = JsonValue(JsonObject());
     return data;
 }
 
@@ -74,15 +74,10 @@ JsonValue buyExchange(GatewayContext& context)
 
     const JsonValue& gold = context.world["shop"]["gold"][row];
     const int bought = gold.holdsInt() ? gold.intOrZero() : kDefaultGold;
-    const int total = view["user"]["gold"].intOrZero() + bought;
-    record["user"]["gold"] = total;
-    record["user"]["is_buy_gold"] = 1;
-
-    JsonValue data;
-    data["result"] = 1;
-    data["base_data"]["user"]["gold"] = total;
-    data["base_data"]["user"]["is_buy_gold"] = 1;
-    return data;
+    Changes changes(context);
+    changes.set({"user", "gold"}, view["user"]["gold"].intOrZero() + bought);
+    changes.set({"user", "is_buy_gold"}, 1);
+    return changes.reply();
 }
 
 }  // namespace

@@ -43,9 +43,11 @@ protected:
     {
         handleRequest("hq.upgrade", [](devserver::GatewayContext& context) {
             static const devserver::GatewayHandlerTable table;
-            JsonValue world = context.world;
-            world["buildings"]["hq"]["time_factor"] = 0;
-            devserver::GatewayContext instant {context.player, world, context.request, context.now};
+            devserver::GameTables tables = context.tables;
+            for (JsonValue& row : tables.edit("base_hq")["base"]["base"].arrayRef())
+                row["Time"] = "0";
+            devserver::GatewayContext instant {
+                context.player, context.world, context.request, context.now, tables};
             return (*table.find("hq.upgrade"))(instant);
         });
     }

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using engine::SimpleAudioEngine;
@@ -115,6 +118,34 @@ TEST_F(SndModuleTest, EffectsByName)
 
     EXPECT_EQ(module->playEffect("sfx_unknown"), 0u);
     EXPECT_EQ(module->getLastEffectId(), 0u);
+}
+
+TEST_F(SndModuleTest, EveryEffectAskedForIsRecordedInOrderWithOrWithoutAFile)
+{
+    SndModule* module = SndModule::sharedSndModule();
+    EXPECT_TRUE(module->getPlayedEffects().empty());
+    module->playEffect("sfx_click");  // before the table: no file, still asked for
+    module->loadSoundTable();
+    module->playEffect("sfx_unknown");
+    module->playEffect("sfx_click");
+    EXPECT_EQ(
+        module->getPlayedEffects(), (std::vector<std::string> {"sfx_click", "sfx_unknown", "sfx_click"}));
+
+    // A test reads what one action played: the record starts afresh.
+    module->clearPlayedEffects();
+    EXPECT_TRUE(module->getPlayedEffects().empty());
+
+    // A long run keeps only the newest.
+    for (std::size_t i = 0; i < SndModule::kEffectsKept + 5; ++i)
+        module->playEffect("sfx_" + std::to_string(i));
+    const std::vector<std::string> kept = module->getPlayedEffects();
+    ASSERT_EQ(kept.size(), SndModule::kEffectsKept);
+    EXPECT_EQ(kept.front(), "sfx_5");
+    EXPECT_EQ(kept.back(), "sfx_" + std::to_string(SndModule::kEffectsKept + 4));
+
+    // A fresh module has heard nothing.
+    SndModule::purgeSharedSndModule();
+    EXPECT_TRUE(SndModule::sharedSndModule()->getPlayedEffects().empty());
 }
 
 TEST_F(SndModuleTest, MissingTableLeavesItNull)

@@ -1,0 +1,160 @@
+// The player records new accounts start from (tools/devserver/content/players):
+// every id they hold names a row of the game's tables and every figure
+// agrees with them, and the veteran has every feature open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/GameTables.h"
+#include "tools/devserver/HandlerKit.h"
+
+using devserver::intOf;
+using devserver::textOf;
+using JsonBox::JsonValue;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const devserver::GameTables& tables()
+{
+    return devserver::GameTables::game();
+}
+
+// The records new accounts start from: the players folder's files that are
+// not numbered (numbered ones are accounts' own records).
+std::vector<std::string> startRecords()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(VM_DEVSERVER_CONTENT_DIR) / "players")) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() == ".json" && stem.find_first_not_of("0123456789") != std::string::npos)
+            names.push_back(stem);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+JsonValue record(const std::string& name)
+{
+    return JsonValue::parseFile(std::string(VM_DEVSERVER_CONTENT_DIR) + "/players/" + name + ".json");
+}
+
+bool hasRow(const std::string& table, const std::string& id)
+{
+    return !tables().row(table, id).holdsNull();
+}
+
+TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
+{
+    const std::vector<std::string> names = startRecords();
+    for (const char* expected : {"default", "road", "veteran"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const JsonValue player = record(name);
+        ASSERT_TRUE(player.holdsObject());
+
+        for (const auto& entry : player["samuri"].objectOrEmpty()) {
+            const JsonValue& samurai = entry.second;
+            const std::string sid = textOf(samurai["sid"]), tid = textOf(samurai["tid"]);
+            EXPECT_TRUE(hasRow("samuri_base", sid)) << entry.first << " is of kind " << sid;
+            EXPECT_TRUE(hasRow("soldier_base", tid)) << entry.first << " leads troop " << tid;
+            EXPECT_EQ(intOf(samurai["lv"]), tables().samuraiLevel(sid, intOf(samurai["exp"])))
+                << entry.first << "'s level and experience";
+            EXPECT_LE(intOf(samurai["hp"]), intOf(samurai["mhp"])) << entry.first;
+        }
+        for (const auto& entry : player["item"].objectOrEmpty()) {
+            const std::string iid = textOf(entry.second["iid"]);
+            EXPECT_TRUE(hasRow("item_base", iid)) << entry.first << " holds item " << iid;
+            EXPECT_GE(intOf(entry.second["num"]), 1) << entry.first;
+        }
+        EXPECT_LE(player["item"].size(), static_cast<std::size_t>(intOf(player["user"]["bag"])));
+
+        const JsonValue& city = player["city"];
+        for (const auto& building : city.objectOrEmpty()) {
+            const int level = intOf(building.second["lv"]);
+            if (level < 1 || tables().buildingTable(building.first).empty() ||
+                tables().table(tables().buildingTable(building.first)).holdsNull())
+                continue;
+            EXPECT_LE(level, tables().topLevel(building.first)) << building.first;
+        }
+        const int hq = intOf(city["hq"]["lv"]);
+        EXPECT_LE(intOf(player["user"]["population"]), tables().levelFigure("hq", hq, "TroopersLimit"));
+
+        // The lineup holds samurai the player owns, in a formation the player has.
+        const JsonValue& corp = player["corp"];
+        for (int slot = 1; slot <= 9; ++slot) {
+            const std::string key = textOf(corp[std::to_string(slot)]);
+            if (!key.empty() && key != "0")
+                EXPECT_TRUE(player["samuri"].hasMember(key)) << "slot " << slot << " holds " << key;
+        }
+        const std::string leader = textOf(corp["leader"]);
+        EXPECT_TRUE(leader.empty() || player["samuri"].hasMember(leader)) << "leader " << leader;
+        const std::string formation = textOf(corp["formation"]);
+        if (!formation.empty()) {
+            EXPECT_TRUE(hasRow("formation", formation)) << formation;
+            EXPECT_TRUE(player["formation"].hasMember(formation)) << formation;
+        }
+        for (const auto& owned : player["formation"].objectOrEmpty())
+            EXPECT_TRUE(hasRow("formation", owned.first)) << owned.first;
+
+        for (const auto& position : player["vassal"]["pos"].objectOrEmpty()) {
+            const std::string sid = textOf(position.second["sid"]);
+            EXPECT_TRUE(sid.empty() || player["samuri"].hasMember(sid)) << "vassal " << position.first;
+            EXPECT_TRUE(hasRow("vassal", textOf(position.second["id"]))) << "vassal " << position.first;
+        }
+        for (const auto& crest : player["family"].objectOrEmpty())
+            EXPECT_TRUE(hasRow("marklist", textOf(crest.second["family_mark_id"]))) << crest.first;
+        const std::string crest = textOf(player["use_family_mark"]);
+        EXPECT_TRUE(crest.empty() || player["family"].hasMember(crest)) << crest;
+    }
+}
+
+TEST(PlayerRecords, TheVeteranHasEveryFeatureOpen)
+{
+    const JsonValue veteran = record("veteran");
+    const JsonValue& city = veteran["city"];
+
+    // The headquarters at its top level opens every building, button and
+    // the family marks; every building with a level table stands.
+    EXPECT_EQ(intOf(city["hq"]["lv"]), tables().topLevel("hq"));
+    for (const JsonValue& row : tables().rows("city0")) {
+        const std::string key = textOf(row["ID"]);
+        if (tables().table(tables().buildingTable(key)).holdsNull())
+            continue;
+        EXPECT_GE(intOf(city[key]["lv"]), 1) << key << " stands";
+    }
+    EXPECT_EQ(veteran["tutorial"]["tutorial"].intOrZero(), 11) << "past the tutorial";
+
+    std::set<std::string> rarities, owned;
+    for (const JsonValue& row : tables().rows("samuri_base"))
+        rarities.insert(textOf(row["Rare"]));
+    for (const auto& samurai : veteran["samuri"].objectOrEmpty())
+        owned.insert(textOf(tables().row("samuri_base", textOf(samurai.second["sid"]))["Rare"]));
+    EXPECT_EQ(owned, rarities) << "a samurai of every rarity";
+
+    std::set<std::string> kinds, held;
+    for (const JsonValue& row : tables().rows("item_base"))
+        kinds.insert(textOf(row["type"]));
+    for (const auto& item : veteran["item"].objectOrEmpty())
+        held.insert(textOf(tables().row("item_base", textOf(item.second["iid"]))["type"]));
+    EXPECT_EQ(held, kinds) << "an item of every kind";
+    EXPECT_TRUE(held.count("20")) << "a horse";
+
+    EXPECT_FALSE(veteran["family"].objectOrEmpty().empty()) << "crests";
+    for (const char* list : {"friends", "mail", "messages"})
+        EXPECT_FALSE(veteran[list].arrayOrEmpty().empty()) << list;
+    EXPECT_TRUE(veteran["task"].holdsObject());
+    EXPECT_GE(intOf(veteran["arena"]["rank"]), 1) << "an arena standing";
+    EXPECT_GE(intOf(veteran["helped_friends_times"]), 1) << "a help report to close on entry";
+}
+
+}  // namespace
