@@ -22,6 +22,7 @@
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
+#include "engine/scene/CCScheduler.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
 
