@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target, one folder per target under
 // the folder given, from the same fixture writers the tests use. Small
 // well-formed inputs: the fuzzer mutates from real structure, not from noise.
+#include "fuzz/game_seeds.h"
 #include "tools/fixtures/Animations.h"
 #include "tools/fixtures/Compression.h"
 #include "tools/fixtures/DataTables.h"
@@ -320,6 +321,7 @@ int main(int argc, char** argv)
     jsonSeeds();
     requestCodecSeeds();
     g_ok = devserverSeeds(g_root) && g_ok;
+    g_ok = writeGameSeeds(g_root) && g_ok;
     // Layout files with every standard loader the reader has without a
     // resource, a timeline and a nested file it cannot find.
     layoutSeed("nodes.ccbi", R"({

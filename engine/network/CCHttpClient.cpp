@@ -1,8 +1,11 @@
 #include "engine/network/CCHttpClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -111,22 +114,90 @@ CCHttpClient* s_sharedClient = nullptr;
 
 const char* const kSemaphoreFailed = "Open HttpRequest Semaphore failed";
 
-// Where one transfer's bytes go. A reply is kept in memory whole, so its
-// size is bounded: a reply over the limit ends the transfer as failed.
+// Where one transfer's bytes go. A reply kept in memory is whole, so its
+// size is bounded: a reply over the limit ends the transfer as failed. A
+// request with a body file has the body of a 200 or 206 written there as it
+// arrives; the status decides at the first bytes.
 struct ReplySink {
     std::vector<char>* body;
     size_t limit;
     bool tooLarge = false;
     bool outOfMemory = false;
+
+    CURL* curl = nullptr;
+    const std::string* filePath = nullptr;  // null: memory only
+    long long resumeOffset = 0;
+    bool decided = false;  // the first bytes have chosen file or memory
+    int fd = -1;
+    long long fileBase = 0;  // where this transfer's bytes start in the file
+    long long fileBytes = 0;
+    std::string fileError;
 };
+
+// Opens the body file for a reply of `status`: cut at the resume offset for
+// a 206, emptied for a 200. False (with the reason) when it cannot be.
+bool openBodyFile(ReplySink& sink, long status)
+{
+    sink.fileBase = status == 206 ? sink.resumeOffset : 0;
+    sink.fd = ::open(sink.filePath->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat info { };
+    bool ok = sink.fd >= 0 && ::fstat(sink.fd, &info) == 0;
+    if (ok && info.st_size < sink.fileBase) {
+        sink.fileError = "HttpRequest body file " + *sink.filePath + " is shorter than the resume offset";
+        return false;
+    }
+    ok = ok && ::ftruncate(sink.fd, off_t(sink.fileBase)) == 0 &&
+        ::lseek(sink.fd, off_t(sink.fileBase), SEEK_SET) == off_t(sink.fileBase);
+    if (!ok) {
+        char text[256];
+        sink.fileError =
+            "HttpRequest cannot write " + *sink.filePath + ": " + strerror_r(errno, text, sizeof text);
+        return false;
+    }
+    return true;
+}
+
+bool writeBodyFile(ReplySink& sink, const char* data, size_t bytes)
+{
+    while (bytes > 0) {
+        const ssize_t wrote = ::write(sink.fd, data, bytes);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            char text[256];
+            sink.fileError =
+                "HttpRequest cannot write " + *sink.filePath + ": " + strerror_r(errno, text, sizeof text);
+            return false;
+        }
+        data += wrote;
+        bytes -= size_t(wrote);
+        sink.fileBytes += wrote;
+    }
+    return true;
+}
 
 size_t appendResponseBytes(char* data, size_t size, size_t count, void* context)
 {
     ReplySink* sink = static_cast<ReplySink*>(context);
     const size_t bytes = size * count;
+    if (sink->filePath && !sink->decided) {
+        sink->decided = true;
+        long status = 0;
+        g_curl.easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+        if ((status == 200 || status == 206) && !openBodyFile(*sink, status))
+            return 0;  // any count other than `bytes` makes libcurl stop
+    }
+    if (sink->fd >= 0) {
+        const unsigned long long held = (unsigned long long)(sink->fileBase + sink->fileBytes);
+        if (held > sink->limit || bytes > sink->limit - held) {
+            sink->tooLarge = true;
+            return 0;
+        }
+        return writeBodyFile(*sink, data, bytes) ? bytes : 0;
+    }
     if (bytes > sink->limit - std::min(sink->limit, sink->body->size())) {
         sink->tooLarge = true;
-        return 0;  // any count other than `bytes` makes libcurl stop
+        return 0;
     }
     // Running out of memory here must fail the transfer, not end the process.
     try {
@@ -136,6 +207,28 @@ size_t appendResponseBytes(char* data, size_t size, size_t count, void* context)
         return 0;
     }
     return bytes;
+}
+
+// After the transfer: an empty 200 still empties the file, and the bytes of
+// a complete one are on the disk before anyone renames the file.
+void closeBodyFile(ReplySink& sink, bool complete, int status)
+{
+    if (!sink.filePath)
+        return;
+    if (complete && status == 200 && !sink.decided) {
+        sink.decided = true;
+        if (!openBodyFile(sink, status))
+            CCConsoleLog("%s", sink.fileError.c_str());
+    }
+    if (sink.fd < 0)
+        return;
+    if (complete && ::fsync(sink.fd) != 0 && sink.fileError.empty()) {
+        char text[256];
+        sink.fileError =
+            "HttpRequest cannot write " + *sink.filePath + ": " + strerror_r(errno, text, sizeof text);
+    }
+    ::close(sink.fd);
+    sink.fd = -1;
 }
 
 std::string tooLargeText(size_t limit)
@@ -192,8 +285,14 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
     int status = -1;
     CURLcode rc = CURLE_FAILED_INIT;
 
-    ReplySink sink {response->getBody(), state().maxResponseSize.load()};
+    ReplySink sink {response->getBody(),
+        request->getMaxBodySize() ? request->getMaxBodySize() : state().maxResponseSize.load()};
+    if (!post && !request->getBodyFile().empty()) {
+        sink.filePath = &request->getBodyFile();
+        sink.resumeOffset = request->getResumeOffset() > 0 ? request->getResumeOffset() : 0;
+    }
     CURL* curl = g_curl.easy_init();
+    sink.curl = curl;
     if (curl) {
         rc = configureCurlHandle(curl, errorBuffer, share);
         if (rc == CURLE_OK)
@@ -224,9 +323,13 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
                 rc = g_curl.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
             if (rc == CURLE_OK)
                 rc = g_curl.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+            // A plain range, not libcurl's resume: a server that cannot
+            // resume answers 200 with the whole body, which the caller (or
+            // the body file) takes as such, where libcurl's resume would
+            // fail the transfer for good.
+            const std::string range = std::to_string(request->getResumeOffset()) + "-";
             if (rc == CURLE_OK && request->getResumeOffset() > 0)
-                rc = g_curl.easy_setopt(
-                    curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request->getResumeOffset()));
+                rc = g_curl.easy_setopt(curl, CURLOPT_RANGE, range.c_str());
         }
         if (rc == CURLE_OK)
             rc = g_curl.easy_perform(curl);
@@ -238,10 +341,17 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
         }
         g_curl.easy_cleanup(curl);
     }
+    closeBodyFile(sink, rc == CURLE_OK, status);
+    response->setFileBytes(sink.fileBytes);
 
     response->setStatusCode(status);
-    if (sink.tooLarge || sink.outOfMemory || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (!sink.fileError.empty()) {
         response->setSucceeded(false);
+        CCConsoleLog("%s", sink.fileError.c_str());
+        response->setErrorText(sink.fileError.c_str());
+    } else if (sink.tooLarge || sink.outOfMemory || rc == CURLE_FILESIZE_EXCEEDED) {
+        response->setSucceeded(false);
+        response->setExceededLimit(!sink.outOfMemory);
         const size_t had = response->getBody()->size();
         response->getBody()->clear();
         response->getBody()->shrink_to_fit();

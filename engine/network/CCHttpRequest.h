@@ -1,6 +1,7 @@
 #ifndef ENGINE_BASE_CCHTTPREQUEST_H
 #define ENGINE_BASE_CCHTTPREQUEST_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,26 @@ public:
     void* getUserData() const { return m_pUserData; }
 
     // Byte offset at which a GET resumes ("Range: bytes=N-"); 0 for the
-    // whole resource. A POST is always sent whole.
+    // whole resource. A server that cannot resume answers 200 with the
+    // whole body. A POST is always sent whole.
     void setResumeOffset(int offset) { m_nResumeOffset = offset; }
     int getResumeOffset() const { return m_nResumeOffset; }
+
+    // For a GET: the file that takes the body of a 200 or 206 reply as it
+    // arrives, so that what came survives whatever happens to the process
+    // afterwards. A 206 goes on at the resume offset (the file is cut there;
+    // a file shorter than the offset fails the transfer), a 200 replaces the
+    // file's content. The body of any other status stays in the response.
+    // The file's folder must exist. Empty (the default): the body is kept in
+    // memory.
+    void setBodyFile(const std::string& path) { m_sBodyFile = path; }
+    const std::string& getBodyFile() const { return m_sBodyFile; }
+
+    // Largest body this request may bring, in bytes; for a body file the
+    // bytes before the resume offset count too. 0 (the default): the
+    // client's limit.
+    void setMaxBodySize(size_t bytes) { m_nMaxBodySize = bytes; }
+    size_t getMaxBodySize() const { return m_nMaxBodySize; }
 
 private:
     CCHttpMethod m_eMethod = CCHttpMethodNone;
@@ -78,6 +96,8 @@ private:
     CCHttpResponseHandler m_pHandler = nullptr;
     void* m_pUserData = nullptr;
     int m_nResumeOffset = 0;
+    std::string m_sBodyFile;
+    size_t m_nMaxBodySize = 0;
 };
 
 }  // namespace extension

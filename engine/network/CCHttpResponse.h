@@ -27,10 +27,17 @@ public:
     // libcurl's text for a failed transfer; empty when the transfer itself
     // completed (a refused status says why through the status code).
     const char* getErrorText() const { return m_sErrorText.c_str(); }
+    // Body bytes this transfer wrote to the request's body file (also when
+    // it failed later on).
+    long long getFileBytes() const { return m_nFileBytes; }
+    // The reply announced or brought more than the request's limit.
+    bool exceededLimit() const { return m_bExceededLimit; }
 
     void setSucceeded(bool succeeded) { m_bSucceeded = succeeded; }
     void setStatusCode(int code) { m_nStatusCode = code; }
     void setErrorText(const char* text) { m_sErrorText = text ? text : ""; }
+    void setFileBytes(long long bytes) { m_nFileBytes = bytes; }
+    void setExceededLimit(bool exceeded) { m_bExceededLimit = exceeded; }
 
 private:
     CCHttpRequest* m_pRequest;
@@ -38,6 +45,8 @@ private:
     std::vector<char> m_vBody;
     int m_nStatusCode = -1;
     std::string m_sErrorText;
+    long long m_nFileBytes = 0;
+    bool m_bExceededLimit = false;
 };
 
 }  // namespace extension

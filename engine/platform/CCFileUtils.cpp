@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 namespace engine {
 
@@ -226,6 +227,76 @@ int CCFileUtils::removeStaleTemporaryFiles(const std::string& path)
     }
     ::closedir(dir);
     return removed;
+}
+
+namespace {
+
+// The writer's process id when `name` is "<file>.tmp<pid>-<16 hex digits>",
+// else 0.
+long temporaryWriter(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    const std::size_t markLength = sizeof kTemporaryMark - 1;
+    if (length < markLength + 3 + 16)
+        return 0;
+    for (std::size_t i = length - 16; i < length; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+    if (name[length - 17] != '-')
+        return 0;
+    std::size_t digits = length - 17;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+        --digits;
+    if (digits == length - 17 || digits < markLength + 1 ||
+        std::strncmp(name + digits - markLength, kTemporaryMark, markLength) != 0)
+        return 0;
+    errno = 0;
+    const long pid = std::strtol(name + digits, nullptr, 10);
+    return errno == 0 && pid > 0 && pid <= INT_MAX ? pid : 0;
+}
+
+int removeStaleBelow(const std::string& folder, int depth)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    std::vector<std::string> subfolders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        const std::string path = folder + name;
+        struct stat info { };
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (depth > 0)
+                subfolders.push_back(path + "/");
+            continue;
+        }
+        const long pid = S_ISREG(info.st_mode) ? temporaryWriter(name) : 0;
+        // Only writers that are gone: this process may be writing one now.
+        if (pid == 0 || pid == getpid() || !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        if (::unlink(path.c_str()) == 0) {
+            CCConsoleLog("Removed %s, left by an interrupted write", path.c_str());
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& subfolder : subfolders)
+        removed += removeStaleBelow(subfolder, depth - 1);
+    return removed;
+}
+
+}  // namespace
+
+int CCFileUtils::removeStaleTemporaryFilesBelow(const std::string& folder, int depth)
+{
+    if (folder.empty())
+        return 0;
+    return removeStaleBelow(folder.back() == '/' ? folder : folder + "/", depth);
 }
 
 bool CCFileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size, int mode)

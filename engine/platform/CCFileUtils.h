@@ -80,6 +80,11 @@ public:
     // their process died mid-write (this process's own, or those of
     // processes that no longer run). Returns how many were removed.
     static int removeStaleTemporaryFiles(const std::string& path);
+    // Removes the temporary files of any name in `folder` and, down to
+    // `depth` levels, in its subfolders (symbolic links are not followed)
+    // that processes which no longer run left behind. Returns how many were
+    // removed.
+    static int removeStaleTemporaryFilesBelow(const std::string& folder, int depth = 16);
 
 private:
     CCFileUtils() = default;

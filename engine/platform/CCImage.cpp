@@ -60,8 +60,10 @@ bool isPng(const unsigned char* data, unsigned long length)
 // libpng's simplified reader takes 16-bit samples for linear light and
 // turns them into sRGB, and garbles the rows of interlaced 16-bit images on
 // the way. Images of 16 bits per sample go through the full reader instead,
-// which scales every sample to 8 bits as it is stored: a 16-bit image gives
-// the pixels of the 8-bit image it was made from.
+// which scales every sample to 8 bits as it is stored, told to treat gamma
+// as the simplified reader does for 8-bit images (sRGB output, a file
+// without gAMA taken for sRGB, alpha not premultiplied): a 16-bit image
+// gives the pixels of the 8-bit image it was made from.
 bool isSixteenBitPng(const unsigned char* data, unsigned long length)
 {
     // The IHDR chunk comes first: its bit depth is byte 24 of the file.
@@ -123,6 +125,7 @@ unsigned char* decodeSixteenBitPng(
     }
     const png_byte colourType = png_get_color_type(png, info);
     alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     png_set_scale_16(png);
     png_set_expand(png);
     png_set_gray_to_rgb(png);

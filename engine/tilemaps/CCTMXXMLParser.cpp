@@ -386,6 +386,30 @@ std::string CCTMXMapInfo::resolvedName(const std::string& name, bool forImage) c
     return m_sResourcePath + "/" + name;
 }
 
+namespace {
+
+// A tileset file the map names is read from the map's folder or below it:
+// not an absolute path, no ".." segment, no backslash (which some writers
+// take for a separator). A map from elsewhere must not make the game read
+// any file it can name.
+bool isInsideMapFolder(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos)
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        const size_t end = slash == std::string::npos ? name.size() : slash;
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
 // --- SAX callbacks --------------------------------------------------------------------------
 
 void CCTMXMapInfo::startElement(void*, const char* name, const char** attributes)
@@ -411,6 +435,10 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** attributes
         if (!source.empty()) {
             if (m_nExternalDepth > 0) {
                 CCConsoleLog("TMX tileset file names another tileset file (%s); ignored", source.c_str());
+                return;
+            }
+            if (!isInsideMapFolder(source)) {
+                CCConsoleLog("TMX tileset file %s lies outside the map's folder; ignored", source.c_str());
                 return;
             }
             if (!roomForTileset()) {

@@ -13,6 +13,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/battle/BattleCore.h"
 #include "game/battle/BattleTables.h"
+#include "game/battle/PortraitItems.h"
 #include "game/battle/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -148,22 +149,14 @@ int BMMain::battleType()
 
 void BMMain::setRoundPortraits(const std::vector<std::string>& names)
 {
-    for (size_t i = 0; i < names.size() && _samuriQueue; ++i) {
-        CCNode* item = nullptr;
-        if (!names[i].empty()) {
-            item = loadCCBPanel(
-                "hud_b_role_item.ccbi", _samuriQueue, CCNodeLoaderLibrary::createDefaultLibrary(), nullptr);
-            CCNode* holder = item ? item->getChildByTag(kPortraitHolderTag) : nullptr;
-            if (holder)
-                if (CCSprite* picture = CCSprite::create(getDownloadPath("char/" + names[i]).c_str()))
-                    holder->addChild(picture);
-        }
+    if (_samuriQueue) {
         // An empty entry (or an item that cannot be read) keeps its place
         // in the queue with no width.
-        if (!item)
-            item = CCSprite::create();
-        item->setTag(static_cast<int>(i));
-        _samuriQueue->addItem(item);
+        const std::vector<CCNode*> items = PortraitItems::build(names, _samuriQueue, kPortraitHolderTag);
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i]->setTag(static_cast<int>(i));
+            _samuriQueue->addItem(items[i]);
+        }
     }
 
     if (_core && _core->_hasFriendHelp) {

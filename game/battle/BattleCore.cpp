@@ -14,6 +14,7 @@
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScheduler.h"
+#include "game/battle/BattleRecordBounds.h"
 #include "game/battle/BattleTables.h"
 #include "game/battle/CorpUnit.h"
 #include "game/battle/SamuriUnit.h"
@@ -251,6 +252,12 @@ void BattleCore::startRecord()
     _highestPhase = 0;
     _framesAtPhase = 0;
     _roundCount = listSize(record()["base"]["run"]);
+    std::string why;
+    if (!BattleRecordBounds::accepts(record(), &why)) {
+        // Refused as a damaged record plays: no rounds, the result at once.
+        CCConsoleLog("BattleCore: the battle record is refused: %s", why.c_str());
+        _roundCount = 0;
+    }
     buildRoundPortraits();
 }
 
@@ -259,8 +266,11 @@ void BattleCore::buildRoundPortraits()
     const JsonValue& samurai = DatModule::sharedDatModule()->_samuriBase;
     const JsonArray& rounds = record()["base"]["run"].arrayOrEmpty();
     std::vector<std::string> names;
-    names.reserve(rounds.size());
-    for (const JsonValue& round : rounds) {
+    // The rounds that will play: none of a refused record.
+    const std::size_t count = std::min(rounds.size(), static_cast<std::size_t>(std::max(_roundCount, 0)));
+    names.reserve(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        const JsonValue& round = rounds[r];
         const JsonValue& c = round["c"];
         if (listSize(c[0]) > 0 || listSize(c[1]) > 0) {
             names.push_back("");

@@ -179,6 +179,12 @@ struct HttpTestServer::Impl {
             res.set_content(std::string(std::strtoul(req.matches[1].str().c_str(), nullptr, 10), 's'),
                 "application/octet-stream");
         });
+        route(R"(/whole/(\d{1,9}))", [](const httplib::Request& req, httplib::Response& res) {
+            dropRanges(req);
+            res.status = 200;
+            res.set_content(std::string(std::strtoul(req.matches[1].str().c_str(), nullptr, 10), 'w'),
+                "application/octet-stream");
+        });
         route(R"(/chunked/(\d{1,9}))", [](const httplib::Request& req, httplib::Response& res) {
             const size_t total = std::strtoul(req.matches[1].str().c_str(), nullptr, 10);
             res.set_chunked_content_provider(

@@ -13,6 +13,7 @@
 //   /stall         no answer until the server stops
 //   /cut           announces 64 bytes, sends 32 and drops the connection
 //   /sized/N       200 with N bytes and their Content-Length
+//   /whole/N       200 with N bytes whatever range was asked for
 //   /chunked/N     200 with N bytes in chunks, no length announced
 //   /huge          announces 10 GB, sends 1 MB and drops the connection
 

@@ -24,6 +24,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/flow/account/FormFields.h"
+#include "game/flow/account/HotUpdateList.h"
 #include "game/flow/account/TitleHost.h"
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/data/DatModule.h"
@@ -89,6 +90,54 @@ std::string hexOf(const std::string& digest)
 const JsonValue& entries(const JsonValue& list)
 {
     return list["data"];
+}
+
+// Temporary files of writes that a killed process left behind: below the
+// download folder and beside the two lists. Parts stay: they are resumed.
+void removeStaleDownloadFiles()
+{
+    CCFileUtils::removeStaleTemporaryFilesBelow(writablePathFor(kDownloadFolder));
+    CCFileUtils::removeStaleTemporaryFiles(writablePathFor(kInstalledList));
+    CCFileUtils::removeStaleTemporaryFiles(writablePathFor(kNewList));
+}
+
+// The largest body a download may bring: a list is refused past its budget
+// while it comes in.
+std::size_t bodyLimitFor(const std::string& relativePath)
+{
+    return relativePath == kNewList ? HotUpdateList::kMaxBytes : 0;
+}
+
+// The installed list while files are fetched and deleted: only the entries
+// whose files are on the disk as listed (`kept`), so an update cut short
+// never vouches for a file it had begun to replace or delete.
+bool installOnlyGoodEntries(const JsonValue& installed, JsonBox::JsonArray&& kept)
+{
+    JsonValue list;
+    list["version"] = installed["version"];
+    list["data"] = JsonValue(std::move(kept));
+    const std::string bytes = list.toCompactString();
+    return CCFileUtils::writeFileAtomically(writablePathFor(kInstalledList), bytes.data(), bytes.size());
+}
+
+// Seeding fills in files that are missing, from the shipped copy, which may
+// be older than what the installed list names: those entries are dropped
+// (here and on the disk, in case seeding is cut short), so the comparison
+// reads such files rather than trusting them.
+bool forgetMissingInstalledFiles(JsonValue& installed)
+{
+    const JsonValue* data = installed.holdsObject() ? installed.findMember("data") : nullptr;
+    if (!data || !data->holdsArray())
+        return true;
+    JsonBox::JsonArray kept;
+    for (const JsonValue& entry : data->arrayOrEmpty())
+        if (exists(localResourcePath(entry["path"].stringOrEmpty())))
+            kept.push_back(entry);
+    if (kept.size() == data->size())
+        return true;
+    installed["data"] = JsonValue(std::move(kept));
+    const std::string bytes = installed.toCompactString();
+    return CCFileUtils::writeFileAtomically(writablePathFor(kInstalledList), bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -221,9 +270,12 @@ void UpgradeLayer::onSceneEnter()
     CCLayer::onSceneEnter();
     if (m_closed)
         return;
+    removeStaleDownloadFiles();
     const std::string installed = writablePathFor(kInstalledList);
+    // An installed list that cannot be read vouches for nothing: every file
+    // is then checked on the disk.
     if (exists(installed))
-        DatModule::readJsonFile(installed, installedList);
+        installedList = HotUpdateList::read(installed);
     const JsonValue& resources = DatModule::sharedDatModule()->_serverLoginData["data"]["resouces"];
     downloadFile(resources["file"].stringOrEmpty(), kNewList);
     currentIndex = -1;
@@ -242,7 +294,12 @@ void UpgradeLayer::downloadFile(const std::string& url, const std::string& relat
         m_pLabelText->setString(
             (getLocalizedString("item_hint_122") + relativePath.substr(slash + 1)).c_str());
     makeDownloadDirectories(relativePath);
-    const long received = fileSize(writablePathFor(relativePath) + ".part");
+    // The bytes go to the part as they come, so a transfer cut short by
+    // anything, the end of the process included, is resumed from them.
+    const std::string part = writablePathFor(relativePath) + ".part";
+    request->setBodyFile(part);
+    request->setMaxBodySize(bodyLimitFor(relativePath));
+    const long received = fileSize(part);
     if (received > 0)
         request->setResumeOffset(int(received));
     CCHttpClient::sharedHttpClient()->enqueueRequest(request);
@@ -274,24 +331,25 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
     const std::string target = writablePathFor(tag);
     const std::string part = target + ".part";
     const int status = response->getStatusCode();
-    std::vector<char>& body = *response->getBody();
 
     if (!response->succeeded() || (status != 200 && status != 206)) {
         makeDownloadDirectories(tag);
         if (status == -1) {
-            // Cut off in the body: what came is kept for the next try.
-            if (body.empty()) {
+            // Cut off in the body: what came is in the part already, and the
+            // next try resumes from it, also after a try that brought
+            // nothing. A body past its limit is no beginning of one.
+            if (response->exceededLimit())
                 std::remove(part.c_str());
-            } else {
-                std::vector<char> joined;
-                readWhole(part, joined);
-                joined.insert(joined.end(), body.begin(), body.end());
-                writeWhole(part, joined);
-            }
         } else if (status == 416) {
             // The server has no bytes past the part: it is no beginning of
-            // this file.
+            // this file, or all of it from a transfer whose end nobody saw
+            // (a cancelled update's). The file comes again from its start,
+            // and that try does not count: it sends no range to refuse.
             std::remove(part.c_str());
+            if (response->getRequest()->getResumeOffset() > 0) {
+                downloadFile(response->getRequest()->getRequestUrl(), tag);
+                return;
+            }
         }
         const int before = retryCount++;
         if (before >= kRepeatsPerFile || currentIndex == -1) {
@@ -302,28 +360,29 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
         return;
     }
 
+    // The whole content is in the part (a 200 to a resumed request replaced
+    // it); it takes the target's place only once it is known good.
     makeDownloadDirectories(tag);
-    std::vector<char> content;
-    // A 200 answers a resumed request with the whole file.
-    if (status == 206 && exists(part))
-        readWhole(part, content);
-    content.insert(content.end(), body.begin(), body.end());
-    if (!writeWhole(target, content)) {
-        fail("item_hint_120");
-        return;
-    }
-    std::remove(part.c_str());
-
     if (currentIndex == -1) {
+        if (std::rename(part.c_str(), target.c_str()) != 0) {
+            fail("item_hint_120");
+            return;
+        }
         onListDownloaded();
         return;
     }
     const JsonValue& entry = entries(newList)[std::size_t(currentIndex)];
-    if (hexOf(fileMd5(target)) == entry["md5"].stringOrEmpty()) {
+    if (hexOf(fileMd5(part)) == entry["md5"].stringOrEmpty()) {
+        if (std::rename(part.c_str(), target.c_str()) != 0) {
+            fail("item_hint_120");
+            return;
+        }
         ++currentIndex;
         downloadNextFile();
         return;
     }
+    // Spoiled bytes replace nothing, and are no beginning to resume from.
+    std::remove(part.c_str());
     const int before = retryCount++;
     if (before < kRepeatsPerFile)
         requestCurrentEntryAgain();
@@ -331,27 +390,15 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
         fail("item_hint_119");
 }
 
-bool UpgradeLayer::isSafeListPath(const std::string& path)
-{
-    return !path.empty() && path[0] != '/' && path.find("..") == std::string::npos &&
-        path.find('\\') == std::string::npos;
-}
-
 void UpgradeLayer::onListDownloaded()
 {
-    newList = JsonValue();
-    DatModule::readJsonFile(writablePathFor(kNewList), newList);
-    // One entry that would reach outside the download folder refuses the
-    // whole list, before any file is seeded, fetched or deleted.
-    bool usable = newList.holdsObject() && entries(newList).holdsArray();
-    if (usable) {
-        for (const JsonValue& entry : entries(newList).arrayOrEmpty())
-            usable = usable && entry.holdsObject() && entry["path"].holdsString() &&
-                isSafeListPath(entry["path"].stringOrEmpty());
-    }
-    if (!usable) {
-        CCConsoleLog("UpgradeLayer: the hot-update list is refused (not a list, or a path outside the "
-                     "download folder)");
+    // One entry that would reach outside the download folder (or be taken
+    // for another file's part) refuses the whole list, before any file is
+    // seeded, fetched or deleted; so does a list past its budget.
+    std::string why;
+    newList = HotUpdateList::read(writablePathFor(kNewList), &why);
+    if (newList.holdsNull()) {
+        CCConsoleLog("UpgradeLayer: the hot-update list is refused: %s", why.c_str());
         fail("item_hint_082");
         return;
     }
@@ -366,6 +413,11 @@ void UpgradeLayer::checkFiles(float)
         if (!m_seeding) {
             m_seeding = true;
             m_alertBeforeSeeding = CCFileUtils::isFailureAlertEnabled();
+            if (!forgetMissingInstalledFiles(installedList)) {
+                unscheduleTimer(CC_TIMER_HANDLER(UpgradeLayer::checkFiles));
+                fail("item_hint_121");
+                return;
+            }
         }
         CCFileUtils::setFailureAlertEnabled(false);
         auto next = std::find_if(list.begin(), list.end(), [](const JsonValue& e) { return !e.holdsNull(); });
@@ -395,42 +447,38 @@ void UpgradeLayer::checkFiles(float)
     }
 
     // Seeding nulled entries in memory only.
-    newList = JsonValue();
-    DatModule::readJsonFile(writablePathFor(kNewList), newList);
+    unscheduleTimer(CC_TIMER_HANDLER(UpgradeLayer::checkFiles));
+    newList = HotUpdateList::read(writablePathFor(kNewList));
+    if (newList.holdsNull()) {
+        fail("item_hint_082");
+        return;
+    }
     JsonBox::JsonArray& fresh = newList["data"].arrayRef();
-    auto listed = [&fresh](const std::string& path) {
-        return std::any_of(fresh.begin(), fresh.end(),
-            [&path](const JsonValue& e) { return e["path"].stringOrEmpty() == path; });
-    };
-    for (const JsonValue& old : entries(installedList).arrayOrEmpty()) {
-        const std::string path = old["path"].stringOrEmpty();
-        // A path the installed list should never have held is left alone.
-        if (!isSafeListPath(path) || listed(path))
-            continue;
+    const HotUpdateList::Comparison comparison = HotUpdateList::compare(newList, installedList);
+    JsonBox::JsonArray good;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        JsonValue& entry = fresh[i];
+        // Unchanged entries are trusted without reading the file.
+        if (!comparison.unchanged[i]) {
+            const std::string local = localResourcePath(entry["path"].stringOrEmpty());
+            if (!exists(local) || hexOf(fileMd5(local)) != entry["md5"].stringOrEmpty()) {
+                ++filesToLoad;
+                continue;
+            }
+        }
+        good.push_back(std::move(entry));
+        entry = JsonValue();
+    }
+    if ((filesToLoad > 0 || !comparison.gone.empty()) &&
+        !installOnlyGoodEntries(installedList, std::move(good))) {
+        fail("item_hint_121");
+        return;
+    }
+    for (const std::string& path : comparison.gone) {
         const std::string local = localResourcePath(path);
         if (exists(local))
             std::remove(local.c_str());
     }
-    for (JsonValue& entry : fresh) {
-        const std::string path = entry["path"].stringOrEmpty();
-        for (const JsonValue& old : entries(installedList).arrayOrEmpty()) {
-            if (old["path"].stringOrEmpty() != path)
-                continue;
-            if (old["md5"].stringOrEmpty() == entry["md5"].stringOrEmpty())
-                entry = JsonValue();
-            break;
-        }
-    }
-    for (JsonValue& entry : fresh) {
-        if (entry.holdsNull())
-            continue;
-        const std::string local = localResourcePath(entry["path"].stringOrEmpty());
-        if (exists(local) && hexOf(fileMd5(local)) == entry["md5"].stringOrEmpty())
-            entry = JsonValue();
-        else
-            ++filesToLoad;
-    }
-    unscheduleTimer(CC_TIMER_HANDLER(UpgradeLayer::checkFiles));
     targetPercent = 0;
     currentIndex = 0;
     downloadNextFile();

@@ -67,9 +67,6 @@ public:
 
     // The string-table key of loading tip `number` (1 to 10).
     static std::string tipKey(int number);
-    // Whether a list path stays inside the download folder: not empty, not
-    // absolute, no "..", no backslash.
-    static bool isSafeListPath(const std::string& path);
 
     engine::CCLabelTTF* getLabelProgress() const { return m_pLabelProgress; }
     engine::CCLabelTTF* getLabelText() const { return m_pLabelText; }

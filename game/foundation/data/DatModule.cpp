@@ -1,9 +1,11 @@
 #include "game/foundation/data/DatModule.h"
 
+#include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
 #include "game/foundation/data/TableLookups.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -182,6 +184,22 @@ void DatModule::buildIdIndex(JsonValue& table)
     table["dict"] = std::move(dict);
 }
 
+namespace {
+
+// An id that goes into a file name: letters, digits, "_" and "-" only, so a
+// table from the server can make no path outside the download folder.
+bool isPlainTableId(const std::string& id)
+{
+    if (id.empty() || id.size() > 32)
+        return false;
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void DatModule::loadDataTables()
 {
     for (const TableFile& file : kDataTables) {
@@ -194,6 +212,10 @@ void DatModule::loadDataTables()
         if (file.member == &DatModule::_markList) {
             for (const JsonValue& mark : member(member(_markList, "base"), "mark").arrayOrEmpty()) {
                 const std::string id = member(mark, "id").stringOrEmpty();
+                if (!isPlainTableId(id)) {
+                    engine::CCConsoleLog("Family mark id \"%s\" names no table file; skipped", id.c_str());
+                    continue;
+                }
                 readJsonFile(getDownloadPath("json/b" + id + ".json"), _markTables[id]);
             }
         } else if (file.member == &DatModule::_vassalTree) {

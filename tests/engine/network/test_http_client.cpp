@@ -20,6 +20,7 @@
 #include "support/gl_context.h"
 #include "support/http_test_server.h"
 #include "support/scene_fixture.h"
+#include "tools/fixtures/Files.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -33,6 +34,8 @@ struct Delivered {
     std::string body;
     std::string error;
     unsigned int frame = 0;
+    long long fileBytes = 0;
+    bool exceeded = false;
 };
 
 class Recorder : public CCObject {
@@ -45,6 +48,8 @@ public:
         d.status = response->getStatusCode();
         d.body.assign(response->getBody()->begin(), response->getBody()->end());
         d.error = response->getErrorText();
+        d.fileBytes = response->getFileBytes();
+        d.exceeded = response->exceededLimit();
         d.frame = CCDirector::sharedDirector()->getTotalFrames();
         clientSeen = client;
         delivered.push_back(d);
@@ -386,6 +391,75 @@ TEST_F(HttpClientTest, RepliesOverTheSizeLimitAreDeliveredAsFailed)
         }
     }
     client->setMaxResponseSize(CCHttpClient::kDefaultMaxResponseSize);
+}
+
+// A body file takes the bytes of a 200 or 206 as they come, from the resume
+// offset on for a 206; other statuses leave it alone; what a cut transfer
+// brought stays in it.
+TEST_F(HttpClientTest, BodyFilesTakeTheBytesOfWholeAndResumedReplies)
+{
+    const std::string resource = vmtest::HttpTestServer::resourceBytes();
+    ASSERT_EQ(resource.size(), 1000u);
+    fixtures::TempDir dir;
+    const std::string file = dir.file("body.part");
+    struct Case {
+        const char* name;
+        CCHttpMethod method;
+        const char* path;
+        bool before;  // the file is there first, holding beforeBytes
+        std::string beforeBytes;
+        int resumeOffset;
+        size_t maxBody;
+        bool succeeded;
+        int status;
+        std::string fileAfter;  // "-" no file
+        std::string body;
+        long long fileBytes;
+    } cases[] = {
+        {"200 replaces the file", CCHttpMethodGet, "/resource", true, "old bytes", 0, 0, true, 200, resource,
+            "", 1000},
+        {"206 goes on at the offset, cutting what lay past it", CCHttpMethodGet, "/resource", true,
+            resource.substr(0, 990) + "stale", 990, 0, true, 206, resource, "", 10},
+        {"a 200 to a resumed request replaces the file", CCHttpMethodGet, "/whole/10", true, "xyz", 3, 0,
+            true, 200, std::string(10, 'w'), "", 10},
+        {"an empty 200 empties the file", CCHttpMethodGet, "/sized/0", true, "old", 0, 0, true, 200, "", "",
+            0},
+        {"an error page stays in memory", CCHttpMethodGet, "/status/404", true, "keep", 0, 0, false, 404,
+            "keep", "status 404", 0},
+        {"a cut transfer keeps what came", CCHttpMethodGet, "/cut", false, "", 0, 0, false, -1,
+            std::string(32, 'c'), "", 32},
+        {"a file shorter than the offset fails the transfer", CCHttpMethodGet, "/resource", true, "ab", 990,
+            0, false, -1, "ab", "", 0},
+        {"the limit counts the bytes before the offset", CCHttpMethodGet, "/resource", true,
+            resource.substr(0, 990), 990, 999, false, -1, resource.substr(0, 990), "", 0},
+        {"at the limit", CCHttpMethodGet, "/resource", true, resource.substr(0, 990), 990, 1000, true, 206,
+            resource, "", 10},
+        {"a POST keeps its reply in memory", CCHttpMethodPost, "/plain", false, "", 0, 0, true, 200, "-",
+            "posted x", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.before)
+            ASSERT_TRUE(fixtures::writeFile(file, c.beforeBytes));
+        CCHttpRequest* request = makeRequest(c.method, server->url(c.path), c.name);
+        request->setBodyFile(file);
+        request->setResumeOffset(c.resumeOffset);
+        request->setMaxBodySize(c.maxBody);
+        request->setBody("x", 1);
+        const Delivered d = run(request);
+        EXPECT_EQ(d.succeeded, c.succeeded);
+        EXPECT_EQ(d.status, c.status);
+        EXPECT_EQ(d.body, c.body);
+        EXPECT_EQ(d.fileBytes, c.fileBytes);
+        EXPECT_EQ(d.exceeded, c.maxBody != 0 && !c.succeeded);
+        if (c.fileAfter == "-") {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else {
+            const fixtures::Bytes bytes = fixtures::readFile(file);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.fileAfter);
+        }
+    }
 }
 
 TEST_F(HttpClientTest, RequestsPendingWhenTheDirectorEndsAreAnsweredAsFailedThen)

@@ -222,4 +222,44 @@ TEST_F(FileUtilsTest, ConcurrentWritersOfOneFileEachReplaceItWhole)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// Temporary files that writers which no longer run left behind, found by
+// their name's form in a folder and its subfolders down to a depth; links
+// are not followed, and nothing else is touched.
+TEST_F(FileUtilsTest, StaleTemporaryFilesGoFromAFolderAndItsSubfolders)
+{
+    const std::string dead = "99999999";  // beyond any process id
+    const std::string hex = "-0123456789abcdef";
+    const std::vector<std::string> stale = {
+        "a.json.tmp" + dead + hex, "sub/b.png.tmp" + dead + hex, "sub/deeper/c.tmp" + dead + hex};
+    const std::vector<std::string> kept = {
+        "d.json.tmp1" + hex,  // its writer (process 1) runs
+        "e.json.tmp" + std::to_string(getpid()) + hex,  // this process may be writing it
+        "f.json.tmp" + dead + "-0123",  // not a name the writer makes
+        ".tmp" + dead + hex,  // no file of which it would be the temporary
+        "g.json.tmp" + dead, "h.part", "sub/deeper/deepest/i.tmp" + dead + hex,  // below the depth
+        "elsewhere/j.tmp" + dead + hex,  // reached only through a link
+    };
+    for (const std::string& name : stale)
+        ASSERT_TRUE(fixtures::writeFile(dir.file("root/" + name), "x"));
+    for (const std::string& name : kept)
+        ASSERT_TRUE(
+            fixtures::writeFile(dir.file(name.rfind("elsewhere/", 0) == 0 ? name : "root/" + name), "x"));
+    std::filesystem::create_directory_symlink(dir.file("elsewhere"), dir.file("root/link"));
+
+    EXPECT_EQ(CCFileUtils::removeStaleTemporaryFilesBelow(dir.file("root"), 2), 3);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dir.file("root/" + name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(
+            std::filesystem::exists(dir.file(name.rfind("elsewhere/", 0) == 0 ? name : "root/" + name)))
+            << name;
+
+    // Depth 0 looks at the folder alone.
+    ASSERT_TRUE(fixtures::writeFile(dir.file("root/k.tmp" + dead + hex), "x"));
+    ASSERT_TRUE(fixtures::writeFile(dir.file("root/sub/l.tmp" + dead + hex), "x"));
+    EXPECT_EQ(CCFileUtils::removeStaleTemporaryFilesBelow(dir.file("root/"), 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("root/sub/l.tmp" + dead + hex)));
+    EXPECT_EQ(CCFileUtils::removeStaleTemporaryFilesBelow(dir.file("missing"), 4), 0);
+}
+
 }  // namespace

@@ -146,6 +146,54 @@ TEST(ImageDecoding, SixteenBitAndInterlacedPngsDecodeLikeThePlainOne)
     EXPECT_FALSE(cut.decode(Bytes(whole.begin(), whole.begin() + whole.size() / 2)));
 }
 
+// A file's gamma applies whatever its depth: twins of 8 and 16 bits with the
+// same gAMA decode alike, and linear samples come out in sRGB (a 16-bit file
+// that ignored its gAMA would show 64 where the 8-bit one shows 136). The
+// 16-bit samples go through the gamma curve with more precision, so a
+// sample may land one level from its 8-bit twin's.
+TEST(ImageDecoding, SixteenBitPngsApplyTheirGammaLikeEightBitOnes)
+{
+    fixtures::Image source = fixtures::Image::solid(13, 11, Rgba {});
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            source.set(x, y,
+                Rgba {std::uint8_t(x * 19 + y * 7), std::uint8_t(255 - x * 11), std::uint8_t(y * 23 + 3),
+                    std::uint8_t(255 - (x + y) * 9)});
+    source.set(0, 0, Rgba {64, 255, 0, 255});
+    for (double gamma : {1.0, 0.6}) {
+        for (fixtures::PngKind kind : {fixtures::PngKind::RGBA, fixtures::PngKind::RGB,
+                 fixtures::PngKind::Gray, fixtures::PngKind::GrayAlpha}) {
+            fixtures::PngOptions options;
+            options.kind = kind;
+            options.gamma = gamma;
+            Image eight;
+            ASSERT_TRUE(eight.decode(fixtures::pngBytes(source, options)));
+            if (gamma == 1.0 && kind == fixtures::PngKind::RGB)
+                EXPECT_EQ(eight.at(0, 0), (Rgba {136, 255, 0, 255})) << describe(eight.at(0, 0));
+            for (bool interlaced : {false, true}) {
+                SCOPED_TRACE("gamma " + std::to_string(gamma) + ", kind " + std::to_string(int(kind)) +
+                    (interlaced ? ", interlaced" : ""));
+                options.bitDepth = 16;
+                options.interlaced = interlaced;
+                Image sixteen;
+                ASSERT_TRUE(sixteen.decode(fixtures::pngBytes(source, options)));
+                EXPECT_EQ(sixteen->isPremultipliedAlpha(), eight->isPremultipliedAlpha());
+                int differing = 0;
+                std::string first;
+                for (int y = 0; y < 11; ++y)
+                    for (int x = 0; x < 13; ++x)
+                        if (!near(sixteen.at(x, y), eight.at(x, y), 1) && differing++ == 0)
+                            first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                                describe(sixteen.at(x, y)) + " for " + describe(eight.at(x, y));
+                EXPECT_EQ(differing, 0) << "first " << first;
+                if (gamma == 1.0 && kind == fixtures::PngKind::RGB)
+                    EXPECT_TRUE(near(sixteen.at(0, 0), (Rgba {136, 255, 0, 255}), 1))
+                        << describe(sixteen.at(0, 0));
+            }
+        }
+    }
+}
+
 TEST(ImageDecoding, JpegIsOpaqueRgbWhateverFormatCodeIsGiven)
 {
     // Quadrants of 8 x 8 blocks keep the colours nearly exact at full quality.

@@ -663,6 +663,42 @@ TEST_F(TmxParserTest, MissingOrSelfReferringTilesetFilesAreSkipped)
     EXPECT_EQ("loop", static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0))->name);
 }
 
+// A map names tileset files in its own folder or below it; one that names
+// a file elsewhere does not get it read, and the map's other tilesets stay.
+TEST_F(TmxParserTest, TilesetFilesOutsideTheMapsFolderAreNeverRead)
+{
+    const std::string set = "<tileset firstgid=\"1\" name=\"NAME\" tilewidth=\"8\" tileheight=\"8\">"
+                            "<image source=\"t.png\"/></tileset>";
+    auto named = [&set](const std::string& name) {
+        std::string text = set;
+        text.replace(text.find("NAME"), 4, name);
+        return text;
+    };
+    ASSERT_TRUE(fixtures::writeFile(dir.file("secret.tsx"), named("secret")));
+    ASSERT_TRUE(fixtures::writeFile(dir.file("maps/sets/inner.tsx"), named("inner")));
+    OpenCounter secretOpens(dir.file("secret.tsx"));
+    ASSERT_TRUE(secretOpens.watching());
+    const char* const outside[] = {
+        "../secret.tsx", "sets/../../secret.tsx", "..", "sets\\..\\..\\secret.tsx", "/etc/hostname"};
+    for (const char* source : outside) {
+        SCOPED_TRACE(source);
+        const std::string text =
+            std::string("<map orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+                        "tileheight=\"8\"><tileset firstgid=\"1\" source=\"") +
+            source + "\"/><tileset firstgid=\"5\" source=\"sets/inner.tsx\"/></map>";
+        ASSERT_TRUE(fixtures::writeFile(dir.file("maps/world.tmx"), text));
+        for (bool fromFile : {true, false}) {
+            CCTMXMapInfo* info = fromFile
+                ? CCTMXMapInfo::formatWithTMXFile("maps/world.tmx")
+                : CCTMXMapInfo::formatWithXML(text.c_str(), dir.file("maps").c_str());
+            ASSERT_NE(nullptr, info);
+            ASSERT_EQ(1u, info->getTilesets()->count());
+            EXPECT_EQ("inner", static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0))->name);
+        }
+    }
+    EXPECT_EQ(0, secretOpens.opens());
+}
+
 TEST_F(TmxParserTest, ElementsWithoutTheirParentAreIgnored)
 {
     const std::string text =

@@ -73,9 +73,23 @@ bool readFileBounded(const std::string& path, std::string& bytes)
     return ok;
 }
 
+// Once per folder and process, before the keychain is first used there:
+// writes killed midway leave their temporary files beside the keychain.
+void removeStaleFilesOnce(const std::string& path)
+{
+    static std::string cleaned;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    if (folder == cleaned)
+        return;
+    cleaned = folder;
+    engine::CCFileUtils::removeStaleTemporaryFilesBelow(folder, 0);
+}
+
 // The whole file as one JSON object of items; null when absent or unreadable.
 JsonBox::JsonValue readAll()
 {
+    removeStaleFilesOnce(DesktopKeychain::filePath());
     std::string bytes;
     if (!readFileBounded(DesktopKeychain::filePath(), bytes))
         return JsonBox::JsonValue();

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -20,6 +22,7 @@
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
+#include "game/flow/account/HotUpdateList.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/account/UpgradeLayer.h"
 #include "game/flow/flow_test.h"
@@ -265,6 +268,35 @@ TEST_F(HotUpdateTest, AnInterruptedFileResumesFromItsPart)
     EXPECT_FALSE(fs::exists(local("img/big.bin.part")));
 }
 
+// A part as long as the file (its transfer ended after the update had gone)
+// is refused by the server's range check: the file comes again from its
+// start, and the four tries stay for real failures.
+TEST_F(HotUpdateTest, APartHoldingTheWholeFileStartsOverWithoutSpendingATry)
+{
+    const std::string whole(700, 'q');
+    serve("img/whole.bin", whole);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(fixtures::writeFile(local("img/whole.bin.part"), whole));
+    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file_new.json.part"), serverList()));
+    logSeen = server().server().logLines().size();
+    bool armed = false;
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate([&] {
+        // Three failures after the refused range: with it counted, the
+        // fourth try would be the last.
+        if (!armed && fileGets().size() == 1) {
+            ASSERT_TRUE(server().server().setFault("hot_file", devserver::Fault::Http500, 3));
+            armed = true;
+        }
+    }));
+    EXPECT_EQ(gets("/hot/hot_update_file.json").size(), 2u);
+    const std::vector<std::string> got = fileGets();
+    ASSERT_EQ(got.size(), 5u) << allLines();
+    EXPECT_NE(got[0].find(" 416 "), std::string::npos) << got[0];
+    EXPECT_EQ(read(local("img/whole.bin")), whole);
+    EXPECT_EQ(RecordedCity::made, 1) << allLines();
+}
+
 TEST_F(HotUpdateTest, TransfersCutOffInTheBodyKeepWhatCameAndErrorPagesAddNothing)
 {
     std::string whole(4000, 'x');
@@ -324,8 +356,10 @@ TEST_F(HotUpdateTest, ErrorPagesNeverReachThePart)
         for (const vmtest::HttpTestServer::SeenRequest& seen : pages.seen())
             if (seen.path == std::string("/status/") + status)
                 ranges.push_back(seen.range);
-        ASSERT_EQ(ranges.size(), 4u);
-        EXPECT_EQ(ranges[0], "bytes=300-");
+        // The first try resumes from the part. This server refuses a range
+        // past the end of its page (416), which starts the file over from
+        // its beginning without spending a try; four tries follow.
+        EXPECT_EQ(ranges, (std::vector<std::string> {"bytes=300-", "", "", "", ""}));
         NUIAlert* alert = alertOnTitle();
         ASSERT_NE(alert, nullptr) << allLines();
         EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
@@ -371,6 +405,7 @@ TEST_F(HotUpdateTest, RepeatsEndInTheirMessagesOnTheTitle)
             ASSERT_NE(alert, nullptr) << allLines();
             EXPECT_EQ(alert->getZOrder(), 1);
             EXPECT_EQ(alert->getLabelText()->getString(), text(c.key));
+            EXPECT_FALSE(text(c.key).empty()) << c.key << " has no text in the string table";
             EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
             EXPECT_EQ(RecordedCity::made, 0);
             EXPECT_TRUE(gatewayRequests().empty());
@@ -417,7 +452,11 @@ TEST_F(HotUpdateTest, EachFileStartsItsRepeatsAfreshAndTheLabelStopsAtAHundred)
 TEST_F(HotUpdateTest, HostilePathsRefuseTheWholeList)
 {
     serve("json/good.json", "good");
-    const char* const hostile[] = {"", "/etc/x", "../x", "a/../b", "a\\b"};
+    // Besides paths that leave the folder: names another file's resume part
+    // or an atomic write's temporary file would have, which the update
+    // itself would delete.
+    const char* const hostile[] = {"", "/etc/x", "../x", "a/../b", "a\\b", "json/good.json.part",
+        "json/good.json.tmp123-0123456789abcdef", "a//b", "a/./b", "json/"};
     for (std::size_t i = 0; i < sizeof hostile / sizeof hostile[0]; ++i) {
         // Each list names a good file first, so a refusal that came late
         // would show as a GET or a written file.
@@ -596,6 +635,204 @@ TEST_F(HotUpdateTest, AnInitRefusedShowsItsMessage)
     EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
     EXPECT_EQ(RecordedCity::made, 0);
     EXPECT_EQ(director->getRunningScene(), titleScene);
+}
+
+// Bytes that fail their digest never take an installed file's place, and
+// the installed list stops vouching for a file once its replacement has
+// begun: listing the old version again finds the file as it is on the disk.
+TEST_F(HotUpdateTest, SpoiledBytesNeverReplaceAnInstalledFile)
+{
+    const std::string v1 = R"({"t": 1})";
+    const std::string v2 = R"({"t": 2})";
+    auto installV1 = [&] {
+        ASSERT_TRUE(fixtures::writeFile(local("json/t.json"), v1));
+        ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
+            R"({"version": 1, "data": [{"path": "json/t.json", "md5": ")" + md5Hex(v1) + R"("}]})"));
+    };
+    ASSERT_NO_FATAL_FAILURE(installV1());
+    serve("json/t.json", v2);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(server().server().setFault("hot_file", devserver::Fault::BadMd5, -1));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+    server().server().clearFaults();
+    EXPECT_EQ(fileGets().size(), 4u) << allLines();
+    NUIAlert* alert = alertOnTitle();
+    ASSERT_NE(alert, nullptr) << allLines();
+    EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_119"));
+    titleScene->removeChildByTag(1, true);
+    EXPECT_EQ(read(local("json/t.json")), v1);
+    EXPECT_FALSE(fs::exists(local("json/t.json.part"))) << "spoiled bytes are no beginning to resume from";
+
+    // The server lists v1 again: nothing to fetch, v1 stays and is valid.
+    serve("json/t.json", v1);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+    EXPECT_TRUE(fileGets().empty()) << allLines();
+    EXPECT_EQ(read(local("json/t.json")), v1);
+    EXPECT_EQ(RecordedCity::made, 1);
+    const JsonValue installed = JsonValue::parseString(read(writable.file("hot_update_file.json")));
+    EXPECT_EQ(installed["data"][0]["md5"].stringOrEmpty(), md5Hex(v1));
+}
+
+TEST_F(HotUpdateTest, AnUpdateCutShortVouchesOnlyForWhatItChecked)
+{
+    // a and b installed at v1; the update to v2 fetches a, then b fails for
+    // good. The server goes back to v1: a, now v2 on the disk, is fetched
+    // again rather than trusted by the old entry.
+    const std::string a1 = "a one", a2 = "a two", b1 = "b one", b2 = "b two";
+    ASSERT_TRUE(fixtures::writeFile(local("json/a.json"), a1));
+    ASSERT_TRUE(fixtures::writeFile(local("json/b.json"), b1));
+    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
+        R"({"version": 1, "data": [{"path": "json/a.json", "md5": ")" + md5Hex(a1) +
+            R"("}, {"path": "json/b.json", "md5": ")" + md5Hex(b1) + R"("}]})"));
+    serve("json/a.json", a2);
+    serve("json/b.json", b2);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    bool armed = false;
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate([&] {
+        if (!armed && fileGets().size() == 1) {
+            ASSERT_TRUE(server().server().setFault("hot_file", devserver::Fault::Http500, -1));
+            armed = true;
+        }
+    }));
+    server().server().clearFaults();
+    ASSERT_NE(alertOnTitle(), nullptr) << allLines();
+    titleScene->removeChildByTag(1, true);
+    ASSERT_EQ(read(local("json/a.json")), a2);
+    EXPECT_EQ(read(local("json/b.json")), b1);
+
+    serve("json/a.json", a1);
+    serve("json/b.json", b1);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+    const std::vector<std::string> got = fileGets();
+    ASSERT_EQ(got.size(), 1u) << allLines();
+    EXPECT_EQ(got[0].rfind("GET /hot/files/json/a.json ", 0), 0u) << got[0];
+    EXPECT_EQ(read(local("json/a.json")), a1);
+    EXPECT_EQ(read(local("json/b.json")), b1);
+    EXPECT_EQ(RecordedCity::made, 1);
+}
+
+// The bytes of a file reach its part while they arrive, so an update that
+// ends at any moment (here: cancelled with the server gone) is resumed from
+// them.
+TEST_F(HotUpdateTest, BytesReachThePartAsTheyArriveAndAreResumedFrom)
+{
+    // The test server's slow file: a dot every 100 ms, 300 in all.
+    const std::string dots(300, '.');
+    serve("slow", dots);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    vmtest::HttpTestServer pages;
+    ASSERT_TRUE(pages.start());
+    const std::string filesUrl = data()->_serverLoginData["data"]["resouces"]["url"].stringOrEmpty();
+    data()->_serverLoginData["data"]["resouces"]["url"] = pages.url("/");
+    UpgradeLayer* layer = open();
+    ASSERT_NE(layer, nullptr);
+    const std::string part = local("slow.part");
+    // The list, the comparison, and the file's request.
+    for (int i = 0; i < 400 && !fs::exists(part); ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A few dots on the disk while the transfer still runs.
+    bool arrived = false;
+    for (int i = 0; i < 200 && !arrived; ++i) {
+        arrived = fs::exists(part) && fs::file_size(part) >= 3;
+        if (!arrived)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(arrived) << allLines();
+    EXPECT_EQ(CCHttpClient::readyResponseCount(), 0u) << "the transfer is still under way";
+    layer->onButtonCancel(nullptr);
+    pages.stop();
+    deliverReplies();
+    titleScene->removeChildByTag(1, true);
+    const std::string kept = read(part);
+    ASSERT_GE(kept.size(), 3u);
+    EXPECT_EQ(kept, std::string(kept.size(), '.'));
+
+    data()->_serverLoginData["data"]["resouces"]["url"] = filesUrl;
+    logSeen = server().server().logLines().size();
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+    const std::vector<std::string> got = fileGets();
+    ASSERT_EQ(got.size(), 1u) << allLines();
+    EXPECT_NE(got[0].find("from " + std::to_string(kept.size())), std::string::npos) << got[0];
+    EXPECT_EQ(read(local("slow")), dots);
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_EQ(RecordedCity::made, 1);
+}
+
+// A list past its budget is refused with the list's message while it comes
+// in or once it is read, and leaves nothing behind.
+TEST_F(HotUpdateTest, ListsPastTheirBudgetAreRefused)
+{
+    std::string manyEntries = "{\"version\": 2, \"data\": [";
+    for (std::size_t i = 0; i <= HotUpdateList::kMaxEntries; ++i)
+        manyEntries += std::string(i ? "," : "") + "{\"path\":\"f" + std::to_string(i) + "\",\"md5\":\"\"}";
+    manyEntries += "]}";
+    std::string manyValues = "{\"version\": 2, \"data\": [0";
+    for (std::size_t i = 0; i < HotUpdateList::kMaxValues; ++i)
+        manyValues += ",0";
+    manyValues += "]}";
+    std::string tooLong = "{\"version\": 2, \"data\": [0";
+    while (tooLong.size() <= HotUpdateList::kMaxBytes + 100000)
+        tooLong += ",0,0,0,0,0,0,0,0,0,0";
+    tooLong += "]}";
+    serve("lists/entries.json", manyEntries);
+    serve("lists/values.json", manyValues);
+    serve("lists/long.json", tooLong);
+    const std::string installed = R"({"version": 1, "data": []})";
+    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"), installed));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    for (const char* name : {"entries", "values", "long"}) {
+        SCOPED_TRACE(name);
+        data()->_serverLoginData["data"]["resouces"]["file"] =
+            server().baseUrl() + "/hot/files/lists/" + name + ".json";
+        logSeen = server().server().logLines().size();
+        ASSERT_NE(open(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(runUpdate());
+        EXPECT_EQ(fileGets().size(), 1u) << "the list alone";
+        NUIAlert* alert = alertOnTitle();
+        ASSERT_NE(alert, nullptr) << allLines();
+        EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
+        titleScene->removeChildByTag(1, true);
+        EXPECT_EQ(read(writable.file("hot_update_file.json")), installed);
+        EXPECT_FALSE(fs::exists(writable.file("hot_update_file_new.json.part")));
+        EXPECT_TRUE(filesBelow(writable.file("download")).empty());
+        EXPECT_TRUE(gatewayRequests().empty());
+    }
+}
+
+// Temporary files that killed writers left in the download folder and
+// beside the lists go when the update starts; parts, other files and the
+// temporary files of writers still running stay.
+TEST_F(HotUpdateTest, TemporaryFilesOfKilledWritersAreRemovedAtTheStart)
+{
+    const std::string dead = "99999999";  // beyond any process id
+    const std::string alive = "1";
+    const std::string suffix = "-0123456789abcdef";
+    const std::vector<std::string> removed = {"download/json/a.json.tmp" + dead + suffix,
+        "download/deep/er/b.png.tmp" + dead + suffix, "hot_update_file.json.tmp" + dead + suffix,
+        "hot_update_file_new.json.tmp" + dead + suffix};
+    const std::vector<std::string> kept = {"download/img/big.bin.part",
+        "download/json/c.json.tmp" + alive + suffix, "download/json/d.json.tmp" + dead,
+        "download/json/e.tmp12"};
+    for (const std::string& name : removed)
+        ASSERT_TRUE(fixtures::writeFile(writable.file(name), "x"));
+    for (const std::string& name : kept)
+        ASSERT_TRUE(fixtures::writeFile(writable.file(name), "x"));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NE(open(), nullptr);
+    for (const std::string& name : removed)
+        EXPECT_FALSE(fs::exists(writable.file(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(writable.file(name))) << name;
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
 }
 
 }  // namespace

@@ -201,6 +201,22 @@ TEST_F(DatModuleTest, FamilyMarksAndTitleRanks)
     EXPECT_EQ(data()->_title["rank"], JsonValue::parseString("[120,0,0,-7]"));
     EXPECT_EQ(data()->_title["dict"]["4"].intOrZero(), 3);
 
+    // An id that would make a path anywhere but a table file of the
+    // download folder reads nothing and gets no entry.
+    ASSERT_TRUE(fixtures::writeJson(writable() + "/outside.json", fixtures::dataTable("base", "base", {})));
+    // Folders the ids' paths go through, so that they would resolve.
+    ASSERT_TRUE(fixtures::writeFile(downloaded("json/b/x"), "x"));
+    ASSERT_TRUE(fixtures::writeFile(downloaded("json/b3/x"), "x"));
+    ASSERT_TRUE(fixtures::writeJson(downloaded("json/marklist.json"),
+        fixtures::dataTable("base", "mark",
+            {Json::object({{"id", "/../../../outside"}}), Json::object({{"id", "3/../../../outside"}}),
+                Json::object({{"id", ""}}), Json::object({{"id", "12"}}), Json::object({{"id", "a\\b"}})})));
+    DatModule::purgeSharedDatModule();
+    testing::internal::CaptureStdout();
+    data()->loadDataTables();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(data()->_markTables, JsonValue::parseString(R"({"12":{"base":{"base":[{"dec_sc":"lv1"}]}}})"));
+
     // A mark list without rows reads no mark file.
     DatModule::purgeSharedDatModule();
     ASSERT_TRUE(

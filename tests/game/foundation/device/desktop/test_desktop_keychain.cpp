@@ -59,6 +59,22 @@ TEST_F(DesktopKeychainTest, ALinkAtTheTemporaryNameIsNotFollowed)
     EXPECT_EQ(item, (DesktopKeychain::Item {{"uuid", "ABC"}}));
 }
 
+// A save killed midway leaves its temporary file beside the keychain; the
+// keychain's first use clears such files of writers that no longer run.
+TEST_F(DesktopKeychainTest, TemporaryFilesOfKilledSavesGoAtTheFirstUse)
+{
+    const std::string stale = path() + ".tmp99999999-0123456789abcdef";
+    const std::string running = path() + ".tmp1-0123456789abcdef";
+    const std::string other = dir.file("UserDefault.xml.tmp99999999-fedcba9876543210");
+    for (const std::string& file : {stale, running, other})
+        ASSERT_TRUE(fixtures::writeFile(file, "{"));
+    DesktopKeychain::Item item;
+    EXPECT_FALSE(DesktopKeychain::load("svc", item));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(running));
+}
+
 TEST_F(DesktopKeychainTest, TwoProcessesSavingAtOnceEachWriteAWholeFile)
 {
     // Two game processes (or a game and a crash reporter) save at the same
