@@ -19,8 +19,8 @@
 #include "game/flow/account/ServerListLayer.h"
 #include "game/flow/account/UpgradeLayer.h"
 #include "game/flow/boot/TitleLayer.h"
-#include "game/ui/PanelLoading.h"
-#include "game/ui/navigation/PanelLoaders.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -9,7 +9,7 @@
 #include "battle_kit.h"
 #include "game/battle/BattleRecordBounds.h"
 #include "game/battle/BattleTables.h"
-#include "game/ui/HGHList.h"
+#include "game/ui/lists/HGHList.h"
 
 using namespace battletest;
 using namespace engine;
