@@ -31,6 +31,7 @@
 #include "game/flow/account/UpgradeLayer.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/ingame/OptionsNavigation.h"
+#include "game/flow/options/TitleOptions.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelLoader.h"
 #include "game/ui/panels/PanelLoaders.h"
