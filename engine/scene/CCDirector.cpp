@@ -671,6 +671,10 @@ void CCDirector::shutDown()
     m_pScheduler->unscheduleEverything();
     m_pScheduler->release();
     m_pScheduler = nullptr;
+    // A node with a running action retains the manager that retains it:
+    // nodes off the stage (a transition's scenes, a file whose timeline was
+    // left playing) would otherwise keep each other alive.
+    m_pActionManager->removeAllActions();
     m_pActionManager->release();
     m_pActionManager = nullptr;
     m_pTouchDispatcher->release();

@@ -60,10 +60,10 @@ bool leftBehindGlobal()
     return found;
 }
 
-template <class Links> void installLink()
+template <class Link> void installLink()
 {
-    static typename Links::Link link;
-    Links::install(&link);
+    static Link link;
+    LinkSlot<Link>::install(&link);
 }
 
 // The feature links that are installed.
@@ -113,15 +113,15 @@ TEST(SharedStateChild, LeavesEveryPieceBehind)
         "LeftBehind", newLayerLoader());
     providePanelLoader("LeftBehind", &newLayerLoader);
     installSceneFactory(SceneKind::Info, &newScene);
-    installLink<BattleLinks>();
-    installLink<CityLinks>();
-    installLink<EquipmentLinks>();
-    installLink<FlowLinks>();
-    installLink<RewardsLinks>();
-    installLink<SamuraiLinks>();
-    installLink<ShopLinks>();
-    installLink<SocialLinks>();
-    installLink<TrooperLinks>();
+    installLink<BattleLink>();
+    installLink<CityLink>();
+    installLink<EquipmentLink>();
+    installLink<FlowLink>();
+    installLink<RewardsLink>();
+    installLink<SamuraiLink>();
+    installLink<ShopLink>();
+    installLink<SocialLink>();
+    installLink<TrooperLink>();
     CCClock::set(1000, 0);
     setenv("VM_LEFT_BEHIND", "1", 1);
 }

@@ -14,7 +14,9 @@ namespace vmtest {
 void runInChildren(int count, const std::function<int(int)>& work, const char* what);
 
 // For a test that changes what a process can do only once (a library
-// refused before its first use): the tests of an executable share one
+// refused before its first use, a window system the GL driver stays
+// connected to) or needs what a process does only once still undone (a
+// font looked up): the tests of an executable share one
 // process, so the running test is run again alone in a new process of the
 // same executable. There it returns true and the test goes on; here it
 // returns false once that process has run, its failures and leaks failing

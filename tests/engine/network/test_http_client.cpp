@@ -64,9 +64,6 @@ protected:
     static void SetUpTestSuite()
     {
         application = new vmtest::TestApplication;
-        ASSERT_TRUE(vmtest::ensureGLContext());
-        driver = vmtest::startHeadlessDirector();
-        CCDirector::sharedDirector()->runWithScene(CCScene::create());
         server = new vmtest::HttpTestServer;
         ASSERT_TRUE(server->start());
     }
@@ -78,6 +75,10 @@ protected:
 
     void SetUp() override
     {
+        // The director ends after each test, as every test's state does.
+        ASSERT_TRUE(vmtest::ensureGLContext());
+        driver = vmtest::startHeadlessDirector();
+        CCDirector::sharedDirector()->runWithScene(CCScene::create());
         client = CCHttpClient::sharedHttpClient();
         client->setConnectTimeout(10);
         client->setTransferTimeout(20);

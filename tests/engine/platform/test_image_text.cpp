@@ -4,6 +4,7 @@
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "support/child_processes.h"
 #include "tools/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,9 @@ protected:
 
 TEST_F(FontLookupCacheTest, ChoicesAreWrittenAndReadBack)
 {
+    // The choices are looked up once per process and font name.
+    if (!vmtest::inProcessOfItsOwn())
+        return;
     CCImage::setFontLookupCache(path.c_str());
     Rendered cjk = render("Castle", 0, 0, 0x11, "Noto Sans CJK JP", 24);
     Rendered latin = render("Castle", 0, 0, 0x11, kLatin, 24);

@@ -266,6 +266,13 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
     ASSERT_TRUE(CCPurgeList::contains(&CCSpriteFrameCache::purgeSharedSpriteFrameCache));
     director->changeContentScale(2.0f);
     EXPECT_FLOAT_EQ(2.0f, CCRenderContext::getContentScaleFactor());
+    // A node off the stage with an action still running (a transition's
+    // scene, a timeline's file): it and the action manager hold each other.
+    CCNode* offStage = CCNode::create();
+    offStage->retain();
+    ClockAction* clock = new ClockAction();
+    clock->autorelease();
+    offStage->runAction(clock);
     take();
 
     director->end();
@@ -275,6 +282,7 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
     EXPECT_EQ(notification->retainCount(), 1u);
     EXPECT_EQ(oldTouch->retainCount(), 1u);
     EXPECT_EQ(oldKeypad->retainCount(), 1u);
+    EXPECT_EQ(offStage->retainCount(), 1u) << "the action manager let go of it";
     EXPECT_EQ(oldTouch->getTargetedHandlers()->count() + oldTouch->getStandardHandlers()->count(), 0u);
     EXPECT_EQ(director->getRunningScene(), nullptr);
     EXPECT_EQ(director->getNotificationNode(), nullptr);
@@ -300,6 +308,7 @@ TEST_F(DirectorTest, EndReleasesEverythingTheDirectorHeldAndStartsAfresh)
     EXPECT_NE(CCNotificationCenter::sharedNotificationCenter(), nullptr);
 
     notification->release();
+    offStage->release();
     oldScheduler->release();
     oldTouch->release();
     oldKeypad->release();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/desktop/CCDesktopWindow.h"
+#include "support/child_processes.h"
 #include "support/gl_context.h"
 
 using namespace engine;
@@ -100,6 +101,10 @@ private:
 
 TEST(XvfbWindow, AWindowOpensAndItsClearColourReadsBack)
 {
+    // The GL driver keeps its connection to the X server, which goes with
+    // the test: a later window in the same process would reach a dead one.
+    if (!vmtest::inProcessOfItsOwn())
+        return;
     std::string binary = findXvfb();
     if (binary.empty()) {
         GTEST_SKIP() << "Xvfb is not installed";

@@ -79,6 +79,9 @@ TEST_F(IapTest, PurchaseIsRecordedHandledAndFoundAfterARestart)
     IapModuleImpl* impl = IapModule::sharedIapModule()->getImpl();
     ASSERT_NE(impl, nullptr);
     EXPECT_EQ(IapModule::sharedIapModule()->getImpl(), impl);
+    // The process's one observer keeps what earlier tests completed.
+    ASSERT_NE(DesktopStore::observer(), nullptr);
+    const size_t completed = DesktopStore::observer()->completeTrans().size();
 
     DesktopStore::Outcome outcome;
     outcome.receipt = std::string("rcpt\0\xff!", 7);
@@ -92,8 +95,7 @@ TEST_F(IapTest, PurchaseIsRecordedHandledAndFoundAfterARestart)
     EXPECT_EQ(buyer->nodes, std::vector<engine::CCNode*> {impl});
     EXPECT_EQ(DesktopStore::requests(),
         (std::vector<std::string> {"pay com.game.gold6 x1", "finish com.game.gold6"}));
-    ASSERT_NE(DesktopStore::observer(), nullptr);
-    EXPECT_EQ(DesktopStore::observer()->completeTrans().size(), 1u);
+    EXPECT_EQ(DesktopStore::observer()->completeTrans().size(), completed + 1);
 
     EXPECT_EQ(defaults()->getIntegerForKey("iap_cnt", 0), 1);
     EXPECT_EQ(text("iap_rec0"), receipt);
