@@ -3,6 +3,7 @@
 #include "engine/platform/SimpleAudioEngine.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/platform/desktop/SoundEngine.h"
+#include "support/child_processes.h"
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
 
@@ -63,6 +64,9 @@ TEST(SimpleAudioEngine, VolumesAreClamped)
 // device (and loading the mixer's libraries) then would delay every start.
 TEST(SimpleAudioEngine, VolumesSetAtStartOpenNoDeviceAndApplyWhenOneOpens)
 {
+    // Whether the device is open is a matter of the whole process.
+    if (!vmtest::inProcessOfItsOwn())
+        return;
     ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "this test needs a process of its own";
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
     audio->setBackgroundMusicVolume(0.25f);
