@@ -215,7 +215,7 @@ void benchRefusal(const fixtures::TempDir& dir)
     before = peakKilobytes();
     const double huge = fetchList(server.url("/huge"), part, refused);
     std::printf("  the 60 MB list:                                       %8.2f ms, refused %s, peak +%ld MB, "
-                "%lld bytes kept\n",
+                "%lld bytes in the part (which the update removes)\n",
         huge, refused ? "yes" : "no", (peakKilobytes() - before) / 1024,
         std::filesystem::exists(part) ? static_cast<long long>(std::filesystem::file_size(part)) : 0LL);
 
