@@ -50,30 +50,6 @@ const BuildingFamilyRow* findBuildingFamilyRow(const std::string& className)
     return nullptr;
 }
 
-std::string fillCount(const std::string& text, int count)
-{
-    std::string out;
-    bool filled = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[i + 1];
-        if (next == '%') {
-            out += '%';
-            ++i;
-        } else if (next == 'd' && !filled) {
-            out += std::to_string(count);
-            filled = true;
-            ++i;
-        } else {
-            out += '%';
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // The string every building panel shows in place of a price at the top level.

@@ -35,11 +35,6 @@ extern const std::size_t kBuildingFamilySize;
 // The row of a panel class; null for a class that has none.
 const BuildingFamilyRow* findBuildingFamilyRow(const std::string& className);
 
-// `text` with `count` in place of its first "%d"; "%%" gives "%" and any
-// other "%" stays as it is. String-table texts that take a count go through
-// here, never through printf.
-std::string fillCount(const std::string& text, int count);
-
 // The building panels' common part: the upgrade section (description, level,
 // the next level's price, the running upgrade's countdown and speed-up entry,
 // or "﹣﹣﹣" at the top level), the upgrade, close and info buttons, the

@@ -116,3 +116,27 @@ std::string fillTextTemplate(const std::string& text, const std::vector<std::str
     }
     return out;
 }
+
+std::string fillCount(const std::string& text, int count)
+{
+    std::string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == '%') {
+            out += '%';
+            ++i;
+        } else if (next == 'd' && !filled) {
+            out += std::to_string(count);
+            filled = true;
+            ++i;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
+}

@@ -19,3 +19,7 @@
 // stays as written, and so does a "%" that starts no marker: the template is
 // filled as far as its values go and nothing more is read.
 std::string fillTextTemplate(const std::string& text, const std::vector<std::string>& values);
+
+// `text` with `count` in place of its first "%d" only; "%%" gives "%" and any
+// other "%" stays as it is. The collection texts take one count this way.
+std::string fillCount(const std::string& text, int count);

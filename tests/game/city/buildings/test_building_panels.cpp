@@ -17,6 +17,7 @@
 #include "game/city/buildings/CMHouse.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/ui/dialogs/NUIAlert.h"
 
 using namespace engine;
