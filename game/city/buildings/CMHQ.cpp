@@ -6,7 +6,6 @@
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/CMMain.h"
@@ -15,7 +14,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/foundation/plugins/GameEventTracker.h"
+#include "game/foundation/services/AccountReport.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -123,7 +122,7 @@ void CMHQ::onUpgradeSucceeded()
         offerResearchChoice();
     const int level = city["hq"]["lv"].intOrZero();
     announceLevel(level);
-    reportLevel(level);
+    reportPlayerAccount(level);
     unlockMainFormButtons(level);
     revealOpenedBuildings();
 }
@@ -169,27 +168,6 @@ void CMHQ::announceLevel(int level)
     parent->addChild(label, kLevelMessageZOrder);
     label->runAction(CCSequence::create(
         CCDelayTime::create(kMessageShown), CCFadeOut::create(kMessageFade), CCRemove::create(), nullptr));
-}
-
-void CMHQ::reportLevel(int level)
-{
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue& login = data->_loginData;
-    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    GameEventTracker::AccountHandle account =
-        GameEventTracker::setAccount(login["data"]["player_data"]["uid"].stringOrEmpty().c_str());
-    if (static_cast<const JsonValue&>(data->_accountInfo)["is_visitor"].boolOrFalse()) {
-        GameEventTracker::setAccountType(account, 0);
-    } else {
-        GameEventTracker::setAccountType(account, 1);
-        GameEventTracker::setAccountName(account, defaults->getStringForKey("username", "").c_str());
-    }
-    GameEventTracker::setLevel(account, level);
-    const int lastServer = defaults->getIntegerForKey("sever_id_last_used", -1);
-    for (const JsonValue& server : login["data"]["game_server"].arrayOrEmpty()) {
-        if (!server.holdsNull() && server["server_id"].intOrZero() == lastServer)
-            GameEventTracker::setGameServer(account, server["server_name"].stringOrEmpty().c_str());
-    }
 }
 
 void CMHQ::unlockMainFormButtons(int level)

@@ -48,7 +48,6 @@ private:
     void replaceWith(const char* file, const char* className);
     void offerResearchChoice();
     void announceLevel(int level);
-    void reportLevel(int level);
     void unlockMainFormButtons(int level);
     void revealOpenedBuildings();
 

@@ -32,7 +32,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/foundation/plugins/GameEventTracker.h"
+#include "game/foundation/services/AccountReport.h"
 #include "game/foundation/store/IapModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -526,24 +526,7 @@ void UpgradeLayer::onPlayerInitResponse(NetModule*, JsonValue& result)
     DatModule* data = DatModule::sharedDatModule();
     data->_userDataServer = response;
 
-    const JsonValue& login = data->_loginData;
-    GameEventTracker::AccountHandle account =
-        GameEventTracker::setAccount(login["data"]["player_data"]["uid"].stringOrEmpty().c_str());
-    if (data->_accountInfo["is_visitor"].boolOrFalse()) {
-        GameEventTracker::setAccountType(account, 0);
-    } else {
-        GameEventTracker::setAccountType(account, 1);
-        GameEventTracker::setAccountName(
-            account, CCUserDefault::sharedUserDefault()->getStringForKey("username", "").c_str());
-    }
-    GameEventTracker::setLevel(account, data->_userDataServer["city"]["hq"]["lv"].intOrZero());
-    const int lastServer = CCUserDefault::sharedUserDefault()->getIntegerForKey("sever_id_last_used", -1);
-    for (const JsonValue& server : login["data"]["game_server"].arrayOrEmpty()) {
-        if (!server.holdsNull() && server["server_id"].intOrZero() == lastServer) {
-            GameEventTracker::setGameServer(account, server["server_name"].stringOrEmpty().c_str());
-            break;
-        }
-    }
+    reportPlayerAccount(data->_userDataServer["city"]["hq"]["lv"].intOrZero());
 
     // The city is built now, while the title still shows, and handed over
     // ready; without a city the switch is asked for one by type.
