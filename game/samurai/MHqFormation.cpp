@@ -785,9 +785,8 @@ void MHqFormation::onTutorialSaved(NetModule*, JsonValue& reply)
         closePanel();
         return;
     }
-    JsonValue failure = step.response();
-    if (NUIAlert* alert =
-            NUIAlert::createWithText(this, NetModule::getErrorText(failure, "操作失敗").c_str(), "OK")) {
+    if (NUIAlert* alert = NUIAlert::createWithText(
+            this, NetModule::getErrorText(step.response(), "操作失敗").c_str(), "OK")) {
         alert->setPosition(ccp(0, 0));
         addChild(alert, 1, kAlertTag);
     }
