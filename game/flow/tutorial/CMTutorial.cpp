@@ -5,7 +5,6 @@
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -13,9 +12,10 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/foundation/plugins/GameEventTracker.h"
+#include "game/foundation/services/AccountReport.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
@@ -75,58 +75,6 @@ void startPulse(CCNode* node)
 {
     if (node && !node->getActionByTag(kPulseActionTag))
         node->runAction(pulse());
-}
-
-// `text` with `count` in place of its first "%d"; "%%" gives "%" and any
-// other "%" stays as it is: the collection texts come from the string table
-// and never go through printf (the city's panels fill theirs the same way).
-std::string fillCount(const std::string& text, int count)
-{
-    std::string out;
-    bool filled = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[i + 1];
-        if (next == '%') {
-            out += '%';
-            ++i;
-        } else if (next == 'd' && !filled) {
-            out += std::to_string(count);
-            filled = true;
-            ++i;
-        } else {
-            out += '%';
-        }
-    }
-    return out;
-}
-
-// The game analytics learn the player's account again after the
-// headquarters' level changed.
-void reportAccount()
-{
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue& login = data->_loginData;
-    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    GameEventTracker::AccountHandle account =
-        GameEventTracker::setAccount(login["data"]["player_data"]["uid"].stringOrEmpty().c_str());
-    if (static_cast<const JsonValue&>(data->_accountInfo)["is_visitor"].boolOrFalse()) {
-        GameEventTracker::setAccountType(account, 0);
-    } else {
-        GameEventTracker::setAccountType(account, 1);
-        GameEventTracker::setAccountName(account, defaults->getStringForKey("username", "").c_str());
-    }
-    GameEventTracker::setLevel(account, playerData()["city"]["hq"]["lv"].intOrZero());
-    const int lastServer = defaults->getIntegerForKey("sever_id_last_used", -1);
-    for (const JsonValue& server : login["data"]["game_server"].arrayOrEmpty()) {
-        if (!server.holdsNull() && server["server_id"].intOrZero() == lastServer) {
-            GameEventTracker::setGameServer(account, server["server_name"].stringOrEmpty().c_str());
-            break;
-        }
-    }
 }
 
 bool samuraiTutorial(CCNode* list)
@@ -539,6 +487,21 @@ void CMTutorial::showFailure(const ReplyStep& answer)
     answer.showError(this, "item_hint_008", kAlertZOrder, kAlertTag, this);
 }
 
+void CMTutorial::nextStepAfter(const ReplyStep& answer)
+{
+    removeLoadingOverlay(this);
+    answer.takeNews();
+    runStep(step + 1);
+}
+
+void CMTutorial::announceCollection(const std::string& text)
+{
+    if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
+        hud->showMessage(text);
+        hud->refreshUserInfo();
+    }
+}
+
 void CMTutorial::onHqUpgradeReply(NetModule*, JsonValue& reply)
 {
     // Kept alive while the next step may close it.
@@ -554,15 +517,13 @@ void CMTutorial::onHqUpgradeReply(NetModule*, JsonValue& reply)
                     city.playLevelUpEffect(unit);
             }
         }
-        reportAccount();
+        reportPlayerAccount(playerData()["city"]["hq"]["lv"].intOrZero());
         if (NUIHud* hud = dynamic_cast<NUIHud*>(parent))
             hud->refreshUserInfo();
     } else {
         showFailure(answer);
     }
-    removeLoadingOverlay(this);
-    answer.takeNews();
-    runStep(step + 1);
+    nextStepAfter(answer);
     release();
 }
 
@@ -574,16 +535,11 @@ void CMTutorial::onHouseCollectReply(NetModule*, JsonValue& reply)
     if (answer.response()["result"].intOrZero() == 1) {
         const int coins = answer.response()["data"]["coin"].intOrZero();
         answer.mergeBaseData();
-        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
-            hud->showMessage(fillCount(getLocalizedString("item_hint_074"), coins));
-            hud->refreshUserInfo();
-        }
+        announceCollection(fillCount(getLocalizedString("item_hint_074"), coins));
     } else {
         showFailure(answer);
     }
-    removeLoadingOverlay(this);
-    answer.takeNews();
-    runStep(step + 1);
+    nextStepAfter(answer);
     release();
 }
 
@@ -595,16 +551,11 @@ void CMTutorial::onBarrackCollectReply(NetModule*, JsonValue& reply)
         const int before = playerData()["user"]["population"].intOrZero();
         answer.mergeBaseData();
         const int gained = playerData()["user"]["population"].intOrZero() - before;
-        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
-            hud->showMessage(fillCount(getLocalizedString("item_hint_123"), gained));
-            hud->refreshUserInfo();
-        }
+        announceCollection(fillCount(getLocalizedString("item_hint_123"), gained));
     } else {
         showFailure(answer);
     }
-    removeLoadingOverlay(this);
-    answer.takeNews();
-    runStep(step + 1);
+    nextStepAfter(answer);
     CityLinks::get().setMainScrollMenuOpen(getParent(), true);
     release();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
@@ -101,6 +103,11 @@ private:
         void (CMTutorial::*handler)(NetModule*, JsonBox::JsonValue&), int progress);
     // The alert of a refused step request, on the overlay.
     void showFailure(const ReplyStep& answer);
+    // The end of a city step's reply, whatever its outcome: the overlay's
+    // loading layer goes, the news is taken and the next step runs.
+    void nextStepAfter(const ReplyStep& answer);
+    // A collection's message on the HUD, whose figures then refresh.
+    void announceCollection(const std::string& text);
     void removeSelf();
 
     engine::CCNode* m_pNodeDialogueLeft = nullptr;
