@@ -65,15 +65,6 @@ const PanelControlEntry* PanelBindingTable::findControl(const char* name) const
         });
 }
 
-std::vector<std::string> PanelBindingTable::memberNames() const
-{
-    std::vector<std::string> names;
-    for (const PanelBindingTable* table = this; table; table = table->_base)
-        for (const auto& member : table->_members)
-            names.push_back(member.first);
-    return names;
-}
-
 PanelBinding::~PanelBinding()
 {
     for (auto& bound : _bound)

@@ -73,10 +73,6 @@ public:
     const PanelMenuEntry* findMenu(const char* name) const;
     const PanelControlEntry* findControl(const char* name) const;
 
-    // Every name the chain declares, for the checks that compare a layout
-    // with its class.
-    std::vector<std::string> memberNames() const;
-
 private:
     const char* _className;
     const PanelBindingTable* _base;
