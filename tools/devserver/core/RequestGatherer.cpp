@@ -1,4 +1,5 @@
 #include "tools/devserver/core/RequestGatherer.h"
+#include "tools/devserver/core/ServerCommon.h"
 
 #include <strings.h>
 
@@ -17,17 +18,6 @@ bool spaceOrTab(char c)
 bool sameName(const std::string& text, size_t start, size_t length, const char* name)
 {
     return std::strlen(name) == length && ::strncasecmp(text.data() + start, name, length) == 0;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A body piece read from a chunked upload at a time: the pieces must be
@@ -198,8 +188,8 @@ RequestGatherer::State RequestGatherer::readChunks()
             const size_t lineEnd = end - 1;
             size_t i = at_;
             unsigned long long size = 0;
-            for (; i < lineEnd && hexDigit(bytes_[i]) >= 0; ++i) {
-                size = size * 16 + unsigned(hexDigit(bytes_[i]));
+            for (; i < lineEnd && hexValue(bytes_[i]) >= 0; ++i) {
+                size = size * 16 + unsigned(hexValue(bytes_[i]));
                 if (size > (1ULL << 60))
                     return State::BadChunk;
             }

@@ -32,8 +32,6 @@ std::string randomHex(size_t bytes)
     return out;
 }
 
-namespace {
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -44,8 +42,6 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 bool parseForm(const std::string& body, std::map<std::string, std::string>& form, std::string& why)
 {

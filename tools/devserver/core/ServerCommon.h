@@ -28,6 +28,8 @@ constexpr size_t kLoggedMethodLength = 16;
 
 long long nowSeconds();
 std::string randomHex(size_t bytes);
+// The value of one hexadecimal digit; -1 for any other character.
+int hexValue(char c);
 
 // Form text "a=1&b=x%20y". '+' stays a plus: the client encodes spaces as
 // %20 and sends some fields raw. An empty piece (a leading "&") is skipped;
