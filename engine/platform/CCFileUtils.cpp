@@ -195,42 +195,6 @@ int createTemporaryFile(const std::string& path, int mode, std::string& temporar
     return -1;
 }
 
-}  // namespace
-
-int CCFileUtils::removeStaleTemporaryFiles(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
-            continue;
-        const char* digits = name + prefix.size();
-        char* end = nullptr;
-        errno = 0;
-        const long pid = std::strtol(digits, &end, 10);
-        if (end == digits || *end != '-' || errno != 0 || pid <= 0 || pid > INT_MAX)
-            continue;
-        // Another running process may be writing this one right now.
-        if (pid != getpid() && !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
-            continue;
-        const std::string file = (slash == std::string::npos ? std::string() : folder) + name;
-        if (::unlink(file.c_str()) == 0) {
-            CCConsoleLog("Removed %s, left by an interrupted write", file.c_str());
-            ++removed;
-        }
-    }
-    ::closedir(dir);
-    return removed;
-}
-
-namespace {
-
 // The writer's process id when `name` is "<file>.tmp<pid>-<16 hex digits>",
 // else 0.
 long temporaryWriter(const char* name)
@@ -255,6 +219,19 @@ long temporaryWriter(const char* name)
     return errno == 0 && pid > 0 && pid <= INT_MAX ? pid : 0;
 }
 
+// Removes `file`, a temporary file of process `pid`, once that writer is gone.
+// This process's own files count as gone only when `ownAreStale`: at start
+// nothing of its own is being written yet, later it may be.
+bool removeIfWriterGone(const std::string& file, long pid, bool ownAreStale)
+{
+    if (pid == getpid() ? !ownAreStale : !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+        return false;
+    if (::unlink(file.c_str()) != 0)
+        return false;
+    CCConsoleLog("Removed %s, left by an interrupted write", file.c_str());
+    return true;
+}
+
 int removeStaleBelow(const std::string& folder, int depth)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -276,13 +253,8 @@ int removeStaleBelow(const std::string& folder, int depth)
             continue;
         }
         const long pid = S_ISREG(info.st_mode) ? temporaryWriter(name) : 0;
-        // Only writers that are gone: this process may be writing one now.
-        if (pid == 0 || pid == getpid() || !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
-            continue;
-        if (::unlink(path.c_str()) == 0) {
-            CCConsoleLog("Removed %s, left by an interrupted write", path.c_str());
+        if (pid != 0 && removeIfWriterGone(path, pid, false))
             ++removed;
-        }
     }
     ::closedir(dir);
     for (const std::string& subfolder : subfolders)
@@ -291,6 +263,35 @@ int removeStaleBelow(const std::string& folder, int depth)
 }
 
 }  // namespace
+
+int CCFileUtils::removeStaleTemporaryFiles(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        // Whatever follows "<pid>-": the settings writer's earlier names had
+        // other suffixes than the sixteen digits of today's.
+        const char* digits = name + prefix.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '-' || errno != 0 || pid <= 0 || pid > INT_MAX)
+            continue;
+        const std::string file = (slash == std::string::npos ? std::string() : folder) + name;
+        if (removeIfWriterGone(file, pid, true))
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 int CCFileUtils::removeStaleTemporaryFilesBelow(const std::string& folder, int depth)
 {
