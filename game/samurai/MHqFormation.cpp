@@ -785,8 +785,9 @@ void MHqFormation::onTutorialSaved(NetModule*, JsonValue& reply)
         closePanel();
         return;
     }
-    if (NUIAlert* alert = NUIAlert::createWithText(
-            this, NetModule::getErrorText(step.response(), "操作失敗").c_str(), "OK")) {
+    JsonValue failure = step.response();
+    if (NUIAlert* alert =
+            NUIAlert::createWithText(this, NetModule::getErrorText(failure, "操作失敗").c_str(), "OK")) {
         alert->setPosition(ccp(0, 0));
         addChild(alert, 1, kAlertTag);
     }

@@ -314,7 +314,7 @@ std::string NetModule::urlEncode(const std::string& text)
     return out;
 }
 
-std::string NetModule::getErrorText(const JsonValue& response, const std::string& defaultText)
+std::string NetModule::getErrorText(JsonValue& response, const std::string& defaultText)
 {
     int code = response["data"].intOrZero();
     if (code == 0)

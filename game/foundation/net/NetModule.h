@@ -81,7 +81,7 @@ public:
     // "sys_error<n>" for a server code n > 0, its "item_hint_061" for a failed
     // exchange (-1), otherwise `defaultText`; "Unknown Error Code <n>!" when
     // that leaves nothing to show.
-    static std::string getErrorText(const JsonBox::JsonValue& response, const std::string& defaultText);
+    static std::string getErrorText(JsonBox::JsonValue& response, const std::string& defaultText);
 
     // The gateway address of the chosen game server.
     static std::string getGatewayUrl();

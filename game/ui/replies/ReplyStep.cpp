@@ -18,8 +18,9 @@ bool ReplyStep::succeeded() const
 
 std::string ReplyStep::errorText(const char* defaultKey) const
 {
-    return NetModule::getErrorText(
-        response(), getLocalizedString(defaultKey ? defaultKey : kDefaultErrorKey));
+    // The network module's lookup takes a mutable reply; it only reads it.
+    JsonValue failure = response();
+    return NetModule::getErrorText(failure, getLocalizedString(defaultKey ? defaultKey : kDefaultErrorKey));
 }
 
 void ReplyStep::mergeBaseData() const
