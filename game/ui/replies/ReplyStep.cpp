@@ -18,7 +18,8 @@ bool ReplyStep::succeeded() const
 
 std::string ReplyStep::errorText(const char* defaultKey) const
 {
-    // The network module's lookup takes a mutable reply; it only reads it.
+    // The lookup reads through member access, which adds what it reads: it
+    // works on a copy, so the reply stays as it came.
     JsonValue failure = response();
     return NetModule::getErrorText(failure, getLocalizedString(defaultKey ? defaultKey : kDefaultErrorKey));
 }
