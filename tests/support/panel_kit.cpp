@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "engine/base/CCCommon.h"
@@ -32,6 +33,13 @@ namespace vmtest {
 
 namespace {
 
+// Lines come from the main thread and from the HTTP worker alike.
+std::mutex& logMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 std::vector<std::string>& collected()
 {
     static std::vector<std::string> lines;
@@ -40,6 +48,7 @@ std::vector<std::string>& collected()
 
 void collectLog(const char* text)
 {
+    std::lock_guard<std::mutex> lock(logMutex());
     collected().push_back(text);
 }
 
@@ -183,9 +192,16 @@ void PanelTest::run(engine::CCNode* content)
     frame();
 }
 
-std::vector<std::string>& PanelTest::logLines()
+const std::vector<std::string> PanelTest::logLines()
 {
+    std::lock_guard<std::mutex> lock(logMutex());
     return collected();
+}
+
+void PanelTest::clearLog()
+{
+    std::lock_guard<std::mutex> lock(logMutex());
+    collected().clear();
 }
 
 size_t PanelTest::countLines(const std::string& part)

@@ -120,10 +120,11 @@ protected:
 
     // --- The log ---
 
-    static std::vector<std::string>& logLines();
+    // The lines so far, as a copy: the HTTP worker logs from its own thread.
+    static const std::vector<std::string> logLines();
     static size_t countLines(const std::string& part);
     static std::string allLines();
-    static void clearLog() { logLines().clear(); }
+    static void clearLog();
 
     // --- The development server and the player's data ---
 
