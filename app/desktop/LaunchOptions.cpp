@@ -16,6 +16,7 @@ bool envSet(const char* name)
 
 LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, std::string& error)
 {
+    bool timeLimitGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -53,16 +54,25 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 return kRefused;
             }
             timeLimit = static_cast<int>(n);
+            timeLimitGiven = true;
         } else if (std::strcmp(arg, "--road") == 0) {
             const char* text = hasValue ? argv[++i] : "";
             if (std::strcmp(text, "city") == 0) {
                 road = kRoadCity;
             } else if (std::strcmp(text, "level") == 0) {
                 road = kRoadLevel;
+            } else if (std::strcmp(text, "tour") == 0) {
+                road = kRoadTour;
             } else {
-                error = std::string("bad road '") + text + "' (city or level)";
+                error = std::string("bad road '") + text + "' (city, level or tour)";
                 return kRefused;
             }
+        } else if (std::strcmp(arg, "--tour-dir") == 0) {
+            if (!hasValue || argv[i + 1][0] == '\0') {
+                error = "--tour-dir needs the folder the tour writes its screenshots to";
+                return kRefused;
+            }
+            tourDir = argv[++i];
         } else if (std::strcmp(arg, "--skip-waits") == 0) {
             skipWaits = true;
         } else if (std::strcmp(arg, "--headless") == 0) {
@@ -76,11 +86,14 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             return kRefused;
         }
     }
+    // The tour opens some forty panels, each at a player's pace.
+    if (road == kRoadTour && !timeLimitGiven)
+        timeLimit = kDefaultTourSeconds;
     // The road is only played headless without a count of frames; asked
     // for otherwise it would silently not happen.
-    if (road == kRoadLevel && (frames >= 0 || headless == 0)) {
-        error = std::string("--road level is played headless without --frames; leave out ") +
-            (frames >= 0 ? "--frames" : "--window");
+    if (road != kRoadCity && (frames >= 0 || headless == 0)) {
+        error = std::string("--road ") + (road == kRoadLevel ? "level" : "tour") +
+            " is played headless without --frames; leave out " + (frames >= 0 ? "--frames" : "--window");
         return kRefused;
     }
     if (skipWaits && (frames >= 0 || headless == 0)) {
@@ -95,8 +108,9 @@ std::string LaunchOptions::windowRefusal() const
 {
     // With --window the video driver named in SDL_VIDEODRIVER is set aside
     // and SDL looks for the display's own, so only these two decide.
-    if (road == kRoadLevel && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
-        return "--road level is played headless, and a display is named here (add --headless)";
+    if (road != kRoadCity && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
+        return std::string("--road ") + (road == kRoadLevel ? "level" : "tour") +
+            " is played headless, and a display is named here (add --headless)";
     if (skipWaits && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
         return "--skip-waits is for the headless road, and a display is named here (add --headless)";
     if (headless != 0 || envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"))
@@ -107,20 +121,38 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[1536];
+    char text[2560];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
-        "                 [--road city | level] [--skip-waits]\n"
+        "                 [--road city | level | tour] [--tour-dir PATH] [--skip-waits]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
         "                     game plays the road to the city itself, then stops\n"
         "  --window           a window, even without --frames (needs a display)\n"
-        "  --time-limit S     seconds the headless road may take (default %d)\n"
+        "  --time-limit S     seconds the headless road may take (default %d, the tour %d)\n"
         "  --road level       the headless road goes on from the city and plays the\n"
         "                     campaign's first stage up to its result (default: city)\n"
+        "  --road tour        the headless road opens every panel on its way, in the city\n"
+        "                     and in the campaign, writes a screenshot of each, a contact\n"
+        "                     sheet and a line per panel with its faults; the exit status\n"
+        "                     is 1 when any panel has one\n"
+        "  --tour-dir PATH    the tour's folder (default: tour/ beside the build's app/)\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
         "                     for (timelines, fades, pacing), so its time is its work\n",
-        kDefaultRoadSeconds);
+        kDefaultRoadSeconds, kDefaultTourSeconds);
     return text;
+}
+
+std::string LaunchOptions::tourFolder(const std::string& program) const
+{
+    if (!tourDir.empty())
+        return tourDir;
+    // The executable lies in <build>/app/desktop/.
+    std::string folder = program;
+    for (int up = 0; up < 3; ++up) {
+        const std::size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? "." : folder.substr(0, slash);
+    }
+    return folder + "/tour";
 }

@@ -4,11 +4,12 @@
 
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
-//             [--road city | level] [--skip-waits]
+//             [--road city | level | tour] [--tour-dir PATH] [--skip-waits]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (RoadDriver) and stops once the city has shown, or after the time
 // limit; `--road level` goes on from the city and plays the first stage of
-// the campaign.
+// the campaign; `--road tour` opens every panel on the way, in the city and
+// in the campaign, and reports what each shows wrong (RoadDriver).
 // Requests that cannot be met (no frames to draw, a window without a
 // display) are refused before anything is opened, with one line saying why,
 // so a run started by hand or by run.sh ends at once instead of drawing
@@ -23,8 +24,11 @@ struct LaunchOptions {
     // Seconds the headless road may take before it stops.
     int timeLimit = kDefaultRoadSeconds;
     // Where the headless road ends.
-    enum Road { kRoadCity, kRoadLevel };
+    enum Road { kRoadCity, kRoadLevel, kRoadTour };
     Road road = kRoadCity;
+    // Where the tour writes its screenshots and contact sheet; empty: the
+    // folder "tour" beside the game's executable's build folder (tourFolder).
+    std::string tourDir;
     // The headless road leaps its clock over what it only waits for
     // (timelines, fades, pacing, the driver's pauses), so its time is the
     // work it does; each step says how much it leapt.
@@ -34,6 +38,7 @@ struct LaunchOptions {
 
     static constexpr int kMostFrames = 1000000;
     static constexpr int kDefaultRoadSeconds = 120;
+    static constexpr int kDefaultTourSeconds = 900;
     static constexpr int kMostRoadSeconds = 3600;
 
     // Reads the arguments after the program name. kRefused leaves the
@@ -47,4 +52,8 @@ struct LaunchOptions {
     std::string windowRefusal() const;
 
     static std::string usage();
+
+    // The tour's folder: --tour-dir, or "tour" in the folder above the one
+    // `program` (the executable's path) lies in.
+    std::string tourFolder(const std::string& program) const;
 };

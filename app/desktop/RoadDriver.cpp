@@ -1,16 +1,22 @@
 #include "app/desktop/RoadDriver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
@@ -26,6 +32,8 @@
 #include "game/battle/LevelScene.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/account/LoginStyleLayer.h"
 #include "game/flow/account/ServerListLayer.h"
@@ -35,8 +43,14 @@
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/boot/TitleScene.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelInspection.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 
@@ -92,6 +106,172 @@ template <class T> void findFirstShown(CCNode* node, CCNode*& found)
     eachChild(node, [&](CCNode* child) { findFirstShown<T>(child, found); });
 }
 
+// --- The tour's helpers ---
+
+// Seconds of the game's clock a panel shows unchanged, with no reply or
+// loading overlay pending, before the tour looks at it; and the most it
+// waits for a panel to open or to close.
+constexpr double kPanelSettleSeconds = 0.8;
+constexpr double kOpenSeconds = 6.0;
+constexpr double kCloseSeconds = 4.0;
+// Drags of the map that may bring a building into view.
+constexpr int kMostMapDrags = 4;
+
+// The log lines written since the tour began; the HTTP worker logs from its
+// own thread.
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+
+void collectLog(const char* text)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.emplace_back(text ? text : "");
+}
+
+std::size_t logSize()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_log.size();
+}
+
+std::vector<std::string> logSince(std::size_t from)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return std::vector<std::string>(g_log.begin() + std::min(from, g_log.size()), g_log.end());
+}
+
+// The binding of a panel: the node itself, or the first node below it
+// (breadth first) that a layout was bound to.
+PanelBinding* bindingOf(CCNode* node)
+{
+    std::vector<CCNode*> pending {node};
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (PanelBinding* binding = dynamic_cast<PanelBinding*>(pending[i]))
+            return binding;
+        eachChild(pending[i], [&](CCNode* child) { pending.push_back(child); });
+    }
+    return nullptr;
+}
+
+std::string classOf(CCNode* node)
+{
+    PanelBinding* binding = node ? bindingOf(node) : nullptr;
+    return binding ? binding->panelBindings().className() : "";
+}
+
+// The shown button under `panel` that its layout bound to `selector`.
+CCNode* boundButton(CCNode* panel, const char* selector)
+{
+    PanelBinding* binding = panel ? bindingOf(panel) : nullptr;
+    if (!binding)
+        return nullptr;
+    const PanelMenuEntry* menu = binding->panelBindings().findMenu(selector);
+    const PanelControlEntry* control = binding->panelBindings().findControl(selector);
+    CCNode* found = nullptr;
+    std::vector<CCNode*> pending {panel};
+    while (!pending.empty() && !found) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (!node->isVisible())
+            continue;
+        if (auto* item = dynamic_cast<CCMenuItem*>(node)) {
+            if (menu && item->getHandler() == menu->handler)
+                found = node;
+        } else if (auto* button = dynamic_cast<extension::CCControl*>(node)) {
+            for (int bit = 0; control && bit < extension::CCControl::kControlEventBits && !found; ++bit)
+                if (button->hasHandlerForControlEvent(control->handler, 1u << bit))
+                    found = node;
+        }
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    return found;
+}
+
+// A panel's own close button.
+CCNode* closeButtonOf(CCNode* panel)
+{
+    for (const char* selector : {"onButtonCloseForm", "onButtonClose", "onButtonCloseView"})
+        if (CCNode* button = boundButton(panel, selector))
+            return button;
+    return nullptr;
+}
+
+std::vector<CCNode*> childrenOf(CCNode* node)
+{
+    std::vector<CCNode*> children;
+    eachChild(node, [&](CCNode* child) { children.push_back(child); });
+    return children;
+}
+
+bool isLoadingOverlay(CCNode* node)
+{
+    CCNode* found = nullptr;
+    findFirstShown<LoadingLayer>(node, found);
+    return found != nullptr;
+}
+
+// The child of `container` that was not there before, shown, drawn
+// topmost; loading overlays do not count.
+CCNode* newChild(CCNode* container, const std::vector<CCNode*>& before)
+{
+    CCNode* found = nullptr;
+    eachChild(container, [&](CCNode* child) {
+        if (!child->isVisible() || dynamic_cast<LoadingLayer*>(child) ||
+            std::find(before.begin(), before.end(), child) != before.end())
+            return;
+        if (!found || child->getZOrder() >= found->getZOrder())
+            found = child;
+    });
+    return found;
+}
+
+// The text of the message box shown on `root`, "" when none is.
+std::string shownAlertText(CCNode* root, CCNode** alertNode = nullptr)
+{
+    CCNode* alert = nullptr;
+    findFirstShown<NUIAlert>(root, alert);
+    if (!alert)
+        findFirstShown<NUIAlertView>(root, alert);
+    if (alertNode)
+        *alertNode = alert;
+    if (!alert)
+        return "";
+    // The longest text of the box is its message; the others its buttons'.
+    std::string text;
+    std::vector<CCNode*> pending {alert};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<CCLabelTTF*>(node))
+            if (label->getString() && std::string(label->getString()).size() > text.size())
+                text = label->getString();
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    return text.empty() ? "(no text)" : text;
+}
+
+// The node's centre in design points.
+CCPoint worldCentre(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+}
+
+// A name for a file: letters and digits, the rest as dashes.
+std::string fileNameOf(const std::string& name)
+{
+    std::string file;
+    for (unsigned char c : name) {
+        if (std::isalnum(c))
+            file += static_cast<char>(c);
+        else if (!file.empty() && file.back() != '-')
+            file += '-';
+    }
+    while (!file.empty() && file.back() == '-')
+        file.pop_back();
+    return file.empty() ? "panel" : file;
+}
+
 }  // namespace
 
 double RoadDriver::secondsSinceStart() const
@@ -144,7 +324,9 @@ void RoadDriver::at(const char* step, CCNode* screen)
 void RoadDriver::tapWhenSettled(CCNode* node)
 {
     const double now = gameSeconds();
-    if (!node || now - m_screenSince < kSettleSeconds)
+    // The tour looks at each screen before it is tapped away.
+    const double settle = m_road == Road::kTour ? kPanelSettleSeconds : kSettleSeconds;
+    if (!node || now - m_screenSince < settle)
         return;
     if (node == m_lastTapped && now - m_tappedAt < kRetapSeconds)
         return;
@@ -168,17 +350,29 @@ void RoadDriver::afterFrame()
     if (!running || dynamic_cast<CCTransitionScene*>(running))
         return;
 
-    if (m_playLevel && m_cityFrames >= kCityFrames && playLevel(running))
+    // On the tour the campaign is played once the city's panels were seen.
+    const bool cityToured = m_road != Road::kTour || (m_cityQueued && m_visits.empty());
+    if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
     if (isSceneOfKind(running, SceneKind::City)) {
         // The dialogs the city opens on entry are closed first, as a player
         // closes them; the city counts as shown once none is left.
-        if (closeEntryDialog(running))
+        // Once the tour opens the city's panels, they take the dialogs' place
+        // on the HUD: they are the tour's to close.
+        if (!(m_road == Road::kTour && m_cityQueued) && closeEntryDialog(running))
             return;
         at("city", running);
         if (m_cityFrames++ == 0) {
             std::printf("road: the city is shown %s\n", moment().c_str());
             std::fflush(stdout);
+        }
+        if (m_road == Road::kTour && m_cityFrames >= kCityFrames) {
+            if (!m_cityQueued) {
+                lookAtOnce("city", findFirst<CityHud>(running));
+                queueCityVisits(running);
+            }
+            runVisits();
+            return;
         }
         if (m_cityFrames >= kCityFrames && !m_playLevel) {
             reportMainForm(running);
@@ -219,6 +413,8 @@ void RoadDriver::afterFrame()
     }
     if (ServerListLayer* list = dynamic_cast<ServerListLayer*>(panel)) {
         at("server list", list);
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("server list", list);
         CCNode* row = list->getChildByTag(ServerListLayer::kPreselectedRowTag);
         CCNode* menu = row ? row->getChildByTag(ServerListLayer::kMenuTag) : nullptr;
         tapWhenSettled(findFirst<CCMenuItem>(menu));
@@ -232,6 +428,8 @@ void RoadDriver::afterFrame()
             fail("the server offers no visitor login");
             return;
         }
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("login style", style);
         tapWhenSettled(style->getButtonVisitor());
         return;
     }
@@ -242,6 +440,21 @@ void RoadDriver::afterFrame()
     at("title", scene);
     TitleLayer* title = dynamic_cast<TitleLayer*>(scene->getChildByTag(TitleScene::kTitleLayerTag));
     extension::CCControlButton* start = title ? title->getButtonStart() : nullptr;
+    // The tour sees the title's options before it starts.
+    if (m_road == Road::kTour && start && shown(start) && start->isEnabledState() &&
+        gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
+        lookAtOnce("title", scene);
+        if (!m_titleQueued)
+            queueTitleVisits(scene);
+    }
+    if (m_road == Road::kTour && m_titleQueued) {
+        if (runVisits())
+            return;
+        // An options menu that did not open leaves the start hidden: the
+        // title's own call brings it back for the road to go on.
+        if (title && start && !shown(start))
+            title->showStartButtons();
+    }
     if (start && shown(start) && start->isEnabledState())
         tapWhenSettled(start);
 }
@@ -275,6 +488,10 @@ bool RoadDriver::closeEntryDialog(CCScene* running)
     }
     const CCNode* before = m_lastTapped;
     const double tappedAt = m_tappedAt;
+    if (gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
+        const std::string className = classOf(dialog);
+        lookAtOnce("entry dialog" + (className.empty() ? "" : " " + className), dialog);
+    }
     tapWhenSettled(button);
     if (m_lastTapped != before || m_tappedAt != tappedAt)
         ++m_dialogTaps;
@@ -327,6 +544,8 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         if (CMLevelList* list = findFirst<CMLevelList>(running)) {
             at("level list", list);
+            if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+                lookAtOnce("campaign level list (CMLevelList)", list);
             // The row already selected, else the first: a touch on a
             // selected row enters its level map, on another selects it.
             CCNode* chosen = nullptr;
@@ -368,6 +587,8 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         if (CMStart* start = findFirst<CMStart>(running)) {
             at("start panel", start);
+            if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+                lookAtOnce("level start (CMStart)", start);
             // The panel's own menu holds close, attack and sweep.
             CCNode* buttons = nullptr;
             eachChild(start, [&](CCNode* child) {
@@ -383,6 +604,8 @@ bool RoadDriver::playLevel(CCScene* running)
         if (!map)
             return true;
         at("level map", map);
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("level map", running);
         // The enemies stand on the map as menu items tagged by their order.
         CCNode* enemy = nullptr;
         std::vector<CCNode*> pending {map->getPanZoom()};
@@ -404,13 +627,435 @@ bool RoadDriver::playLevel(CCScene* running)
         BMResult* result = findFirst<BMResult>(running);
         if (result && shown(result)) {
             at("result", result);
+            if (m_road == Road::kTour) {
+                if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
+                    return true;
+                lookAtOnce("battle result (BMResult)", result);
+            }
             std::printf("road: the stage is played %s\n", moment().c_str());
             std::fflush(stdout);
             m_done = true;
             return true;
         }
         at("battle", running);
+        if (gameSeconds() - m_screenSince >= 2.0)
+            lookAtOnce("battle", running);
         return true;
     }
     return false;
+}
+
+// --- The tour ---
+
+RoadDriver::~RoadDriver()
+{
+    if (m_visited)
+        m_visited->release();
+    if (m_kept)
+        m_kept->release();
+    if (m_road == Road::kTour)
+        CCSetLogObserver(nullptr);
+}
+
+void RoadDriver::setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot)
+{
+    m_tourFolder = folder;
+    m_screenshot = std::move(takeScreenshot);
+    // The faults a panel shows in the log are read from the lines written
+    // while it opened.
+    CCSetLogObserver(collectLog);
+}
+
+void RoadDriver::drag(const CCPoint& from, const CCPoint& to)
+{
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
+    const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
+    const float height = CCDirector::sharedDirector()->getWinSize().height;
+    const intptr_t finger = 1;
+    constexpr int kSteps = 8;
+    for (int step = 0; step <= kSteps; ++step) {
+        const float t = static_cast<float>(step) / kSteps;
+        float x = (from.x + (to.x - from.x) * t) * sx + view->getViewPortRect().origin.x;
+        float y = (height - (from.y + (to.y - from.y) * t)) * sy + view->getViewPortRect().origin.y;
+        if (step == 0)
+            view->dispatchTouchesBegan(1, &finger, &x, &y);
+        else
+            view->dispatchTouchesMoved(1, &finger, &x, &y);
+        if (step == kSteps)
+            view->dispatchTouchesEnded(1, &finger, &x, &y);
+    }
+}
+
+void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logFrom)
+{
+    TourPanel record;
+    record.name = name;
+    for (const PanelFault& fault : inspectPanel(panel, panelDesignSize()))
+        record.faults.push_back(describeFault(fault));
+    for (const std::string& fault : faultsInLog(logSince(logFrom)))
+        record.faults.push_back(fault);
+    const std::string alert = shownAlertText(CCDirector::sharedDirector()->getRunningScene());
+    if (!alert.empty())
+        record.faults.push_back("error box: " + alert);
+    if (m_screenshot) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02zu-", m_tourPanels.size() + 1);
+        const std::string path = m_tourFolder + "/" + number + fileNameOf(name) + ".png";
+        if (m_screenshot(path))
+            record.screenshot = path;
+        else
+            record.faults.push_back("no screenshot could be written to " + path);
+    }
+    m_passLog = logSize();
+    std::fputs(tourPanelLines(record).c_str(), stdout);
+    std::fflush(stdout);
+    m_tourPanels.push_back(record);
+}
+
+void RoadDriver::lookAtOnce(const std::string& name, CCNode* panel)
+{
+    if (m_road != Road::kTour || !panel || !m_seen.insert(name).second)
+        return;
+    lookAt(name, panel, m_passLog);
+}
+
+void RoadDriver::noteSkipped(const std::string& name, const std::string& why)
+{
+    TourPanel record;
+    record.name = name;
+    record.skipped = why;
+    m_passLog = logSize();
+    std::fputs(tourPanelLines(record).c_str(), stdout);
+    std::fflush(stdout);
+    m_tourPanels.push_back(record);
+}
+
+bool RoadDriver::runVisits()
+{
+    if (m_visits.empty())
+        return false;
+    TourVisit& visit = m_visits.front();
+    const double now = gameSeconds();
+    CCNode* container = visit.container ? visit.container() : nullptr;
+    auto finish = [&] {
+        if (m_visited)
+            m_visited->release();
+        m_visited = nullptr;
+        m_candidate = nullptr;
+        m_phase = VisitPhase::kStart;
+        m_visits.erase(m_visits.begin());
+    };
+    auto addFault = [&](const std::string& fault) {
+        if (m_tourPanels.empty())
+            return;
+        TourPanel& record = m_tourPanels.back();
+        record.faults.push_back(fault);
+        std::printf("        - %s (%s)\n", fault.c_str(), record.name.c_str());
+        std::fflush(stdout);
+    };
+
+    switch (m_phase) {
+    case VisitPhase::kStart:
+        m_visitLog = logSize();
+        m_before = childrenOf(container);
+        m_phase = VisitPhase::kOpening;
+        m_phaseSince = now;
+        return true;
+    case VisitPhase::kOpening: {
+        if (now - m_phaseSince < kSettleSeconds)
+            return true;
+        if (visit.closesKept) {
+            m_visited = m_kept;
+            m_kept = nullptr;
+            if (!m_visited) {
+                finish();
+                return true;
+            }
+            m_visitedName = visit.name;
+            m_phase = VisitPhase::kClosing;
+            m_phaseSince = now;
+            m_tappedAt = 0;
+            return true;
+        }
+        const TourVisit::Open opened = visit.open ? visit.open() : TourVisit::kNoControl;
+        if (opened == TourVisit::kNotYet && now - m_phaseSince < kOpenSeconds)
+            return true;
+        if (opened != TourVisit::kTapped) {
+            noteSkipped(visit.name, "nothing to tap to open it");
+            finish();
+            return true;
+        }
+        m_visitLog = std::min(m_visitLog, logSize());
+        m_phase = VisitPhase::kWaiting;
+        m_phaseSince = now;
+        return true;
+    }
+    case VisitPhase::kWaiting: {
+        CCNode* panel = newChild(container, m_before);
+        if (panel != m_candidate) {
+            m_candidate = panel;
+            m_candidateSince = now;
+        }
+        const bool busy = extension::CCHttpClient::pendingCount() > 0 ||
+            isLoadingOverlay(CCDirector::sharedDirector()->getRunningScene());
+        if (panel && !busy && now - m_candidateSince >= kPanelSettleSeconds) {
+            const std::string className = classOf(panel);
+            const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
+            lookAt(name, panel, m_visitLog);
+            panel->retain();
+            if (visit.keepsOpen) {
+                if (m_kept)
+                    m_kept->release();
+                m_kept = panel;
+                finish();
+                return true;
+            }
+            m_visited = panel;
+            m_visitedName = name;
+            m_phase = VisitPhase::kClosing;
+            m_phaseSince = now;
+            m_tappedAt = 0;
+            return true;
+        }
+        if (now - m_phaseSince < kOpenSeconds)
+            return true;
+        // Nothing opened. A panel whose class the game does not hold yet is
+        // not looked at; anything else is a fault of the control tapped.
+        const std::vector<std::string> lines = logSince(m_visitLog);
+        for (const std::string& line : lines) {
+            for (const char* marker : {"panel loaders: ", "no corresponding node loader for "}) {
+                const std::size_t at = line.find(marker);
+                if (at == std::string::npos)
+                    continue;
+                std::string className = line.substr(at + std::string(marker).size());
+                className = className.substr(0, className.find(' '));
+                noteSkipped(visit.name, className + " is not in the game yet");
+                finish();
+                return true;
+            }
+        }
+        TourPanel record;
+        record.name = visit.name;
+        record.faults = faultsInLog(lines);
+        record.faults.push_back("nothing opened on the tap");
+        std::fputs(tourPanelLines(record).c_str(), stdout);
+        std::fflush(stdout);
+        m_tourPanels.push_back(record);
+        m_passLog = logSize();
+        finish();
+        return true;
+    }
+    case VisitPhase::kClosing: {
+        if (!m_visited->getParent() || !m_visited->isRunning()) {
+            finish();
+            return true;
+        }
+        if (now - m_phaseSince > kCloseSeconds) {
+            addFault("stays open after its close button was tapped");
+            m_visited->removeFromParentAndCleanup(true);
+            finish();
+            return true;
+        }
+        // A message box over the panel is answered first, as a player must.
+        CCNode* alert = nullptr;
+        shownAlertText(CCDirector::sharedDirector()->getRunningScene(), &alert);
+        CCNode* button = nullptr;
+        if (alert) {
+            findFirstShown<CCMenuItem>(alert, button);
+            if (!button)
+                findFirstShown<extension::CCControlButton>(alert, button);
+        } else {
+            button = closeButtonOf(m_visited);
+        }
+        if (!button) {
+            if (!alert)
+                addFault("no close button");
+            // Taken away as the game's own close would, for the tour to go on.
+            if (alert)
+                alert->removeFromParentAndCleanup(true);
+            else
+                m_visited->removeFromParentAndCleanup(true);
+            if (!alert)
+                finish();
+            return true;
+        }
+        if (m_tappedAt == 0 || now - m_tappedAt >= kRetapSeconds) {
+            tap(button);
+            m_tappedAt = now;
+        }
+        return true;
+    }
+    }
+    return true;
+}
+
+void RoadDriver::queueTitleVisits(CCScene* scene)
+{
+    m_titleQueued = true;
+    TitleLayer* title = dynamic_cast<TitleLayer*>(scene->getChildByTag(TitleScene::kTitleLayerTag));
+    if (!title)
+        return;
+    auto layer = [title]() -> CCNode* { return title; };
+    TourVisit options;
+    options.name = "title options";
+    options.container = layer;
+    options.open = [title] {
+        extension::CCControlButton* button = title->getButtonOption();
+        if (!button || !shown(button))
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    options.keepsOpen = true;
+    m_visits.push_back(options);
+    // The options menu opens its panels beside itself, on the title layer.
+    const std::pair<const char*, const char*> panels[] = {
+        {"title options: volume", "onButtonOption"},
+        {"title options: help", "onButtonHelp"},
+        {"title options: about", "onButtonAbout"},
+    };
+    for (const auto& panel : panels) {
+        TourVisit visit;
+        visit.name = panel.first;
+        visit.container = layer;
+        const char* selector = panel.second;
+        visit.open = [this, selector] {
+            CCNode* button = boundButton(m_kept, selector);
+            if (!button)
+                return TourVisit::kNoControl;
+            tap(button);
+            return TourVisit::kTapped;
+        };
+        m_visits.push_back(visit);
+    }
+    TourVisit close;
+    close.name = "title options";
+    close.container = layer;
+    close.closesKept = true;
+    m_visits.push_back(close);
+}
+
+void RoadDriver::queueCityVisits(CCScene* city)
+{
+    m_cityQueued = true;
+    CityCore* core = findFirst<CityCore>(city);
+    CityHud* hud = core ? core->getHud() : nullptr;
+    CMMain* form = findFirst<CMMain>(city);
+    if (!hud || !form)
+        return;
+    auto onHud = [hud]() -> CCNode* { return hud; };
+
+    // Each building, brought to the middle of the screen by dragging the map
+    // when the HUD covers it, then tapped.
+    CCArray* units = core->getBuildingUnits();
+    for (unsigned int i = 0; units && i < units->count(); ++i) {
+        BuildingUnit* unit = dynamic_cast<BuildingUnit*>(units->objectAtIndex(i));
+        if (!unit || !unit->isVisible() || !unit->getImage())
+            continue;
+        TourVisit visit;
+        visit.name = "building " + unit->getDisplayName();
+        visit.container = onHud;
+        auto drags = std::make_shared<int>(0);
+        auto draggedAt = std::make_shared<double>(0);
+        visit.open = [unit, drags, draggedAt] {
+            const double now = gameSeconds();
+            // The map eases back after a drag; a tap while it moves is no click.
+            if (*drags > 0 && now - *draggedAt < 1.0)
+                return TourVisit::kNotYet;
+            const CCSize screen = CCDirector::sharedDirector()->getWinSize();
+            const CCPoint middle(screen.width * 0.5f, screen.height * 0.5f);
+            const CCPoint at = worldCentre(unit->getImage());
+            const bool clear = at.x > screen.width * 0.15f && at.x < screen.width * 0.8f &&
+                at.y > screen.height * 0.2f && at.y < screen.height * 0.85f;
+            if (!clear && *drags < kMostMapDrags) {
+                const CCPoint to(std::clamp(middle.x + (middle.x - at.x), 20.0f, screen.width - 20.0f),
+                    std::clamp(middle.y + (middle.y - at.y), 20.0f, screen.height - 20.0f));
+                drag(middle, to);
+                ++*drags;
+                *draggedAt = now;
+                return TourVisit::kNotYet;
+            }
+            tap(unit->getImage());
+            return TourVisit::kTapped;
+        };
+        m_visits.push_back(visit);
+    }
+
+    // The main form's buttons that open panels; the campaign's is played
+    // after them, the zoom opens none, and two open other screens.
+    static const char* const kFormSelectors[] = {"onButtonIllustration", "onButtonSamuri", "onButtonStore",
+        "onButtonStoreLottery", "onButtonLab", "onButtonBag", "onButtonSocial", "onButtonOptions",
+        "onButtonMessage", "onButtonBook", "onButtonBagReward", "onButtonAnnouncement", "onButtonVassal",
+        "onButtonPushReward", "onButtonFirstPurchase", "onButtonFormation"};
+    for (const char* selector : kFormSelectors) {
+        CCNode* button = boundButton(form, selector);
+        auto* control = dynamic_cast<extension::CCControlButton*>(button);
+        const std::string title = control && control->shownTitle() && control->shownTitle()->getCString()[0]
+            ? control->shownTitle()->getCString()
+            : selector;
+        TourVisit visit;
+        visit.name = "main form " + title;
+        visit.container = onHud;
+        visit.keepsOpen = std::string(selector) == "onButtonOptions";
+        auto swipedAt = std::make_shared<double>(-1);
+        visit.open = [form, selector, swipedAt] {
+            CCNode* button = boundButton(form, selector);
+            if (!button || !shown(button))
+                return TourVisit::kNoControl;
+            const double now = gameSeconds();
+            if (*swipedAt >= 0 && now - *swipedAt < 1.0)
+                return TourVisit::kNotYet;
+            // A button on another page of the menu: the pages are swiped
+            // towards it first.
+            HGHPages* pages = form->getPages();
+            bool onPages = false;
+            for (CCNode* n = button; n && !onPages; n = n->getParent())
+                onPages = n == pages;
+            if (onPages) {
+                const CCPoint origin = pages->convertToWorldSpace(CCPoint(0, 0));
+                const CCSize size = pages->getContentSize();
+                const CCPoint at = worldCentre(button);
+                const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
+                if (at.x < origin.x || at.x > origin.x + size.width) {
+                    const float way = at.x > origin.x + size.width ? -0.6f : 0.6f;
+                    drag(middle, CCPoint(middle.x + way * size.width, middle.y));
+                    *swipedAt = now;
+                    return TourVisit::kNotYet;
+                }
+            }
+            tap(button);
+            return TourVisit::kTapped;
+        };
+        m_visits.push_back(visit);
+        if (!visit.keepsOpen)
+            continue;
+        // The in-game options open their panels above themselves, on the HUD.
+        const std::pair<const char*, const char*> panels[] = {
+            {"options: credits", "onButtonCredit"},
+            {"options: mail", "onButtonMail"},
+            {"options: FAQ", "onButtonFaq"},
+        };
+        for (const auto& panel : panels) {
+            TourVisit sub;
+            sub.name = panel.first;
+            sub.container = onHud;
+            const char* subSelector = panel.second;
+            sub.open = [this, subSelector] {
+                CCNode* subButton = boundButton(m_kept, subSelector);
+                if (!subButton)
+                    return TourVisit::kNoControl;
+                tap(subButton);
+                return TourVisit::kTapped;
+            };
+            m_visits.push_back(sub);
+        }
+        TourVisit close;
+        close.name = "options";
+        close.container = onHud;
+        close.closesKept = true;
+        m_visits.push_back(close);
+    }
+    noteSkipped("main form info", "opens another screen, not toured");
+    noteSkipped("main form arena", "opens another screen, not toured");
 }

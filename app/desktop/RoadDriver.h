@@ -1,7 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "app/desktop/TourReport.h"
+#include "engine/base/CCGeometry.h"
 
 namespace engine {
 class CCNode;
@@ -21,9 +27,24 @@ class CCScene;
 // button, the level in the list, the first enemy on the level map, the
 // start panel's attack, the battle's replay, and is done once the battle's
 // result shows.
+// On the tour it opens every panel a player can reach on the way and in the
+// city, one at a time, and looks at each (RoadTour below): the title's
+// options, the login and server panels it passes, the entry dialogs, each
+// building's panel, each panel of the main form, the campaign's screens and
+// the battle's result. Each panel is opened by tapping what a player taps
+// and closed with its own close button.
 class RoadDriver {
 public:
-    explicit RoadDriver(bool playLevel = false) : m_playLevel(playLevel) { }
+    enum class Road { kCity, kLevel, kTour };
+    explicit RoadDriver(Road road = Road::kCity) : m_road(road), m_playLevel(road != Road::kCity) { }
+    ~RoadDriver();
+
+    // The tour writes a screenshot of each panel it looks at into `folder`
+    // through `takeScreenshot` (the picture of the frame just drawn).
+    using ScreenshotTaker = std::function<bool(const std::string& path)>;
+    void setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot);
+    // What the tour found so far, in the order it looked.
+    const std::vector<TourPanel>& tourPanels() const { return m_tourPanels; }
 
     // Frames the city shows before the road counts as done.
     static constexpr int kCityFrames = 90;
@@ -67,12 +88,41 @@ public:
 
     // A tap at the centre of the node, through the GL view.
     static void tap(engine::CCNode* node);
+    // A finger put down at `from` and moved to `to` in a few steps (points
+    // of the design size).
+    static void drag(const engine::CCPoint& from, const engine::CCPoint& to);
+
+    // Panels of the tour: a step opens one, looks at it and closes it.
+    struct TourVisit {
+        std::string name;
+        // Where the panel appears as a new child.
+        std::function<engine::CCNode*()> container;
+        // Taps what opens the panel (kNotYet while it prepares the tap, a
+        // drag of the map first); kNoControl when nothing to tap is there.
+        enum Open { kTapped, kNotYet, kNoControl };
+        std::function<Open()> open;
+        // The panel stays open for the visits after it (a menu whose panels
+        // they are), until a visit with `closesKept` closes it.
+        bool keepsOpen = false;
+        bool closesKept = false;
+    };
 
 private:
     void at(const char* step, engine::CCNode* screen);
     // Taps `node` once it has settled and was not tapped just before.
     void tapWhenSettled(engine::CCNode* node);
     void fail(const std::string& why);
+    // --- The tour ---
+    // Runs the next visit one frame on; false once none is left.
+    bool runVisits();
+    // Looks at a panel on the screen: the faults the inspection finds, the
+    // log since `logFrom`, an error box; writes its screenshot.
+    void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
+    // lookAt, once per name, for the panels the road passes by.
+    void lookAtOnce(const std::string& name, engine::CCNode* panel);
+    void queueTitleVisits(engine::CCScene* title);
+    void queueCityVisits(engine::CCScene* city);
+    void noteSkipped(const std::string& name, const std::string& why);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     bool failOnMessage(engine::CCNode* screen);
@@ -94,7 +144,28 @@ private:
     double m_drawnInLeaps = 0;
     bool m_countsLeaps = false;
     int m_dialogTaps = 0;
+    Road m_road = Road::kCity;
     bool m_playLevel = false;
     bool m_done = false;
+
+    // The tour's state.
+    enum class VisitPhase { kStart, kOpening, kWaiting, kClosing };
+    std::vector<TourVisit> m_visits;  // the ones to come, next first
+    VisitPhase m_phase = VisitPhase::kStart;
+    double m_phaseSince = 0;
+    std::size_t m_visitLog = 0;
+    std::vector<engine::CCNode*> m_before;  // the container's children before the tap; compared only
+    engine::CCNode* m_candidate = nullptr;  // compared only
+    double m_candidateSince = 0;
+    engine::CCNode* m_visited = nullptr;  // retained while it is closed
+    engine::CCNode* m_kept = nullptr;  // retained while kept open
+    std::string m_visitedName;
+    bool m_titleQueued = false;
+    bool m_cityQueued = false;
+    std::set<std::string> m_seen;
+    std::size_t m_passLog = 0;
+    std::string m_tourFolder;
+    ScreenshotTaker m_screenshot;
+    std::vector<TourPanel> m_tourPanels;
     bool m_failed = false;
 };

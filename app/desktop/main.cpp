@@ -23,6 +23,7 @@
 #include "app/desktop/AppShell.h"
 #include "app/desktop/LaunchOptions.h"
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourReport.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
@@ -94,12 +95,44 @@ void printStartSettings()
 // Plays the road to the city headless (on to a played stage with
 // `playLevel`); 0 once it is done, 1 when a message stopped it or the time
 // ran out (the step it stood at is named).
-int driveRoad(
-    CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, bool playLevel, bool skipWaits)
+// The tour's end: a line per panel was printed as it went; the count, the
+// contact sheet of the screenshots, and 1 when any panel had a fault.
+int reportTour(const RoadDriver& road, const std::string& folder)
+{
+    const TourCount count = countTour(road.tourPanels());
+    std::printf("%s\n", tourSummaryLine(count).c_str());
+    CCImage sheet;
+    const std::string path = folder + "/contact-sheet.png";
+    int status = count.faults > 0 ? 1 : 0;
+    if (composeContactSheet(road.tourPanels(), 4, 320, sheet) && sheet.writeToFile(path.c_str(), true)) {
+        std::printf("tour: contact sheet %s\n", path.c_str());
+    } else {
+        std::fprintf(
+            stderr, "vastmerel: the tour's contact sheet could not be written to %s\n", path.c_str());
+        status = 1;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, RoadDriver::Road kind,
+    bool skipWaits, const std::string& tourFolder)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    RoadDriver road(playLevel);
+    const bool playLevel = kind == RoadDriver::Road::kLevel;
+    RoadDriver road(kind);
+    if (kind == RoadDriver::Road::kTour) {
+        std::error_code error;
+        std::filesystem::create_directories(tourFolder, error);
+        // Screenshots of an earlier tour would mix with this one's.
+        for (const auto& entry : std::filesystem::directory_iterator(tourFolder, error))
+            if (entry.path().extension() == ".png")
+                std::filesystem::remove(entry.path(), error);
+        road.setTourOutput(
+            tourFolder, [window](const std::string& path) { return saveScreenshot(window, path); });
+        std::printf("tour: screenshots go to %s\n", tourFolder.c_str());
+    }
     // The road is timed as a player waits for it: the game's clock follows
     // the real time (each frame sees the moment it starts), so timelines and
     // fades last as long as in a window, while frames run back to back
@@ -152,13 +185,19 @@ int driveRoad(
         if (seconds > timeLimit) {
             std::fprintf(stderr, "vastmerel: the road stopped after %d s at the %s step\n", timeLimit,
                 road.step().empty() ? "first" : road.step().c_str());
+            if (kind == RoadDriver::Road::kTour)
+                reportTour(road, tourFolder);
             return 1;
         }
     }
     if (road.failed()) {
         std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
+        if (kind == RoadDriver::Road::kTour)
+            reportTour(road, tourFolder);
         return 1;
     }
+    if (kind == RoadDriver::Road::kTour)
+        return road.done() ? reportTour(road, tourFolder) : 1;
     if (!road.done())
         return 1;
     if (playLevel)
@@ -246,7 +285,10 @@ int main(int argc, char** argv)
         if (stepped) {
             if (road)
                 status = driveRoad(window, driver, options.timeLimit,
-                    options.road == LaunchOptions::kRoadLevel, options.skipWaits);
+                    options.road == LaunchOptions::kRoadLevel      ? RoadDriver::Road::kLevel
+                        : options.road == LaunchOptions::kRoadTour ? RoadDriver::Road::kTour
+                                                                   : RoadDriver::Road::kCity,
+                    options.skipWaits, options.tourFolder(argv[0]));
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())

@@ -151,6 +151,17 @@ void CCControl::addHandlerForControlEvents(
     }
 }
 
+bool CCControl::hasHandlerForControlEvent(ControlHandler handler, unsigned int controlEvent) const
+{
+    CCArray* list = m_pDispatchTable
+        ? dynamic_cast<CCArray*>(m_pDispatchTable->objectForKey(static_cast<intptr_t>(controlEvent)))
+        : nullptr;
+    for (unsigned int i = 0; list && i < list->count(); ++i)
+        if (static_cast<CCInvocation*>(list->objectAtIndex(i))->handler() == handler)
+            return true;
+    return false;
+}
+
 void CCControl::removeHandlerForControlEvents(
     CCObject* target, ControlHandler handler, unsigned int controlEvents)
 {

@@ -94,6 +94,8 @@ public:
     // A null target matches every target and a null handler every handler.
     virtual void removeHandlerForControlEvents(
         CCObject* target, ControlHandler handler, unsigned int controlEvents);
+    // Whether that handler is registered for the event bit, on any target.
+    bool hasHandlerForControlEvent(ControlHandler handler, unsigned int controlEvent) const;
 
     virtual CCPoint touchPointInNode(CCTouch* touch);
     // Whether the touch lies on the control's bounding box, edges included.
