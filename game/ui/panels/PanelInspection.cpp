@@ -62,9 +62,8 @@ CCRect screenBox(CCNode* node)
 
 bool inside(const CCRect& inner, const CCRect& outer)
 {
-    return inner.getMinX() >= outer.getMinX() - kTolerance &&
-        inner.getMinY() >= outer.getMinY() - kTolerance && inner.getMaxX() <= outer.getMaxX() + kTolerance &&
-        inner.getMaxY() <= outer.getMaxY() + kTolerance;
+    return inner.getMinX() >= outer.getMinX() - kTolerance && inner.getMinY() >= outer.getMinY() - kTolerance &&
+        inner.getMaxX() <= outer.getMaxX() + kTolerance && inner.getMaxY() <= outer.getMaxY() + kTolerance;
 }
 
 // Overlap by more than the tolerance on both axes.
@@ -75,10 +74,7 @@ bool touches(const CCRect& a, const CCRect& b)
     return width > kTolerance && height > kTolerance;
 }
 
-float area(const CCRect& rect)
-{
-    return rect.size.width * rect.size.height;
-}
+float area(const CCRect& rect) { return rect.size.width * rect.size.height; }
 
 bool hasSize(CCNode* node)
 {
@@ -137,8 +133,7 @@ bool isPicture(CCNode* node)
         return false;
     if (auto* sprite = dynamic_cast<CCSprite*>(node)) {
         const CCRect& rect = sprite->getTextureRect();
-        return sprite->getTexture() && rect.size.width > 0 && rect.size.height > 0 &&
-            sprite->getOpacity() > 0;
+        return sprite->getTexture() && rect.size.width > 0 && rect.size.height > 0 && sprite->getOpacity() > 0;
     }
     if (auto* nine = dynamic_cast<CCScale9Sprite*>(node)) {
         const CCRect& rect = nine->getImageRect();
@@ -182,8 +177,8 @@ bool overflows(CCLabelTTF* label, std::string* detail)
     const int width = box.width > 0 ? static_cast<int>(std::lround(box.width * scale)) : 0;
     const int fontSize = static_cast<int>(std::lround(label->getFontSize() * scale));
     CCImage* image = new CCImage();
-    const bool measured = image->initWithText(
-        label->getString(), width, 0, CCImage::kAlignTopLeft, label->getFontName(), fontSize);
+    const bool measured =
+        image->initWithText(label->getString(), width, 0, CCImage::kAlignTopLeft, label->getFontName(), fontSize);
     const float needWidth = measured ? image->getPixelWidth() / scale : 0;
     const float needHeight = measured ? image->getPixelHeight() / scale : 0;
     image->release();
@@ -194,15 +189,15 @@ bool overflows(CCLabelTTF* label, std::string* detail)
     if (!tooTall && !tooWide)
         return false;
     char text[128];
-    std::snprintf(text, sizeof text, "needs %g × %g, has %g × %g", std::ceil(needWidth),
-        std::ceil(needHeight), box.width, box.height);
+    std::snprintf(text, sizeof text, "needs %g × %g, has %g × %g", std::ceil(needWidth), std::ceil(needHeight),
+        box.width, box.height);
     *detail = text;
     return true;
 }
 
 class Inspection {
 public:
-    explicit Inspection(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) { }
+    explicit Inspection(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) {}
 
     void walk(CCNode* node, const std::string& path)
     {
@@ -261,8 +256,7 @@ private:
     {
         // A button's pictures are told with the button.
         for (CCNode* above : m_branch) {
-            if (above != picture &&
-                (dynamic_cast<CCControlButton*>(above) || dynamic_cast<CCMenuItem*>(above)))
+            if (above != picture && (dynamic_cast<CCControlButton*>(above) || dynamic_cast<CCMenuItem*>(above)))
                 return;
         }
         const CCRect box = screenBox(picture);
