@@ -13,7 +13,10 @@
 # the tutorial, is the default; "veteran" has every feature open. The other
 # arguments go to the game: --frames N, --screenshot PATH, --headless,
 # --window, --time-limit S, --road level (on from the city to a played first
-# stage).
+# stage), --road tour (every panel on the way, in the city and in the
+# campaign opened and looked at: screenshots, a contact sheet and a line per
+# panel with its faults in build/release/tour/ or --tour-dir PATH; the exit
+# status says whether any panel had a fault).
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
