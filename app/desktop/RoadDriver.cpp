@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/CCArray.h"
@@ -153,10 +156,18 @@ PanelBinding* bindingOf(CCNode* node)
     return nullptr;
 }
 
+// The class of the panel's binding as the program knows it: a panel that
+// binds no more than its base still has a class of its own.
 std::string classOf(CCNode* node)
 {
     PanelBinding* binding = node ? bindingOf(node) : nullptr;
-    return binding ? binding->panelBindings().className() : "";
+    if (!binding)
+        return "";
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*binding).name(), nullptr, nullptr, &status);
+    const std::string className = status == 0 && name ? name : binding->panelBindings().className();
+    std::free(name);
+    return className;
 }
 
 // The shown button under `panel` that its layout bound to `selector`.

@@ -50,6 +50,10 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--road", "cave"}, LaunchOptions::kRefused, -1, -1, "", "bad road 'cave'"},
         {{"--road", "level", "--frames", "3"}, LaunchOptions::kRefused, -1, -1, "", "leave out --frames"},
         {{"--window", "--road", "level"}, LaunchOptions::kRefused, -1, -1, "", "leave out --window"},
+        {{"--road", "tour", "--tour-dir", "/tmp/t"}, LaunchOptions::kRun, -1, -1, "", ""},
+        {{"--road", "tour", "--frames", "3"}, LaunchOptions::kRefused, -1, -1, "",
+            "--road tour is played headless"},
+        {{"--tour-dir"}, LaunchOptions::kRefused, -1, -1, "", "--tour-dir needs the folder"},
         {{"--skip-waits", "--headless"}, LaunchOptions::kRun, -1, 1, "", ""},
         {{"--skip-waits", "--frames", "2"}, LaunchOptions::kRefused, -1, -1, "", "leave out --frames"},
         {{"--window", "--skip-waits"}, LaunchOptions::kRefused, -1, -1, "", "leave out --window"},
@@ -74,8 +78,20 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         EXPECT_EQ(options.headless, c.headless);
         EXPECT_EQ(options.screenshot, c.screenshot);
     }
-    LaunchOptions options;
     std::string error;
+    // The tour takes longer than the road unless told otherwise, and writes
+    // beside the build's app/ folder unless given one.
+    for (const bool given : {false, true}) {
+        LaunchOptions tour;
+        std::vector<const char*> args {"vastmerel", "--road", "tour"};
+        if (given)
+            args.insert(args.end(), {"--time-limit", "30", "--tour-dir", "/tmp/sheets"});
+        ASSERT_EQ(tour.parse(int(args.size()), args.data(), error), LaunchOptions::kRun) << error;
+        EXPECT_EQ(tour.timeLimit, given ? 30 : LaunchOptions::kDefaultTourSeconds);
+        EXPECT_EQ(tour.tourFolder("build/release/app/desktop/vastmerel"),
+            given ? "/tmp/sheets" : "build/release/tour");
+    }
+    LaunchOptions options;
     const char* argv[] = {"vastmerel", "--time-limit", "45"};
     ASSERT_EQ(options.parse(3, argv, error), LaunchOptions::kRun) << error;
     EXPECT_EQ(options.timeLimit, 45);
