@@ -831,20 +831,23 @@ bool RoadDriver::runVisits()
         }
         if (now - m_phaseSince < kOpenSeconds)
             return true;
-        // Nothing opened. A panel whose class the game does not hold yet is
-        // not looked at; anything else is a fault of the control tapped.
+        // Nothing opened. A panel whose class, or the feature whose link
+        // opens it, the game does not hold yet is not looked at; anything
+        // else is a fault of the control tapped.
         const std::vector<std::string> lines = logSince(m_visitLog);
         for (const std::string& line : lines) {
-            for (const char* marker : {"panel loaders: ", "no corresponding node loader for "}) {
-                const std::size_t at = line.find(marker);
-                if (at == std::string::npos)
-                    continue;
-                std::string className = line.substr(at + std::string(marker).size());
-                className = className.substr(0, className.find(' '));
-                noteSkipped(visit.name, className + " is not in the game yet");
-                finish();
-                return true;
-            }
+            static const std::string kLoaders = "panel loaders: ";
+            static const std::string kUnavailable = " is not available";
+            const std::size_t end = line.rfind(kUnavailable);
+            if (end == std::string::npos || end + kUnavailable.size() != line.size())
+                continue;
+            const std::size_t loaders = line.find(kLoaders);
+            const std::string what = loaders != std::string::npos
+                ? line.substr(loaders + kLoaders.size(), end - loaders - kLoaders.size())
+                : "the link " + line.substr(0, end);
+            noteSkipped(visit.name, what + " is not in the game yet");
+            finish();
+            return true;
         }
         TourPanel record;
         record.name = visit.name;
