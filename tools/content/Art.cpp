@@ -36,12 +36,23 @@ std::string escapeXml(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -121,7 +132,8 @@ bool inkOf(RsvgHandle* handle, const char* id, int width, int height, RsvgRectan
 // The width the bold text takes at a font size of 100 pixels.
 double widthAtHundred(const std::string& escapedText)
 {
-    const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8000\" height=\"300\">") +
+    const std::string svg =
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8000\" height=\"300\">") +
         "<text id=\"t\" x=\"10\" y=\"200\" font-family=\"" + kFont + "\" font-size=\"100\" " +
         "font-weight=\"bold\">" + escapedText + "</text></svg>";
     std::string ignored;
@@ -144,11 +156,10 @@ struct Value {
 // Evaluates one `{{...}}` expression.
 class Expression {
 public:
-    Expression(const std::string& text, const ArtTemplate& art, const std::map<std::string, std::string>& values,
-        int width, int height)
+    Expression(const std::string& text, const ArtTemplate& art,
+        const std::map<std::string, std::string>& values, int width, int height)
         : m_text(text), m_art(art), m_values(values), m_width(width), m_height(height)
-    {
-    }
+    { }
 
     bool evaluate(Value* out, std::string* error)
     {
@@ -357,14 +368,17 @@ private:
         }
         const std::string& value = m_values.at(name);
         switch (parameter->second.kind) {
-        case ArtParameter::Number: return Value::of(std::stod(value));
+        case ArtParameter::Number:
+            return Value::of(std::stod(value));
         case ArtParameter::Colour: {
             fixtures::Rgba colour;
             fixtures::parseRgba(value, colour);
             return Value::of(hex(colour));
         }
-        case ArtParameter::Text: return Value::of(escapeXml(value));
-        case ArtParameter::Choice: return Value::of(value);
+        case ArtParameter::Text:
+            return Value::of(escapeXml(value));
+        case ArtParameter::Choice:
+            return Value::of(value);
         }
         return {};
     }
@@ -392,8 +406,9 @@ bool readParameters(const std::string& svg, ArtTemplate* art, std::string* error
     document.Parse(list.c_str(), list.size());
     if (document.HasParseError() || !document.IsObject()) {
         *error = art->file + ": the parameter list is not a JSON object" +
-            (document.HasParseError() ? std::string(": ") + rapidjson::GetParseError_En(document.GetParseError())
-                                      : std::string());
+            (document.HasParseError()
+                    ? std::string(": ") + rapidjson::GetParseError_En(document.GetParseError())
+                    : std::string());
         return false;
     }
     for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
@@ -414,7 +429,8 @@ bool readParameters(const std::string& svg, ArtTemplate* art, std::string* error
             parameter.kind = ArtParameter::Text;
             parameter.defaultValue = spec["text"].GetString();
         } else if (spec.IsObject() && spec.HasMember("number") && spec["number"].IsNumber() &&
-            spec.HasMember("min") && spec["min"].IsNumber() && spec.HasMember("max") && spec["max"].IsNumber()) {
+            spec.HasMember("min") && spec["min"].IsNumber() && spec.HasMember("max") &&
+            spec["max"].IsNumber()) {
             parameter.kind = ArtParameter::Number;
             parameter.defaultValue = number(spec["number"].GetDouble());
             parameter.min = spec["min"].GetDouble();
@@ -431,8 +447,9 @@ bool readParameters(const std::string& svg, ArtTemplate* art, std::string* error
             }
             parameter.defaultValue = parameter.choices.front();
         } else {
-            *error = place + ": expected {\"colour\": \"RRGGBB\"}, {\"text\": \"...\"}, "
-                             "{\"number\": n, \"min\": a, \"max\": b} or {\"choice\": [...]}";
+            *error = place +
+                ": expected {\"colour\": \"RRGGBB\"}, {\"text\": \"...\"}, "
+                "{\"number\": n, \"min\": a, \"max\": b} or {\"choice\": [...]}";
             return false;
         }
         art->parameters[name] = parameter;
@@ -463,7 +480,8 @@ bool valueOf(const std::string& name, const ArtParameter& parameter, const rapid
         return true;
     case ArtParameter::Number:
         if (!given.IsNumber() || given.GetDouble() < parameter.min || given.GetDouble() > parameter.max) {
-            *error = name + ": expected a number from " + number(parameter.min) + " to " + number(parameter.max);
+            *error =
+                name + ": expected a number from " + number(parameter.min) + " to " + number(parameter.max);
             return false;
         }
         *value = number(given.GetDouble());
@@ -582,7 +600,8 @@ bool ArtLibrary::draw(const std::string& artName, const rapidjson::Value& entry,
             std::string list;
             for (const auto& known : art.parameters)
                 list += (list.empty() ? "" : ", ") + known.first;
-            *error = name + ": " + art.file + " has no such parameter (" + (list.empty() ? "none" : list) + ")";
+            *error =
+                name + ": " + art.file + " has no such parameter (" + (list.empty() ? "none" : list) + ")";
             return false;
         }
         if (!valueOf(name, parameter->second, it->value, &values[name], error))
@@ -600,13 +619,26 @@ bool ArtLibrary::draw(const std::string& artName, const rapidjson::Value& entry,
     Handle handle = parse(svg, &why);
     RsvgRectangle ink {0, 0, 0, 0};
     if (handle && inkOf(handle.get(), "#label", width, height, &ink) && ink.width > 0 &&
-        (ink.x < -0.5 || ink.y < -0.5 || ink.x + ink.width > width + 0.5 || ink.y + ink.height > height + 0.5)) {
+        (ink.x < -0.5 || ink.y < -0.5 || ink.x + ink.width > width + 0.5 ||
+            ink.y + ink.height > height + 0.5)) {
         auto label = values.find("label");
         *error = "label: \"" + (label == values.end() ? std::string() : label->second) +
             "\" does not fit inside " + std::to_string(width) + " x " + std::to_string(height);
         return false;
     }
     return true;
+}
+
+bool ArtLibrary::draw(const std::string& art, const std::string& parameters, int width, int height,
+    fixtures::Image* image, std::string* error) const
+{
+    rapidjson::Document document;
+    document.Parse(parameters.c_str(), parameters.size());
+    if (document.HasParseError() || !document.IsObject()) {
+        *error = "the parameters are not a JSON object: " + parameters;
+        return false;
+    }
+    return draw(art, document, {}, width, height, image, error);
 }
 
 bool renderSvg(const std::string& svg, int width, int height, fixtures::Image* image, std::string* error)
@@ -637,7 +669,8 @@ bool renderSvg(const std::string& svg, int width, int height, fixtures::Image* i
             const std::uint32_t word = row[x];
             const int a = static_cast<int>(word >> 24);
             auto straight = [a](std::uint32_t c) {
-                return static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255, static_cast<int>((c * 255 + a / 2) / a)));
+                return static_cast<std::uint8_t>(
+                    a == 0 ? 0 : std::min(255, static_cast<int>((c * 255 + a / 2) / a)));
             };
             image->set(x, y,
                 {straight((word >> 16) & 0xff), straight((word >> 8) & 0xff), straight(word & 0xff),

@@ -53,9 +53,15 @@ public:
     bool draw(const std::string& art, const rapidjson::Value& entry, const std::set<std::string>& reserved,
         int width, int height, fixtures::Image* image, std::string* error) const;
 
+    // The same for a picture drawn outside the content descriptions (the
+    // development server's downloads): `parameters` is a JSON object of the
+    // template's parameters, e.g. {"kind": "spear", "colour": "3050b0"}.
+    bool draw(const std::string& art, const std::string& parameters, int width, int height,
+        fixtures::Image* image, std::string* error) const;
+
     // The template's text with every value put in; exposed for the tests.
-    bool fill(const ArtTemplate& art, const std::map<std::string, std::string>& values, int width,
-        int height, std::string* svg, std::string* error) const;
+    bool fill(const ArtTemplate& art, const std::map<std::string, std::string>& values, int width, int height,
+        std::string* svg, std::string* error) const;
 
 private:
     std::map<std::string, ArtTemplate> m_templates;

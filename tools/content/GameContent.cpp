@@ -201,7 +201,8 @@ bool readPicture(const rapidjson::Value& entry, const std::string& name, const s
         }
         picture->label = entry["label"].GetString();
     }
-    picture->image = fixtures::placeholderImage(picture->width, picture->height, picture->colour, picture->label);
+    picture->image =
+        fixtures::placeholderImage(picture->width, picture->height, picture->colour, picture->label);
     return true;
 }
 
@@ -577,7 +578,8 @@ bool writeGameContent(const std::string& contentDir, const std::string& outDir, 
     std::vector<Output> outputs;
     ArtLibrary art;
     if (!checkTopLevel(content, &message) || !art.load((content / "art").string(), &message) ||
-        !collectImages(content, art, &outputs, &message) || !collectSheets(content, art, &outputs, &message) ||
+        !collectImages(content, art, &outputs, &message) ||
+        !collectSheets(content, art, &outputs, &message) ||
         !collectHierarchies(content, art, &outputs, &message) ||
         !collectSounds(content, &outputs, &message) || !collectTables(content, &outputs, &message) ||
         !collectLayouts(content, &outputs, &message) || !collectScripts(content, &outputs, &message))

@@ -5,6 +5,8 @@
 // game's own tables name.
 #include "tools/content/GameContent.h"
 
+#include "tools/content/Art.h"
+
 #include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
 #include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
 #include "engine/platform/CCImage.h"
@@ -240,6 +242,25 @@ TEST_F(GameContentTest, TemplatesDrawAtTheAskedSizeWithTheirParameters)
     EXPECT_GT(right - left, 30);  // fitted to the room, not shrunk to a dot
 }
 
+// A picture drawn from a template outside the descriptions: the same
+// parameters, the same checks.
+TEST_F(GameContentTest, ATemplateDrawsFromItsParametersAlone)
+{
+    content::ArtLibrary art;
+    std::string error;
+    ASSERT_TRUE(art.load(source.file("art"), &error)) << error;
+    fixtures::Image image;
+    ASSERT_TRUE(
+        art.draw("swatch", R"({"colour": "00ff00", "kind": "round", "inset": 0})", 12, 12, &image, &error))
+        << error;
+    EXPECT_EQ(image.at(6, 6), (fixtures::Rgba {0, 0xff, 0, 0xff}));
+    EXPECT_EQ(image.at(0, 0).a, 0);
+    EXPECT_FALSE(art.draw("swatch", R"({"inset": 99})", 12, 12, &image, &error));
+    EXPECT_NE(error.find("inset: expected a number from 0 to 10"), std::string::npos) << error;
+    EXPECT_FALSE(art.draw("swatch", "[1]", 12, 12, &image, &error));
+    EXPECT_NE(error.find("not a JSON object"), std::string::npos) << error;
+}
+
 TEST_F(GameContentTest, AChangedTemplateDrawsAgain)
 {
     write("images/art.json", R"({"images": [{"name": "art/plain.png", "size": [8, 8], "art": "swatch"}]})");
@@ -314,20 +335,25 @@ TEST_F(GameContentTest, AFaultNamesItsPlaceAndChangesNothing)
         {"image/typo.json", "{}", "image: not a content folder"},
         {"images/more.json", R"({"images": [{"name": "a.png", "size": [4, 4], "art": "nope"}]})",
             "images/more.json: images[0].art: no template \"nope\""},
-        {"images/more.json", R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "shade": 1}]})",
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "shade": 1}]})",
             "images[0].shade: art/swatch.svg has no such parameter"},
-        {"images/more.json", R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "colour": "red"}]})",
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "colour": "red"}]})",
             "images[0].colour: expected \"RRGGBB\""},
-        {"images/more.json", R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "kind": "oval"}]})",
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "kind": "oval"}]})",
             "images[0].kind: expected one of square, round"},
-        {"images/more.json", R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "inset": 11}]})",
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "inset": 11}]})",
             "images[0].inset: expected a number from 0 to 10"},
         {"sheets/more.json", R"({"sheets": [{"name": "ui/more.plist", "frames": [
             {"name": "a.png", "size": [10, 10], "art": "swatch", "label": "far too long a label to fit"}]}]})",
             "sheets[0].frames[0].label: \"far too long a label to fit\" does not fit inside 10 x 10"},
         {"art/broken.svg", "<!--parameters {} --><svg xmlns=\"http://www.w3.org/2000/svg\"><rect</svg>",
             "art/broken.svg: the SVG does not read"},
-        {"art/typo.svg", "<!--parameters {} --><svg>{{colr}}</svg>", "art/typo.svg: {{colr}}: unknown name colr"},
+        {"art/typo.svg", "<!--parameters {} --><svg>{{colr}}</svg>",
+            "art/typo.svg: {{colr}}: unknown name colr"},
         {"art/bare.svg", "<svg/>", "art/bare.svg: expected a comment"},
         {"art/notes.txt", "", "art/notes.txt: a template is an .svg file"},
     };
