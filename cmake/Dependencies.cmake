@@ -16,6 +16,8 @@ pkg_check_modules(VMDEP REQUIRED IMPORTED_TARGET
 pkg_check_modules(VMMIXER REQUIRED SDL2_mixer)
 pkg_check_modules(VMXML REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(VMTIFF REQUIRED IMPORTED_TARGET libtiff-4)
+# The content tool draws its pictures from SVG templates.
+pkg_check_modules(VMRSVG REQUIRED IMPORTED_TARGET librsvg-2.0 cairo)
 
 find_path(TOLUA_INCLUDE_DIR tolua++.h PATH_SUFFIXES lua5.1)
 find_library(TOLUA_LIBRARY NAMES tolua++5.1 tolua++)

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config ccache python3
   libsdl2-dev libsdl2-mixer-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
-  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libxml2-dev librapidxml-dev uthash-dev
+  libpng-dev libjpeg-dev libtiff-dev librsvg2-dev zlib1g-dev libxml2-dev librapidxml-dev uthash-dev
   libssl-dev openssl libcurl4-openssl-dev uuid-dev liblua5.1-0-dev libtolua++5.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev rapidjson-dev
   xvfb xauth imagemagick

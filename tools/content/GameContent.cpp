@@ -1,5 +1,7 @@
 #include "tools/content/GameContent.h"
 
+#include "tools/content/Art.h"
+
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Hierarchies.h"
@@ -149,16 +151,22 @@ bool entryName(const rapidjson::Value& entry, const std::vector<std::string>& ex
     return false;
 }
 
-// A placeholder picture's "size", "colour" and optional "label" (by default
-// `name` and the size).
+// A picture's "size" and either its "art" (a template of art/ and the
+// template's parameters, the entry's other members) or a plain "colour" and
+// optional "label" (by default `name` and the size). Drawn as it is read, so
+// that a template that fails stops the run before anything is written.
 struct Picture {
     int width = 0, height = 0;
     fixtures::Rgba colour;
     std::string label;
+    fixtures::Image image;
 };
 
+// Members of an entry that are not a template's parameters.
+const std::set<std::string> kEntryMembers = {"name", "size", "art", "frameRate", "frames", "animations"};
+
 bool readPicture(const rapidjson::Value& entry, const std::string& name, const std::string& place,
-    Picture* picture, std::string* error)
+    const ArtLibrary& art, Picture* picture, std::string* error)
 {
     if (!entry.HasMember("size") || !entry["size"].IsArray() || entry["size"].Size() != 2 ||
         !positiveInt(entry["size"][0], kLargestSide, &picture->width) ||
@@ -166,6 +174,19 @@ bool readPicture(const rapidjson::Value& entry, const std::string& name, const s
         *error = place + ".size: expected [width, height], whole numbers from 1 to " +
             std::to_string(kLargestSide);
         return false;
+    }
+    if (entry.HasMember("art")) {
+        std::string why;
+        if (!entry["art"].IsString()) {
+            *error = place + ".art: expected the name of a template in art/";
+            return false;
+        }
+        if (!art.draw(entry["art"].GetString(), entry, kEntryMembers, picture->width, picture->height,
+                &picture->image, &why)) {
+            *error = place + (why.compare(0, 4, "art/") == 0 ? ": " : ".") + why;
+            return false;
+        }
+        return true;
     }
     if (!entry.HasMember("colour") || !entry["colour"].IsString() ||
         !fixtures::parseRgba(entry["colour"].GetString(), picture->colour)) {
@@ -180,15 +201,18 @@ bool readPicture(const rapidjson::Value& entry, const std::string& name, const s
         }
         picture->label = entry["label"].GetString();
     }
+    picture->image =
+        fixtures::placeholderImage(picture->width, picture->height, picture->colour, picture->label);
     return true;
 }
 
-fixtures::Image drawPicture(const Picture& picture)
+const fixtures::Image& drawPicture(const Picture& picture)
 {
-    return fixtures::placeholderImage(picture.width, picture.height, picture.colour, picture.label);
+    return picture.image;
 }
 
-bool collectImages(const fs::path& contentDir, std::vector<Output>* outputs, std::string* error)
+bool collectImages(
+    const fs::path& contentDir, const ArtLibrary& art, std::vector<Output>* outputs, std::string* error)
 {
     for (const std::string& file : jsonFilesBelow(contentDir / "images", false)) {
         const std::string source = "images/" + file;
@@ -205,7 +229,7 @@ bool collectImages(const fs::path& contentDir, std::vector<Output>* outputs, std
             std::string name;
             Picture picture;
             if (!entryName(entry, {".png", ".jpg", ".jpeg"}, place, &name, error) ||
-                !readPicture(entry, name, place, &picture, error))
+                !readPicture(entry, name, place, art, &picture, error))
                 return false;
             const bool jpeg = !endsWith(lower(name), ".png");
             outputs->push_back({name, source, [=](const std::string& full, std::string*) {
@@ -220,7 +244,8 @@ bool collectImages(const fs::path& contentDir, std::vector<Output>* outputs, std
 
 // Sprite sheets: the property list at "name" and, beside it under the same
 // name ending in ".png", one picture holding the frames side by side.
-bool collectSheets(const fs::path& contentDir, std::vector<Output>* outputs, std::string* error)
+bool collectSheets(
+    const fs::path& contentDir, const ArtLibrary& art, std::vector<Output>* outputs, std::string* error)
 {
     for (const std::string& file : jsonFilesBelow(contentDir / "sheets", false)) {
         const std::string source = "sheets/" + file;
@@ -250,7 +275,7 @@ bool collectSheets(const fs::path& contentDir, std::vector<Output>* outputs, std
                 std::string frameName;
                 Picture picture;
                 if (!entryName(frameEntry, {".png"}, framePlace, &frameName, error) ||
-                    !readPicture(frameEntry, frameName, framePlace, &picture, error))
+                    !readPicture(frameEntry, frameName, framePlace, art, &picture, error))
                     return false;
                 if (width + picture.width > kLargestSide) {
                     *error = framePlace + ".size: the frames side by side are wider than " +
@@ -294,7 +319,8 @@ bool collectSheets(const fs::path& contentDir, std::vector<Output>* outputs, std
 // ".hanims" (that picture centred on the origin on every frame, with the
 // animations given) and ".png" (the picture, which the sheet names by its
 // file name: the game reads it from the sheet's folder).
-bool collectHierarchies(const fs::path& contentDir, std::vector<Output>* outputs, std::string* error)
+bool collectHierarchies(
+    const fs::path& contentDir, const ArtLibrary& art, std::vector<Output>* outputs, std::string* error)
 {
     for (const std::string& file : jsonFilesBelow(contentDir / "hierarchies", false)) {
         const std::string source = "hierarchies/" + file;
@@ -315,7 +341,7 @@ bool collectHierarchies(const fs::path& contentDir, std::vector<Output>* outputs
             }
             const std::string name = entry["name"].GetString();
             Picture picture;
-            if (!readPicture(entry, name, place, &picture, error))
+            if (!readPicture(entry, name, place, art, &picture, error))
                 return false;
             int frameRate = 0, frames = 0;
             if (!entry.HasMember("frameRate") || !positiveInt(entry["frameRate"], 120, &frameRate)) {
@@ -495,7 +521,7 @@ bool collectLayouts(const fs::path& contentDir, std::vector<Output>* outputs, st
 bool checkTopLevel(const fs::path& contentDir, std::string* error)
 {
     static const std::set<std::string> known = {
-        "README.md", "images", "sheets", "hierarchies", "sounds", "tables", "layouts", "scripts"};
+        "README.md", "art", "images", "sheets", "hierarchies", "sounds", "tables", "layouts", "scripts"};
     std::error_code ec;
     if (!fs::is_directory(contentDir, ec)) {
         *error = contentDir.string() + ": no such folder";
@@ -505,7 +531,7 @@ bool checkTopLevel(const fs::path& contentDir, std::string* error)
         const std::string name = entry.path().filename().string();
         if (!known.count(name)) {
             *error = name +
-                ": not a content folder (images, sheets, hierarchies, sounds, tables, layouts, scripts)";
+                ": not a content folder (art, images, sheets, hierarchies, sounds, tables, layouts, scripts)";
             return false;
         }
     }
@@ -550,8 +576,11 @@ bool writeGameContent(const std::string& contentDir, const std::string& outDir, 
     std::string& message = error ? *error : ignored;
     const fs::path content(contentDir);
     std::vector<Output> outputs;
-    if (!checkTopLevel(content, &message) || !collectImages(content, &outputs, &message) ||
-        !collectSheets(content, &outputs, &message) || !collectHierarchies(content, &outputs, &message) ||
+    ArtLibrary art;
+    if (!checkTopLevel(content, &message) || !art.load((content / "art").string(), &message) ||
+        !collectImages(content, art, &outputs, &message) ||
+        !collectSheets(content, art, &outputs, &message) ||
+        !collectHierarchies(content, art, &outputs, &message) ||
         !collectSounds(content, &outputs, &message) || !collectTables(content, &outputs, &message) ||
         !collectLayouts(content, &outputs, &message) || !collectScripts(content, &outputs, &message))
         return false;

@@ -4,6 +4,7 @@
 // The game's resource tree, written from the descriptions kept in the
 // repository's content/ folder (content/README.md describes them):
 //
+//   art/*.svg           picture templates      (used by the pictures below)
 //   images/*.json       placeholder pictures   -> the names they give
 //   sheets/*.json       sprite sheets          -> <name>.plist and <name>.png
 //   hierarchies/*.json  hierarchical sprites   -> <name>.sprites, .hanims, .png
@@ -12,7 +13,8 @@
 //   layouts/<feature>/**.json  layout files    -> ccb<suffix>/<same path>.ccbi
 //   scripts/**.lua      scripts, as is         -> <same path>
 //
-// Pictures, sheets, hierarchies and sounds come from the fixture writers,
+// Pictures are drawn from the templates (tools/content/Art.h) or, without
+// one, as a plain rectangle; sounds come from the fixture writers,
 // layout files from the layout writer, so nothing binary is kept in the
 // repository.
 

@@ -39,16 +39,18 @@ TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
         pictureBytes.data(), static_cast<int>(pictureBytes.size()), CCImage::kFormatPNG));
     ASSERT_EQ(picture.getPixelWidth(), 960);
     ASSERT_EQ(picture.getPixelHeight(), 640);
-    // Compared where the picture is even around the point, so that a pixel's
-    // shift at the edges of its shapes and letters does not count.
+    // Compared where the picture is even around the point (its neighbours a
+    // shade or two apart at most, as in a gradient of the sky), so that a
+    // pixel's shift at the edges of its shapes and letters does not count.
     const unsigned char* shown = image.getPixelData();
     const unsigned char* drawn = picture.getPixelData();
     auto at = [](int x, int y) { return (static_cast<size_t>(y) * 960 + x) * 4; };
     auto even = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (std::memcmp(drawn + at(x, y), drawn + at(x + dx, y + dy), 3) != 0)
-                    return false;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(drawn[at(x, y) + c] - drawn[at(x + dx, y + dy) + c]) > 2)
+                        return false;
         return true;
     };
     int compared = 0, differing = 0, letters = 0;

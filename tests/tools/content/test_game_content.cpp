@@ -1,8 +1,11 @@
-// The content writer: every kind of description turned into its file, files
-// no description names any more removed, faults in descriptions named and
-// nothing changed by them, and the tree the build wrote for the game holding
-// every file the game's own tables name.
+// The content writer: every kind of description turned into its file,
+// pictures drawn from templates with their parameters, files no description
+// names any more removed, faults in descriptions named and nothing changed by
+// them, and the tree the build wrote for the game holding every file the
+// game's own tables name.
 #include "tools/content/GameContent.h"
+
+#include "tools/content/Art.h"
 
 #include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
 #include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -23,6 +27,20 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A template with a parameter of every kind: an inset rectangle of `colour`
+// with a darker edge, round or square, and a label fitted to it.
+const char kSwatch[] = R"(<!--parameters {"colour": {"colour": "204080"}, "label": {"text": ""},
+  "kind": {"choice": ["square", "round"]}, "inset": {"number": 2, "min": 0, "max": 10}} -->
+<svg xmlns="http://www.w3.org/2000/svg" width="{{w}}" height="{{h}}" class="{{kind}}">
+  <style>.square .round { display: none } .round .square { display: none }</style>
+  <rect class="square" x="{{inset}}" y="{{inset}}" width="{{w - 2 * inset}}" height="{{h - 2 * inset}}"
+        fill="{{colour}}" stroke="{{colour.dark}}" stroke-width="{{(inset > 0) * 2}}"/>
+  <circle class="round" cx="{{w / 2}}" cy="{{h / 2}}" r="{{min(w, h) / 2 - inset}}" fill="{{colour}}"/>
+  <text id="label" x="{{w / 2}}" y="{{h / 2}}" dominant-baseline="central" text-anchor="middle"
+        font-family="{{font}}" font-weight="bold" font-size="{{fit(label, w - 2 * inset - 4, h - 4)}}"
+        fill="{{colour.ink}}">{{label}}</text>
+</svg>)";
 
 const char kPanel[] =
     R"({"root": {"class": "CCNode", "children": [{"class": "CCLayerColor", "member": "m_pBack"}]}})";
@@ -68,6 +86,7 @@ protected:
             "colour": "ffd96a50", "label": "", "frameRate": 24, "frames": 12,
             "animations": [{"name": "run", "start": 0, "end": 11}, {"name": "idle", "start": 2, "end": 5, "loop": true}]}]})");
         write("scripts/router.lua", "routerURL = os.getenv(\"X\")\n");
+        write("art/swatch.svg", kSwatch);
         write("README.md", "not read");
     }
 
@@ -165,6 +184,101 @@ TEST_F(GameContentTest, EveryDescriptionBecomesItsFile)
     EXPECT_TRUE(decodes(in("anim/fx_ring.png"), engine::CCImage::kFormatPNG, 20, 10, &picture));
 }
 
+// The RGBA bytes of one pixel of a decoded picture.
+std::vector<int> rgbaAt(const engine::CCImage& image, int x, int y)
+{
+    const unsigned char* p = image.getPixelData() + (static_cast<size_t>(y) * image.getPixelWidth() + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(GameContentTest, TemplatesDrawAtTheAskedSizeWithTheirParameters)
+{
+    write("images/art.json", R"({"images": [
+        {"name": "art/red.png", "size": [40, 20], "art": "swatch", "colour": "ff0000"},
+        {"name": "art/plain.png", "size": [30, 30], "art": "swatch"},
+        {"name": "art/round.png", "size": [30, 30], "art": "swatch", "kind": "round", "colour": "00ff00", "inset": 0},
+        {"name": "art/word.png", "size": [60, 20], "art": "swatch", "colour": "202020", "label": "ATTACK"}]})");
+    write("sheets/art.json", R"({"sheets": [{"name": "art/sheet.plist", "frames": [
+        {"name": "a.png", "size": [10, 10], "colour": "ffffff"},
+        {"name": "b.png", "size": [20, 10], "art": "swatch", "colour": "0000ff", "inset": 0}]}]})");
+    write("hierarchies/art.json", R"({"hierarchies": [{"name": "art/fx", "size": [16, 16], "art": "swatch",
+        "colour": "ffff00", "frameRate": 12, "frames": 2, "animations": [{"name": "run", "start": 0, "end": 1}]}]})");
+    std::string error;
+    ASSERT_TRUE(run(&error)) << error;
+
+    const struct {
+        const char* file;
+        int width, height, x, y;
+        std::vector<int> rgba;
+    } cases[] = {
+        {"art/red.png", 40, 20, 20, 10, {0xff, 0, 0, 0xff}},  // the parameter's colour inside
+        {"art/red.png", 40, 20, 0, 0, {0, 0, 0, 0}},  // clear outside the inset
+        {"art/plain.png", 30, 30, 15, 15, {0x20, 0x40, 0x80, 0xff}},  // the template's default
+        {"art/round.png", 30, 30, 15, 15, {0, 0xff, 0, 0xff}},  // the other shape of the choice
+        {"art/round.png", 30, 30, 1, 1, {0, 0, 0, 0}},  // the round one's corner stays clear
+        {"art/sheet.png", 30, 10, 20, 5, {0, 0, 0xff, 0xff}},  // a sheet frame beside a plain one
+        {"art/fx.png", 16, 16, 8, 8, {0xff, 0xff, 0, 0xff}},  // a hierarchy's picture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        engine::CCImage image;
+        ASSERT_TRUE(decodes(in(c.file), engine::CCImage::kFormatPNG, c.width, c.height, &image));
+        EXPECT_EQ(rgbaAt(image, c.x, c.y), c.rgba);
+    }
+
+    // The label in light ink on the dark swatch, its ends inside the
+    // rectangle the template leaves for it.
+    engine::CCImage word;
+    ASSERT_TRUE(decodes(in("art/word.png"), engine::CCImage::kFormatPNG, 60, 20, &word));
+    int left = 60, right = -1;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (rgbaAt(word, x, y)[0] > 0xc0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GE(left, 4);
+    EXPECT_LE(right, 56);
+    EXPECT_GT(right - left, 30);  // fitted to the room, not shrunk to a dot
+}
+
+// A picture drawn from a template outside the descriptions: the same
+// parameters, the same checks.
+TEST_F(GameContentTest, ATemplateDrawsFromItsParametersAlone)
+{
+    content::ArtLibrary art;
+    std::string error;
+    ASSERT_TRUE(art.load(source.file("art"), &error)) << error;
+    fixtures::Image image;
+    ASSERT_TRUE(
+        art.draw("swatch", R"({"colour": "00ff00", "kind": "round", "inset": 0})", 12, 12, &image, &error))
+        << error;
+    EXPECT_EQ(image.at(6, 6), (fixtures::Rgba {0, 0xff, 0, 0xff}));
+    EXPECT_EQ(image.at(0, 0).a, 0);
+    EXPECT_FALSE(art.draw("swatch", R"({"inset": 99})", 12, 12, &image, &error));
+    EXPECT_NE(error.find("inset: expected a number from 0 to 10"), std::string::npos) << error;
+    EXPECT_FALSE(art.draw("swatch", "[1]", 12, 12, &image, &error));
+    EXPECT_NE(error.find("not a JSON object"), std::string::npos) << error;
+}
+
+TEST_F(GameContentTest, AChangedTemplateDrawsAgain)
+{
+    write("images/art.json", R"({"images": [{"name": "art/plain.png", "size": [8, 8], "art": "swatch"}]})");
+    ASSERT_TRUE(run());
+    engine::CCImage before;
+    ASSERT_TRUE(decodes(in("art/plain.png"), engine::CCImage::kFormatPNG, 8, 8, &before));
+    EXPECT_EQ(rgbaAt(before, 4, 4), (std::vector<int> {0x20, 0x40, 0x80, 0xff}));
+
+    std::string changed = kSwatch;
+    changed.replace(changed.find("204080"), 6, "c0ffee");
+    write("art/swatch.svg", changed);
+    std::string error;
+    ASSERT_TRUE(run(&error)) << error;
+    engine::CCImage after;
+    ASSERT_TRUE(decodes(in("art/plain.png"), engine::CCImage::kFormatPNG, 8, 8, &after));
+    EXPECT_EQ(rgbaAt(after, 4, 4), (std::vector<int> {0xc0, 0xff, 0xee, 0xff}));
+}
+
 TEST_F(GameContentTest, FilesNoLongerDescribedGo)
 {
     ASSERT_TRUE(run());
@@ -219,6 +333,29 @@ TEST_F(GameContentTest, AFaultNamesItsPlaceAndChangesNothing)
                 "frames": 4, "animations": [{"name": "run", "start": 0, "end": 4}]}]})",
             "hierarchies/more.json: hierarchies[0].animations[0]"},
         {"image/typo.json", "{}", "image: not a content folder"},
+        {"images/more.json", R"({"images": [{"name": "a.png", "size": [4, 4], "art": "nope"}]})",
+            "images/more.json: images[0].art: no template \"nope\""},
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "shade": 1}]})",
+            "images[0].shade: art/swatch.svg has no such parameter"},
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "colour": "red"}]})",
+            "images[0].colour: expected \"RRGGBB\""},
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "kind": "oval"}]})",
+            "images[0].kind: expected one of square, round"},
+        {"images/more.json",
+            R"({"images": [{"name": "a.png", "size": [4, 4], "art": "swatch", "inset": 11}]})",
+            "images[0].inset: expected a number from 0 to 10"},
+        {"sheets/more.json", R"({"sheets": [{"name": "ui/more.plist", "frames": [
+            {"name": "a.png", "size": [10, 10], "art": "swatch", "label": "far too long a label to fit"}]}]})",
+            "sheets[0].frames[0].label: \"far too long a label to fit\" does not fit inside 10 x 10"},
+        {"art/broken.svg", "<!--parameters {} --><svg xmlns=\"http://www.w3.org/2000/svg\"><rect</svg>",
+            "art/broken.svg: the SVG does not read"},
+        {"art/typo.svg", "<!--parameters {} --><svg>{{colr}}</svg>",
+            "art/typo.svg: {{colr}}: unknown name colr"},
+        {"art/bare.svg", "<svg/>", "art/bare.svg: expected a comment"},
+        {"art/notes.txt", "", "art/notes.txt: a template is an .svg file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

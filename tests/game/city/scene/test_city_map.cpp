@@ -364,14 +364,15 @@ TEST_F(CityMapTest, AFrameShowsTheLandAndTheBuildingPictures)
     auto near = [](const std::vector<int>& seen, int r, int g, int b) {
         return std::abs(seen[0] - r) <= 14 && std::abs(seen[1] - g) <= 14 && std::abs(seen[2] - b) <= 14;
     };
-    // An open patch of land (a JPEG, so near its colour), and a corner of
-    // the temple's and the hq's pictures, clear of their labels.
+    // An open patch of land (a JPEG, so near its colour), and a roof of the
+    // temple's and of the hq's pictures (the pagoda's lowest one, the
+    // castle's widest one, both in the middle).
     std::vector<int> land = colourAt(CCPoint(900.0f, 20.0f));
     EXPECT_TRUE(near(land, 0x5f, 0x7f, 0x3a)) << land[0] << "," << land[1] << "," << land[2];
-    std::vector<int> temple = colourAt(citytest::CityMapTest::onPicture(unit("temple"), 0.15f, 0.85f));
+    std::vector<int> temple = colourAt(citytest::CityMapTest::onPicture(unit("temple"), 0.5f, 0.3f));
     EXPECT_TRUE(near(temple, 0xb0, 0x4a, 0x3a)) << temple[0] << "," << temple[1] << "," << temple[2];
-    std::vector<int> hq = colourAt(citytest::CityMapTest::onPicture(unit("hq"), 0.15f, 0.85f));
-    EXPECT_TRUE(near(hq, 0x8a, 0x2a, 0x2a)) << hq[0] << "," << hq[1] << "," << hq[2];
+    std::vector<int> hq = colourAt(citytest::CityMapTest::onPicture(unit("hq"), 0.5f, 0.45f));
+    EXPECT_TRUE(near(hq, 0x3a, 0x4a, 0x6a)) << hq[0] << "," << hq[1] << "," << hq[2];
     if (HasFailure())
         ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(frameBuffer, "city_map_frame");
 }
