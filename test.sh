@@ -35,9 +35,8 @@ if [ "$status" -eq 0 ]; then
   # then comes from the checked heap), so the kit's tests run once more in an
   # optimised build without them, where the pool hands out every block.
   cmake --preset release -B build/plain -DVM_TESTS=ON -DVM_BENCH=OFF >/dev/null
-  cmake --build build/plain --target game_foundation_json_tests game_foundation_data_tests
-  build/plain/tests/game_foundation_json_tests --gtest_brief=1 || status=$?
-  build/plain/tests/game_foundation_data_tests --gtest_brief=1 --gtest_filter='DatModuleTest.*' || status=$?
+  cmake --build build/plain --target game_foundation_pool_tests
+  build/plain/tests/game_foundation_pool_tests --gtest_brief=1 || status=$?
 fi
 seed=$(sed -n 's/^VM_TEST_SEED:STRING=//p' build/dev/CMakeCache.txt)
 echo "dev build: $(minutes $((built - start))), tests: $(minutes $((tested - built)))," \
