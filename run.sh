@@ -13,7 +13,9 @@
 # the tutorial, is the default; "veteran" has every feature open. The other
 # arguments go to the game: --frames N, --screenshot PATH, --headless,
 # --window, --time-limit S, --road level (on from the city to a played first
-# stage).
+# stage), --road chapter (every level of the campaign's first chapter played
+# in order; new accounts start as the record "chapter", a formation and the
+# energy for it, unless --player names another).
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -34,9 +36,15 @@ port_open() {
 
 # --player is the server's; everything else is the game's.
 player=
+road=
 game_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
+  --road)
+    [ $# -ge 2 ] && road=$2
+    game_args+=("$1")
+    shift
+    ;;
   --player)
     [ $# -ge 2 ] || fail "--player needs the name of a player record (tools/devserver/content/players/)"
     player=$2
@@ -52,6 +60,9 @@ while [ $# -gt 0 ]; do
     ;;
   esac
 done
+if [ -z "$player" ] && [ "$road" = chapter ] && [ -z "${VM_SERVER_URL:-}" ]; then
+  player=chapter
+fi
 if [ -n "$player" ]; then
   records=tools/devserver/content/players
   # Numbered records are accounts' own, not records new accounts start from.

@@ -59,8 +59,10 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 road = kRoadCity;
             } else if (std::strcmp(text, "level") == 0) {
                 road = kRoadLevel;
+            } else if (std::strcmp(text, "chapter") == 0) {
+                road = kRoadChapter;
             } else {
-                error = std::string("bad road '") + text + "' (city or level)";
+                error = std::string("bad road '") + text + "' (city, level or chapter)";
                 return kRefused;
             }
         } else if (std::strcmp(arg, "--skip-waits") == 0) {
@@ -78,9 +80,9 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
     }
     // The road is only played headless without a count of frames; asked
     // for otherwise it would silently not happen.
-    if (road == kRoadLevel && (frames >= 0 || headless == 0)) {
-        error = std::string("--road level is played headless without --frames; leave out ") +
-            (frames >= 0 ? "--frames" : "--window");
+    if (road != kRoadCity && (frames >= 0 || headless == 0)) {
+        error = std::string("--road ") + (road == kRoadLevel ? "level" : "chapter") +
+            " is played headless without --frames; leave out " + (frames >= 0 ? "--frames" : "--window");
         return kRefused;
     }
     if (skipWaits && (frames >= 0 || headless == 0)) {
@@ -95,8 +97,9 @@ std::string LaunchOptions::windowRefusal() const
 {
     // With --window the video driver named in SDL_VIDEODRIVER is set aside
     // and SDL looks for the display's own, so only these two decide.
-    if (road == kRoadLevel && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
-        return "--road level is played headless, and a display is named here (add --headless)";
+    if (road != kRoadCity && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
+        return std::string("--road ") + (road == kRoadLevel ? "level" : "chapter") +
+            " is played headless, and a display is named here (add --headless)";
     if (skipWaits && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
         return "--skip-waits is for the headless road, and a display is named here (add --headless)";
     if (headless != 0 || envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"))
@@ -107,20 +110,22 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[1536];
+    char text[2048];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
-        "                 [--road city | level] [--skip-waits]\n"
+        "                 [--road city | level | chapter] [--skip-waits]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
         "                     game plays the road to the city itself, then stops\n"
         "  --window           a window, even without --frames (needs a display)\n"
-        "  --time-limit S     seconds the headless road may take (default %d)\n"
+        "  --time-limit S     seconds the headless road may take (default %d, %d for a chapter)\n"
         "  --road level       the headless road goes on from the city and plays the\n"
         "                     campaign's first stage up to its result (default: city)\n"
+        "  --road chapter     the headless road plays the campaign's first chapter, every\n"
+        "                     position of every level in order, each to a win\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
         "                     for (timelines, fades, pacing), so its time is its work\n",
-        kDefaultRoadSeconds);
+        kDefaultRoadSeconds, kDefaultChapterSeconds);
     return text;
 }

@@ -4,11 +4,12 @@
 
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
-//             [--road city | level] [--skip-waits]
+//             [--road city | level | chapter] [--skip-waits]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (RoadDriver) and stops once the city has shown, or after the time
 // limit; `--road level` goes on from the city and plays the first stage of
-// the campaign.
+// the campaign; `--road chapter` plays every position of the campaign's
+// first chapter in order, level after level, each to a win.
 // Requests that cannot be met (no frames to draw, a window without a
 // display) are refused before anything is opened, with one line saying why,
 // so a run started by hand or by run.sh ends at once instead of drawing
@@ -20,10 +21,11 @@ struct LaunchOptions {
     std::string screenshot;
     // -1 decided by the display, 0 a window, 1 headless.
     int headless = -1;
-    // Seconds the headless road may take before it stops.
-    int timeLimit = kDefaultRoadSeconds;
+    // Seconds the headless road may take before it stops (0: the road's
+    // own default).
+    int timeLimit = 0;
     // Where the headless road ends.
-    enum Road { kRoadCity, kRoadLevel };
+    enum Road { kRoadCity, kRoadLevel, kRoadChapter };
     Road road = kRoadCity;
     // The headless road leaps its clock over what it only waits for
     // (timelines, fades, pacing, the driver's pauses), so its time is the
@@ -34,6 +36,7 @@ struct LaunchOptions {
 
     static constexpr int kMostFrames = 1000000;
     static constexpr int kDefaultRoadSeconds = 120;
+    static constexpr int kDefaultChapterSeconds = 1800;
     static constexpr int kMostRoadSeconds = 3600;
 
     // Reads the arguments after the program name. kRefused leaves the
@@ -45,6 +48,12 @@ struct LaunchOptions {
     // asked for. `--road level` with a display and no --headless is refused
     // here too: the window would open and the road would not be played.
     std::string windowRefusal() const;
+
+    // The time limit in force: the one given, else the road's default.
+    int roadSeconds() const
+    {
+        return timeLimit > 0 ? timeLimit : road == kRoadChapter ? kDefaultChapterSeconds : kDefaultRoadSeconds;
+    }
 
     static std::string usage();
 };

@@ -21,9 +21,17 @@ class CCScene;
 // button, the level in the list, the first enemy on the level map, the
 // start panel's attack, the battle's replay, and is done once the battle's
 // result shows.
+// Asked to play the chapter, it plays on past the result: OK back to the
+// level map, the rewards closed, the next position not yet won (through
+// the boss's dialogue), and, once a level is won whole, back to the city
+// and the level list for the next level, which must have opened; it is done
+// once every position of the level list's last level is won. A battle lost
+// ends it as a failure.
 class RoadDriver {
 public:
-    explicit RoadDriver(bool playLevel = false) : m_playLevel(playLevel) { }
+    explicit RoadDriver(bool playLevel = false, bool playChapter = false)
+        : m_playLevel(playLevel || playChapter), m_playChapter(playChapter)
+    { }
 
     // Frames the city shows before the road counts as done.
     static constexpr int kCityFrames = 90;
@@ -75,6 +83,15 @@ private:
     void fail(const std::string& why);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
+    // The chapter's steps on the level map and at the result; true when it
+    // took the frame.
+    bool playChapterMap(engine::CCScene* running);
+    bool playChapterResult(engine::CCNode* result);
+    // The index of the level's first position not yet won in the order of
+    // its data, -1 when every one is won.
+    static int nextPosition(int levelId);
+    // The level after `levelId` in the level list, 0 after the last.
+    static int levelAfter(int levelId);
     bool failOnMessage(engine::CCNode* screen);
     // Taps the button of the city's entry dialog, if one is open; true while
     // one is.
@@ -95,6 +112,10 @@ private:
     bool m_countsLeaps = false;
     int m_dialogTaps = 0;
     bool m_playLevel = false;
+    bool m_playChapter = false;
+    int m_targetLevel = 1;  // the level the chapter plays
+    int m_battles = 0;  // battles the chapter has won
+    bool m_resultCounted = false;
     bool m_done = false;
     bool m_failed = false;
 };

@@ -91,15 +91,16 @@ void printStartSettings()
     std::fflush(stdout);
 }
 
-// Plays the road to the city headless (on to a played stage with
-// `playLevel`); 0 once it is done, 1 when a message stopped it or the time
+// Plays the road to the city headless (on to a played stage, or a played
+// chapter, as `where` says); 0 once it is done, 1 when a message stopped it or the time
 // ran out (the step it stood at is named).
-int driveRoad(
-    CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, bool playLevel, bool skipWaits)
+int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, LaunchOptions::Road where,
+    bool skipWaits)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    RoadDriver road(playLevel);
+    const bool playLevel = where != LaunchOptions::kRoadCity;
+    RoadDriver road(playLevel, where == LaunchOptions::kRoadChapter);
     // The road is timed as a player waits for it: the game's clock follows
     // the real time (each frame sees the moment it starts), so timelines and
     // fades last as long as in a window, while frames run back to back
@@ -245,8 +246,7 @@ int main(int argc, char** argv)
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
             if (road)
-                status = driveRoad(window, driver, options.timeLimit,
-                    options.road == LaunchOptions::kRoadLevel, options.skipWaits);
+                status = driveRoad(window, driver, options.roadSeconds(), options.road, options.skipWaits);
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())
