@@ -38,6 +38,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
 
 using namespace engine;
@@ -348,8 +349,21 @@ bool RoadDriver::playLevel(CCScene* running)
                         }
                     });
                 });
-            if (m_playChapter && !chosen && gameSeconds() - m_screenSince > kRetapSeconds) {
-                fail("the level list shows no row of level " + std::to_string(m_targetLevel));
+            if (m_playChapter && !chosen) {
+                // A row is built once it scrolls into view: the list is
+                // dragged to the level's row, as the list itself brings the
+                // default row into view.
+                CCNode* container = list->getLevelList() ? list->getLevelList()->getContainer() : nullptr;
+                CCNode* placeholder = container ? container->getChildByTag(m_targetLevel) : nullptr;
+                if (!placeholder) {
+                    fail("the level list has no row of level " + std::to_string(m_targetLevel));
+                    return true;
+                }
+                if (gameSeconds() - m_screenSince > kRetapSeconds) {
+                    fail("the level list shows no row of level " + std::to_string(m_targetLevel));
+                    return true;
+                }
+                container->setPositionY(placeholder->getPositionY() - 1);
                 return true;
             }
             CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
@@ -382,6 +396,23 @@ bool RoadDriver::playLevel(CCScene* running)
         if (m_playChapter && playChapterMap(running))
             return true;
         if (CMStart* start = findFirst<CMStart>(running)) {
+            // A question before the attack (too few troops to refill the
+            // formation, a full bag) is answered yes, as a player set on
+            // the attack answers it.
+            CCNode* question = nullptr;
+            eachChild(start, [&](CCNode* child) {
+                if (dynamic_cast<NUIAlertView*>(child) && shown(child))
+                    question = child;
+            });
+            if (question) {
+                at("attack question", question);
+                CCNode* yes = nullptr;
+                findFirstShown<CCMenuItem>(question, yes);
+                if (!yes)
+                    findFirstShown<extension::CCControlButton>(question, yes);
+                tapWhenSettled(yes);
+                return true;
+            }
             at("start panel", start);
             // The panel's own menu holds close, attack and sweep.
             CCNode* buttons = nullptr;
