@@ -474,6 +474,8 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         }
         at("battle", running);
+        if (!m_battleShotTaken && gameSeconds() - m_screenSince >= kBattleShotSeconds)
+            m_battleShotDue = true;
         return true;
     }
     return false;

@@ -47,6 +47,17 @@ public:
     void afterFrame();
 
     bool done() const { return m_done; }
+    // True once, when the first battle has been played for
+    // kBattleShotSeconds: the moment for a picture of the battle itself.
+    bool takeBattleShot()
+    {
+        if (!m_battleShotDue)
+            return false;
+        m_battleShotDue = false;
+        m_battleShotTaken = true;
+        return true;
+    }
+    static constexpr double kBattleShotSeconds = 1.0;
     bool failed() const { return m_failed; }
     // The step the road is at: "splash", "story", "title", "login",
     // "server list", "hot update", "entry dialog", "city"; with a level "level list",
@@ -116,6 +127,8 @@ private:
     int m_targetLevel = 1;  // the level the chapter plays
     int m_battles = 0;  // battles the chapter has won
     bool m_resultCounted = false;
+    bool m_battleShotDue = false;
+    bool m_battleShotTaken = false;
     bool m_done = false;
     bool m_failed = false;
 };

@@ -98,6 +98,13 @@ TEST_F(BattleHandlersTest, TheChapterIsWonPositionByPositionAndEachBossOpensTheN
                 << "no level past the chapter opens";
     }
     EXPECT_EQ(battles, 3 * fixtures::kChapterLevels);
+    // The record names the player's samurai by number, as the battle reads
+    // them, though the record's keys ("s1" …) are not numbers.
+    const JsonValue last = JsonValue::parseString(R"(["instance.attack", "1", "10001"])");
+    const JsonValue again = call("instance.attack", last);
+    const JsonValue& corp = again["data"]["battle_data"]["base"]["player"]["corp"];
+    EXPECT_EQ(corp["5"].stringOrEmpty(), "105");
+    EXPECT_TRUE(again["data"]["battle_data"]["base"]["player"]["samuri"]["105"].holdsObject());
     // A position the level's data lacks is refused.
     EXPECT_EQ(attack("2", "10004")["err"].intOrZero(), 1002);
 }

@@ -173,9 +173,13 @@ fixtures::BattleSide playerSide(Changes& changes)
             left -= refill;
             changes.set({"samuri", key, "hp"}, hp);
         }
+        // The battle reads its units by number: a samurai whose key is no
+        // number is named by its slot's number in the record (the slot
+        // leads back to the samurai).
         fixtures::BattleUnit u;
         u.slot = slot;
-        u.key = key;
+        if (std::strtoll(key.c_str(), nullptr, 10) > 0)
+            u.key = key;
         u.samurai = textOf(samurai["sid"]);
         u.troop = textOf(samurai["tid"]);
         u.hp = hp;
@@ -383,9 +387,10 @@ JsonValue attack(GatewayContext& context)
     changes.show({"user", "last_energy_regrow_time"});
 
     // Troops lost stay lost; the population refills them before the next attack.
+    const std::vector<std::string> keys = formationKeys(view);
     for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0)
-            changes.set({"samuri", unit.key, "hp"}, unit.endHp);
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
 
     ++used;
     state["attack_day"] = static_cast<int>(day);
@@ -400,8 +405,8 @@ JsonValue attack(GatewayContext& context)
         const int exp = setting(world, "exp", 10);
         changes.set({"user", "coin"}, intOf(user["coin"]) + coin);
         for (const fixtures::BattleUnitOutcome& unit : record.units)
-            if (unit.side == 0)
-                addExperience(context, changes, unit.key, exp);
+            if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+                addExperience(context, changes, keys[unit.slot], exp);
         const JsonValue& drop = world["instance"]["drop"];
         const std::string ownDrop = positions[index].drop.empty() ? "302001" : positions[index].drop;
         const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : ownDrop;
