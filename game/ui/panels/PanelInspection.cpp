@@ -29,6 +29,8 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCScale9Sprite.h"
+#include "engine/ui/CCScrollView.h"
+#include "game/ui/lists/HGHPages.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -267,6 +269,13 @@ public:
     {
         if (!node->isVisible())
             return;
+        // What a clipped window (a scroll view, pages) holds outside its
+        // window is not seen.
+        if (!m_windows.empty() && hasSize(node) && !touches(screenBox(node), m_windows.back()))
+            return;
+        const bool window = dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node);
+        if (window)
+            m_windows.push_back(screenBox(node));
         m_branch.push_back(node);
         const char* text = textOf(node);
         if (text && !blank(text))
@@ -286,6 +295,8 @@ public:
             walk(child, path + "/" + name(child, index));
         }
         m_branch.pop_back();
+        if (window)
+            m_windows.pop_back();
     }
 
     std::vector<PanelFault> faults;
@@ -331,6 +342,10 @@ private:
                 return;
         }
         const CCRect box = screenBox(picture);
+        // A backdrop covering the whole screen may bleed over its edges,
+        // for windows wider or taller than the design.
+        if (inside(m_screen, box))
+            return;
         if (!inside(box, m_screen))
             tell("outside the design size", path, className(picture) + " " + formatRect(box));
     }
@@ -408,6 +423,7 @@ private:
 
     CCRect m_screen;
     ClearPictures m_pictures;
+    std::vector<CCRect> m_windows;  // the clipped windows the walk is in
     std::vector<CCNode*> m_branch;  // the panel down to the node being looked at
 };
 

@@ -5,7 +5,8 @@
 // on the running scene, laid out at the design size (960 × 640), so that
 // every box is where a player sees it.
 //
-// The walk skips invisible nodes with everything below them. Boxes are the
+// The walk skips invisible nodes with everything below them, and what a
+// clipped window (a scroll view, pages) holds wholly outside its window. Boxes are the
 // nodes' content boxes in screen points; a half-point tolerance absorbs the
 // rounding of centred placements.
 //
@@ -36,7 +37,8 @@
 //                               a text nor a picture (an empty or fully
 //                               transparent picture counts as none)
 //   "outside the design size"   a picture or a button of the panel leaves
-//                               the design size
+//                               the design size (a backdrop covering the
+//                               whole screen may bleed over its edges)
 // Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
 // of control buttons; an empty text is not looked at.
 
