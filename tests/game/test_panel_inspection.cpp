@@ -12,6 +12,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/scene/CCNode.h"
 #include "game/city/hud/CityHud.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/PanelInspection.h"
 #include "support/game_layouts.h"
 #include "tools/fixtures/Images.h"
@@ -146,6 +147,10 @@ TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
     std::filesystem::copy(VM_GAME_CONTENT_DIR, dir.path(),
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
     ASSERT_FALSE(error) << error.message();
+    // The texts the layouts take from the string table.
+    DatModule* data = DatModule::sharedDatModule();
+    loadGameTables({{"stringlist", &data->_stringList}});
+    DatModule::buildIdIndex(data->_stringList);
     const std::vector<vmtest::GameLayout> layouts = writeAllLayouts();
     ASSERT_FALSE(layouts.empty());
     std::vector<std::string> unused;
@@ -164,6 +169,11 @@ TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
             continue;
         }
         run(panel);
+        for (const std::string& line : logLines()) {
+            if (line.find("layout text: no string for") != std::string::npos)
+                told += layout.description + ": " + line + "\n";
+        }
+        clearLog();
         const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
         if (faults.empty())
             continue;
