@@ -23,9 +23,9 @@ namespace {
 
 const CCSize kDesign(960, 640);
 
-// Battle's layouts are reworked by the battle chapter's change; these fail
-// the inspection until it lands. One that passes must leave the list.
-const std::set<std::string> kReworkedElsewhere = {"battle/hud_level"};
+// Layouts reworked by another change that fail the inspection until it
+// lands. One that passes must leave the list.
+const std::set<std::string> kReworkedElsewhere = {};
 
 // Layouts of this change not mended yet, each with what is left; one that
 // passes must leave the list.

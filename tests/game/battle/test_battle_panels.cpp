@@ -405,6 +405,10 @@ TEST_F(BattleResultTest, TheResultShowsOutcomeRankStarsAndFigures)
 // and all of it lies inside the panel's frame.
 TEST_F(BattleResultTest, TheBannerStarsRankCountsAndOkStandApart)
 {
+    // The captions in the game's language, as the game reads them.
+    DatModule* data = DatModule::sharedDatModule();
+    data->_stringList = JsonValue::parseFile(VM_SOURCE_DIR "/content/tables/stringlist.json");
+    DatModule::buildIdIndex(data->_stringList);
     BMResult* panel = loadResult();
     ASSERT_NE(panel, nullptr);
     run(panel);
