@@ -13,7 +13,8 @@
 # the tutorial, is the default; "veteran" has every feature open. The other
 # arguments go to the game: --frames N, --screenshot PATH, --headless,
 # --window, --time-limit S, --road level (on from the city to a played first
-# stage), --road chapter (every level of the campaign's first chapter played
+# stage; a picture of the battle itself is written beside the screenshot,
+# "-battle" before its extension), --road chapter (every level of the campaign's first chapter played
 # in order; new accounts start as the record "chapter", a formation and the
 # energy for it, unless --player names another).
 # VM_BUILD_DIR names another build folder than build/release (a second

@@ -110,7 +110,7 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[2048];
+    char text[2560];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
         "                 [--road city | level | chapter] [--skip-waits]\n"
@@ -121,9 +121,12 @@ std::string LaunchOptions::usage()
         "  --window           a window, even without --frames (needs a display)\n"
         "  --time-limit S     seconds the headless road may take (default %d, %d for a chapter)\n"
         "  --road level       the headless road goes on from the city and plays the\n"
-        "                     campaign's first stage up to its result (default: city)\n"
+        "                     campaign's first stage up to its result (default: city); a\n"
+        "                     picture of the battle is written beside the screenshot\n"
+        "                     (<name>-battle.png)\n"
         "  --road chapter     the headless road plays the campaign's first chapter, every\n"
-        "                     position of every level in order, each to a win\n"
+        "                     position of every level in order, each to a win, with\n"
+        "                     pictures of the level list and a boss's words beside it\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
         "                     for (timelines, fades, pacing), so its time is its work\n",
         kDefaultRoadSeconds, kDefaultChapterSeconds);

@@ -1,5 +1,6 @@
 #include "app/desktop/RoadDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/boot/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -366,6 +368,8 @@ bool RoadDriver::playLevel(CCScene* running)
                 container->setPositionY(placeholder->getPositionY() - 1);
                 return true;
             }
+            if (m_playChapter && m_targetLevel > 1 && chosen && gameSeconds() - m_screenSince >= kSettleSeconds)
+                wantShot("level-list");
             CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
             CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
             if (shown(button))
@@ -373,7 +377,9 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         }
         at("city", running);
-        // The campaign's button on the main form's first page.
+        // The campaign's button on the main form's first page, captioned
+        // from the string table.
+        const std::string campaignTitle = getLocalizedString("ui_tasks");
         CMMain* form = findFirst<CMMain>(running);
         extension::CCControlButton* campaign = nullptr;
         std::vector<CCNode*> pending {form};
@@ -381,7 +387,9 @@ bool RoadDriver::playLevel(CCScene* running)
             CCNode* node = pending.back();
             pending.pop_back();
             auto* button = dynamic_cast<extension::CCControlButton*>(node);
-            if (button && button->shownTitle() && std::string(button->shownTitle()->getCString()) == "Tasks")
+            const std::string title =
+                button && button->shownTitle() ? button->shownTitle()->getCString() : std::string();
+            if (!title.empty() && title == campaignTitle)
                 campaign = button;
             eachChild(node, [&](CCNode* child) { pending.push_back(child); });
         }
@@ -474,11 +482,17 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         }
         at("battle", running);
-        if (!m_battleShotTaken && gameSeconds() - m_screenSince >= kBattleShotSeconds)
-            m_battleShotDue = true;
+        if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
+            wantShot("battle");
         return true;
     }
     return false;
+}
+
+void RoadDriver::wantShot(const char* name)
+{
+    if (m_shotDue.empty() && std::find(m_shotsTaken.begin(), m_shotsTaken.end(), name) == m_shotsTaken.end())
+        m_shotDue = name;
 }
 
 int RoadDriver::nextPosition(int levelId)
@@ -541,6 +555,8 @@ bool RoadDriver::playChapterMap(CCScene* running)
         talking = talking || shown(hud->getChildByTag(tag));
     if (talking && shown(next) && next->isEnabled()) {
         at("boss dialogue", next);
+        if (gameSeconds() - m_screenSince >= kSettleSeconds)
+            wantShot("boss-dialogue");
         tapWhenSettled(next);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace engine {
 class CCNode;
@@ -47,15 +48,17 @@ public:
     void afterFrame();
 
     bool done() const { return m_done; }
-    // True once, when the first battle has been played for
-    // kBattleShotSeconds: the moment for a picture of the battle itself.
-    bool takeBattleShot()
+    // The name of a picture the road wants now, once each, else "": "battle"
+    // when the first battle has been played for kBattleShotSeconds; on the
+    // chapter road also "level-list" (the list with a second level open)
+    // and "boss-dialogue" (the first boss's words).
+    std::string takeShot()
     {
-        if (!m_battleShotDue)
-            return false;
-        m_battleShotDue = false;
-        m_battleShotTaken = true;
-        return true;
+        std::string name;
+        name.swap(m_shotDue);
+        if (!name.empty())
+            m_shotsTaken.push_back(name);
+        return name;
     }
     static constexpr double kBattleShotSeconds = 1.0;
     bool failed() const { return m_failed; }
@@ -127,8 +130,10 @@ private:
     int m_targetLevel = 1;  // the level the chapter plays
     int m_battles = 0;  // battles the chapter has won
     bool m_resultCounted = false;
-    bool m_battleShotDue = false;
-    bool m_battleShotTaken = false;
+    std::string m_shotDue;
+    std::vector<std::string> m_shotsTaken;
+    // Asks for the picture `name` unless it was taken.
+    void wantShot(const char* name);
     bool m_done = false;
     bool m_failed = false;
 };

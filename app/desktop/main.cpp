@@ -75,15 +75,15 @@ std::string defaultScreenshotPath()
     return folder + "screenshot.png";
 }
 
-// Where the road's picture of a battle goes: beside the final screenshot,
-// "-battle" before its extension.
-std::string battleShotPath(const std::string& screenshot)
+// Where a picture the road takes on its way goes: beside the final
+// screenshot, "-<name>" before its extension.
+std::string shotPath(const std::string& screenshot, const std::string& name)
 {
     const std::string::size_type dot = screenshot.rfind('.');
     const std::string::size_type slash = screenshot.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return screenshot + "-battle.png";
-    return screenshot.substr(0, dot) + "-battle" + screenshot.substr(dot);
+        return screenshot + "-" + name + ".png";
+    return screenshot.substr(0, dot) + "-" + name + screenshot.substr(dot);
 }
 
 // One line for the developer: what the application object configured.
@@ -106,7 +106,7 @@ void printStartSettings()
 // chapter, as `where` says); 0 once it is done, 1 when a message stopped it or the time
 // ran out (the step it stood at is named).
 int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, LaunchOptions::Road where,
-    bool skipWaits, const std::string& battleShot)
+    bool skipWaits, const std::string& screenshot)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -158,12 +158,14 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
             std::fflush(stdout);
         }
         road.afterFrame();
-        if (road.takeBattleShot() && !battleShot.empty()) {
-            if (saveScreenshot(window, battleShot))
-                std::printf("screenshot of the battle: %s\n", battleShot.c_str());
+        const std::string shot = road.takeShot();
+        if (!shot.empty() && !screenshot.empty()) {
+            const std::string path = shotPath(screenshot, shot);
+            if (saveScreenshot(window, path))
+                std::printf("screenshot of the %s: %s\n", shot.c_str(), path.c_str());
             else
-                std::fprintf(stderr, "vastmerel: could not write the battle's screenshot to %s\n",
-                    battleShot.c_str());
+                std::fprintf(stderr, "vastmerel: could not write the %s's screenshot to %s\n", shot.c_str(),
+                    path.c_str());
             std::fflush(stdout);
         }
         if (road.done())
@@ -266,7 +268,7 @@ int main(int argc, char** argv)
         if (stepped) {
             if (road)
                 status = driveRoad(window, driver, options.roadSeconds(), options.road, options.skipWaits,
-                    battleShotPath(options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot));
+                    options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot);
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())
