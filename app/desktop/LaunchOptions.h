@@ -52,7 +52,9 @@ struct LaunchOptions {
     // The time limit in force: the one given, else the road's default.
     int roadSeconds() const
     {
-        return timeLimit > 0 ? timeLimit : road == kRoadChapter ? kDefaultChapterSeconds : kDefaultRoadSeconds;
+        return timeLimit > 0       ? timeLimit
+            : road == kRoadChapter ? kDefaultChapterSeconds
+                                   : kDefaultRoadSeconds;
     }
 
     static std::string usage();

@@ -20,9 +20,9 @@
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/BMResult.h"
-#include "game/battle/CMLevelMain.h"
 #include "game/battle/BattleScene.h"
 #include "game/battle/CMLevelList.h"
+#include "game/battle/CMLevelMain.h"
 #include "game/battle/CMStart.h"
 #include "game/battle/LevelLayer.h"
 #include "game/battle/LevelScene.h"
@@ -368,7 +368,8 @@ bool RoadDriver::playLevel(CCScene* running)
                 container->setPositionY(placeholder->getPositionY() - 1);
                 return true;
             }
-            if (m_playChapter && m_targetLevel > 1 && chosen && gameSeconds() - m_screenSince >= kSettleSeconds)
+            if (m_playChapter && m_targetLevel > 1 && chosen &&
+                gameSeconds() - m_screenSince >= kSettleSeconds)
                 wantShot("level-list");
             CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
             CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
@@ -458,7 +459,8 @@ bool RoadDriver::playLevel(CCScene* running)
             const CCSize size = enemy->getContentSize();
             const CCPoint centre = enemy->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
             extension::CCLayerPanZoom* panZoom = map->getPanZoom();
-            if (panZoom && (centre.x < 40 || centre.y < 40 || centre.x > win.width - 40 || centre.y > win.height - 40)) {
+            if (panZoom &&
+                (centre.x < 40 || centre.y < 40 || centre.x > win.width - 40 || centre.y > win.height - 40)) {
                 const CCPoint at = panZoom->getPosition();
                 panZoom->setPositionInPanArea(
                     CCPoint(at.x + win.width * 0.5f - centre.x, at.y + win.height * 0.5f - centre.y));
@@ -501,7 +503,8 @@ int RoadDriver::nextPosition(int levelId)
     DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
     const JsonBox::JsonValue& level = data;
     const JsonBox::JsonValue& teams = static_cast<const JsonBox::JsonValue&>(
-        DatModule::sharedDatModule()->_userDataServer)["instance_attack_list"][std::to_string(levelId)]["team_info"];
+        DatModule::sharedDatModule()
+            ->_userDataServer)["instance_attack_list"][std::to_string(levelId)]["team_info"];
     const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
     for (std::size_t i = 0; i < positions.size(); ++i)
         if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() == 0)
@@ -576,12 +579,14 @@ bool RoadDriver::playChapterMap(CCScene* running)
     const JsonBox::JsonValue& attacks = static_cast<const JsonBox::JsonValue&>(
         DatModule::sharedDatModule()->_userDataServer)["instance_attack_list"];
     if (!attacks.hasMember(std::to_string(after))) {
-        fail("level " + std::to_string(after) + " did not open after level " + std::to_string(map->getLevelId()));
+        fail("level " + std::to_string(after) + " did not open after level " +
+            std::to_string(map->getLevelId()));
         return true;
     }
     if (m_targetLevel != after) {
         m_targetLevel = after;
-        std::printf("road: level %d is won, level %d is open %s\n", map->getLevelId(), after, moment().c_str());
+        std::printf(
+            "road: level %d is won, level %d is open %s\n", map->getLevelId(), after, moment().c_str());
         std::fflush(stdout);
     }
     // Back to the city, whose level list leads on.

@@ -201,7 +201,8 @@ TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
             for (int x = x0; x < x1; x += 2) {
                 const unsigned char* p = pixel(x, y);
                 if (std::abs(p[0] - int(ground >> 16)) + std::abs(p[1] - int((ground >> 8) & 0xff)) +
-                        std::abs(p[2] - int(ground & 0xff)) > 40)
+                        std::abs(p[2] - int(ground & 0xff)) >
+                    40)
                     ++apart;
             }
         return apart;

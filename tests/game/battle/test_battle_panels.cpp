@@ -412,7 +412,8 @@ TEST_F(BattleResultTest, TheBannerStarsRankCountsAndOkStandApart)
     BMResult* panel = loadResult();
     ASSERT_NE(panel, nullptr);
     run(panel);
-    panel->setResult(JsonValue::parseString(R"({"result": 1, "rank": "S", "star": 3, "lost": 1200, "kill": 34000})"));
+    panel->setResult(
+        JsonValue::parseString(R"({"result": 1, "rank": "S", "star": 3, "lost": 1200, "kill": 34000})"));
     auto worldBox = [](CCNode* node) {
         const CCSize size = node->getContentSize();
         const CCPoint a = node->convertToWorldSpace(CCPoint(0, 0));
@@ -438,15 +439,17 @@ TEST_F(BattleResultTest, TheBannerStarsRankCountsAndOkStandApart)
     for (std::size_t i = 0; i < parts.size(); ++i) {
         ASSERT_NE(parts[i].second, nullptr) << parts[i].first;
         const CCRect box = worldBox(parts[i].second);
-        EXPECT_TRUE(frame.containsPoint(box.origin) &&
-            frame.containsPoint(CCPoint(box.getMaxX(), box.getMaxY())))
+        EXPECT_TRUE(
+            frame.containsPoint(box.origin) && frame.containsPoint(CCPoint(box.getMaxX(), box.getMaxY())))
             << parts[i].first << " inside the frame";
         for (std::size_t j = i + 1; j < parts.size(); ++j)
-            EXPECT_FALSE(box.intersectsRect(worldBox(parts[j].second))) << parts[i].first << " / " << parts[j].first;
+            EXPECT_FALSE(box.intersectsRect(worldBox(parts[j].second)))
+                << parts[i].first << " / " << parts[j].first;
     }
     // The OK caption lies on its button.
-    EXPECT_TRUE(worldBox(items[1]).containsPoint(panel->_labelButtonOk->convertToWorldSpace(
-        CCPoint(panel->_labelButtonOk->getContentSize().width / 2, panel->_labelButtonOk->getContentSize().height / 2))));
+    EXPECT_TRUE(worldBox(items[1]).containsPoint(
+        panel->_labelButtonOk->convertToWorldSpace(CCPoint(panel->_labelButtonOk->getContentSize().width / 2,
+            panel->_labelButtonOk->getContentSize().height / 2))));
 }
 
 // What the result panel's OK opened, through the scene factories.

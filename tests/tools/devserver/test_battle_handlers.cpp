@@ -87,12 +87,14 @@ TEST_F(BattleHandlersTest, TheChapterIsWonPositionByPositionAndEachBossOpensTheN
             EXPECT_EQ(teamInfo(id.c_str(), position.c_str())["status"].intOrZero(), 1);
             ++battles;
             if (i + 1 < positions.size())
-                EXPECT_TRUE(teamInfo(id.c_str(), positions[i + 1]["id"].stringOrEmpty().c_str()).holdsObject())
+                EXPECT_TRUE(
+                    teamInfo(id.c_str(), positions[i + 1]["id"].stringOrEmpty().c_str()).holdsObject())
                     << "the next position opens";
         }
         const std::string next = std::to_string(level + 1);
         if (level < fixtures::kChapterLevels)
-            EXPECT_EQ(teamInfo(next.c_str(), "10001")["status"].intOrZero(), 0) << "level " << next << " opens";
+            EXPECT_EQ(teamInfo(next.c_str(), "10001")["status"].intOrZero(), 0)
+                << "level " << next << " opens";
         else
             EXPECT_FALSE(static_cast<const JsonValue&>(player)["instance_attack_list"].hasMember(next))
                 << "no level past the chapter opens";

@@ -178,7 +178,8 @@ TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
         samurai.insert(row["ID"].stringOrEmpty());
     for (const JsonValue& row : table("soldier_base"))
         troops.insert(row["ID"].stringOrEmpty());
-    const JsonValue player = JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/players/chapter.json");
+    const JsonValue player =
+        JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/players/chapter.json");
     for (const auto& entry : player["samuri"].objectOrEmpty()) {
         EXPECT_TRUE(samurai.count(entry.second["sid"].stringOrEmpty())) << entry.first;
         EXPECT_TRUE(troops.count(entry.second["tid"].stringOrEmpty())) << entry.first;

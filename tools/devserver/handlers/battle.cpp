@@ -108,7 +108,8 @@ const std::map<std::string, std::vector<Position>>& campaignPositions()
 // data, else three positions from 10001.
 std::vector<Position> levelPositions(const JsonValue& world, const std::string& levelId)
 {
-    const bool shaped = world["instance"]["positions"].holdsInt() || world["instance"]["first_position"].holdsInt();
+    const bool shaped =
+        world["instance"]["positions"].holdsInt() || world["instance"]["first_position"].holdsInt();
     const auto known = campaignPositions().find(levelId);
     if (!shaped && known != campaignPositions().end())
         return known->second;
@@ -126,7 +127,8 @@ std::vector<Position> levelPositions(const JsonValue& world, const std::string& 
 
 bool levelExists(const JsonValue& world, const std::string& levelId)
 {
-    const bool shaped = world["instance"]["positions"].holdsInt() || world["instance"]["first_position"].holdsInt();
+    const bool shaped =
+        world["instance"]["positions"].holdsInt() || world["instance"]["first_position"].holdsInt();
     return shaped || campaignPositions().count(levelId) > 0;
 }
 
@@ -198,8 +200,8 @@ fixtures::BattleSide playerSide(Changes& changes)
 // The position's enemies: set by hand in the world, else grown with the
 // level and the position (or, for a position of the campaign's data, with
 // its "Lv." figure); the last position of a level has a boss.
-fixtures::BattleSide enemySide(const JsonValue& world, int level, const Position& position, int index,
-    bool last, bool fromData)
+fixtures::BattleSide enemySide(
+    const JsonValue& world, int level, const Position& position, int index, bool last, bool fromData)
 {
     fixtures::BattleSide side;
     const JsonValue& given = world["instance"]["enemies"][std::to_string(level)][position.id];

@@ -92,7 +92,8 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const std::string path = "battle/" + row["pic"].stringOrEmpty();
         if (row["pic"].stringOrEmpty().empty() || files.count(path))
             continue;
-        const fixtures::Rgba tone[] = {{0x5b, 0x6e, 0x3c, 0xff}, {0x7a, 0x6a, 0x48, 0xff}, {0x4c, 0x5e, 0x6e, 0xff}};
+        const fixtures::Rgba tone[] = {
+            {0x5b, 0x6e, 0x3c, 0xff}, {0x7a, 0x6a, 0x48, 0xff}, {0x4c, 0x5e, 0x6e, 0xff}};
         const fixtures::Bytes bytes =
             fixtures::jpegBytes(fixtures::placeholderImage(960, 640, tone[index++ % 3], path), 85);
         files[path] = std::string(bytes.begin(), bytes.end());
