@@ -13,7 +13,11 @@
 # the tutorial, is the default; "veteran" has every feature open. The other
 # arguments go to the game: --frames N, --screenshot PATH, --headless,
 # --window, --time-limit S, --road level (on from the city to a played first
-# stage), --road tour (every panel on the way, in the city and in the
+# stage; a picture of the battle itself is written beside the screenshot,
+# "-battle" before its extension), --road chapter (every level of the
+# campaign's first chapter played in order; new accounts start as the record
+# "chapter", a formation and the energy for it, unless --player names
+# another), --road tour (every panel on the way, in the city and in the
 # campaign opened and looked at: screenshots, a contact sheet and a line per
 # panel with its faults in build/release/tour/ or --tour-dir PATH; the exit
 # status says whether any panel had a fault).
@@ -37,9 +41,15 @@ port_open() {
 
 # --player is the server's; everything else is the game's.
 player=
+road=
 game_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
+  --road)
+    [ $# -ge 2 ] && road=$2
+    game_args+=("$1")
+    shift
+    ;;
   --player)
     [ $# -ge 2 ] || fail "--player needs the name of a player record (tools/devserver/content/players/)"
     player=$2
@@ -55,6 +65,9 @@ while [ $# -gt 0 ]; do
     ;;
   esac
 done
+if [ -z "$player" ] && [ "$road" = chapter ] && [ -z "${VM_SERVER_URL:-}" ]; then
+  player=chapter
+fi
 if [ -n "$player" ]; then
   records=tools/devserver/content/players
   # Numbered records are accounts' own, not records new accounts start from.

@@ -6,6 +6,21 @@
 
 namespace {
 
+const char* roadName(LaunchOptions::Road road)
+{
+    switch (road) {
+    case LaunchOptions::kRoadLevel:
+        return "level";
+    case LaunchOptions::kRoadChapter:
+        return "chapter";
+    case LaunchOptions::kRoadTour:
+        return "tour";
+    case LaunchOptions::kRoadCity:
+        break;
+    }
+    return "city";
+}
+
 bool envSet(const char* name)
 {
     const char* value = std::getenv(name);
@@ -16,7 +31,6 @@ bool envSet(const char* name)
 
 LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, std::string& error)
 {
-    bool timeLimitGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -54,17 +68,18 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 return kRefused;
             }
             timeLimit = static_cast<int>(n);
-            timeLimitGiven = true;
         } else if (std::strcmp(arg, "--road") == 0) {
             const char* text = hasValue ? argv[++i] : "";
             if (std::strcmp(text, "city") == 0) {
                 road = kRoadCity;
             } else if (std::strcmp(text, "level") == 0) {
                 road = kRoadLevel;
+            } else if (std::strcmp(text, "chapter") == 0) {
+                road = kRoadChapter;
             } else if (std::strcmp(text, "tour") == 0) {
                 road = kRoadTour;
             } else {
-                error = std::string("bad road '") + text + "' (city, level or tour)";
+                error = std::string("bad road '") + text + "' (city, level, chapter or tour)";
                 return kRefused;
             }
         } else if (std::strcmp(arg, "--tour-dir") == 0) {
@@ -87,12 +102,10 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
         }
     }
     // The tour opens some forty panels, each at a player's pace.
-    if (road == kRoadTour && !timeLimitGiven)
-        timeLimit = kDefaultTourSeconds;
     // The road is only played headless without a count of frames; asked
     // for otherwise it would silently not happen.
     if (road != kRoadCity && (frames >= 0 || headless == 0)) {
-        error = std::string("--road ") + (road == kRoadLevel ? "level" : "tour") +
+        error = std::string("--road ") + roadName(road) +
             " is played headless without --frames; leave out " + (frames >= 0 ? "--frames" : "--window");
         return kRefused;
     }
@@ -109,7 +122,7 @@ std::string LaunchOptions::windowRefusal() const
     // With --window the video driver named in SDL_VIDEODRIVER is set aside
     // and SDL looks for the display's own, so only these two decide.
     if (road != kRoadCity && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
-        return std::string("--road ") + (road == kRoadLevel ? "level" : "tour") +
+        return std::string("--road ") + roadName(road) +
             " is played headless, and a display is named here (add --headless)";
     if (skipWaits && headless != 1 && (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")))
         return "--skip-waits is for the headless road, and a display is named here (add --headless)";
@@ -121,18 +134,24 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[2560];
+    char text[3072];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
-        "                 [--road city | level | tour] [--tour-dir PATH] [--skip-waits]\n"
+        "                 [--road city | level | chapter | tour] [--tour-dir PATH] [--skip-waits]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
         "                     game plays the road to the city itself, then stops\n"
         "  --window           a window, even without --frames (needs a display)\n"
-        "  --time-limit S     seconds the headless road may take (default %d, the tour %d)\n"
+        "  --time-limit S     seconds the headless road may take (default %d, %d for a\n"
+        "                     chapter, %d for the tour)\n"
         "  --road level       the headless road goes on from the city and plays the\n"
-        "                     campaign's first stage up to its result (default: city)\n"
+        "                     campaign's first stage up to its result (default: city); a\n"
+        "                     picture of the battle is written beside the screenshot\n"
+        "                     (<name>-battle.png)\n"
+        "  --road chapter     the headless road plays the campaign's first chapter, every\n"
+        "                     position of every level in order, each to a win, with\n"
+        "                     pictures of the level list and a boss's words beside it\n"
         "  --road tour        the headless road opens every panel on its way, in the city\n"
         "                     and in the campaign, writes a screenshot of each, a contact\n"
         "                     sheet and a line per panel with its faults; the exit status\n"
@@ -140,7 +159,7 @@ std::string LaunchOptions::usage()
         "  --tour-dir PATH    the tour's folder (default: tour/ beside the build's app/)\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
         "                     for (timelines, fades, pacing), so its time is its work\n",
-        kDefaultRoadSeconds, kDefaultTourSeconds);
+        kDefaultRoadSeconds, kDefaultChapterSeconds, kDefaultTourSeconds);
     return text;
 }
 

@@ -4,12 +4,14 @@
 
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
-//             [--road city | level | tour] [--tour-dir PATH] [--skip-waits]
+//             [--road city | level | chapter | tour] [--tour-dir PATH] [--skip-waits]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (RoadDriver) and stops once the city has shown, or after the time
 // limit; `--road level` goes on from the city and plays the first stage of
-// the campaign; `--road tour` opens every panel on the way, in the city and
-// in the campaign, and reports what each shows wrong (RoadDriver).
+// the campaign; `--road chapter` plays every position of the campaign's
+// first chapter in order, level after level, each to a win; `--road tour`
+// opens every panel on the way, in the city and in the campaign, and reports
+// what each shows wrong (RoadDriver).
 // Requests that cannot be met (no frames to draw, a window without a
 // display) are refused before anything is opened, with one line saying why,
 // so a run started by hand or by run.sh ends at once instead of drawing
@@ -21,10 +23,11 @@ struct LaunchOptions {
     std::string screenshot;
     // -1 decided by the display, 0 a window, 1 headless.
     int headless = -1;
-    // Seconds the headless road may take before it stops.
-    int timeLimit = kDefaultRoadSeconds;
+    // Seconds the headless road may take before it stops (0: the road's
+    // own default).
+    int timeLimit = 0;
     // Where the headless road ends.
-    enum Road { kRoadCity, kRoadLevel, kRoadTour };
+    enum Road { kRoadCity, kRoadLevel, kRoadChapter, kRoadTour };
     Road road = kRoadCity;
     // Where the tour writes its screenshots and contact sheet; empty: the
     // folder "tour" beside the game's executable's build folder (tourFolder).
@@ -39,6 +42,7 @@ struct LaunchOptions {
     static constexpr int kMostFrames = 1000000;
     static constexpr int kDefaultRoadSeconds = 120;
     static constexpr int kDefaultTourSeconds = 900;
+    static constexpr int kDefaultChapterSeconds = 1800;
     static constexpr int kMostRoadSeconds = 3600;
 
     // Reads the arguments after the program name. kRefused leaves the
@@ -50,6 +54,15 @@ struct LaunchOptions {
     // asked for. `--road level` with a display and no --headless is refused
     // here too: the window would open and the road would not be played.
     std::string windowRefusal() const;
+
+    // The time limit in force: the one given, else the road's default.
+    int roadSeconds() const
+    {
+        return timeLimit > 0       ? timeLimit
+            : road == kRoadChapter ? kDefaultChapterSeconds
+            : road == kRoadTour    ? kDefaultTourSeconds
+                                   : kDefaultRoadSeconds;
+    }
 
     static std::string usage();
 

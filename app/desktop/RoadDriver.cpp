@@ -30,6 +30,7 @@
 #include "game/battle/BMResult.h"
 #include "game/battle/BattleScene.h"
 #include "game/battle/CMLevelList.h"
+#include "game/battle/CMLevelMain.h"
 #include "game/battle/CMStart.h"
 #include "game/battle/LevelLayer.h"
 #include "game/battle/LevelScene.h"
@@ -45,6 +46,8 @@
 #include "game/flow/boot/StoryScene.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/boot/TitleScene.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -559,6 +562,8 @@ bool RoadDriver::playLevel(CCScene* running)
                 lookAtOnce("campaign level list (CMLevelList)", list);
             // The row already selected, else the first: a touch on a
             // selected row enters its level map, on another selects it.
+            // Playing the chapter, the row of the level it is at: a first
+            // touch selects it, the next enters.
             CCNode* chosen = nullptr;
             eachChild(list->getLevelList() ? list->getLevelList()->getContainer() : nullptr,
                 [&](CCNode* placeholder) {
@@ -566,10 +571,34 @@ bool RoadDriver::playLevel(CCScene* running)
                         if (row->getTag() < 0)
                             return;
                         CCNode* mark = row->getChildByTag(CMLevelList::kTagSelected);
-                        if (!chosen || (mark && mark->isVisible()))
+                        if (m_playChapter) {
+                            if (row->getTag() == m_targetLevel)
+                                chosen = row;
+                        } else if (!chosen || (mark && mark->isVisible())) {
                             chosen = row;
+                        }
                     });
                 });
+            if (m_playChapter && !chosen) {
+                // A row is built once it scrolls into view: the list is
+                // dragged to the level's row, as the list itself brings the
+                // default row into view.
+                CCNode* container = list->getLevelList() ? list->getLevelList()->getContainer() : nullptr;
+                CCNode* placeholder = container ? container->getChildByTag(m_targetLevel) : nullptr;
+                if (!placeholder) {
+                    fail("the level list has no row of level " + std::to_string(m_targetLevel));
+                    return true;
+                }
+                if (gameSeconds() - m_screenSince > kRetapSeconds) {
+                    fail("the level list shows no row of level " + std::to_string(m_targetLevel));
+                    return true;
+                }
+                container->setPositionY(placeholder->getPositionY() - 1);
+                return true;
+            }
+            if (m_playChapter && m_targetLevel > 1 && chosen &&
+                gameSeconds() - m_screenSince >= kSettleSeconds)
+                wantShot("level-list");
             CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
             CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
             if (shown(button))
@@ -577,7 +606,9 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         }
         at("city", running);
-        // The campaign's button on the main form's first page.
+        // The campaign's button on the main form's first page, captioned
+        // from the string table.
+        const std::string campaignTitle = getLocalizedString("ui_tasks");
         CMMain* form = findFirst<CMMain>(running);
         extension::CCControlButton* campaign = nullptr;
         std::vector<CCNode*> pending {form};
@@ -585,7 +616,9 @@ bool RoadDriver::playLevel(CCScene* running)
             CCNode* node = pending.back();
             pending.pop_back();
             auto* button = dynamic_cast<extension::CCControlButton*>(node);
-            if (button && button->shownTitle() && std::string(button->shownTitle()->getCString()) == "Tasks")
+            const std::string title =
+                button && button->shownTitle() ? button->shownTitle()->getCString() : std::string();
+            if (!title.empty() && title == campaignTitle)
                 campaign = button;
             eachChild(node, [&](CCNode* child) { pending.push_back(child); });
         }
@@ -594,9 +627,29 @@ bool RoadDriver::playLevel(CCScene* running)
         return true;
     }
     if (dynamic_cast<LevelScene*>(running)) {
+        m_resultCounted = false;
         if (failOnMessage(running))
             return true;
+        if (m_playChapter && playChapterMap(running))
+            return true;
         if (CMStart* start = findFirst<CMStart>(running)) {
+            // A question before the attack (too few troops to refill the
+            // formation, a full bag) is answered yes, as a player set on
+            // the attack answers it.
+            CCNode* question = nullptr;
+            eachChild(start, [&](CCNode* child) {
+                if (dynamic_cast<NUIAlertView*>(child) && shown(child))
+                    question = child;
+            });
+            if (question) {
+                at("attack question", question);
+                CCNode* yes = nullptr;
+                findFirstShown<CCMenuItem>(question, yes);
+                if (!yes)
+                    findFirstShown<extension::CCControlButton>(question, yes);
+                tapWhenSettled(yes);
+                return true;
+            }
             at("start panel", start);
             if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
                 lookAtOnce("level start (CMStart)", start);
@@ -618,6 +671,7 @@ bool RoadDriver::playLevel(CCScene* running)
         if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
             lookAtOnce("level map", running);
         // The enemies stand on the map as menu items tagged by their order.
+        const int wanted = m_playChapter ? nextPosition(map->getLevelId()) : 0;
         CCNode* enemy = nullptr;
         std::vector<CCNode*> pending {map->getPanZoom()};
         while (!pending.empty() && !enemy) {
@@ -625,17 +679,35 @@ bool RoadDriver::playLevel(CCScene* running)
             pending.pop_back();
             if (dynamic_cast<CCMenu*>(node))
                 eachChild(node, [&](CCNode* child) {
-                    if (child->getTag() == 0 && dynamic_cast<CCMenuItem*>(child))
+                    if (child->getTag() == wanted && dynamic_cast<CCMenuItem*>(child))
                         enemy = child;
                 });
             eachChild(node, [&](CCNode* child) { pending.push_back(child); });
         }
-        if (shown(enemy))
+        if (shown(enemy)) {
+            // An enemy off the screen is dragged into view first, as a
+            // player would.
+            const CCSize win = CCDirector::sharedDirector()->getWinSize();
+            const CCSize size = enemy->getContentSize();
+            const CCPoint centre = enemy->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+            extension::CCLayerPanZoom* panZoom = map->getPanZoom();
+            if (panZoom &&
+                (centre.x < 40 || centre.y < 40 || centre.x > win.width - 40 || centre.y > win.height - 40)) {
+                const CCPoint at = panZoom->getPosition();
+                panZoom->setPositionInPanArea(
+                    CCPoint(at.x + win.width * 0.5f - centre.x, at.y + win.height * 0.5f - centre.y));
+                return true;
+            }
             tapWhenSettled(enemy);
+        }
         return true;
     }
     if (dynamic_cast<BattleScene*>(running)) {
         BMResult* result = findFirst<BMResult>(running);
+        if (result && shown(result) && m_playChapter) {
+            at("result", result);
+            return playChapterResult(result);
+        }
         if (result && shown(result)) {
             at("result", result);
             if (m_road == Road::kTour) {
@@ -649,8 +721,10 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         }
         at("battle", running);
-        if (gameSeconds() - m_screenSince >= 2.0)
+        if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0)
             lookAtOnce("battle", running);
+        if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
+            wantShot("battle");
         return true;
     }
     return false;
@@ -1072,4 +1146,144 @@ void RoadDriver::queueCityVisits(CCScene* city)
     }
     noteSkipped("main form info", "opens another screen, not toured");
     noteSkipped("main form arena", "opens another screen, not toured");
+
+void RoadDriver::wantShot(const char* name)
+{
+    if (m_shotDue.empty() && std::find(m_shotsTaken.begin(), m_shotsTaken.end(), name) == m_shotsTaken.end())
+        m_shotDue = name;
+}
+
+int RoadDriver::nextPosition(int levelId)
+{
+    JsonBox::JsonValue data;
+    DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
+    const JsonBox::JsonValue& level = data;
+    const JsonBox::JsonValue& teams = static_cast<const JsonBox::JsonValue&>(
+        DatModule::sharedDatModule()
+            ->_userDataServer)["instance_attack_list"][std::to_string(levelId)]["team_info"];
+    const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int RoadDriver::levelAfter(int levelId)
+{
+    const JsonBox::JsonValue& rows =
+        static_cast<const JsonBox::JsonValue&>(DatModule::sharedDatModule()->_stageList)["base"]["base"];
+    bool found = false;
+    for (const JsonBox::JsonValue& row : rows.arrayOrEmpty()) {
+        const int id = std::atoi(row["id"].stringOrEmpty().c_str());
+        if (found)
+            return id;
+        found = id == levelId;
+    }
+    return 0;
+}
+
+bool RoadDriver::playChapterMap(CCScene* running)
+{
+    CMLevelMain* hud = findFirst<CMLevelMain>(running);
+    LevelLayer* map = findFirst<LevelLayer>(running);
+    if (!hud || !map)
+        return false;
+    // The rewards of a won battle (or the pages after a lost one) close
+    // with their first button. They share tag 1 with the HUD's top-left
+    // group, which holds no button.
+    CCNode* panel = nullptr;
+    CCNode* button = nullptr;
+    eachChild(hud, [&](CCNode* child) {
+        if (button || (child->getTag() != 1 && child->getTag() != 1001) || !shown(child))
+            return;
+        findFirstShown<CCMenuItem>(child, button);
+        if (!button)
+            findFirstShown<extension::CCControlButton>(child, button);
+        if (button)
+            panel = child;
+    });
+    if (panel) {
+        at("rewards", panel);
+        tapWhenSettled(button);
+        return true;
+    }
+    // The boss's words before the battle: each tap brings the next line.
+    CCMenuItemImage* next = hud->getMenuItemNextDialogue();
+    bool talking = false;
+    for (int tag : {3, 4})
+        talking = talking || shown(hud->getChildByTag(tag));
+    if (talking && shown(next) && next->isEnabled()) {
+        at("boss dialogue", next);
+        if (gameSeconds() - m_screenSince >= kSettleSeconds)
+            wantShot("boss-dialogue");
+        tapWhenSettled(next);
+        return true;
+    }
+    if (findFirst<CMStart>(running))
+        return false;
+    if (nextPosition(map->getLevelId()) >= 0)
+        return false;
+    // The level is won whole: the next one must have opened.
+    const int after = levelAfter(map->getLevelId());
+    if (after == 0) {
+        std::printf("road: the chapter is played, %d battles won, level %d last %s\n", m_battles,
+            map->getLevelId(), moment().c_str());
+        std::fflush(stdout);
+        m_done = true;
+        return true;
+    }
+    const JsonBox::JsonValue& attacks = static_cast<const JsonBox::JsonValue&>(
+        DatModule::sharedDatModule()->_userDataServer)["instance_attack_list"];
+    if (!attacks.hasMember(std::to_string(after))) {
+        fail("level " + std::to_string(after) + " did not open after level " +
+            std::to_string(map->getLevelId()));
+        return true;
+    }
+    if (m_targetLevel != after) {
+        m_targetLevel = after;
+        std::printf(
+            "road: level %d is won, level %d is open %s\n", map->getLevelId(), after, moment().c_str());
+        std::fflush(stdout);
+    }
+    // Back to the city, whose level list leads on.
+    at("level map", map);
+    CCNode* bar = hud->getChildByTag(2);
+    CCNode* back = nullptr;
+    findFirstShown<extension::CCControlButton>(bar ? bar->getChildByTag(10) : nullptr, back);
+    if (!back) {
+        fail("the level map shows no button back to the city");
+        return true;
+    }
+    tapWhenSettled(back);
+    return true;
+}
+
+bool RoadDriver::playChapterResult(CCNode* result)
+{
+    if (!m_resultCounted) {
+        m_resultCounted = true;
+        const JsonBox::JsonValue& record = DatModule::sharedDatModule()->_battleData;
+        const std::string level = record["levelid"].stringOrEmpty();
+        if (record["base"]["result"]["result"].intOrZero() != 1) {
+            fail("the battle at level " + level + " was lost");
+            return true;
+        }
+        ++m_battles;
+        std::printf("road: battle %d won, level %s %s\n", m_battles, level.c_str(), moment().c_str());
+        std::fflush(stdout);
+    }
+    // OK is the panel's last button (the first is the whole screen's).
+    CCNode* ok = nullptr;
+    std::vector<CCNode*> pending {result};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenuItem*>(node) && shown(node))
+            ok = node;
+        std::vector<CCNode*> children;
+        eachChild(node, [&](CCNode* child) { children.push_back(child); });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    tapWhenSettled(ok);
+    return true;
 }

@@ -27,6 +27,12 @@ class CCScene;
 // button, the level in the list, the first enemy on the level map, the
 // start panel's attack, the battle's replay, and is done once the battle's
 // result shows.
+// Asked to play the chapter, it plays on past the result: OK back to the
+// level map, the rewards closed, the next position not yet won (through
+// the boss's dialogue), and, once a level is won whole, back to the city
+// and the level list for the next level, which must have opened; it is done
+// once every position of the level list's last level is won. A battle lost
+// ends it as a failure.
 // On the tour it opens every panel a player can reach on the way and in the
 // city, one at a time, and looks at each (RoadTour below): the title's
 // options, the login and server panels it passes, the entry dialogs, each
@@ -35,8 +41,10 @@ class CCScene;
 // and closed with its own close button.
 class RoadDriver {
 public:
-    enum class Road { kCity, kLevel, kTour };
-    explicit RoadDriver(Road road = Road::kCity) : m_road(road), m_playLevel(road != Road::kCity) { }
+    enum class Road { kCity, kLevel, kChapter, kTour };
+    explicit RoadDriver(Road road = Road::kCity)
+        : m_road(road), m_playLevel(road != Road::kCity), m_playChapter(road == Road::kChapter)
+    { }
     ~RoadDriver();
 
     // The tour writes a screenshot of each panel it looks at into `folder`
@@ -60,6 +68,19 @@ public:
     void afterFrame();
 
     bool done() const { return m_done; }
+    // The name of a picture the road wants now, once each, else "": "battle"
+    // when the first battle has been played for kBattleShotSeconds; on the
+    // chapter road also "level-list" (the list with a second level open)
+    // and "boss-dialogue" (the first boss's words).
+    std::string takeShot()
+    {
+        std::string name;
+        name.swap(m_shotDue);
+        if (!name.empty())
+            m_shotsTaken.push_back(name);
+        return name;
+    }
+    static constexpr double kBattleShotSeconds = 1.0;
     bool failed() const { return m_failed; }
     // The step the road is at: "splash", "story", "title", "login",
     // "server list", "hot update", "entry dialog", "city"; with a level "level list",
@@ -125,6 +146,15 @@ private:
     void noteSkipped(const std::string& name, const std::string& why);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
+    // The chapter's steps on the level map and at the result; true when it
+    // took the frame.
+    bool playChapterMap(engine::CCScene* running);
+    bool playChapterResult(engine::CCNode* result);
+    // The index of the level's first position not yet won in the order of
+    // its data, -1 when every one is won.
+    static int nextPosition(int levelId);
+    // The level after `levelId` in the level list, 0 after the last.
+    static int levelAfter(int levelId);
     bool failOnMessage(engine::CCNode* screen);
     // Taps the button of the city's entry dialog, if one is open; true while
     // one is.
@@ -146,6 +176,14 @@ private:
     int m_dialogTaps = 0;
     Road m_road = Road::kCity;
     bool m_playLevel = false;
+    bool m_playChapter = false;
+    int m_targetLevel = 1;  // the level the chapter plays
+    int m_battles = 0;  // battles the chapter has won
+    bool m_resultCounted = false;
+    std::string m_shotDue;
+    std::vector<std::string> m_shotsTaken;
+    // Asks for the picture `name` unless it was taken.
+    void wantShot(const char* name);
     bool m_done = false;
 
     // The tour's state.

@@ -76,6 +76,17 @@ std::string defaultScreenshotPath()
     return folder + "screenshot.png";
 }
 
+// Where a picture the road takes on its way goes: beside the final
+// screenshot, "-<name>" before its extension.
+std::string shotPath(const std::string& screenshot, const std::string& name)
+{
+    const std::string::size_type dot = screenshot.rfind('.');
+    const std::string::size_type slash = screenshot.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return screenshot + "-" + name + ".png";
+    return screenshot.substr(0, dot) + "-" + name + screenshot.substr(dot);
+}
+
 // One line for the developer: what the application object configured.
 void printStartSettings()
 {
@@ -92,9 +103,6 @@ void printStartSettings()
     std::fflush(stdout);
 }
 
-// Plays the road to the city headless (on to a played stage with
-// `playLevel`); 0 once it is done, 1 when a message stopped it or the time
-// ran out (the step it stood at is named).
 // The tour's end: a line per panel was printed as it went; the count, the
 // contact sheet of the screenshots, and 1 when any panel had a fault.
 int reportTour(const RoadDriver& road, const std::string& folder)
@@ -115,12 +123,30 @@ int reportTour(const RoadDriver& road, const std::string& folder)
     return status;
 }
 
+RoadDriver::Road roadOf(LaunchOptions::Road road)
+{
+    switch (road) {
+    case LaunchOptions::kRoadLevel:
+        return RoadDriver::Road::kLevel;
+    case LaunchOptions::kRoadChapter:
+        return RoadDriver::Road::kChapter;
+    case LaunchOptions::kRoadTour:
+        return RoadDriver::Road::kTour;
+    case LaunchOptions::kRoadCity:
+        break;
+    }
+    return RoadDriver::Road::kCity;
+}
+
+// Plays the road to the city headless (on to a played stage, a played
+// chapter or the tour, as `kind` says); 0 once it is done, 1 when a message
+// stopped it or the time ran out (the step it stood at is named).
 int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, RoadDriver::Road kind,
-    bool skipWaits, const std::string& tourFolder)
+    bool skipWaits, const std::string& screenshot, const std::string& tourFolder)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const bool playLevel = kind == RoadDriver::Road::kLevel;
+    const bool playLevel = kind != RoadDriver::Road::kCity;
     RoadDriver road(kind);
     if (kind == RoadDriver::Road::kTour) {
         std::error_code error;
@@ -179,6 +205,16 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
             std::fflush(stdout);
         }
         road.afterFrame();
+        const std::string shot = road.takeShot();
+        if (!shot.empty() && !screenshot.empty()) {
+            const std::string path = shotPath(screenshot, shot);
+            if (saveScreenshot(window, path))
+                std::printf("screenshot of the %s: %s\n", shot.c_str(), path.c_str());
+            else
+                std::fprintf(stderr, "vastmerel: could not write the %s's screenshot to %s\n", shot.c_str(),
+                    path.c_str());
+            std::fflush(stdout);
+        }
         if (road.done())
             break;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -284,11 +320,9 @@ int main(int argc, char** argv)
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
             if (road)
-                status = driveRoad(window, driver, options.timeLimit,
-                    options.road == LaunchOptions::kRoadLevel      ? RoadDriver::Road::kLevel
-                        : options.road == LaunchOptions::kRoadTour ? RoadDriver::Road::kTour
-                                                                   : RoadDriver::Road::kCity,
-                    options.skipWaits, options.tourFolder(argv[0]));
+                status = driveRoad(window, driver, options.roadSeconds(), roadOf(options.road),
+                    options.skipWaits, options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot,
+                    options.tourFolder(argv[0]));
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <map>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
@@ -19,6 +21,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
+#include "engine/sprites/CCRenderTexture.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/text/CCLabelAtlas.h"
@@ -26,6 +29,8 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCScale9Sprite.h"
+#include "engine/ui/CCScrollView.h"
+#include "game/ui/lists/HGHPages.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -145,8 +150,69 @@ bool isPicture(CCNode* node)
     return false;
 }
 
+// Whether a part of a texture has no pixel that is not fully transparent:
+// the part drawn alone into a small render target, read back. Remembered
+// per texture and part for one inspection.
+class ClearPictures {
+public:
+    bool clear(CCTexture2D* texture, const CCRect& rect)
+    {
+        const auto key = std::make_pair(texture, std::make_pair(rect.origin.x * 65536 + rect.origin.y,
+                                                     rect.size.width * 65536 + rect.size.height));
+        const auto known = m_known.find(key);
+        if (known != m_known.end())
+            return known->second;
+        const bool result = measure(texture, rect);
+        m_known[key] = result;
+        return result;
+    }
+
+private:
+    static bool measure(CCTexture2D* texture, const CCRect& rect)
+    {
+        constexpr float kSide = 64;
+        const float scale = std::min(1.0f, kSide / std::max(rect.size.width, rect.size.height));
+        const int width = std::max(1, static_cast<int>(std::ceil(rect.size.width * scale)));
+        const int height = std::max(1, static_cast<int>(std::ceil(rect.size.height * scale)));
+        CCRenderTexture* target = CCRenderTexture::create(width, height);
+        CCSprite* copy = CCSprite::createWithTexture(texture, rect);
+        if (!target || !copy)
+            return false;
+        copy->setAnchorPoint(CCPoint(0, 0));
+        copy->setPosition(CCPoint(0, 0));
+        copy->setScale(scale);
+        target->beginWithClear(0, 0, 0, 0);
+        copy->visit();
+        target->endToLua();
+        CCImage* image = target->newCCImage();
+        if (!image)
+            return false;
+        bool clear = true;
+        const unsigned char* pixels = image->getPixelData();
+        const size_t count = static_cast<size_t>(image->getPixelWidth()) * image->getPixelHeight();
+        for (size_t i = 0; i < count && clear; ++i) {
+            if (pixels[i * 4 + 3] != 0)
+                clear = false;
+        }
+        image->release();
+        return clear;
+    }
+
+    std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_known;
+};
+
+// Whether a picture shows nothing for being fully transparent.
+bool clearPicture(CCNode* node, ClearPictures* pictures)
+{
+    if (auto* sprite = dynamic_cast<CCSprite*>(node))
+        return pictures->clear(sprite->getTexture(), sprite->getTextureRect());
+    if (auto* nine = dynamic_cast<CCScale9Sprite*>(node))
+        return pictures->clear(nine->getBatchNode()->getTexture(), nine->getImageRect());
+    return false;
+}
+
 // Whether the node or a visible node below it shows a picture or a text.
-bool showsSomething(CCNode* node, bool* text)
+bool showsSomething(CCNode* node, bool* text, ClearPictures* pictures)
 {
     if (!node || !node->isVisible())
         return false;
@@ -157,10 +223,10 @@ bool showsSomething(CCNode* node, bool* text)
         }
         return false;
     }
-    if (isPicture(node))
+    if (isPicture(node) && !clearPicture(node, pictures))
         return true;
     for (CCNode* child : drawnChildren(node)) {
-        if (showsSomething(child, text))
+        if (showsSomething(child, text, pictures))
             return true;
     }
     return false;
@@ -203,6 +269,13 @@ public:
     {
         if (!node->isVisible())
             return;
+        // What a clipped window (a scroll view, pages) holds outside its
+        // window is not seen.
+        if (!m_windows.empty() && hasSize(node) && !touches(screenBox(node), m_windows.back()))
+            return;
+        const bool window = dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node);
+        if (window)
+            m_windows.push_back(screenBox(node));
         m_branch.push_back(node);
         const char* text = textOf(node);
         if (text && !blank(text))
@@ -211,10 +284,19 @@ public:
             inspectPicture(node, path);
         if (dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node))
             inspectButton(node, path);
-        const std::vector<CCNode*> children = drawnChildren(node);
-        for (size_t i = 0; i < children.size(); ++i)
-            walk(children[i], path + "/" + name(children[i], i));
+        // Named by their place in the order they were added, which for the
+        // nodes of a layout file is the order of its description.
+        std::vector<CCNode*> children = drawnChildren(node);
+        std::vector<CCNode*> added = children;
+        std::stable_sort(added.begin(), added.end(),
+            [](CCNode* a, CCNode* b) { return a->getOrderOfArrival() < b->getOrderOfArrival(); });
+        for (CCNode* child : children) {
+            const size_t index = std::find(added.begin(), added.end(), child) - added.begin();
+            walk(child, path + "/" + name(child, index));
+        }
         m_branch.pop_back();
+        if (window)
+            m_windows.pop_back();
     }
 
     std::vector<PanelFault> faults;
@@ -260,12 +342,21 @@ private:
                 return;
         }
         const CCRect box = screenBox(picture);
+        // A backdrop covering the whole screen may bleed over its edges,
+        // for windows wider or taller than the design.
+        if (inside(m_screen, box))
+            return;
         if (!inside(box, m_screen))
             tell("outside the design size", path, className(picture) + " " + formatRect(box));
     }
 
     void inspectButton(CCNode* button, const std::string& path)
     {
+        // A tap anywhere on the screen (to go on, to close) shows nothing by
+        // design.
+        if (dynamic_cast<CCMenuItem*>(button) && screenBox(button).size.width >= m_screen.size.width &&
+            screenBox(button).size.height >= m_screen.size.height)
+            return;
         bool text = false;
         bool shows = false;
         if (auto* control = dynamic_cast<CCControlButton*>(button)) {
@@ -274,15 +365,16 @@ private:
             if (title && !blank(title->getCString()) && label && label->isVisible())
                 shows = true;
             CCNode* background = control->backgroundNode();
-            if (!shows && background && background->isVisible() && isPicture(background))
+            if (!shows && background && background->isVisible() && isPicture(background) &&
+                !clearPicture(background, &m_pictures))
                 shows = true;
             // Pictures and texts the layout adds on top of the button.
             for (CCNode* child : drawnChildren(button)) {
-                if (!shows && child != label && child != background && showsSomething(child, &text))
+                if (!shows && child != label && child != background && showsSomething(child, &text, &m_pictures))
                     shows = true;
             }
         } else {
-            shows = showsSomething(button, &text);
+            shows = showsSomething(button, &text, &m_pictures);
         }
         const CCRect box = screenBox(button);
         if (!shows)
@@ -323,13 +415,15 @@ private:
             }
             if (touched)
                 return touched;
-            if (!nearestLargest)
+            if (!nearestLargest && largest && largestArea * 4 >= area(m_screen))
                 nearestLargest = largest;
         }
         return nearestLargest;
     }
 
     CCRect m_screen;
+    ClearPictures m_pictures;
+    std::vector<CCRect> m_windows;  // the clipped windows the walk is in
     std::vector<CCNode*> m_branch;  // the panel down to the node being looked at
 };
 

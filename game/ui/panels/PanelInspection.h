@@ -5,7 +5,8 @@
 // on the running scene, laid out at the design size (960 × 640), so that
 // every box is where a player sees it.
 //
-// The walk skips invisible nodes with everything below them. Boxes are the
+// The walk skips invisible nodes with everything below them, and what a
+// clipped window (a scroll view, pages) holds wholly outside its window. Boxes are the
 // nodes' content boxes in screen points; a half-point tolerance absorbs the
 // rounding of centred placements.
 //
@@ -17,9 +18,15 @@
 // first group upwards with a frame that the label's box touches gives that
 // frame, and the label must lie inside it whole ("label outside panel"
 // when it sticks out). A label that touches no frame of any of its groups
-// has left its panel: it is told against the largest frame of the nearest
-// group that has one. A label with no frame in any group is held only to
-// the screen. A button's title thus belongs to the button's own picture.
+// has left its panel when the nearest group with a frame has a panel-sized
+// one (a quarter of the design size or more): it is told against that
+// group's largest frame. Otherwise (a label beside an icon, a field, a bar)
+// it is held only to the screen. A button's title thus belongs to the
+// button's own picture. Frames smaller than the label do not count, but
+// for a control button's own background.
+//
+// A menu item as large as the screen is a tap anywhere (to go on, to close)
+// and is not a button that must show something.
 //
 // The kinds of fault:
 //   "label outside panel"       a text's box leaves the frame it belongs to
@@ -30,7 +37,8 @@
 //                               a text nor a picture (an empty or fully
 //                               transparent picture counts as none)
 //   "outside the design size"   a picture or a button of the panel leaves
-//                               the design size
+//                               the design size (a backdrop covering the
+//                               whole screen may bleed over its edges)
 // Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
 // of control buttons; an empty text is not looked at.
 
@@ -45,7 +53,11 @@ class CCNode;
 
 struct PanelFault {
     std::string kind;  // one of the kinds above
-    std::string node;  // the path from the panel: class names, child indexes, tags
+    // The path from the panel: class names, each with its index among its
+    // siblings in the order they were added (for a layout file's nodes, the
+    // place among the description's children) and its tag when it has one:
+    // "MVassal/CCMenu[3]/CCMenuItemImage[0]#12".
+    std::string node;
     std::string detail;  // the text and the rectangles involved
 };
 

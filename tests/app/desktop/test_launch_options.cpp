@@ -87,7 +87,7 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         if (given)
             args.insert(args.end(), {"--time-limit", "30", "--tour-dir", "/tmp/sheets"});
         ASSERT_EQ(tour.parse(int(args.size()), args.data(), error), LaunchOptions::kRun) << error;
-        EXPECT_EQ(tour.timeLimit, given ? 30 : LaunchOptions::kDefaultTourSeconds);
+        EXPECT_EQ(tour.roadSeconds(), given ? 30 : LaunchOptions::kDefaultTourSeconds);
         EXPECT_EQ(tour.tourFolder("build/release/app/desktop/vastmerel"),
             given ? "/tmp/sheets" : "build/release/tour");
     }
@@ -95,12 +95,18 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
     const char* argv[] = {"vastmerel", "--time-limit", "45"};
     ASSERT_EQ(options.parse(3, argv, error), LaunchOptions::kRun) << error;
     EXPECT_EQ(options.timeLimit, 45);
-    EXPECT_EQ(LaunchOptions().timeLimit, LaunchOptions::kDefaultRoadSeconds);
+    EXPECT_EQ(options.roadSeconds(), 45);
+    EXPECT_EQ(LaunchOptions().roadSeconds(), LaunchOptions::kDefaultRoadSeconds);
 
     EXPECT_EQ(LaunchOptions().road, LaunchOptions::kRoadCity);
     const char* level[] = {"vastmerel", "--road", "level"};
     ASSERT_EQ(options.parse(3, level, error), LaunchOptions::kRun) << error;
     EXPECT_EQ(options.road, LaunchOptions::kRoadLevel);
+    LaunchOptions chapter;
+    const char* chapterRoad[] = {"vastmerel", "--road", "chapter"};
+    ASSERT_EQ(chapter.parse(3, chapterRoad, error), LaunchOptions::kRun) << error;
+    EXPECT_EQ(chapter.road, LaunchOptions::kRoadChapter);
+    EXPECT_EQ(chapter.roadSeconds(), LaunchOptions::kDefaultChapterSeconds) << "a chapter takes longer";
 
     EXPECT_FALSE(LaunchOptions().skipWaits);
     const char* skip[] = {"vastmerel", "--skip-waits"};

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -163,6 +164,52 @@ TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
     EXPECT_GT(std::atof(printed.c_str() + leapt + 12), 1.0) << tail(printed);
     // The attack went to the server, which answered with the battle.
     EXPECT_NE(read(dir.file("server.log")).find("instance.attack"), std::string::npos);
+
+    // The picture of the battle: the background fills the field, and both
+    // sides' units stand on it, the player's left and the enemy's right.
+    ASSERT_NE(printed.find("screenshot of the battle: " + dir.file("result-battle.png")), std::string::npos)
+        << tail(printed);
+    std::vector<unsigned char> bytes = fixtures::readFile(dir.file("result-battle.png"));
+    CCImage image;
+    ASSERT_TRUE(image.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), CCImage::kFormatPNG));
+    ASSERT_EQ(image.getPixelWidth(), 960);
+    ASSERT_EQ(image.getPixelHeight(), 640);
+    const unsigned char* pixels = image.getPixelData();
+    auto pixel = [&](int x, int y) { return pixels + (std::size_t(y) * 960 + x) * 4; };
+    // The field between the HUD's boxes (rows counted from the top).
+    int dark = 0, all = 0;
+    for (int y = 180; y < 540; y += 2)
+        for (int x = 20; x < 940; x += 2, ++all)
+            if (pixel(x, y)[0] + pixel(x, y)[1] + pixel(x, y)[2] < 60)
+                ++dark;
+    EXPECT_LT(dark * 10, all) << "more than a tenth of the field is black";
+    // Pixels of a region that stand apart from its commonest colour.
+    auto standingOut = [&](int x0, int x1) {
+        std::map<unsigned, int> counts;
+        for (int y = 180; y < 540; y += 2)
+            for (int x = x0; x < x1; x += 2)
+                ++counts[unsigned(pixel(x, y)[0]) << 16 | unsigned(pixel(x, y)[1]) << 8 | pixel(x, y)[2]];
+        unsigned ground = 0;
+        int most = 0;
+        for (const auto& c : counts)
+            if (c.second > most) {
+                most = c.second;
+                ground = c.first;
+            }
+        int apart = 0;
+        for (int y = 180; y < 540; y += 2)
+            for (int x = x0; x < x1; x += 2) {
+                const unsigned char* p = pixel(x, y);
+                if (std::abs(p[0] - int(ground >> 16)) + std::abs(p[1] - int((ground >> 8) & 0xff)) +
+                        std::abs(p[2] - int(ground & 0xff)) >
+                    40)
+                    ++apart;
+            }
+        return apart;
+    };
+    // A unit of soldiers covers some hundreds of the points looked at.
+    EXPECT_GT(standingOut(30, 230), 200) << "the player's units on the left";
+    EXPECT_GT(standingOut(700, 930), 200) << "the enemy's units on the right";
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // texts, and the result panel with the routes out of the battle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "battle_kit.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/particles/CCParticleSystemQuad.h"
@@ -395,6 +398,58 @@ TEST_F(BattleResultTest, TheResultShowsOutcomeRankStarsAndFigures)
         EXPECT_EQ(textOf(panel->_labelLostCount), std::to_string(result["lost"].intOrZero()));
         EXPECT_EQ(textOf(panel->_labelKillCount), std::to_string(result["kill"].intOrZero()));
     }
+}
+
+// What a player reads on the result stands apart: the banner, each star,
+// the caption, the rank, the counts and OK overlap nothing else of them,
+// and all of it lies inside the panel's frame.
+TEST_F(BattleResultTest, TheBannerStarsRankCountsAndOkStandApart)
+{
+    // The captions in the game's language, as the game reads them.
+    DatModule* data = DatModule::sharedDatModule();
+    data->_stringList = JsonValue::parseFile(VM_SOURCE_DIR "/content/tables/stringlist.json");
+    DatModule::buildIdIndex(data->_stringList);
+    BMResult* panel = loadResult();
+    ASSERT_NE(panel, nullptr);
+    run(panel);
+    panel->setResult(
+        JsonValue::parseString(R"({"result": 1, "rank": "S", "star": 3, "lost": 1200, "kill": 34000})"));
+    auto worldBox = [](CCNode* node) {
+        const CCSize size = node->getContentSize();
+        const CCPoint a = node->convertToWorldSpace(CCPoint(0, 0));
+        const CCPoint b = node->convertToWorldSpace(CCPoint(size.width, size.height));
+        return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    };
+    std::vector<CCMenuItemImage*> items = vmtest::findAll<CCMenuItemImage>(panel);
+    ASSERT_EQ(items.size(), 2u);
+    const std::vector<std::pair<std::string, CCNode*>> parts = {
+        {"banner", vmtest::childrenOf(panel->_frameBg).back()},
+        {"star 1", panel->getChildByTag(1)},
+        {"star 2", panel->getChildByTag(2)},
+        {"star 3", panel->getChildByTag(3)},
+        {"caption", panel->_labelTitle},
+        {"rank", panel->_spriteRank},
+        {"lost", panel->_labelLost},
+        {"lost count", panel->_labelLostCount},
+        {"kills", panel->_labelKill},
+        {"kill count", panel->_labelKillCount},
+        {"OK", items[1]},
+    };
+    const CCRect frame = worldBox(panel->_frameBg);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        ASSERT_NE(parts[i].second, nullptr) << parts[i].first;
+        const CCRect box = worldBox(parts[i].second);
+        EXPECT_TRUE(
+            frame.containsPoint(box.origin) && frame.containsPoint(CCPoint(box.getMaxX(), box.getMaxY())))
+            << parts[i].first << " inside the frame";
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(box.intersectsRect(worldBox(parts[j].second)))
+                << parts[i].first << " / " << parts[j].first;
+    }
+    // The OK caption lies on its button.
+    EXPECT_TRUE(worldBox(items[1]).containsPoint(
+        panel->_labelButtonOk->convertToWorldSpace(CCPoint(panel->_labelButtonOk->getContentSize().width / 2,
+            panel->_labelButtonOk->getContentSize().height / 2))));
 }
 
 // What the result panel's OK opened, through the scene factories.

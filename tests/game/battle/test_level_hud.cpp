@@ -6,6 +6,9 @@
 // city; the menu's panels and the way back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "campaign_test.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCPointExtension.h"
@@ -17,6 +20,7 @@
 #include "game/battle/CMLevelList.h"
 #include "game/battle/CMLevelMain.h"
 #include "game/battle/CMResult.h"
+#include "support/touch_pad.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -191,6 +195,65 @@ TEST_F(LevelHudTest, ThePreBattleLinesAlternateBoxesAndTheLastStartsTheBattle)
     EXPECT_TRUE(takeScenes().empty());
 
     hud->onButtonNextDialogue();  // no next line: the battle
+    settleSceneChange();
+    EXPECT_EQ(takeScenes(), (std::vector<std::pair<SceneKind, int>> {{SceneKind::Battle, -1}}));
+}
+
+// The boxes sit whole on the screen, clear of each other and of the HUD's
+// bars, each text inside its box; a tap anywhere on the screen brings the
+// next line, and before a line shows a tap starts nothing.
+TEST_F(LevelHudTest, ThePreBattleBoxesSitOnTheScreenAndATapAnywhereAdvancesThem)
+{
+    setPlayer("{}");
+    CMLevelMain* hud = openHud();
+    ASSERT_NE(hud, nullptr);
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    const CCRect screen(0, 0, win.width, win.height);
+    auto worldBox = [](CCNode* node) {
+        const CCSize size = node->getContentSize();
+        const CCPoint a = node->convertToWorldSpace(CCPoint(0, 0));
+        const CCPoint b = node->convertToWorldSpace(CCPoint(size.width, size.height));
+        return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    };
+    auto inside = [](const CCRect& inner, const CCRect& outer) {
+        return inner.getMinX() >= outer.getMinX() - 0.5f && inner.getMaxX() <= outer.getMaxX() + 0.5f &&
+            inner.getMinY() >= outer.getMinY() - 0.5f && inner.getMaxY() <= outer.getMaxY() + 0.5f;
+    };
+    auto describe = [](const CCRect& r) {
+        return std::to_string(r.getMinX()) + "," + std::to_string(r.getMinY()) + " " +
+            std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
+    };
+
+    vmtest::TouchPad pad;
+    pad.tap(CCPoint(win.width * 0.5f, win.height * 0.5f));
+    EXPECT_TRUE(takeScenes().empty()) << "no line shows: a tap starts no battle";
+
+    hud->showDialogue("2000001");
+    pad.tap(CCPoint(win.width * 0.5f, win.height * 0.5f));
+    ASSERT_TRUE(hud->getChildByTag(4)->isVisible()) << "a tap mid-screen brought the second line";
+    std::vector<CCRect> boxes;
+    for (int tag : {3, 4}) {
+        SCOPED_TRACE("box " + std::to_string(tag));
+        CCNode* box = hud->getChildByTag(tag);
+        // The box's picture is its first child, the text its child 3.
+        CCNode* picture = vmtest::childrenOf(box).front();
+        const CCRect frame = worldBox(picture);
+        EXPECT_TRUE(inside(frame, screen)) << describe(frame);
+        CCLabelTTF* text = dynamic_cast<CCLabelTTF*>(box->getChildByTag(3));
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(textOf(text).empty());
+        EXPECT_TRUE(inside(worldBox(text), frame)) << describe(worldBox(text)) << " in " << describe(frame);
+        EXPECT_TRUE(inside(worldBox(box->getChildByTag(1)), frame)) << "the portrait";
+        boxes.push_back(frame);
+    }
+    EXPECT_FALSE(boxes[0].intersectsRect(boxes[1]));
+    for (int tag : {1, 5})
+        for (CCNode* bar : vmtest::childrenOf(hud->getChildByTag(tag)))
+            if (dynamic_cast<CCSprite*>(bar))
+                for (const CCRect& box : boxes)
+                    EXPECT_FALSE(box.intersectsRect(worldBox(bar))) << "a bar of group " << tag;
+
+    pad.tap(CCPoint(12, 12));  // a corner: the last line ends, the battle starts
     settleSceneChange();
     EXPECT_EQ(takeScenes(), (std::vector<std::pair<SceneKind, int>> {{SceneKind::Battle, -1}}));
 }

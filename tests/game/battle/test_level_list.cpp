@@ -134,6 +134,10 @@ TEST_F(LevelListTest, NormalRowsAreTheReachedLevelsWithTheirProgress)
         CCProgressTimer* bar = vmtest::findFirst<CCProgressTimer>(childOf(built, 10));
         ASSERT_NE(bar, nullptr) << e.id;
         EXPECT_FLOAT_EQ(bar->getPercentage(), static_cast<float>(std::atoi(e.percent))) << e.id;
+        // Only the timer draws the bar: its picture, shown, would draw it full.
+        EXPECT_FALSE(shown(childOf(built, 4))) << e.id;
+        EXPECT_LT(childOf(built, 4)->boundingBox().getMaxX(), childOf(built, 9)->boundingBox().getMinX())
+            << "the percentage clear of the bar's end";
     }
     EXPECT_EQ(textOf(childOf(row(list, 1), 3)), "说明1");
     // No weekly event in the table: nothing is counted down.

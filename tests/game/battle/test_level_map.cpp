@@ -234,14 +234,14 @@ TEST_F(LevelMapTest, TheTutorialIgnoresTheSavedViewAndShadowsTheFirstEnemy)
 
 TEST_F(LevelMapTest, AMapWithoutPictureOrFigureFilesIsStillBuilt)
 {
-    // Level 3: no background.png; its first figure's animation files do
+    // Level 7 (past the campaign's levels): no background.png; its first figure's animation files do
     // not exist (no colour word), its second's do.
-    writeCustomLevel("3",
+    writeCustomLevel("7",
         {R"({"id": "1", "pos": {"x": "100", "y": "100"}, "icontype": "30"})",
             R"({"id": "2", "pos": {"x": "300", "y": "200"}, "icontype": "1"})"});
-    setPlayer(R"({"instance_attack_list": {"3": {"team_info": {
+    setPlayer(R"({"instance_attack_list": {"7": {"team_info": {
         "1": {"status": 0, "star": 1, "is_first_attack": 0}, "2": {"status": 1, "star": 0, "is_first_attack": 1}}}}})");
-    LevelLayer* map = openMap(3);
+    LevelLayer* map = openMap(7);
     ASSERT_NE(map, nullptr) << allLines();
     CCLayerPanZoom* panZoom = map->getPanZoom();
     ASSERT_NE(panZoom, nullptr);

@@ -177,7 +177,7 @@ TEST_F(LevelStartTest, AnAttackStoresTheRecordForTheReplayAndReportsTheMission)
     deliverReplies();
     EXPECT_EQ(map->getChildByTag(128), nullptr);
     const JsonValue& record = DatModule::sharedDatModule()->_battleData;
-    EXPECT_EQ(record["background"].stringOrEmpty(), "1");
+    EXPECT_EQ(record["background"].stringOrEmpty(), "battle_bg_01.jpg") << "the position's background";
     EXPECT_EQ(record["data"]["type"].intOrZero(), 3);
     EXPECT_EQ(record["levelid"].stringOrEmpty(), "1");
     EXPECT_TRUE(record["base"]["run"].holdsArray()) << "the server's battle";

@@ -4,11 +4,14 @@
 // as the client merges it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/fixtures/CampaignLevels.h"
 
 using JsonBox::JsonValue;
 
@@ -55,6 +58,58 @@ protected:
     devserver::GatewayHandlerTable table;
     JsonValue world, player;
 };
+
+// The chapter as a player plays it: every position of every level in the
+// order of the level's data, each won by the start record the chapter road
+// plays, and each level's boss opening the next level; the last level opens
+// none.
+TEST_F(BattleHandlersTest, TheChapterIsWonPositionByPositionAndEachBossOpensTheNextLevel)
+{
+    world = JsonValue::parseString("{}");
+    player = JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/players/chapter.json");
+    ASSERT_TRUE(player.holdsObject());
+    const std::map<std::string, std::string> files = fixtures::campaignLevelFiles();
+    int battles = 0;
+    for (int level = 1; level <= fixtures::kChapterLevels; ++level) {
+        const std::string id = std::to_string(level);
+        SCOPED_TRACE("level " + id);
+        ASSERT_TRUE(files.count("level/" + id + "/data.json"));
+        const JsonValue data = JsonValue::parseString(files.at("level/" + id + "/data.json"));
+        const JsonBox::JsonArray& positions = data["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
+        ASSERT_EQ(positions.size(), 3u);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const std::string position = positions[i]["id"].stringOrEmpty();
+            SCOPED_TRACE("position " + position);
+            const JsonValue reply = attack(id.c_str(), position.c_str());
+            ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+            const JsonValue& record = reply["data"]["battle_data"];
+            EXPECT_EQ(record["base"]["result"]["result"].intOrZero(), 1) << "won";
+            EXPECT_EQ(teamInfo(id.c_str(), position.c_str())["status"].intOrZero(), 1);
+            ++battles;
+            if (i + 1 < positions.size())
+                EXPECT_TRUE(
+                    teamInfo(id.c_str(), positions[i + 1]["id"].stringOrEmpty().c_str()).holdsObject())
+                    << "the next position opens";
+        }
+        const std::string next = std::to_string(level + 1);
+        if (level < fixtures::kChapterLevels)
+            EXPECT_EQ(teamInfo(next.c_str(), "10001")["status"].intOrZero(), 0)
+                << "level " << next << " opens";
+        else
+            EXPECT_FALSE(static_cast<const JsonValue&>(player)["instance_attack_list"].hasMember(next))
+                << "no level past the chapter opens";
+    }
+    EXPECT_EQ(battles, 3 * fixtures::kChapterLevels);
+    // The record names the player's samurai by number, as the battle reads
+    // them, though the record's keys ("s1" …) are not numbers.
+    const JsonValue last = JsonValue::parseString(R"(["instance.attack", "1", "10001"])");
+    const JsonValue again = call("instance.attack", last);
+    const JsonValue& corp = again["data"]["battle_data"]["base"]["player"]["corp"];
+    EXPECT_EQ(corp["5"].stringOrEmpty(), "105");
+    EXPECT_TRUE(again["data"]["battle_data"]["base"]["player"]["samuri"]["105"].holdsObject());
+    // A position the level's data lacks is refused.
+    EXPECT_EQ(attack("2", "10004")["err"].intOrZero(), 1002);
+}
 
 TEST_F(BattleHandlersTest, AWonAttackTakesItsCostsGivesItsRewardsAndAgreesWithItsRecord)
 {

@@ -103,4 +103,93 @@ TEST(HotContent, TheGamesDownloadFolderIsServedAndPartlyShipped)
     EXPECT_FALSE(fs::exists(out.file("seed/json/stale.json")));
 }
 
+// Every file of the download folder that the tables, the levels and a
+// battle record name is among the hot-update files: a picture, a sheet or a
+// level file missing there is a black field, an empty map or a blank reward
+// in the game.
+TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
+{
+    fixtures::TempDir out;
+    const std::string content = VM_SOURCE_DIR "/content";
+    std::string error;
+    std::vector<std::string> written;
+    ASSERT_TRUE(
+        hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error, &written))
+        << error;
+    const std::set<std::string> served(written.begin(), written.end());
+
+    std::set<std::string> named;
+    auto table = [&](const char* name) {
+        return JsonValue::parseFile(content + "/tables/" + name + ".json")["base"]["base"].arrayOrEmpty();
+    };
+    // Columns naming files: the table, the column, the folder it is under.
+    const struct {
+        const char* table;
+        const char* column;
+        const char* folder;
+    } columns[] = {
+        {"battle_bg", "pic", "battle/"},
+        {"samuri_base", "Samurai_Ani2", "char/"},
+        {"soldier_base", "Sprites", ""},
+        {"soldier_base", "Hanims", ""},
+        {"effects", "spr", ""},
+        {"effects", "ani", ""},
+    };
+    for (const auto& c : columns)
+        for (const JsonValue& row : table(c.table))
+            if (!row[c.column].stringOrEmpty().empty())
+                named.insert(c.folder + row[c.column].stringOrEmpty());
+    // The rewards show each item's picture.
+    for (const JsonValue& row : table("item_base"))
+        if (!row["image"]["imageicon"].stringOrEmpty().empty())
+            named.insert("item/" + row["image"]["imageicon"].stringOrEmpty());
+    // Every level of both lists, and what its data and dialogue name.
+    std::vector<std::string> levels;
+    for (const char* list : {"stagelist", "event_stagelist"})
+        for (const JsonValue& row : table(list))
+            levels.push_back(row["id"].stringOrEmpty());
+    ASSERT_GE(levels.size(), 6u);
+    for (const std::string& id : levels) {
+        const std::string folder = "level/" + id + "/";
+        for (const char* file : {"data.json", "dialogue.json", "background.png", "icon.png"})
+            named.insert(folder + file);
+        const JsonValue data = JsonValue::parseFile(out.file("hot/" + folder + "data.json"));
+        for (const JsonValue& position : data["EnemyPosList"]["EnemyPos"].arrayOrEmpty()) {
+            named.insert("char/" + position["headicon"].stringOrEmpty());
+            // The start panel copies the position's background into the record.
+            named.insert("battle/" + position["background"].stringOrEmpty());
+        }
+        const JsonValue dialogue = JsonValue::parseFile(out.file("hot/" + folder + "dialogue.json"));
+        for (const JsonValue& line : dialogue["Dialog"]["stagedialog"].arrayOrEmpty())
+            if (!line["icon"].stringOrEmpty().empty())
+                named.insert("char/" + line["icon"].stringOrEmpty());
+    }
+    // A sheet names its picture, found beside it.
+    std::set<std::string> sheets;
+    for (const std::string& path : named)
+        if (path.size() > 8 && path.compare(path.size() - 8, 8, ".sprites") == 0)
+            sheets.insert(path.substr(0, path.size() - 8) + ".png");
+    named.insert(sheets.begin(), sheets.end());
+
+    // A record the server writes for a campaign fight names samurai and
+    // troops by id: each is a row of the tables above.
+    std::set<std::string> samurai, troops;
+    for (const JsonValue& row : table("samuri_base"))
+        samurai.insert(row["ID"].stringOrEmpty());
+    for (const JsonValue& row : table("soldier_base"))
+        troops.insert(row["ID"].stringOrEmpty());
+    const JsonValue player =
+        JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/players/chapter.json");
+    for (const auto& entry : player["samuri"].objectOrEmpty()) {
+        EXPECT_TRUE(samurai.count(entry.second["sid"].stringOrEmpty())) << entry.first;
+        EXPECT_TRUE(troops.count(entry.second["tid"].stringOrEmpty())) << entry.first;
+    }
+
+    for (const std::string& path : named)
+        EXPECT_TRUE(served.count(path)) << "not served: " << path;
+    // The served pictures load: a background is a JPEG, a portrait a PNG.
+    EXPECT_EQ(read(out.file("hot/battle/battle_bg_01.jpg")).substr(0, 2), "\xff\xd8");
+    EXPECT_EQ(read(out.file("hot/char/sa1.png")).substr(1, 3), "PNG");
+}
+
 }  // namespace

@@ -5,10 +5,17 @@
 // "instance.sweep" clears a won level again without its battles;
 // "instance.team_sweep" one beaten position, 5 or 10 times.
 //
+// A level's positions are those of its data file, the one the game reads
+// ("level/<id>/data.json" of the campaign's levels), in order: the last is
+// the boss, and its first win opens the next level's first position when
+// that level has data. Each position's enemies grow with its "level"
+// ("Lv.N"); its reward's first item is what a win drops.
+//
 // The world's "instance" object tunes both (every member optional):
 //   "energy_cost" (1), "attempts" a position a day (5), "gold_price" of an
-//   attack past them (100), "positions" a level (3), "first_position"
-//   (10001), "coin" a level of won rewards (50), "exp" for each samurai (10),
+//   attack past them (100), "positions" a level and "first_position"
+//   (10001), which set every level's shape in place of its data (a test's
+//   own levels; 3 positions for a level without data), "coin" a level of won rewards (50), "exp" for each samurai (10),
 //   "drop" {"iid", "num"} (the skip item, 1), "enemy_samurai" and
 //   "enemy_troops" (id lists the generated enemies take from), and
 //   "enemies": {level: {position: {slot: {"samurai", "troop", "hp", "atk",
@@ -17,10 +24,12 @@
 #include "tools/devserver/HandlerKit.h"
 
 #include "tools/fixtures/BattleRecords.h"
+#include "tools/fixtures/CampaignLevels.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +65,71 @@ std::string pickId(const JsonValue& world, const char* list, unsigned index)
     if (ids.empty())
         return std::to_string(1 + index % 3);
     return textOf(ids[index % ids.size()]);
+}
+
+// One campaign position as the level's data describes it.
+struct Position {
+    std::string id;
+    int level = 1;  // the "Lv.N" figure
+    std::string drop;  // the first item of its reward
+};
+
+// The positions of each level the campaign's data files describe, by level id.
+const std::map<std::string, std::vector<Position>>& campaignPositions()
+{
+    static const std::map<std::string, std::vector<Position>> levels = [] {
+        std::map<std::string, std::vector<Position>> out;
+        for (const auto& file : fixtures::campaignLevelFiles()) {
+            const std::string& path = file.first;
+            const std::string suffix = "/data.json";
+            if (path.compare(0, 6, "level/") != 0 || path.size() <= suffix.size() ||
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string id = path.substr(6, path.size() - 6 - suffix.size());
+            const JsonValue data = JsonValue::parseString(file.second);
+            for (const JsonValue& entry : data["EnemyPosList"]["EnemyPos"].arrayOrEmpty()) {
+                Position p;
+                p.id = textOf(entry["id"]);
+                const std::string figure = textOf(entry["level"]);
+                const std::size_t dot = figure.find('.');
+                p.level = std::max(1, std::atoi(figure.c_str() + (dot == std::string::npos ? 0 : dot + 1)));
+                const std::string reward = textOf(entry["reward"]);
+                p.drop = reward.substr(0, reward.find(','));
+                if (!p.id.empty())
+                    out[id].push_back(p);
+            }
+        }
+        return out;
+    }();
+    return levels;
+}
+
+// A level's positions: the world's shape when it sets one, else the level's
+// data, else three positions from 10001.
+std::vector<Position> levelPositions(const JsonValue& world, const std::string& levelId)
+{
+    const bool shaped =
+        world["instance"]["positions"].holdsInt() || world["instance"]["first_position"].holdsInt();
+    const auto known = campaignPositions().find(levelId);
+    if (!shaped && known != campaignPositions().end())
+        return known->second;
+    std::vector<Position> positions;
+    const int first = setting(world, "first_position", 10001);
+    const int count = std::max(1, setting(world, "positions", 3));
+    for (int i = 0; i < count; ++i) {
+        Position p;
+        p.id = std::to_string(first + i);
+        p.level = std::max(1, std::atoi(levelId.c_str()));
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+bool levelExists(const JsonValue& world, const std::string& levelId)
+{
+    const bool shaped =
+        world["instance"]["positions"].holdsInt() || world["instance"]["first_position"].holdsInt();
+    return shaped || campaignPositions().count(levelId) > 0;
 }
 
 // The player's formation: slots "1" … "9" naming samurai of "samuri" (read
@@ -101,9 +175,13 @@ fixtures::BattleSide playerSide(Changes& changes)
             left -= refill;
             changes.set({"samuri", key, "hp"}, hp);
         }
+        // The battle reads its units by number: a samurai whose key is no
+        // number is named by its slot's number in the record (the slot
+        // leads back to the samurai).
         fixtures::BattleUnit u;
         u.slot = slot;
-        u.key = key;
+        if (std::strtoll(key.c_str(), nullptr, 10) > 0)
+            u.key = key;
         u.samurai = textOf(samurai["sid"]);
         u.troop = textOf(samurai["tid"]);
         u.hp = hp;
@@ -120,11 +198,13 @@ fixtures::BattleSide playerSide(Changes& changes)
 }
 
 // The position's enemies: set by hand in the world, else grown with the
-// level and the position; the last position of a level has a boss.
-fixtures::BattleSide enemySide(const JsonValue& world, int level, int position, bool last)
+// level and the position (or, for a position of the campaign's data, with
+// its "Lv." figure); the last position of a level has a boss.
+fixtures::BattleSide enemySide(
+    const JsonValue& world, int level, const Position& position, int index, bool last, bool fromData)
 {
     fixtures::BattleSide side;
-    const JsonValue& given = world["instance"]["enemies"][std::to_string(level)][std::to_string(position)];
+    const JsonValue& given = world["instance"]["enemies"][std::to_string(level)][position.id];
     if (given.holdsObject()) {
         for (const auto& entry : given.objectOrEmpty()) {
             const JsonValue& e = entry.second;
@@ -142,17 +222,23 @@ fixtures::BattleSide enemySide(const JsonValue& world, int level, int position, 
         }
         return side;
     }
-    const int index = std::max(0, position - setting(world, "first_position", 10001));
-    const int count = std::min(9, 2 + level / 2 + index);
+    const int count = fromData ? std::min(9, 1 + index) : std::min(9, 2 + level / 2 + index);
     static const int kSlots[] = {5, 2, 8, 4, 6, 1, 3, 7, 9};
     for (int i = 0; i < count; ++i) {
         fixtures::BattleUnit u;
         u.slot = kSlots[i];
         u.samurai = pickId(world, "enemy_samurai", static_cast<unsigned>(level + i));
         u.troop = pickId(world, "enemy_troops", static_cast<unsigned>(level * 3 + i));
-        u.hp = 80 + 40 * level + 20 * index;
-        u.atk = 25 + 8 * level + 3 * index;
-        u.def = 5 + 3 * level;
+        if (fromData) {
+            const int n = position.level;
+            u.hp = 50 + 10 * n;
+            u.atk = 15 + 2 * n;
+            u.def = 2 + n;
+        } else {
+            u.hp = 80 + 40 * level + 20 * index;
+            u.atk = 25 + 8 * level + 3 * index;
+            u.def = 5 + 3 * level;
+        }
         if (last && i == 0) {
             u.boss = true;
             u.hp *= 2;
@@ -244,15 +330,20 @@ JsonValue attack(GatewayContext& context)
     if (level < 1 || position < 1)
         return failureWithErr(kErrorBadRequest);
     const JsonValue& world = context.world;
-    const int firstPosition = setting(world, "first_position", 10001);
-    const int positions = std::max(1, setting(world, "positions", 3));
-    if (position >= firstPosition + positions || position < firstPosition)
+    const std::vector<Position> positions = levelPositions(world, levelId);
+    int index = -1;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (positions[i].id == positionId)
+            index = static_cast<int>(i);
+    if (index < 0)
         return failureWithErr(kErrorBadRequest);
+    const bool fromData = !world["instance"]["positions"].holdsInt() &&
+        !world["instance"]["first_position"].holdsInt() && campaignPositions().count(levelId) > 0;
 
     Changes changes(context);
     const JsonValue& view = changes.view();
     const JsonValue& known = view["instance_attack_list"][levelId]["team_info"][positionId];
-    if (!known.holdsObject() && !(level == 1 && position == firstPosition))
+    if (!known.holdsObject() && !(level == 1 && index == 0))
         return failureWithErr(kErrorLocked);
     if (!hasFormation(view))
         return failureWithErr(kErrorNoFormation);
@@ -283,8 +374,8 @@ JsonValue attack(GatewayContext& context)
 
     fixtures::BattleDescription battle;
     battle.player = playerSide(changes);
-    const bool lastPosition = position == firstPosition + positions - 1;
-    battle.opponent = enemySide(world, level, position, lastPosition);
+    const bool lastPosition = index + 1 == static_cast<int>(positions.size());
+    battle.opponent = enemySide(world, level, positions[index], index, lastPosition, fromData);
     battle.levelId = levelId;
     battle.maxRounds = 30;
     battle.seed = static_cast<unsigned>(context.now) ^
@@ -298,9 +389,10 @@ JsonValue attack(GatewayContext& context)
     changes.show({"user", "last_energy_regrow_time"});
 
     // Troops lost stay lost; the population refills them before the next attack.
+    const std::vector<std::string> keys = formationKeys(view);
     for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0)
-            changes.set({"samuri", unit.key, "hp"}, unit.endHp);
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
 
     ++used;
     state["attack_day"] = static_cast<int>(day);
@@ -315,10 +407,11 @@ JsonValue attack(GatewayContext& context)
         const int exp = setting(world, "exp", 10);
         changes.set({"user", "coin"}, intOf(user["coin"]) + coin);
         for (const fixtures::BattleUnitOutcome& unit : record.units)
-            if (unit.side == 0)
-                addExperience(context, changes, unit.key, exp);
+            if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+                addExperience(context, changes, keys[unit.slot], exp);
         const JsonValue& drop = world["instance"]["drop"];
-        const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
+        const std::string ownDrop = positions[index].drop.empty() ? "302001" : positions[index].drop;
+        const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : ownDrop;
         const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
         if (!iid.empty() && num > 0) {
             addItem(changes, iid, num);
@@ -328,10 +421,11 @@ JsonValue attack(GatewayContext& context)
         rewards["coin"] = coin;
         rewards["exp"] = exp;
         // A first win opens the next position, or the next level after the last.
-        if (firstWin) {
-            const std::string nextLevel = lastPosition ? std::to_string(level + 1) : levelId;
-            const std::string next =
-                lastPosition ? std::to_string(firstPosition) : std::to_string(position + 1);
+        const std::string nextLevel = lastPosition ? std::to_string(level + 1) : levelId;
+        const std::vector<Position> nextPositions =
+            lastPosition ? levelPositions(world, nextLevel) : std::vector<Position>();
+        if (firstWin && (!lastPosition || (levelExists(world, nextLevel) && !nextPositions.empty()))) {
+            const std::string next = lastPosition ? nextPositions.front().id : positions[index + 1].id;
             if (!view["instance_attack_list"][nextLevel]["team_info"][next].holdsObject())
                 changes.set({"instance_attack_list", nextLevel, "team_info", next}, openPosition());
         }
@@ -410,7 +504,7 @@ JsonValue sweep(GatewayContext& context)
     if (!won)
         return failure(kErrorLocked);
 
-    const int positions = std::max(1, setting(world, "positions", 3));
+    const int positions = static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
     regrowEnergy(changes.record()["user"], context.now);
     const JsonValue& user = view["user"];
     const int energy = positions * setting(world, "energy_cost", 1);
@@ -480,7 +574,7 @@ JsonValue teamSweep(GatewayContext& context)
     const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
     const int every = std::max(1, setting(world, "sweep_drop_every", 2));
     const int coin = setting(world, "coin", 50) * std::max(1, std::atoi(levelId.c_str())) /
-        std::max(1, setting(world, "positions", 3));
+        static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
     JsonBox::JsonArray results;
     for (int i = 1; i <= count; ++i)
         results.push_back(sweepEntry(changes, i, every, coin, iid, num));

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "game/foundation/json/JsonBox.h"
+#include "tools/fixtures/BattleRecords.h"
 #include "tools/fixtures/CampaignLevels.h"
 #include "tools/fixtures/DataTables.h"
 #include "tools/fixtures/Files.h"
@@ -70,6 +71,86 @@ std::vector<std::string> markIds(const fs::path& tables)
         if (!mark["id"].stringOrEmpty().empty())
             ids.push_back(mark["id"].stringOrEmpty());
     return ids;
+}
+
+// The rows of a content table, empty when it has none.
+JsonBox::JsonArray tableRows(const fs::path& tables, const char* name)
+{
+    const JsonValue table = JsonValue::parseFile((tables / (std::string(name) + ".json")).string());
+    return table["base"]["base"].arrayOrEmpty();
+}
+
+// What the battle and its rewards draw from the download folder that the
+// content's tables name and nothing else makes: the backgrounds, the
+// samurai's portraits, the items' pictures, and the troops' and the
+// effects' animated sheets. Each missing one is a
+// placeholder of its own, so a battle shows where every picture goes.
+bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string>& files, std::string* error)
+{
+    int index = 0;
+    for (const JsonValue& row : tableRows(tables, "battle_bg")) {
+        const std::string path = "battle/" + row["pic"].stringOrEmpty();
+        if (row["pic"].stringOrEmpty().empty() || files.count(path))
+            continue;
+        const fixtures::Rgba tone[] = {
+            {0x5b, 0x6e, 0x3c, 0xff}, {0x7a, 0x6a, 0x48, 0xff}, {0x4c, 0x5e, 0x6e, 0xff}};
+        const fixtures::Bytes bytes =
+            fixtures::jpegBytes(fixtures::placeholderImage(960, 640, tone[index++ % 3], path), 85);
+        files[path] = std::string(bytes.begin(), bytes.end());
+    }
+    for (const JsonValue& row : tableRows(tables, "samuri_base")) {
+        const std::string picture = row["Samurai_Ani2"].stringOrEmpty();
+        if (picture.empty() || files.count("char/" + picture))
+            continue;
+        const fixtures::Bytes bytes = fixtures::pngBytes(fixtures::placeholderImage(
+            96, 96, fixtures::Rgba {0x3a, 0x4a, 0x6a, 0xff}, row["Name_sc"].stringOrEmpty()));
+        files["char/" + picture] = std::string(bytes.begin(), bytes.end());
+    }
+    for (const JsonValue& row : tableRows(tables, "item_base")) {
+        const std::string picture = row["image"]["imageicon"].stringOrEmpty();
+        if (picture.empty() || picture == "0" || files.count("item/" + picture))
+            continue;
+        const fixtures::Bytes bytes = fixtures::pngBytes(fixtures::placeholderImage(
+            80, 80, fixtures::Rgba {0x6a, 0x5a, 0x3a, 0xff}, row["Name_sc"].stringOrEmpty()));
+        files["item/" + picture] = std::string(bytes.begin(), bytes.end());
+    }
+    // Sheets come in threes (picture, sheet, animation), written by the
+    // fixtures' writer into a scratch folder and read back.
+    std::set<std::string> stems;
+    auto addStem = [&](const std::string& path) {
+        const std::string prefix = "anim/";
+        const std::size_t dot = path.rfind('.');
+        if (path.compare(0, prefix.size(), prefix) == 0 && dot != std::string::npos && dot > prefix.size() &&
+            !files.count(path))
+            stems.insert(path.substr(prefix.size(), dot - prefix.size()));
+    };
+    for (const JsonValue& row : tableRows(tables, "soldier_base")) {
+        addStem(row["Sprites"].stringOrEmpty());
+        addStem(row["Hanims"].stringOrEmpty());
+    }
+    for (const JsonValue& row : tableRows(tables, "effects")) {
+        addStem(row["spr"].stringOrEmpty());
+        addStem(row["ani"].stringOrEmpty());
+    }
+    if (stems.empty())
+        return true;
+    fixtures::TempDir scratch;
+    const std::string folder = scratch.file("anim") + "/";
+    fs::create_directories(folder);
+    for (const std::string& stem : stems) {
+        if (!fixtures::writeAnimatedPlaceholder(folder, stem, 40, 56)) {
+            *error = "cannot write the placeholder sheet " + stem;
+            return false;
+        }
+        for (const char* extension : {".png", ".sprites", ".hanims"}) {
+            std::string& bytes = files["anim/" + stem + extension];
+            if (!readBytes(fs::path(folder) / (stem + extension), bytes)) {
+                *error = "cannot read back " + stem + extension;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool writeAll(const fs::path& root, const std::map<std::string, std::string>& files,
@@ -158,6 +239,8 @@ bool writeHotUpdateContent(const std::string& contentDir, const std::string& hot
     // The campaign's levels: their data, dialogue and pictures.
     for (const auto& level : fixtures::campaignLevelFiles())
         files[level.first] = level.second;
+    if (!addBattlePictures(tables, files, error))
+        return false;
 
     std::vector<std::string> paths;
     for (const auto& file : files)
