@@ -467,6 +467,9 @@ TEST_F(OptionsTest, LogoutWithoutAChannelGoesBackToTheTitle)
         ASSERT_NE(fade, nullptr) << "no way back to the title";
         EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);
         EXPECT_NE(dynamic_cast<ReloadScene*>(fade->getIncomingScene()), nullptr);
+        // The fade plays out (touches come back after it) before the next case.
+        stepSeconds(1.2);
+        EXPECT_NE(dynamic_cast<ReloadScene*>(director->getRunningScene()), nullptr);
         hud = CCLayer::create();
         run(hud);
     }
