@@ -12,6 +12,7 @@
 #include "engine/scene/CCNode.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/DeviceHelper.h"
+#include "game/ui/panels/PanelTexts.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -44,9 +45,10 @@ CCNode* loadCCBPanel(const char* fileName, CCObject* owner, CCNodeLoaderLibrary*
     CCBReader* reader = new CCBReader(library);
     reader->autorelease();
     const CCSize designSize = panelDesignSize();
-    if (animationManager)
-        return reader->loadCcbiFile(text.c_str(), owner, designSize, animationManager);
-    return reader->loadCcbiFile(text.c_str(), owner, designSize);
+    CCNode* root = animationManager ? reader->loadCcbiFile(text.c_str(), owner, designSize, animationManager)
+                                    : reader->loadCcbiFile(text.c_str(), owner, designSize);
+    resolvePanelTexts(root);
+    return root;
 }
 
 void centerPanel(CCNode* node)

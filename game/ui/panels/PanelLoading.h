@@ -13,7 +13,8 @@ class CCNodeLoaderLibrary;
 
 // Every panel of the game is read from "ccb<language suffix>/<fileName>" with
 // the design size as its container, and placed with centerPanel. The owner
-// receives the file's owner-bound members and handlers; `animationManager`,
+// receives the file's owner-bound members and handlers; texts written
+// "@<key>" come from the string table (PanelTexts.h); `animationManager`,
 // when not null, receives the file's timelines (not retained). Returns the
 // autoreleased root, or null when the reader fails (it logs why).
 engine::CCNode* loadCCBPanel(const char* fileName, engine::CCObject* owner,

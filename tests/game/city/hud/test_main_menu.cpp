@@ -25,6 +25,7 @@
 #include "engine/ui/CCLayerPanZoom.h"
 #include "engine/ui/CCScale9Sprite.h"
 #include "game/city/hud/CMMain.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/panels/NUIEffectsView.h"
@@ -174,39 +175,39 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
 {
     const struct {
         const char* selector;
-        const char* title;
+        const char* title;  // the string table's key
         int page;  // -1: not on the pages
         const char* opens;  // the panel's class, or "" for a scene switch
         int z, tag;  // or the scene type
         bool click;
         bool guarded;
     } rows[] = {
-        {"onButtonIllustration", "Ranks", 0, "CMLeaderboard", 1, 1, true, false},
-        {"onButtonSamuri", "Samurai", 0, "MSamuriList", 1000, 1000, true, true},
-        {"onButtonStore", "Store", -1, "CMStore", 1, 1, false, true},
-        {"onButtonStoreLottery", "Lottery", 1, "CMStore", 1, 1, false, true},
-        {"onButtonInfo", "Info", 1, "", 0, TransitionScene::kSceneInfo, true, false},
-        {"onButtonLevel", "Tasks", 0, "CMLevelList", 1000, 1000, true, true},
-        {"onButtonLab", "Feats", 0, "CMAchievement", 1000, 1000, true, true},
-        {"onButtonBag", "Bag", 0, "CMBag", 1000, 1000, true, true},
-        {"onButtonSocial", "Social", 1, "CMFriendList", 1000, 1000, true, true},
-        {"onButtonOptions", "Options", -1, "CMOptions", 1000, 1000, true, false},
-        {"onButtonArena", "Arena", 0, "", 0, TransitionScene::kSceneArena, true, false},
-        {"onButtonMessage", "Messages", 1, "CMMessage", 1000, 1000, true, false},
-        {"onButtonBook", "Book", 1, "CMIllustration", 1000, 1000, true, false},
-        {"onButtonBagReward", "Gifts", 1, "CMBagReward", 1000, 1000, true, false},
-        {"onButtonAnnouncement", "Board", -1, "Announcement", 1000, 1000, false, false},
-        {"onButtonVassal", "Vassals", 0, "MVassal", 1000, 1000, true, true},
-        {"onButtonPushReward", "Reward", -1, "CMFeedbackReward", 1000, 1000, false, false},
-        {"onButtonFirstPurchase", "Offer", -1, "CMFirstPurchase", 1000, 1000, false, false},
-        {"onButtonFormation", "Formation", 0, "MHqFormation", 1000, 1000, true, true},
+        {"onButtonIllustration", "ui_ranks", 0, "CMLeaderboard", 1, 1, true, false},
+        {"onButtonSamuri", "ui_samurai", 0, "MSamuriList", 1000, 1000, true, true},
+        {"onButtonStore", "ui_store", -1, "CMStore", 1, 1, false, true},
+        {"onButtonStoreLottery", "ui_lottery", 1, "CMStore", 1, 1, false, true},
+        {"onButtonInfo", "ui_info", 1, "", 0, TransitionScene::kSceneInfo, true, false},
+        {"onButtonLevel", "ui_tasks", 0, "CMLevelList", 1000, 1000, true, true},
+        {"onButtonLab", "ui_feats", 0, "CMAchievement", 1000, 1000, true, true},
+        {"onButtonBag", "ui_bag", 0, "CMBag", 1000, 1000, true, true},
+        {"onButtonSocial", "ui_social", 1, "CMFriendList", 1000, 1000, true, true},
+        {"onButtonOptions", "ui_options", -1, "CMOptions", 1000, 1000, true, false},
+        {"onButtonArena", "ui_arena", 0, "", 0, TransitionScene::kSceneArena, true, false},
+        {"onButtonMessage", "ui_messages", 1, "CMMessage", 1000, 1000, true, false},
+        {"onButtonBook", "ui_book", 1, "CMIllustration", 1000, 1000, true, false},
+        {"onButtonBagReward", "ui_gifts", 1, "CMBagReward", 1000, 1000, true, false},
+        {"onButtonAnnouncement", "ui_board", -1, "Announcement", 1000, 1000, false, false},
+        {"onButtonVassal", "ui_vassals", 0, "MVassal", 1000, 1000, true, true},
+        {"onButtonPushReward", "ui_reward", -1, "CMFeedbackReward", 1000, 1000, false, false},
+        {"onButtonFirstPurchase", "ui_offer", -1, "CMFirstPurchase", 1000, 1000, false, false},
+        {"onButtonFormation", "ui_formation", 0, "MHqFormation", 1000, 1000, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.selector);
         ASSERT_NE(enterForm(R"({"city": {"hq": {"lv": 6}}})"), nullptr) << allLines();
         EXPECT_NE(form->resolveControlSelector(form, row.selector), nullptr);
         HGHPages* pages = form->getPages();
-        CCControlButton* button = titled(row.title);
+        CCControlButton* button = titled(getLocalizedString(row.title));
         ASSERT_NE(button, nullptr);
 
         if (row.page >= 0) {
@@ -222,7 +223,7 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
             if (opened)
                 ASSERT_NE(enterForm(R"({"city": {"hq": {"lv": 6}}})"), nullptr);
             pages = form->getPages();
-            button = titled(row.title);
+            button = titled(getLocalizedString(row.title));
             pages->setPage(row.page);
             stepSeconds(0.6);
         }

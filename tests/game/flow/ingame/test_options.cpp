@@ -278,7 +278,7 @@ TEST_F(OptionsTest, TheBindFormIsCheckedBeforeAnythingIsSent)
         CMOptions* options = openOptions();
         ASSERT_NE(options, nullptr);
         fillBindForm(options, c.email, c.password, c.confirmation);
-        tap(buttonUnder(options, "Bind"));
+        tap(buttonUnder(options, getLocalizedString("ui_bind")));
         deliverReplies();
         const std::vector<std::string> sent = server().formBodies("/account/register.php");
         NUIAlert* alert = hudAlert();
@@ -314,7 +314,7 @@ TEST_F(OptionsTest, ABindThatGoesThroughMakesTheVisitorAnAccount)
     ASSERT_NE(options, nullptr);
     fillBindForm(options, "a@b.c", "pw", "pw");
     // The server wants six letters of password: the first try is refused.
-    tap(buttonUnder(options, "Bind"));
+    tap(buttonUnder(options, getLocalizedString("ui_bind")));
     CCNode* overlay = hud->getChildByTag(LoadingLayer::kLoadingOverlayTag);
     ASSERT_NE(dynamic_cast<LoadingLayer*>(overlay), nullptr);
     EXPECT_EQ(overlay->getZOrder(), 1001);
@@ -330,7 +330,7 @@ TEST_F(OptionsTest, ABindThatGoesThroughMakesTheVisitorAnAccount)
     typeInto(options->getTextFieldPassword(), "secret7");
     typeInto(options->getTextFieldPasswordConfirm(), "secret7");
     server().forgetRequests();
-    tap(buttonUnder(options, "Bind"));
+    tap(buttonUnder(options, getLocalizedString("ui_bind")));
     deliverReplies();
     EXPECT_EQ(server().formBodies("/account/register.php"),
         std::vector<std::string> {"email=a@b.c&password=secret7&bind=1&mac=D%2D1&idfa=0f&machine=x86%5F64"
@@ -376,7 +376,7 @@ TEST_F(OptionsTest, BindRefusalsAndFailuresFollowTheTable)
         ASSERT_NE(options, nullptr);
         fillBindForm(options, "a@b.c", "pw", "pw");
         server().handleForm("register", answer(c.reply, c.status));
-        tap(buttonUnder(options, "Bind"));
+        tap(buttonUnder(options, getLocalizedString("ui_bind")));
         deliverReplies();
         EXPECT_EQ(hud->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
         NUIAlert* alert = hudAlert();
@@ -398,7 +398,7 @@ TEST_F(OptionsTest, ABindReplyAfterThePanelWentShowsNothing)
     ASSERT_NE(options, nullptr);
     fillBindForm(options, "a@b.c", "pw", "pw");
     server().handleForm("register", answer(R"({"result": 1})"));
-    tap(buttonUnder(options, "Bind"));
+    tap(buttonUnder(options, getLocalizedString("ui_bind")));
     ASSERT_NE(hud->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
     // The HUD lets the panel go while the request is out; the request alone
     // keeps it.
@@ -433,7 +433,7 @@ TEST_F(OptionsTest, LogoutAsksEveryAccountPlugInAndTheReportRestarts)
 {
     CMOptions* options = openOptions();
     ASSERT_NE(options, nullptr);
-    tap(buttonUnder(options, "Logout"));
+    tap(buttonUnder(options, getLocalizedString("ui_logout")));
     EXPECT_EQ(pluginCalls(),
         (std::vector<std::string> {std::string(kTestChannel) + " logout", "DynamicWdjPay logout"}));
     EXPECT_EQ(hud->getChildByTag(1000), options) << "the panel waits for the channel's report";
@@ -495,7 +495,7 @@ TEST_F(OptionsTest, ThePartnerEntryOpensTheUserCentreOnlyWithAChannel)
         ASSERT_NE(options, nullptr);
         EXPECT_TRUE(options->getMenuEnterLingQian()->isVisible());
         EXPECT_TRUE(options->getLabelEnterLingQian()->isVisible());
-        tap(buttonUnder(options, "Partner"));
+        tap(buttonUnder(options, getLocalizedString("ui_partner")));
         EXPECT_EQ(pluginCalls(), c.calls);
         EXPECT_EQ(hud->getChildByTag(1000) == options, c.stays);
         hud->removeAllChildrenWithCleanup(true);
@@ -519,7 +519,7 @@ TEST_F(OptionsTest, SubPanelsOpenAboveThePanel)
     EXPECT_EQ(social.parents[0], hud);
     EXPECT_EQ(social.owners[0], options);
 
-    tap(buttonUnder(options, "Credits"));
+    tap(buttonUnder(options, getLocalizedString("ui_credits")));
     CCNode* credits = hud->getChildByTag(CMOptions::kSubPanelTag);
     ASSERT_NE(dynamic_cast<MCredit*>(credits), nullptr) << allLines();
     EXPECT_EQ(credits->getZOrder(), 1001);

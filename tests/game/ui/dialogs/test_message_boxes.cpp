@@ -14,6 +14,8 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -62,6 +64,10 @@ protected:
             dir.file("alert_frame.png"), fixtures::Image::solid(16, 16, {30, 30, 30, 255})));
         // On a pad the design size sits 32 × 64 points in from the corner.
         useWindow(CCDevice::padProfile(), 1024, 768, 1.0f);
+        // The layouts' own button texts come from the string table.
+        DatModule* data = DatModule::sharedDatModule();
+        loadGameTables({{"stringlist", &data->_stringList}});
+        DatModule::buildIdIndex(data->_stringList);
         writePanel("alert.ccbi", description("content/layouts/ui/alert.json"));
         writePanel("alert_view.ccbi", description("content/layouts/ui/alert_view.json"));
         // The click is a short tone, so a played click has an effect id.
@@ -183,8 +189,8 @@ TEST_F(MessageBoxes, AlertViewLaysOutTheMessageAndLeavesPlacingToTheCaller)
     ASSERT_NE(view, nullptr) << allLines();
     EXPECT_TRUE(view->getPosition().equals(CCPoint(0, 0)));
     // Null texts keep the layout's labels.
-    EXPECT_STREQ(view->getLabelOk()->getString(), "OK");
-    EXPECT_STREQ(view->getLabelNo()->getString(), "Cancel");
+    EXPECT_EQ(view->getLabelOk()->getString(), getLocalizedString("globe_accpect"));
+    EXPECT_EQ(view->getLabelNo()->getString(), getLocalizedString("globe_cancel"));
 
     CCNode* area = view->getTextContents();
     ASSERT_NE(area, nullptr);
@@ -197,7 +203,7 @@ TEST_F(MessageBoxes, AlertViewLaysOutTheMessageAndLeavesPlacingToTheCaller)
 
     view->setButtonTexts("Leave", nullptr);
     EXPECT_STREQ(view->getLabelOk()->getString(), "Leave");
-    EXPECT_STREQ(view->getLabelNo()->getString(), "Cancel");
+    EXPECT_EQ(view->getLabelNo()->getString(), getLocalizedString("globe_cancel"));
     view->setButtonTexts(nullptr, "Stay");
     EXPECT_STREQ(view->getLabelOk()->getString(), "Leave");
     EXPECT_STREQ(view->getLabelNo()->getString(), "Stay");

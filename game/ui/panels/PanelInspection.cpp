@@ -1,0 +1,443 @@
+#include "game/ui/panels/PanelInspection.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <map>
+#include <typeinfo>
+#include <utility>
+
+#include "engine/base/CCAffineTransform.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCImage.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/scene/CCNode.h"
+#include "engine/sprites/CCRenderTexture.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
+#include "engine/text/CCLabelAtlas.h"
+#include "engine/text/CCLabelBMFont.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCScale9Sprite.h"
+#include "engine/ui/CCScrollView.h"
+#include "game/ui/lists/HGHPages.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+constexpr float kTolerance = 0.5f;
+
+std::string className(const CCNode* node)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : typeid(*node).name();
+    const size_t colons = name.rfind("::");
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+std::string formatRect(const CCRect& rect)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g, %g × %g)", std::round(rect.origin.x * 10) / 10,
+        std::round(rect.origin.y * 10) / 10, std::round(rect.size.width * 10) / 10,
+        std::round(rect.size.height * 10) / 10);
+    return text;
+}
+
+// The node's content box in screen points.
+CCRect screenBox(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
+}
+
+bool inside(const CCRect& inner, const CCRect& outer)
+{
+    return inner.getMinX() >= outer.getMinX() - kTolerance && inner.getMinY() >= outer.getMinY() - kTolerance &&
+        inner.getMaxX() <= outer.getMaxX() + kTolerance && inner.getMaxY() <= outer.getMaxY() + kTolerance;
+}
+
+// Overlap by more than the tolerance on both axes.
+bool touches(const CCRect& a, const CCRect& b)
+{
+    const float width = std::min(a.getMaxX(), b.getMaxX()) - std::max(a.getMinX(), b.getMinX());
+    const float height = std::min(a.getMaxY(), b.getMaxY()) - std::max(a.getMinY(), b.getMinY());
+    return width > kTolerance && height > kTolerance;
+}
+
+float area(const CCRect& rect) { return rect.size.width * rect.size.height; }
+
+bool hasSize(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return size.width > kTolerance && size.height > kTolerance;
+}
+
+// The children in drawing order: z order, then order of arrival.
+std::vector<CCNode*> drawnChildren(CCNode* node)
+{
+    std::vector<CCNode*> children;
+    CCArray* array = node->getChildren();
+    if (!array)
+        return children;
+    for (unsigned i = 0; i < array->count(); ++i) {
+        if (CCNode* child = dynamic_cast<CCNode*>(array->objectAtIndex(i)))
+            children.push_back(child);
+    }
+    std::stable_sort(children.begin(), children.end(), [](CCNode* a, CCNode* b) {
+        if (a->getZOrder() != b->getZOrder())
+            return a->getZOrder() < b->getZOrder();
+        return a->getOrderOfArrival() < b->getOrderOfArrival();
+    });
+    return children;
+}
+
+// A text and its string; null for other nodes.
+const char* textOf(CCNode* node)
+{
+    if (auto* label = dynamic_cast<CCLabelTTF*>(node))
+        return label->getString();
+    if (auto* label = dynamic_cast<CCLabelBMFont*>(node))
+        return label->getString();
+    if (auto* label = dynamic_cast<CCLabelAtlas*>(node))
+        return label->getString();
+    return nullptr;
+}
+
+bool blank(const char* text)
+{
+    if (!text)
+        return true;
+    for (const char* c = text; *c; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
+    }
+    return true;
+}
+
+// Whether a node shows a picture: a sprite with a texture and a texture
+// rectangle, a nine-slice picture with its image, a coloured layer; each of
+// a size and not fully transparent. Texts are not pictures.
+bool isPicture(CCNode* node)
+{
+    if (!node->isVisible() || !hasSize(node) || textOf(node))
+        return false;
+    if (auto* sprite = dynamic_cast<CCSprite*>(node)) {
+        const CCRect& rect = sprite->getTextureRect();
+        return sprite->getTexture() && rect.size.width > 0 && rect.size.height > 0 && sprite->getOpacity() > 0;
+    }
+    if (auto* nine = dynamic_cast<CCScale9Sprite*>(node)) {
+        const CCRect& rect = nine->getImageRect();
+        return nine->getBatchNode() && nine->getBatchNode()->getTexture() && rect.size.width > 0 &&
+            rect.size.height > 0 && nine->getOpacity() > 0;
+    }
+    if (auto* layer = dynamic_cast<CCLayerColor*>(node))
+        return layer->getOpacity() > 0;
+    return false;
+}
+
+// Whether a part of a texture has no pixel that is not fully transparent:
+// the part drawn alone into a small render target, read back. Remembered
+// per texture and part for one inspection.
+class ClearPictures {
+public:
+    bool clear(CCTexture2D* texture, const CCRect& rect)
+    {
+        const auto key = std::make_pair(texture, std::make_pair(rect.origin.x * 65536 + rect.origin.y,
+                                                     rect.size.width * 65536 + rect.size.height));
+        const auto known = m_known.find(key);
+        if (known != m_known.end())
+            return known->second;
+        const bool result = measure(texture, rect);
+        m_known[key] = result;
+        return result;
+    }
+
+private:
+    static bool measure(CCTexture2D* texture, const CCRect& rect)
+    {
+        constexpr float kSide = 64;
+        const float scale = std::min(1.0f, kSide / std::max(rect.size.width, rect.size.height));
+        const int width = std::max(1, static_cast<int>(std::ceil(rect.size.width * scale)));
+        const int height = std::max(1, static_cast<int>(std::ceil(rect.size.height * scale)));
+        CCRenderTexture* target = CCRenderTexture::create(width, height);
+        CCSprite* copy = CCSprite::createWithTexture(texture, rect);
+        if (!target || !copy)
+            return false;
+        copy->setAnchorPoint(CCPoint(0, 0));
+        copy->setPosition(CCPoint(0, 0));
+        copy->setScale(scale);
+        target->beginWithClear(0, 0, 0, 0);
+        copy->visit();
+        target->endToLua();
+        CCImage* image = target->newCCImage();
+        if (!image)
+            return false;
+        bool clear = true;
+        const unsigned char* pixels = image->getPixelData();
+        const size_t count = static_cast<size_t>(image->getPixelWidth()) * image->getPixelHeight();
+        for (size_t i = 0; i < count && clear; ++i) {
+            if (pixels[i * 4 + 3] != 0)
+                clear = false;
+        }
+        image->release();
+        return clear;
+    }
+
+    std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_known;
+};
+
+// Whether a picture shows nothing for being fully transparent.
+bool clearPicture(CCNode* node, ClearPictures* pictures)
+{
+    if (auto* sprite = dynamic_cast<CCSprite*>(node))
+        return pictures->clear(sprite->getTexture(), sprite->getTextureRect());
+    if (auto* nine = dynamic_cast<CCScale9Sprite*>(node))
+        return pictures->clear(nine->getBatchNode()->getTexture(), nine->getImageRect());
+    return false;
+}
+
+// Whether the node or a visible node below it shows a picture or a text.
+bool showsSomething(CCNode* node, bool* text, ClearPictures* pictures)
+{
+    if (!node || !node->isVisible())
+        return false;
+    if (const char* string = textOf(node)) {
+        if (!blank(string)) {
+            *text = true;
+            return true;
+        }
+        return false;
+    }
+    if (isPicture(node) && !clearPicture(node, pictures))
+        return true;
+    for (CCNode* child : drawnChildren(node)) {
+        if (showsSomething(child, text, pictures))
+            return true;
+    }
+    return false;
+}
+
+// The height in pixels the text needs at the label's width, against the
+// height its dimensions give.
+bool overflows(CCLabelTTF* label, std::string* detail)
+{
+    const CCSize box = label->getDimensions();
+    if (box.width <= 0 && box.height <= 0)
+        return false;
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const int width = box.width > 0 ? static_cast<int>(std::lround(box.width * scale)) : 0;
+    const int fontSize = static_cast<int>(std::lround(label->getFontSize() * scale));
+    CCImage* image = new CCImage();
+    const bool measured =
+        image->initWithText(label->getString(), width, 0, CCImage::kAlignTopLeft, label->getFontName(), fontSize);
+    const float needWidth = measured ? image->getPixelWidth() / scale : 0;
+    const float needHeight = measured ? image->getPixelHeight() / scale : 0;
+    image->release();
+    if (!measured)
+        return false;
+    const bool tooTall = box.height > 0 && needHeight > box.height + kTolerance;
+    const bool tooWide = box.width > 0 && needWidth > box.width + kTolerance;
+    if (!tooTall && !tooWide)
+        return false;
+    char text[128];
+    std::snprintf(text, sizeof text, "needs %g × %g, has %g × %g", std::ceil(needWidth), std::ceil(needHeight),
+        box.width, box.height);
+    *detail = text;
+    return true;
+}
+
+class Inspection {
+public:
+    explicit Inspection(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) {}
+
+    void walk(CCNode* node, const std::string& path)
+    {
+        if (!node->isVisible())
+            return;
+        // What a clipped window (a scroll view, pages) holds outside its
+        // window is not seen.
+        if (!m_windows.empty() && hasSize(node) && !touches(screenBox(node), m_windows.back()))
+            return;
+        const bool window = dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node);
+        if (window)
+            m_windows.push_back(screenBox(node));
+        m_branch.push_back(node);
+        const char* text = textOf(node);
+        if (text && !blank(text))
+            inspectText(node, text, path);
+        else if (isPicture(node))
+            inspectPicture(node, path);
+        if (dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node))
+            inspectButton(node, path);
+        // Named by their place in the order they were added, which for the
+        // nodes of a layout file is the order of its description.
+        std::vector<CCNode*> children = drawnChildren(node);
+        std::vector<CCNode*> added = children;
+        std::stable_sort(added.begin(), added.end(),
+            [](CCNode* a, CCNode* b) { return a->getOrderOfArrival() < b->getOrderOfArrival(); });
+        for (CCNode* child : children) {
+            const size_t index = std::find(added.begin(), added.end(), child) - added.begin();
+            walk(child, path + "/" + name(child, index));
+        }
+        m_branch.pop_back();
+        if (window)
+            m_windows.pop_back();
+    }
+
+    std::vector<PanelFault> faults;
+
+private:
+    static std::string name(CCNode* node, size_t index)
+    {
+        std::string part = className(node) + "[" + std::to_string(index) + "]";
+        if (node->getTag() != -1)
+            part += "#" + std::to_string(node->getTag());
+        return part;
+    }
+
+    void tell(const char* kind, const std::string& path, const std::string& detail)
+    {
+        faults.push_back(PanelFault {kind, path, detail});
+    }
+
+    void inspectText(CCNode* label, const char* text, const std::string& path)
+    {
+        const CCRect box = screenBox(label);
+        const std::string quoted = std::string("\"") + text + "\" ";
+        if (!inside(box, m_screen))
+            tell("label outside screen", path, quoted + formatRect(box));
+        CCNode* frame = frameOf(box);
+        if (frame && !inside(box, screenBox(frame))) {
+            tell("label outside panel", path,
+                quoted + formatRect(box) + " leaves its " + className(frame) + " " +
+                    formatRect(screenBox(frame)));
+        }
+        if (auto* ttf = dynamic_cast<CCLabelTTF*>(label)) {
+            std::string detail;
+            if (overflows(ttf, &detail))
+                tell("text overflows its box", path, quoted + detail);
+        }
+    }
+
+    void inspectPicture(CCNode* picture, const std::string& path)
+    {
+        // A button's pictures are told with the button.
+        for (CCNode* above : m_branch) {
+            if (above != picture && (dynamic_cast<CCControlButton*>(above) || dynamic_cast<CCMenuItem*>(above)))
+                return;
+        }
+        const CCRect box = screenBox(picture);
+        // A backdrop covering the whole screen may bleed over its edges,
+        // for windows wider or taller than the design.
+        if (inside(m_screen, box))
+            return;
+        if (!inside(box, m_screen))
+            tell("outside the design size", path, className(picture) + " " + formatRect(box));
+    }
+
+    void inspectButton(CCNode* button, const std::string& path)
+    {
+        // A tap anywhere on the screen (to go on, to close) shows nothing by
+        // design.
+        if (dynamic_cast<CCMenuItem*>(button) && screenBox(button).size.width >= m_screen.size.width &&
+            screenBox(button).size.height >= m_screen.size.height)
+            return;
+        bool text = false;
+        bool shows = false;
+        if (auto* control = dynamic_cast<CCControlButton*>(button)) {
+            CCString* title = control->shownTitle();
+            CCNode* label = control->titleNode();
+            if (title && !blank(title->getCString()) && label && label->isVisible())
+                shows = true;
+            CCNode* background = control->backgroundNode();
+            if (!shows && background && background->isVisible() && isPicture(background) &&
+                !clearPicture(background, &m_pictures))
+                shows = true;
+            // Pictures and texts the layout adds on top of the button.
+            for (CCNode* child : drawnChildren(button)) {
+                if (!shows && child != label && child != background && showsSomething(child, &text, &m_pictures))
+                    shows = true;
+            }
+        } else {
+            shows = showsSomething(button, &text, &m_pictures);
+        }
+        const CCRect box = screenBox(button);
+        if (!shows)
+            tell("button without caption", path, className(button) + " " + formatRect(box));
+        if (hasSize(button) && !inside(box, m_screen))
+            tell("outside the design size", path, className(button) + " " + formatRect(box));
+    }
+
+    // The frame a text's box belongs to (see the header); null when none of
+    // its groups has one.
+    CCNode* frameOf(const CCRect& box)
+    {
+        CCNode* nearestLargest = nullptr;
+        // m_branch ends with the label; its groups are the nodes before it.
+        for (size_t level = m_branch.size() - 1; level-- > 0;) {
+            CCNode* group = m_branch[level];
+            CCNode* branch = m_branch[level + 1];
+            CCNode* touched = nullptr;
+            CCNode* largest = nullptr;
+            float touchedArea = 0;
+            float largestArea = 0;
+            for (CCNode* child : drawnChildren(group)) {
+                if (child == branch)
+                    break;  // drawn in front of the label from here on
+                if (!isPicture(child))
+                    continue;
+                const CCRect frame = screenBox(child);
+                if (area(frame) < area(box) && !dynamic_cast<CCControlButton*>(group))
+                    continue;  // an icon beside the text, not its frame
+                if (area(frame) > largestArea) {
+                    largest = child;
+                    largestArea = area(frame);
+                }
+                if (touches(box, frame) && area(frame) > touchedArea) {
+                    touched = child;
+                    touchedArea = area(frame);
+                }
+            }
+            if (touched)
+                return touched;
+            if (!nearestLargest && largest && largestArea * 4 >= area(m_screen))
+                nearestLargest = largest;
+        }
+        return nearestLargest;
+    }
+
+    CCRect m_screen;
+    ClearPictures m_pictures;
+    std::vector<CCRect> m_windows;  // the clipped windows the walk is in
+    std::vector<CCNode*> m_branch;  // the panel down to the node being looked at
+};
+
+}  // namespace
+
+std::vector<PanelFault> inspectPanel(CCNode* panel, const CCSize& screen)
+{
+    Inspection inspection(screen);
+    if (panel)
+        inspection.walk(panel, className(panel));
+    return inspection.faults;
+}
+
+std::string describeFault(const PanelFault& fault)
+{
+    return fault.kind + " at " + fault.node + ": " + fault.detail;
+}

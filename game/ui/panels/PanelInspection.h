@@ -1,0 +1,69 @@
+#pragma once
+// What a player would see wrong on a panel: text that leaves its panel or the
+// screen, text larger than the box it was given, buttons that show nothing to
+// press, and parts of the panel outside the design size. The panel must be
+// on the running scene, laid out at the design size (960 × 640), so that
+// every box is where a player sees it.
+//
+// The walk skips invisible nodes with everything below them, and what a
+// clipped window (a scroll view, pages) holds wholly outside its window. Boxes are the
+// nodes' content boxes in screen points; a half-point tolerance absorbs the
+// rounding of centred placements.
+//
+// Which panel a label belongs to. Starting at the label's parent and going
+// up, each group (a node with children) offers as frames the pictures among
+// its children drawn behind the branch that holds the label: sprites with a
+// texture, nine-slice pictures and coloured layers, visible, not fully
+// transparent, of a size. The label belongs to the frame under it: the
+// first group upwards with a frame that the label's box touches gives that
+// frame, and the label must lie inside it whole ("label outside panel"
+// when it sticks out). A label that touches no frame of any of its groups
+// has left its panel when the nearest group with a frame has a panel-sized
+// one (a quarter of the design size or more): it is told against that
+// group's largest frame. Otherwise (a label beside an icon, a field, a bar)
+// it is held only to the screen. A button's title thus belongs to the
+// button's own picture. Frames smaller than the label do not count, but
+// for a control button's own background.
+//
+// A menu item as large as the screen is a tap anywhere (to go on, to close)
+// and is not a button that must show something.
+//
+// The kinds of fault:
+//   "label outside panel"       a text's box leaves the frame it belongs to
+//   "label outside screen"      a text's box leaves the design size
+//   "text overflows its box"    the text needs more room than the label's
+//                               dimensions give it
+//   "button without caption"    a control button or menu item with neither
+//                               a text nor a picture (an empty or fully
+//                               transparent picture counts as none)
+//   "outside the design size"   a picture or a button of the panel leaves
+//                               the design size (a backdrop covering the
+//                               whole screen may bleed over its edges)
+// Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
+// of control buttons; an empty text is not looked at.
+
+#include <string>
+#include <vector>
+
+#include "engine/base/CCGeometry.h"
+
+namespace engine {
+class CCNode;
+}  // namespace engine
+
+struct PanelFault {
+    std::string kind;  // one of the kinds above
+    // The path from the panel: class names, each with its index among its
+    // siblings in the order they were added (for a layout file's nodes, the
+    // place among the description's children) and its tag when it has one:
+    // "MVassal/CCMenu[3]/CCMenuItemImage[0]#12".
+    std::string node;
+    std::string detail;  // the text and the rectangles involved
+};
+
+// The faults of a panel on the running scene, in walk order (parents before
+// children, children in drawing order).
+std::vector<PanelFault> inspectPanel(engine::CCNode* panel, const engine::CCSize& screen);
+
+// One line: "<kind> at <node>: <detail>".
+std::string describeFault(const PanelFault& fault);

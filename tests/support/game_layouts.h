@@ -1,0 +1,71 @@
+#pragma once
+// Every layout the game's content holds, read with the classes the game
+// reads it with: for tests that look at all of them (their bindings, what
+// they show). The fixture installs the game's panel loaders as the game does
+// at start: every feature's registration function through the navigation,
+// the title screen's own loaders, and stand-ins for the classes of panels
+// that later features build.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/foundation/json/JsonBox.h"
+#include "support/panel_kit.h"
+
+namespace engine {
+class CCNode;
+namespace extension {
+class CCNodeLoaderLibrary;
+}  // namespace extension
+}  // namespace engine
+
+namespace vmtest {
+
+// Root classes of layouts whose panels later features build; until then
+// each reads as a plain layer that binds nothing, so a description of one
+// must name no member and no selector. A class on this list that a
+// registration function provides is built: take it off.
+inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
+    "MFamilyMarkCompose", "MHorseList", "MProduce", "MProduceEvolution", "MTempleTech", "Announcement",
+    "MMail", "CMAchievement", "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration",
+    "MSamuriList", "MStationDojo", "CMBag", "CMBagReward", "CMFirstPurchase", "CMStore", "MFriendInfo",
+    "CMFriendList", "CMLeaderboard", "CMMessage"};
+
+// Layouts that bind to their owner, by the layout of the panel that reads
+// them for itself (as "<feature>/<name>" below content/layouts).
+extern const std::map<std::string, std::string> kOwnerLayouts;
+
+struct GameLayout {
+    std::string key;  // "<feature>/<name>"
+    std::string description;  // content/layouts/<feature>/<name>.json
+    std::string file;  // <name>.ccbi, as the game reads it
+    JsonBox::JsonValue json;
+};
+
+class GameLayoutTest : public PanelTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Every description below content/layouts, written as the content build
+    // writes it (ccb<suffix>/<path below the feature folder>.ccbi), sorted
+    // by key.
+    std::vector<GameLayout> writeAllLayouts();
+
+    // A library with the standard loaders and a loader for every class the
+    // layouts name, registered as the game registers them. Says in `faults`
+    // which class no feature provides and which stand-in is out of date;
+    // `provided` receives the classes the features provide.
+    engine::extension::CCNodeLoaderLibrary* gameLibrary(const std::vector<GameLayout>& layouts,
+        std::vector<std::string>* faults, std::set<std::string>* provided);
+
+    // The layout read as the game reads it: one that binds to its owner is
+    // read for a panel of its owner's layout. Null when it cannot be read
+    // (the log says why).
+    engine::CCNode* loadGameLayout(const GameLayout& layout, const std::vector<GameLayout>& layouts,
+        engine::extension::CCNodeLoaderLibrary* library);
+};
+
+}  // namespace vmtest
