@@ -460,7 +460,7 @@ TEST_F(OptionsTest, LogoutWithoutAChannelGoesBackToTheTitle)
         clearLog();
         CMOptions* options = openOptions();
         ASSERT_NE(options, nullptr);
-        tap(buttonUnder(options, "Logout"));
+        tap(buttonUnder(options, getLocalizedString("ui_logout")));
         EXPECT_EQ(pluginCalls(), std::vector<std::string> {"DynamicWdjPay logout"});
         EXPECT_EQ(countLines("Logout: no channel account"), 1u) << allLines();
         auto* fade = dynamic_cast<CCTransitionFade*>(director->getNextScene());
