@@ -272,8 +272,8 @@ void CMOptions::onButtonLogout(CCObject*)
     for (const std::string& name : names) {
         if (name.empty())
             continue;
-        if (auto* plugin =
-                dynamic_cast<ProtocolDynamic*>(PluginManager::sharedPluginManager()->getPlugin(name.c_str()))) {
+        if (auto* plugin = dynamic_cast<ProtocolDynamic*>(
+                PluginManager::sharedPluginManager()->getPlugin(name.c_str()))) {
             plugin->logout();
             channelReports = channelReports || name == channel;
         }

@@ -3,7 +3,6 @@
 #include "engine/base/CCCommon.h"
 #include "game/foundation/plugins/PluginManager.h"
 
-
 namespace engine {
 namespace plugin {
 

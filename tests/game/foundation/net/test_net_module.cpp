@@ -609,7 +609,8 @@ TEST(NetModuleTexts, TheGameTableNamesEveryServerError)
 {
     fixtures::TempDir dir;
     engine::CCFileUtilsDesktop::setResourceRoot(dir.path());
-    const fixtures::Bytes table = fixtures::readFile(std::string(VM_SOURCE_DIR) + "/content/tables/stringlist.json");
+    const fixtures::Bytes table =
+        fixtures::readFile(std::string(VM_SOURCE_DIR) + "/content/tables/stringlist.json");
     ASSERT_FALSE(table.empty());
     ASSERT_TRUE(fixtures::writeFile(dir.file("json/stringlist.json"), table));
     DatModule* data = DatModule::sharedDatModule();
@@ -623,7 +624,8 @@ TEST(NetModuleTexts, TheGameTableNamesEveryServerError)
     }
     // Characters of the traditional script whose simplified forms the
     // table uses.
-    const char* const traditional[] = {"錯", "誤", "請", "統", "敗", "確", "關", "閉", "網", "絡", "無", "連"};
+    const char* const traditional[] = {
+        "錯", "誤", "請", "統", "敗", "確", "關", "閉", "網", "絡", "無", "連"};
     const char* const responses[] = {R"({"err": -1})", R"({"data": 1001})", R"({"data": 1002})",
         R"({"data": 1100})", R"({"data": 1101})", R"({"err": 1105})", R"({"err": 1106})", R"({"err": 1107})",
         R"({"data": 1108})", R"({"data": 1201})", R"({"data": 1202})", R"({"data": 1203})",

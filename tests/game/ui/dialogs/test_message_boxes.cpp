@@ -218,7 +218,8 @@ struct PixelRect {
 PixelRect windowRect(CCNode* node)
 {
     const CCPoint low = node->convertToWorldSpace(CCPoint(0, 0));
-    const CCPoint high = node->convertToWorldSpace(CCPoint(node->getContentSize().width, node->getContentSize().height));
+    const CCPoint high =
+        node->convertToWorldSpace(CCPoint(node->getContentSize().width, node->getContentSize().height));
     CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
     const CCRect& port = view->getViewPortRect();
     return {static_cast<int>(port.origin.x + low.x * view->getScaleX()),
@@ -230,11 +231,11 @@ PixelRect windowRect(CCNode* node)
 TEST_F(MessageBoxes, LongMessagesWrapInsideTheBox)
 {
     // The frame at the size the game draws it, dark under the white text.
-    ASSERT_TRUE(fixtures::writePng(
-        dir.file("alert_frame.png"), fixtures::Image::solid(560, 320, {30, 30, 30, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("alert_frame.png"), fixtures::Image::solid(560, 320, {30, 30, 30, 255})));
     // Sixty characters each.
-    const char* const chinese =
-        "部分武将兵力不足，预备兵也不够补满。扫荡5次需要5点体力。确定扫荡吗？仍要出战吗？今日的挑战次数已用完，请明天早点来吧！";
+    const char* const chinese = "部分武将兵力不足，预备兵也不够补满。扫荡5次需要5点体力。确定扫荡吗？仍要出战"
+                                "吗？今日的挑战次数已用完，请明天早点来吧！";
     const char* const latin = "The castle gates stay shut until every soldier is back home.";
     const struct {
         const char* name;
@@ -288,7 +289,8 @@ TEST_F(MessageBoxes, LongMessagesWrapInsideTheBox)
         const bool wrapped = textHigh >= 0 && textHigh - textLow > 36;
         std::string picture;
         if (outside != 0 || !wrapped)
-            picture = vmtest::saveFailureImage(pixels, std::string("message-box-") + (c.confirm ? "confirm" : "alert"));
+            picture = vmtest::saveFailureImage(
+                pixels, std::string("message-box-") + (c.confirm ? "confirm" : "alert"));
         EXPECT_EQ(outside, 0u) << "text drawn outside the box: " << picture;
         EXPECT_TRUE(wrapped) << "the message is not wrapped inside the box: " << picture;
         box->removeFromParentAndCleanup(true);
