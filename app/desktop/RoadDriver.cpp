@@ -1146,6 +1146,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
     }
     noteSkipped("main form info", "opens another screen, not toured");
     noteSkipped("main form arena", "opens another screen, not toured");
+}
 
 void RoadDriver::wantShot(const char* name)
 {

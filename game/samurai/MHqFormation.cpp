@@ -1,9 +1,7 @@
 #include "game/samurai/MHqFormation.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 
 #include "engine/actions/CCActionInterval.h"
@@ -348,11 +346,6 @@ void MHqFormation::loadLineupData()
 {
     _samuri = player()["samuri"];
     _corp = serverCorp();
-    // Developer output: the copies the panel starts editing from.
-    _samuri.writeIndented(std::cout);
-    std::cout << '\n';
-    _corp.writeIndented(std::cout);
-    std::cout << '\n';
 }
 
 void MHqFormation::buildSamuraiCell(CCNode* placeholder)
@@ -473,8 +466,6 @@ void MHqFormation::refreshPositions()
             continue;
         const std::string key = corpAt(position);
         const JsonValue& record = static_cast<const JsonValue&>(_samuri)[key];
-        // Developer output: what each position is given.
-        std::printf("%d %s\n", position, compactText(record).c_str());
         if (key.empty() || record.holdsNull()) {
             spot->setDraggable(nullptr);
         } else if (CCNode* item = loadCCBPanel("menu_form_samuri_item.ccbi", this, library(), nullptr)) {

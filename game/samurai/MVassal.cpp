@@ -1,6 +1,5 @@
 #include "game/samurai/MVassal.h"
 
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -319,7 +318,6 @@ void MVassal::onSceneExit()
 
 void MVassal::onChangeResponse(NetModule*, JsonValue& reply)
 {
-    std::printf("%s\n", reply.toCompactString().c_str());
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
     if (step.succeeded()) {
@@ -443,7 +441,6 @@ void MVassal::onButtonCloseView(CCObject*)
 
 void MVassal::onRandAttrResponse(NetModule*, JsonValue& reply)
 {
-    std::printf("%s\n", reply.toCompactString().c_str());
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
     if (step.succeeded()) {

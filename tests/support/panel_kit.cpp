@@ -212,6 +212,17 @@ size_t PanelTest::countLines(const std::string& part)
     return count;
 }
 
+std::vector<std::string> PanelTest::strayOutput(const std::string& captured)
+{
+    std::vector<std::string> stray;
+    std::istringstream lines(captured);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("Engine: ", 0) != 0 && line.rfind("ccb", 0) != 0)
+            stray.push_back(line);
+    return stray;
+}
+
 std::string PanelTest::allLines()
 {
     std::string text;

@@ -125,6 +125,9 @@ protected:
     static size_t countLines(const std::string& part);
     static std::string allLines();
     static void clearLog();
+    // The lines of captured standard output that are neither the engine's
+    // log ("Engine: ...") nor the name of a layout file read ("ccb.../...").
+    static std::vector<std::string> strayOutput(const std::string& captured);
 
     // --- The development server and the player's data ---
 

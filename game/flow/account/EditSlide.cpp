@@ -7,30 +7,55 @@
 
 using namespace engine;
 
+namespace {
+
+void slideTo(CCNode* node, const CCPoint& to)
+{
+    node->stopAllActions();
+    node->runAction(CCMoveTo::create(EditSlide::kSlideSeconds, to));
+}
+
+}  // namespace
+
 void EditSlide::begin(CCNode* panel, CCNode* title)
 {
     if (m_editing++ != 0 || !panel)
         return;
     const float height = CCDirector::sharedDirector()->getWinSize().height;
-    m_panelRest = panel->getPosition();
-    panel->stopAllActions();
-    panel->runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height / 5.0f)));
+    if (!m_panelRestKnown) {
+        m_panelRest = panel->getPosition();
+        m_panelRestKnown = true;
+    }
+    slideTo(panel, CCPoint(m_panelRest.x, m_panelRest.y + height / 5.0f));
     if (title) {
-        m_titleRest = title->getPosition();
-        title->stopAllActions();
-        title->runAction(CCMoveBy::create(kSlideSeconds, CCPoint(0.0f, height * 0.125f)));
+        if (!m_titleRestKnown) {
+            m_titleRest = title->getPosition();
+            m_titleRestKnown = true;
+        }
+        slideTo(title, CCPoint(m_titleRest.x, m_titleRest.y + height * 0.125f));
     }
 }
 
 void EditSlide::end(CCNode* panel, CCNode* title)
 {
-    if (m_editing-- != 1 || !panel)
+    if (m_editing == 0)
         return;
-    panel->stopAllActions();
-    panel->runAction(CCMoveTo::create(kSlideSeconds, m_panelRest));
-    if (title) {
+    if (--m_editing != 0 || !panel)
+        return;
+    if (m_panelRestKnown)
+        slideTo(panel, m_panelRest);
+    if (title && m_titleRestKnown)
+        slideTo(title, m_titleRest);
+}
+
+void EditSlide::leave(CCNode* title)
+{
+    if (m_editing == 0)
+        return;
+    m_editing = 0;
+    if (title && m_titleRestKnown) {
         title->stopAllActions();
-        title->runAction(CCMoveTo::create(kSlideSeconds, m_titleRest));
+        title->setPosition(m_titleRest);
     }
 }
 

@@ -93,6 +93,12 @@ PANEL_BINDINGS(LoginLayer, PanelBinding, PANEL_MEMBER(LoginLayer, m_pLabelPasswo
     PANEL_MENU(LoginLayer, "onMenuItemRememberPassword", onButtonRememberPassword),
     PANEL_MENU(LoginLayer, "onButtonHideKeyboard", onButtonHideKeyboard))
 
+void LoginLayer::onSceneExit()
+{
+    m_slide.leave(titleNodeUnder(container()));
+    CCLayer::onSceneExit();
+}
+
 void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();

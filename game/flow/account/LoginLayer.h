@@ -50,6 +50,9 @@ public:
     void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
 
+    // Leaving with a field still being edited puts the title back at rest.
+    void onSceneExit() override;
+
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void onTextFieldBeginEditing(HGNativeTextField* sender) override;

@@ -99,6 +99,12 @@ PANEL_BINDINGS(RegisterLayer, PanelBinding, PANEL_MEMBER(RegisterLayer, m_pLabel
     PANEL_MENU(RegisterLayer, "onButtonCancel", onButtonCancel),
     PANEL_MENU(RegisterLayer, "onButtonHideKeyboard", onButtonHideKeyboard))
 
+void RegisterLayer::onSceneExit()
+{
+    m_slide.leave(titleNodeUnder(container()));
+    CCLayer::onSceneExit();
+}
+
 void RegisterLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     usernameField = fieldOver(m_pLabelUsername, this, false);

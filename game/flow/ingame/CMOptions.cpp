@@ -266,15 +266,26 @@ void CMOptions::onButtonCloseForm(CCObject*)
 void CMOptions::onButtonLogout(CCObject*)
 {
     DatModule::sharedDatModule()->trackOnlineDuration();
-    // The restart comes from the channel's logout report, not from here.
-    const std::string names[] = {getProtocolType(), "DynamicWdjPay", "DynamicFacebook"};
+    const std::string channel = getProtocolType();
+    bool channelReports = false;
+    const std::string names[] = {channel, "DynamicWdjPay", "DynamicFacebook"};
     for (const std::string& name : names) {
         if (name.empty())
             continue;
-        if (auto* plugin =
-                dynamic_cast<ProtocolDynamic*>(PluginManager::sharedPluginManager()->getPlugin(name.c_str())))
+        if (auto* plugin = dynamic_cast<ProtocolDynamic*>(
+                PluginManager::sharedPluginManager()->getPlugin(name.c_str()))) {
             plugin->logout();
+            channelReports = channelReports || name == channel;
+        }
     }
+    // With a channel the restart comes from its logout report. Without one
+    // nobody reports: the panel goes back to the title itself.
+    if (channelReports) {
+        CCConsoleLog("Logout: waiting for the channel %s to report the logout", channel.c_str());
+        return;
+    }
+    CCConsoleLog("Logout: no channel account to wait for; back to the title");
+    onLogout();
 }
 
 void CMOptions::onButtonEnterLingQian(CCObject*)

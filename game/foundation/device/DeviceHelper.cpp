@@ -1,5 +1,6 @@
 #include "game/foundation/device/DeviceHelper.h"
 
+#include "engine/base/CCCommon.h"
 #include "engine/base/CCTime.h"
 #include "engine/platform/CCUserDefault.h"
 #include "game/foundation/crypto/MD5.h"
@@ -11,7 +12,6 @@
 #include <net/if.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -87,13 +87,13 @@ std::string DeviceHelper::getUuidString()
 std::string DeviceHelper::getMacAddress()
 {
     if (if_nametoindex("en0") == 0) {
-        std::printf("Error: if_nametoindex error\n");
+        engine::CCConsoleLog("Error: if_nametoindex error");
         return "";
     }
     std::ifstream in("/sys/class/net/en0/address");
     std::string text;
     if (!(in >> text) || text.size() != 17) {
-        std::printf("Error: sysctl, take 1\n");
+        engine::CCConsoleLog("Error: sysctl, take 1");
         return "";
     }
     for (char& c : text)
@@ -121,7 +121,6 @@ std::string DeviceHelper::getSimulatedIdfa()
             defaults->flush();
         }
     }
-    std::printf("%s\n", idfa.c_str());
     return idfa;
 }
 

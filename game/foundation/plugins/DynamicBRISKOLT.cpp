@@ -3,8 +3,6 @@
 #include "engine/base/CCCommon.h"
 #include "game/foundation/plugins/PluginManager.h"
 
-#include <cstdio>
-
 namespace engine {
 namespace plugin {
 
@@ -125,10 +123,6 @@ void DynamicBRISKOLTImpl::initialize()
 void DynamicBRISKOLTImpl::configUserInfo(StringMap* info)
 {
     _userServerInfo = info;
-    if (info) {
-        std::printf("configUserInfo =%s\n", (*info)["zoneId"].c_str());
-        std::fflush(stdout);
-    }
 }
 
 void DynamicBRISKOLTImpl::login()
@@ -164,8 +158,6 @@ void DynamicBRISKOLTImpl::purchase(const ProductInfo* product)
 
 void DynamicBRISKOLTImpl::loginSucceeded(const std::string& token)
 {
-    std::printf("%s", token.c_str());
-    std::fflush(stdout);
     if (_curProtocol)
         _curProtocol->notifyLoginResult(0, "", "", token.c_str());
 }

@@ -85,13 +85,16 @@ bool NUIEffectsView::init()
     dummy->setScale(kDummyScale);
 
     // A window-sized item that is never enabled: it claims no touch, so
-    // whatever lies under the effects stays usable. The one dummy is both
-    // its images; hidden as the selected one, it draws nothing.
-    CCMenuItemSprite* item = CCMenuItemSprite::create(dummy, dummy);
+    // whatever lies under the effects stays usable. Its one image, the
+    // dummy, is hidden once the item is disabled (which shows it): it draws
+    // nothing. A node has one parent, so the dummy cannot serve as the
+    // selected image as well.
+    CCMenuItemSprite* item = CCMenuItemSprite::create(dummy, nullptr);
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     item->setPosition(CCPoint(window.width * 0.5f, window.height * 0.5f));
     item->setContentSize(window);
     item->setEnabled(false);
+    dummy->setVisible(false);
 
     CCMenu* menu = CCMenu::createWithItem(item);
     addChild(menu, kOverlayZOrder, kOverlayTag);

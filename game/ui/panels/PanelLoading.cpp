@@ -33,7 +33,7 @@ CCNode* loadCCBPanel(const char* fileName, CCObject* owner, CCNodeLoaderLibrary*
     if (fileName)
         path << fileName;
     const std::string text = path.str();
-    std::fputs(text.c_str(), stdout);
+    std::printf("%s\n", text.c_str());
 
     // That device runs short of memory while a panel is read: start it with an
     // empty texture cache.

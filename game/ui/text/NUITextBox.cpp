@@ -205,6 +205,11 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
     int lastLineHeight = 0;
     CCArray* line = CCArray::create();
     setContentSize(size);
+    // A label measures its text without the spaces that end it: a word's own
+    // space is given back as the room of a lone space, which measures whole.
+    float spaceWidth = 0.0f;
+    if (CCLabelTTF* space = CCLabelTTF::create(" ", m_fontName.c_str(), fontSize))
+        spaceWidth = space->getContentSize().width;
 
     auto breakLine = [&]() {
         m_pLines->addObject(line);
@@ -258,14 +263,17 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
         if (!label)
             continue;
         const CCSize& labelSize = label->getContentSize();
+        const size_t inked = token.find_last_not_of(' ');
+        const float advance = labelSize.width +
+            (inked == std::string::npos ? 0.0f : spaceWidth * static_cast<float>(token.size() - 1 - inked));
         if (wholePart(static_cast<float>(x) + labelSize.width) > size.width && !mayNotStartLine(token)) {
             breakLine();
             y = wholePart(static_cast<float>(y) - labelSize.height);
             label->setPosition(CCPoint(0.0f, static_cast<float>(y)));
-            x = wholePart(labelSize.width);
+            x = wholePart(advance);
         } else {
             label->setPosition(CCPoint(static_cast<float>(x), static_cast<float>(y)));
-            x = wholePart(static_cast<float>(x) + labelSize.width);
+            x = wholePart(static_cast<float>(x) + advance);
             lastLineHeight = wholePart(labelSize.height);
         }
         label->setAnchorPoint(CCPoint(0.0f, 1.0f));

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,16 +41,22 @@ std::string read(const std::string& path)
 // with the object.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& log)
+    // New accounts start as the player record `player` (empty: the server's default).
+    explicit ServerProcess(const std::string& log, const std::string& player = "")
     {
         const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        char* const argv[] = {
-            const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &files, nullptr, argv, environ) != 0)
+        std::vector<char*> argv = {
+            const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0")};
+        if (!player.empty()) {
+            argv.push_back(const_cast<char*>("--new-player"));
+            argv.push_back(const_cast<char*>(player.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &files, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&files);
         // The server names its address once it listens; waited for (bounded),
@@ -102,6 +109,21 @@ std::string tail(const std::string& text)
     return text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
 }
 
+// What a run must not print: a file it asks for and nobody made, a child
+// that cannot be added, a log line run into the next.
+void expectACleanLog(const std::string& printed)
+{
+    for (const char* fault : {"Get data from file", "Failed to open file", "child is null"}) {
+        const std::size_t at = printed.find(fault);
+        EXPECT_EQ(at, std::string::npos)
+            << printed.substr(printed.rfind('\n', at) + 1, printed.find('\n', at) - printed.rfind('\n', at));
+    }
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ccb", 0) == 0)
+            EXPECT_EQ(line.find(".ccbi"), line.size() - 5) << "a layout's name runs on: " << line;
+}
+
 TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
 {
     fixtures::TempDir dir;
@@ -113,6 +135,7 @@ TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
     ASSERT_EQ(runGame(dir, server, "--time-limit 240 --screenshot " + shot, printed), 0) << tail(printed);
     EXPECT_NE(printed.find("road: the city is shown"), std::string::npos);
     EXPECT_NE(printed.find("road: hot update"), std::string::npos);
+    expectACleanLog(printed);
     // Files came from the server, and some from the shipped seed.
     const std::string served = read(dir.file("server.log"));
     EXPECT_NE(served.find("GET /hot/files/"), std::string::npos);
@@ -132,6 +155,17 @@ TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
             colours.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
         }
     EXPECT_GT(colours.size(), 20u);
+}
+
+TEST(Road, AVeteransRoadFindsEveryFileItAsksFor)
+{
+    fixtures::TempDir dir;
+    ServerProcess server(dir.file("server.log"), "veteran");
+    ASSERT_FALSE(server.url().empty()) << read(dir.file("server.log"));
+    std::string printed;
+    ASSERT_EQ(runGame(dir, server, "--time-limit 240", printed), 0) << tail(printed);
+    EXPECT_NE(printed.find("road: the city is shown"), std::string::npos) << tail(printed);
+    expectACleanLog(printed);
 }
 
 // Played with its waits leapt over, as the road benchmark measures its work:

@@ -256,6 +256,17 @@ TEST_F(HqFormationTest, PositionsFollowTheFormationAndCellsShowTheirMarks)
     EXPECT_EQ(text(formationItem("2002")->getChildByTag(2)), "鹤翼阵");
 }
 
+TEST_F(HqFormationTest, OpeningAndSwitchingWriteNothingButTheLog)
+{
+    testing::internal::CaptureStdout();
+    MHqFormation* panel = open(kPlayer, false, true);
+    if (panel)
+        panel->refreshPositions();
+    const std::vector<std::string> stray = strayOutput(testing::internal::GetCapturedStdout());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(stray.empty()) << stray.front();
+}
+
 TEST_F(HqFormationTest, WithNoFormationMarkedThePositionsFollowTheFirstFormation)
 {
     JsonValue seed = JsonValue::parseString(kPlayer);

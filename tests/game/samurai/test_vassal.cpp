@@ -273,9 +273,13 @@ TEST_F(VassalTest, APendingChangeIsSentOnEntryAndIgnoredOutOfRange)
     MVassal* panel = loadPanel<MVassal>("menu_vassal.ccbi", holder);
     ASSERT_NE(panel, nullptr);
     panel->setPendingVassal("k1", 1);
+    testing::internal::CaptureStdout();
     holder->addChild(panel, 1000, 1000);
-    EXPECT_NE(panel->getChildByTag(128), nullptr);
+    const bool overlaid = panel->getChildByTag(128) != nullptr;
     deliverReplies();
+    const std::vector<std::string> stray = strayOutput(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(stray.empty()) << "the reply went to standard output: " << stray.front();
+    EXPECT_TRUE(overlaid);
     ASSERT_EQ(gatewayRequests().size(), 1u);
     EXPECT_EQ(gatewayRequests()[0].name, "vassal.change");
     EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), "2");

@@ -624,6 +624,68 @@ TEST_F(RegisterTest, RepliesThatFailFollowTheirTable)
     }
 }
 
+TEST_F(RegisterTest, ThePanelAndTheTitleComeBackToRestAfterAnyRunOfFields)
+{
+    enum class Ending { TapOutside, Confirm, Register };
+    const struct {
+        const char* name;
+        std::vector<int> fields;  // 0 e-mail, 1 password, 2 again: tapped in this order
+        Ending ending;
+    } cases[] = {
+        {"e-mail", {0}, Ending::TapOutside},
+        {"e-mail, password, again", {0, 1, 2}, Ending::TapOutside},
+        {"again, e-mail, again, password", {2, 0, 2, 1}, Ending::TapOutside},
+        {"e-mail twice", {0, 0}, Ending::TapOutside},
+        {"password, e-mail, then confirm refused", {1, 0}, Ending::Confirm},
+        {"e-mail, password, again, then registered", {0, 1, 2}, Ending::Register},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterLayer* panel = openRegister(R"({"result": 1, "data": 0})");
+        ASSERT_NE(panel, nullptr) << allLines();
+        CCNode* titleNode = title()->getNodeTitle();
+        ASSERT_NE(titleNode, nullptr);
+        const CCPoint rest = panel->getPosition();
+        const CCPoint titleRest = titleNode->getPosition();
+        const float height = director->getWinSize().height;
+        HGNativeTextField* const fields[] = {
+            panel->getUsernameField(), panel->getPasswordField(), panel->getConfirmField()};
+        for (int index : c.fields) {
+            const CCRect rect = fields[index]->getNativeField()->getSceneRect();
+            tap(CCPoint(rect.getMidX(), rect.getMidY()));
+            ASSERT_TRUE(fields[index]->getNativeField()->isFirstResponder()) << index;
+            frames(8);
+            EXPECT_FLOAT_EQ(panel->getPosition().y, rest.y + height / 5) << "one step up, whatever the field";
+            EXPECT_FLOAT_EQ(titleNode->getPosition().y, titleRest.y + height * 0.125f);
+        }
+        switch (c.ending) {
+        case Ending::TapOutside: {
+            // The panel's frame takes the keyboard away: a corner of it, away from every field.
+            CCMenuItemImage* frameItem = vmtest::findAll<CCMenuItemImage>(panel).front();
+            tap(frameItem->convertToWorldSpace(CCPoint(10, 10)));
+            break;
+        }
+        case Ending::Confirm:
+            panel->onButtonConfirm(nullptr);  // empty fields: refused on the panel
+            break;
+        case Ending::Register:
+            fields[0]->setText("a@b.c");
+            fields[1]->setText("pw1234");
+            fields[2]->setText("pw1234");
+            panel->onButtonConfirm(nullptr);
+            deliverReplies();
+            EXPECT_EQ(registerPanel(), nullptr) << allLines();
+            break;
+        }
+        frames(8);
+        if (c.ending != Ending::Register) {
+            EXPECT_TRUE(panel->getPosition().equals(rest)) << panel->getPosition().y << " at rest " << rest.y;
+        }
+        EXPECT_TRUE(titleNode->getPosition().equals(titleRest))
+            << titleNode->getPosition().y << " at rest " << titleRest.y;
+    }
+}
+
 TEST_F(RegisterTest, CancelGoesBackToTheLoginPanel)
 {
     RegisterLayer* panel = openRegister("null");

@@ -438,6 +438,7 @@ TEST_F(OptionsTest, LogoutAsksEveryAccountPlugInAndTheReportRestarts)
         (std::vector<std::string> {std::string(kTestChannel) + " logout", "DynamicWdjPay logout"}));
     EXPECT_EQ(hud->getChildByTag(1000), options) << "the panel waits for the channel's report";
     EXPECT_EQ(director->getNextScene(), nullptr);
+    EXPECT_EQ(countLines("Logout: waiting for the channel"), 1u) << allLines();
 
     static_cast<plugin::LogoutListener*>(options)->onLogout();
     auto* fade = dynamic_cast<CCTransitionFade*>(director->getNextScene());
@@ -445,6 +446,33 @@ TEST_F(OptionsTest, LogoutAsksEveryAccountPlugInAndTheReportRestarts)
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);
     EXPECT_EQ(fade->getFadeColor().r + fade->getFadeColor().g + fade->getFadeColor().b, 0);
     EXPECT_NE(dynamic_cast<ReloadScene*>(fade->getIncomingScene()), nullptr);
+}
+
+TEST_F(OptionsTest, LogoutWithoutAChannelGoesBackToTheTitle)
+{
+    // No channel configured, or one the build does not hold: nothing would
+    // ever report the logout.
+    for (const char* channel : {"", "NoSuchChannel"}) {
+        SCOPED_TRACE(channel);
+        writeRouter(routerScript(channel));
+        engine::CCScriptEngineRegistry::purgeSharedRegistry();
+        pluginCalls().clear();
+        clearLog();
+        CMOptions* options = openOptions();
+        ASSERT_NE(options, nullptr);
+        tap(buttonUnder(options, getLocalizedString("ui_logout")));
+        EXPECT_EQ(pluginCalls(), std::vector<std::string> {"DynamicWdjPay logout"});
+        EXPECT_EQ(countLines("Logout: no channel account"), 1u) << allLines();
+        auto* fade = dynamic_cast<CCTransitionFade*>(director->getNextScene());
+        ASSERT_NE(fade, nullptr) << "no way back to the title";
+        EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);
+        EXPECT_NE(dynamic_cast<ReloadScene*>(fade->getIncomingScene()), nullptr);
+        // The fade plays out (touches come back after it) before the next case.
+        stepSeconds(1.2);
+        EXPECT_NE(dynamic_cast<ReloadScene*>(director->getRunningScene()), nullptr);
+        hud = CCLayer::create();
+        run(hud);
+    }
 }
 
 TEST_F(OptionsTest, ThePartnerEntryOpensTheUserCentreOnlyWithAChannel)

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -593,6 +594,52 @@ TEST(NetModuleTexts, ErrorTexts)
         JsonValue response = JsonValue::parseString(c.response);
         EXPECT_EQ(NetModule::getErrorText(response, c.defaultText), c.text) << c.response;
         EXPECT_TRUE(response.hasMember("data")) << c.response;  // read through member access
+    }
+    DatModule::purgeSharedDatModule();
+    engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    engine::CCFileUtils::purgeSharedFileUtils();
+    engine::CCFileUtilsDesktop::setResourceRoot("");
+}
+
+// The game's own string table, read as a run reads it: every error the
+// development server answers with, and the network failure, read in the
+// run's language; no key is given twice (the first row would hide the
+// second).
+TEST(NetModuleTexts, TheGameTableNamesEveryServerError)
+{
+    fixtures::TempDir dir;
+    engine::CCFileUtilsDesktop::setResourceRoot(dir.path());
+    const fixtures::Bytes table =
+        fixtures::readFile(std::string(VM_SOURCE_DIR) + "/content/tables/stringlist.json");
+    ASSERT_FALSE(table.empty());
+    ASSERT_TRUE(fixtures::writeFile(dir.file("json/stringlist.json"), table));
+    DatModule* data = DatModule::sharedDatModule();
+    data->loadStringTable();
+
+    std::vector<std::string> keys;
+    for (const JsonValue& row : data->_stringList["StringList"]["String"].arrayOrEmpty()) {
+        const std::string key = row["ID"].stringOrEmpty();
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << key << " is given twice";
+        keys.push_back(key);
+    }
+    // Characters of the traditional script whose simplified forms the
+    // table uses.
+    const char* const traditional[] = {
+        "錯", "誤", "請", "統", "敗", "確", "關", "閉", "網", "絡", "無", "連"};
+    const char* const responses[] = {R"({"err": -1})", R"({"data": 1001})", R"({"data": 1002})",
+        R"({"data": 1100})", R"({"data": 1101})", R"({"err": 1105})", R"({"err": 1106})", R"({"err": 1107})",
+        R"({"data": 1108})", R"({"data": 1201})", R"({"data": 1202})", R"({"data": 1203})",
+        R"({"data": 1300})", R"({"data": 3010})", R"({"data": 3011})", R"({"data": 3012})",
+        R"({"data": 3013})", R"({"data": 15001})"};
+    for (const char* text : responses) {
+        JsonValue response = JsonValue::parseString(text);
+        const std::string shown = NetModule::getErrorText(response, "");
+        EXPECT_FALSE(shown.empty()) << text;
+        EXPECT_EQ(shown.find("Unknown Error Code"), std::string::npos) << text;
+        // Chinese: three-byte characters of UTF-8.
+        EXPECT_GE(static_cast<unsigned char>(shown.empty() ? 0 : shown[0]), 0xE0u) << text << ": " << shown;
+        for (const char* character : traditional)
+            EXPECT_EQ(shown.find(character), std::string::npos) << text << ": " << shown;
     }
     DatModule::purgeSharedDatModule();
     engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();

@@ -2,12 +2,16 @@
 // shown with their texts, answered by taps through the touch dispatcher,
 // calling back before they close; and layouts that lack what they bind.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCEGLViewProtocol.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
@@ -17,6 +21,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/NUITextBox.h"
+#include "support/gl_context.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Images.h"
@@ -193,7 +198,7 @@ TEST_F(MessageBoxes, AlertViewLaysOutTheMessageAndLeavesPlacingToTheCaller)
     auto* box = dynamic_cast<NUITextBox*>(area->getChildren()->objectAtIndex(0));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->getAnchorPoint().equals(CCPoint(0.5f, 1.0f)));
-    EXPECT_TRUE(box->getPosition().equals(CCPoint(0, 160)));
+    EXPECT_TRUE(box->getPosition().equals(CCPoint(0, area->getContentSize().height)));
     EXPECT_GT(box->getChildrenCount(), 0u);
 
     view->setButtonTexts("Leave", nullptr);
@@ -202,6 +207,95 @@ TEST_F(MessageBoxes, AlertViewLaysOutTheMessageAndLeavesPlacingToTheCaller)
     view->setButtonTexts(nullptr, "Stay");
     EXPECT_STREQ(view->getLabelOk()->getString(), "Leave");
     EXPECT_STREQ(view->getLabelNo()->getString(), "Stay");
+}
+
+// A node's rectangle in window pixels (GL origin, bottom left).
+struct PixelRect {
+    int left, bottom, right, top;
+    bool holds(int x, int y) const { return x >= left && x < right && y >= bottom && y < top; }
+};
+
+PixelRect windowRect(CCNode* node)
+{
+    const CCPoint low = node->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint high =
+        node->convertToWorldSpace(CCPoint(node->getContentSize().width, node->getContentSize().height));
+    CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
+    const CCRect& port = view->getViewPortRect();
+    return {static_cast<int>(port.origin.x + low.x * view->getScaleX()),
+        static_cast<int>(port.origin.y + low.y * view->getScaleY()),
+        static_cast<int>(port.origin.x + high.x * view->getScaleX()),
+        static_cast<int>(port.origin.y + high.y * view->getScaleY())};
+}
+
+TEST_F(MessageBoxes, LongMessagesWrapInsideTheBox)
+{
+    // The frame at the size the game draws it, dark under the white text.
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("alert_frame.png"), fixtures::Image::solid(560, 320, {30, 30, 30, 255})));
+    // Sixty characters each.
+    const char* const chinese = "部分武将兵力不足，预备兵也不够补满。扫荡5次需要5点体力。确定扫荡吗？仍要出战"
+                                "吗？今日的挑战次数已用完，请明天早点来吧！";
+    const char* const latin = "The castle gates stay shut until every soldier is back home.";
+    const struct {
+        const char* name;
+        bool confirm;
+        const char* text;
+    } cases[] = {
+        {"alert, Chinese", false, chinese},
+        {"alert, Latin", false, latin},
+        {"confirm, Chinese", true, chinese},
+        {"confirm, Latin", true, latin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* box = nullptr;
+        if (c.confirm) {
+            box = NUIAlertView::createWithText(nullptr, c.text, nullptr, nullptr);
+            if (box)
+                centerPanel(box);
+        } else {
+            box = NUIAlert::createWithText(nullptr, c.text, "OK");
+        }
+        ASSERT_NE(box, nullptr) << allLines();
+        show(box);
+        frame();
+
+        // The frame is the box's first child; the buttons sit at its foot,
+        // the message above them.
+        const PixelRect frameRect = windowRect(static_cast<CCNode*>(box->getChildren()->objectAtIndex(0)));
+        int buttonsTop = frameRect.bottom;
+        for (CCMenuItem* item : vmtest::findAll<CCMenuItem>(box))
+            buttonsTop = std::max(buttonsTop, windowRect(item).top);
+        const vmtest::Pixels pixels = vmtest::readFramebuffer();
+        ASSERT_GT(pixels.width, 0);
+        size_t outside = 0;
+        int textLow = pixels.height;
+        int textHigh = -1;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x) {
+                const uint8_t* p = pixels.at(x, y);
+                if (p[0] < 150 || p[1] < 150 || p[2] < 150)
+                    continue;
+                if (!frameRect.holds(x, y)) {
+                    ++outside;
+                } else if (y >= buttonsTop) {
+                    textLow = std::min(textLow, y);
+                    textHigh = std::max(textHigh, y);
+                }
+            }
+        // The ink of a line of 24-point text spans about 24 pixels, two lines
+        // well over 36.
+        const bool wrapped = textHigh >= 0 && textHigh - textLow > 36;
+        std::string picture;
+        if (outside != 0 || !wrapped)
+            picture = vmtest::saveFailureImage(
+                pixels, std::string("message-box-") + (c.confirm ? "confirm" : "alert"));
+        EXPECT_EQ(outside, 0u) << "text drawn outside the box: " << picture;
+        EXPECT_TRUE(wrapped) << "the message is not wrapped inside the box: " << picture;
+        box->removeFromParentAndCleanup(true);
+        frame();
+    }
 }
 
 TEST_F(MessageBoxes, LayoutsLackingWhatTheyBindAreLoggedNotFollowed)

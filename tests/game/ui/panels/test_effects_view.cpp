@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
@@ -186,9 +187,16 @@ TEST_F(EffectsViewTest, TheOnlyChildIsADisabledWindowSizedMenuThatTakesNoTouches
     EXPECT_FLOAT_EQ(window.height / 2, item->getPositionY());
     ASSERT_NE(nullptr, item->getNormalImage());
     EXPECT_FLOAT_EQ(4096.0f, item->getNormalImage()->getScale());
-    EXPECT_EQ(item->getNormalImage(), item->getSelectedImage()) << "one dummy for both images";
-    EXPECT_FALSE(item->getNormalImage()->isVisible())
-        << "hidden as the selected image: nothing covers the window";
+    EXPECT_EQ(item->getNormalImage()->getParent(), item);
+    EXPECT_FALSE(item->getNormalImage()->isVisible()) << "nothing covers the window";
+    // Made again under a log observer: the dummy is added once, quietly.
+    static std::vector<std::string> heard;
+    heard.clear();
+    engine::CCSetLogObserver([](const char* line) { heard.push_back(line); });
+    NUIEffectsView* again = NUIEffectsView::create(host);
+    engine::CCSetLogObserver(nullptr);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(heard, std::vector<std::string> {});
 
     // Taps anywhere on the window go past the menu to the layer beneath.
     for (const CCPoint& at : {CCPoint(window.width / 2, window.height / 2), CCPoint(5, 5)}) {

@@ -154,6 +154,24 @@ TEST_F(TextBoxTest, WordsThatDoNotFitStartTheNextLine)
     EXPECT_LT(all[0].y, 0.0f);
 }
 
+TEST_F(TextBoxTest, WordsKeepTheSpacesBetweenThem)
+{
+    // A label's size leaves out the space that ends its text; the box does not.
+    const float space = measure(" ").width;
+    ASSERT_GT(space, 0.0f);
+    NUITextBox* box = NUITextBox::create("ab  cd ef", kFont, kSize, CCSize(400, 10));
+    ASSERT_NE(nullptr, box);
+    const std::vector<Placed> all = placed(box);
+    ASSERT_EQ(4u, all.size());
+    EXPECT_EQ("ab ", all[0].text);
+    EXPECT_EQ(" ", all[1].text) << "the second space is a piece of its own";
+    EXPECT_FLOAT_EQ(static_cast<float>(static_cast<int>(measure("ab").width + space)), all[1].x);
+    EXPECT_EQ("cd ", all[2].text);
+    EXPECT_FLOAT_EQ(all[1].x + static_cast<int>(space), all[2].x);
+    EXPECT_EQ("ef", all[3].text);
+    EXPECT_FLOAT_EQ(all[2].x + static_cast<int>(measure("cd").width + space), all[3].x);
+}
+
 TEST_F(TextBoxTest, MixedChineseAndLatinWrapsWithoutLeadingPunctuation)
 {
     // Two characters and a bit per line: the commas and stops that would
