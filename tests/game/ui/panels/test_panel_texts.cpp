@@ -15,12 +15,13 @@ using namespace engine::extension;
 
 namespace {
 
-class PanelTextsTest : public vmtest::PanelTest {};
+class PanelTextsTest : public vmtest::PanelTest { };
 
 std::string label(const std::string& handle, const std::string& text)
 {
     return R"({"class": "CCLabelTTF", "handle": ")" + handle + R"(", "properties": [
-        {"type": "Text", "name": "string", "value": ")" + text + R"("},
+        {"type": "Text", "name": "string", "value": ")" +
+        text + R"("},
         {"type": "FloatScale", "name": "fontSize", "value": 20}]})";
 }
 
@@ -29,8 +30,9 @@ TEST_F(PanelTextsTest, KeysBecomeTheTableTextsAndOtherTextsStay)
     DatModule::sharedDatModule()->_stringList = JsonBox::JsonValue::parseString(R"({"StringList": {"String": [
         {"ID": "globe_accpect", "string_sc": "确定"},
         {"ID": "ui_zoom", "string_sc": "缩放"}]}})");
-    writePanel("texts.ccbi", R"({"root": {"class": "CCLayer", "children": [)" + label("key", "@globe_accpect") +
-            ", " + label("missing", "@no_such_key") + ", " + label("mail", "@ home") + ", " +
+    writePanel("texts.ccbi",
+        R"({"root": {"class": "CCLayer", "children": [)" + label("key", "@globe_accpect") + ", " +
+            label("missing", "@no_such_key") + ", " + label("mail", "@ home") + ", " +
             label("plain", "Lv.1") + R"(,
         {"class": "CCControlButton", "handle": "button", "properties": [
           {"type": "String", "name": "title|1", "value": "@ui_zoom"},
