@@ -34,6 +34,7 @@
 #include "game/flow/boot/StoryScene.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/boot/TitleScene.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
@@ -355,7 +356,8 @@ bool RoadDriver::playLevel(CCScene* running)
             CCNode* node = pending.back();
             pending.pop_back();
             auto* button = dynamic_cast<extension::CCControlButton*>(node);
-            if (button && button->shownTitle() && std::string(button->shownTitle()->getCString()) == "Tasks")
+            if (button && button->shownTitle() &&
+                button->shownTitle()->getCString() == getLocalizedString("ui_tasks"))
                 campaign = button;
             eachChild(node, [&](CCNode* child) { pending.push_back(child); });
         }
