@@ -44,7 +44,7 @@ std::string faultLines(const std::vector<PanelFault>& faults)
     return text;
 }
 
-class PanelInspectionTest : public vmtest::GameLayoutTest {};
+class PanelInspectionTest : public vmtest::GameLayoutTest { };
 
 // A 500 × 360 frame in the middle of the screen; a label, a menu item and a
 // control button on it, each placed and filled by the case.
@@ -77,8 +77,10 @@ std::string scratchPanel(
 
 TEST_F(PanelInspectionTest, TellsEachFaultOfAScratchPanel)
 {
-    ASSERT_TRUE(fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
-    ASSERT_TRUE(fixtures::writePng(dir.file("item.png"), fixtures::Image::solid(60, 40, {200, 180, 40, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("item.png"), fixtures::Image::solid(60, 40, {200, 180, 40, 255})));
     ASSERT_TRUE(fixtures::writePng(dir.file("clear.png"), fixtures::Image::solid(60, 40, {0, 0, 0, 0})));
     struct Case {
         const char* what;
@@ -91,7 +93,8 @@ TEST_F(PanelInspectionTest, TellsEachFaultOfAScratchPanel)
         {"sound", "[480, 360]", "item.png", "确定", {}},
         {"label moved off its frame", "[480, 580]", "item.png", "确定", {"label outside panel"}},
         {"label astride the frame's edge", "[730, 320]", "item.png", "确定", {"label outside panel"}},
-        {"label off the screen", "[950, 630]", "item.png", "确定", {"label outside screen", "label outside panel"}},
+        {"label off the screen", "[950, 630]", "item.png", "确定",
+            {"label outside screen", "label outside panel"}},
         {"control button without title", "[480, 360]", "item.png", "", {"button without caption"}},
         {"menu item without picture", "[480, 360]", "", "确定", {"button without caption"}},
         {"menu item with a clear picture", "[480, 360]", "clear.png", "确定", {"button without caption"}},
@@ -117,7 +120,8 @@ TEST_F(PanelInspectionTest, TellsTextLargerThanItsBox)
     const std::string text = "扫荡5次需要5点体力。确定扫荡吗？扫荡5次需要5点体力。确定扫荡吗？";
     for (const char* box : {"[400, 80]", "[120, 30]"}) {
         SCOPED_TRACE(box);
-        writePanel("box.ccbi", std::string(R"({"root": {"class": "CCLayer", "children": [
+        writePanel("box.ccbi",
+            std::string(R"({"root": {"class": "CCLayer", "children": [
           {"class": "CCLabelTTF", "properties": [
             {"type": "Position", "name": "position", "value": [480, 320], "positionType": 0},
             {"type": "Text", "name": "string", "value": ")") +

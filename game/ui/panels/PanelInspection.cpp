@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <map>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 
@@ -67,8 +67,9 @@ CCRect screenBox(CCNode* node)
 
 bool inside(const CCRect& inner, const CCRect& outer)
 {
-    return inner.getMinX() >= outer.getMinX() - kTolerance && inner.getMinY() >= outer.getMinY() - kTolerance &&
-        inner.getMaxX() <= outer.getMaxX() + kTolerance && inner.getMaxY() <= outer.getMaxY() + kTolerance;
+    return inner.getMinX() >= outer.getMinX() - kTolerance &&
+        inner.getMinY() >= outer.getMinY() - kTolerance && inner.getMaxX() <= outer.getMaxX() + kTolerance &&
+        inner.getMaxY() <= outer.getMaxY() + kTolerance;
 }
 
 // Overlap by more than the tolerance on both axes.
@@ -79,7 +80,10 @@ bool touches(const CCRect& a, const CCRect& b)
     return width > kTolerance && height > kTolerance;
 }
 
-float area(const CCRect& rect) { return rect.size.width * rect.size.height; }
+float area(const CCRect& rect)
+{
+    return rect.size.width * rect.size.height;
+}
 
 bool hasSize(CCNode* node)
 {
@@ -138,7 +142,8 @@ bool isPicture(CCNode* node)
         return false;
     if (auto* sprite = dynamic_cast<CCSprite*>(node)) {
         const CCRect& rect = sprite->getTextureRect();
-        return sprite->getTexture() && rect.size.width > 0 && rect.size.height > 0 && sprite->getOpacity() > 0;
+        return sprite->getTexture() && rect.size.width > 0 && rect.size.height > 0 &&
+            sprite->getOpacity() > 0;
     }
     if (auto* nine = dynamic_cast<CCScale9Sprite*>(node)) {
         const CCRect& rect = nine->getImageRect();
@@ -157,8 +162,9 @@ class ClearPictures {
 public:
     bool clear(CCTexture2D* texture, const CCRect& rect)
     {
-        const auto key = std::make_pair(texture, std::make_pair(rect.origin.x * 65536 + rect.origin.y,
-                                                     rect.size.width * 65536 + rect.size.height));
+        const auto key = std::make_pair(texture,
+            std::make_pair(
+                rect.origin.x * 65536 + rect.origin.y, rect.size.width * 65536 + rect.size.height));
         const auto known = m_known.find(key);
         if (known != m_known.end())
             return known->second;
@@ -243,8 +249,8 @@ bool overflows(CCLabelTTF* label, std::string* detail)
     const int width = box.width > 0 ? static_cast<int>(std::lround(box.width * scale)) : 0;
     const int fontSize = static_cast<int>(std::lround(label->getFontSize() * scale));
     CCImage* image = new CCImage();
-    const bool measured =
-        image->initWithText(label->getString(), width, 0, CCImage::kAlignTopLeft, label->getFontName(), fontSize);
+    const bool measured = image->initWithText(
+        label->getString(), width, 0, CCImage::kAlignTopLeft, label->getFontName(), fontSize);
     const float needWidth = measured ? image->getPixelWidth() / scale : 0;
     const float needHeight = measured ? image->getPixelHeight() / scale : 0;
     image->release();
@@ -255,15 +261,15 @@ bool overflows(CCLabelTTF* label, std::string* detail)
     if (!tooTall && !tooWide)
         return false;
     char text[128];
-    std::snprintf(text, sizeof text, "needs %g × %g, has %g × %g", std::ceil(needWidth), std::ceil(needHeight),
-        box.width, box.height);
+    std::snprintf(text, sizeof text, "needs %g × %g, has %g × %g", std::ceil(needWidth),
+        std::ceil(needHeight), box.width, box.height);
     *detail = text;
     return true;
 }
 
 class Inspection {
 public:
-    explicit Inspection(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) {}
+    explicit Inspection(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) { }
 
     void walk(CCNode* node, const std::string& path)
     {
@@ -338,7 +344,8 @@ private:
     {
         // A button's pictures are told with the button.
         for (CCNode* above : m_branch) {
-            if (above != picture && (dynamic_cast<CCControlButton*>(above) || dynamic_cast<CCMenuItem*>(above)))
+            if (above != picture &&
+                (dynamic_cast<CCControlButton*>(above) || dynamic_cast<CCMenuItem*>(above)))
                 return;
         }
         const CCRect box = screenBox(picture);
@@ -370,7 +377,8 @@ private:
                 shows = true;
             // Pictures and texts the layout adds on top of the button.
             for (CCNode* child : drawnChildren(button)) {
-                if (!shows && child != label && child != background && showsSomething(child, &text, &m_pictures))
+                if (!shows && child != label && child != background &&
+                    showsSomething(child, &text, &m_pictures))
                     shows = true;
             }
         } else {

@@ -23,8 +23,8 @@ bool tableText(const char* written, std::string* text)
         return false;
     const std::string key = written + 1;
     for (char c : key) {
-        const bool keyCharacter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '_' || c == '.' || c == '-';
+        const bool keyCharacter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
         if (!keyCharacter)
             return false;
     }
