@@ -105,8 +105,8 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
     // The road is only played headless without a count of frames; asked
     // for otherwise it would silently not happen.
     if (road != kRoadCity && (frames >= 0 || headless == 0)) {
-        error = std::string("--road ") + roadName(road) +
-            " is played headless without --frames; leave out " + (frames >= 0 ? "--frames" : "--window");
+        error = std::string("--road ") + roadName(road) + " is played headless without --frames; leave out " +
+            (frames >= 0 ? "--frames" : "--window");
         return kRefused;
     }
     if (skipWaits && (frames >= 0 || headless == 0)) {

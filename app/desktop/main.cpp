@@ -320,9 +320,10 @@ int main(int argc, char** argv)
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
             if (road)
-                status = driveRoad(window, driver, options.roadSeconds(), roadOf(options.road),
-                    options.skipWaits, options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot,
-                    options.tourFolder(argv[0]));
+                status =
+                    driveRoad(window, driver, options.roadSeconds(), roadOf(options.road), options.skipWaits,
+                        options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot,
+                        options.tourFolder(argv[0]));
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
                 if (!headless && !window->pumpEvents())
