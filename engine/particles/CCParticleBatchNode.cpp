@@ -339,7 +339,7 @@ void CCParticleBatchNode::visit()
     transform();
     draw();
     if (gridActive)
-        grid->afterDraw(this);
+        getGrid()->afterDraw(this);
     kmGLPopMatrix();
 }
 

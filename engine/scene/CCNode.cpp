@@ -548,8 +548,9 @@ void CCNode::visit()
     }
 
     m_nOrderOfArrival = 0;
+    // The grid is read again: a child's visit may have set another one.
     if (gridActive)
-        grid->afterDraw(this);
+        m_pExtras->grid->afterDraw(this);
     kmGLPopMatrix();
 }
 

@@ -506,7 +506,7 @@ void CCSpriteBatchNode::visit()
     transform();
     draw();
     if (gridActive)
-        grid->afterDraw(this);
+        getGrid()->afterDraw(this);
     kmGLPopMatrix();
     m_nOrderOfArrival = 0;
 }

@@ -403,7 +403,7 @@ void CCScrollView::visit()
     if (m_bClipsToBounds)
         glDisable(GL_SCISSOR_TEST);
     if (gridActive)
-        grid->afterDraw(this);
+        getGrid()->afterDraw(this);
     kmGLPopMatrix();
 }
 
