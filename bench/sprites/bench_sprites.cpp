@@ -457,19 +457,26 @@ int main(int argc, char** argv)
     std::printf("  heap held by the scene: engine %.0f bytes, floor %.0f bytes\n",
         (engineHeap.back() - engineHeap.front()) / more, (floorHeap.back() - floorHeap.front()) / more);
     // Where the engine's share goes: the sprite object as the allocator
-    // hands it out (its node, its own quad, and seven geometry values that
-    // are objects of their own), the atlas's quad and indices, the child and
-    // descendant arrays' pointers; the driver's copy of the quads and its
-    // vertex work the floor pays as well.
+    // hands it out, split into its node and its own part, and within both
+    // the geometry values (each an object of its own, so each carries an
+    // object header) and the sprite's own quad; then the atlas's quad and
+    // the child and descendant arrays' pointers. The atlas keeps no index
+    // copy (the GL index buffer has it), and what few sprites use (camera,
+    // grid, user data, the inverse transform) is made on first use. The
+    // driver's copy of the quads and its vertex work the floor pays as well.
     {
         CCSprite* probe = new CCSprite();
-        const size_t block = malloc_usable_size(probe);
+        const size_t block = malloc_usable_size(probe) + sizeof(size_t);
         delete probe;
-        std::printf(
-            "  a sprite: object %zu bytes (%zu from the allocator; node %zu, of which geometry values "
-            "%zu), atlas quad and indices %zu, array entries %zu\n",
-            sizeof(CCSprite), block + sizeof(size_t), sizeof(CCNode), 3 * sizeof(CCPoint) + sizeof(CCSize),
-            sizeof(ccV3F_C4B_T2F_Quad) + 6 * sizeof(unsigned short), 2 * sizeof(void*));
+        const size_t nodeGeometry = 3 * sizeof(CCPoint) + sizeof(CCSize);
+        const size_t spriteGeometry = sizeof(CCRect) + sizeof(CCPoint);
+        const size_t headers = 8 * sizeof(CCObject);  // 4 in the node, 3 in the rect, 1 offset
+        std::printf("  a sprite: object %zu bytes (%zu from the allocator): node %zu, sprite's own %zu "
+                    "(its quad %zu); geometry values %zu of it, of which object headers %zu; "
+                    "atlas quad %zu, array entries %zu\n",
+            sizeof(CCSprite), block, sizeof(CCNode), sizeof(CCSprite) - sizeof(CCNode),
+            sizeof(ccV3F_C4B_T2F_Quad), nodeGeometry + spriteGeometry, headers, sizeof(ccV3F_C4B_T2F_Quad),
+            2 * sizeof(void*));
     }
     std::printf("  target: engine <= 1.00 KB per sprite: %s\n", enginePerSprite <= 1.0 ? "met" : "missed");
 

@@ -330,15 +330,16 @@ void CCParticleBatchNode::visit()
     if (!m_bVisible)
         return;
     kmGLPushMatrix();
-    const bool gridActive = m_pGrid && m_pGrid->isActive();
+    CCGridProtocol* grid = getGrid();
+    const bool gridActive = grid && grid->isActive();
     if (gridActive) {
-        m_pGrid->beforeDraw();
+        grid->beforeDraw();
         transformAncestors();
     }
     transform();
     draw();
     if (gridActive)
-        m_pGrid->afterDraw(this);
+        getGrid()->afterDraw(this);
     kmGLPopMatrix();
 }
 

@@ -23,8 +23,7 @@ constexpr size_t kIndexBytes = 6 * sizeof(unsigned short);
 }  // namespace
 
 CCTextureAtlas::CCTextureAtlas()
-    : m_pIndices(nullptr),
-      m_uVAOname(0),
+    : m_uVAOname(0),
       m_pBuffersVBO {0, 0},
       m_bDirty(false),
       m_uTotalQuads(0),
@@ -37,7 +36,6 @@ CCTextureAtlas::CCTextureAtlas()
 CCTextureAtlas::~CCTextureAtlas()
 {
     std::free(m_pQuads);
-    std::free(m_pIndices);
     deleteGLObjects();
     CC_SAFE_RELEASE(m_pTexture);
     if (m_bObserving) {
@@ -87,12 +85,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
 
     // calloc(0) may give null: an empty atlas still counts as made.
     m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(std::calloc(capacity, kQuadBytes));
-    m_pIndices = static_cast<unsigned short*>(std::calloc(capacity, kIndexBytes));
-    if (capacity != 0 && (m_pQuads == nullptr || m_pIndices == nullptr)) {
-        std::free(m_pQuads);
-        std::free(m_pIndices);
-        m_pQuads = nullptr;
-        m_pIndices = nullptr;
+    if (capacity != 0 && m_pQuads == nullptr) {
         m_uCapacity = 0;
         CC_SAFE_RELEASE_NULL(m_pTexture);
         return false;
@@ -103,7 +96,6 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
             this, CC_NOTIFICATION_HANDLER(CCTextureAtlas::listenBackToForeground), kForegroundEvent, nullptr);
         m_bObserving = true;
     }
-    setupIndices();
     // The GL buffers are made by the first draw: an atlas filled at load
     // time (a tile layer, a batch) pays for their storage once, when it is
     // first shown, and not as part of its loading.
@@ -133,11 +125,12 @@ void CCTextureAtlas::listenBackToForeground(CCObject* sender)
     m_bDirty = true;
 }
 
-void CCTextureAtlas::setupIndices()
+std::vector<unsigned short> CCTextureAtlas::makeIndices() const
 {
+    std::vector<unsigned short> indices(static_cast<size_t>(m_uCapacity) * 6);
     for (unsigned int i = 0; i < m_uCapacity; ++i) {
         const unsigned short base = static_cast<unsigned short>(i * 4);
-        unsigned short* six = m_pIndices + i * 6;
+        unsigned short* six = indices.data() + static_cast<size_t>(i) * 6;
         six[0] = base;
         six[1] = base + 1;
         six[2] = base + 2;
@@ -145,13 +138,15 @@ void CCTextureAtlas::setupIndices()
         six[4] = base + 2;
         six[5] = base + 1;
     }
+    return indices;
 }
 
 void CCTextureAtlas::setupGLObjects()
 {
     // Storage only: the atlas is dirty until a draw uploads its quads, so
     // copying them here would be wasted.
-    ccCreateQuadBuffers(&m_uVAOname, m_pBuffersVBO, m_uCapacity, nullptr, m_pIndices, 3);
+    const std::vector<unsigned short> indices = makeIndices();
+    ccCreateQuadBuffers(&m_uVAOname, m_pBuffersVBO, m_uCapacity, nullptr, indices.data(), 3);
 }
 
 void CCTextureAtlas::deleteGLObjects()
@@ -263,7 +258,6 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
         return true;
     }
     ccV3F_C4B_T2F_Quad* quads = nullptr;
-    unsigned short* indices = nullptr;
     if (newCapacity <= kCCTextureAtlasMaxCapacity) {
         quads = static_cast<ccV3F_C4B_T2F_Quad*>(m_pQuads == nullptr
                 ? std::calloc(newCapacity, kQuadBytes)
@@ -271,19 +265,11 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
         if (quads != nullptr) {
             m_pQuads = quads;
         }
-        indices = static_cast<unsigned short*>(m_pIndices == nullptr
-                ? std::calloc(newCapacity, kIndexBytes)
-                : std::realloc(m_pIndices, std::max<size_t>(newCapacity, 1) * kIndexBytes));
-        if (indices != nullptr) {
-            m_pIndices = indices;
-        }
     }
-    const bool failed = newCapacity != 0 && (quads == nullptr || indices == nullptr);
+    const bool failed = newCapacity != 0 && quads == nullptr;
     if (failed || newCapacity > kCCTextureAtlasMaxCapacity) {
         std::free(m_pQuads);
-        std::free(m_pIndices);
         m_pQuads = nullptr;
-        m_pIndices = nullptr;
         m_uTotalQuads = 0;
         m_uCapacity = 0;
         return false;
@@ -293,15 +279,15 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     }
     m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
     m_uCapacity = newCapacity;
-    setupIndices();
 
     if (m_pBuffersVBO[0] != 0) {
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * m_uCapacity), nullptr, GL_DYNAMIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+        const std::vector<unsigned short> indices = makeIndices();
         glBufferData(
-            GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
+            GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kIndexBytes * m_uCapacity), indices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     m_bDirty = true;

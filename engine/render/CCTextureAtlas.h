@@ -8,6 +8,8 @@
 // Indices are 16-bit, so a capacity above kCCTextureAtlasMaxCapacity quads is
 // refused.
 
+#include <vector>
+
 #include <GLES2/gl2.h>
 
 #include "engine/base/CCObject.h"
@@ -73,11 +75,12 @@ public:
     void listenBackToForeground(CCObject* sender);
 
 private:
-    void setupIndices();
+    // The index pattern of every quad, made only while it is uploaded: the
+    // GL index buffer keeps it, so the atlas holds no copy.
+    std::vector<unsigned short> makeIndices() const;
     void setupGLObjects();
     void deleteGLObjects();
 
-    unsigned short* m_pIndices;
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];
     bool m_bDirty;

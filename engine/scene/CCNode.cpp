@@ -41,7 +41,7 @@ CCNode::CCNode()
     if (m_pScheduler)
         m_pScheduler->retain();
     if (CCScriptEngineProtocol* engine = installedScriptEngine())
-        m_nScriptKind = engine->getEngineKind();
+        m_nScriptKind = static_cast<uint8_t>(engine->getEngineKind());
 }
 
 CCNode::~CCNode()
@@ -51,14 +51,17 @@ CCNode::~CCNode()
         m_pActionManager->release();
     if (m_pScheduler)
         m_pScheduler->release();
-    if (m_pCamera)
-        m_pCamera->release();
-    if (m_pGrid)
-        m_pGrid->release();
+    if (m_pExtras) {
+        if (m_pExtras->camera)
+            m_pExtras->camera->release();
+        if (m_pExtras->grid)
+            m_pExtras->grid->release();
+        if (m_pExtras->userObject)
+            m_pExtras->userObject->release();
+        delete m_pExtras;
+    }
     if (m_pShaderProgram)
         m_pShaderProgram->release();
-    if (m_pUserObject)
-        m_pUserObject->release();
     if (m_pChildren) {
         CCObject* object = nullptr;
         CCARRAY_FOREACH(m_pChildren, object)
@@ -154,20 +157,31 @@ unsigned int CCNode::getChildrenCount() const
     return m_pChildren ? m_pChildren->count() : 0;
 }
 
+CCNode::Extras& CCNode::extras()
+{
+    if (!m_pExtras)
+        m_pExtras = new Extras();
+    return *m_pExtras;
+}
+
 CCCamera* CCNode::getCamera()
 {
-    if (!m_pCamera)
-        m_pCamera = new CCCamera();
-    return m_pCamera;
+    Extras& more = extras();
+    if (!more.camera)
+        more.camera = new CCCamera();
+    return more.camera;
 }
 
 void CCNode::setGrid(CCGridProtocol* grid)
 {
+    if (!grid && !m_pExtras)
+        return;
     if (grid)
         grid->retain();
-    if (m_pGrid)
-        m_pGrid->release();
-    m_pGrid = grid;
+    Extras& more = extras();
+    if (more.grid)
+        more.grid->release();
+    more.grid = grid;
 }
 
 void CCNode::setAnchorPoint(const CCPoint& point)
@@ -196,13 +210,22 @@ void CCNode::ignoreAnchorPointForPosition(bool ignore)
     setDirty();
 }
 
+void CCNode::setUserData(void* data)
+{
+    if (data || m_pExtras)
+        extras().userData = data;
+}
+
 void CCNode::setUserObject(CCObject* object)
 {
+    if (!object && !m_pExtras)
+        return;
     if (object)
         object->retain();
-    if (m_pUserObject)
-        m_pUserObject->release();
-    m_pUserObject = object;
+    Extras& more = extras();
+    if (more.userObject)
+        more.userObject->release();
+    more.userObject = object;
 }
 
 void CCNode::setShaderProgram(CCGLProgram* program)
@@ -498,9 +521,10 @@ void CCNode::visit()
     if (!m_bVisible)
         return;
     kmGLPushMatrix();
-    const bool gridActive = m_pGrid && m_pGrid->isActive();
+    CCGridProtocol* grid = m_pExtras ? m_pExtras->grid : nullptr;
+    const bool gridActive = grid && grid->isActive();
     if (gridActive)
-        m_pGrid->beforeDraw();
+        grid->beforeDraw();
     transform();
 
     if (m_pChildren && m_pChildren->count() > 0) {
@@ -524,8 +548,9 @@ void CCNode::visit()
     }
 
     m_nOrderOfArrival = 0;
+    // The grid is read again: a child's visit may have set another one.
     if (gridActive)
-        m_pGrid->afterDraw(this);
+        m_pExtras->grid->afterDraw(this);
     kmGLPopMatrix();
 }
 
@@ -537,13 +562,14 @@ void CCNode::transform()
     transform4x4.mat[14] = m_fVertexZ;
     kmGLMultMatrix(&transform4x4);
 
-    bool gridActive = false;
-    gridActive = m_pGrid && m_pGrid->isActive();
-    if (m_pCamera && !gridActive) {
+    if (!m_pExtras)
+        return;
+    const bool gridActive = m_pExtras->grid && m_pExtras->grid->isActive();
+    if (m_pExtras->camera && !gridActive) {
         const bool translate = m_obAnchorPointInPoints.x != 0.0f || m_obAnchorPointInPoints.y != 0.0f;
         if (translate)
             kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0.0f);
-        m_pCamera->locate();
+        m_pExtras->camera->locate();
         if (translate)
             kmGLTranslatef(-m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y, 0.0f);
     }
@@ -610,11 +636,12 @@ CCAffineTransform CCNode::nodeToParentTransform()
 
 CCAffineTransform CCNode::parentToNodeTransform()
 {
+    Extras& more = extras();
     if (m_bInverseDirty) {
-        m_sInverse = CCAffineTransformInvert(nodeToParentTransform());
+        more.inverse = CCAffineTransformInvert(nodeToParentTransform());
         m_bInverseDirty = false;
     }
-    return m_sInverse;
+    return more.inverse;
 }
 
 CCAffineTransform CCNode::nodeToWorldTransform()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCHandlers.h"
@@ -82,7 +84,7 @@ public:
 
     // Made on first use.
     virtual CCCamera* getCamera();
-    virtual CCGridProtocol* getGrid() const { return m_pGrid; }
+    virtual CCGridProtocol* getGrid() const { return m_pExtras ? m_pExtras->grid : nullptr; }
     virtual void setGrid(CCGridProtocol* grid);
 
     virtual bool isVisible() const { return m_bVisible; }
@@ -106,9 +108,9 @@ public:
     virtual int getTag() const { return m_nTag; }
     virtual void setTag(int tag) { m_nTag = tag; }
 
-    virtual void* getUserData() const { return m_pUserData; }
-    virtual void setUserData(void* data) { m_pUserData = data; }
-    virtual CCObject* getUserObject() const { return m_pUserObject; }
+    virtual void* getUserData() const { return m_pExtras ? m_pExtras->userData : nullptr; }
+    virtual void setUserData(void* data);
+    virtual CCObject* getUserObject() const { return m_pExtras ? m_pExtras->userObject : nullptr; }
     virtual void setUserObject(CCObject* object);
 
     virtual CCGLProgram* getShaderProgram() const { return m_pShaderProgram; }
@@ -207,39 +209,52 @@ protected:
     void setDirty() { m_bTransformDirty = m_bInverseDirty = true; }
     void sendScriptEvent(int event);
 
+    // What few nodes use, made on first use so that the many nodes of a
+    // scene do not carry it: a camera, a grid, the user's data and object,
+    // and the cached inverse of the transform.
+    struct Extras {
+        CCCamera* camera = nullptr;
+        CCGridProtocol* grid = nullptr;
+        void* userData = nullptr;
+        CCObject* userObject = nullptr;
+        CCAffineTransform inverse = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    };
+    Extras& extras();
+
+    // Three flags come first, where they fill the end of the object base;
+    // the rest runs from pointers to four-byte values and ends in bytes, so
+    // that a node has no holes: a scene holds thousands of nodes.
+    bool m_bVisible = true;
+    bool m_bRunning = false;
+    bool m_bIgnoreAnchorPointForPosition = false;
+    CCArray* m_pChildren = nullptr;
+    Extras* m_pExtras = nullptr;
+    CCNode* m_pParent = nullptr;
+    CCGLProgram* m_pShaderProgram = nullptr;
+    CCActionManager* m_pActionManager = nullptr;
+    CCScheduler* m_pScheduler = nullptr;
+    CCPoint m_obPosition;
+    CCPoint m_obAnchorPoint;
+    CCPoint m_obAnchorPointInPoints;
+    CCSize m_obContentSize;
+    CCAffineTransform m_sTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     int m_nZOrder = 0;
     float m_fVertexZ = 0.0f;
     float m_fRotation = 0.0f;
     float m_fScaleX = 1.0f;
     float m_fScaleY = 1.0f;
-    CCPoint m_obPosition;
     float m_fSkewX = 0.0f;
     float m_fSkewY = 0.0f;
-    CCArray* m_pChildren = nullptr;
-    CCCamera* m_pCamera = nullptr;
-    CCGridProtocol* m_pGrid = nullptr;
-    bool m_bVisible = true;
-    CCPoint m_obAnchorPoint;
-    CCPoint m_obAnchorPointInPoints;
-    CCSize m_obContentSize;
-    bool m_bRunning = false;
-    CCNode* m_pParent = nullptr;
-    bool m_bIgnoreAnchorPointForPosition = false;
     int m_nTag = kCCNodeTagInvalid;
-    void* m_pUserData = nullptr;
-    CCObject* m_pUserObject = nullptr;
-    CCGLProgram* m_pShaderProgram = nullptr;
     int m_nOrderOfArrival = 0;
     int m_eGLServerState = 8;  // blending on
-    CCActionManager* m_pActionManager = nullptr;
-    CCScheduler* m_pScheduler = nullptr;
-    CCAffineTransform m_sTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    CCAffineTransform m_sInverse = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    int m_nScriptHandler = 0;
+    // The script engine's kind, one of three small values; a byte so that
+    // it shares the last word with the flags.
+    uint8_t m_nScriptKind = 0;
     bool m_bTransformDirty = true;
     bool m_bInverseDirty = true;
     bool m_bReorderChildDirty = false;
-    int m_nScriptHandler = 0;
-    int m_nScriptKind = 0;
 };
 
 }  // namespace engine

@@ -293,6 +293,17 @@ void CCSprite::setFlipY(bool flip)
 
 // --- transform in the batch ---------------------------------------------------------------------
 
+CCAffineTransform CCSprite::transformToBatch()
+{
+    // Each node's transform is cached, so the walk up is a few products; a
+    // sprite does not keep the result, as most sit right in their batch node.
+    CCNode* parent = m_pParent;
+    if (!parent || parent == static_cast<CCNode*>(m_pobBatchNode))
+        return nodeToParentTransform();
+    return CCAffineTransformConcat(
+        nodeToParentTransform(), static_cast<CCSprite*>(parent)->transformToBatch());
+}
+
 void CCSprite::updateTransform()
 {
     // A change made through the node's own non-virtual setters (setScale,
@@ -308,13 +319,7 @@ void CCSprite::updateTransform()
             m_bShouldBeHidden = true;
         } else {
             m_bShouldBeHidden = false;
-            if (parentIsBatch)
-                m_transformToBatch = nodeToParentTransform();
-            else
-                m_transformToBatch = CCAffineTransformConcat(
-                    nodeToParentTransform(), static_cast<CCSprite*>(parent)->m_transformToBatch);
-
-            const CCAffineTransform& t = m_transformToBatch;
+            const CCAffineTransform t = transformToBatch();
             const float x1 = m_obOffsetPosition.x;
             const float y1 = m_obOffsetPosition.y;
             const float x2 = x1 + m_obRect.size.width;
@@ -386,7 +391,8 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* frame)
 {
     if (!frame)
         return;
-    m_obUnflippedOffsetPositionFromCenter = frame->getOffset();
+    const CCPoint& offset = frame->getOffset();
+    m_obUnflippedOffsetPositionFromCenter = {offset.x, offset.y};
     CCTexture2D* texture = frame->getTexture();
     if (texture != m_pobTexture)
         setTexture(texture);
@@ -414,7 +420,8 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
     const GLuint frameName = texture ? texture->getName() : 0;
     const GLuint ownName = m_pobTexture ? m_pobTexture->getName() : 0;
     return frame->getRect().equals(m_obRect) && frameName == ownName &&
-        frame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
+        frame->getOffset().x == m_obUnflippedOffsetPositionFromCenter.x &&
+        frame->getOffset().y == m_obUnflippedOffsetPositionFromCenter.y;
 }
 
 CCSpriteFrame* CCSprite::displayFrame()
@@ -435,7 +442,6 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode)
 {
     m_pobBatchNode = batchNode;
     if (batchNode) {
-        m_transformToBatch = CCAffineTransformMake(1, 0, 0, 1, 0, 0);
         m_pobTextureAtlas = batchNode->getTextureAtlas();
     } else {
         m_pobTextureAtlas = nullptr;

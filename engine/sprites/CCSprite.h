@@ -145,25 +145,30 @@ protected:
     void markTransformDirty();
     // Corner positions for drawing itself, from the offset and the rect.
     void setSelfDrawingCorners();
+    // From this sprite's space to its batch node's, through its parents.
+    CCAffineTransform transformToBatch();
 
+    // Members run from the widest to the narrowest so that the object has no
+    // holes: a scene holds thousands of sprites.
+    CCTextureAtlas* m_pobTextureAtlas = nullptr;
+    CCSpriteBatchNode* m_pobBatchNode = nullptr;
+    CCTexture2D* m_pobTexture = nullptr;
+    CCRect m_obRect;
+    CCPoint m_obOffsetPosition;
+    ccV3F_C4B_T2F_Quad m_sQuad = {};
+    ccBlendFunc m_sBlendFunc = kCCBlendFuncDefault;
+    // The frame's offset of the trimmed rect from the untrimmed centre, before
+    // flipping. Only this sprite reads it, so it is two plain floats.
+    ccVertex2F m_obUnflippedOffsetPositionFromCenter = {0.0f, 0.0f};
+    uint32_t m_uAtlasIndex = kCCSpriteIndexNone;
     uint8_t m_nOpacity = 255;
     ccColor3B m_sColor = {255, 255, 255};
-    CCTextureAtlas* m_pobTextureAtlas = nullptr;
-    uint32_t m_uAtlasIndex = kCCSpriteIndexNone;
-    CCSpriteBatchNode* m_pobBatchNode = nullptr;
+    ccColor3B m_sColorUnmodified = {255, 255, 255};
     bool m_bDirty = false;
     bool m_bRecursiveDirty = false;
     bool m_bHasChildren = false;
     bool m_bShouldBeHidden = false;
-    CCAffineTransform m_transformToBatch = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    ccBlendFunc m_sBlendFunc = kCCBlendFuncDefault;
-    CCTexture2D* m_pobTexture = nullptr;
-    CCRect m_obRect;
     bool m_bRectRotated = false;
-    CCPoint m_obOffsetPosition;
-    CCPoint m_obUnflippedOffsetPositionFromCenter;
-    ccV3F_C4B_T2F_Quad m_sQuad = {};
-    ccColor3B m_sColorUnmodified = {255, 255, 255};
     bool m_bOpacityModifyRGB = true;
     bool m_bFlipX = false;
     bool m_bFlipY = false;

@@ -496,16 +496,17 @@ void CCSpriteBatchNode::visit()
     if (!m_bVisible)
         return;
     kmGLPushMatrix();
-    const bool gridActive = m_pGrid && m_pGrid->isActive();
+    CCGridProtocol* grid = getGrid();
+    const bool gridActive = grid && grid->isActive();
     if (gridActive) {
-        m_pGrid->beforeDraw();
+        grid->beforeDraw();
         transformAncestors();
     }
     sortAllChildren();
     transform();
     draw();
     if (gridActive)
-        m_pGrid->afterDraw(this);
+        getGrid()->afterDraw(this);
     kmGLPopMatrix();
     m_nOrderOfArrival = 0;
 }

@@ -371,9 +371,10 @@ void CCScrollView::visit()
     if (!isVisible())
         return;
     kmGLPushMatrix();
-    const bool gridActive = m_pGrid && m_pGrid->isActive();
+    CCGridProtocol* grid = getGrid();
+    const bool gridActive = grid && grid->isActive();
     if (gridActive) {
-        m_pGrid->beforeDraw();
+        grid->beforeDraw();
         transformAncestors();
     }
     transform();
@@ -402,7 +403,7 @@ void CCScrollView::visit()
     if (m_bClipsToBounds)
         glDisable(GL_SCISSOR_TEST);
     if (gridActive)
-        m_pGrid->afterDraw(this);
+        getGrid()->afterDraw(this);
     kmGLPopMatrix();
 }
 

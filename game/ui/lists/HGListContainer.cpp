@@ -47,7 +47,7 @@ void HGListContainer::reorderChild(CCNode* child, int zOrder)
 void HGListContainer::visit()
 {
     // Rows outside the band are hidden, so visiting them would draw nothing.
-    if (!hasVisibleBand() || m_pGrid || m_bReorderChildDirty || !m_pChildren) {
+    if (!hasVisibleBand() || getGrid() || m_bReorderChildDirty || !m_pChildren) {
         CCNode::visit();
         return;
     }

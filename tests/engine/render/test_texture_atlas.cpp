@@ -1,5 +1,6 @@
 // Texture atlas: quad bookkeeping, capacity limits of 16-bit indices, and
-// drawing read back by pixels, including uploads of partly drawn atlases.
+// drawing read back by pixels, including uploads of partly drawn atlases and
+// of atlases grown after their first draw.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -209,6 +210,26 @@ TEST_F(TextureAtlasTest, AllQuadsDrawWithOneDrawCall)
     const unsigned long afterDraws = ccDrawCallCount;
     draw([&] { atlas->drawNumberOfQuads(0); });
     EXPECT_EQ(ccDrawCallCount, afterDraws);
+}
+
+TEST_F(TextureAtlasTest, AnAtlasGrownAfterDrawingDrawsItsNewQuads)
+{
+    // The first draw makes the buffers for one quad; growing must give the
+    // index buffer the pattern for the new quads too, or they draw nothing.
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 1);
+    const ccV3F_C4B_T2F_Quad quads[3] = {makeQuad(0, 0, 8, {255, 0, 0, 255}),
+        makeQuad(16, 0, 8, {0, 255, 0, 255}), makeQuad(32, 32, 8, {0, 0, 255, 255})};
+    atlas->updateQuad(&quads[0], 0);
+    draw([&] { atlas->drawQuads(); });
+    EXPECT_EQ(pixelAt(4, 4), kRed);
+
+    ASSERT_TRUE(atlas->resizeCapacity(3));
+    atlas->insertQuadsAt(&quads[1], 1, 2);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw([&] { atlas->drawQuads(); });
+    EXPECT_EQ(pixelAt(4, 4), kRed);
+    EXPECT_EQ(pixelAt(20, 4), kGreen);
+    EXPECT_EQ(pixelAt(36, 36), kBlue);
 }
 
 TEST_F(TextureAtlasTest, QuadsChangedOutsideAPartialDrawAreUploadedLater)

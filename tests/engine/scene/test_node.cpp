@@ -1,5 +1,6 @@
 // Scene-graph node: child order, transforms and space conversions, the life
-// cycle steps, timers and actions across removal, script events.
+// cycle steps, timers and actions across removal, script events, and the
+// parts few nodes use (user object and data, camera, the cached inverse).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -213,6 +214,43 @@ TEST_F(NodeTest, SpaceConversionsWalkTheAncestors)
     CCPoint inParent = CCPointApplyAffineTransform(CCPoint(3, 2), inverse);
     EXPECT_NEAR(inParent.x, 0, 1e-5);
     EXPECT_NEAR(inParent.y, 0, 1e-5);
+}
+
+TEST_F(NodeTest, RarelyUsedPartsAreKeptUntilReplacedOrTheNodeGoes)
+{
+    CCNode* node = new CCNode();
+    EXPECT_EQ(node->getUserObject(), nullptr);
+    EXPECT_EQ(node->getUserData(), nullptr);
+    EXPECT_EQ(node->getGrid(), nullptr);
+
+    CCObject* first = new CCObject();
+    CCObject* second = new CCObject();
+    node->setUserObject(first);
+    EXPECT_EQ(first->retainCount(), 2u);
+    node->setUserObject(second);
+    EXPECT_EQ(node->getUserObject(), second);
+    EXPECT_EQ(first->retainCount(), 1u);
+    EXPECT_EQ(second->retainCount(), 2u);
+    int marker = 0;
+    node->setUserData(&marker);
+    EXPECT_EQ(node->getUserData(), &marker);
+    CCCamera* camera = node->getCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(node->getCamera(), camera);
+
+    // The cached inverse follows a move made after it was read.
+    node->setPosition(CCPoint(10, 0));
+    CCPoint origin = CCPointApplyAffineTransform(CCPoint(10, 0), node->parentToNodeTransform());
+    EXPECT_NEAR(origin.x, 0, 1e-5);
+    node->setPosition(CCPoint(0, 10));
+    origin = CCPointApplyAffineTransform(CCPoint(0, 10), node->parentToNodeTransform());
+    EXPECT_NEAR(origin.x, 0, 1e-5);
+    EXPECT_NEAR(origin.y, 0, 1e-5);
+
+    node->release();
+    EXPECT_EQ(second->retainCount(), 1u);
+    first->release();
+    second->release();
 }
 
 TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)

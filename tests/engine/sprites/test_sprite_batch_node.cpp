@@ -1,6 +1,7 @@
 // Sprite batch node: one draw call for all its sprites, drawing order by z
-// (also below and above a batched parent), quads following property changes,
-// growth and its limit, removal, and what it refuses.
+// (also below and above a batched parent), nested sprites following every
+// parent on the way up, quads following property changes, growth and its
+// limit, removal, and what it refuses.
 #include <vector>
 
 #include "engine/base/CCArray.h"
@@ -124,6 +125,44 @@ TEST_F(BatchNodeTest, ChildrenOfABatchedSpriteDrawBelowAndAboveIt)
     EXPECT_TRUE(sameColour(pixel(22, 22), kBackground));
     EXPECT_TRUE(sameColour(pixel(30, 22), kBackground));
     EXPECT_FLOAT_EQ(batch->getTextureAtlas()->getQuads()[2].tr.vertices.x, 0);
+}
+
+TEST_F(BatchNodeTest, GrandchildrenFollowEveryParentOnTheWayToTheBatch)
+{
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 0);
+    CCSprite* parent = cell(0, 20, 20);
+    batch->addChild(parent);
+    // In the parent's space (scaled by 4): the child at x 28..43, its own
+    // child 4 units further at x 44..59.
+    CCSprite* child = CCSprite::createWithTexture(texture, CCRect(18, 2, 4, 4));
+    child->setAnchorPoint(CCPoint(0, 0));
+    child->setPosition(CCPoint(2, 0));
+    parent->addChild(child);
+    CCSprite* grandchild = CCSprite::createWithTexture(texture, CCRect(26, 2, 4, 4));
+    grandchild->setAnchorPoint(CCPoint(0, 0));
+    grandchild->setPosition(CCPoint(4, 0));
+    child->addChild(grandchild);
+
+    struct Step {
+        const char* name;
+        void (*apply)(CCSprite* parent, CCSprite* child);
+        int x, y;  // a pixel of the grandchild
+    } steps[] = {
+        {"as placed", [](CCSprite*, CCSprite*) {}, 50, 22},
+        {"the middle sprite moved up", [](CCSprite*, CCSprite* c) { c->setPosition(CCPoint(2, 4)); }, 50, 38},
+        {"the top sprite moved right", [](CCSprite* p, CCSprite*) { p->setPosition(CCPoint(40, 20)); }, 70,
+            38},
+        {"the top sprite halved", [](CCSprite* p, CCSprite*) { p->setScale(2); }, 54, 30},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply(parent, child);
+        clear();
+        EXPECT_EQ(draw(batch), 1u);
+        EXPECT_TRUE(sameColour(pixel(step.x, step.y), kWhite));
+    }
+    // Halved, nothing reaches where the grandchild was before.
+    EXPECT_TRUE(sameColour(pixel(70, 38), kBackground));
 }
 
 TEST_F(BatchNodeTest, ChangedSpritesRewriteTheirQuads)
