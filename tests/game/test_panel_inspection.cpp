@@ -115,6 +115,33 @@ TEST_F(PanelInspectionTest, TellsEachFaultOfAScratchPanel)
     }
 }
 
+TEST_F(PanelInspectionTest, AButtonParkedOffTheScreenIsNotSeenButOnePeekingInIs)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("item.png"), fixtures::Image::solid(60, 40, {200, 180, 40, 255})));
+    const std::string sound = scratchPanel("[480, 360]", "item.png", "确定");
+    const std::string at = R"("value": [540, 280]})";
+    ASSERT_NE(sound.find(at), std::string::npos);
+    for (const char* place : {"[1100, 280]", "[950, 280]"}) {
+        SCOPED_TRACE(place);
+        std::string description = sound;
+        description.replace(description.find(at), at.size(), std::string(R"("value": )") + place + "}");
+        writePanel("parked.ccbi", description);
+        CCNode* panel = loadPanel("parked.ccbi");
+        ASSERT_NE(panel, nullptr) << allLines();
+        run(panel);
+        const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
+        if (std::string(place) == "[1100, 280]") {
+            EXPECT_TRUE(faults.empty()) << faultLines(faults);
+        } else {
+            ASSERT_FALSE(faults.empty());
+            EXPECT_EQ(faults[0].kind, "outside the design size") << faultLines(faults);
+        }
+    }
+}
+
 TEST_F(PanelInspectionTest, TellsTextLargerThanItsBox)
 {
     const std::string text = "扫荡5次需要5点体力。确定扫荡吗？扫荡5次需要5点体力。确定扫荡吗？";

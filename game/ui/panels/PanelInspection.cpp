@@ -279,6 +279,11 @@ public:
         // window is not seen.
         if (!m_windows.empty() && hasSize(node) && !touches(screenBox(node), m_windows.back()))
             return;
+        // A button wholly off the screen, caption and all, is parked there
+        // (a closed menu slid out of view) and not seen; one that peeks in is.
+        if ((dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node)) && hasSize(node) &&
+            !touches(screenBox(node), m_screen))
+            return;
         const bool window = dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node);
         if (window)
             m_windows.push_back(screenBox(node));

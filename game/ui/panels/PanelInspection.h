@@ -25,6 +25,10 @@
 // button's own picture. Frames smaller than the label do not count, but
 // for a control button's own background.
 //
+// A button lying wholly outside the screen with everything on it is parked
+// there, as a closed menu's buttons are, and is not looked at; a button that
+// peeks in is.
+//
 // A menu item as large as the screen is a tap anywhere (to go on, to close)
 // and is not a button that must show something.
 //

@@ -57,7 +57,7 @@ std::string levelTable(const std::string& building)
             {"MoneyLimit", std::to_string(1000 * lv)},
         });
         if (building == "hq")
-            row.set("message_sc", "Headquarters level " + std::to_string(lv) + ": new buildings open.");
+            row.set("message_sc", "本阵" + std::to_string(lv) + "级：开放新的建筑。");
         rows.push(std::move(row));
     }
     return Json::object({{"base", Json::object({{"base", std::move(rows)}})}}).text();

@@ -174,7 +174,7 @@ TEST_F(ForgeAndStatueTest, TheLayoutBindsEveryMemberAndTheIntroOfRowNine)
              "m_pMenuItemUpgrade", "m_pNodeAccelerate"})
         EXPECT_NE(member(name, panel), nullptr) << name;
     EXPECT_EQ(panel->buildingIndex, 9);
-    EXPECT_EQ(textOf(panel->getLabelIntro()), "Forge and evolve equipment.");
+    EXPECT_EQ(textOf(panel->getLabelIntro()), "锻造并进化装备。");
     EXPECT_EQ(textOf(panel->getLabelLevel()), "3");
 }
 

@@ -157,7 +157,7 @@ TEST_F(HeadquartersTest, ReachingLevel3OffersTheChoiceAnnouncesUnlocksAndReveals
     EXPECT_EQ(choice->getZOrder(), 1);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(std::string(message->getString()),
-        "Headquarters level 3: the laboratory opens and the leaderboard awaits.");
+        "本阵3级：开放研究所，排行榜等你挑战。");
     EXPECT_EQ(message->getZOrder(), 1000);
     const ccColor3B green = message->getColor();
     EXPECT_TRUE(green.r == 0 && green.g == 255 && green.b == 0);

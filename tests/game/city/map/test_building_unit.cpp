@@ -239,18 +239,18 @@ TEST_F(BuildingUnitTest, TheLabelKeepsItsScreenSizeAndShowsTheLevel)
     ASSERT_NE(label, nullptr);
     EXPECT_FLOAT_EQ(label->getScaleX(), 1.5f);
     EXPECT_FLOAT_EQ(label->getScaleY(), 1.5f);
-    EXPECT_STREQ(label->getString(), "Barrack Lv.3");
+    EXPECT_STREQ(label->getString(), "兵营 Lv.3");
     CCLabelTTF* light = dynamic_cast<CCLabelTTF*>(label->getChildByTag(1));
     ASSERT_NE(light, nullptr);
-    EXPECT_STREQ(light->getString(), "Barrack Lv.3");
+    EXPECT_STREQ(light->getString(), "兵营 Lv.3");
     EXPECT_EQ(label->getZOrder(), BuildingUnit::kNameLabelTag);
 
     map()->setScale(1.0f);
     player()["city"]["barrack"]["lv"] = JsonValue(0);
     frame();
     EXPECT_FLOAT_EQ(label->getScaleX(), 0.75f);
-    EXPECT_STREQ(label->getString(), "Barrack");
-    EXPECT_STREQ(light->getString(), "Barrack");
+    EXPECT_STREQ(label->getString(), "兵营");
+    EXPECT_STREQ(light->getString(), "兵营");
 }
 
 TEST_F(BuildingUnitTest, OtherFeaturesRevealAndCelebrateUnitsThroughTheCityLink)
