@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "game/foundation/json/JsonBox.h"
+#include "tools/content/Art.h"
 #include "tools/fixtures/BattleRecords.h"
 #include "tools/fixtures/CampaignLevels.h"
 #include "tools/fixtures/DataTables.h"
@@ -105,6 +107,30 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const fixtures::Bytes bytes = fixtures::pngBytes(fixtures::placeholderImage(
             96, 96, fixtures::Rgba {0x3a, 0x4a, 0x6a, 0xff}, row["Name_sc"].stringOrEmpty()));
         files["char/" + picture] = std::string(bytes.begin(), bytes.end());
+    }
+    // The lists' portraits ("char/isa<ID>.png"): a samurai in the frame of
+    // his rarity, drawn from the content's portrait template.
+    content::ArtLibrary art;
+    if (!art.load((tables.parent_path() / "art").string(), error))
+        return false;
+    const char* armour[] = {"8a2a2a", "3a5a8a", "4a6a3a", "6a4a8a", "7a6a3a"};
+    for (const JsonValue& row : tableRows(tables, "samuri_base")) {
+        const std::string id = row["ID"].stringOrEmpty();
+        const std::string path = "char/isa" + id + ".png";
+        if (id.empty() || files.count(path))
+            continue;
+        std::string rarity = row["Rare"].stringOrEmpty();
+        if (rarity.empty())
+            rarity = "1";
+        const std::string parameters = "{\"rarity\": \"" + rarity + "\", \"colour\": \"" +
+            armour[std::hash<std::string> {}(id) % 5] + "\"}";
+        fixtures::Image portrait;
+        if (!art.draw("portrait", parameters, 84, 84, &portrait, error)) {
+            *error = path + ": " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(portrait);
+        files[path] = std::string(bytes.begin(), bytes.end());
     }
     for (const JsonValue& row : tableRows(tables, "item_base")) {
         const std::string picture = row["image"]["imageicon"].stringOrEmpty();
