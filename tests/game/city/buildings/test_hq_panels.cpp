@@ -156,8 +156,7 @@ TEST_F(HeadquartersTest, ReachingLevel3OffersTheChoiceAnnouncesUnlocksAndReveals
     ASSERT_NE(choice, nullptr) << allLines();
     EXPECT_EQ(choice->getZOrder(), 1);
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(std::string(message->getString()),
-        "本阵3级：开放研究所，排行榜等你挑战。");
+    EXPECT_EQ(std::string(message->getString()), "本阵3级：开放研究所，排行榜等你挑战。");
     EXPECT_EQ(message->getZOrder(), 1000);
     const ccColor3B green = message->getColor();
     EXPECT_TRUE(green.r == 0 && green.g == 255 && green.b == 0);
