@@ -29,12 +29,7 @@ const std::set<std::string> kReworkedElsewhere = {};
 
 // Layouts of this change not mended yet, each with what is left; one that
 // passes must leave the list.
-//   city/hud_c: the closed bottom menu parks its pages past the right edge
-//     of the screen, and the first button peeks in beside "Zoom"; the pages
-//     are to fold inside the screen at both zoom levels.
-//   samurai/menu_merge_role_item: the portrait's frame is 2 points larger
-//     than the cell on each side, so it leaves the screen at the origin.
-const std::set<std::string> kStillToMend = {"city/hud_c", "samurai/menu_merge_role_item"};
+const std::set<std::string> kStillToMend = {};
 
 std::string faultLines(const std::vector<PanelFault>& faults)
 {
