@@ -23,14 +23,6 @@ namespace {
 
 const CCSize kDesign(960, 640);
 
-// Layouts reworked by another change that fail the inspection until it
-// lands. One that passes must leave the list.
-const std::set<std::string> kReworkedElsewhere = {};
-
-// Layouts of this change not mended yet, each with what is left; one that
-// passes must leave the list.
-const std::set<std::string> kStillToMend = {};
-
 std::string faultLines(const std::vector<PanelFault>& faults)
 {
     std::string text;
@@ -185,7 +177,6 @@ TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
     library->retain();  // outlives the frames the panels run
 
     std::string told;
-    std::set<std::string> failing;
     for (const vmtest::GameLayout& layout : layouts) {
         // The city's HUD places its groups on the screen's corners itself.
         CCNode* panel = layout.key == "city/hud_c" ? static_cast<CCNode*>(CityHud::create())
@@ -200,25 +191,11 @@ TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
                 told += layout.description + ": " + line + "\n";
         }
         clearLog();
-        const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
-        if (faults.empty())
-            continue;
-        failing.insert(layout.key);
-        if (kReworkedElsewhere.count(layout.key) || kStillToMend.count(layout.key))
-            continue;
-        for (const PanelFault& fault : faults)
+        for (const PanelFault& fault : inspectPanel(panel, kDesign))
             told += layout.description + ": " + describeFault(fault) + "\n";
     }
     run(nullptr);
     library->release();
-    for (const std::string& key : kReworkedElsewhere) {
-        if (!failing.count(key))
-            told += key + ": passes now; take it off kReworkedElsewhere\n";
-    }
-    for (const std::string& key : kStillToMend) {
-        if (!failing.count(key))
-            told += key + ": passes now; take it off kStillToMend\n";
-    }
     EXPECT_EQ(told, "");
 }
 

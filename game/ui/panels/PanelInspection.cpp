@@ -155,9 +155,9 @@ bool isPicture(CCNode* node)
     return false;
 }
 
-// Whether a part of a texture has no pixel that is not fully transparent:
-// the part drawn alone into a small render target, read back. Remembered
-// per texture and part for one inspection.
+// Whether a rectangle of a texture has no pixel that is not fully
+// transparent: the rectangle drawn alone into a small render target, read
+// back. Remembered per texture and rectangle for one inspection.
 class ClearPictures {
 public:
     bool clear(CCTexture2D* texture, const CCRect& rect)
@@ -315,10 +315,10 @@ public:
 private:
     static std::string name(CCNode* node, size_t index)
     {
-        std::string part = className(node) + "[" + std::to_string(index) + "]";
+        std::string step = className(node) + "[" + std::to_string(index) + "]";
         if (node->getTag() != -1)
-            part += "#" + std::to_string(node->getTag());
-        return part;
+            step += "#" + std::to_string(node->getTag());
+        return step;
     }
 
     void tell(const char* kind, const std::string& path, const std::string& detail)

@@ -1,7 +1,7 @@
 #pragma once
 // What a player would see wrong on a panel: text that leaves its panel or the
 // screen, text larger than the box it was given, buttons that show nothing to
-// press, and parts of the panel outside the design size. The panel must be
+// press, and pieces of the panel outside the design size. The panel must be
 // on the running scene, laid out at the design size (960 × 640), so that
 // every box is where a player sees it.
 //
