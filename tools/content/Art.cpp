@@ -413,7 +413,7 @@ bool readParameters(const std::string& svg, ArtTemplate* art, std::string* error
     }
     for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
         const std::string name = it->name.GetString();
-        const rapidjson::Value& spec = it->value;
+        const rapidjson::Value& declared = it->value;
         ArtParameter parameter;
         const std::string place = art->file + ": parameter " + name;
         if (name == "w" || name == "h" || name == "font") {
@@ -421,24 +421,24 @@ bool readParameters(const std::string& svg, ArtTemplate* art, std::string* error
             return false;
         }
         fixtures::Rgba colour;
-        if (spec.IsObject() && spec.HasMember("colour") && spec["colour"].IsString() &&
-            fixtures::parseRgba(spec["colour"].GetString(), colour)) {
+        if (declared.IsObject() && declared.HasMember("colour") && declared["colour"].IsString() &&
+            fixtures::parseRgba(declared["colour"].GetString(), colour)) {
             parameter.kind = ArtParameter::Colour;
-            parameter.defaultValue = spec["colour"].GetString();
-        } else if (spec.IsObject() && spec.HasMember("text") && spec["text"].IsString()) {
+            parameter.defaultValue = declared["colour"].GetString();
+        } else if (declared.IsObject() && declared.HasMember("text") && declared["text"].IsString()) {
             parameter.kind = ArtParameter::Text;
-            parameter.defaultValue = spec["text"].GetString();
-        } else if (spec.IsObject() && spec.HasMember("number") && spec["number"].IsNumber() &&
-            spec.HasMember("min") && spec["min"].IsNumber() && spec.HasMember("max") &&
-            spec["max"].IsNumber()) {
+            parameter.defaultValue = declared["text"].GetString();
+        } else if (declared.IsObject() && declared.HasMember("number") && declared["number"].IsNumber() &&
+            declared.HasMember("min") && declared["min"].IsNumber() && declared.HasMember("max") &&
+            declared["max"].IsNumber()) {
             parameter.kind = ArtParameter::Number;
-            parameter.defaultValue = number(spec["number"].GetDouble());
-            parameter.min = spec["min"].GetDouble();
-            parameter.max = spec["max"].GetDouble();
-        } else if (spec.IsObject() && spec.HasMember("choice") && spec["choice"].IsArray() &&
-            !spec["choice"].Empty()) {
+            parameter.defaultValue = number(declared["number"].GetDouble());
+            parameter.min = declared["min"].GetDouble();
+            parameter.max = declared["max"].GetDouble();
+        } else if (declared.IsObject() && declared.HasMember("choice") && declared["choice"].IsArray() &&
+            !declared["choice"].Empty()) {
             parameter.kind = ArtParameter::Choice;
-            for (const rapidjson::Value& choice : spec["choice"].GetArray()) {
+            for (const rapidjson::Value& choice : declared["choice"].GetArray()) {
                 if (!choice.IsString()) {
                     *error = place + ": choices are texts";
                     return false;
