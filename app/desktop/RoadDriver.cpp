@@ -998,15 +998,19 @@ void RoadDriver::queueTitleVisits(CCScene* scene)
     options.keepsOpen = true;
     m_visits.push_back(options);
     // The options menu opens its panels beside itself, on the title layer.
-    const std::pair<const char*, const char*> panels[] = {
-        {"title options: volume", "onButtonOption"},
-        {"title options: help", "onButtonHelp"},
-        {"title options: about", "onButtonAbout"},
-    };
+    queueKeptPanelVisits(layer,
+        {{"title options: volume", "onButtonOption"}, {"title options: help", "onButtonHelp"},
+            {"title options: about", "onButtonAbout"}},
+        "title options");
+}
+
+void RoadDriver::queueKeptPanelVisits(const std::function<CCNode*()>& container,
+    std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName)
+{
     for (const auto& panel : panels) {
         TourVisit visit;
         visit.name = panel.first;
-        visit.container = layer;
+        visit.container = container;
         const char* selector = panel.second;
         visit.open = [this, selector] {
             CCNode* button = boundButton(m_kept, selector);
@@ -1018,8 +1022,8 @@ void RoadDriver::queueTitleVisits(CCScene* scene)
         m_visits.push_back(visit);
     }
     TourVisit close;
-    close.name = "title options";
-    close.container = layer;
+    close.name = keptName;
+    close.container = container;
     close.closesKept = true;
     m_visits.push_back(close);
 }
@@ -1116,33 +1120,12 @@ void RoadDriver::queueCityVisits(CCScene* city)
             return TourVisit::kTapped;
         };
         m_visits.push_back(visit);
-        if (!visit.keepsOpen)
-            continue;
         // The in-game options open their panels above themselves, on the HUD.
-        const std::pair<const char*, const char*> panels[] = {
-            {"options: credits", "onButtonCredit"},
-            {"options: mail", "onButtonMail"},
-            {"options: FAQ", "onButtonFaq"},
-        };
-        for (const auto& panel : panels) {
-            TourVisit sub;
-            sub.name = panel.first;
-            sub.container = onHud;
-            const char* subSelector = panel.second;
-            sub.open = [this, subSelector] {
-                CCNode* subButton = boundButton(m_kept, subSelector);
-                if (!subButton)
-                    return TourVisit::kNoControl;
-                tap(subButton);
-                return TourVisit::kTapped;
-            };
-            m_visits.push_back(sub);
-        }
-        TourVisit close;
-        close.name = "options";
-        close.container = onHud;
-        close.closesKept = true;
-        m_visits.push_back(close);
+        if (visit.keepsOpen)
+            queueKeptPanelVisits(onHud,
+                {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"},
+                    {"options: FAQ", "onButtonFaq"}},
+                "options");
     }
     noteSkipped("main form info", "opens another screen, not toured");
     noteSkipped("main form arena", "opens another screen, not toured");

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/desktop/TourReport.h"
@@ -143,6 +145,11 @@ private:
     void lookAtOnce(const std::string& name, engine::CCNode* panel);
     void queueTitleVisits(engine::CCScene* title);
     void queueCityVisits(engine::CCScene* city);
+    // The visits of the panels a panel kept open opens with its buttons (each
+    // found by the selector bound to it, as {name, selector}), then the kept
+    // panel's close, named `keptName`.
+    void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
+        std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
     void noteSkipped(const std::string& name, const std::string& why);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
