@@ -14,6 +14,8 @@
 #include <memory>
 #include <sstream>
 
+#include "tools/fixtures/Xml.h"
+
 namespace fs = std::filesystem;
 
 namespace content {
@@ -29,33 +31,6 @@ std::string readText(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string escapeXml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::string number(double value)
@@ -376,7 +351,7 @@ private:
             return Value::of(hex(colour));
         }
         case ArtParameter::Text:
-            return Value::of(escapeXml(value));
+            return Value::of(fixtures::xmlEscaped(value));
         case ArtParameter::Choice:
             return Value::of(value);
         }
