@@ -6,13 +6,7 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/flow/GameNavigation.h"
-#include "game/flow/account/LoginLayer.h"
-#include "game/flow/account/LoginStyleLayer.h"
-#include "game/flow/account/RegisterLayer.h"
-#include "game/flow/account/ServerListLayer.h"
-#include "game/flow/account/UpgradeLayer.h"
 #include "game/flow/boot/TitleLayer.h"
-#include "game/flow/options/TitleOptions.h"
 #include "game/ui/panels/PanelLoader.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -52,12 +46,7 @@ void GameLayoutTest::SetUp()
     // The title screen reads its layout with a loader of its own, and
     // provides the login road's panels and its options when it enters.
     providePanelLoader<TitleLayerLoader>("TitleLayer");
-    providePanelLoader<LoginLayerLoader>("LoginLayer");
-    providePanelLoader<LoginStyleLayerLoader>("LoginStyleLayer");
-    providePanelLoader<RegisterLayerLoader>("RegisterLayer");
-    providePanelLoader<ServerListLayerLoader>("ServerListLayer");
-    providePanelLoader<UpgradeLayerLoader>("UpgradeLayer");
-    provideTitleOptionLoaders();
+    TitleLayer::provideLoginRoadLoaders();
 }
 
 void GameLayoutTest::TearDown()

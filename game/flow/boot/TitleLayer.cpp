@@ -149,6 +149,16 @@ void TitleLayer::setAnimationManager(CCBAnimationManager* manager)
 
 // ------------------------------------------------------------ the stage
 
+void TitleLayer::provideLoginRoadLoaders()
+{
+    providePanelLoader<LoginLayerLoader>("LoginLayer");
+    providePanelLoader<LoginStyleLayerLoader>("LoginStyleLayer");
+    providePanelLoader<RegisterLayerLoader>("RegisterLayer");
+    providePanelLoader<ServerListLayerLoader>("ServerListLayer");
+    providePanelLoader<UpgradeLayerLoader>("UpgradeLayer");
+    provideTitleOptionLoaders();
+}
+
 void TitleLayer::onSceneEnter()
 {
     CCLayer::onSceneEnter();
@@ -157,12 +167,7 @@ void TitleLayer::onSceneEnter()
     runAction(CCSequence::createWithTwoActions(CCDelayTime::create(kOpeningSoundDelay),
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(TitleLayer::playOpeningSound))));
     // The login road's panels are this feature's own.
-    providePanelLoader<LoginLayerLoader>("LoginLayer");
-    providePanelLoader<LoginStyleLayerLoader>("LoginStyleLayer");
-    providePanelLoader<RegisterLayerLoader>("RegisterLayer");
-    providePanelLoader<ServerListLayerLoader>("ServerListLayer");
-    providePanelLoader<UpgradeLayerLoader>("UpgradeLayer");
-    provideTitleOptionLoaders();
+    provideLoginRoadLoaders();
     registerPanelLoaders(CCNodeLoaderLibrary::sharedLoaderLibrary(), kTitleLoaderNames, kTitleLoaderCount);
     DatModule::sharedDatModule()->loadStringTable();
     requestConfiguration();

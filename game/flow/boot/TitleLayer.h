@@ -60,6 +60,10 @@ class TitleLayer : public engine::CCLayer,
 public:
     PANEL_BINDINGS_DECLARE(TitleLayer)
 
+    // Provides the loaders of the panels the title opens: the login road's
+    // (login style, login, register, server list, upgrade) and its options'.
+    static void provideLoginRoadLoaders();
+
     // Where the title puts what it shows: its message boxes on itself (no
     // network, an unusable configuration answer) or on the title scene (the
     // rest), the login menus on the title scene, the options panel on itself.
