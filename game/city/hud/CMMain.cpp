@@ -339,11 +339,6 @@ void CMMain::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pButtonOptions->setPositionX(m_pButtonOptions->getPositionX() + extra * 0.4f);
     }
 
-    // The zoom button shows only its picture: its backgrounds take the
-    // button's full opacity, as the pictures it is given later do.
-    if (m_pButtonScale)
-        m_pButtonScale->setOpacity(255);
-
     CCNode* bobbers[] = {m_pBadgeNew, m_pRewardNew, m_pBoardNew, m_pRankNew, m_pArenaNew, m_pFeedBackNew};
     for (CCNode* badge : bobbers)
         if (badge)
@@ -675,8 +670,6 @@ void CMMain::setScalePicture(bool zoomedIn)
         return;
     m_pButtonScale->setStateBackgroundFrame(frame, Normal);
     m_pButtonScale->setStateBackgroundFrame(frame, Pressed);
-    // A new background reports no opacity until the button hands its own on.
-    m_pButtonScale->setOpacity(m_pButtonScale->getOpacity());
 }
 
 void CMMain::zoomMap()

@@ -147,8 +147,19 @@ bool isPicture(CCNode* node)
     }
     if (auto* nine = dynamic_cast<CCScale9Sprite*>(node)) {
         const CCRect& rect = nine->getImageRect();
-        return nine->getBatchNode() && nine->getBatchNode()->getTexture() && rect.size.width > 0 &&
-            rect.size.height > 0 && nine->getOpacity() > 0;
+        CCSpriteBatchNode* pieces = nine->getBatchNode();
+        if (!pieces || !pieces->getTexture() || rect.size.width <= 0 || rect.size.height <= 0)
+            return false;
+        // What shows is its pieces: a nine-slice's own opacity stays 0 until
+        // one is set, while its first pieces draw whole.
+        bool shows = false;
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(pieces->getChildren(), object)
+        {
+            auto* piece = static_cast<CCSprite*>(object);
+            shows = shows || (piece->isVisible() && piece->getOpacity() > 0);
+        }
+        return shows;
     }
     if (auto* layer = dynamic_cast<CCLayerColor*>(node))
         return layer->getOpacity() > 0;
