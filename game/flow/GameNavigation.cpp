@@ -5,11 +5,15 @@
 #include "game/battle/LevelScene.h"
 #include "game/city/CityNavigation.h"
 #include "game/city/scene/CityScene.h"
+#include "game/equipment/EquipmentNavigation.h"
 #include "game/flow/boot/TitleScene.h"
 #include "game/flow/ingame/OptionsNavigation.h"
 #include "game/flow/tutorial/TutorialNavigation.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/rewards/RewardsNavigation.h"
 #include "game/samurai/SamuraiNavigation.h"
+#include "game/shop/ShopNavigation.h"
+#include "game/social/SocialNavigation.h"
 
 void installGameNavigation()
 {
@@ -34,6 +38,10 @@ void installGameNavigation()
     registerCityNavigation();
     registerBattleNavigation();
     registerSamuraiNavigation();
+    registerEquipmentNavigation();
+    registerShopNavigation();
+    registerSocialNavigation();
+    registerRewardsNavigation();
     registerOptionsNavigation();
     registerTutorialNavigation();
 }

@@ -1,0 +1,18 @@
+#include "game/equipment/EquipmentNavigation.h"
+
+#include "game/ui/links/EquipmentLink.h"
+#include "game/ui/panels/PanelLoaders.h"
+
+namespace {
+
+// The equipment operations the other features call; each panel that answers one
+// overrides it here.
+class EquipmentLinkImpl : public EquipmentLink { };
+
+}  // namespace
+
+void registerEquipmentNavigation()
+{
+    static EquipmentLinkImpl link;
+    EquipmentLinks::install(&link);
+}

@@ -1,0 +1,18 @@
+#include "game/rewards/RewardsNavigation.h"
+
+#include "game/ui/links/RewardsLink.h"
+#include "game/ui/panels/PanelLoaders.h"
+
+namespace {
+
+// The rewards operations the other features call; each panel that answers one
+// overrides it here.
+class RewardsLinkImpl : public RewardsLink { };
+
+}  // namespace
+
+void registerRewardsNavigation()
+{
+    static RewardsLinkImpl link;
+    RewardsLinks::install(&link);
+}

@@ -1,0 +1,18 @@
+#include "game/social/SocialNavigation.h"
+
+#include "game/ui/links/SocialLink.h"
+#include "game/ui/panels/PanelLoaders.h"
+
+namespace {
+
+// The social operations the other features call; each panel that answers one
+// overrides it here.
+class SocialLinkImpl : public SocialLink { };
+
+}  // namespace
+
+void registerSocialNavigation()
+{
+    static SocialLinkImpl link;
+    SocialLinks::install(&link);
+}
