@@ -1,0 +1,12 @@
+// The rewards feature's gateway requests.
+#include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
+
+namespace devserver {
+
+void registerRewardsHandlers(GatewayHandlerTable& table)
+{
+    (void)table;
+}
+
+}  // namespace devserver
