@@ -13,6 +13,7 @@
 
 #include "game/foundation/json/JsonBox.h"
 #include "tools/content/Art.h"
+#include "tools/devserver/hotcontent/BattleArt.h"
 #include "tools/fixtures/BattleRecords.h"
 #include "tools/fixtures/CampaignLevels.h"
 #include "tools/fixtures/DataTables.h"
@@ -82,55 +83,95 @@ JsonBox::JsonArray tableRows(const fs::path& tables, const char* name)
     return table["base"]["base"].arrayOrEmpty();
 }
 
+// How the content's hierarchy descriptions (content/hierarchies) draw each
+// sheet they name, by stem ("troop_line1"): the template and its parameters.
+struct SheetLook {
+    std::string art, kind, colour;
+    int size = 0;
+};
+
+std::map<std::string, SheetLook> sheetLooks(const fs::path& contentDir)
+{
+    std::map<std::string, SheetLook> looks;
+    std::error_code failure;
+    for (fs::directory_iterator it(contentDir / "hierarchies", failure), end; !failure && it != end;
+         it.increment(failure)) {
+        if (it->path().extension() != ".json")
+            continue;
+        const JsonValue description = JsonValue::parseFile(it->path().string());
+        for (const JsonValue& entry : description["hierarchies"].arrayOrEmpty()) {
+            const std::string name = entry["name"].stringOrEmpty();
+            if (name.compare(0, 5, "anim/") != 0)
+                continue;
+            SheetLook look;
+            look.art = entry["art"].stringOrEmpty();
+            look.kind = entry["kind"].stringOrEmpty();
+            look.colour = entry["colour"].stringOrEmpty();
+            look.size = static_cast<int>(entry["size"][0].intOrZero());
+            looks[name.substr(5)] = look;
+        }
+    }
+    return looks;
+}
+
+// The effect template's kind for an effect the descriptions do not draw,
+// by the words of its name; a spark for the rest (the fights' and skills').
+std::string effectKind(const std::string& stem)
+{
+    static const char* const kWords[][2] = {{"shadow", "shadow"}, {"cloud", "cloud"}, {"fish", "fish"},
+        {"water", "water"}, {"bird", "bird"}, {"smoke", "smoke"}, {"halo", "ring"}, {"badge", "glow"},
+        {"sweep", "rays"}, {"cash", "glow"}};
+    for (const auto& word : kWords)
+        if (stem.find(word[0]) != std::string::npos)
+            return word[1];
+    return "spark";
+}
+
 // What the battle and its rewards draw from the download folder that the
 // content's tables name and nothing else makes: the backgrounds, the
 // samurai's portraits, the items' pictures, and the troops' and the
-// effects' animated sheets. Each missing one is a
-// placeholder of its own, so a battle shows where every picture goes.
+// effects' animated sheets, drawn from the content's art templates (items
+// still a placeholder each).
 bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string>& files, std::string* error)
 {
-    int index = 0;
-    for (const JsonValue& row : tableRows(tables, "battle_bg")) {
-        const std::string path = "battle/" + row["pic"].stringOrEmpty();
-        if (row["pic"].stringOrEmpty().empty() || files.count(path))
-            continue;
-        const fixtures::Rgba tone[] = {
-            {0x5b, 0x6e, 0x3c, 0xff}, {0x7a, 0x6a, 0x48, 0xff}, {0x4c, 0x5e, 0x6e, 0xff}};
-        const fixtures::Bytes bytes =
-            fixtures::jpegBytes(fixtures::placeholderImage(960, 640, tone[index++ % 3], path), 85);
-        files[path] = std::string(bytes.begin(), bytes.end());
-    }
-    for (const JsonValue& row : tableRows(tables, "samuri_base")) {
-        const std::string picture = row["Samurai_Ani2"].stringOrEmpty();
-        if (picture.empty() || files.count("char/" + picture))
-            continue;
-        const fixtures::Bytes bytes = fixtures::pngBytes(fixtures::placeholderImage(
-            96, 96, fixtures::Rgba {0x3a, 0x4a, 0x6a, 0xff}, row["Name_sc"].stringOrEmpty()));
-        files["char/" + picture] = std::string(bytes.begin(), bytes.end());
-    }
-    // The lists' portraits ("char/isa<ID>.png"): a samurai in the frame of
-    // his rarity, drawn from the content's portrait template.
     content::ArtLibrary art;
     if (!art.load((tables.parent_path() / "art").string(), error))
         return false;
+    int index = 0;
+    for (const JsonValue& row : tableRows(tables, "battle_bg")) {
+        const std::string& picture = row["pic"].stringOrEmpty();
+        if (picture.empty() || files.count("battle/" + picture))
+            continue;
+        if (!addBattleBackground(art, picture, index++, files, error))
+            return false;
+    }
+    // The samurai's pictures ("char/sa<ID>.png", the battle's) and the
+    // lists' portraits ("char/isa<ID>.png"): a samurai in the frame of his
+    // rarity, drawn from the content's portrait template.
     const char* armour[] = {"8a2a2a", "3a5a8a", "4a6a3a", "6a4a8a", "7a6a3a"};
     for (const JsonValue& row : tableRows(tables, "samuri_base")) {
         const std::string id = row["ID"].stringOrEmpty();
-        const std::string path = "char/isa" + id + ".png";
-        if (id.empty() || files.count(path))
+        if (id.empty())
             continue;
         std::string rarity = row["Rare"].stringOrEmpty();
         if (rarity.empty())
             rarity = "1";
         const std::string parameters = "{\"rarity\": \"" + rarity + "\", \"colour\": \"" +
             armour[std::hash<std::string> {}(id) % 5] + "\"}";
-        fixtures::Image portrait;
-        if (!art.draw("portrait", parameters, 84, 84, &portrait, error)) {
-            *error = path + ": " + *error;
-            return false;
+        const std::string battle = row["Samurai_Ani2"].stringOrEmpty();
+        const std::pair<std::string, int> pictures[] = {
+            {battle.empty() ? std::string() : "char/" + battle, 96}, {"char/isa" + id + ".png", 84}};
+        for (const auto& picture : pictures) {
+            if (picture.first.empty() || files.count(picture.first))
+                continue;
+            fixtures::Image portrait;
+            if (!art.draw("portrait", parameters, picture.second, picture.second, &portrait, error)) {
+                *error = picture.first + ": " + *error;
+                return false;
+            }
+            const fixtures::Bytes bytes = fixtures::pngBytes(portrait);
+            files[picture.first] = std::string(bytes.begin(), bytes.end());
         }
-        const fixtures::Bytes bytes = fixtures::pngBytes(portrait);
-        files[path] = std::string(bytes.begin(), bytes.end());
     }
     for (const JsonValue& row : tableRows(tables, "item_base")) {
         const std::string picture = row["image"]["imageicon"].stringOrEmpty();
@@ -140,10 +181,9 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             80, 80, fixtures::Rgba {0x6a, 0x5a, 0x3a, 0xff}, row["Name_sc"].stringOrEmpty()));
         files["item/" + picture] = std::string(bytes.begin(), bytes.end());
     }
-    // Sheets come in threes (picture, sheet, animation), written by the
-    // fixtures' writer into a scratch folder and read back.
-    std::set<std::string> stems;
-    auto addStem = [&](const std::string& path) {
+    // Sheets come in threes (picture, sheet, animation) under "anim/".
+    std::set<std::string> troops, effects;
+    auto addStem = [&](std::set<std::string>& stems, const std::string& path) {
         const std::string prefix = "anim/";
         const std::size_t dot = path.rfind('.');
         if (path.compare(0, prefix.size(), prefix) == 0 && dot != std::string::npos && dot > prefix.size() &&
@@ -151,30 +191,37 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             stems.insert(path.substr(prefix.size(), dot - prefix.size()));
     };
     for (const JsonValue& row : tableRows(tables, "soldier_base")) {
-        addStem(row["Sprites"].stringOrEmpty());
-        addStem(row["Hanims"].stringOrEmpty());
+        addStem(troops, row["Sprites"].stringOrEmpty());
+        addStem(troops, row["Hanims"].stringOrEmpty());
     }
     for (const JsonValue& row : tableRows(tables, "effects")) {
-        addStem(row["spr"].stringOrEmpty());
-        addStem(row["ani"].stringOrEmpty());
+        addStem(effects, row["spr"].stringOrEmpty());
+        addStem(effects, row["ani"].stringOrEmpty());
     }
-    if (stems.empty())
-        return true;
-    fixtures::TempDir scratch;
-    const std::string folder = scratch.file("anim") + "/";
-    fs::create_directories(folder);
-    for (const std::string& stem : stems) {
-        if (!fixtures::writeAnimatedPlaceholder(folder, stem, 40, 56)) {
-            *error = "cannot write the placeholder sheet " + stem;
+    const std::map<std::string, SheetLook> looks = sheetLooks(tables.parent_path());
+    for (const std::string& stem : troops) {
+        TroopLook look;
+        const auto described = looks.find(stem);
+        if (described != looks.end() && described->second.art == "soldier") {
+            look.kind = described->second.kind;
+            look.colour = described->second.colour;
+        }
+        if (!addTroopSheet(art, stem, look, files, error))
             return false;
+    }
+    for (const std::string& stem : effects) {
+        if (troops.count(stem))
+            continue;
+        std::string kind = effectKind(stem), colour = "ffe08ad0";
+        int size = 96;
+        const auto described = looks.find(stem);
+        if (described != looks.end() && described->second.art == "effect") {
+            kind = described->second.kind;
+            colour = described->second.colour;
+            size = std::max(size, described->second.size);
         }
-        for (const char* extension : {".png", ".sprites", ".hanims"}) {
-            std::string& bytes = files["anim/" + stem + extension];
-            if (!readBytes(fs::path(folder) / (stem + extension), bytes)) {
-                *error = "cannot read back " + stem + extension;
-                return false;
-            }
-        }
+        if (!addEffectSheet(art, stem, kind, colour, size, files, error))
+            return false;
     }
     return true;
 }
