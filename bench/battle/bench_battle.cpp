@@ -12,7 +12,9 @@
 //
 // The battle reads every table the game would have by then: the hot
 // update's files (what the development server serves, every downloaded
-// table) sit in the writable folder under the record's own.
+// table) sit in the writable folder under the record's own, and its
+// soldiers, fight effects and backgrounds are the delivered sheets and
+// pictures drawn from the art templates.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "bench/support/frame_timing.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "game/battle/BattleCore.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/battle_replay.h"
 #include "tools/fixtures/BattleRecords.h"
@@ -110,11 +113,35 @@ int main()
             stderr, "bench_battle: cannot copy the game's tables: %s\n", copyError.message().c_str());
         return 1;
     }
-    const fixtures::BattleRecord record = fixtures::fightBattle(fixtures::sampleBattle(kPerSide, kRounds));
+    // The troops are the game's own: the player's three lines and the
+    // enemies' (tools/devserver/content/world.json), so that both sides
+    // are drawn from the delivered sheets, each in its colour.
+    fixtures::BattleDescription description = fixtures::sampleBattle(kPerSide, kRounds);
+    const char* const playerTroops[] = {"1", "2", "3"};
+    const char* const enemyTroops[] = {"9001", "9002", "9003"};
+    for (size_t i = 0; i < description.player.units.size(); ++i)
+        description.player.units[i].troop = playerTroops[i % 3];
+    for (size_t i = 0; i < description.opponent.units.size(); ++i)
+        description.opponent.units[i].troop = enemyTroops[i % 3];
+    const fixtures::BattleRecord record = fixtures::fightBattle(description);
     if (!vmtest::prepareBattleFolders(dir.file("res"), dir.file("writable"), record)) {
         std::fprintf(stderr, "bench_battle: cannot write the battle's files\n");
         return 1;
     }
+    // The delivered sheets, backgrounds and their tables again over the
+    // record's stand-ins (the fight effects share their names), so the
+    // battle draws what a player's would.
+    for (const char* path : {"anim", "battle", "json/soldier_base.json", "json/battle_bg.json"}) {
+        std::filesystem::copy(hot + "/" + path, dir.file("writable/download/" + std::string(path)),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+            copyError);
+        if (copyError) {
+            std::fprintf(stderr, "bench_battle: cannot copy the delivered %s: %s\n", path,
+                copyError.message().c_str());
+            return 1;
+        }
+    }
+    DatModule::sharedDatModule()->loadDataTables();
     const JsonBox::JsonValue recordValue =
         JsonBox::JsonValue::parseString(fixtures::battleRecordText(record));
     std::printf("record: %d against %d, %zu rounds (result %d), %zu units\n", kPerSide, kPerSide,

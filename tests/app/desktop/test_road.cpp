@@ -244,6 +244,21 @@ TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
     // A unit of soldiers covers some hundreds of the points looked at.
     EXPECT_GT(standingOut(30, 230), 200) << "the player's units on the left";
     EXPECT_GT(standingOut(700, 930), 200) << "the enemy's units on the right";
+    // Each side in its colour: the player's coats and banners blue on the
+    // left, the enemy's red on the right (a soldier shows some fifty of the
+    // points looked at; the sky lies above the rows counted).
+    auto coats = [&](int x0, int x1, bool red) {
+        int count = 0;
+        for (int y = 220; y < 540; y += 2)
+            for (int x = x0; x < x1; x += 2) {
+                const int r = pixel(x, y)[0], g = pixel(x, y)[1], b = pixel(x, y)[2];
+                count += red ? r > g + 80 && r > b + 80 : b > r + 60 && b > g + 30;
+            }
+        return count;
+    };
+    EXPECT_GT(coats(30, 330, false), 40) << "the player's blue on the left";
+    EXPECT_GT(coats(630, 930, true), 40) << "the enemy's red on the right";
+    EXPECT_LT(coats(30, 330, true) * 4, coats(30, 330, false)) << "the player's units are not red";
 }
 
 }  // namespace

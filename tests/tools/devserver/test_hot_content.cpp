@@ -1,19 +1,27 @@
 // The development server's hot-update files made from the game's content,
 // and the shipped seed of them.
+#include "tools/devserver/hotcontent/BattleArt.h"
 #include "tools/devserver/hotcontent/HotUpdateContent.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
+#include "engine/platform/CCImage.h"
 #include "game/foundation/json/JsonBox.h"
 #include "tools/fixtures/DataTables.h"
 #include "tools/fixtures/Files.h"
 
+using engine::CCHierarchiesSpriteAnimation;
+using engine::CCHierarchiesSpriteSheet;
+using engine::CCImage;
 using JsonBox::JsonValue;
 namespace fs = std::filesystem;
 
@@ -190,6 +198,140 @@ TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
     // The served pictures load: a background is a JPEG, a portrait a PNG.
     EXPECT_EQ(read(out.file("hot/battle/battle_bg_01.jpg")).substr(0, 2), "\xff\xd8");
     EXPECT_EQ(read(out.file("hot/char/sa1.png")).substr(1, 3), "PNG");
+}
+
+// A troop's sheet as the battle plays it: every frame of the animations
+// the soldiers play shows a drawn soldier (not an empty or a plain
+// rectangle), the moves differ from standing, and the soldier wears his
+// side's colour: the player's troops blue, the enemies' red.
+TEST(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColour)
+{
+    fixtures::TempDir out;
+    const std::string content = VM_SOURCE_DIR "/content";
+    std::string error;
+    ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error))
+        << error;
+
+    // The stems of the soldier table, with the side the world's enemy list gives them.
+    const JsonValue world = JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/world.json");
+    std::set<std::string> enemyTroops;
+    for (const JsonValue& id : world["instance"]["enemy_troops"].arrayOrEmpty())
+        enemyTroops.insert(id.stringOrEmpty());
+    ASSERT_FALSE(enemyTroops.empty());
+    std::map<std::string, bool> stems;  // stem -> an enemy's
+    for (const JsonValue& row :
+        JsonValue::parseFile(content + "/tables/soldier_base.json")["base"]["base"].arrayOrEmpty()) {
+        std::string stem = row["Sprites"].stringOrEmpty();
+        stem = stem.substr(0, stem.rfind('.'));
+        const bool enemy = enemyTroops.count(row["ID"].stringOrEmpty()) > 0;
+        EXPECT_TRUE(!stems.count(stem) || stems[stem] == enemy) << stem << " is drawn for both sides";
+        stems[stem] = enemy;
+    }
+    ASSERT_GE(stems.size(), 5u);
+
+    for (const auto& entry : stems) {
+        const std::string& stem = entry.first;
+        SCOPED_TRACE(stem);
+        const std::string sheetText = read(out.file("hot/" + stem + ".sprites"));
+        const std::string animText = read(out.file("hot/" + stem + ".hanims"));
+        CCHierarchiesSpriteSheet sheet;
+        sheet.readData(reinterpret_cast<const unsigned char*>(sheetText.data()), sheetText.size());
+        CCHierarchiesSpriteAnimation animation;
+        animation.readData(reinterpret_cast<const unsigned char*>(animText.data()), animText.size());
+        const fixtures::Bytes png = fixtures::readFile(out.file("hot/anim/" + sheet.getImageName()));
+        CCImage image;
+        ASSERT_TRUE(image.initWithEncodedData(png.data(), static_cast<int>(png.size()), CCImage::kFormatPNG));
+        const int width = image.getPixelWidth();
+        const unsigned char* pixels = image.getPixelData();
+
+        // The opaque pixels of the picture a frame shows, and how many of them are blue or red.
+        struct Shown {
+            int symbol = -1, opaque = 0, blue = 0, red = 0;
+        };
+        auto shown = [&](unsigned frame) {
+            Shown s;
+            std::vector<std::vector<CCHierarchiesSpriteAnimation::Element>> layers;
+            if (animation.getFrameElements(frame, layers) != 1)
+                return s;
+            s.symbol = layers[0][0].symbolIndex;
+            const CCHierarchiesSpriteAnimation::Symbol* symbol = animation.findSymbol(s.symbol);
+            const CCHierarchiesSpriteAnimation::Item* item =
+                symbol ? animation.findItem(symbol->defaultItemIndex) : nullptr;
+            const CCHierarchiesSpriteSheet::SpriteDefinition* rect =
+                item ? sheet.findSpriteDefinition(item->name) : nullptr;
+            if (!rect || rect->x + rect->w > width || rect->y + rect->h > image.getPixelHeight())
+                return s;
+            for (int y = rect->y; y < rect->y + rect->h; ++y)
+                for (int x = rect->x; x < rect->x + rect->w; ++x) {
+                    const unsigned char* p = pixels + (std::size_t(y) * width + x) * 4;
+                    if (p[3] < 128)
+                        continue;
+                    ++s.opaque;
+                    // Coats and banners; skin, wood and horses are neither.
+                    s.blue += p[2] > p[0] + 60 && p[2] > p[1] + 30;
+                    s.red += p[0] > p[1] + 80 && p[0] > p[2] + 80;
+                }
+            return s;
+        };
+        int blue = 0, red = 0;
+        for (const char* name : {"idle", "atk", "hit", "die", "run"}) {
+            SCOPED_TRACE(name);
+            CCHierarchiesSpriteAnimation::AnimationInfo range;
+            ASSERT_TRUE(animation.getAnimation(name, range));
+            ASSERT_LT(range.startFrameIndex, range.endFrameIndex);
+            std::set<int> symbols;
+            for (int frame = range.startFrameIndex; frame <= range.endFrameIndex; ++frame) {
+                const Shown s = shown(static_cast<unsigned>(frame));
+                ASSERT_GE(s.symbol, 0) << "frame " << frame << " shows no picture of the sheet";
+                // A figure, not an empty cell nor a filled one.
+                const int cell = hotcontent::kSoldierFrameSize * hotcontent::kSoldierFrameSize;
+                EXPECT_GT(s.opaque, cell / 12) << "frame " << frame;
+                EXPECT_LT(s.opaque, cell * 2 / 3) << "frame " << frame;
+                symbols.insert(s.symbol);
+                blue += s.blue;
+                red += s.red;
+            }
+            // Every move is a sequence of poses, not one still picture.
+            EXPECT_GT(symbols.size(), 2u);
+        }
+        if (entry.second)
+            EXPECT_GT(red, 3 * blue) << "an enemy troop in red";
+        else
+            EXPECT_GT(blue, 3 * red) << "a troop of the player's in blue";
+    }
+}
+
+// A fight lands its damage only through a fight effect of a row above the
+// table's first (row 0 is no effect at all): every main type of the soldier
+// table has one, drawn and served.
+TEST(HotContent, EveryTroopsFightEffectIsARowOfItsOwnAndServed)
+{
+    fixtures::TempDir out;
+    const std::string content = VM_SOURCE_DIR "/content";
+    std::string error;
+    std::vector<std::string> written;
+    ASSERT_TRUE(
+        hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error, &written))
+        << error;
+    const std::set<std::string> served(written.begin(), written.end());
+    const JsonValue effects = JsonValue::parseFile(content + "/tables/effects.json");
+    const JsonBox::JsonArray& rows = effects["base"]["base"].arrayOrEmpty();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0]["spr"].stringOrEmpty(), "") << "row 0 shows nothing";
+    for (const JsonValue& troop :
+        JsonValue::parseFile(content + "/tables/soldier_base.json")["base"]["base"].arrayOrEmpty()) {
+        const std::string mainType = troop["MainType"].stringOrEmpty();
+        SCOPED_TRACE("troop " + troop["ID"].stringOrEmpty() + ", main type " + mainType);
+        const std::string name = effects["base"]["fight"][mainType].stringOrEmpty();
+        ASSERT_FALSE(name.empty());
+        std::size_t row = 0;
+        while (row < rows.size() && rows[row]["ID"].stringOrEmpty() != name)
+            ++row;
+        ASSERT_LT(row, rows.size()) << name;
+        EXPECT_GE(row, 1u) << name;
+        EXPECT_TRUE(served.count(rows[row]["spr"].stringOrEmpty())) << name;
+        EXPECT_TRUE(served.count(rows[row]["ani"].stringOrEmpty())) << name;
+    }
 }
 
 }  // namespace

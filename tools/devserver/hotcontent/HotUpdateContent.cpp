@@ -14,7 +14,6 @@
 #include "game/foundation/json/JsonBox.h"
 #include "tools/content/Art.h"
 #include "tools/devserver/hotcontent/BattleArt.h"
-#include "tools/fixtures/BattleRecords.h"
 #include "tools/fixtures/CampaignLevels.h"
 #include "tools/fixtures/DataTables.h"
 #include "tools/fixtures/Files.h"

@@ -11,9 +11,10 @@ namespace hotcontent {
 // content/tables has one), each building's level table that
 // content/tables/city0.json names (the headquarters' one with the message
 // of each level), the campaign's levels (data, dialogue, pictures and the
-// portraits they name), a placeholder for every battle background,
-// samurai portrait and troop or effect sheet the content's tables name and
-// nothing else makes, and the advertisement picture the hot update shows.
+// portraits they name), every battle background, samurai portrait and
+// troop or effect sheet the content's tables name and nothing else makes
+// (drawn from the content's art templates: tools/devserver/hotcontent/
+// BattleArt.h), and the advertisement picture the hot update shows.
 //
 // Written into `hotDir` (the folder the server lists and serves), and every
 // second file in path order also into `seedDir` (the copy of the download
