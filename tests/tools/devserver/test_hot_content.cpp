@@ -219,8 +219,8 @@ TEST(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColo
         enemyTroops.insert(id.stringOrEmpty());
     ASSERT_FALSE(enemyTroops.empty());
     std::map<std::string, bool> stems;  // stem -> an enemy's
-    for (const JsonValue& row :
-        JsonValue::parseFile(content + "/tables/soldier_base.json")["base"]["base"].arrayOrEmpty()) {
+    const JsonValue soldiers = JsonValue::parseFile(content + "/tables/soldier_base.json");
+    for (const JsonValue& row : soldiers["base"]["base"].arrayOrEmpty()) {
         std::string stem = row["Sprites"].stringOrEmpty();
         stem = stem.substr(0, stem.rfind('.'));
         const bool enemy = enemyTroops.count(row["ID"].stringOrEmpty()) > 0;
@@ -303,8 +303,8 @@ TEST(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColo
 
 // A fight lands its damage only through a fight effect of a row above the
 // table's first (row 0 is no effect at all): every main type of the soldier
-// table has one, drawn and served.
-TEST(HotContent, EveryTroopsFightEffectIsARowOfItsOwnAndServed)
+// table has one, drawn and served; the battle's opening effects have rows.
+TEST(HotContent, TheBattlesEffectsAreRowsOfTheirOwnAndServed)
 {
     fixtures::TempDir out;
     const std::string content = VM_SOURCE_DIR "/content";
@@ -318,8 +318,8 @@ TEST(HotContent, EveryTroopsFightEffectIsARowOfItsOwnAndServed)
     const JsonBox::JsonArray& rows = effects["base"]["base"].arrayOrEmpty();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0]["spr"].stringOrEmpty(), "") << "row 0 shows nothing";
-    for (const JsonValue& troop :
-        JsonValue::parseFile(content + "/tables/soldier_base.json")["base"]["base"].arrayOrEmpty()) {
+    const JsonValue soldiers = JsonValue::parseFile(content + "/tables/soldier_base.json");
+    for (const JsonValue& troop : soldiers["base"]["base"].arrayOrEmpty()) {
         const std::string mainType = troop["MainType"].stringOrEmpty();
         SCOPED_TRACE("troop " + troop["ID"].stringOrEmpty() + ", main type " + mainType);
         const std::string name = effects["base"]["fight"][mainType].stringOrEmpty();
@@ -331,6 +331,15 @@ TEST(HotContent, EveryTroopsFightEffectIsARowOfItsOwnAndServed)
         EXPECT_GE(row, 1u) << name;
         EXPECT_TRUE(served.count(rows[row]["spr"].stringOrEmpty())) << name;
         EXPECT_TRUE(served.count(rows[row]["ani"].stringOrEmpty())) << name;
+    }
+    // The opening's effects are rows of their own too (row 0 would show
+    // nothing), their files the game's shipped ones.
+    for (const char* opening : {"fx_transition", "fx_start"}) {
+        std::size_t row = 0;
+        while (row < rows.size() && rows[row]["ID"].stringOrEmpty() != opening)
+            ++row;
+        ASSERT_LT(row, rows.size()) << opening;
+        EXPECT_GE(row, 1u) << opening;
     }
 }
 
