@@ -259,4 +259,111 @@ bool addBattleBackground(const content::ArtLibrary& art, const std::string& pict
     return true;
 }
 
+namespace {
+
+// The width and height a PNG's header gives, 0 × 0 for anything else.
+std::pair<int, int> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    auto word = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[at]) << 24 |
+            static_cast<unsigned char>(bytes[at + 1]) << 16 | static_cast<unsigned char>(bytes[at + 2]) << 8 |
+            static_cast<unsigned char>(bytes[at + 3]));
+    };
+    return {word(16), word(20)};
+}
+
+bool drawPng(const content::ArtLibrary& art, const std::string& path, const std::string& templateName,
+    const std::string& parameters, int width, int height, HotFiles& files, std::string* error)
+{
+    fixtures::Image image;
+    if (!art.draw(templateName, parameters, width, height, &image, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    const fixtures::Bytes bytes = fixtures::pngBytes(image);
+    files[path] = std::string(bytes.begin(), bytes.end());
+    return true;
+}
+
+}  // namespace
+
+bool drawCampaignPictures(const content::ArtLibrary& art, HotFiles& files, std::string* error)
+{
+    struct Land {
+        const char* ground;
+        const char* colour;
+        const char* scene;
+    };
+    static const Land kLands[] = {{"grass", "5f7f3a", "castle"}, {"dirt", "7a6a48", "mountains"},
+        {"town", "5a7a44", "village"}, {"sand", "a08a5a", "sea"}, {"grass", "4e6e36", "castle"},
+        {"dirt", "6a5a44", "mountains"}, {"snow", "a8b0b8", "mountains"}, {"town", "6a6a44", "village"}};
+    int index = 0;
+    std::vector<std::pair<std::string, std::string>> stand;
+    for (const auto& file : files)
+        stand.push_back(file);
+    for (const auto& file : stand) {
+        const std::string& path = file.first;
+        const std::pair<int, int> size = pngSize(file.second);
+        if (size.first <= 0 || size.second <= 0)
+            continue;
+        const bool level = path.compare(0, 6, "level/") == 0;
+        const auto ends = [&](const std::string& end) {
+            return path.size() > end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+        };
+        if (level && ends("/background.png")) {
+            const Land& land = kLands[index++ % (sizeof kLands / sizeof kLands[0])];
+            if (!drawPng(art, path, "terrain",
+                    fixtures::Json::object({{"kind", land.ground}, {"colour", land.colour}}).text(),
+                    size.first, size.second, files, error))
+                return false;
+        } else if (level && ends("/icon.png")) {
+            const Land& land = kLands[std::hash<std::string> {}(path) % (sizeof kLands / sizeof kLands[0])];
+            if (!drawPng(art, path, "landscape",
+                    fixtures::Json::object({{"land", land.colour}, {"scene", land.scene}}).text(), size.first,
+                    size.second, files, error))
+                return false;
+        } else if (path.compare(0, 10, "char/head_") == 0) {
+            // The lord in blue, the enemies in their ranks' colours.
+            const bool lord = path.find("nobunaga") != std::string::npos;
+            const bool boss = path.find("boss") != std::string::npos;
+            const bool general = path.find("general") != std::string::npos;
+            const std::string parameters = fixtures::Json::object({
+                                                                      {"colour",
+                                                                          lord          ? "2a4a8a"
+                                                                              : boss    ? "8a2a2a"
+                                                                              : general ? "7a4a2a"
+                                                                                        : "5a5a70"},
+                                                                      {"rarity",
+                                                                          lord || boss  ? "5"
+                                                                              : general ? "3"
+                                                                                        : "1"},
+                                                                  })
+                                               .text();
+            if (!drawPng(art, path, "portrait", parameters, size.first, size.second, files, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool addItemPicture(
+    const content::ArtLibrary& art, const std::string& picture, HotFiles& files, std::string* error)
+{
+    static const char* const kWords[][2] = {{"katana", "weapon"}, {"sword", "weapon"}, {"equip", "weapon"},
+        {"armour", "armour"}, {"horse", "horse"}, {"crest", "crest"}, {"scroll", "scroll"},
+        {"potion", "consumable"}, {"card", "skill"}, {"coin", "coin"}, {"gold", "gold"}, {"gem", "gem"},
+        {"food", "food"}};
+    std::string kind = "chest";
+    for (const auto& word : kWords)
+        if (picture.find(word[0]) != std::string::npos) {
+            kind = word[1];
+            break;
+        }
+    return drawPng(art, "item/" + picture, "item",
+        fixtures::Json::object({{"kind", kind}, {"plate", "round"}, {"back", "2a2018ff"}}).text(), 80, 80,
+        files, error);
+}
+
 }  // namespace hotcontent

@@ -45,4 +45,15 @@ bool addEffectSheet(const content::ArtLibrary& art, const std::string& stem, con
 bool addBattleBackground(const content::ArtLibrary& art, const std::string& picture, int variant,
     HotFiles& files, std::string* error);
 
+// The campaign's pictures among `files`, drawn over the level writer's
+// stand-ins: each level's map ("level/<id>/background.png", ground seen
+// from above) and its list icon ("icon.png", a landscape), and the
+// positions' and the dialogue's heads ("char/head_*.png", portraits).
+bool drawCampaignPictures(const content::ArtLibrary& art, HotFiles& files, std::string* error);
+
+// An item's picture ("item/<picture>", 80 × 80) from the item template, its
+// kind told by the words of the picture's name.
+bool addItemPicture(
+    const content::ArtLibrary& art, const std::string& picture, HotFiles& files, std::string* error);
+
 }  // namespace hotcontent

@@ -129,8 +129,8 @@ std::string effectKind(const std::string& stem)
 // What the battle and its rewards draw from the download folder that the
 // content's tables name and nothing else makes: the backgrounds, the
 // samurai's portraits, the items' pictures, and the troops' and the
-// effects' animated sheets, drawn from the content's art templates (items
-// still a placeholder each).
+// effects' animated sheets, drawn from the content's art templates; and
+// the campaign's maps, icons and heads drawn over the level writer's.
 bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string>& files, std::string* error)
 {
     content::ArtLibrary art;
@@ -176,10 +176,11 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const std::string picture = row["image"]["imageicon"].stringOrEmpty();
         if (picture.empty() || picture == "0" || files.count("item/" + picture))
             continue;
-        const fixtures::Bytes bytes = fixtures::pngBytes(fixtures::placeholderImage(
-            80, 80, fixtures::Rgba {0x6a, 0x5a, 0x3a, 0xff}, row["Name_sc"].stringOrEmpty()));
-        files["item/" + picture] = std::string(bytes.begin(), bytes.end());
+        if (!addItemPicture(art, picture, files, error))
+            return false;
     }
+    if (!drawCampaignPictures(art, files, error))
+        return false;
     // Sheets come in threes (picture, sheet, animation) under "anim/".
     std::set<std::string> troops, effects;
     auto addStem = [&](std::set<std::string>& stems, const std::string& path) {
