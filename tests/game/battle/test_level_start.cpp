@@ -7,6 +7,8 @@
 // and the reward descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "campaign_test.h"
@@ -341,6 +343,46 @@ TEST_F(LevelStartTest, ARewardsDescriptionShowsOnABoardThatATouchElsewhereHides)
     EXPECT_FALSE(start->getDescriptionBoard()->isVisible()) << "a touch outside hides it";
 
     EXPECT_EQ(CMStart::itemDescription("unknown"), "");
+}
+
+// Each reward's icon, put where its slot stands, leaves its name below it
+// readable: a single reward (position 1) and a pair (position 2).
+TEST_F(LevelStartTest, EachRewardsIconStandsClearOfItsName)
+{
+    setPlayer(R"({"instance_attack_list": {"1": {"team_info": {"10001": {}, "10002": {}}}}})");
+    auto worldBox = [](CCNode* node) {
+        const CCSize size = node->getContentSize();
+        const CCPoint a = node->convertToWorldSpace(CCPoint(0, 0));
+        const CCPoint b = node->convertToWorldSpace(CCPoint(size.width, size.height));
+        return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    };
+    const struct {
+        int position;
+        std::vector<std::pair<int, int>> slotAndName;
+    } cases[] = {{0, {{9, 10}}}, {1, {{7, 2}, {8, 3}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("position " + std::to_string(c.position + 1));
+        CMStart* start = openStart(c.position);
+        ASSERT_NE(start, nullptr);
+        CCNode* holder = start->getChildByTag(5);
+        ASSERT_NE(holder, nullptr);
+        for (const auto& pair : c.slotAndName) {
+            CCNode* slot = holder->getChildByTag(pair.first);
+            CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(holder->getChildByTag(pair.second));
+            ASSERT_NE(slot, nullptr);
+            ASSERT_NE(name, nullptr);
+            // An item's name as long as the game's (the test's items have none).
+            name->setString("扫荡卷轴");
+            CCSprite* icon = nullptr;
+            for (CCNode* child : vmtest::childrenOf(holder))
+                if (dynamic_cast<CCSprite*>(child) && child->getUserObject() &&
+                    child->getPosition().equals(slot->getPosition()))
+                    icon = static_cast<CCSprite*>(child);
+            ASSERT_NE(icon, nullptr) << "slot " << pair.first;
+            EXPECT_FALSE(worldBox(icon).intersectsRect(worldBox(name)))
+                << "the icon of slot " << pair.first << " covers its name " << name->getString();
+        }
+    }
 }
 
 }  // namespace
