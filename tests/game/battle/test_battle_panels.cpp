@@ -302,6 +302,22 @@ TEST_F(BattlePanelsTest, BarsAndStatPanelsTakeOddFigures)
     EXPECT_EQ(textOf(nodeAt(panel(), {1, 11, 111})), "Oda");
 }
 
+// Until a unit's figures come, its side's stat box shows none: no "0/0"
+// or "(0)" a player would take for the unit's.
+TEST_F(BattlePanelsTest, TheStatBoxesShowNoFiguresBeforeAUnitsCome)
+{
+    prepareBattle();
+    ASSERT_NE(startBattle(), nullptr);
+    for (int box : {1, 2})
+        for (int label : {3, 5, 7, 8, 9, 10}) {
+            // Tags b·1000+22x, and b·10000+2210 for the last.
+            const int tag = label == 10 ? box * 10000 + 2210 : box * 1000 + 220 + label;
+            CCNode* node = nodeAt(panel(), {box, box * 10 + 2, box * 100 + 22, tag});
+            ASSERT_NE(node, nullptr) << tag;
+            EXPECT_EQ(textOf(node), "") << tag;
+        }
+}
+
 TEST_F(BattlePanelsTest, DialogueLinesFollowTheirChainInTwoBoxes)
 {
     prepareBattle();
