@@ -18,7 +18,9 @@ class HGHList;
 // of three reward cells between two arrows, and OK. Its texts and cells are
 // what its layouts give; the panel only shares the strip among the cells
 // and holds it still.
-class CMInfoReward : public engine::CCNode, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class CMInfoReward : public engine::CCNode,
+                     public PanelBinding,
+                     public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(CMInfoReward)
 

@@ -170,8 +170,9 @@ void CMInfoMain::showLeader()
     const JsonValue& player = playerData();
     const JsonValue& samurai = player["samuri"][player["corp"]["leader"].stringOrEmpty()];
     const std::string sid = samurai["sid"].stringOrEmpty();
-    const JsonValue* row =
-        sid.empty() ? nullptr : getRowById(static_cast<const JsonValue&>(data->_samuriBase)["base"]["base"], sid);
+    const JsonValue* row = sid.empty()
+        ? nullptr
+        : getRowById(static_cast<const JsonValue&>(data->_samuriBase)["base"]["base"], sid);
     static const JsonValue kNoRow;
     if (!row)
         row = &kNoRow;

@@ -24,7 +24,9 @@ class NetModule;
 // request. Its buttons go back to the city or open the collection book, the
 // recommendation code and the gift code over the hub. Seeing it ends the
 // city's and the arena's player tip for good.
-class CMInfoMain : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class CMInfoMain : public engine::CCLayer,
+                   public PanelBinding,
+                   public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(CMInfoMain)
 

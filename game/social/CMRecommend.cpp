@@ -87,7 +87,8 @@ void CMRecommend::onButtonConfirm(CCObject*)
     if (NetModule* net = NetModule::create(this, 0)) {
         const JsonValue name("friends.code");
         const JsonValue value(code);
-        net->addRequestWithValues(this, NET_REPLY_HANDLER(CMRecommend::onCodeResponse), &name, &value, nullptr);
+        net->addRequestWithValues(
+            this, NET_REPLY_HANDLER(CMRecommend::onCodeResponse), &name, &value, nullptr);
         net->send();
     }
     showLoadingOverlay(this, this, LoadingLayer::kLoadingOverlayTag);

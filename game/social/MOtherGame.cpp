@@ -14,7 +14,8 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 
 PANEL_BINDINGS(MOtherGame, PanelBinding, PANEL_MEMBER(MOtherGame, m_pMenuItemDownload),
-    PANEL_MENU(MOtherGame, "onDoNothing", onDoNothing), PANEL_MENU(MOtherGame, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MOtherGame, "onDoNothing", onDoNothing),
+    PANEL_MENU(MOtherGame, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(MOtherGame, "onButtonDownload", onButtonDownload),
     PANEL_MENU(MOtherGame, "onButtonPrevious", onButtonPrevious),
     PANEL_MENU(MOtherGame, "onButtonNext", onButtonNext))

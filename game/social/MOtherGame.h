@@ -15,7 +15,9 @@ class CCMenuItemImage;
 // picture, the arrows step through the list (wrapping round at both ends)
 // and the button opens the game's page for the device in use. The games are
 // the shown rows of the advertising table, which the hot update brings.
-class MOtherGame : public engine::CCNode, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MOtherGame : public engine::CCNode,
+                   public PanelBinding,
+                   public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(MOtherGame)
 

@@ -52,8 +52,8 @@ protected:
         registerShopNavigation();
         registerRewardsNavigation();
         // The game reads through the shared library, the kit through its own.
-        for (const char* name : {"HGVList", "HGHList", "LoadingLayer", "NUIAlert", "CMInfoMain", "CMRecommend",
-                 "MOtherGame", "CMGiftPackage", "CMInfoReward"}) {
+        for (const char* name : {"HGVList", "HGHList", "LoadingLayer", "NUIAlert", "CMInfoMain",
+                 "CMRecommend", "MOtherGame", "CMGiftPackage", "CMInfoReward"}) {
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
             registerPanelLoader(loaders(), name);
         }

@@ -19,7 +19,8 @@ protected:
     // The game's panel with its strip `width` wide.
     CMInfoReward* open(float width)
     {
-        JsonValue layout = JsonValue::parseString(description("content/layouts/rewards/menu_info_reward.json"));
+        JsonValue layout =
+            JsonValue::parseString(description("content/layouts/rewards/menu_info_reward.json"));
         JsonValue& children = layout["root"]["children"];
         for (std::size_t i = 0; i < children.size(); ++i)
             if (children[i]["class"].stringOrEmpty() == "HGHList")

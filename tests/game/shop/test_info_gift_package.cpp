@@ -70,7 +70,8 @@ TEST_F(GiftPackageTest, AWorldCodeGrantsItsItemsOnceAndGoesOutAsTypedWithTheAcco
     HGNativeTextField* field = panel->getCodeField();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getParent(), member("m_pLabelCode", panel)->getParent());
-    const std::string account = DatModule::sharedDatModule()->_loginData["data"]["player_data"]["uid"].stringOrEmpty();
+    const std::string account =
+        DatModule::sharedDatModule()->_loginData["data"]["player_data"]["uid"].stringOrEmpty();
     ASSERT_FALSE(account.empty());
     // The game server's copy of the id is not the one sent.
     playerData()["user"]["uid"] = "not the account";

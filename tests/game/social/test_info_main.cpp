@@ -34,7 +34,8 @@ namespace {
 constexpr const char* kBook[] = {"CMIllustration"};
 
 // Leader v2 is a samurai of kind 2 (rarity 5).
-const char kPlayer[] = R"({"user": {"username": "Kenshin", "gold": 321, "coin": 4567, "population": 89, "kizuna": 12},
+const char kPlayer[] =
+    R"({"user": {"username": "Kenshin", "gold": 321, "coin": 4567, "population": 89, "kizuna": 12},
     "city": {"hq": {"lv": 7}}, "corp": {"leader": "v2"},
     "samuri": {"v2": {"sid": "2", "led": 71, "pow": 82, "int": 93}}})";
 
@@ -106,8 +107,10 @@ TEST_F(InfoMainTest, FiguresLeaderAndFactsComeFromThePlayersDataAndTheServer)
     // The server's facts in its order, named by the playerinfo table.
     const auto shown = rows(panel);
     ASSERT_GE(shown.size(), 3u) << allLines();
-    EXPECT_EQ(shown[0], std::make_pair(DatModule::sharedDatModule()->getPlayerInfoText("1"), std::string("VM10001")));
-    EXPECT_EQ(shown[1], std::make_pair(DatModule::sharedDatModule()->getPlayerInfoText("2"), std::string("1")));
+    EXPECT_EQ(shown[0],
+        std::make_pair(DatModule::sharedDatModule()->getPlayerInfoText("1"), std::string("VM10001")));
+    EXPECT_EQ(
+        shown[1], std::make_pair(DatModule::sharedDatModule()->getPlayerInfoText("2"), std::string("1")));
 }
 
 TEST_F(InfoMainTest, RowsFollowTheReplysOrderAndAFailureShowsItsTextOverAnEmptyList)
@@ -219,12 +222,14 @@ TEST_F(InfoMainTest, TheLeadersRarityChoosesTheCardsFrames)
         {"no such kind", "programmable_info_bg_rare99.png", "ui__info__rare99_sc.png"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sid);
-        CMInfoMain* panel = enter(std::string(R"({"corp": {"leader": "v2"}, "samuri": {"v2": {"sid": ")") + c.sid +
-            R"("}}})");
+        CMInfoMain* panel = enter(
+            std::string(R"({"corp": {"leader": "v2"}, "samuri": {"v2": {"sid": ")") + c.sid + R"("}}})");
         ASSERT_NE(panel, nullptr);
         CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
-        EXPECT_TRUE(member<CCSprite>("m_pSpriteRareBg", panel)->isFrameDisplayed(frames->spriteFrameByName(c.background)));
-        EXPECT_TRUE(member<CCSprite>("m_pSpriteRare", panel)->isFrameDisplayed(frames->spriteFrameByName(c.badge)));
+        EXPECT_TRUE(member<CCSprite>("m_pSpriteRareBg", panel)
+                        ->isFrameDisplayed(frames->spriteFrameByName(c.background)));
+        EXPECT_TRUE(
+            member<CCSprite>("m_pSpriteRare", panel)->isFrameDisplayed(frames->spriteFrameByName(c.badge)));
         deliverReplies();
     }
 }
@@ -257,8 +262,8 @@ TEST_F(InfoMainTest, ButtonsOpenTheirPanelsOverTheHubAndBackLeadsToTheCity)
     const struct {
         void (CMInfoMain::*press)(CCObject*, unsigned int);
         const char* opened;
-    } buttons[] = {{&CMInfoMain::onButtonRecommend, "CMRecommend"}, {&CMInfoMain::onButtonGift, "CMGiftPackage"},
-        {&CMInfoMain::onButtonIllustration, "CMIllustration"}};
+    } buttons[] = {{&CMInfoMain::onButtonRecommend, "CMRecommend"},
+        {&CMInfoMain::onButtonGift, "CMGiftPackage"}, {&CMInfoMain::onButtonIllustration, "CMIllustration"}};
     for (const auto& button : buttons) {
         SCOPED_TRACE(button.opened);
         (panel->*button.press)(nullptr, 0);
@@ -268,9 +273,10 @@ TEST_F(InfoMainTest, ButtonsOpenTheirPanelsOverTheHubAndBackLeadsToTheCity)
         CCNode* opened = static_cast<CCNode*>(layer->getChildren()->lastObject());
         EXPECT_EQ(opened->getTag(), CMInfoMain::kOpenedTag);
         EXPECT_EQ(opened->getZOrder(), CMInfoMain::kOpenedZOrder);
-        const bool right = std::string(button.opened) == "CMRecommend" ? dynamic_cast<CMRecommend*>(opened) != nullptr
-            : std::string(button.opened) == "CMGiftPackage"            ? dynamic_cast<CMGiftPackage*>(opened) != nullptr
-                                                                       : vmtest::classOf(opened) == "CMIllustration";
+        const bool right = std::string(button.opened) == "CMRecommend"
+            ? dynamic_cast<CMRecommend*>(opened) != nullptr
+            : std::string(button.opened) == "CMGiftPackage" ? dynamic_cast<CMGiftPackage*>(opened) != nullptr
+                                                            : vmtest::classOf(opened) == "CMIllustration";
         EXPECT_TRUE(right);
         opened->removeFromParentAndCleanup(true);
     }

@@ -177,7 +177,8 @@ TEST_F(RecommendTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
         field->closeKeyboard();
         stepSeconds(0.2);
         EXPECT_FLOAT_EQ(panel->getPosition().y, start.y);
-        EXPECT_STREQ(placeholder->getString(), typed.empty() ? getLocalizedString("item_hint_105").c_str() : "");
+        EXPECT_STREQ(
+            placeholder->getString(), typed.empty() ? getLocalizedString("item_hint_105").c_str() : "");
     }
 }
 

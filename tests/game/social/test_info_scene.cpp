@@ -67,8 +67,9 @@ protected:
     }
     static CCNode* hubOf(CCScene* scene)
     {
-        CCNode* layer =
-            scene && scene->getChildrenCount() ? dynamic_cast<CCNode*>(scene->getChildren()->lastObject()) : nullptr;
+        CCNode* layer = scene && scene->getChildrenCount()
+            ? dynamic_cast<CCNode*>(scene->getChildren()->lastObject())
+            : nullptr;
         return layer ? layer->getChildByTag(InfoLayer::kHubTag) : nullptr;
     }
 };
@@ -95,7 +96,8 @@ TEST_F(InfoSceneTest, TheHubsGroupsArePinnedToTheWindowsEdgesWhateverItsSize)
         const struct {
             int tag;
             CCPoint at;
-        } pins[] = {{0, CCPoint(w / 2, 0)}, {1, CCPoint(w / 2, h)}, {2, CCPoint(w / 2, h / 2)}, {3, CCPoint(w, 0)}};
+        } pins[] = {
+            {0, CCPoint(w / 2, 0)}, {1, CCPoint(w / 2, h)}, {2, CCPoint(w / 2, h / 2)}, {3, CCPoint(w, 0)}};
         for (const auto& pin : pins) {
             CCNode* group = hub->getChildByTag(pin.tag);
             ASSERT_NE(group, nullptr) << "tag " << pin.tag;

@@ -68,7 +68,8 @@ TEST_F(OtherGameTest, OnlyShownRowsCountAndTheArrowsWrapAtBothEnds)
         int index;
         float width;
     } steps[] = {{&MOtherGame::onButtonPrevious, 2, 40}, {&MOtherGame::onButtonNext, 0, 20},
-        {&MOtherGame::onButtonNext, 1, 30}, {&MOtherGame::onButtonNext, 2, 40}, {&MOtherGame::onButtonNext, 0, 20}};
+        {&MOtherGame::onButtonNext, 1, 30}, {&MOtherGame::onButtonNext, 2, 40},
+        {&MOtherGame::onButtonNext, 0, 20}};
     for (const auto& step : steps) {
         (panel->*step.step)(nullptr);
         EXPECT_EQ(panel->getCurrentIndex(), step.index);

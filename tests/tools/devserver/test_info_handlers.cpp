@@ -21,7 +21,8 @@ protected:
             "friends": [{"uid": "30001"}], "arena": {"rank": 42},
             "instance_attack_list": {"1": {"team_info": {"10001": {"status": 1}, "10002": {"status": 0}}},
                 "2": {"team_info": {"20001": {"status": 1}}}}})");
-        world = JsonValue::parseString(R"({"recommend_reward": [{"iid": "7001", "num": 2}, {"iid": "no such item", "num": 9}],
+        world = JsonValue::parseString(
+            R"({"recommend_reward": [{"iid": "7001", "num": 2}, {"iid": "no such item", "num": 9}],
             "gift_codes": {"SPRING": [{"iid": "7002", "num": 1}, {"iid": "7001", "num": 4}], "Two Words": [{"iid": "7003", "num": 1}]}})");
         others["10001"] = player;
         others["20002"] = JsonValue::parseString(R"({"code": "VM20002"})");
@@ -109,8 +110,10 @@ TEST_F(InfoHandlersTest, GiftCodesMatchExactlyAndGrantTheirItemsOncePerPlayer)
         const char* request;
         int error;
     } refusals[] = {{R"(["admin.get_gift_bag", "10001", "SPRING"])", 1602},
-        {R"(["admin.get_gift_bag", "10001", "spring"])", 1601}, {R"(["admin.get_gift_bag", "10001", "two words"])", 1601},
-        {R"(["admin.get_gift_bag", "10001", ""])", 1601}, {R"(["admin.get_gift_bag", "20002", "Two Words"])", 1002}};
+        {R"(["admin.get_gift_bag", "10001", "spring"])", 1601},
+        {R"(["admin.get_gift_bag", "10001", "two words"])", 1601},
+        {R"(["admin.get_gift_bag", "10001", ""])", 1601},
+        {R"(["admin.get_gift_bag", "20002", "Two Words"])", 1002}};
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.request);
         const JsonValue reply = call(refusal.request);

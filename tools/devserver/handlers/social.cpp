@@ -73,7 +73,8 @@ JsonValue recommendCode(GatewayContext& context)
     bool known = false;
     if (context.players)
         for (const auto& other : *context.players)
-            known = known || (&other.second != &context.player && other.second["code"].stringOrEmpty() == code);
+            known =
+                known || (&other.second != &context.player && other.second["code"].stringOrEmpty() == code);
     if (!known)
         return failure(kErrorUnknownCode);
 
