@@ -17,6 +17,7 @@
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -49,6 +50,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/social/CMInfoMain.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -56,6 +58,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelInspection.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -365,7 +368,7 @@ void RoadDriver::afterFrame()
         return;
 
     // On the tour the campaign is played once the city's panels were seen.
-    const bool cityToured = m_road != Road::kTour || (m_cityQueued && m_visits.empty());
+    const bool cityToured = m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured);
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
     if (isSceneOfKind(running, SceneKind::City)) {
@@ -385,13 +388,19 @@ void RoadDriver::afterFrame()
                 lookAtOnce("city", findFirst<CityHud>(running));
                 queueCityVisits(running);
             }
-            runVisits();
+            if (!runVisits() && !m_infoToured)
+                openInfo(running);
             return;
         }
         if (m_cityFrames >= kCityFrames && !m_playLevel) {
             reportMainForm(running);
             m_done = true;
         }
+        return;
+    }
+    if (isSceneOfKind(running, SceneKind::Info)) {
+        at("info", running);
+        tourInfo(running);
         return;
     }
     if (SplashScene* splash = findFirst<SplashScene>(running)) {
@@ -1127,8 +1136,115 @@ void RoadDriver::queueCityVisits(CCScene* city)
                     {"options: FAQ", "onButtonFaq"}},
                 "options");
     }
-    noteSkipped("main form info", "opens another screen, not toured");
     noteSkipped("main form arena", "opens another screen, not toured");
+}
+
+void RoadDriver::openInfo(CCScene* city)
+{
+    CMMain* form = findFirst<CMMain>(city);
+    CCNode* button = form ? boundButton(form, "onButtonInfo") : nullptr;
+    const double now = gameSeconds();
+    if (!button || !shown(button) || (m_infoTappedAt >= 0 && now - m_infoTappedAt > kOpenSeconds)) {
+        TourPanel record;
+        record.name = "main form info";
+        record.faults.push_back(button ? "nothing opened on the tap" : "no Info button");
+        std::fputs(tourPanelLines(record).c_str(), stdout);
+        std::fflush(stdout);
+        m_tourPanels.push_back(record);
+        m_infoToured = true;
+        return;
+    }
+    if (m_infoTappedAt >= 0 || (m_infoSwipedAt >= 0 && now - m_infoSwipedAt < 1.0))
+        return;
+    // On another page of the menu, the pages are swiped towards it first.
+    HGHPages* pages = form->getPages();
+    bool onPages = false;
+    for (CCNode* n = button; n && !onPages; n = n->getParent())
+        onPages = n == pages;
+    if (onPages) {
+        const CCPoint origin = pages->convertToWorldSpace(CCPoint(0, 0));
+        const CCSize size = pages->getContentSize();
+        const CCPoint at = worldCentre(button);
+        if (at.x < origin.x || at.x > origin.x + size.width) {
+            const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
+            drag(middle,
+                CCPoint(middle.x + (at.x > origin.x + size.width ? -0.6f : 0.6f) * size.width, middle.y));
+            m_infoSwipedAt = now;
+            return;
+        }
+    }
+    tap(button);
+    m_infoTappedAt = now;
+}
+
+void RoadDriver::tourInfo(CCScene* info)
+{
+    CMInfoMain* hub = findFirst<CMInfoMain>(info);
+    if (!m_infoQueued) {
+        const bool busy = extension::CCHttpClient::pendingCount() > 0 || isLoadingOverlay(info);
+        if (!hub || busy || gameSeconds() - m_screenSince < kPanelSettleSeconds)
+            return;
+        lookAtOnce("info screen (CMInfoMain)", hub);
+        queueInfoVisits(info);
+        return;
+    }
+    if (runVisits())
+        return;
+    m_infoToured = true;
+    tapWhenSettled(hub ? boundButton(hub, "onButtonBack") : nullptr);
+}
+
+void RoadDriver::queueInfoVisits(CCScene* info)
+{
+    m_infoQueued = true;
+    // The info panel opens its panels beside itself, on the screen's layer.
+    auto layer = []() -> CCNode* {
+        CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+        CMInfoMain* hub = isSceneOfKind(running, SceneKind::Info) ? findFirst<CMInfoMain>(running) : nullptr;
+        return hub ? hub->getParent() : nullptr;
+    };
+    (void)info;
+    for (const auto& panel : {std::make_pair("info: recommendation code", "onButtonRecommend"),
+             std::make_pair("info: gift code", "onButtonGift"),
+             std::make_pair("info: collection book", "onButtonIllustration")}) {
+        TourVisit visit;
+        visit.name = panel.first;
+        visit.container = layer;
+        const char* selector = panel.second;
+        visit.open = [layer, selector] {
+            CCNode* container = layer();
+            CCNode* button = container ? boundButton(container, selector) : nullptr;
+            if (!button)
+                return TourVisit::kNoControl;
+            tap(button);
+            return TourVisit::kTapped;
+        };
+        m_visits.push_back(visit);
+    }
+    // Panels no screen of the game opens by itself yet: read from their
+    // layouts onto the screen, as a layout that places them would.
+    for (const auto& panel : {std::make_pair("info: other games", "menu_other_game.ccbi"),
+             std::make_pair("info: info reward", "menu_info_reward.ccbi")}) {
+        TourVisit visit;
+        visit.name = panel.first;
+        visit.container = layer;
+        const char* file = panel.second;
+        visit.open = [layer, file] {
+            CCNode* container = layer();
+            if (!container)
+                return TourVisit::kNoControl;
+            extension::CCNodeLoaderLibrary* library = extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
+            registerPanelLoader(library, "MOtherGame");
+            registerPanelLoader(library, "CMInfoReward");
+            CCNode* panel = loadCCBPanel(file, nullptr, library, nullptr);
+            if (!panel)
+                return TourVisit::kNoControl;
+            centerPanel(panel);
+            container->addChild(panel, 1, 1);
+            return TourVisit::kTapped;
+        };
+        m_visits.push_back(visit);
+    }
 }
 
 void RoadDriver::wantShot(const char* name)

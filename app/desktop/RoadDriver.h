@@ -145,6 +145,11 @@ private:
     void lookAtOnce(const std::string& name, engine::CCNode* panel);
     void queueTitleVisits(engine::CCScene* title);
     void queueCityVisits(engine::CCScene* city);
+    // The info screen: opened from the main form once the city's panels
+    // were seen, its panels looked at, then back to the city.
+    void openInfo(engine::CCScene* city);
+    void tourInfo(engine::CCScene* info);
+    void queueInfoVisits(engine::CCScene* info);
     // The visits of the panels a panel kept open opens with its buttons (each
     // found by the selector bound to it, as {name, selector}), then the kept
     // panel's close, named `keptName`.
@@ -207,6 +212,10 @@ private:
     std::string m_visitedName;
     bool m_titleQueued = false;
     bool m_cityQueued = false;
+    bool m_infoQueued = false;
+    bool m_infoToured = false;
+    double m_infoTappedAt = -1;
+    double m_infoSwipedAt = -1;
     std::set<std::string> m_seen;
     std::size_t m_passLog = 0;
     std::string m_tourFolder;

@@ -13,6 +13,7 @@
 #include "game/rewards/RewardsNavigation.h"
 #include "game/samurai/SamuraiNavigation.h"
 #include "game/shop/ShopNavigation.h"
+#include "game/social/InfoScene.h"
 #include "game/social/SocialNavigation.h"
 
 void installGameNavigation()
@@ -35,6 +36,9 @@ void installGameNavigation()
     installSceneFactory(
         SceneKind::City, [](int) -> engine::CCScene* { return CityScene::create(); },
         [](engine::CCScene* scene) { return dynamic_cast<CityScene*>(scene) != nullptr; });
+    installSceneFactory(
+        SceneKind::Info, [](int) -> engine::CCScene* { return InfoScene::create(); },
+        [](engine::CCScene* scene) { return dynamic_cast<InfoScene*>(scene) != nullptr; });
     registerCityNavigation();
     registerBattleNavigation();
     registerSamuraiNavigation();

@@ -1,5 +1,6 @@
 #include "game/rewards/RewardsNavigation.h"
 
+#include "game/rewards/CMInfoReward.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -15,4 +16,5 @@ void registerRewardsNavigation()
 {
     static RewardsLinkImpl link;
     RewardsLinks::install(&link);
+    providePanelLoader<CMInfoRewardLoader>("CMInfoReward");
 }

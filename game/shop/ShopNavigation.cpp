@@ -1,5 +1,6 @@
 #include "game/shop/ShopNavigation.h"
 
+#include "game/shop/CMGiftPackage.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -15,4 +16,5 @@ void registerShopNavigation()
 {
     static ShopLinkImpl link;
     ShopLinks::install(&link);
+    providePanelLoader<CMGiftPackageLoader>("CMGiftPackage");
 }

@@ -1,5 +1,8 @@
 #include "game/social/SocialNavigation.h"
 
+#include "game/social/CMInfoMain.h"
+#include "game/social/CMRecommend.h"
+#include "game/social/MOtherGame.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -15,4 +18,7 @@ void registerSocialNavigation()
 {
     static SocialLinkImpl link;
     SocialLinks::install(&link);
+    providePanelLoader<CMInfoMainLoader>("CMInfoMain");
+    providePanelLoader<CMRecommendLoader>("CMRecommend");
+    providePanelLoader<MOtherGameLoader>("MOtherGame");
 }

@@ -18,6 +18,9 @@ struct GatewayContext {
     const JsonBox::JsonValue& request;
     long long now;
     const GameTables& tables = GameTables::game();
+    // Every player record the server holds, by uid (null where a handler
+    // runs without a server): for requests that name another player.
+    const std::map<std::string, JsonBox::JsonValue>* players = nullptr;
 };
 
 // A handler returns the value the client receives as the request's "data".

@@ -88,4 +88,24 @@ JsonValue Changes::reply() const
     return data;
 }
 
+void grantItem(Changes& changes, const std::string& iid, int num)
+{
+    const JsonValue& items = changes.view()["item"];
+    std::string key;
+    for (const auto& entry : items.objectOrEmpty())
+        if (key.empty() && textOf(entry.second["iid"]) == iid)
+            key = entry.first;
+    if (!key.empty()) {
+        changes.set({"item", key, "num"}, intOf(items[key]["num"]) + num);
+    } else {
+        int next = static_cast<int>(items.size()) + 1;
+        while (items.hasMember("i" + std::to_string(next)))
+            ++next;
+        key = "i" + std::to_string(next);
+        changes.set({"item", key, "iid"}, iid);
+        changes.set({"item", key, "num"}, num);
+    }
+    changes.show({"item", key});
+}
+
 }  // namespace devserver

@@ -60,4 +60,8 @@ private:
     JsonBox::JsonValue baseData_ = JsonBox::JsonValue(JsonBox::JsonObject());
 };
 
+// Puts `num` of item `iid` in the player's bag: onto the first entry of that
+// item, else into a new one; "base_data" carries the whole entry.
+void grantItem(Changes& changes, const std::string& iid, int num);
+
 }  // namespace devserver

@@ -125,6 +125,9 @@ JsonValue& DevServer::playerRecord(const std::string& uid)
     JsonValue& record = players_[uid];
     record = playerTemplate_;
     record["user"]["uid"] = uid;
+    // Every player hands on a recommendation code of his own.
+    if (record.hasMember("code"))
+        record["code"] = "VM" + uid;
     return record;
 }
 

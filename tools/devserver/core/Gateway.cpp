@@ -111,6 +111,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
                 if (handler) {
                     GatewayContext context {player, world_, request, now};
+                    context.players = &players_;
                     result["data"] = (*handler)(context);
                 } else {
                     result["data"]["result"] = 0;

@@ -80,12 +80,44 @@ JsonValue buyExchange(GatewayContext& context)
     return changes.reply();
 }
 
+// Gift codes are the world's "gift_codes" (code -> [{"iid", "num"}], items
+// of item_base); each player redeems a code once, as typed, and the record
+// keeps the codes used under "gift_codes_used".
+constexpr int kErrorUnknownGiftCode = 1601;
+constexpr int kErrorGiftCodeUsed = 1602;
+
+JsonValue redeemGiftCode(GatewayContext& context)
+{
+    const JsonValue& view = context.player;
+    if (textOf(context.request[1]) != textOf(view["user"]["uid"]))
+        return failure(kErrorBadRequest);
+    const std::string code = textOf(context.request[2]);
+    const JsonValue& gifts = context.world["gift_codes"];
+    if (code.empty() || !gifts.hasMember(code))
+        return failure(kErrorUnknownGiftCode);
+    for (const JsonValue& used : view["gift_codes_used"].arrayOrEmpty())
+        if (used.stringOrEmpty() == code)
+            return failure(kErrorGiftCodeUsed);
+
+    Changes changes(context);
+    JsonArray used = view["gift_codes_used"].arrayOrEmpty();
+    used.push_back(JsonValue(code));
+    changes.record()["gift_codes_used"] = JsonValue(used);
+    for (const JsonValue& gift : gifts[code].arrayOrEmpty()) {
+        const std::string iid = textOf(gift["iid"]);
+        if (context.tables.row("item_base", iid).holdsObject() && intOf(gift["num"]) > 0)
+            grantItem(changes, iid, intOf(gift["num"]));
+    }
+    return changes.reply();
+}
+
 }  // namespace
 
 void registerShopHandlers(GatewayHandlerTable& table)
 {
     table.add("shop.place_order", placeOrder);
     table.add("shop.buy_exchange", buyExchange);
+    table.add("admin.get_gift_bag", redeemGiftCode);
 }
 
 }  // namespace devserver
