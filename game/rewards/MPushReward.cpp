@@ -2,7 +2,6 @@
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
-#include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"

@@ -10,7 +10,6 @@
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
-class CCLabelBMFont;
 class CCLabelTTF;
 class CCMenuItemImage;
 class CCSprite;
@@ -52,10 +51,12 @@ private:
     engine::CCLabelTTF* m_pLabelTime = nullptr;
     engine::CCSprite* m_pSpriteIcon = nullptr;
     engine::CCLabelTTF* m_pLabelName = nullptr;
-    engine::CCLabelBMFont* m_pLabelCount = nullptr;
+    // The count and the button's captions take either kind of label: the
+    // game ships no bitmap fonts, so its layout draws them with system fonts.
+    engine::CCNode* m_pLabelCount = nullptr;
     engine::CCMenuItemImage* m_pMenuItemGet = nullptr;
-    engine::CCLabelBMFont* m_pLabelGet = nullptr;
-    engine::CCLabelBMFont* m_pLabelGot = nullptr;
+    engine::CCNode* m_pLabelGet = nullptr;
+    engine::CCNode* m_pLabelGot = nullptr;
 
     std::string m_currentId;
     State m_state = State::kAfter;
