@@ -51,6 +51,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/social/CMInfoMain.h"
+#include "game/rewards/CMDailyFlipCards.h"
+#include "game/rewards/CMFeedbackReward.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -499,6 +501,24 @@ bool RoadDriver::closeEntryDialog(CCScene* running)
         fail("an entry dialog in the city stayed open after " + std::to_string(m_dialogTaps) + " taps");
         return true;
     }
+    if (gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
+        const std::string className = classOf(dialog);
+        lookAtOnce("entry dialog" + (className.empty() ? "" : " " + className), dialog);
+    }
+    // The flip cards are played first, a card a flip; the other cards turn
+    // by themselves, and then the close shows.
+    if (CMDailyFlipCards* cards = dynamic_cast<CMDailyFlipCards*>(dialog)) {
+        if (!shown(cards->getMenuItemClose())) {
+            CCNode* card = nullptr;
+            for (int i = 0; i < CMDailyFlipCards::kCardCount && !card && cards->getFlipsLeft() > 0; ++i)
+                if (!cards->isFlipped(i))
+                    findFirstShown<CCMenuItem>(cards->faceOf(i), card);
+            if (card)
+                tapWhenSettled(card);
+            m_dialogTaps = 0;
+            return true;
+        }
+    }
     // The entry dialogs close with the first button they show (the friends'
     // help report with its OK).
     CCNode* button = nullptr;
@@ -511,10 +531,6 @@ bool RoadDriver::closeEntryDialog(CCScene* running)
     }
     const CCNode* before = m_lastTapped;
     const double tappedAt = m_tappedAt;
-    if (gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
-        const std::string className = classOf(dialog);
-        lookAtOnce("entry dialog" + (className.empty() ? "" : " " + className), dialog);
-    }
     tapWhenSettled(button);
     if (m_lastTapped != before || m_tappedAt != tappedAt)
         ++m_dialogTaps;
@@ -897,6 +913,10 @@ bool RoadDriver::runVisits()
             const std::string className = classOf(panel);
             const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
             lookAt(name, panel, m_visitLog);
+            if (visit.closedWithKept) {
+                finish();
+                return true;
+            }
             panel->retain();
             if (visit.keepsOpen) {
                 if (m_kept)
@@ -1037,6 +1057,35 @@ void RoadDriver::queueKeptPanelVisits(const std::function<CCNode*()>& container,
     m_visits.push_back(close);
 }
 
+void RoadDriver::queueFeedbackTabVisits(const std::string& formName)
+{
+    auto tabs = [this]() -> CCNode* {
+        CMFeedbackReward* form = dynamic_cast<CMFeedbackReward*>(m_kept);
+        return form ? form->getTabContents() : nullptr;
+    };
+    for (const auto& tab : {std::make_pair("reward form: sign-in", "onSwitchTypeSignIn"),
+             std::make_pair("reward form: limited", "onSwitchTypeLimited")}) {
+        TourVisit visit;
+        visit.name = tab.first;
+        visit.container = tabs;
+        visit.closedWithKept = true;
+        const char* selector = tab.second;
+        visit.open = [this, selector] {
+            CCNode* button = boundButton(m_kept, selector);
+            if (!button || !shown(button))
+                return TourVisit::kNoControl;
+            tap(button);
+            return TourVisit::kTapped;
+        };
+        m_visits.push_back(visit);
+    }
+    TourVisit close;
+    close.name = formName;
+    close.container = tabs;
+    close.closesKept = true;
+    m_visits.push_back(close);
+}
+
 void RoadDriver::queueCityVisits(CCScene* city)
 {
     m_cityQueued = true;
@@ -1098,7 +1147,8 @@ void RoadDriver::queueCityVisits(CCScene* city)
         TourVisit visit;
         visit.name = "main form " + title;
         visit.container = onHud;
-        visit.keepsOpen = std::string(selector) == "onButtonOptions";
+        visit.keepsOpen =
+            std::string(selector) == "onButtonOptions" || std::string(selector) == "onButtonPushReward";
         auto swipedAt = std::make_shared<double>(-1);
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
@@ -1130,11 +1180,14 @@ void RoadDriver::queueCityVisits(CCScene* city)
         };
         m_visits.push_back(visit);
         // The in-game options open their panels above themselves, on the HUD.
-        if (visit.keepsOpen)
+        if (std::string(selector) == "onButtonOptions")
             queueKeptPanelVisits(onHud,
                 {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"},
                     {"options: FAQ", "onButtonFaq"}},
                 "options");
+        // The reward form's other tabs, each loaded into the form's tab holder.
+        if (std::string(selector) == "onButtonPushReward")
+            queueFeedbackTabVisits(visit.name);
     }
     noteSkipped("main form arena", "opens another screen, not toured");
 }

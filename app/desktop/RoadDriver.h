@@ -128,6 +128,9 @@ public:
         // they are), until a visit with `closesKept` closes it.
         bool keepsOpen = false;
         bool closesKept = false;
+        // The panel is a page of the kept panel (a tab): looked at, then left
+        // for the kept panel's close to take away.
+        bool closedWithKept = false;
     };
 
 private:
@@ -153,6 +156,9 @@ private:
     // The visits of the panels a panel kept open opens with its buttons (each
     // found by the selector bound to it, as {name, selector}), then the kept
     // panel's close, named `keptName`.
+    // The reward form's tabs, looked at in the form the tour keeps open, and
+    // its close.
+    void queueFeedbackTabVisits(const std::string& formName);
     void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
         std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
     void noteSkipped(const std::string& name, const std::string& why);

@@ -1,6 +1,12 @@
 #include "game/rewards/RewardsNavigation.h"
 
 #include "game/rewards/CMInfoReward.h"
+#include "game/rewards/CMDailyBonus.h"
+#include "game/rewards/CMDailyFlipCards.h"
+#include "game/rewards/CMFeedbackReward.h"
+#include "game/rewards/CMFeedbackRewardSignIn.h"
+#include "game/rewards/CMFeedbackRewardUpdate.h"
+#include "game/rewards/MPushReward.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -8,7 +14,16 @@ namespace {
 
 // The rewards operations the other features call; each panel that answers one
 // overrides it here.
-class RewardsLinkImpl : public RewardsLink { };
+class RewardsLinkImpl : public RewardsLink {
+public:
+    bool setFeedbackRewardStartPage(engine::CCNode* panel, int page) override
+    {
+        CMFeedbackReward* form = dynamic_cast<CMFeedbackReward*>(panel);
+        if (form)
+            form->setType(page);
+        return form != nullptr;
+    }
+};
 
 }  // namespace
 
@@ -17,4 +32,10 @@ void registerRewardsNavigation()
     static RewardsLinkImpl link;
     RewardsLinks::install(&link);
     providePanelLoader<CMInfoRewardLoader>("CMInfoReward");
+    providePanelLoader<CMDailyFlipCardsLoader>("CMDailyFlipCards");
+    providePanelLoader<CMDailyBonusLoader>("CMDailyBonus");
+    providePanelLoader<CMFeedbackRewardLoader>("CMFeedbackReward");
+    providePanelLoader<CMFeedbackRewardUpdateLoader>("CMFeedbackRewardUpdate");
+    providePanelLoader<CMFeedbackRewardSignInLoader>("CMFeedbackRewardSignIn");
+    providePanelLoader<MPushRewardLoader>("MPushReward");
 }

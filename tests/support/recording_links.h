@@ -258,6 +258,10 @@ public:
     {
         return record("refreshSamuraiList", {panel}, {});
     }
+    bool showIllustrationSamurai(engine::CCNode* panel, const std::string& samuraiId) override
+    {
+        return record("showIllustrationSamurai", {panel}, {samuraiId});
+    }
 };
 
 class RecordingShopLink : public ShopLink, public LinkRecord {

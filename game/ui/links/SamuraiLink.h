@@ -51,6 +51,15 @@ public:
         (void)panel;
         return notAvailable("samurai", "refreshSamuraiList");
     }
+    // Fills a loaded samurai card detail ("menu_illustration_info.ccbi")
+    // with the samurai of base id `samuraiId`. False when `panel` is no
+    // card detail.
+    virtual bool showIllustrationSamurai(engine::CCNode* panel, const std::string& samuraiId)
+    {
+        (void)panel;
+        (void)samuraiId;
+        return notAvailable("samurai", "showIllustrationSamurai");
+    }
 };
 
 using SamuraiLinks = LinkSlot<SamuraiLink>;

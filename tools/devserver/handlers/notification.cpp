@@ -1,7 +1,11 @@
 // The reward window the client polls for: the current one is also kept in
-// the player's record, so the next "player.getinfo" shows it.
+// the player's record, so the next "player.getinfo" shows it. Each window
+// gives the reward of one row of the push table (base_push), the rows taken
+// in turn; its reward can be claimed once, while the window is open.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+
+#include <string>
 
 namespace devserver {
 
@@ -9,12 +13,28 @@ using JsonBox::JsonValue;
 
 namespace {
 
+constexpr int kErrorWindowClosed = 1320;
+constexpr int kErrorClaimedAlready = 1321;
+
+// The push row of the window that starts at `start`: the table's rows in
+// turn, one per cycle; "" when the table has none.
+std::string pushIdOf(const GatewayContext& context, long long start, long long cycle)
+{
+    const JsonBox::JsonArray& rows = context.tables.rows("base_push");
+    if (rows.empty())
+        return std::string();
+    const long long index = (start / cycle) % static_cast<long long>(rows.size());
+    return textOf(rows[static_cast<size_t>(index < 0 ? -index : index)]["ID"]);
+}
+
 // The current reward window for the world's "notification_window" settings:
 // windows of "length" seconds separated by "gap" seconds, aligned to the
-// epoch. Once a window has ended the next one is given.
-JsonValue currentNotification(const JsonValue& world, long long now)
+// epoch. Once a window has ended the next one is given. A window the player
+// has claimed keeps its "status".
+JsonValue currentNotification(const GatewayContext& context, const JsonValue& record)
 {
-    const JsonValue& settings = world["notification_window"];
+    const JsonValue& settings = context.world["notification_window"];
+    const long long now = context.now;
     long long length = settings["length"].intOrZero();
     long long gap = settings["gap"].intOrZero();
     if (length <= 0)
@@ -26,16 +46,64 @@ JsonValue currentNotification(const JsonValue& world, long long now)
     if (now >= start + length)
         start += cycle;
     JsonValue window;
+    window["id"] = pushIdOf(context, start, cycle);
     window["start_time"] = start;
     window["end_time"] = start + length;
+    window["status"] = record["start_time"].intOrZero() == start ? intOf(record["status"]) : 0;
+    window["next"]["id"] = pushIdOf(context, start + cycle, cycle);
+    window["next"]["start_time"] = start + cycle;
     return window;
 }
 
 JsonValue notificationReply(GatewayContext& context)
 {
     Changes changes(context);
-    changes.set({"notification"}, currentNotification(context.world, context.now));
+    changes.set({"notification"}, currentNotification(context, changes.view()["notification"]));
     return changes.reply();
+}
+
+// ["notification.get_notification_reward", id]: the current window's
+// reward, only while it is open and not yet claimed; the reply's "status"
+// is 1 and the item goes into the bag.
+JsonValue claimNotificationReward(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue window = currentNotification(context, changes.view()["notification"]);
+    const std::string id = textOf(context.request[1]);
+    if (id.empty() || id != window["id"].stringOrEmpty() || context.now < window["start_time"].intOrZero() ||
+        context.now >= window["end_time"].intOrZero())
+        return failure(kErrorWindowClosed);
+    if (window["status"].intOrZero() != 0)
+        return failure(kErrorClaimedAlready);
+    JsonValue claimed = window;
+    claimed["status"] = 1;
+    changes.set({"notification"}, claimed);
+    const JsonValue& push = context.tables.row("base_push", id);
+    const std::string iid = textOf(push["item"]);
+    const int count = intOf(push["count"]);
+    const JsonValue& items = changes.view()["item"];
+    std::string key;
+    for (const auto& entry : items.objectOrEmpty())
+        if (key.empty() && textOf(entry.second["iid"]) == iid)
+            key = entry.first;
+    if (!iid.empty() && count > 0) {
+        if (key.empty()) {
+            int next = static_cast<int>(items.size()) + 1;
+            while (items.hasMember("i" + std::to_string(next)))
+                ++next;
+            key = "i" + std::to_string(next);
+            changes.set({"item", key, "iid"}, iid);
+            changes.set({"item", key, "num"}, count);
+        } else {
+            changes.set({"item", key, "num"}, intOf(items[key]["num"]) + count);
+        }
+        changes.show({"item", key});
+    }
+    JsonValue reply = changes.reply();
+    reply["status"] = 1;
+    reply["item"]["iid"] = iid;
+    reply["item"]["num"] = count;
+    return reply;
 }
 
 }  // namespace
@@ -43,6 +111,7 @@ JsonValue notificationReply(GatewayContext& context)
 void registerNotificationHandlers(GatewayHandlerTable& table)
 {
     table.add("notification.get_current_notification", notificationReply);
+    table.add("notification.get_notification_reward", claimNotificationReward);
 }
 
 }  // namespace devserver

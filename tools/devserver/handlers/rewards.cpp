@@ -1,12 +1,124 @@
-// The rewards feature's gateway requests.
+// The rewards feature's gateway requests: the daily flip cards (each flip
+// grants the card's bonus into the temporary backpack) and the rewards for
+// reaching headquarters levels. Bonuses, levels and items come from the
+// game's tables (bonus_daily, sing_in).
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace devserver {
+
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr int kErrorNoFlipsLeft = 1300;
+constexpr int kErrorUnknownBonus = 1301;
+constexpr int kErrorUnknownReward = 1310;
+constexpr int kErrorHqTooLow = 1311;
+constexpr int kErrorClaimedAlready = 1312;
+
+// Adds items to the bag: to the first entry of the same item, else to a new
+// one. The reply carries the whole entry.
+void addItem(Changes& changes, const std::string& iid, int num)
+{
+    const JsonValue& items = changes.view()["item"];
+    std::string key;
+    for (const auto& entry : items.objectOrEmpty())
+        if (key.empty() && textOf(entry.second["iid"]) == iid)
+            key = entry.first;
+    if (!key.empty()) {
+        changes.set({"item", key, "num"}, intOf(items[key]["num"]) + num);
+    } else {
+        int next = static_cast<int>(items.size()) + 1;
+        while (items.hasMember("i" + std::to_string(next)))
+            ++next;
+        key = "i" + std::to_string(next);
+        changes.set({"item", key, "iid"}, iid);
+        changes.set({"item", key, "num"}, num);
+    }
+    changes.show({"item", key});
+}
+
+// ["player.get_daily_bonus_record", bonus id]: one flip of the day. The card
+// must be one of the player's nine and a flip must be left; the bonus goes
+// into the temporary backpack, which the reply carries whole beside the
+// day's flip counts.
+JsonValue flipDailyCard(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const std::string bonusId = textOf(context.request[1]);
+    const int granted = intOf(view["can_get_daily_bonus_num"]);
+    const int used = intOf(view["daily_bonus_num"]);
+    if (granted - used < 1)
+        return failure(kErrorNoFlipsLeft);
+    bool dealt = false;
+    for (const JsonValue& card : view["new_daily_bonus"].arrayOrEmpty())
+        dealt = dealt || textOf(card) == bonusId;
+    const JsonValue& bonus = context.tables.table("bonus_daily")["bonuslist"]["bonus"][bonusId];
+    const std::string iid = textOf(bonus["iid"]);
+    const int count = intOf(bonus["count"]);
+    if (!dealt || iid.empty() || count < 1)
+        return failure(kErrorUnknownBonus);
+
+    changes.set({"daily_bonus_num"}, used + 1);
+    const JsonValue& backpack = view["tmp_backpack"];
+    int next = static_cast<int>(backpack.objectOrEmpty().size()) + 1;
+    while (backpack.hasMember("t" + std::to_string(next)))
+        ++next;
+    const std::string key = "t" + std::to_string(next);
+    changes.set({"tmp_backpack", key, "iid"}, iid);
+    changes.set({"tmp_backpack", key, "num"}, count);
+
+    JsonValue reply = changes.reply();
+    reply["data"]["can_get_daily_bonus_num"] = granted;
+    reply["data"]["daily_bonus_num"] = used + 1;
+    reply["tmp_backpack"] = view["tmp_backpack"];
+    return reply;
+}
+
+// ["present.getUpgradeAward", level id]: the reward of a headquarters level,
+// once, when the headquarters has reached it. Gives the row's items (and
+// its gold, when it has some) and marks the level id as claimed.
+JsonValue claimUpgradeAward(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const std::string levelId = textOf(context.request[1]);
+    const JsonValue* row = nullptr;
+    for (const JsonValue& entry : context.tables.table("sing_in")["base"]["sing"]["up"].arrayOrEmpty())
+        if (!row && textOf(entry["level_id"]) == levelId)
+            row = &entry;
+    if (levelId.empty() || !row)
+        return failure(kErrorUnknownReward);
+    if (intOf(view["city"]["hq"]["lv"]) < std::atoi(textOf((*row)["level"]).c_str()))
+        return failure(kErrorHqTooLow);
+    if (intOf(view["upgrade"][levelId]) == 1)
+        return failure(kErrorClaimedAlready);
+
+    changes.set({"upgrade", levelId}, 1);
+    for (int slot = 1; slot <= 5; ++slot) {
+        const JsonValue& item = (*row)["item" + std::to_string(slot)];
+        const std::string iid = textOf(item["id"]);
+        const int count = intOf(item["count"]);
+        if (!iid.empty() && iid != "0" && count > 0)
+            addItem(changes, iid, count);
+    }
+    const int gold = intOf((*row)["gold"]);
+    if (gold > 0)
+        changes.set({"user", "gold"}, intOf(view["user"]["gold"]) + gold);
+    return changes.reply();
+}
+
+}  // namespace
 
 void registerRewardsHandlers(GatewayHandlerTable& table)
 {
-    (void)table;
+    table.add("player.get_daily_bonus_record", flipDailyCard);
+    table.add("present.getUpgradeAward", claimUpgradeAward);
 }
 
 }  // namespace devserver

@@ -1,0 +1,111 @@
+// The development server's rewards handlers: the daily flips it counts, the
+// headquarters level rewards it gives once, and the push reward it gives
+// only inside its window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/json/JsonBox.h"
+#include "support/handler_test.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+class RewardsHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({
+            "user": {"gold": 10},
+            "city": {"hq": {"lv": 5}},
+            "item": {"i1": {"iid": "7002", "num": 1}},
+            "can_get_daily_bonus_num": 2, "daily_bonus_num": 0,
+            "new_daily_bonus": [1, 3, 4, 2, 5, 6, 7, 8, 9], "tmp_backpack": {},
+            "upgrade": {"up3": 1}})");
+        world = JsonValue::parseString(R"({"notification_window": {"length": 3600, "gap": 7200}})");
+    }
+};
+
+TEST_F(RewardsHandlersTest, FlipsPutTheCardsBonusInTheTemporaryBackpackUntilNoneIsLeft)
+{
+    JsonValue reply = call(R"(["player.get_daily_bonus_record", "3"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["daily_bonus_num"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["can_get_daily_bonus_num"].intOrZero(), 2);
+    // Bonus 3: one of item 7003, from the game's table.
+    const JsonValue& first = reply["tmp_backpack"]["t1"];
+    EXPECT_EQ(first["iid"].stringOrEmpty(), "7003");
+    EXPECT_EQ(first["num"].intOrZero(), 1);
+    EXPECT_TRUE(view()["tmp_backpack"] == reply["tmp_backpack"]);
+
+    // A card that was not dealt, or a bonus the table lacks, is refused.
+    const JsonValue before = player;
+    for (const char* refused :
+        {R"(["player.get_daily_bonus_record", "11"])", R"(["player.get_daily_bonus_record", ""])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_TRUE(player == before) << refused;
+    }
+    EXPECT_EQ(call(R"(["player.get_daily_bonus_record", 1])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["tmp_backpack"].objectOrEmpty().size(), 2u);
+    // No flip left.
+    EXPECT_EQ(call(R"(["player.get_daily_bonus_record", "4"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(view()["daily_bonus_num"].intOrZero(), 2);
+}
+
+TEST_F(RewardsHandlersTest, ALevelRewardIsGivenOnceAtOrAboveItsLevel)
+{
+    // up5: items 7002 × 2, 302001 × 3, 5001 × 2 and 50 gold.
+    JsonValue reply = call(R"(["present.getUpgradeAward", "up5"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["upgrade"]["up5"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["i1"]["num"].intOrZero(), 3);
+    int scrolls = 0, potions = 0;
+    for (const auto& entry : view()["item"].objectOrEmpty()) {
+        scrolls += entry.second["iid"].stringOrEmpty() == "302001" ? entry.second["num"].intOrZero() : 0;
+        potions += entry.second["iid"].stringOrEmpty() == "5001" ? entry.second["num"].intOrZero() : 0;
+    }
+    EXPECT_EQ(scrolls, 3);
+    EXPECT_EQ(potions, 2);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 60);
+
+    const JsonValue before = player;
+    for (const char* refused : {R"(["present.getUpgradeAward", "up5"])",  // claimed
+             R"(["present.getUpgradeAward", "up8"])",  // headquarters 5 < 8
+             R"(["present.getUpgradeAward", "up99"])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_TRUE(player == before) << refused;
+    }
+}
+
+TEST_F(RewardsHandlersTest, ThePushRewardIsGivenOnlyInsideItsWindowAndOnce)
+{
+    // Windows of an hour every three hours from the epoch: 1800003600 is a
+    // multiple of 10800, so a window opens there.
+    const long long open = 1800003600;
+    JsonValue window =
+        call(R"(["notification.get_current_notification"])", open + 10)["base_data"]["notification"];
+    EXPECT_EQ(window["start_time"].intOrZero(), open);
+    EXPECT_EQ(window["status"].intOrZero(), 0);
+    EXPECT_EQ(window["next"]["start_time"].intOrZero(), open + 10800);
+    const std::string id = window["id"].stringOrEmpty();
+    ASSERT_FALSE(id.empty());
+    EXPECT_NE(window["next"]["id"].stringOrEmpty(), id);
+
+    const std::string claim = R"(["notification.get_notification_reward", ")" + id + "\"]";
+    EXPECT_EQ(call(claim, open - 5)["result"].intOrZero(), 0) << "before the window";
+    EXPECT_EQ(
+        call(R"(["notification.get_notification_reward", "nope"])", open + 20)["result"].intOrZero(), 0);
+    JsonValue reply = call(claim, open + 20);
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["status"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["notification"]["status"].intOrZero(), 1);
+    EXPECT_FALSE(reply["item"]["iid"].stringOrEmpty().empty());
+    EXPECT_EQ(call(claim, open + 30)["result"].intOrZero(), 0) << "claimed already";
+    // The claim stays with its window while the client polls.
+    window = call(R"(["notification.get_current_notification"])", open + 40)["base_data"]["notification"];
+    EXPECT_EQ(window["status"].intOrZero(), 1);
+    EXPECT_EQ(call(claim, open + 3600)["result"].intOrZero(), 0) << "after the window";
+}
+
+}  // namespace
