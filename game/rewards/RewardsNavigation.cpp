@@ -1,11 +1,11 @@
 #include "game/rewards/RewardsNavigation.h"
 
-#include "game/rewards/CMInfoReward.h"
 #include "game/rewards/CMDailyBonus.h"
 #include "game/rewards/CMDailyFlipCards.h"
 #include "game/rewards/CMFeedbackReward.h"
 #include "game/rewards/CMFeedbackRewardSignIn.h"
 #include "game/rewards/CMFeedbackRewardUpdate.h"
+#include "game/rewards/CMInfoReward.h"
 #include "game/rewards/MPushReward.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/panels/PanelLoaders.h"

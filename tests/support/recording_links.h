@@ -262,6 +262,13 @@ public:
     {
         return record("showIllustrationSamurai", {panel}, {samuraiId});
     }
+    bool showOtherPlayerSamurai(engine::CCNode* panel, const JsonBox::JsonValue& samurai,
+        const JsonBox::JsonValue& items, const JsonBox::JsonValue& family, const JsonBox::JsonValue& corp,
+        const std::string& key, engine::CCNode* returnForm) override
+    {
+        return record("showOtherPlayerSamurai", {panel, returnForm},
+            {linkText(samurai), linkText(items), linkText(family), linkText(corp), key});
+    }
 };
 
 class RecordingShopLink : public ShopLink, public LinkRecord {
@@ -305,6 +312,18 @@ public:
     bool setRevoltPlayerInfo(engine::CCNode* card, const JsonBox::JsonValue& player, int flag) override
     {
         return record("setRevoltPlayerInfo", {card}, {linkText(player), linkText(flag)});
+    }
+    bool setPlayerInfo(engine::CCNode* card, const JsonBox::JsonValue& player) override
+    {
+        return record("setPlayerInfo", {card}, {linkText(player)});
+    }
+    bool setPlayerCardButtonsVisible(engine::CCNode* card, bool visible) override
+    {
+        return record("setPlayerCardButtonsVisible", {card}, {linkText(visible)});
+    }
+    bool setFormationUserInfoPlayer(engine::CCNode* form, const std::string& uuid, bool topPlayer) override
+    {
+        return record("setFormationUserInfoPlayer", {form}, {uuid, linkText(topPlayer)});
     }
 };
 

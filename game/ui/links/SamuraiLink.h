@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/foundation/json/JsonBox.h"
 #include "game/ui/links/FeatureLink.h"
 
 #include <string>
@@ -59,6 +60,23 @@ public:
         (void)panel;
         (void)samuraiId;
         return notAvailable("samurai", "showIllustrationSamurai");
+    }
+    // Shows another player's samurai `key` on the samurai detail panel
+    // `panel` ("menu_info_userinfo.ccbi", just loaded and added) from that
+    // player's samurai, items, family marks and formation; closing the panel
+    // shows `returnForm` again. False when `panel` is no samurai detail panel.
+    virtual bool showOtherPlayerSamurai(engine::CCNode* panel, const JsonBox::JsonValue& samurai,
+        const JsonBox::JsonValue& items, const JsonBox::JsonValue& family, const JsonBox::JsonValue& corp,
+        const std::string& key, engine::CCNode* returnForm)
+    {
+        (void)panel;
+        (void)samurai;
+        (void)items;
+        (void)family;
+        (void)corp;
+        (void)key;
+        (void)returnForm;
+        return notAvailable("samurai", "showOtherPlayerSamurai");
     }
 };
 

@@ -48,6 +48,34 @@ public:
         (void)flag;
         return notAvailable("social", "setRevoltPlayerInfo");
     }
+    // Fills the player card `card` ("menu_friend_info.ccbi", just loaded)
+    // with the rank and win rate of `player`. False when `card` is no player
+    // card.
+    virtual bool setPlayerInfo(engine::CCNode* card, const JsonBox::JsonValue& player)
+    {
+        (void)card;
+        (void)player;
+        return notAvailable("social", "setPlayerInfo");
+    }
+    // Shows or hides the player card's add-friend and details buttons with
+    // their captions and its tip, before it is filled. False when `card` is
+    // no player card.
+    virtual bool setPlayerCardButtonsVisible(engine::CCNode* card, bool visible)
+    {
+        (void)card;
+        (void)visible;
+        return notAvailable("social", "setPlayerCardButtonsVisible");
+    }
+    // Names the player a loaded details form ("menu_form_userinfo.ccbi")
+    // asks the server for when it enters; `topPlayer` asks for the top
+    // player's record. False when `form` is no details form.
+    virtual bool setFormationUserInfoPlayer(engine::CCNode* form, const std::string& uuid, bool topPlayer)
+    {
+        (void)form;
+        (void)uuid;
+        (void)topPlayer;
+        return notAvailable("social", "setFormationUserInfoPlayer");
+    }
 };
 
 using SocialLinks = LinkSlot<SocialLink>;

@@ -1,4 +1,8 @@
-// The social feature's gateway requests.
+// The social screens: the friend list and its requests both ways over the
+// other players of the world ("players" of world.json; the player's
+// relations in the record's "friends": uuid, "status" 0 sent, 1 friends, 2
+// received, and "can_help"), the search by part of a name, another player's
+// details, and the rankings of the leaderboards.
 //
 // The info screen: "player.get_player_info" lists the facts of the
 // playerinfo table that the record holds, as [id, text] pairs in the
@@ -8,7 +12,9 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -87,6 +93,188 @@ JsonValue recommendCode(GatewayContext& context)
     }
     return changes.reply();
 }
+// Helping a friend costs what the client asks the player to hold.
+constexpr int kHelpCost = 500;
+constexpr int kErrorUnknownPlayer = 1200;
+constexpr int kErrorNoRelation = 1201;
+constexpr int kErrorNotEnoughCoins = 1202;
+constexpr int kErrorAlreadyAsked = 9001;
+
+const JsonValue& worldPlayer(const GatewayContext& context, const std::string& uuid)
+{
+    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
+        if (textOf(other["uuid"]) == uuid)
+            return other;
+    static const JsonValue none;
+    return none;
+}
+
+// The relation's index in the record's "friends"; -1 when there is none.
+int relationIndex(const GatewayContext& context, const std::string& uuid)
+{
+    const JsonArray& relations = static_cast<const JsonValue&>(context.player)["friends"].arrayOrEmpty();
+    for (size_t i = 0; i < relations.size(); ++i)
+        if (textOf(relations[i]["uuid"]) == uuid)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int statusWith(const GatewayContext& context, const std::string& uuid)
+{
+    const int index = relationIndex(context, uuid);
+    if (index < 0)
+        return 3;
+    const JsonValue& record = context.player;
+    return intOf(record["friends"][static_cast<size_t>(index)]["status"]);
+}
+
+// What the lists show of another player: the world's summary, without the
+// details only "player.player_detail" sends.
+JsonValue summaryOf(const GatewayContext& context, const JsonValue& other)
+{
+    JsonValue entry = other;
+    entry.objectRef().erase("detail");
+    entry["status"] = statusWith(context, textOf(other["uuid"]));
+    return entry;
+}
+
+std::string requested(const GatewayContext& context)
+{
+    return textOf(context.request[1]);
+}
+
+JsonValue friendsInfo(GatewayContext& context)
+{
+    JsonArray list;
+    const JsonValue& record = context.player;
+    for (const JsonValue& relation : record["friends"].arrayOrEmpty()) {
+        const JsonValue& other = worldPlayer(context, textOf(relation["uuid"]));
+        if (other.holdsNull())
+            continue;
+        JsonValue entry = summaryOf(context, other);
+        entry["can_help"] = intOf(relation["can_help"]);
+        list.push_back(entry);
+    }
+    JsonValue reply = ok();
+    reply["friends_info"] = JsonValue(list);
+    return reply;
+}
+
+// Writes the relations back, through "base_data" too.
+JsonValue storeRelations(GatewayContext& context, JsonArray relations)
+{
+    Changes changes(context);
+    changes.set({"friends"}, JsonValue(std::move(relations)));
+    return changes.reply();
+}
+
+JsonArray relationsOf(const GatewayContext& context)
+{
+    const JsonValue& record = context.player;
+    return record["friends"].arrayOrEmpty();
+}
+
+JsonValue accept(GatewayContext& context)
+{
+    const std::string uuid = requested(context);
+    const int index = relationIndex(context, uuid);
+    if (index < 0 || statusWith(context, uuid) != 2)
+        return failureWithErr(kErrorNoRelation);
+    JsonArray relations = relationsOf(context);
+    relations[static_cast<size_t>(index)]["status"] = 1;
+    relations[static_cast<size_t>(index)]["can_help"] = 1;
+    return storeRelations(context, std::move(relations));
+}
+
+JsonValue removeRelation(GatewayContext& context, std::initializer_list<int> statuses)
+{
+    const std::string uuid = requested(context);
+    const int index = relationIndex(context, uuid);
+    if (index < 0)
+        return failure(kErrorNoRelation);
+    const int status = statusWith(context, uuid);
+    if (std::find(statuses.begin(), statuses.end(), status) == statuses.end())
+        return failure(kErrorNoRelation);
+    JsonArray relations = relationsOf(context);
+    relations.erase(relations.begin() + index);
+    return storeRelations(context, std::move(relations));
+}
+
+JsonValue help(GatewayContext& context)
+{
+    const std::string uuid = requested(context);
+    const int index = relationIndex(context, uuid);
+    if (index < 0 || statusWith(context, uuid) != 1)
+        return failure(kErrorNoRelation);
+    JsonArray relations = relationsOf(context);
+    if (intOf(relations[static_cast<size_t>(index)]["can_help"]) == 0)
+        return failure(kErrorNoRelation);
+    const JsonValue& record = context.player;
+    const int coins = intOf(record["user"]["coin"]);
+    if (coins < kHelpCost)
+        return failure(kErrorNotEnoughCoins);
+    relations[static_cast<size_t>(index)]["can_help"] = 0;
+    Changes changes(context);
+    changes.set({"friends"}, JsonValue(std::move(relations)));
+    changes.set({"user", "coin"}, coins - kHelpCost);
+    return changes.reply();
+}
+
+JsonValue search(GatewayContext& context)
+{
+    const std::string text = requested(context);
+    JsonArray found;
+    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
+        if (textOf(other["user_name"]).find(text) != std::string::npos)
+            found.push_back(summaryOf(context, other));
+    if (found.empty())
+        return failure(kErrorUnknownPlayer);
+    JsonValue reply = ok();
+    reply["friend_info"] = JsonValue(found);
+    return reply;
+}
+
+JsonValue send(GatewayContext& context)
+{
+    const std::string uuid = requested(context);
+    if (worldPlayer(context, uuid).holdsNull())
+        return failureWithErr(kErrorUnknownPlayer);
+    if (relationIndex(context, uuid) >= 0)
+        return failureWithErr(kErrorAlreadyAsked);
+    JsonArray relations = relationsOf(context);
+    JsonValue relation;
+    relation["uuid"] = uuid;
+    relation["status"] = 0;
+    relation["can_help"] = 0;
+    relations.push_back(relation);
+    return storeRelations(context, std::move(relations));
+}
+
+JsonValue playerDetail(GatewayContext& context)
+{
+    const JsonValue& other = worldPlayer(context, requested(context));
+    if (other.holdsNull())
+        return failure(kErrorUnknownPlayer);
+    JsonValue reply = ok();
+    for (const char* part : {"samurai", "item", "corp", "formation", "family"})
+        reply[part] = other["detail"][part];
+    return reply;
+}
+
+// A ranking by one figure of the players, highest first.
+GatewayHandler ranking(const std::string& figure)
+{
+    return [figure](GatewayContext& context) {
+        std::vector<JsonValue> players;
+        for (const JsonValue& other : context.world["players"].arrayOrEmpty())
+            players.push_back(summaryOf(context, other));
+        std::stable_sort(players.begin(), players.end(),
+            [&](const JsonValue& a, const JsonValue& b) { return intOf(a[figure]) > intOf(b[figure]); });
+        JsonValue reply = ok();
+        reply["data"]["list"] = JsonValue(JsonArray(players.begin(), players.end()));
+        return reply;
+    };
+}
 
 }  // namespace
 
@@ -94,6 +282,19 @@ void registerSocialHandlers(GatewayHandlerTable& table)
 {
     table.add("player.get_player_info", playerInfo);
     table.add("friends.code", recommendCode);
+    table.add("friends.get_friends_info", friendsInfo);
+    table.add("friends.accept", accept);
+    table.add("friends.help", help);
+    table.add("friends.cancel", [](GatewayContext& context) { return removeRelation(context, {0, 2}); });
+    table.add("friends.delete", [](GatewayContext& context) { return removeRelation(context, {1}); });
+    table.add("friends.search", search);
+    table.add("friends.send", send);
+    table.add("player.player_detail", playerDetail);
+    table.add("country.player_detail", playerDetail);
+    table.add("hq.get_rank_list", ranking("hq_level"));
+    table.add("player.get_gold_rank_list", ranking("gold_cost"));
+    table.add("player.get_population_rank_list", ranking("population"));
+    table.add("player.get_coin_rank_list", ranking("coin"));
 }
 
 }  // namespace devserver

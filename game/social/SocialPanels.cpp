@@ -1,0 +1,107 @@
+#include "game/social/SocialPanels.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/base/CCGeometry.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "game/foundation/data/DatModule.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace socialpanels {
+
+const JsonValue& player()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+std::string languageSuffix()
+{
+    return DatModule::sharedDatModule()->getLanguageSuffix();
+}
+
+int intOf(const JsonValue& value)
+{
+    return value.intOrZero();
+}
+
+int numberOf(const JsonValue& value)
+{
+    return value.holdsInt() ? value.intOrZero() : std::atoi(value.stringOrEmpty().c_str());
+}
+
+std::string playerIdOf(const JsonValue& player)
+{
+    const JsonValue& uuid = player["uuid"];
+    if (uuid.holdsNull())
+        return player["uid"].holdsInt() ? std::to_string(player["uid"].intOrZero())
+                                        : player["uid"].stringOrEmpty();
+    return uuid.holdsInt() ? std::to_string(uuid.intOrZero()) : uuid.stringOrEmpty();
+}
+
+const JsonValue& samuraiRowByIndex(const std::string& sid)
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_samuriBase;
+    const int index = table["dict"][sid].intOrZero();
+    return table["base"]["base"][static_cast<size_t>(index < 0 ? 0 : index)];
+}
+
+CCSprite* portraitOf(const std::string& sid)
+{
+    const std::string name = samuraiRowByIndex(sid)["Samurai_Ani2"].stringOrEmpty();
+    if (name.empty())
+        return nullptr;
+    return CCSprite::create(getDownloadPath("char/" + name).c_str());
+}
+
+CCNode* childOf(CCNode* node, int tag)
+{
+    return node ? node->getChildByTag(tag) : nullptr;
+}
+
+void setText(CCNode* label, const std::string& text)
+{
+    if (CCLabelProtocol* protocol = dynamic_cast<CCLabelProtocol*>(label))
+        protocol->setString(text.c_str());
+}
+
+void show(CCNode* node, bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+void enable(CCNode* item, bool enabled)
+{
+    if (CCMenuItem* menuItem = dynamic_cast<CCMenuItem*>(item))
+        menuItem->setEnabled(enabled);
+}
+
+float handX()
+{
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    return (win.width - 960.0f / CCDirector::sharedDirector()->getContentScaleFactor()) * 0.5f;
+}
+
+float handY()
+{
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    return (win.height - 640.0f / CCDirector::sharedDirector()->getContentScaleFactor()) * 0.5f;
+}
+
+std::string loginTimeText(int seconds)
+{
+    std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local {};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace socialpanels
