@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -139,6 +140,23 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const fixtures::Bytes bytes = fixtures::pngBytes(fixtures::placeholderImage(
             80, 80, fixtures::Rgba {0x6a, 0x5a, 0x3a, 0xff}, row["Name_sc"].stringOrEmpty()));
         files["item/" + picture] = std::string(bytes.begin(), bytes.end());
+    }
+    // The store's samurai slots ("shop/<slotimage>"), each a banner in its currency's colour.
+    const JsonValue slotTable = JsonValue::parseFile((tables / "slotsbase.json").string());
+    const char* currency[] = {"b08a30", "b04a6a", "c9a020", "6a4a9a"};
+    for (const JsonValue& row : slotTable["slotsbase"]["slot"].arrayOrEmpty()) {
+        const std::string picture = row["slotimage"].stringOrEmpty();
+        if (picture.empty() || files.count("shop/" + picture))
+            continue;
+        const int kind = std::atoi(row["costtype"].stringOrEmpty().c_str());
+        const std::string parameters = std::string("{\"colour\": \"") + currency[(kind + 3) % 4] + "\"}";
+        fixtures::Image banner;
+        if (!art.draw("banner", parameters, 160, 110, &banner, error)) {
+            *error = "shop/" + picture + ": " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(banner);
+        files["shop/" + picture] = std::string(bytes.begin(), bytes.end());
     }
     // Sheets come in threes (picture, sheet, animation), written by the
     // fixtures' writer into a scratch folder and read back.
