@@ -141,7 +141,7 @@ void CMStore::onSceneEnter()
         addOverlay("menu_store_shadow1.ccbi", this);
     }
     // The guide sits above everything the hub shows, pages and overlays alike.
-    if (m_pNodeTutorial0 && m_pNodeTutorial0->getParent() != this) {
+    if (m_pNodeTutorial0) {
         m_pNodeTutorial0->retain();
         m_pNodeTutorial0->removeFromParentAndCleanup(true);
         addChild(m_pNodeTutorial0, kGuideTag, kGuideTag);

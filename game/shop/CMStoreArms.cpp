@@ -6,6 +6,7 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
+#include "engine/base/CCTime.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
@@ -266,7 +267,9 @@ void CMStoreArms::fillGoods(int index)
     show(slot->getChildByTag(6), true);
 
     if (row["isonsale"].stringOrEmpty() == "1") {
-        const std::time_t now = std::time(nullptr);
+        ccTimeValue clock {};
+        ccGetTimeOfDay(&clock, nullptr);
+        const std::time_t now = static_cast<std::time_t>(clock.tv_sec);
         const std::time_t begin = localTime(row["begin"].stringOrEmpty());
         const std::time_t end = localTime(row["end"].stringOrEmpty());
         if (begin <= now && now <= end) {
