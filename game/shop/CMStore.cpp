@@ -16,8 +16,7 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/shop/CMStoreArms.h"
-#include "game/shop/CMStoreSamuri.h"
+#include "game/shop/StorePage.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/SamuraiLink.h"
@@ -203,11 +202,9 @@ void CMStore::showTab(int tab)
     registerPanelLoader(library(), kPageClasses[tab]);
     CCNode* page = loadCCBPanel(kPageFiles[tab], this, library(), nullptr);
     if (page) {
-        if (CMStoreSamuri* samurai = dynamic_cast<CMStoreSamuri*>(page)) {
-            samurai->setStore(this);
-            samurai->loadSlots();
-        } else if (CMStoreArms* arms = dynamic_cast<CMStoreArms*>(page)) {
-            arms->setStore(this);
+        if (StorePage* content = dynamic_cast<StorePage*>(page)) {
+            content->setStore(this);
+            content->onStoreSet();
         }
         page->setPositionX(kPageX / CCDirector::sharedDirector()->getContentScaleFactor());
         if (_tabContents)
@@ -235,17 +232,8 @@ void CMStore::onButtonCloseView(CCObject*)
 void CMStore::onButtonPurchase(CCObject* sender, unsigned int)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    CCNode* page = currentPage();
-    if (!page)
-        return;
-    if (m_nCurrentTab == 0) {
-        if (CMStoreSamuri* samurai = dynamic_cast<CMStoreSamuri*>(page))
-            samurai->buyOne();
-    } else if (m_nCurrentTab == 1) {
-        if (CMStoreArms* arms = dynamic_cast<CMStoreArms*>(page))
-            arms->buySelected();
-    }
-    (void)sender;
+    if (StorePage* page = dynamic_cast<StorePage*>(currentPage()))
+        page->purchase(sender);
 }
 
 void CMStore::onButtonPurchaseFive(CCObject*, unsigned int)
@@ -253,8 +241,8 @@ void CMStore::onButtonPurchaseFive(CCObject*, unsigned int)
     SndModule::sharedSndModule()->playEffect("sfx_click");
     if (m_nCurrentTab != 0)
         return;
-    if (CMStoreSamuri* samurai = dynamic_cast<CMStoreSamuri*>(currentPage()))
-        samurai->buyFive();
+    if (StorePage* page = dynamic_cast<StorePage*>(currentPage()))
+        page->purchaseFive();
     if (!m_bTutorialBuyFive)
         return;
     // The earliest overlay goes: the opening's shadow, not the purchase's loading overlay.

@@ -7,6 +7,7 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/shop/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
@@ -21,7 +22,10 @@ class NetModule;
 // cards of four, filled one card per tick. Event goods show while the
 // store's event is open, hot goods inside their hot hours; a tap selects a
 // slot and describes its item, and the hub's purchase button buys it.
-class CMStoreArms : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class CMStoreArms : public engine::CCLayer,
+                    public PanelBinding,
+                    public engine::extension::CCNodeLoaderListener,
+                    public StorePage {
 public:
     PANEL_BINDINGS_DECLARE(CMStoreArms)
     static constexpr float kBuildInterval = 0.1f;
@@ -32,7 +36,8 @@ public:
     void onSceneEnter() override;
 
     CMStore* getStore() const { return m_pStore; }
-    void setStore(CMStore* store) { m_pStore = store; }
+    void setStore(CMStore* store) override { m_pStore = store; }
+    void purchase(engine::CCObject*) override { buySelected(); }
 
     void buySelected();
     void onItemTapped(engine::CCObject* item);

@@ -8,6 +8,7 @@
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/shop/CardReveal.h"
+#include "game/shop/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
@@ -21,7 +22,8 @@ class NetModule;
 // page reveals them over the hub.
 class CMStoreSamuri : public engine::CCLayer,
                       public PanelBinding,
-                      public engine::extension::CCNodeLoaderListener {
+                      public engine::extension::CCNodeLoaderListener,
+                      public StorePage {
 public:
     PANEL_BINDINGS_DECLARE(CMStoreSamuri)
     static constexpr int kDescriptionTag = 2;
@@ -34,7 +36,10 @@ public:
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     CMStore* getStore() const { return m_pStore; }
-    void setStore(CMStore* store) { m_pStore = store; }
+    void setStore(CMStore* store) override { m_pStore = store; }
+    void onStoreSet() override { loadSlots(); }
+    void purchase(engine::CCObject*) override { buyOne(); }
+    void purchaseFive() override { buyFive(); }
 
     void loadSlots();
     void buyOne();
