@@ -1,5 +1,6 @@
 #include "game/shop/ShopNavigation.h"
 
+#include "game/shop/CMBag.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
@@ -81,6 +82,7 @@ void registerShopNavigation()
     providePanelLoader<CMStoreLoader>("CMStore");
     providePanelLoader<CMStoreSamuriLoader>("CMStoreSamuri");
     providePanelLoader<CMStoreArmsLoader>("CMStoreArms");
+    providePanelLoader<CMBagLoader>("CMBag");
     static ShopLinkImpl link;
     ShopLinks::install(&link);
 }

@@ -141,17 +141,16 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             80, 80, fixtures::Rgba {0x6a, 0x5a, 0x3a, 0xff}, row["Name_sc"].stringOrEmpty()));
         files["item/" + picture] = std::string(bytes.begin(), bytes.end());
     }
-    // The store's samurai slots ("shop/<slotimage>"), each a banner in its currency's colour.
+    // The store's samurai slots ("shop/<slotimage>"), each a banner in its
+    // currency's colour (no text: the card names its price beside it).
     const JsonValue slotTable = JsonValue::parseFile((tables / "slotsbase.json").string());
     const char* currency[] = {"b08a30", "b04a6a", "c9a020", "6a4a9a"};
-    const char* names[] = {"铜钱", "羁绊", "元宝", "武魂"};
     for (const JsonValue& row : slotTable["slotsbase"]["slot"].arrayOrEmpty()) {
         const std::string picture = row["slotimage"].stringOrEmpty();
         if (picture.empty() || files.count("shop/" + picture))
             continue;
         const int kind = std::atoi(row["costtype"].stringOrEmpty().c_str());
-        const std::string parameters = std::string("{\"colour\": \"") + currency[(kind + 3) % 4] +
-            "\", \"label\": \"" + names[(kind + 3) % 4] + "\"}";
+        const std::string parameters = std::string("{\"colour\": \"") + currency[(kind + 3) % 4] + "\"}";
         fixtures::Image banner;
         if (!art.draw("banner", parameters, 160, 110, &banner, error)) {
             *error = "shop/" + picture + ": " + *error;
