@@ -266,11 +266,7 @@ void CMBag::onButtonItemSelected(CCObject* sender)
         return;
     CCNode* lock = cell->getChildByTag(7);
     if (lock && lock->isVisible()) {
-        const UnlockPrice price = unlockPrice(capacity());
-        showConfirmation("##C(0,0,0)##" + getLocalizedString("item_hint_035") + std::to_string(price.amount) +
-                (price.inGold ? "##I(ui__city__icon_gold.png)##" : "##I(ui__city__icon_coin.png)##") +
-                getLocalizedString("item_hint_036"),
-            CC_MENU_HANDLER(CMBag::onConfirmUnlock));
+        showConfirmation(unlockConfirmation(capacity()), CC_MENU_HANDLER(CMBag::onConfirmUnlock));
         return;
     }
     SndModule::sharedSndModule()->playEffect("sfx_click");
@@ -418,6 +414,24 @@ CMBag::UnlockPrice CMBag::unlockPrice(int capacity)
     return {4000 * capacity - 56000, false};
 }
 
+std::string CMBag::saleConfirmation(const JsonValue& entry)
+{
+    const int count = entry["num"].intOrZero();
+    const long long total = count * unitPrice(entry);
+    return "##C(0,0,0)##" + getLocalizedString("item_hint_042") + "##C(0,127,0)##" +
+        itemRow(entry["iid"].stringOrEmpty())["name" + suffix()].stringOrEmpty() + "x" + std::to_string(count) +
+        "##C(0,0,0)##" + getLocalizedString("item_hint_043") + "\n" + getLocalizedString("item_hint_044") +
+        std::to_string(total) + "##I(ui__city__icon_coin.png)##";
+}
+
+std::string CMBag::unlockConfirmation(int capacity)
+{
+    const UnlockPrice price = unlockPrice(capacity);
+    return "##C(0,0,0)##" + getLocalizedString("item_hint_035") + std::to_string(price.amount) +
+        (price.inGold ? "##I(ui__city__icon_gold.png)##" : "##I(ui__city__icon_coin.png)##") +
+        getLocalizedString("item_hint_036");
+}
+
 void CMBag::showConfirmation(const std::string& text, CCMenuHandler handler)
 {
     NUIAlertView* box = NUIAlertView::createWithText(this, text.c_str(), nullptr, nullptr);
@@ -433,14 +447,7 @@ void CMBag::onButtonDiscard(CCObject*)
     const std::string key = getSelectedKey();
     if (key.empty())
         return;
-    const JsonValue& entry = playerData()["item"][key];
-    const int count = entry["num"].intOrZero();
-    const long long total = count * unitPrice(entry);
-    showConfirmation("##C(0,0,0)##" + getLocalizedString("item_hint_042") + "##C(0,127,0)##" +
-            itemRow(entry["iid"].stringOrEmpty())["name" + suffix()].stringOrEmpty() + "x" + std::to_string(count) +
-            "##C(0,0,0)##" + getLocalizedString("item_hint_043") + "\n" + getLocalizedString("item_hint_044") +
-            std::to_string(total) + "##I(ui__city__icon_coin.png)##",
-        CC_MENU_HANDLER(CMBag::onConfirmDiscard));
+    showConfirmation(saleConfirmation(playerData()["item"][key]), CC_MENU_HANDLER(CMBag::onConfirmDiscard));
 }
 
 void CMBag::onConfirmDiscard(CCObject*)

@@ -62,6 +62,9 @@ public:
         bool inGold;
     };
     static UnlockPrice unlockPrice(int capacity);
+    // The confirmations' texts, in the message box's markup.
+    static std::string saleConfirmation(const JsonBox::JsonValue& entry);
+    static std::string unlockConfirmation(int capacity);
     // The base properties' two columns and the evolution's bonus of an
     // equipment entry.
     struct EquipmentLines {
