@@ -1,6 +1,10 @@
 #include "game/shop/ShopNavigation.h"
 
+#include "game/shop/CMBag.h"
 #include "game/shop/CMGiftPackage.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreArms.h"
+#include "game/shop/CMStoreSamuri.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -8,12 +12,78 @@ namespace {
 
 // The shop operations the other features call; each panel that answers one
 // overrides it here.
-class ShopLinkImpl : public ShopLink { };
+class ShopLinkImpl : public ShopLink {
+public:
+    bool setStoreTab(engine::CCNode* store, int tab) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (hub)
+            hub->m_nCurrentTab = tab;
+        return hub != nullptr;
+    }
+    bool setStoreTutorialMode(engine::CCNode* store, bool on) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (hub)
+            hub->m_bTutorialRunning = on;
+        return hub != nullptr;
+    }
+    bool setStoreTutorialPart(engine::CCNode* store, StoreTutorial part) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (!hub)
+            return false;
+        switch (part) {
+        case StoreTutorial::Open:
+            hub->m_bTutorialBuyOne = true;
+            break;
+        case StoreTutorial::Item:
+            hub->m_bArmsTutorial = true;
+            break;
+        case StoreTutorial::Five:
+            hub->m_bTutorialBuyFive = true;
+            break;
+        }
+        return true;
+    }
+    bool showStoreTutorialArrow(engine::CCNode* store) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (hub)
+            hub->showTutorialArrow();
+        return hub != nullptr;
+    }
+    bool focusItem(engine::CCNode* store, const std::string& samuraiId) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (hub)
+            hub->focusItem(samuraiId);
+        return hub != nullptr;
+    }
+    bool showTutorial(engine::CCNode* store) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (hub)
+            hub->showTutorial();
+        return hub != nullptr;
+    }
+    bool showTutorialShadow(engine::CCNode* store) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (hub)
+            hub->showTutorialShadow();
+        return hub != nullptr;
+    }
+};
 
 }  // namespace
 
 void registerShopNavigation()
 {
+    providePanelLoader<CMStoreLoader>("CMStore");
+    providePanelLoader<CMStoreSamuriLoader>("CMStoreSamuri");
+    providePanelLoader<CMStoreArmsLoader>("CMStoreArms");
+    providePanelLoader<CMBagLoader>("CMBag");
     static ShopLinkImpl link;
     ShopLinks::install(&link);
     providePanelLoader<CMGiftPackageLoader>("CMGiftPackage");

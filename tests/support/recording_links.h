@@ -269,6 +269,27 @@ public:
         return record("showOtherPlayerSamurai", {panel, returnForm},
             {linkText(samurai), linkText(items), linkText(family), linkText(corp), key});
     }
+    bool setIllustrationFilter(engine::CCNode* book, const JsonBox::JsonValue& filter) override
+    {
+        return record("setIllustrationFilter", {book}, {linkText(filter)});
+    }
+    bool setIllustrationFocus(engine::CCNode* book, const std::string& baseId) override
+    {
+        return record("setIllustrationFocus", {book}, {baseId});
+    }
+    bool setIllustrationInfoStoreFlags(engine::CCNode* info, bool resumeTutorial, bool showShadow) override
+    {
+        return record(
+            "setIllustrationInfoStoreFlags", {info}, {linkText(resumeTutorial), linkText(showShadow)});
+    }
+    bool showIllustrationInfo(engine::CCNode* info, const std::string& baseId) override
+    {
+        return record("showIllustrationInfo", {info}, {baseId});
+    }
+    bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore) override
+    {
+        return record("setSacrificeFromStore", {panel}, {linkText(fromStore)});
+    }
 };
 
 class RecordingShopLink : public ShopLink, public LinkRecord {
@@ -293,6 +314,15 @@ public:
     bool setStoreTab(engine::CCNode* store, int tab) override
     {
         return record("setStoreTab", {store}, {linkText(tab)});
+    }
+    bool focusItem(engine::CCNode* store, const std::string& samuraiId) override
+    {
+        return record("focusItem", {store}, {samuraiId});
+    }
+    bool showTutorial(engine::CCNode* store) override { return record("showTutorial", {store}, {}); }
+    bool showTutorialShadow(engine::CCNode* store) override
+    {
+        return record("showTutorialShadow", {store}, {});
     }
 };
 

@@ -78,6 +78,49 @@ public:
         (void)returnForm;
         return notAvailable("samurai", "showOtherPlayerSamurai");
     }
+    // The samurai a loaded collection book ("menu_illustration.ccbi") shows:
+    // an object whose members name them. A book holding such a filter
+    // reopens the store when it closes. False when `book` is no book.
+    virtual bool setIllustrationFilter(engine::CCNode* book, const JsonBox::JsonValue& filter)
+    {
+        (void)book;
+        (void)filter;
+        return notAvailable("samurai", "setIllustrationFilter");
+    }
+    // The samurai base id the store brings into view once the book reopens
+    // it. False when `book` is no book.
+    virtual bool setIllustrationFocus(engine::CCNode* book, const std::string& baseId)
+    {
+        (void)book;
+        (void)baseId;
+        return notAvailable("samurai", "setIllustrationFocus");
+    }
+    // What a loaded samurai detail ("menu_illustration_info.ccbi") opened by
+    // the store does for it when it closes: resume the store's tutorial,
+    // show the store's tutorial shadow. False when `info` is no detail.
+    virtual bool setIllustrationInfoStoreFlags(engine::CCNode* info, bool resumeTutorial, bool showShadow)
+    {
+        (void)info;
+        (void)resumeTutorial;
+        (void)showShadow;
+        return notAvailable("samurai", "setIllustrationInfoStoreFlags");
+    }
+    // Fills a loaded samurai detail for the samurai of base id `baseId`.
+    // False when `info` is no detail.
+    virtual bool showIllustrationInfo(engine::CCNode* info, const std::string& baseId)
+    {
+        (void)info;
+        (void)baseId;
+        return notAvailable("samurai", "showIllustrationInfo");
+    }
+    // Makes a loaded sacrifice panel ("menu_sacrifice.ccbi") reopen the
+    // store when it leaves. False when `panel` is no sacrifice panel.
+    virtual bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore)
+    {
+        (void)panel;
+        (void)fromStore;
+        return notAvailable("samurai", "setSacrificeFromStore");
+    }
 };
 
 using SamuraiLinks = LinkSlot<SamuraiLink>;

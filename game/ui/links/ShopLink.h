@@ -2,6 +2,8 @@
 
 #include "game/ui/links/FeatureLink.h"
 
+#include <string>
+
 namespace engine {
 class CCNode;
 }
@@ -56,6 +58,28 @@ public:
         (void)store;
         (void)tab;
         return notAvailable("shop", "setStoreTab");
+    }
+    // Brings the samurai of base id `samuraiId` into view in a loaded store.
+    // False when `store` is no store.
+    virtual bool focusItem(engine::CCNode* store, const std::string& samuraiId)
+    {
+        (void)store;
+        (void)samuraiId;
+        return notAvailable("shop", "focusItem");
+    }
+    // Starts the store's own tutorial overlay (a samurai detail opened by the
+    // store resumes it when it closes). False when `store` is no store.
+    virtual bool showTutorial(engine::CCNode* store)
+    {
+        (void)store;
+        return notAvailable("shop", "showTutorial");
+    }
+    // Shows the store's tutorial shadow over its purchase buttons while the
+    // store's tutorial runs. False when `store` is no store.
+    virtual bool showTutorialShadow(engine::CCNode* store)
+    {
+        (void)store;
+        return notAvailable("shop", "showTutorialShadow");
     }
 };
 

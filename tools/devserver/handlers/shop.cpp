@@ -5,9 +5,16 @@
 // list. A player record may script refusals of the exchange: each entry of
 // its "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
 // exchange, in order, and is used up.
+//
+// The store's purchases take their figures from the game's tables: a samurai
+// slot's price and currency from slotsbase (a voucher of the slot's links
+// pays instead), the samurai drawn from its "samuri" pool (samuri_base
+// rows); goods from shoppage1, charged in the first currency with a price,
+// giving "count" items of item_base.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <cstdio>
 #include <string>
 
 namespace devserver {
@@ -20,6 +27,174 @@ namespace {
 
 constexpr int kDefaultGold = 100;
 constexpr int kErrorUnknownOrder = 1300;
+constexpr int kErrorNoCoin = 1100;
+constexpr int kErrorNoSoul = 1101;
+constexpr int kErrorNoKizuna = 1103;
+constexpr int kErrorNoGold = 1104;
+constexpr int kErrorBaseFull = 1107;
+
+// A record key of 24 characters that `taken` does not hold yet.
+std::string newKey(const JsonValue& taken, unsigned long long seed)
+{
+    for (;;) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%08llx%016llx", (seed >> 40) & 0xffffffffULL, seed * 2654435761ULL);
+        if (!taken.hasMember(key))
+            return key;
+        ++seed;
+    }
+}
+
+// The user member a currency takes from, and the refusal when it is short.
+struct Currency {
+    const char* member;
+    int refusal;
+};
+
+// Charges `price` of a currency; false (nothing changed) when it is short.
+bool charge(Changes& changes, const Currency& currency, int price)
+{
+    const int held = intOf(changes.view()["user"][currency.member]);
+    if (held < price)
+        return false;
+    if (price > 0)
+        changes.set({"user", currency.member}, held - price);
+    return true;
+}
+
+// Takes one item of kind `iid` from the player's bag; false when none is held.
+bool useItem(Changes& changes, const std::string& iid)
+{
+    if (iid.empty() || iid == "0")
+        return false;
+    for (const auto& item : changes.view()["item"].objectOrEmpty()) {
+        if (textOf(item.second["iid"]) != iid || intOf(item.second["num"]) < 1)
+            continue;
+        const int left = intOf(item.second["num"]) - 1;
+        if (left > 0)
+            changes.set({"item", item.first, "num"}, left);
+        else
+            changes.remove({"item", item.first});
+        return true;
+    }
+    return false;
+}
+
+JsonValue buySamurai(GatewayContext& context)
+{
+    const std::string slotId = textOf(context.request[1]);
+    const JsonValue& table = context.tables.table("slotsbase");
+    const JsonValue* slot = nullptr;
+    for (const JsonValue& row : table["slotsbase"]["slot"].arrayOrEmpty())
+        if (textOf(row["id"]) == slotId)
+            slot = &row;
+    const JsonArray& pool = table["samuri"].arrayOrEmpty();
+    if (!slot || pool.empty())
+        return failure(kErrorBadRequest);
+
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    if (static_cast<int>(record["samuri"].objectOrEmpty().size()) >=
+        intOf(record["city"]["samuri"]["samurai_max"]))
+        return failure(kErrorBaseFull);
+    if (!useItem(changes, textOf((*slot)["itemlink"])) && !useItem(changes, textOf((*slot)["itemlink2"]))) {
+        static const Currency currencies[] = {{"coin", kErrorNoCoin}, {"kizuna", kErrorNoKizuna},
+            {"gold", kErrorNoGold}, {"sore", kErrorNoSoul}};
+        const int type = intOf((*slot)["costtype"]);
+        if (type < 1 || type > 4)
+            return failure(kErrorBadRequest);
+        const Currency& currency = currencies[type - 1];
+        if (!charge(changes, currency, intOf((*slot)["cost"])))
+            return failure(currency.refusal);
+    }
+
+    // The clock, the purchase's number in its batch and the samurai held
+    // make the draw: five purchases of one batch differ.
+    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
+        static_cast<unsigned long long>(intOf(context.request[2]) + 1) * 1442695040888963407ULL +
+        record["samuri"].objectOrEmpty().size() * 40503ULL;
+    auto next = [&seed](int range) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<unsigned long long>(range));
+    };
+    const std::string sid = textOf(pool[static_cast<std::size_t>(next(static_cast<int>(pool.size())))]);
+    const int hp = context.tables.figure("samuri_base", sid, "HP");
+    JsonValue samurai;
+    samurai["sid"] = sid;
+    samurai["tid"] = "1001";
+    samurai["lv"] = 1;
+    samurai["exp"] = 0;
+    samurai["hp"] = hp;
+    samurai["mhp"] = hp;
+    samurai["atk"] = 40 + next(60);
+    samurai["def"] = 30 + next(40);
+    samurai["led"] = 40 + next(50);
+    samurai["pow"] = 40 + next(50);
+    samurai["int"] = 40 + next(50);
+    samurai["duty"] = "";
+    samurai["is_locked"] = 0;
+    samurai["promotion"] = 0;
+
+    // A kind the player never held enters the collection book.
+    bool known = record["samurai_collect"].hasMember(sid);
+    for (const auto& held : record["samuri"].objectOrEmpty())
+        known = known || textOf(held.second["sid"]) == sid;
+    const std::string key = newKey(record["samuri"], seed);
+    changes.record()["samuri"][key] = samurai;
+    if (!known) {
+        JsonValue shown;
+        shown["is_show"] = 1;
+        changes.set({"samurai_collect", sid}, shown);
+    }
+    JsonValue data = changes.reply();
+    data["data"]["id"] = key;
+    data["data"]["data"] = samurai;
+    return data;
+}
+
+JsonValue buyGoods(GatewayContext& context)
+{
+    const std::string rowId = textOf(context.request[1]);
+    const JsonValue* goods = nullptr;
+    for (const JsonValue& row : context.tables.table("shoppage1")["shop"]["base"].arrayOrEmpty())
+        if (textOf(row["id"]) == rowId)
+            goods = &row;
+    if (!goods || context.tables.row("item_base", textOf((*goods)["uuid"])).holdsNull())
+        return failure(kErrorBadRequest);
+
+    Changes changes(context);
+    static const struct {
+        const char* column;
+        Currency currency;
+    } prices[] = {{"cost_money", {"coin", kErrorNoCoin}}, {"cost_kizuna", {"kizuna", kErrorNoKizuna}},
+        {"cost_gold", {"gold", kErrorNoGold}}};
+    for (const auto& price : prices) {
+        const int cost = intOf((*goods)[price.column]);
+        if (cost < 1)
+            continue;
+        if (!charge(changes, price.currency, cost))
+            return failure(price.currency.refusal);
+        break;
+    }
+
+    const std::string iid = textOf((*goods)["uuid"]);
+    const int count = intOf((*goods)["count"]);
+    const JsonValue& record = changes.view();
+    for (const auto& item : record["item"].objectOrEmpty()) {
+        if (textOf(item.second["iid"]) == iid) {
+            changes.set({"item", item.first, "num"}, intOf(item.second["num"]) + count);
+            return changes.reply();
+        }
+    }
+    JsonValue stack;
+    stack["iid"] = iid;
+    stack["num"] = count;
+    stack["lv"] = 1;
+    const std::string key = newKey(
+        record["item"], static_cast<unsigned long long>(context.now) * 40503ULL + record["item"].size());
+    changes.set({"item", key}, stack);
+    return changes.reply();
+}
 
 // The exchange's refusals carry the code twice ("data" and "err", for the
 // two readers of it) and whether the client may send the receipt again.
@@ -118,6 +293,8 @@ void registerShopHandlers(GatewayHandlerTable& table)
     table.add("shop.place_order", placeOrder);
     table.add("shop.buy_exchange", buyExchange);
     table.add("admin.get_gift_bag", redeemGiftCode);
+    table.add("shop.buy_samurai_shop", buySamurai);
+    table.add("shop.buy_normal", buyGoods);
 }
 
 }  // namespace devserver

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -178,6 +179,24 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             continue;
         if (!addItemPicture(art, picture, files, error))
             return false;
+    }
+    // The store's samurai slots ("shop/<slotimage>"), each a banner in its
+    // currency's colour (no text: the card names its price beside it).
+    const JsonValue slotTable = JsonValue::parseFile((tables / "slotsbase.json").string());
+    const char* currency[] = {"b08a30", "b04a6a", "c9a020", "6a4a9a"};
+    for (const JsonValue& row : slotTable["slotsbase"]["slot"].arrayOrEmpty()) {
+        const std::string picture = row["slotimage"].stringOrEmpty();
+        if (picture.empty() || files.count("shop/" + picture))
+            continue;
+        const int kind = std::atoi(row["costtype"].stringOrEmpty().c_str());
+        const std::string parameters = std::string("{\"colour\": \"") + currency[(kind + 3) % 4] + "\"}";
+        fixtures::Image banner;
+        if (!art.draw("banner", parameters, 160, 110, &banner, error)) {
+            *error = "shop/" + picture + ": " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(banner);
+        files["shop/" + picture] = std::string(bytes.begin(), bytes.end());
     }
     if (!drawCampaignPictures(art, files, error))
         return false;

@@ -1,0 +1,175 @@
+#pragma once
+// The ground the store's tests share: the game's store layouts, pictures,
+// sheets and reveal effect in the test's resource folder, the store's tables
+// in the data module, the shop's registration, stand-ins for the samurai
+// panels the store opens, recording links, and a HUD the store lies on
+// (a layer between them, so the HUD is no fixed ancestor).
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/CCArray.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/json/JsonBox.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/ShopNavigation.h"
+#include "game/ui/links/ShopLink.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "support/panel_kit.h"
+#include "support/recording_links.h"
+#include "support/stand_in_panels.h"
+#include "tools/fixtures/Files.h"
+#include "tools/fixtures/Images.h"
+
+namespace shoptest {
+
+inline constexpr const char* kStandInClasses[] = {
+    "MSacrifice", "CMIllustration", "MIllustrationInfo", "CMTutorial"};
+
+// A HUD that counts what the store asks of it.
+class CountingHud : public NUIHud {
+public:
+    static CountingHud* create()
+    {
+        CountingHud* hud = new CountingHud();
+        hud->init();
+        hud->autorelease();
+        return hud;
+    }
+    void refreshUserInfo() override { ++refreshes; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    int refreshes = 0;
+    std::vector<std::string> messages;
+};
+
+class ShopTest : public vmtest::PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
+        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
+        writePictures("content/images/shop.json");
+        for (const char* file : {"ui/programmable.plist", "ui/programmable.png", "ui/programmable_info.plist",
+                 "ui/programmable_info.png", "anim/fx_get_card.sprites", "anim/fx_get_card.hanims",
+                 "anim/fx_get_card.png"})
+            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+        // The slot pictures the hot update brings.
+        ASSERT_EQ(mkdir(dir.file("writable/download").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(dir.file("writable/download/shop").c_str(), 0700), 0);
+        for (const char* slot : {"slot_coin.png", "slot_kizuna.png", "slot_gold.png", "slot_sore.png"})
+            ASSERT_TRUE(fixtures::writePng(dir.file(std::string("writable/download/shop/") + slot),
+                fixtures::Image::solid(160, 110, {90, 70, 50, 255})));
+        writeGamePanels("shop",
+            {"menu_store", "menu_store_shadow", "menu_store_shadow1", "menu_store_shadow2",
+                "menu_store_shadow3", "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card",
+                "menu_store_arms", "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item"});
+        writeGamePanels("ui", {"loading", "alert", "alert_view"});
+        writePanel("menu_sacrifice.ccbi", standIn("MSacrifice"));
+        writePanel("menu_illustration.ccbi", standIn("CMIllustration"));
+        writePanel("menu_illustration_info.ccbi", standIn("MIllustrationInfo"));
+        writePanel("tutorial.ccbi", standIn("CMTutorial"));
+        loadTables();
+        SndModule::sharedSndModule()->clearPlayedEffects();
+        registerShopNavigation();
+        vmtest::provideStandIns<kStandInClasses>();
+        engine::extension::CCNodeLoaderLibrary* library =
+            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
+        for (const char* name : {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView",
+                 "CMStore", "CMBag"})
+            registerPanelLoader(library, name);
+        hud = CountingHud::create();
+        between = engine::CCLayer::create();
+        hud->addChild(between);
+        run(hud);
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        clearPanelLoaders();
+        engine::CCFileUtilsDesktop::setWritablePath("");
+    }
+
+    static std::string standIn(const char* className)
+    {
+        return std::string(R"({"root": {"class": ")") + className +
+            R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [960, 640]}]}})";
+    }
+
+    // The store's tables, as content/tables holds them.
+    static void loadTables()
+    {
+        DatModule* data = DatModule::sharedDatModule();
+        data->setLanguageSuffix("_sc");
+        loadGameTables({{"slotsbase", &data->_slotsBase}, {"shoppage1", &data->_shopPage1},
+            {"shoppage_new", &data->_shopPageNew}, {"item_base", &data->_itemBase},
+            {"samuri_base", &data->_samuriBase}, {"skill_base", &data->_skillBase},
+            {"effects", &data->_effects}, {"stringlist", &data->_stringList}});
+        for (JsonBox::JsonValue* table : {&data->_samuriBase, &data->_effects, &data->_stringList})
+            DatModule::buildIdIndex(*table);
+    }
+
+    // A store read as the game reads it, set up through the shop's link as
+    // its openers do, and added to the layer on the HUD.
+    CMStore* openStore(int tab, void (*setUp)(engine::CCNode*) = nullptr)
+    {
+        CMStore* store = dynamic_cast<CMStore*>(loadCCBPanel("menu_store.ccbi", between,
+            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
+        EXPECT_NE(store, nullptr) << allLines();
+        if (!store)
+            return nullptr;
+        centerPanel(store);
+        ShopLinks::get().setStoreTab(store, tab);
+        if (setUp)
+            setUp(store);
+        between->addChild(store, 1, 1);
+        frames(1);
+        return store;
+    }
+
+    // The text of the first label below `node`, "" when it has none.
+    static std::string firstText(engine::CCNode* node)
+    {
+        if (!node)
+            return "";
+        if (engine::CCLabelTTF* label = dynamic_cast<engine::CCLabelTTF*>(node))
+            return label->getString() ? label->getString() : "";
+        engine::CCArray* children = node->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            const std::string text = firstText(static_cast<engine::CCNode*>(children->objectAtIndex(i)));
+            if (!text.empty())
+                return text;
+        }
+        return "";
+    }
+    // The hint of each overlay under tag 128 of the store, oldest first.
+    static std::vector<std::string> overlays(engine::CCNode* store)
+    {
+        std::vector<std::string> hints;
+        engine::CCArray* children = store->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            engine::CCNode* child = static_cast<engine::CCNode*>(children->objectAtIndex(i));
+            if (child->getTag() == CMStore::kOverlayTag)
+                hints.push_back(firstText(child));
+        }
+        return hints;
+    }
+    static std::string text(const char* key) { return getLocalizedString(key); }
+
+    vmtest::RecordingLinks links;
+    CountingHud* hud = nullptr;
+    engine::CCLayer* between = nullptr;
+};
+
+}  // namespace shoptest

@@ -1,0 +1,304 @@
+// The samurai page: its slot cards, selection and vouchers, the five
+// purchase's checks, and one and five purchases against the development
+// server up to the reveal over the hub and the collection book.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/menus/CCMenuItem.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/shop/CMStoreSamuri.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGVList.h"
+#include "shop_test.h"
+#include "tools/devserver/HandlerKit.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+class StoreSamuriTest : public shoptest::ShopTest {
+protected:
+    CMStoreSamuri* openPage(const std::string& seed, void (*setUp)(CCNode*) = nullptr)
+    {
+        seedPlayer(seed);
+        startServer();
+        store = openStore(0, setUp);
+        return store ? dynamic_cast<CMStoreSamuri*>(store->_tabContents->getChildByTag(0)) : nullptr;
+    }
+    static CCNode* card(CMStoreSamuri* page, int slot)
+    {
+        return page->getCardList()->getContainer()->getChildByTag(slot);
+    }
+    static CCMenuItemSprite* slotItem(CMStoreSamuri* page, int slot)
+    {
+        CCNode* holder = card(page, slot)->getChildByTag(1);
+        return dynamic_cast<CCMenuItemSprite*>(holder->getChildByTag(1)->getChildByTag(1));
+    }
+    static std::string labelOf(CCNode* node)
+    {
+        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
+        return label && label->getString() ? label->getString() : "<none>";
+    }
+    // The text of the alert on the hub's parent, "" when there is none.
+    std::string alertText() const
+    {
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(between->getChildByTag(CMStoreSamuri::kAlertTag));
+        return alert ? labelOf(alert->getLabelText()) : "";
+    }
+    std::vector<CCNode*> childrenTagged(int tag) const
+    {
+        std::vector<CCNode*> found;
+        CCArray* children = store->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+            if (child->getTag() == tag)
+                found.push_back(child);
+        }
+        return found;
+    }
+
+    CMStore* store = nullptr;
+};
+
+TEST_F(StoreSamuriTest, CardsFollowTheSlotTableWithPricesIconsAndVouchers)
+{
+    CMStoreSamuri* page =
+        openPage(R"({"item": {"a": {"iid": "400103", "num": 2}, "b": {"iid": "400101", "num": 1}}})");
+    ASSERT_NE(page, nullptr) << allLines();
+    ASSERT_EQ(page->getSlotCount(), 4);
+    for (int slot = 0; slot < 4; ++slot) {
+        ASSERT_NE(card(page, slot), nullptr) << slot;
+        const ccColor3B colour = slotItem(page, slot)->getColor();
+        EXPECT_EQ(colour.r, slot == 0 ? 255 : 127) << slot;
+    }
+    // Slot 2 pays in gold, 100 each, and counts both of its links: 2 + 1.
+    CCNode* gold = card(page, 2);
+    CCSprite* icon = dynamic_cast<CCSprite*>(gold->getChildByTag(4));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FLOAT_EQ(icon->getScale(), 0.86f);
+    EXPECT_EQ(labelOf(gold->getChildByTag(5)), "100");
+    EXPECT_EQ(labelOf(gold->getChildByTag(9)), "3");
+    // Slot 1 has no voucher held: its display hides.
+    for (int tag : {6, 7, 8, 9})
+        EXPECT_FALSE(card(page, 1)->getChildByTag(tag)->isVisible()) << tag;
+    // The description of the selected slot hangs from its area's top.
+    CCNode* area = page->getChildByTag(CMStoreSamuri::kDescriptionTag);
+    ASSERT_NE(area->getChildByTag(0), nullptr);
+
+    // Slot 3 pays in soul: it offers the sacrifice instead of five.
+    slotItem(page, 3)->activate();
+    EXPECT_EQ(page->getSelectedSlot(), 3);
+    EXPECT_FALSE(store->m_pButtonPurchaseFive->isVisible());
+    EXPECT_TRUE(store->m_pButtonSacrifice->isVisible() && store->m_pButtonSacrifice->isEnabledState());
+    EXPECT_EQ(slotItem(page, 3)->getColor().r, 255);
+    EXPECT_EQ(slotItem(page, 0)->getColor().r, 127);
+    slotItem(page, 1)->activate();
+    EXPECT_TRUE(store->m_pButtonPurchaseFive->isVisible());
+    EXPECT_FALSE(store->m_pButtonSacrifice->isVisible());
+}
+
+TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePlaces)
+{
+    // Slot 0: 10000 coins each, voucher 400101.
+    struct {
+        const char* name;
+        int coin;
+        int vouchers;
+        int held;
+        const char* alert;
+    } cases[] = {
+        {"two vouchers leave three to pay", 29999, 2, 1, "sys_error1100"},
+        {"enough for three", 30000, 2, 1, nullptr},
+        {"four free places", 50000, 0, 46, "town_error004"},
+        {"five free places", 50000, 0, 45, nullptr},
+        {"more held than allowed", 50000, 0, 52, "town_error004"},
+    };
+    seedPlayer("{}");
+    startServer();
+    for (const auto& c : cases) {
+        JsonValue& player = playerData();
+        player["user"]["coin"] = c.coin;
+        player["city"]["samuri"]["samurai_max"] = 50;
+        player["item"] = JsonValue(JsonBox::JsonObject());
+        if (c.vouchers > 0) {
+            player["item"]["v"]["iid"] = "400101";
+            player["item"]["v"]["num"] = c.vouchers;
+        }
+        player["samuri"] = JsonValue(JsonBox::JsonObject());
+        for (int i = 0; i < c.held; ++i)
+            player["samuri"]["k" + std::to_string(i)]["sid"] = "1";
+        store = openStore(0);
+        CMStoreSamuri* page =
+            store ? dynamic_cast<CMStoreSamuri*>(store->_tabContents->getChildByTag(0)) : nullptr;
+        ASSERT_NE(page, nullptr) << c.name;
+        const std::size_t before = gatewayRequests().size();
+        page->buyFive();
+        if (c.alert) {
+            EXPECT_EQ(alertText(), text(c.alert)) << c.name;
+            EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty()) << c.name;
+        } else {
+            EXPECT_EQ(alertText(), "") << c.name;
+            EXPECT_EQ(childrenTagged(CMStore::kOverlayTag).size(), 1u) << c.name;
+        }
+        deliverReplies();
+        EXPECT_EQ(gatewayRequests().size() - before, c.alert ? 0u : 5u) << c.name;
+        between->removeAllChildrenWithCleanup(true);
+    }
+}
+
+TEST_F(StoreSamuriTest, OnePurchaseMergesTheSamuraiAndRevealsItOverTheHub)
+{
+    CMStoreSamuri* page = openPage(
+        R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 11}})");
+    ASSERT_NE(page, nullptr);
+    handleRequest("shop.buy_samurai_shop", [](devserver::GatewayContext& context) {
+        // A record without samurai: whatever is drawn is new to the book.
+        context.player["samuri"] = JsonValue(JsonBox::JsonObject());
+        devserver::GatewayHandlerTable table;
+        return (*table.find("shop.buy_samurai_shop"))(context);
+    });
+    const std::size_t held = playerData()["samuri"].size();
+    store->onButtonPurchase();
+    ASSERT_EQ(childrenTagged(CMStore::kOverlayTag).size(), 1u);
+    deliverReplies();
+    const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "shop.buy_samurai_shop");
+    EXPECT_EQ(sent[0].params.toCompactString(), "[1]");
+    EXPECT_EQ(playerData()["samuri"].size(), held + 1);
+    EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 40000);
+    EXPECT_EQ(hud->refreshes, 1) << "the HUD beyond the layer between";
+
+    CCNode* effect = store->getChildByTag(RevealEffects::kFirstTag);
+    ASSERT_NE(effect, nullptr) << allLines();
+    EXPECT_EQ(effect->getZOrder(), RevealEffects::kFirstTag);
+    EXPECT_EQ(store->getChildByTag(CMStoreSamuri::kCardTag), nullptr);
+    // "run1" is 18 frames at 24 a second.
+    stepSeconds(0.8);
+    CCNode* shown = store->getChildByTag(CMStoreSamuri::kCardTag);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getZOrder(), CMStoreSamuri::kCardTag);
+    EXPECT_FALSE(page->getCardInfo()["rare"].stringOrEmpty().empty());
+    EXPECT_EQ(
+        labelOf(shown->getChildByTag(2)->getChildByTag(1)), page->getCardInfo()["Name_sc"].stringOrEmpty());
+    // "run2" (1 s) and 0.8 s later the effect and the loading overlay go.
+    stepSeconds(1.9);
+    EXPECT_EQ(store->getChildByTag(RevealEffects::kFirstTag), nullptr);
+    EXPECT_EQ(page->getEffects().tagAt(0), -1);
+    EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
+    EXPECT_EQ(store->getChildByTag(CMStoreSamuri::kCardTag), nullptr);
+    EXPECT_EQ(links.samurai.count("setIllustrationFilter"), 0u);
+
+    // A kind new to the book opens it three seconds after the reply and
+    // closes the store.
+    stepSeconds(0.4);
+    ASSERT_EQ(links.samurai.count("setIllustrationFilter"), 1u);
+    EXPECT_EQ(vmtest::classOf(between->getChildByTag(1)), "CMIllustration");
+    EXPECT_NE(
+        links.samurai.callsOf("setIllustrationFilter")[0].value().find("\"is_show\":1"), std::string::npos);
+}
+
+TEST_F(StoreSamuriTest, FivePurchasesFillTheCardsFromTheLastEntryAndRevealThemTogether)
+{
+    CMStoreSamuri* page = openPage(
+        R"({"user": {"gold": 1000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 5}, "item": {}})");
+    ASSERT_NE(page, nullptr);
+    slotItem(page, 2)->activate();
+    std::vector<std::string> keys;
+    handleRequest("shop.buy_samurai_shop", [&keys](devserver::GatewayContext& context) {
+        // The real purchase, with the keys in reply order.
+        devserver::GatewayHandlerTable table;
+        JsonValue reply = (*table.find("shop.buy_samurai_shop"))(context);
+        keys.push_back(reply["data"]["data"]["sid"].stringOrEmpty());
+        return reply;
+    });
+    store->onButtonPurchaseFive();
+    deliverReplies();
+    const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(
+            sent[static_cast<std::size_t>(i)].params.toCompactString(), "[3," + std::to_string(i) + "]");
+    EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 500);
+    ASSERT_EQ(keys.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(page->getNewCards()[4 - i]["sid"].stringOrEmpty(), keys[i]) << i;
+
+    // "run3" is one second; then five cards at 0.8, the first reply's in the centre.
+    stepSeconds(1.05);
+    std::vector<CCNode*> cards = childrenTagged(CMStoreSamuri::kCardTag);
+    ASSERT_EQ(cards.size(), 5u);
+    const CCSize size = store->getContentSize();
+    EXPECT_FLOAT_EQ(cards[4]->getPositionX(), size.width / 2);
+    EXPECT_FLOAT_EQ(cards[4]->getPositionY(), size.height / 2);
+    EXPECT_FLOAT_EQ(cards[0]->getPositionX(), size.width / 4);
+    EXPECT_FLOAT_EQ(cards[0]->getScale(), 0.8f);
+    EXPECT_EQ(labelOf(cards[4]->getChildByTag(2)->getChildByTag(1)),
+        page->getNewCards()[4]["name"].stringOrEmpty());
+    // "run4" 1.25 s and 3 s later everything is gone.
+    stepSeconds(4.4);
+    EXPECT_TRUE(childrenTagged(CMStoreSamuri::kCardTag).empty());
+    EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
+    EXPECT_EQ(links.samurai.count("setIllustrationFilter"), 0u) << "no book during the tutorial";
+}
+
+TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTakesTheNewsAndLeavesTheHudAlone)
+{
+    CMStoreSamuri* page = openPage(R"({"item": {}})");
+    ASSERT_NE(page, nullptr);
+    handleRequest("shop.buy_samurai_shop", [](devserver::GatewayContext&) {
+        JsonValue reply = devserver::failure(1104);
+        reply["new_messages"][std::size_t(0)]["id"] = "m-refused";
+        reply["new_messages"][std::size_t(0)]["create_time"] = 1;
+        return reply;
+    });
+    page->buyOne();
+    deliverReplies();
+    EXPECT_EQ(alertText(), text("sys_error") + "1104");
+    EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
+    EXPECT_EQ(hud->refreshes, 0);
+    bool taken = false;
+    for (const JsonValue& message : playerData()["messages"].arrayOrEmpty())
+        taken = taken || message["id"].stringOrEmpty() == "m-refused";
+    EXPECT_TRUE(taken) << "the reply's news is taken on a refusal too";
+}
+
+TEST_F(StoreSamuriTest, WithoutItsEffectAPurchaseStillShowsTheCardAndFreesTheStore)
+{
+    DatModule::sharedDatModule()->_effects["base"]["base"] = JsonValue(JsonBox::JsonArray {});
+    CMStoreSamuri* page = openPage(R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}}})");
+    ASSERT_NE(page, nullptr);
+    page->buyOne();
+    deliverReplies();
+    EXPECT_NE(store->getChildByTag(CMStoreSamuri::kCardTag), nullptr);
+    EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
+    EXPECT_EQ(page->getEffects().tagAt(0), -1);
+}
+
+TEST_F(StoreSamuriTest, TutorialPurchasesSaveTheirStepAndOpenTheDetailThreeSecondsLater)
+{
+    CMStoreSamuri* page = openPage(
+        R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 0}})",
+        [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Open); });
+    ASSERT_NE(page, nullptr);
+    page->buyOne();
+    deliverReplies();
+    const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].name, "tutorial.save_progress");
+    EXPECT_EQ(sent[1].params.toCompactString(), R"([{"tutorial":1}])");
+    EXPECT_EQ(playerData()["tutorial"]["tutorial"].intOrZero(), 1);
+    stepSeconds(2.9);
+    EXPECT_EQ(links.samurai.count("showIllustrationInfo"), 0u);
+    stepSeconds(0.2);
+    ASSERT_EQ(links.samurai.count("setIllustrationInfoStoreFlags"), 1u);
+    EXPECT_EQ(links.samurai.callsOf("setIllustrationInfoStoreFlags")[0].values,
+        (std::vector<std::string> {"true", "false"}));
+    EXPECT_EQ(vmtest::classOf(store->getChildByTag(CMStore::kInfoTag)), "MIllustrationInfo");
+}
+
+}  // namespace

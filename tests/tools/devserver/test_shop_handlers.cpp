@@ -1,0 +1,144 @@
+// The development server's store purchases: samurai from a slot (a voucher
+// first, else the slot's currency), goods in their first priced currency,
+// refusals that change nothing, and the store's tables agreeing with the
+// item and samurai tables they name.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "game/foundation/json/JsonBox.h"
+#include "support/handler_test.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+class ShopHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        tables.edit("slotsbase") = JsonValue::parseString(R"({"slotsbase": {"slot": [
+            {"id": "1", "cost": "1000", "costtype": "1", "itemlink": "400101", "itemlink2": "0"},
+            {"id": "2", "cost": "200", "costtype": "2", "itemlink": "0", "itemlink2": "0"},
+            {"id": "3", "cost": "100", "costtype": "3", "itemlink": "0", "itemlink2": "400101"}]},
+            "samuri": ["2"]})");
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 1500, "kizuna": 100, "gold": 100},
+            "city": {"samuri": {"samurai_max": 3}},
+            "samuri": {"a": {"sid": "1"}},
+            "item": {"v1": {"iid": "400101", "num": 1}}})");
+    }
+};
+
+TEST_F(ShopHandlersTest, ASamuraiIsPaidByVoucherFirstThenByTheSlotsCurrency)
+{
+    JsonValue reply = call(R"(["shop.buy_samurai_shop", 1])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    const std::string key = reply["data"]["id"].stringOrEmpty();
+    EXPECT_EQ(key.size(), 24u);
+    EXPECT_EQ(reply["data"]["data"]["sid"].stringOrEmpty(), "2");
+    EXPECT_EQ(view()["samuri"][key]["sid"].stringOrEmpty(), "2");
+    EXPECT_EQ(reply["data"]["data"]["hp"].intOrZero(), tables.figure("samuri_base", "2", "HP"));
+    // The voucher paid: the coins stay and the stack is gone.
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 1500);
+    EXPECT_FALSE(view()["item"].hasMember("v1"));
+    EXPECT_TRUE(reply["base_data"]["item"].hasMember("v1"));
+    // A kind never held enters the collection book once.
+    EXPECT_EQ(reply["base_data"]["samurai_collect"]["2"]["is_show"].intOrZero(), 1);
+
+    reply = call(R"(["shop.buy_samurai_shop", 1, 1])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 500);
+    EXPECT_NE(reply["data"]["id"].stringOrEmpty(), key);
+    EXPECT_FALSE(reply["base_data"].hasMember("samurai_collect"));
+}
+
+TEST_F(ShopHandlersTest, RefusalsForFundsAndAFullBaseChangeNothing)
+{
+    player["item"] = JsonValue(JsonBox::JsonObject());
+    struct {
+        const char* request;
+        int code;
+    } cases[] = {{R"(["shop.buy_samurai_shop", 2])", 1103}, {R"(["shop.buy_samurai_shop", 3, 0])", 1104},
+        {R"(["shop.buy_samurai_shop", 9])", 1002}};
+    player["user"]["gold"] = 99;
+    for (const auto& refused : cases) {
+        const JsonValue before = player;
+        const JsonValue reply = call(refused.request);
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << refused.request;
+        EXPECT_EQ(reply["data"].intOrZero(), refused.code) << refused.request;
+        EXPECT_EQ(player, before) << refused.request;
+    }
+    player["samuri"]["b"]["sid"] = "1";
+    player["samuri"]["c"]["sid"] = "1";
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["shop.buy_samurai_shop", 1])")["data"].intOrZero(), 1107);
+    EXPECT_EQ(player, before);
+}
+
+TEST_F(ShopHandlersTest, GoodsChargeTheirFirstPricedCurrencyAndAddTheirCount)
+{
+    tables.edit("shoppage1") = JsonValue::parseString(R"({"shop": {"base": [
+        {"id": "1", "uuid": "302001", "count": "5", "cost_money": "0", "cost_kizuna": "30", "cost_gold": "100"},
+        {"id": "2", "uuid": "7001", "count": "2", "cost_money": "1000", "cost_kizuna": "0", "cost_gold": "0"},
+        {"id": "3", "uuid": "7001", "count": "1", "cost_money": "0", "cost_kizuna": "0", "cost_gold": "500"}]}})");
+    JsonValue reply = call(R"(["shop.buy_normal", "1"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 70);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 100);
+    std::string scrolls;
+    for (const auto& item : view()["item"].objectOrEmpty())
+        if (item.second["iid"].stringOrEmpty() == "302001")
+            scrolls = item.first;
+    ASSERT_EQ(scrolls.size(), 24u);
+    EXPECT_EQ(view()["item"][scrolls]["num"].intOrZero(), 5);
+    EXPECT_EQ(reply["base_data"]["item"][scrolls]["num"].intOrZero(), 5);
+
+    // A held kind grows its stack.
+    call(R"(["shop.buy_normal", "1"])");
+    EXPECT_EQ(view()["item"][scrolls]["num"].intOrZero(), 10);
+
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["shop.buy_normal", "3"])")["data"].intOrZero(), 1104);
+    EXPECT_EQ(call(R"(["shop.buy_normal", "4"])")["data"].intOrZero(), 1002);
+    EXPECT_EQ(player, before);
+}
+
+// Every id the store's tables name is a row of the table it names, so the
+// server and the client price and deliver the same things.
+TEST(ShopTablesTest, TheStoresTablesNameRowsOfTheItemAndSamuraiTables)
+{
+    const devserver::GameTables& game = devserver::GameTables::game();
+    const JsonValue& slots = game.table("slotsbase");
+    ASSERT_GE(slots["slotsbase"]["slot"].size(), 1u);
+    std::set<std::string> types;
+    for (const JsonValue& slot : slots["slotsbase"]["slot"].arrayOrEmpty()) {
+        types.insert(slot["costtype"].stringOrEmpty());
+        EXPECT_GT(std::stoi(slot["cost"].stringOrEmpty()), 0);
+        for (const char* link : {"itemlink", "itemlink2"}) {
+            const std::string id = slot[link].stringOrEmpty();
+            if (id != "0")
+                EXPECT_FALSE(game.row("item_base", id).holdsNull()) << link << " " << id;
+        }
+    }
+    EXPECT_EQ(types, (std::set<std::string> {"1", "2", "3", "4"}));
+    for (const JsonValue& sid : slots["samuri"].arrayOrEmpty())
+        EXPECT_FALSE(game.row("samuri_base", sid.stringOrEmpty()).holdsNull()) << sid.stringOrEmpty();
+    const JsonValue& goods = game.table("shoppage1")["shop"]["base"];
+    ASSERT_GE(goods.size(), 1u);
+    for (const JsonValue& row : goods.arrayOrEmpty()) {
+        EXPECT_FALSE(game.row("item_base", row["uuid"].stringOrEmpty()).holdsNull())
+            << row["id"].stringOrEmpty();
+        const std::string hot = row["ishot1"].stringOrEmpty();
+        if (!hot.empty() && hot != "0")
+            EXPECT_FALSE(game.row("shoppage_new", hot).holdsNull()) << hot;
+    }
+    const JsonValue& effects = game.table("effects");
+    bool reveal = false;
+    for (const JsonValue& row : effects["base"]["base"].arrayOrEmpty())
+        reveal = reveal || row["ID"].stringOrEmpty() == "fx_get_card";
+    EXPECT_TRUE(reveal);
+}
+
+}  // namespace
