@@ -28,7 +28,7 @@ namespace vmtest {
 // must name no member and no selector. A class on this list that a
 // registration function provides is built: take it off.
 inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
-    "MFamilyMarkCompose", "MHorseList", "MProduce", "MProduceEvolution", "MTempleTech", "Announcement",
+    "MFamilyMarkCompose", "MHorseProduce", "MProduce", "MTempleTech", "Announcement",
     "MMail", "CMAchievement", "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration",
     "MSamuriList", "MStationDojo", "CMBag", "CMBagReward", "CMFirstPurchase", "CMStore", "MFriendInfo",
     "CMFriendList", "CMLeaderboard", "CMMessage"};

@@ -140,6 +140,21 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             80, 80, fixtures::Rgba {0x6a, 0x5a, 0x3a, 0xff}, row["Name_sc"].stringOrEmpty()));
         files["item/" + picture] = std::string(bytes.begin(), bytes.end());
     }
+    // A horse's large picture for its detail ("item/ho<ID>.png").
+    for (const JsonValue& row : tableRows(tables, "item_base")) {
+        const std::string id = row["ID"].stringOrEmpty();
+        const std::string path = "item/ho" + id + ".png";
+        if (row["type"].stringOrEmpty() != "20" || id.empty() || files.count(path))
+            continue;
+        fixtures::Image horse;
+        if (!art.draw("item", "{\"kind\": \"horse\", \"colour\": \"8a6a4a\", \"back\": \"e8dcc0\", \"plate\": \"round\"}", 200,
+                200, &horse, error)) {
+            *error = path + ": " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(horse);
+        files[path] = std::string(bytes.begin(), bytes.end());
+    }
     // Sheets come in threes (picture, sheet, animation), written by the
     // fixtures' writer into a scratch folder and read back.
     std::set<std::string> stems;
