@@ -60,7 +60,7 @@ protected:
         writeItemPictures();
         registerEquipmentNavigation();
         for (const char* name : {"HGVList", "HGHList", "HGUILayer", "HGMenu", "HGDroppableMenuItemImage",
-                 "LoadingLayer", "NUIAlert"})
+                 "LoadingLayer", "NUIAlert", "MHorseList", "MHorseInfo", "MProduceEvolution"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
     }
     void TearDown() override
