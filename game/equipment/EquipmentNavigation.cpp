@@ -1,5 +1,8 @@
 #include "game/equipment/EquipmentNavigation.h"
 
+#include "game/equipment/MHorseInfo.h"
+#include "game/equipment/MHorseList.h"
+#include "game/equipment/MProduceEvolution.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -15,4 +18,7 @@ void registerEquipmentNavigation()
 {
     static EquipmentLinkImpl link;
     EquipmentLinks::install(&link);
+    providePanelLoader<MHorseListLoader>("MHorseList");
+    providePanelLoader<MHorseInfoLoader>("MHorseInfo");
+    providePanelLoader<MProduceEvolutionLoader>("MProduceEvolution");
 }

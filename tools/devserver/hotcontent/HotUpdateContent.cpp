@@ -198,6 +198,22 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const fixtures::Bytes bytes = fixtures::pngBytes(banner);
         files["shop/" + picture] = std::string(bytes.begin(), bytes.end());
     }
+    // A horse's large picture for its detail ("item/ho<ID>.png").
+    for (const JsonValue& row : tableRows(tables, "item_base")) {
+        const std::string id = row["ID"].stringOrEmpty();
+        const std::string path = "item/ho" + id + ".png";
+        if (row["type"].stringOrEmpty() != "20" || id.empty() || files.count(path))
+            continue;
+        fixtures::Image horse;
+        if (!art.draw("item",
+                "{\"kind\": \"horse\", \"colour\": \"8a6a4a\", \"back\": \"e8dcc0\", \"plate\": \"round\"}",
+                200, 200, &horse, error)) {
+            *error = path + ": " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(horse);
+        files[path] = std::string(bytes.begin(), bytes.end());
+    }
     if (!drawCampaignPictures(art, files, error))
         return false;
     // Sheets come in threes (picture, sheet, animation) under "anim/".

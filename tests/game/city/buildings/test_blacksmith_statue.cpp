@@ -95,7 +95,9 @@ protected:
         providePanelLoader<MProduceEvolutionLoader>("MProduceEvolution");
         providePanelLoader<MFamilyMarkComposeLoader>("MFamilyMarkCompose");
         providePanelLoader<MFriendInfoLoader>("MFriendInfo");
-        for (const char* name : {"CMBlacksmith", "CMStatue"})
+        // The evolution panel's file names the toolkit's lists and slots,
+        // which the city's HUD provides in a game.
+        for (const char* name : {"CMBlacksmith", "CMStatue", "HGMenu", "HGVList", "HGDroppableMenuItemImage"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
         EquipmentLinks::install(&forge);
         SocialLinks::install(&social);

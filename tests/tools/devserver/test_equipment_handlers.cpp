@@ -1,0 +1,102 @@
+// The equipment requests of the development server: evolving an item, its
+// figures from the game's item and evolution tables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/json/JsonBox.h"
+#include "support/handler_test.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+class EquipmentHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        // 100002 is a rarity-3 sword, 200002 a rarity-3 horse, 200001 a
+        // rarity-2 horse, 800015 an evolution stone.
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 500000, "gold": 100},
+            "item": {
+                "e1": {"iid": "100002", "lv": 25},
+                "e2": {"iid": "100002", "lv": 20},
+                "e3": {"iid": "100002", "lv": 30, "evolution": {"lv": 1, "base": 15}},
+                "e4": {"iid": "100002", "lv": 19},
+                "e5": {"iid": "100002", "lv": 30, "evolution": {"lv": 3, "base": 90}},
+                "h1": {"iid": "200002", "lv": 25},
+                "h2": {"iid": "200002", "lv": 25, "evolution": {"lv": 1, "base": 15}},
+                "h3": {"iid": "200001", "lv": 25},
+                "m1": {"iid": "800015", "num": 2}}})");
+    }
+    int base(const char* evolutionId) const
+    {
+        return std::atoi(tables.row("evolution_base", evolutionId)["base_add1"].stringOrEmpty().c_str());
+    }
+};
+
+TEST_F(EquipmentHandlersTest, RefusalsFollowThePanelsRules)
+{
+    struct {
+        const char* request;
+        int code;
+    } cases[] = {
+        {R"(["backpack.evolution", {"0": "h3", "1": "h1"}, "gold"])", 7016},
+        {R"(["backpack.evolution", {"0": "e4", "1": "e1"}, "gold"])", 7017},
+        {R"(["backpack.evolution", {"0": "e5", "1": "m1"}, "gold"])", 7018},
+        {R"(["backpack.evolution", {"0": "e1", "1": "e3"}, "gold"])", 7019},
+        {R"(["backpack.evolution", {"0": "h1", "1": "h2"}, "gold"])", 7119},
+        {R"(["backpack.evolution", {"0": "e1", "1": "e1"}, "gold"])", 1002},
+        {R"(["backpack.evolution", {"0": "e1", "1": "nothing"}, "gold"])", 1002},
+        {R"(["backpack.evolution", {"0": "m1", "1": "e1"}, "gold"])", 1002},
+    };
+    const JsonValue before = player;
+    for (const auto& c : cases) {
+        const JsonValue reply = call(c.request);
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << c.request;
+        EXPECT_EQ(reply["data"].intOrZero(), c.code) << c.request;
+    }
+    EXPECT_EQ(player.toCompactString(), before.toCompactString());
+}
+
+TEST_F(EquipmentHandlersTest, GoldAlwaysEvolvesAndUsesUpTheSecondItem)
+{
+    JsonValue reply = call(R"(["backpack.evolution", {"0": "e1", "1": "e2"}, "gold"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["e1"]["evolution"]["lv"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["e1"]["evolution"]["base"].intOrZero(), base("3001"));
+    EXPECT_FALSE(view()["item"].hasMember("e2"));
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 40);
+    EXPECT_EQ(reply["base_data"]["user"]["gold"].intOrZero(), 40);
+    EXPECT_TRUE(reply["base_data"]["item"]["e2"].holdsNull());
+
+    // Second step with a stone: one stone goes, the bonus adds up; 200
+    // gold is more than the purse holds, coin pays.
+    reply = call(R"(["backpack.evolution", {"0": "e1", "1": "m1"}, "gold"])");
+    EXPECT_EQ(reply["data"].intOrZero(), 1103);
+    world = JsonValue::parseString(R"({"evolution": {"outcome": "success"}})");
+    reply = call(R"(["backpack.evolution", {"0": "e1", "1": "m1"}, "coin"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["e1"]["evolution"]["base"].intOrZero(), base("3001") + base("3002"));
+    EXPECT_EQ(view()["item"]["m1"]["num"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 200000);
+}
+
+TEST_F(EquipmentHandlersTest, AFailedCoinEvolutionChargesAndKeepsBothItems)
+{
+    world = JsonValue::parseString(R"({"evolution": {"outcome": "failure"}})");
+    const JsonValue reply = call(R"(["backpack.evolution", {"0": "h2", "1": "m1"}, "coin"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 0);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 200000);
+    EXPECT_EQ(view()["item"]["h2"]["evolution"]["lv"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["m1"]["num"].intOrZero(), 2);
+    // Short of coin for a third step.
+    player["user"]["coin"] = 599999;
+    player["item"]["e3"]["evolution"]["lv"] = 2;
+    EXPECT_EQ(call(R"(["backpack.evolution", {"0": "e3", "1": "m1"}, "coin"])")["data"].intOrZero(), 1100);
+}
+
+}  // namespace
