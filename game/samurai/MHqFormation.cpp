@@ -86,12 +86,6 @@ const JsonValue& formationRows()
     return table["formation"]["base"];
 }
 
-const JsonValue& skillRows()
-{
-    const JsonValue& table = DatModule::sharedDatModule()->_skillBase;
-    return table["base"]["base"];
-}
-
 const JsonValue& serverCorp()
 {
     return player()["corp"];
@@ -115,14 +109,7 @@ std::string compactText(const JsonValue& value)
     return out.str();
 }
 
-std::string rarityFrameName(const JsonValue& row)
-{
-    const std::string rare = row["Rare"].stringOrEmpty();
-    const bool localizedFrame = rare == "9" || rare == "99";
-    return "ui_info_r" + rare + (localizedFrame ? languageSuffix() : std::string()) + ".png";
-}
-
-std::string portraitPath(const JsonValue& samurai)
+std::string collectionPicturePath(const JsonValue& samurai)
 {
     return getDownloadPath("char/isa" + samurai["sid"].stringOrEmpty() + ".png");
 }
@@ -163,32 +150,6 @@ const char* unlockHint(int place)
 int placePosition(const JsonValue& row, int place)
 {
     return std::atoi(row["b" + std::to_string(place)].stringOrEmpty().c_str());
-}
-
-// The family mark's attack and defence bonus at the level the player holds.
-// A level outside the level file's rows gives none.
-void familyMarkBonus(int& attack, int& defence)
-{
-    attack = 0;
-    defence = 0;
-    const JsonValue& me = player();
-    const std::string family = me["use_family_mark"].stringOrEmpty();
-    if (family.empty())
-        return;
-    const JsonValue& record = me["family"][family];
-    const JsonValue& marks = DatModule::sharedDatModule()->_markList;
-    const JsonValue& mark = rowOf(marks["base"]["mark"], record["family_mark_id"].stringOrEmpty());
-    JsonValue levels;
-    DatModule::readJsonFile(getDownloadPath("json/" + mark["link"].stringOrEmpty() + ".json"), levels);
-    const JsonBox::JsonArray& rows = static_cast<const JsonValue&>(levels)["base"]["base"].arrayOrEmpty();
-    const int level = record["level"].intOrZero();
-    if (level < 1 || static_cast<size_t>(level) > rows.size())
-        return;
-    const JsonValue& row = rows[static_cast<size_t>(level - 1)];
-    if (row.holdsNull())
-        return;
-    attack = std::atoi(row["ubatk"].stringOrEmpty().c_str());
-    defence = std::atoi(row["ubdef"].stringOrEmpty().c_str());
 }
 
 }  // namespace
@@ -361,11 +322,11 @@ void MHqFormation::buildSamuraiCell(CCNode* placeholder)
     setLabel(cell->getChildByTag(2), localized(row, "Name"));
     setLabel(cell->getChildByTag(3), "Lv." + std::to_string(record["lv"].intOrZero()));
     if (CCNode* frame = cell->getChildByTag(26)) {
-        setFrame(frame, frameNamed(rarityFrameName(row)));
+        setFrame(frame, frameNamed(smallRarityFrame(row["Rare"].stringOrEmpty())));
         frame->setVisible(true);
     }
 
-    CCSpriteFrame* picture = frameOfFile(portraitPath(record));
+    CCSpriteFrame* picture = frameOfFile(collectionPicturePath(record));
     if (!picture)
         picture = frameOfFile("missing-texture.png");
     CCSprite* portrait = picture ? CCSprite::createWithSpriteFrame(picture) : CCSprite::create();
@@ -469,13 +430,13 @@ void MHqFormation::refreshPositions()
         if (key.empty() || record.holdsNull()) {
             spot->setDraggable(nullptr);
         } else if (CCNode* item = loadCCBPanel("menu_form_samuri_item.ccbi", this, library(), nullptr)) {
-            setFrame(item->getChildByTag(0), frameOfFile(portraitPath(record)));
+            setFrame(item->getChildByTag(0), frameOfFile(collectionPicturePath(record)));
             item->setUserObject(CCString::create(key));
             showNode(item->getChildByTag(2), key == leader);
             const JsonValue& row = rowOf(samuraiRows(), record["sid"].stringOrEmpty());
             setLabel(item->getChildByTag(1), "Lv." + std::to_string(record["lv"].intOrZero()));
             if (CCNode* frame = item->getChildByTag(26)) {
-                setFrame(frame, frameNamed(rarityFrameName(row)));
+                setFrame(frame, frameNamed(smallRarityFrame(row["Rare"].stringOrEmpty())));
                 frame->setVisible(true);
             }
             const CCSize size = spot->getContentSize();
@@ -839,18 +800,11 @@ void MHqFormation::showSamuraiDetails(const std::string& key)
         m_pLayerExp->setClippingEnabled(true);
         if (CCNode* bar = m_pLayerExp->getChildByTag(0)) {
             const CCSize barSize = bar->getContentSize();
-            const float factor = static_cast<float>(std::atof(row["ExpAdd"].stringOrEmpty().c_str()));
-            const float floor = factor * static_cast<float>(getSamuraiNeedExp(level));
-            const float span = factor * static_cast<float>(getSamuraiNeedExp(level + 1)) - floor;
-            // A level whose next one needs no more experience shows a full
-            // bar, as the other samurai panels do.
-            const float width = span > 0
-                ? barSize.width * (static_cast<float>(record["exp"].intOrZero()) - floor) / span
-                : barSize.width;
-            const int shown = static_cast<int>(width);
+            const int shown =
+                experienceBarWidth(barSize.width, experienceFactor(row), level, record["exp"].intOrZero());
             const int height = static_cast<int>(barSize.height);
-            m_pLayerExp->setContentSize(CCSize(
-                static_cast<float>(shown < 0 ? 0 : shown), static_cast<float>(height < 0 ? 0 : height)));
+            m_pLayerExp->setContentSize(
+                CCSize(static_cast<float>(shown), static_cast<float>(height < 0 ? 0 : height)));
         }
     }
 
@@ -862,10 +816,10 @@ void MHqFormation::showSamuraiDetails(const std::string& key)
     const int attack = getAtkWithoutTroop(key);
     const int troopDefence = getTroopBaseDef(key);
     const int defence = getDefWithoutTroop(key);
-    int bonusAttack = 0;
-    int bonusDefence = 0;
+    const CrestBonus bonus = crestBonus();
+    const int bonusAttack = bonus.attack;
+    const int bonusDefence = bonus.defence;
     if (!player()["use_family_mark"].stringOrEmpty().empty()) {
-        familyMarkBonus(bonusAttack, bonusDefence);
         showNode(m_pButtonSkillRight, true);
     } else {
         showNode(m_pButtonSkillRight, hasSkill(row["Skill4"].stringOrEmpty()));

@@ -185,19 +185,10 @@ void MSamuriExpCard::setSamurai(const std::string& key)
     setLabel(m_pLabelIntelligent, std::to_string(samurai["int"].intOrZero()));
 
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
-    const std::string rare = row["Rare"].stringOrEmpty();
-    std::string background = "programmable_info_bg_rare99.png";
-    std::string mark = "ui__info__rare99" + languageSuffix() + ".png";
-    if (rare.size() == 1 && rare[0] >= '1' && rare[0] <= '5') {
-        background = "programmable_info_bg_rare" + rare + ".png";
-        mark = "ui__info__rare" + rare + ".png";
-    } else if (rare == "9") {
-        background = "programmable_info_bg_rare5.png";
-        mark = "ui__info__rare9" + languageSuffix() + ".png";
-    }
-    setFrame(m_pSpriteRareBg, frameNamed(background));
-    setFrame(m_pSpriteRare, frameNamed(mark));
-    setFrame(m_pSpritePic, frameOfFile(getDownloadPath("char/sa" + sid + ".png")));
+    const RarityFrames frames = rarityFrames(row["Rare"].stringOrEmpty());
+    setFrame(m_pSpriteRareBg, frameNamed(frames.background));
+    setFrame(m_pSpriteRare, frameNamed(frames.badge));
+    setFrame(m_pSpritePic, frameOfFile(portraitPath(sid)));
 
     buildCardList();
     updatePreview();

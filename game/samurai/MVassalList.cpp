@@ -53,43 +53,10 @@ const JsonValue& samuraiOf(const std::string& key)
     return player()["samuri"][key];
 }
 
-bool isInFormation(const std::string& key)
-{
-    const JsonValue& corp = player()["corp"];
-    for (int i = 1; i <= 9; ++i)
-        if (corp[std::to_string(i)].stringOrEmpty() == key)
-            return true;
-    return false;
-}
-
 void showNode(CCNode* node, bool visible)
 {
     if (node)
         node->setVisible(visible);
-}
-
-// A bar of `source`'s picture filling from the left, put into `holder`
-// in place of what it held.
-void putBar(CCNode* source, CCNode* holder, float percentage)
-{
-    CCSprite* picture = dynamic_cast<CCSprite*>(source);
-    if (!picture || !holder || !picture->displayFrame())
-        return;
-    CCProgressTimer* bar = CCProgressTimer::create(CCSprite::createWithSpriteFrame(picture->displayFrame()));
-    if (!bar)
-        return;
-    bar->setAnchorPoint(ccp(0, 0));
-    bar->setType(kCCProgressTimerTypeBar);
-    bar->setMidpoint(ccp(0, 0));
-    bar->setBarChangeRate(ccp(1, 0));
-    bar->setPercentage(percentage);
-    holder->removeAllChildrenWithCleanup(true);
-    holder->addChild(bar);
-}
-
-int integerOf(const JsonValue& value)
-{
-    return value.holdsInt() ? value.intOrZero() : std::atoi(value.stringOrEmpty().c_str());
 }
 
 }  // namespace
@@ -227,23 +194,6 @@ void MVassalList::refreshList()
     }
 }
 
-int MVassalList::familyMarkHpBonus()
-{
-    const std::string family = player()["use_family_mark"].stringOrEmpty();
-    if (family.empty())
-        return 0;
-    const JsonValue& record = player()["family"][family];
-    const JsonValue& marks = DatModule::sharedDatModule()->_markList;
-    const JsonValue& mark = rowOf(marks["base"]["mark"], record["family_mark_id"].stringOrEmpty());
-    JsonValue levels;
-    DatModule::readJsonFile(getDownloadPath("json/" + mark["link"].stringOrEmpty() + ".json"), levels);
-    const JsonValue& rows = static_cast<const JsonValue&>(levels)["base"]["base"];
-    const int level = record["level"].intOrZero();
-    if (level < 1 || static_cast<size_t>(level) > rows.arrayOrEmpty().size())
-        return 0;
-    return integerOf(rows.arrayOrEmpty()[static_cast<size_t>(level - 1)]["ubhp"]);
-}
-
 void MVassalList::buildCell(CCNode* row)
 {
     if (!row)
@@ -283,25 +233,16 @@ void MVassalList::buildCell(CCNode* row)
     setLabel(cell->getChildByTag(8),
         localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
 
-    // A level whose next one needs no more experience shows a full bar
-    // instead of dividing by nothing.
-    const int level = samurai["lv"].intOrZero();
-    const float factor = static_cast<float>(std::atof(base["ExpAdd"].stringOrEmpty().c_str()));
-    const float floor = factor * static_cast<float>(getSamuraiNeedExp(level));
-    const float span = factor * static_cast<float>(getSamuraiNeedExp(level + 1)) - floor;
-    const float expShare =
-        span > 0 ? (static_cast<float>(samurai["exp"].intOrZero()) - floor) / span * 100.0f : 100.0f;
-    putBar(cell->getChildByTag(19), cell->getChildByTag(21), expShare);
+    putProgressBar(cell->getChildByTag(19), cell->getChildByTag(21),
+        experiencePercentage(experienceFactor(base), samurai["lv"].intOrZero(), samurai["exp"].intOrZero()));
 
-    const int bonus = familyMarkHpBonus();
-    const int maxHp = getSamuraiMaxHp(key) + bonus;
+    const int maxHp = getSamuraiMaxHp(key) + crestBonus().hp;
     const int hp = samurai["hp"].intOrZero();
     setLabel(cell->getChildByTag(4), std::to_string(hp) + "/" + std::to_string(maxHp));
-    putBar(cell->getChildByTag(20), cell->getChildByTag(22),
-        maxHp > 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) * 100.0f : 0.0f);
+    putProgressBar(cell->getChildByTag(20), cell->getChildByTag(22), hitPointPercentage(hp, maxHp));
 
     CCNode* portrait = cell->getChildByTag(16);
-    if (setFrame(portrait, frameOfFile(getDownloadPath("char/" + getSamuraiAnimName(sid))))) {
+    if (setFrame(portrait, frameOfFile(smallPicturePath(sid)))) {
         const int promotion = samurai["promotion"].intOrZero();
         if (promotion >= 1) {
             CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
@@ -316,10 +257,8 @@ void MVassalList::buildCell(CCNode* row)
         }
     }
 
-    const std::string rare = base["Rare"].stringOrEmpty();
-    const bool localizedFrame = rare == "9" || rare == "99";
     CCNode* frame = cell->getChildByTag(26);
-    setFrame(frame, frameNamed("ui_info_r" + rare + (localizedFrame ? languageSuffix() : "") + ".png"));
+    setFrame(frame, frameNamed(smallRarityFrame(base["Rare"].stringOrEmpty())));
     showNode(frame, true);
 
     CCNode* menu = cell->getChildByTag(10);

@@ -63,8 +63,6 @@ public:
 
     // The rarity of a samurai: the integer value of its base row's "Rare".
     static int rarityOf(const std::string& key);
-    // The family mark's HP bonus of the mark in use; 0 without one.
-    static int familyMarkHpBonus();
 
 private:
     // The mode text: "" in vassal mode, else "expcard" or "promotioncard".

@@ -2,6 +2,7 @@
 
 #include "game/samurai/MHqFormation.h"
 #include "game/samurai/MSamuriExpCard.h"
+#include "game/samurai/MSamuriList.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
 #include "game/ui/links/SamuraiLink.h"
@@ -18,6 +19,31 @@ public:
             lineup->setTutorialMode(on);
         return lineup != nullptr;
     }
+    bool setSamuraiListTutorialMode(engine::CCNode* list, SamuraiListTutorial part) override
+    {
+        MSamuriList* samurai = dynamic_cast<MSamuriList*>(list);
+        if (!samurai)
+            return false;
+        switch (part) {
+        case SamuraiListTutorial::Samurai:
+            samurai->m_bGuideEquip = true;
+            break;
+        case SamuraiListTutorial::Samuri:
+            samurai->m_bGuideTroop = true;
+            break;
+        case SamuraiListTutorial::Merge:
+            samurai->m_bGuideMerge = true;
+            break;
+        }
+        return true;
+    }
+    bool refreshSamuraiList(engine::CCNode* panel) override
+    {
+        MSamuriList* samurai = dynamic_cast<MSamuriList*>(panel);
+        if (samurai)
+            samurai->refreshList();
+        return samurai != nullptr;
+    }
 };
 
 }  // namespace
@@ -28,6 +54,7 @@ void registerSamuraiNavigation()
     SamuraiLinks::install(&link);
     providePanelLoader<MHqFormationLoader>("MHqFormation");
     providePanelLoader<MSamuriExpCardLoader>("MSamuriExpCard");
+    providePanelLoader<MSamuriListLoader>("MSamuriList");
     providePanelLoader<MVassalListLoader>("MVassalList");
     providePanelLoader<MVassalLoader>("MVassal");
 }

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -91,6 +97,225 @@ void setLabel(CCNode* node, const std::string& text)
 {
     if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
         label->setString(text.c_str());
+}
+
+SamuraiKind kindOf(const std::string& key)
+{
+    SamuraiKind kind;
+    const JsonValue& samurai = player()["samuri"][key];
+    kind.samurai = &samurai;
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    if (!sid.empty()) {
+        kind.sid = sid;
+        kind.level = samurai["lv"].intOrZero();
+        kind.exp = samurai["exp"].intOrZero();
+        kind.owned = true;
+    } else {
+        kind.sid = key;
+    }
+    kind.row = &rowOf(samuraiRows(), kind.sid);
+    return kind;
+}
+
+CrestBonus crestBonus()
+{
+    CrestBonus bonus;
+    const std::string family = player()["use_family_mark"].stringOrEmpty();
+    if (family.empty())
+        return bonus;
+    const JsonValue& record = player()["family"][family];
+    const JsonValue& marks = DatModule::sharedDatModule()->_markList;
+    const JsonValue& mark = rowOf(marks["base"]["mark"], record["family_mark_id"].stringOrEmpty());
+    JsonValue levels;
+    DatModule::readJsonFile(getDownloadPath("json/" + mark["link"].stringOrEmpty() + ".json"), levels);
+    const JsonBox::JsonArray& rows = static_cast<const JsonValue&>(levels)["base"]["base"].arrayOrEmpty();
+    const int level = record["level"].intOrZero();
+    if (level < 1 || static_cast<size_t>(level) > rows.size())
+        return bonus;
+    const JsonValue& row = rows[static_cast<size_t>(level - 1)];
+    if (row.holdsNull())
+        return bonus;
+    bonus.hp = std::atoi(row["ubhp"].stringOrEmpty().c_str());
+    bonus.attack = std::atoi(row["ubatk"].stringOrEmpty().c_str());
+    bonus.defence = std::atoi(row["ubdef"].stringOrEmpty().c_str());
+    return bonus;
+}
+
+namespace {
+
+// A width worked out in single precision, as a whole number of points never
+// below 0; what is no number shows nothing.
+int truncatedWidth(float width)
+{
+    if (!std::isfinite(width) || width <= 0.0f)
+        return 0;
+    if (width >= 1e9f)
+        return 1000000000;
+    return static_cast<int>(width);
+}
+
+// The experience share of the level's span, as a fraction; 1 (a full bar)
+// when the span is empty or the next level has no row.
+float experienceShare(float factor, int level, int exp)
+{
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriExp)["base"]["base"];
+    if (!getRowById(rows, std::to_string(level)))
+        return 1.0f;
+    const float floor = factor * static_cast<float>(getSamuraiNeedExp(level));
+    const float span = factor * static_cast<float>(getSamuraiNeedExp(level + 1)) - floor;
+    if (!(span > 0.0f))
+        return 1.0f;
+    const float share = (static_cast<float>(exp) - floor) / span;
+    return std::isfinite(share) ? share : 0.0f;
+}
+
+}  // namespace
+
+float experienceFactor(const JsonValue& kindRow)
+{
+    return static_cast<float>(std::atof(kindRow["ExpAdd"].stringOrEmpty().c_str()));
+}
+
+int hitPointBarWidth(float width, int value, int maximum)
+{
+    if (maximum <= 0)
+        return 0;
+    return truncatedWidth(width * static_cast<float>(value) / static_cast<float>(maximum));
+}
+
+int experienceBarWidth(float width, float factor, int level, int exp)
+{
+    return truncatedWidth(width * experienceShare(factor, level, exp));
+}
+
+float hitPointPercentage(int value, int maximum)
+{
+    if (maximum <= 0)
+        return 0.0f;
+    return static_cast<float>(value) / static_cast<float>(maximum) * 100.0f;
+}
+
+float experiencePercentage(float factor, int level, int exp)
+{
+    return experienceShare(factor, level, exp) * 100.0f;
+}
+
+const ccColor3B kSkillActive = {0, 0, 0};
+const ccColor3B kSkillLocked = {166, 166, 166};
+
+const JsonValue& skillRows()
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_skillBase;
+    return table["base"]["base"];
+}
+
+SkillLook skillLook(const JsonValue& kindRow, int place, int level)
+{
+    SkillLook look;
+    const std::string number = std::to_string(place);
+    const std::string skill = kindRow["Skill" + number].stringOrEmpty();
+    if (skill.empty() || skill == "0")
+        return look;
+    look.shown = true;
+    const JsonValue& row = rowOf(skillRows(), skill);
+    look.name = localized(row, "SkillName");
+    look.description = localized(row, "SkillDesc");
+    const int unlock = std::atoi(kindRow["Skill" + number + "UnlockLevel"].stringOrEmpty().c_str());
+    if (level < unlock) {
+        look.locked = true;
+        look.name += "（" + getLocalizedString("item_hint_134") + std::to_string(unlock) +
+            getLocalizedString("item_hint_135") + "）";
+    }
+    return look;
+}
+
+bool comboActive(const std::string& key, const JsonValue& kindRow)
+{
+    const std::string combo = kindRow["Skill4"].stringOrEmpty();
+    if (combo.empty() || combo == "0")
+        return false;
+    const JsonValue& corp = player()["corp"];
+    const JsonValue& samurai = player()["samuri"];
+    bool standing = false;
+    for (int slot = 0; slot <= 9; ++slot)
+        standing = standing || corp[std::to_string(slot)].stringOrEmpty() == key;
+    if (!standing)
+        return false;
+    for (const char* column : {"Sid1", "Sid2", "Sid3"}) {
+        const std::string partner = kindRow[column].stringOrEmpty();
+        if (partner.empty() || partner == "0")
+            continue;
+        bool found = false;
+        for (int slot = 0; slot <= 9 && !found; ++slot) {
+            const std::string held = corp[std::to_string(slot)].stringOrEmpty();
+            found = !held.empty() && samurai[held]["sid"].stringOrEmpty() == partner;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+RarityFrames rarityFrames(const std::string& rare)
+{
+    if (rare.size() == 1 && rare[0] >= '1' && rare[0] <= '5')
+        return {"programmable_info_bg_rare" + rare + ".png", "ui__info__rare" + rare + ".png"};
+    if (rare == "9")
+        return {"programmable_info_bg_rare5.png", "ui__info__rare9" + languageSuffix() + ".png"};
+    return {"programmable_info_bg_rare99.png", "ui__info__rare99" + languageSuffix() + ".png"};
+}
+
+std::string smallRarityFrame(const std::string& rare)
+{
+    const bool localizedFrame = rare == "9" || rare == "99";
+    return "ui_info_r" + rare + (localizedFrame ? languageSuffix() : std::string()) + ".png";
+}
+
+std::string portraitPath(const std::string& sid)
+{
+    return getDownloadPath("char/sa" + sid + ".png");
+}
+
+std::string smallPicturePath(const std::string& sid)
+{
+    return getDownloadPath("char/" + getSamuraiAnimName(sid));
+}
+
+bool isInFormation(const std::string& key)
+{
+    if (key.empty())
+        return false;
+    const JsonValue& corp = player()["corp"];
+    for (int i = 1; i <= 9; ++i)
+        if (corp[std::to_string(i)].stringOrEmpty() == key)
+            return true;
+    return false;
+}
+
+void putProgressBar(CCNode* source, CCNode* holder, float percentage)
+{
+    CCSprite* picture = dynamic_cast<CCSprite*>(source);
+    if (!picture || !holder || !picture->displayFrame())
+        return;
+    CCProgressTimer* bar = CCProgressTimer::create(CCSprite::createWithSpriteFrame(picture->displayFrame()));
+    if (!bar)
+        return;
+    bar->setAnchorPoint(ccp(0, 0));
+    bar->setType(kCCProgressTimerTypeBar);
+    bar->setMidpoint(ccp(0, 0));
+    bar->setBarChangeRate(ccp(1, 0));
+    bar->setPercentage(std::isfinite(percentage) ? percentage : 0.0f);
+    holder->removeAllChildrenWithCleanup(true);
+    holder->addChild(bar);
+}
+
+void nudgeForever(CCNode* hand)
+{
+    if (!hand)
+        return;
+    hand->runAction(CCRepeatForever::create(CCSequence::createWithTwoActions(
+        CCMoveBy::create(0.5f, ccp(10, 0)), CCMoveBy::create(0.25f, ccp(-10, 0)))));
 }
 
 }  // namespace samuraipanels

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/render/ccTypes.h"
 #include "game/foundation/json/JsonBox.h"
 
 namespace engine {
@@ -35,5 +36,85 @@ engine::CCSpriteFrame* frameNamed(const std::string& name);
 bool setFrame(engine::CCNode* sprite, engine::CCSpriteFrame* frame);
 // Sets the text of a label child; nothing when the node is no label.
 void setLabel(engine::CCNode* label, const std::string& text);
+
+// The kind row, level and experience a samurai key shows. A key that names
+// no owned samurai is taken as a kind id at level 1 with no experience.
+struct SamuraiKind {
+    const JsonBox::JsonValue* samurai = nullptr;  // the record, or a shared null
+    const JsonBox::JsonValue* row = nullptr;  // the samuri_base row, or a shared null
+    std::string sid;
+    int level = 1;
+    int exp = 0;
+    bool owned = false;
+};
+SamuraiKind kindOf(const std::string& key);
+
+// The flat bonuses every samurai receives from the crest in use; all 0
+// without a crest, at level 0 or past the rows of its level file.
+struct CrestBonus {
+    int hp = 0;
+    int attack = 0;
+    int defence = 0;
+};
+CrestBonus crestBonus();
+
+// The visible width of a bar `width` wide showing `value` of `maximum`:
+// single precision, truncated, never below 0. Empty when the maximum is 0
+// or less.
+int hitPointBarWidth(float width, int value, int maximum);
+// The same for experience `exp` at `level` of a kind with factor `factor`
+// ("ExpAdd"): not capped above; full when the level's span is 0 or less or
+// samuri_exp has no row for the next level.
+int experienceBarWidth(float width, float factor, int level, int exp);
+// The same two as percentages for a progress timer (which clamps them).
+float hitPointPercentage(int value, int maximum);
+float experiencePercentage(float factor, int level, int exp);
+// The kind's "ExpAdd" in single precision.
+float experienceFactor(const JsonBox::JsonValue& kindRow);
+
+// How skill place `place` (1 to 3) of a kind reads at `level`.
+struct SkillLook {
+    bool shown = false;  // the kind has a skill there
+    bool locked = false;  // below its unlock level: grey, with that level in its name
+    std::string name;
+    std::string description;
+};
+SkillLook skillLook(const JsonBox::JsonValue& kindRow, int place, int level);
+// The colour a skill label is drawn in: black when active, grey when not.
+extern const engine::ccColor3B kSkillActive;
+extern const engine::ccColor3B kSkillLocked;
+// The skill_base rows.
+const JsonBox::JsonValue& skillRows();
+
+// Whether samurai `key`'s combo skill ("Skill4") is active: it stands in one
+// of "corp" "0" to "9" and each partner kind ("Sid1" to "Sid3", "0" for none)
+// stands there too. False for a kind without one.
+bool comboActive(const std::string& key, const JsonBox::JsonValue& kindRow);
+
+// The background and badge frames of rarity `rare` in
+// "ui/programmable_info.plist".
+struct RarityFrames {
+    std::string background;
+    std::string badge;
+};
+RarityFrames rarityFrames(const std::string& rare);
+// The small rarity frame of list rows and slots.
+std::string smallRarityFrame(const std::string& rare);
+
+// The kind's portrait, "char/sa<id>.png", and its small picture of list rows
+// and slots, "char/" + its animation name, both in the download folder.
+std::string portraitPath(const std::string& sid);
+std::string smallPicturePath(const std::string& sid);
+
+// Whether samurai `key` stands in one of the formation slots "1" to "9".
+bool isInFormation(const std::string& key);
+
+// A bar of `source`'s picture filling from the left at `percentage`, put
+// into `holder` in place of what it held.
+void putProgressBar(engine::CCNode* source, engine::CCNode* holder, float percentage);
+
+// Moves a guide's pointing hand for ever: 10 points right in 0.5 s, back in
+// 0.25 s. Nothing when there is no hand.
+void nudgeForever(engine::CCNode* hand);
 
 }  // namespace samuraipanels

@@ -32,12 +32,13 @@ protected:
         writePictures("content/images/ui.json");
         writeGamePanels("samurai",
             {"menu_samuri_expcard", "menu_merge_samuri_item", "menu_merge_role_item", "menu_vassal",
-                "menu_vassal_list", "menu_vassal_list_item"});
+                "menu_vassal_list", "menu_vassal_list_item", "menu_samuri_list", "menu_samuri_list_item",
+                "menu_samuri_list_shadow1"});
         writeGamePanels("ui", {"loading", "alert", "alert_view"});
         loadTables();
         registerSamuraiNavigation();
-        for (const char* name :
-            {"HGVList", "HGHList", "HGUILayer", "LoadingLayer", "MVassal", "MVassalList", "MSamuriExpCard"})
+        for (const char* name : {"HGVList", "HGHList", "HGUILayer", "LoadingLayer", "MVassal", "MVassalList",
+                 "MSamuriExpCard", "MSamuriList"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
     }
     void TearDown() override
@@ -54,7 +55,8 @@ protected:
         data->setLanguageSuffix("_sc");
         loadGameTables({{"samuri_base", &data->_samuriBase}, {"item_base", &data->_itemBase},
             {"samuri_exp", &data->_samuriExp}, {"soldier_base", &data->_soldierBase},
-            {"vassal", &data->_vassal}, {"vassal_skill", &data->_vassalSkill}, {"marklist", &data->_markList},
+            {"skill_base", &data->_skillBase}, {"vassal", &data->_vassal},
+            {"vassal_skill", &data->_vassalSkill}, {"marklist", &data->_markList},
             {"stringlist", &data->_stringList}});
     }
 

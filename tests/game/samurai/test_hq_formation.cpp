@@ -473,7 +473,9 @@ void HqFormationTest::saveWithRefusal(const char* refused, const char* leader, c
 
 TEST_F(HqFormationTest, ARefusedLineupIsNotClaimedWhileTheCommanderIsKept)
 {
-    saveWithRefusal("hq.set_lineup", "k6", "k1");
+    // The commander came from outside the lineup, so the server's own
+    // answer puts it in the old commander's position.
+    saveWithRefusal("hq.set_lineup", "k6", "k6");
 }
 
 TEST_F(HqFormationTest, ARefusedCommanderIsNotClaimedWhileTheLineupIsKept)

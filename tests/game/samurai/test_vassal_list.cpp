@@ -17,6 +17,7 @@
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
+#include "game/samurai/SamuraiPanels.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/lists/HGVList.h"
@@ -239,7 +240,7 @@ TEST_F(VassalListTest, FamilyMarkLevelsOutsideTheFileGiveNoBonus)
         DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(
             R"({"use_family_mark": "f1", "family": {"f1": {"family_mark_id": "1", "level": )" +
             std::to_string(level) + "}}}");
-        EXPECT_EQ(MVassalList::familyMarkHpBonus(), level == 1 ? 50 : level == 2 ? 80 : 0) << level;
+        EXPECT_EQ(samuraipanels::crestBonus().hp, level == 1 ? 50 : level == 2 ? 80 : 0) << level;
     }
 }
 

@@ -122,8 +122,13 @@ TEST_F(SamuraiHandlersTest, LineupAndCommanderChangeOnlyTheirOwnPartOfTheCorp)
     JsonValue reply = call(R"(["samuraibase.set_commander", "b"])");
     EXPECT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(view()["corp"]["leader"].stringOrEmpty(), "b");
-    EXPECT_EQ(view()["corp"]["5"].stringOrEmpty(), "a");
-    EXPECT_EQ(reply["base_data"]["corp"].size(), 1u);  // the leader alone
+    // From outside the lineup, the new commander takes the old one's place.
+    EXPECT_EQ(view()["corp"]["5"].stringOrEmpty(), "b");
+    EXPECT_EQ(reply["base_data"]["corp"].size(), 2u);
+    EXPECT_EQ(reply["base_data"]["corp"]["5"].stringOrEmpty(), "b");
+    // From inside it, the places stay.
+    reply = call(R"(["samuraibase.set_commander", "b"])");
+    EXPECT_EQ(reply["base_data"]["corp"].size(), 1u);
 
     reply = call(R"(["hq.set_lineup", "2001", {"1": "", "2": "a", "3": "", "4": "", "5": "b", "6": "",
         "7": "", "8": "", "9": ""}])");
@@ -142,6 +147,24 @@ TEST_F(SamuraiHandlersTest, LineupAndCommanderChangeOnlyTheirOwnPartOfTheCorp)
             R"(["hq.set_lineup", "2001", {"1": "a", "5": "a"}])",  // one samurai twice
             R"(["hq.set_lineup", "2001", "5"])"}) {
         EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+}
+
+TEST_F(SamuraiHandlersTest, LockingSetsTheFlagAndAnswersItUnknownSamuraiRefused)
+{
+    for (int state : {1, 0}) {
+        JsonValue reply = call(R"(["samurai.samurai_locked", "a", )" + std::to_string(state) + "]");
+        EXPECT_EQ(reply["result"].intOrZero(), 1);
+        EXPECT_EQ(view()["samuri"]["a"]["is_locked"].intOrZero(), state);
+        EXPECT_EQ(reply["base_data"]["samuri"]["a"]["is_locked"].intOrZero(), state);
+    }
+    const JsonValue before = player;
+    for (const char* refused :
+        {R"(["samurai.samurai_locked", "nobody", 1])", R"(["samurai.samurai_locked"])"}) {
+        JsonValue reply = call(refused);
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(reply["data"].intOrZero(), 1002) << refused;
         EXPECT_EQ(player, before) << refused;
     }
 }

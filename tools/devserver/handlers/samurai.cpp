@@ -218,9 +218,34 @@ JsonValue setCommander(GatewayContext& context)
 {
     const std::string key = context.request[1].stringOrEmpty();
     Changes changes(context);
+    const JsonValue& record = changes.view();
+    if (key.empty() || record["samuri"][key].holdsNull())
+        return failure(kErrorBadRequest);
+    // A commander from outside the lineup takes the old commander's
+    // position, as the samurai list shows it.
+    const std::string old = record["corp"]["leader"].stringOrEmpty();
+    bool standing = false;
+    for (int position = 1; position <= kLineupPositions; ++position)
+        standing = standing || record["corp"][std::to_string(position)].stringOrEmpty() == key;
+    for (int position = 1; position <= kLineupPositions && !standing && !old.empty(); ++position) {
+        const std::string number = std::to_string(position);
+        if (record["corp"][number].stringOrEmpty() == old) {
+            changes.set({"corp", number}, key);
+            break;
+        }
+    }
+    changes.set({"corp", "leader"}, key);
+    return changes.reply();
+}
+
+// [uuid, 1 or 0]: locks or unlocks one of the player's samurai.
+JsonValue lockSamurai(GatewayContext& context)
+{
+    const std::string key = context.request[1].stringOrEmpty();
+    Changes changes(context);
     if (key.empty() || changes.view()["samuri"][key].holdsNull())
         return failure(kErrorBadRequest);
-    changes.set({"corp", "leader"}, key);
+    changes.set({"samuri", key, "is_locked"}, intOf(context.request[2]) != 0 ? 1 : 0);
     return changes.reply();
 }
 
@@ -263,6 +288,7 @@ void registerSamuraiHandlers(GatewayHandlerTable& table)
     table.add("backpack.use_expcard", useExperienceCards);
     table.add("samuraibase.set_commander", setCommander);
     table.add("hq.set_lineup", setLineup);
+    table.add("samurai.samurai_locked", lockSamurai);
 }
 
 }  // namespace devserver
