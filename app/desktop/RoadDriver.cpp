@@ -52,6 +52,7 @@
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/rewards/CMDailyFlipCards.h"
 #include "game/rewards/CMFeedbackReward.h"
+#include "game/shop/CMGiftPackage.h"
 #include "game/social/CMInfoMain.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -1241,10 +1242,90 @@ void RoadDriver::tourInfo(CCScene* info)
         queueInfoVisits(info);
         return;
     }
-    if (runVisits())
+    if (runVisits() || redeemGiftCode(info))
         return;
     m_infoToured = true;
     tapWhenSettled(hub ? boundButton(hub, "onButtonBack") : nullptr);
+}
+
+namespace {
+
+// The gift code the tour redeems, one of the development server's, and an
+// item it grants.
+constexpr const char* kTourGiftCode = "VASTMEREL";
+constexpr const char* kTourGiftItem = "7002";
+
+int heldItems(const char* iid)
+{
+    int count = 0;
+    const JsonBox::JsonValue& items =
+        static_cast<const JsonBox::JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["item"];
+    for (const auto& entry : items.objectOrEmpty())
+        if (entry.second["iid"].stringOrEmpty() == iid)
+            count += entry.second["num"].intOrZero();
+    return count;
+}
+
+}  // namespace
+
+bool RoadDriver::redeemGiftCode(CCScene* info)
+{
+    CMInfoMain* hub = findFirst<CMInfoMain>(info);
+    CMGiftPackage* gift = findFirst<CMGiftPackage>(info);
+    const double now = gameSeconds();
+    auto finish = [&](const std::string& fault) {
+        TourPanel record;
+        record.name = std::string("info: gift code ") + kTourGiftCode + " redeemed";
+        if (!fault.empty())
+            record.faults.push_back(fault);
+        std::fputs(tourPanelLines(record).c_str(), stdout);
+        std::fflush(stdout);
+        m_tourPanels.push_back(record);
+        if (gift)
+            gift->removeFromParentAndCleanup(true);
+        m_giftStep = 4;
+    };
+    switch (m_giftStep) {
+    case 0:
+        if (!hub)
+            return false;
+        tap(boundButton(hub, "onButtonGift"));
+        m_giftStep = 1;
+        m_giftStepSince = now;
+        return true;
+    case 1:
+        if (!gift || !gift->getCodeField()) {
+            if (now - m_giftStepSince > kOpenSeconds)
+                finish("the gift panel did not open");
+            return true;
+        }
+        if (now - m_giftStepSince < kPanelSettleSeconds)
+            return true;
+        m_giftItemsBefore = heldItems(kTourGiftItem);
+        gift->getCodeField()->setText(kTourGiftCode);
+        tap(boundButton(gift, "onButtonConfirm"));
+        m_giftStep = 2;
+        m_giftStepSince = now;
+        return true;
+    case 2: {
+        NUIAlert* alert = gift ? dynamic_cast<NUIAlert*>(gift->getChildByTag(127)) : nullptr;
+        if (!alert) {
+            if (now - m_giftStepSince > kOpenSeconds)
+                finish("no answer to the code");
+            return true;
+        }
+        const std::string text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
+        const int gained = heldItems(kTourGiftItem) - m_giftItemsBefore;
+        std::printf("road: gift code %s: \"%s\", %d more of item %s\n", kTourGiftCode, text.c_str(), gained,
+            kTourGiftItem);
+        std::fflush(stdout);
+        tap(alert->getMenuItemButtonOK());
+        finish(text == getLocalizedString("item_hint_136") && gained > 0 ? "" : "refused: " + text);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void RoadDriver::queueInfoVisits(CCScene* info)

@@ -153,6 +153,9 @@ private:
     void openInfo(engine::CCScene* city);
     void tourInfo(engine::CCScene* info);
     void queueInfoVisits(engine::CCScene* info);
+    // Redeems a gift code of the server's on the info screen; true while it
+    // is under way.
+    bool redeemGiftCode(engine::CCScene* info);
     // The visits of the panels a panel kept open opens with its buttons (each
     // found by the selector bound to it, as {name, selector}), then the kept
     // panel's close, named `keptName`.
@@ -222,6 +225,9 @@ private:
     bool m_infoToured = false;
     double m_infoTappedAt = -1;
     double m_infoSwipedAt = -1;
+    int m_giftStep = 0;
+    int m_giftItemsBefore = 0;
+    double m_giftStepSince = 0;
     std::set<std::string> m_seen;
     std::size_t m_passLog = 0;
     std::string m_tourFolder;

@@ -127,6 +127,33 @@ std::string effectKind(const std::string& stem)
     return "spark";
 }
 
+// The other games' pictures ("ad/<pic>" of the advertising table): a
+// landscape of its own for each, the size of the download button.
+bool addAdvertPictures(const fs::path& tables, std::map<std::string, std::string>& files, std::string* error)
+{
+    content::ArtLibrary art;
+    if (!art.load((tables.parent_path() / "art").string(), error))
+        return false;
+    const char* scenes[] = {"sea", "mountains", "village", "castle", "plain"};
+    int index = 0;
+    for (const JsonValue& row : tableRows(tables, "ad")) {
+        const std::string path = "ad/" + row["pic"].stringOrEmpty();
+        if (row["pic"].stringOrEmpty().empty() || files.count(path))
+            continue;
+        // No caption: text would load the font configuration, which this tool
+        // otherwise never needs.
+        const std::string parameters = std::string("{\"scene\": \"") + scenes[index++ % 5] + "\"}";
+        fixtures::Image picture;
+        if (!art.draw("landscape", parameters, 360, 200, &picture, error)) {
+            *error = path + ": " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(picture);
+        files[path] = std::string(bytes.begin(), bytes.end());
+    }
+    return true;
+}
+
 // What the battle and its rewards draw from the download folder that the
 // content's tables name and nothing else makes: the backgrounds, the
 // samurai's portraits, the items' pictures, and the troops' and the
@@ -347,7 +374,7 @@ bool writeHotUpdateContent(const std::string& contentDir, const std::string& hot
     // The campaign's levels: their data, dialogue and pictures.
     for (const auto& level : fixtures::campaignLevelFiles())
         files[level.first] = level.second;
-    if (!addBattlePictures(tables, files, error))
+    if (!addBattlePictures(tables, files, error) || !addAdvertPictures(tables, files, error))
         return false;
 
     std::vector<std::string> paths;
