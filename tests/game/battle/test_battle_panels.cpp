@@ -318,6 +318,40 @@ TEST_F(BattlePanelsTest, TheStatBoxesShowNoFiguresBeforeAUnitsCome)
         }
 }
 
+// Each side's figures stand clear of its unit's portrait and of each other.
+TEST_F(BattlePanelsTest, TheStatBoxesFiguresStandClearOfThePortrait)
+{
+    prepareBattle();
+    toPlaying();
+    auto worldBox = [](CCNode* node) {
+        const CCSize size = node->getContentSize();
+        const CCPoint a = node->convertToWorldSpace(CCPoint(0, 0));
+        const CCPoint b = node->convertToWorldSpace(CCPoint(size.width, size.height));
+        return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    };
+    for (int box : {1, 2}) {
+        SCOPED_TRACE("box " + std::to_string(box));
+        hud()->showUnitStats(JsonValue::parseString("{\"side\": " + std::to_string(box - 1) +
+            R"(, "hp": 1060, "hpmax": 1060, "atk": 17, "def": 3, "atkBase": 124, "defBase": 95, "sid": "Tokugawa", "tid": "Guns", "img": ""})"));
+        const CCRect portrait = worldBox(nodeAt(panel(), {box, box * 10 + 2, box * 100 + 21}));
+        std::vector<std::pair<int, CCRect>> figures;
+        for (int label : {3, 5, 7, 8, 9, 10}) {
+            const int tag = label == 10 ? box * 10000 + 2210 : box * 1000 + 220 + label;
+            CCNode* node = nodeAt(panel(), {box, box * 10 + 2, box * 100 + 22, tag});
+            ASSERT_NE(node, nullptr) << tag;
+            ASSERT_NE(textOf(node), "") << tag;
+            figures.push_back({tag, worldBox(node)});
+        }
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            EXPECT_FALSE(figures[i].second.intersectsRect(portrait))
+                << figures[i].first << " over the portrait";
+            for (std::size_t j = i + 1; j < figures.size(); ++j)
+                EXPECT_FALSE(figures[i].second.intersectsRect(figures[j].second))
+                    << figures[i].first << " / " << figures[j].first;
+        }
+    }
+}
+
 TEST_F(BattlePanelsTest, DialogueLinesFollowTheirChainInTwoBoxes)
 {
     prepareBattle();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -198,6 +199,40 @@ TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
     // The served pictures load: a background is a JPEG, a portrait a PNG.
     EXPECT_EQ(read(out.file("hot/battle/battle_bg_01.jpg")).substr(0, 2), "\xff\xd8");
     EXPECT_EQ(read(out.file("hot/char/sa1.png")).substr(1, 3), "PNG");
+
+    // A samurai's battle picture fits the place the battle's stat box keeps
+    // for it (the container tagged 121), so it covers none of the figures.
+    std::function<const JsonValue*(const JsonValue&)> portraitPlace = [&](const JsonValue& node) {
+        for (const JsonValue& property : node["properties"].arrayOrEmpty())
+            if (property["name"].stringOrEmpty() == "tag" && property["value"].intOrZero() == 121)
+                return &node;
+        for (const JsonValue& child : node["children"].arrayOrEmpty())
+            if (const JsonValue* found = portraitPlace(child))
+                return found;
+        return static_cast<const JsonValue*>(nullptr);
+    };
+    const JsonValue hud = JsonValue::parseFile(content + "/layouts/battle/hud_b.json");
+    const JsonValue* place = portraitPlace(hud["root"]);
+    ASSERT_NE(place, nullptr);
+    long long placeWidth = 0, placeHeight = 0;
+    for (const JsonValue& property : (*place)["properties"].arrayOrEmpty())
+        if (property["name"].stringOrEmpty() == "contentSize") {
+            placeWidth = property["value"][0].intOrZero();
+            placeHeight = property["value"][1].intOrZero();
+        }
+    ASSERT_GT(placeWidth, 0);
+    for (const JsonValue& row : table("samuri_base")) {
+        const std::string picture = read(out.file("hot/char/" + row["Samurai_Ani2"].stringOrEmpty()));
+        ASSERT_GT(picture.size(), 24u) << row["Samurai_Ani2"].stringOrEmpty();
+        auto word = [&](std::size_t at) {
+            return static_cast<long long>(static_cast<unsigned char>(picture[at]) << 24 |
+                static_cast<unsigned char>(picture[at + 1]) << 16 |
+                static_cast<unsigned char>(picture[at + 2]) << 8 |
+                static_cast<unsigned char>(picture[at + 3]));
+        };
+        EXPECT_LE(word(16), placeWidth) << row["Samurai_Ani2"].stringOrEmpty();
+        EXPECT_LE(word(20), placeHeight) << row["Samurai_Ani2"].stringOrEmpty();
+    }
 }
 
 // A troop's sheet as the battle plays it: every frame of the animations

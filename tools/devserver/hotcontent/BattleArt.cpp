@@ -94,14 +94,13 @@ void blendOver(fixtures::Image& under, const fixtures::Image& over, int top)
         }
 }
 
-bool addSheetFiles(const std::string& stem, const fixtures::Image& picture, const fixtures::SheetFile& sheet,
+void addSheetFiles(const std::string& stem, const fixtures::Image& picture, const fixtures::SheetFile& sheet,
     const fixtures::HierarchyFile& hierarchy, HotFiles& files)
 {
     const fixtures::Bytes png = fixtures::pngBytes(picture);
     files["anim/" + stem + ".png"] = std::string(png.begin(), png.end());
     files["anim/" + stem + ".sprites"] = fixtures::sheetXml(sheet);
     files["anim/" + stem + ".hanims"] = fixtures::hierarchyXml(hierarchy);
-    return true;
 }
 
 }  // namespace
@@ -172,8 +171,9 @@ bool addTroopSheet(const content::ArtLibrary& art, const std::string& stem, cons
         file.items.push_back({name + ".png", -size / 2.0f, 0.0f, -1, {}});
         file.symbols.push_back({name, static_cast<int>(k), {}});
     }
-    return addSheetFiles(
+    addSheetFiles(
         stem, sheet, fixtures::sheetOfRects(stem + ".png", sheet.width, sheet.height, rects), file, files);
+    return true;
 }
 
 bool addEffectSheet(const content::ArtLibrary& art, const std::string& stem, const std::string& kind,
@@ -199,7 +199,7 @@ bool addEffectSheet(const content::ArtLibrary& art, const std::string& stem, con
             const float t = count > 1 ? static_cast<float>(i) / (count - 1) : 1.0f;
             fixtures::HierarchyElement element;
             element.scaleX = element.scaleY = 0.6f + 0.5f * t;
-            element.alphaPercent = t < 0.5f ? 1.0f : 2.0f * (1.0f - t) + 0.1f;
+            element.alphaPercent = std::min(1.0f, t < 0.5f ? 1.0f : 2.0f * (1.0f - t) + 0.1f);
             fixtures::HierarchyKeyFrame key;
             key.id = range.start + i;
             key.elements = {element};
@@ -211,8 +211,9 @@ bool addEffectSheet(const content::ArtLibrary& art, const std::string& stem, con
             return a.id < b.id;
         });
     file.layers.push_back(layer);
-    return addSheetFiles(stem, picture,
+    addSheetFiles(stem, picture,
         fixtures::sheetOfRects(stem + ".png", size, size, {{"effect.png", 0, 0, size, size}}), file, files);
+    return true;
 }
 
 bool addBattleBackground(const content::ArtLibrary& art, const std::string& picture, int variant,

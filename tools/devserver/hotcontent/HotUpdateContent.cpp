@@ -34,6 +34,9 @@ namespace {
 const char* const kShippedOnly[] = {"json/sound.json", "json/town0.json"};
 const int kBuildingLevels = 20;
 const char* const kSeedManifest = ".hot-seed-files";
+// The battle's samurai pictures fill the stat box's portrait place and sit
+// inside the round portraits' frames (content/layouts/battle).
+const int kBattlePortraitSize = 64;
 
 bool readBytes(const fs::path& path, std::string& out)
 {
@@ -187,7 +190,8 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             armour[std::hash<std::string> {}(id) % 5] + "\"}";
         const std::string battle = row["Samurai_Ani2"].stringOrEmpty();
         const std::pair<std::string, int> pictures[] = {
-            {battle.empty() ? std::string() : "char/" + battle, 96}, {"char/isa" + id + ".png", 84}};
+            {battle.empty() ? std::string() : "char/" + battle, kBattlePortraitSize},
+            {"char/isa" + id + ".png", 84}};
         for (const auto& picture : pictures) {
             if (picture.first.empty() || files.count(picture.first))
                 continue;
