@@ -1,5 +1,6 @@
 #include "game/rewards/RewardsNavigation.h"
 
+#include "game/rewards/CMAchievement.h"
 #include "game/rewards/CMDailyBonus.h"
 #include "game/rewards/CMDailyFlipCards.h"
 #include "game/rewards/CMFeedbackReward.h"
@@ -15,6 +16,13 @@ namespace {
 // overrides it here.
 class RewardsLinkImpl : public RewardsLink {
 public:
+    bool setAchievementTutorialMode(engine::CCNode* panel, bool on) override
+    {
+        CMAchievement* achievements = dynamic_cast<CMAchievement*>(panel);
+        if (achievements)
+            achievements->setTutorialMode(on);
+        return achievements != nullptr;
+    }
     bool setFeedbackRewardStartPage(engine::CCNode* panel, int page) override
     {
         CMFeedbackReward* form = dynamic_cast<CMFeedbackReward*>(panel);
@@ -30,6 +38,7 @@ void registerRewardsNavigation()
 {
     static RewardsLinkImpl link;
     RewardsLinks::install(&link);
+    providePanelLoader<CMAchievementLoader>("CMAchievement");
     providePanelLoader<CMDailyFlipCardsLoader>("CMDailyFlipCards");
     providePanelLoader<CMDailyBonusLoader>("CMDailyBonus");
     providePanelLoader<CMFeedbackRewardLoader>("CMFeedbackReward");
