@@ -225,6 +225,9 @@ void CMAchievement::showReplyError(const JsonValue& reply, CCNode* parent)
 
 void CMAchievement::switchMainType(int type)
 {
+    // The group buttons belong to the achievement page.
+    if (type == kTasks || type == kAchievements)
+        showNode(getChildByTag(kGroupsTag), type == kAchievements);
     if (type == kTasks) {
         showNode(m_pNodeAchievement, false);
         showNode(m_pNodeTask, true);

@@ -7,6 +7,7 @@
 #include "game/rewards/CMFeedbackRewardSignIn.h"
 #include "game/rewards/CMFeedbackRewardUpdate.h"
 #include "game/rewards/MPushReward.h"
+#include "game/rewards/MRewards.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -22,6 +23,16 @@ public:
         if (achievements)
             achievements->setTutorialMode(on);
         return achievements != nullptr;
+    }
+    bool setBattleRewards(engine::CCNode* panel, const JsonBox::JsonValue& rewards,
+        engine::extension::CCBAnimationManager* manager) override
+    {
+        MRewards* lottery = dynamic_cast<MRewards*>(panel);
+        if (!lottery)
+            return false;
+        lottery->setRewardData(rewards);
+        lottery->setAnimationManager(manager);
+        return true;
     }
     bool setFeedbackRewardStartPage(engine::CCNode* panel, int page) override
     {
@@ -45,4 +56,5 @@ void registerRewardsNavigation()
     providePanelLoader<CMFeedbackRewardUpdateLoader>("CMFeedbackRewardUpdate");
     providePanelLoader<CMFeedbackRewardSignInLoader>("CMFeedbackRewardSignIn");
     providePanelLoader<MPushRewardLoader>("MPushReward");
+    providePanelLoader<MRewardsLoader>("MRewards");
 }

@@ -29,8 +29,8 @@ namespace vmtest {
 // registration function provides is built: take it off.
 inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
     "MFamilyMarkCompose", "MHorseList", "MProduce", "MProduceEvolution", "MTempleTech", "Announcement",
-    "MMail", "MRewards", "CMIllustration", "MSamuriList", "MStationDojo", "CMBag", "CMBagReward",
-    "CMFirstPurchase", "CMStore", "MFriendInfo", "CMFriendList", "CMLeaderboard", "CMMessage"};
+    "MMail", "CMIllustration", "MSamuriList", "MStationDojo", "CMBag", "CMBagReward", "CMFirstPurchase",
+    "CMStore", "MFriendInfo", "CMFriendList", "CMLeaderboard", "CMMessage"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).

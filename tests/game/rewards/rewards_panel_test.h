@@ -74,7 +74,7 @@ protected:
             {"menu_daily_flip_cards", "menu_daily_bonus", "menu_feedback_reward",
                 "menu_feedback_reward_update", "menu_feedback_reward_update_item",
                 "menu_feedback_reward_signin", "menu_feedback_reward_signin_item", "menu_push_reward",
-                "menu_achievement", "menu_achievement_item"});
+                "menu_achievement", "menu_achievement_item", "menu_rewards", "menu_rewards_item"});
         writeGamePanels("ui", {"loading", "alert"});
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
@@ -109,8 +109,9 @@ protected:
     {
         engine::extension::CCNodeLoaderLibrary* library =
             engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
-        for (const char* name : {"CMDailyFlipCards", "CMDailyBonus", "CMFeedbackReward",
-                 "CMFeedbackRewardUpdate", "CMFeedbackRewardSignIn", "MPushReward", "CMAchievement"})
+        for (const char* name :
+            {"CMDailyFlipCards", "CMDailyBonus", "CMFeedbackReward", "CMFeedbackRewardUpdate",
+                "CMFeedbackRewardSignIn", "MPushReward", "CMAchievement", "MRewards", "HGHList"})
             registerPanelLoader(library, name);
         engine::CCNode* node = loadPanel<engine::CCNode>(file, hud);
         T* panel = dynamic_cast<T*>(node);
