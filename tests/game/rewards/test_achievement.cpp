@@ -16,6 +16,7 @@
 #include "game/rewards/CMAchievement.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/RewardsLink.h"
 #include "game/ui/lists/HGVList.h"
 #include "rewards_panel_test.h"
 #include "support/stand_in_panels.h"
@@ -399,6 +400,38 @@ TEST_F(AchievementTest, BelowTheRequiredLevelTheMessageNamesItAndThePanelStays)
     EXPECT_EQ(panel->getParent(), nullptr);
     EXPECT_EQ(hud->getChildByTag(1000), nullptr);
     EXPECT_EQ(hud->getChildByTag(1001), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AchievementTest, InTutorialModeThePointersLeadToTheBonusAndClosingResumesTheTutorial)
+{
+    seedPlayer(R"({"item": {}, "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}}})");
+    startServer();
+    CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(RewardsLinks::get().setAchievementTutorialMode(panel, true));
+    hud->addChild(panel, 1000, 1000);
+    deliverReplies();
+    tap(member("m_pMenuAchievement"));
+    deliverReplies();
+    frames(2);
+    EXPECT_FALSE(panel->getAchievementList()->scrollEnabled);
+    EXPECT_TRUE(member("m_pNodeTutorial0")->isVisible());
+    EXPECT_FALSE(member("m_pNodeTutorial1")->isVisible());
+    CCNode* row = rowOf(placeholders(panel->getAchievementList())[0]);
+    ASSERT_NE(row, nullptr);
+    button(row, 8)->activate();
+    deliverReplies();
+    EXPECT_FALSE(member("m_pNodeTutorial0")->isVisible());
+    EXPECT_TRUE(member("m_pNodeTutorial1")->isVisible());
+
+    tap(member("close"));
+    EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+    ASSERT_EQ(city.count("resumeTutorial"), 1u);
+    EXPECT_EQ(city.callsOf("resumeTutorial")[0].node(), hud);
 }
 
 }  // namespace
