@@ -435,3 +435,24 @@ TEST_F(AchievementTest, InTutorialModeThePointersLeadToTheBonusAndClosingResumes
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AchievementTest, TheTaskPageReadsThePlayersDataWithoutInsertingIntoIt)
+{
+    CMAchievement* panel = openPanel(R"({"item": {}})");
+    ASSERT_NE(panel, nullptr);
+    // Rows built and a go-to pressed with neither a task list nor a
+    // headquarters in the player's data: the task has no entry, so the
+    // panel closes, and nothing was added to the data.
+    DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString("{}");
+    CCNode* row = taskRow(panel, 5);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(textOf(row->getChildByTag(15)), "0%");
+    button(row, 8)->activate();
+    EXPECT_EQ(panel->getParent(), nullptr);
+    EXPECT_FALSE(playerData().hasMember("task"));
+    EXPECT_FALSE(playerData().hasMember("city"));
+}
+
+}  // namespace
