@@ -1438,6 +1438,10 @@ bool RoadDriver::playChapterMap(CCScene* running)
     });
     if (panel) {
         at("rewards", panel);
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
+            const std::string className = classOf(panel);
+            lookAtOnce("level rewards" + (className.empty() ? "" : " (" + className + ")"), panel);
+        }
         tapWhenSettled(button);
         return true;
     }

@@ -28,6 +28,15 @@ public:
         main->showResult();
         return true;
     }
+    bool openLevelScrollMenu(engine::CCNode* hud) override
+    {
+        CMLevelMain* main = dynamic_cast<CMLevelMain*>(hud);
+        if (!main)
+            return false;
+        if (!main->isScrollMenuOpen())
+            main->toggleScrollMenu();
+        return true;
+    }
 };
 
 }  // namespace

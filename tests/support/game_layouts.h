@@ -28,8 +28,8 @@ namespace vmtest {
 // must name no member and no selector. A class on this list that a
 // registration function provides is built: take it off.
 inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
-    "MFamilyMarkCompose", "MProduce", "MTempleTech", "Announcement", "MMail", "CMAchievement", "MRewards",
-    "CMIllustration", "MStationDojo", "CMBagReward", "CMFirstPurchase", "CMMessage", "MHorseProduce"};
+    "MFamilyMarkCompose", "MProduce", "MTempleTech", "Announcement", "MMail", "CMIllustration",
+    "MStationDojo", "CMBagReward", "CMFirstPurchase", "CMMessage", "MHorseProduce"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).

@@ -132,6 +132,10 @@ public:
         return record("setResumeTutorialOnLevelMap", {}, {linkText(on)});
     }
     bool showLevelResult(engine::CCNode* hud) override { return record("showLevelResult", {hud}, {}); }
+    bool openLevelScrollMenu(engine::CCNode* hud) override
+    {
+        return record("openLevelScrollMenu", {hud}, {});
+    }
 };
 
 class RecordingCityLink : public CityLink, public LinkRecord {

@@ -24,6 +24,13 @@ public:
         (void)hud;
         return notAvailable("battle", "showLevelResult");
     }
+    // Opens the scrolling menu of the level map's HUD `hud` unless it is
+    // open already. False when `hud` is no level map HUD.
+    virtual bool openLevelScrollMenu(engine::CCNode* hud)
+    {
+        (void)hud;
+        return notAvailable("battle", "openLevelScrollMenu");
+    }
 };
 
 using BattleLinks = LinkSlot<BattleLink>;

@@ -180,7 +180,7 @@ TEST_F(BattleReplayTest, TheGameReachesTheBattleThroughItsSceneFactory)
     installGameNavigation();
     EXPECT_TRUE(hasPanelLoader("BMMain"));
     EXPECT_TRUE(hasPanelLoader("BMResult"));
-    EXPECT_FALSE(hasPanelLoader("MRewards"));  // another feature's panel
+    EXPECT_TRUE(hasPanelLoader("MRewards"));  // the rewards feature's, which the level map opens
 
     const fixtures::BattleRecord record = fixtures::fightBattle(fixtures::sampleBattle(1, 1, 2));
     prepare(record);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -72,13 +73,15 @@ protected:
         writeGamePanels("rewards",
             {"menu_daily_flip_cards", "menu_daily_bonus", "menu_feedback_reward",
                 "menu_feedback_reward_update", "menu_feedback_reward_update_item",
-                "menu_feedback_reward_signin", "menu_feedback_reward_signin_item", "menu_push_reward"});
+                "menu_feedback_reward_signin", "menu_feedback_reward_signin_item", "menu_push_reward",
+                "menu_achievement", "menu_achievement_item", "menu_rewards", "menu_rewards_item"});
         writeGamePanels("ui", {"loading", "alert"});
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
         loadGameTables({{"item_base", &data->_itemBase}, {"bonus_daily", &data->_bonusDaily},
             {"sboard", &data->_sboard}, {"giftdaily", &data->_giftDaily}, {"sing_in", &data->_singIn},
-            {"base_push", &data->_basePush}, {"stringlist", &data->_stringList}});
+            {"base_push", &data->_basePush}, {"stringlist", &data->_stringList}, {"task", &data->_task},
+            {"mission", &data->_mission}, {"city0", &data->_city0}});
         DatModule::buildIdIndex(data->_stringList);
         // The items' pictures, as the hot update downloads them.
         for (const JsonBox::JsonValue& row : data->_itemBase["base"]["base"].arrayOrEmpty()) {
@@ -106,11 +109,13 @@ protected:
     {
         engine::extension::CCNodeLoaderLibrary* library =
             engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
-        for (const char* name : {"CMDailyFlipCards", "CMDailyBonus", "CMFeedbackReward",
-                 "CMFeedbackRewardUpdate", "CMFeedbackRewardSignIn", "MPushReward"})
+        for (const char* name :
+            {"CMDailyFlipCards", "CMDailyBonus", "CMFeedbackReward", "CMFeedbackRewardUpdate",
+                "CMFeedbackRewardSignIn", "MPushReward", "CMAchievement", "MRewards", "HGHList"})
             registerPanelLoader(library, name);
-        T* panel = loadPanel<T>(file, hud);
-        EXPECT_NE(panel, nullptr) << allLines();
+        engine::CCNode* node = loadPanel<engine::CCNode>(file, hud);
+        T* panel = dynamic_cast<T*>(node);
+        EXPECT_NE(panel, nullptr) << allLines() << (node ? typeid(*node).name() : "no node");
         return panel;
     }
 

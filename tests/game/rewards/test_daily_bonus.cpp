@@ -61,6 +61,8 @@ TEST_F(DailyBonusTest, DaysAreReceivedTodayOrToComeByTheSeriesDay)
             EXPECT_EQ(dayItem(day)->isEnabled(), c.enabled[day - 1] == 'e') << c.player << " day " << day;
         }
         bonus->removeFromParentAndCleanup(true);
+        // Read without inserting what the player's data lacks.
+        EXPECT_EQ(playerData().hasMember("series_login_days"), std::string(c.player) != "{}") << c.player;
     }
 }
 

@@ -128,6 +128,8 @@ TEST_F(PushRewardTest, WithoutWindowDataItShowsTheAfterStateAndNothingToClaim)
     EXPECT_EQ(time(), "00:00:00");
     EXPECT_EQ(textOf(member("m_pLabelName")), "");
     EXPECT_TRUE(showsMissingPicture(member("m_pSpriteIcon")));
+    // Read without inserting what the player's data lacks.
+    EXPECT_FALSE(playerData().hasMember("notification"));
 }
 
 TEST_F(PushRewardTest, AClaimMergesTheReplyAndTheNextRefreshShowsItClaimed)

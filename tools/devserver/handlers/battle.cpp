@@ -72,6 +72,7 @@ struct Position {
     std::string id;
     int level = 1;  // the "Lv.N" figure
     std::string drop;  // the first item of its reward
+    std::vector<std::string> drops;  // every item of its reward
 };
 
 // The positions of each level the campaign's data files describe, by level id.
@@ -95,6 +96,12 @@ const std::map<std::string, std::vector<Position>>& campaignPositions()
                 p.level = std::max(1, std::atoi(figure.c_str() + (dot == std::string::npos ? 0 : dot + 1)));
                 const std::string reward = textOf(entry["reward"]);
                 p.drop = reward.substr(0, reward.find(','));
+                for (std::size_t at = 0; at < reward.size();) {
+                    const std::size_t comma = std::min(reward.find(',', at), reward.size());
+                    if (comma > at)
+                        p.drops.push_back(reward.substr(at, comma - at));
+                    at = comma + 1;
+                }
                 if (!p.id.empty())
                     out[id].push_back(p);
             }
@@ -417,6 +424,24 @@ JsonValue attack(GatewayContext& context)
             addItem(changes, iid, num);
             rewards["iid"] = iid;
             rewards["num"] = num;
+            // What the lottery rolls over: the position's possible drops,
+            // the won one among them.
+            JsonBox::JsonArray dropList;
+            bool listed = false;
+            for (const std::string& possible : positions[index].drops) {
+                JsonValue entry;
+                entry["iid"] = std::atoi(possible.c_str());
+                entry["num"] = possible == iid ? num : 1;
+                listed = listed || possible == iid;
+                dropList.push_back(entry);
+            }
+            if (!listed) {
+                JsonValue entry;
+                entry["iid"] = std::atoi(iid.c_str());
+                entry["num"] = num;
+                dropList.push_back(entry);
+            }
+            rewards["drop_list"] = JsonValue(std::move(dropList));
         }
         rewards["coin"] = coin;
         rewards["exp"] = exp;

@@ -1,0 +1,192 @@
+// The battle reward lottery: the strip of drops, the roll's speed profile
+// tick by tick, the stop on the won cell, the skip, the result and the
+// hand-over to the level result.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/base/CCArray.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/rewards/MRewards.h"
+#include "game/ui/links/RewardsLink.h"
+#include "game/ui/lists/HGHList.h"
+#include "rewards_panel_test.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+// Won: three of 7002, the third of four drops (7002 is listed twice, once
+// with another count).
+const char kFourDrops[] = R"({"iid": 7002, "num": 3, "drop_list": [
+    {"iid": 7001, "num": 1}, {"iid": 7002, "num": 1}, {"iid": 7002, "num": 3}, {"iid": 5001, "num": 2}]})";
+
+class RewardLotteryTest : public rewardstest::RewardsPanelTest {
+protected:
+    void TearDown() override
+    {
+        RewardsPanelTest::TearDown();
+        CCUserDefault::purgeSharedUserDefault();
+    }
+    MRewards* openLottery(const std::string& record, bool running = true)
+    {
+        engine::extension::CCBAnimationManager* manager = nullptr;
+        open<MRewards>("menu_rewards.ccbi");  // registers the loaders
+        MRewards* lottery = loadPanel<MRewards>("menu_rewards.ccbi", hud, &manager);
+        if (!lottery)
+            return nullptr;
+        JsonValue battle;
+        battle["base"]["rewards"] = JsonValue::parseString(record);
+        DatModule::sharedDatModule()->_battleData = battle;
+        EXPECT_TRUE(RewardsLinks::get().setBattleRewards(lottery, battle["base"]["rewards"], manager));
+        if (running)
+            hud->addChild(lottery, 1, 1);
+        return lottery;
+    }
+    static int cells(MRewards* lottery)
+    {
+        return static_cast<int>(lottery->getRewardsList()->getContainer()->getChildrenCount());
+    }
+    // The cell whose highlight shows; -1 for none.
+    static int highlighted(MRewards* lottery)
+    {
+        CCNode* container = lottery->getRewardsList()->getContainer();
+        for (int tag = 0; tag < cells(lottery); ++tag) {
+            CCNode* cell = container->getChildByTag(tag);
+            if (cell && cell->getChildByTag(2)->isVisible())
+                return tag;
+        }
+        return -1;
+    }
+};
+
+TEST_F(RewardLotteryTest, TheStripRepeatsTheDropsAndTargetsTheLastMatchingOne)
+{
+    struct Case {
+        const char* record;
+        int cells;
+        int target;
+    } cases[] = {
+        {kFourDrops, 12, 2},
+        {R"({"iid": 5001, "num": 2, "drop_list": [{"iid": 7001, "num": 1}, {"iid": 5001, "num": 2},
+            {"iid": 7002, "num": 1}, {"iid": 7003, "num": 1}, {"iid": 5001, "num": 2}]})",
+            10, 4},
+        // No drop matches: the first cell is the target, so the roll stops.
+        {R"({"iid": 7003, "num": 9, "drop_list": [{"iid": 7001, "num": 1}, {"iid": 7002, "num": 1}]})", 6, 0},
+    };
+    for (const Case& c : cases) {
+        MRewards* lottery = openLottery(c.record);
+        ASSERT_NE(lottery, nullptr);
+        EXPECT_EQ(cells(lottery), c.cells) << c.record;
+        EXPECT_EQ(lottery->getTargetIndex(), c.target) << c.record;
+        EXPECT_FALSE(lottery->getRewardsList()->scrollEnabled);
+        lottery->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(RewardLotteryTest, TheRollSpeedsUpSlowsDownAndStopsWithTheWonCellUnderTheMiddle)
+{
+    MRewards* lottery = openLottery(kFourDrops);
+    ASSERT_NE(lottery, nullptr);
+    frames(1);
+    tap(member("_labelBtnRoll")->getParent());
+    ASSERT_EQ(lottery->getButtonState(), 2);
+    EXPECT_EQ(textOf(member("_labelBtnRoll")), getLocalizedString("item_hint_098"));
+    lottery->unscheduleTimer(CC_TIMER_HANDLER(MRewards::tickRoll));  // ticked by hand below
+    struct Mark {
+        int tick;
+        float speed;
+    } marks[] = {{1, -0.5f}, {30, -15}, {61, -30.5f}, {62, -30}, {112, -5}, {113, -4.5f}, {114, -4.5f}};
+    int tick = 0;
+    for (const Mark& m : marks) {
+        while (tick < m.tick && lottery->getPhase() != 6) {
+            lottery->tickRoll(MRewards::kTick);
+            ++tick;
+        }
+        EXPECT_FLOAT_EQ(lottery->getSpeed(), m.speed) << "tick " << m.tick;
+    }
+    for (int more = 0; more < 2000 && lottery->getPhase() != 6; ++more)
+        lottery->tickRoll(MRewards::kTick);
+    ASSERT_EQ(lottery->getPhase(), 6);
+    EXPECT_EQ(lottery->getButtonState(), 3);
+    // The highlighted cell holds the won drop and sits under the view's middle.
+    const int cell = highlighted(lottery);
+    ASSERT_GE(cell, 0);
+    EXPECT_EQ(cell % 4, 2);
+    const float w = static_cast<float>(lottery->getCellWidth());
+    const float middle = lottery->getRewardsList()->getContentSize().width / 2;
+    const float at = lottery->getStripX() + (static_cast<float>(cell) + 0.5f) * w;
+    EXPECT_LE(std::fabs(at - middle), w) << "cell " << cell << " at " << at;
+}
+
+TEST_F(RewardLotteryTest, ASecondPressStopsOnTheNextTickAndTheResultClearsTheBattle)
+{
+    MRewards* lottery = openLottery(kFourDrops);
+    ASSERT_NE(lottery, nullptr);
+    frames(1);
+    lottery->onButtonRoll(nullptr);
+    lottery->unscheduleTimer(CC_TIMER_HANDLER(MRewards::tickRoll));
+    for (int i = 0; i < 10; ++i)
+        lottery->tickRoll(MRewards::kTick);
+    lottery->onButtonRoll(nullptr);
+    EXPECT_EQ(lottery->getPhase(), 4);
+    lottery->tickRoll(MRewards::kTick);
+    EXPECT_EQ(lottery->getPhase(), 6);
+    EXPECT_EQ(highlighted(lottery) % 4, 2);
+
+    // The next button tick shows the result.
+    frames(3);
+    EXPECT_EQ(lottery->getButtonState(), 5);
+    EXPECT_TRUE(member("_nodeAlert")->isVisible());
+    EXPECT_EQ(textOf(member("_labelItemName")), "中经验卡");
+    EXPECT_EQ(textOf(member("_labelItemNum")), "x 3");
+    EXPECT_EQ(member<CCLabelTTF>("_labelItemName")->getColor().b, 255);  // rarity 3
+    EXPECT_TRUE(DatModule::sharedDatModule()->_battleData.holdsNull());
+}
+
+TEST_F(RewardLotteryTest, ClosingHandsOverToTheLevelResultOnlyWhenAsked)
+{
+    for (bool flag : {false, true}) {
+        CCUserDefault::sharedUserDefault()->setBoolForKey("open_result_view_flag", flag);
+        MRewards* lottery = openLottery(kFourDrops);
+        ASSERT_NE(lottery, nullptr);
+        frames(1);
+        lottery->onButtonRoll(nullptr);
+        lottery->onButtonRoll(nullptr);
+        frames(5);
+        ASSERT_EQ(lottery->getButtonState(), 5);
+        lottery->onButtonRoll(nullptr);
+        stepSeconds(0.2);
+        EXPECT_EQ(hud->getChildByTag(1), nullptr) << flag;
+        EXPECT_EQ(links.battle.count("showLevelResult"), flag ? 1u : 0u);
+    }
+    EXPECT_EQ(links.battle.callsOf("showLevelResult")[0].node(), hud);
+}
+
+TEST_F(RewardLotteryTest, AnEmptyDropListShowsTheResultAtOnceAndAMissingRewardShowsNone)
+{
+    MRewards* lottery = openLottery(R"({"iid": 7001, "num": 2, "drop_list": []})");
+    ASSERT_NE(lottery, nullptr);
+    EXPECT_EQ(cells(lottery), 0);
+    frames(2);
+    EXPECT_TRUE(member("_nodeAlert")->isVisible());
+    EXPECT_EQ(textOf(member("_labelItemName")), "小经验卡");
+    lottery->removeFromParentAndCleanup(true);
+
+    // A battle whose reward has no item shows no detail box.
+    lottery = openLottery(R"({"drop_list": [{"iid": 7001, "num": 1}]})");
+    ASSERT_NE(lottery, nullptr);
+    DatModule::sharedDatModule()->_battleData = JsonValue();
+    frames(1);
+    lottery->onButtonRoll(nullptr);
+    lottery->onButtonRoll(nullptr);
+    frames(3);
+    EXPECT_EQ(lottery->getButtonState(), 3);
+    EXPECT_FALSE(member("_nodeAlert")->isVisible());
+}
+
+}  // namespace

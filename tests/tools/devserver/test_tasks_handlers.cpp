@@ -1,0 +1,65 @@
+// The development server's task and achievement handlers: the progress they
+// report, the rewards they give once, and the link achievements.
+#include <gtest/gtest.h>
+
+#include "game/foundation/json/JsonBox.h"
+#include "support/handler_test.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+class TasksHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({"item": {},
+            "task": {"list": [{"id": 1, "num": "3", "status": 1}, {"id": 2, "num": "1", "status": 0}]},
+            "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}, "105": {"status": 0}}})");
+    }
+    int itemCount(const char* iid) const
+    {
+        int count = 0;
+        for (const auto& entry : view()["item"].objectOrEmpty())
+            count += entry.second["iid"].stringOrEmpty() == iid ? entry.second["num"].intOrZero() : 0;
+        return count;
+    }
+};
+
+TEST_F(TasksHandlersTest, AFinishedTaskGivesItsBonusOnce)
+{
+    JsonValue list = call(R"(["task.get_task_list"])");
+    EXPECT_TRUE(list["base_data"]["task"] == view()["task"]);
+    JsonValue reply = call(R"(["task.get_task_reward", "1"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["task"]["list"][size_t(0)]["status"].intOrZero(), 2);
+    EXPECT_EQ(itemCount("7001"), 2);  // task 1's bonus item
+    for (const char* refused : {R"(["task.get_task_reward", "1"])", R"(["task.get_task_reward", "2"])",
+             R"(["task.get_task_reward", "3"])", R"(["task.get_task_reward", "99"])"})
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+    EXPECT_EQ(itemCount("7001"), 2);
+}
+
+TEST_F(TasksHandlersTest, AchievementsReportTheirStateAndGiveTheirItemsOnce)
+{
+    JsonValue all = call(R"(["achievement.get_all"])");
+    ASSERT_EQ(all["result"].intOrZero(), 1);
+    EXPECT_EQ(all["data"]["101"]["status"].intOrZero(), 1);
+    EXPECT_EQ(all["data"]["101"]["current_num"].intOrZero(), 5);
+    EXPECT_EQ(all["data"]["103"]["status"].intOrZero(), 0);
+    EXPECT_TRUE(all["data"]["103"]["current_num"].holdsNull());
+
+    EXPECT_EQ(call(R"(["achievement.bonus", "101"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(itemCount("7001"), 2);
+    EXPECT_EQ(view()["achievements"]["101"]["status"].intOrZero(), 2);
+    EXPECT_EQ(call(R"(["achievement.bonus", "101"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(call(R"(["achievement.bonus", "105"])")["result"].intOrZero(), 0) << "not finished";
+
+    // Only a link achievement in progress completes.
+    EXPECT_EQ(call(R"(["achievement.complete", "101"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(call(R"(["achievement.complete", "105"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["achievements"]["105"]["status"].intOrZero(), 1);
+    EXPECT_EQ(call(R"(["achievement.complete", "105"])")["result"].intOrZero(), 0);
+}
+
+}  // namespace
