@@ -262,10 +262,6 @@ public:
     {
         return record("refreshSamuraiList", {panel}, {});
     }
-    bool showIllustrationSamurai(engine::CCNode* panel, const std::string& samuraiId) override
-    {
-        return record("showIllustrationSamurai", {panel}, {samuraiId});
-    }
     bool showOtherPlayerSamurai(engine::CCNode* panel, const JsonBox::JsonValue& samurai,
         const JsonBox::JsonValue& items, const JsonBox::JsonValue& family, const JsonBox::JsonValue& corp,
         const std::string& key, engine::CCNode* returnForm) override

@@ -52,15 +52,6 @@ public:
         (void)panel;
         return notAvailable("samurai", "refreshSamuraiList");
     }
-    // Fills a loaded samurai card detail ("menu_illustration_info.ccbi")
-    // with the samurai of base id `samuraiId`. False when `panel` is no
-    // card detail.
-    virtual bool showIllustrationSamurai(engine::CCNode* panel, const std::string& samuraiId)
-    {
-        (void)panel;
-        (void)samuraiId;
-        return notAvailable("samurai", "showIllustrationSamurai");
-    }
     // Shows another player's samurai `key` on the samurai detail panel
     // `panel` ("menu_info_userinfo.ccbi", just loaded and added) from that
     // player's samurai, items, family marks and formation; closing the panel
