@@ -1,6 +1,7 @@
 #include "game/shop/ShopNavigation.h"
 
 #include "game/shop/CMBag.h"
+#include "game/shop/CMBagReward.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
@@ -66,6 +67,13 @@ public:
             hub->showTutorial();
         return hub != nullptr;
     }
+    bool setBagRewardTutorialMode(engine::CCNode* panel, bool on) override
+    {
+        CMBagReward* reward = dynamic_cast<CMBagReward*>(panel);
+        if (reward)
+            reward->setTutorial(on);
+        return reward != nullptr;
+    }
     bool showTutorialShadow(engine::CCNode* store) override
     {
         CMStore* hub = dynamic_cast<CMStore*>(store);
@@ -83,6 +91,7 @@ void registerShopNavigation()
     providePanelLoader<CMStoreSamuriLoader>("CMStoreSamuri");
     providePanelLoader<CMStoreArmsLoader>("CMStoreArms");
     providePanelLoader<CMBagLoader>("CMBag");
+    providePanelLoader<CMBagRewardLoader>("CMBagReward");
     static ShopLinkImpl link;
     ShopLinks::install(&link);
 }

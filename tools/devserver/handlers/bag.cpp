@@ -1,7 +1,8 @@
 // The backpack's trades: a sold stack is credited in coins at the item
 // table's sale price (rising with the item's level), and one more slot is
 // bought in coins up to 30 slots and in gold beyond, at the prices the bag
-// shows.
+// shows. Rewards waiting in the temporary backpack move into the bag
+// under their own keys when taken.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -53,12 +54,32 @@ JsonValue unlockSlot(GatewayContext& context)
     return changes.reply();
 }
 
+JsonValue takeRewards(GatewayContext& context)
+{
+    const JsonBox::JsonObject& picks = context.request[1].objectOrEmpty();
+    Changes changes(context);
+    const JsonValue& waiting = changes.view()["tmp_backpack"];
+    if (picks.empty())
+        return failure(kErrorBadRequest);
+    for (const auto& pick : picks)
+        if (!waiting.hasMember(textOf(pick.second)))
+            return failure(kErrorUnknownItem);
+    for (const auto& pick : picks) {
+        const std::string key = textOf(pick.second);
+        const JsonValue entry = waiting[key];
+        changes.set({"item", key}, entry);
+        changes.remove({"tmp_backpack", key});
+    }
+    return changes.reply();
+}
+
 }  // namespace
 
 void registerBagHandlers(GatewayHandlerTable& table)
 {
     table.add("backpack.delete", sellStack);
     table.add("backpack.unlock", unlockSlot);
+    table.add("tmpbackpack.get", takeRewards);
 }
 
 }  // namespace devserver
