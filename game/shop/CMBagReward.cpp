@@ -16,6 +16,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/CMStore.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
@@ -32,20 +33,10 @@ namespace {
 
 constexpr int kCellsPerRow = 4;
 
-const JsonValue& itemRow(const std::string& iid)
-{
-    static const JsonValue none;
-    const JsonValue& rows = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
-    const JsonValue* row = getRowById(rows, iid);
-    return row ? *row : none;
-}
-
 void setLabel(CCNode* node, const std::string& text)
 {
     if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
         label->setString(text.c_str());
-    else if (CCLabelBMFont* font = dynamic_cast<CCLabelBMFont*>(node))
-        font->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)
@@ -134,31 +125,7 @@ void CMBagReward::buildItemList(float)
         ++n;
         if (!cell)
             continue;
-        CCNode* menu = cell->getChildByTag(4);
-        if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr)) {
-            button->setHandler(this, CC_MENU_HANDLER(CMBagReward::onItemSelected));
-            button->setUserObject(CCString::create(key));
-        }
-        const JsonValue& item = itemRow(entry.second["iid"].stringOrEmpty());
-        const std::string suffix = DatModule::sharedDatModule()->getLanguageSuffix();
-        CCSprite* frame = dynamic_cast<CCSprite*>(cell->getChildByTag(6));
-        show(frame, true);
-        setLabel(cell->getChildByTag(2), item["name" + suffix].stringOrEmpty());
-        setLabel(cell->getChildByTag(3), "Lv." + std::to_string(entry.second["lv"].intOrZero()));
-        setLabel(cell->getChildByTag(8), std::to_string(entry.second["num"].intOrZero()));
-        const std::string picture = item["image"]["imageicon"].stringOrEmpty();
-        if (!picture.empty() && picture != "0" && frame) {
-            if (CCSprite* icon = CCSprite::create(getDownloadPath("item/" + picture).c_str())) {
-                std::string rarity = "item___rare" + item["equip"]["rare"].stringOrEmpty() + ".png";
-                CCSpriteFrame* rarityFrame = frames->spriteFrameByName(rarity.c_str());
-                if (!rarityFrame)
-                    rarityFrame = frames->spriteFrameByName("item___rare0.png");
-                if (rarityFrame)
-                    frame->setDisplayFrame(rarityFrame);
-                icon->setAnchorPoint(CCPoint(0, 0));
-                frame->addChild(icon);
-            }
-        }
+        fillItemCell(cell, key, entry.second, this, CC_MENU_HANDLER(CMBagReward::onItemSelected));
     }
     if (row && n % kCellsPerRow != 0)
         for (int column = n % kCellsPerRow; column < kCellsPerRow; ++column)
@@ -204,7 +171,7 @@ void CMBagReward::onItemSelected(CCObject* sender)
 void CMBagReward::showItemDescription(const std::string& key)
 {
     const JsonValue& entry = playerData()["tmp_backpack"][key];
-    const JsonValue& item = itemRow(entry["iid"].stringOrEmpty());
+    const JsonValue& item = itemTableRow(entry["iid"].stringOrEmpty());
     show(m_pLabelPropItem, true);
     setLabel(m_pLabelPropItem, item["itemdesc" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty());
 }

@@ -5,6 +5,7 @@
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/MBagScroll.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -74,6 +75,13 @@ public:
             reward->setTutorial(on);
         return reward != nullptr;
     }
+    bool setBagScrollSamuraiKey(engine::CCNode* panel, const std::string& key) override
+    {
+        MBagScroll* picker = dynamic_cast<MBagScroll*>(panel);
+        if (picker)
+            picker->setSamuraiKey(key);
+        return picker != nullptr;
+    }
     bool showTutorialShadow(engine::CCNode* store) override
     {
         CMStore* hub = dynamic_cast<CMStore*>(store);
@@ -92,6 +100,7 @@ void registerShopNavigation()
     providePanelLoader<CMStoreArmsLoader>("CMStoreArms");
     providePanelLoader<CMBagLoader>("CMBag");
     providePanelLoader<CMBagRewardLoader>("CMBagReward");
+    providePanelLoader<MBagScrollLoader>("MBagScroll");
     static ShopLinkImpl link;
     ShopLinks::install(&link);
 }

@@ -73,7 +73,7 @@ protected:
         writeGamePanels("shop",
             {"menu_store", "menu_store_shadow", "menu_store_shadow1", "menu_store_shadow2", "menu_store_shadow3",
                 "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card", "menu_store_arms",
-                "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item", "menu_bag_reward"});
+                "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item", "menu_bag_reward", "menu_bag_scroll"});
         writeGamePanels("ui", {"loading", "alert", "alert_view"});
         writePanel("menu_sacrifice.ccbi", standIn("MSacrifice"));
         writePanel("menu_illustration.ccbi", standIn("CMIllustration"));
@@ -84,7 +84,7 @@ protected:
         registerShopNavigation();
         vmtest::provideStandIns<kStandInClasses>();
         engine::extension::CCNodeLoaderLibrary* library = engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
-        for (const char* name : {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView", "CMStore", "CMBag", "CMBagReward"})
+        for (const char* name : {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView", "CMStore", "CMBag", "CMBagReward", "MBagScroll"})
             registerPanelLoader(library, name);
         hud = CountingHud::create();
         between = engine::CCLayer::create();
