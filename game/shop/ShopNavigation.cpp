@@ -2,6 +2,7 @@
 
 #include "game/shop/CMBag.h"
 #include "game/shop/CMBagReward.h"
+#include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
@@ -101,6 +102,8 @@ void registerShopNavigation()
     providePanelLoader<CMBagLoader>("CMBag");
     providePanelLoader<CMBagRewardLoader>("CMBagReward");
     providePanelLoader<MBagScrollLoader>("MBagScroll");
+    providePanelLoader<CMMarketLoader>("CMMarket");
+    providePanelLoader<CMMarketInfoLoader>("CMMarketInfo");
     static ShopLinkImpl link;
     ShopLinks::install(&link);
 }

@@ -76,3 +76,36 @@ TEST_F(BagHandlersTest, TakenRewardsMoveIntoTheBagUnderTheirKeys)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MarketHandlerTest, AnExchangeTakesEveryCostAndGivesTheOffer)
+{
+    devserver::GatewayHandlerTable table;
+    JsonValue player = JsonValue::parseString(R"({"city": {"market": {"base": {
+        "equip": {"goods": [{"id": 201, "exchange": {"100001": "1"}, "cost": {"a": "30", "b": "10"}}],
+                  "user": {"a": 40, "b": 10}},
+        "samurai": {"goods": [{"id": 301, "exchange": {"3": "1"}, "cost": {"c": "100"}}], "user": {"c": 99}}}}}})");
+    const JsonValue world;
+    auto call = [&](const char* json) {
+        const JsonValue request = JsonValue::parseString(json);
+        devserver::GatewayContext context {player, world, request, vmtest::kHandlerNow};
+        return (*table.find("shop.market_exchange"))(context);
+    };
+    JsonValue reply = call(R"(["shop.market_exchange", "201"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    const JsonValue& view = player;
+    EXPECT_EQ(view["city"]["market"]["base"]["equip"]["user"]["a"].intOrZero(), 10);
+    EXPECT_EQ(view["city"]["market"]["base"]["equip"]["user"]["b"].intOrZero(), 0);
+    ASSERT_EQ(view["item"].size(), 1u);
+    EXPECT_EQ(view["item"].objectOrEmpty().begin()->first.size(), 24u);
+    EXPECT_EQ(view["item"].objectOrEmpty().begin()->second["iid"].stringOrEmpty(), "100001");
+
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["shop.market_exchange", "201"])")["error"].intOrZero(), 1301);
+    EXPECT_EQ(call(R"(["shop.market_exchange", "301"])")["error"].intOrZero(), 1301);
+    EXPECT_EQ(call(R"(["shop.market_exchange", "999"])")["error"].intOrZero(), 1300);
+    EXPECT_EQ(player, before);
+}
+
+}  // namespace
