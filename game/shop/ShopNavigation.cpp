@@ -5,6 +5,7 @@
 #include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
+#include "game/shop/CMStoreLottery.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/shop/MBagScroll.h"
 #include "game/ui/links/ShopLink.h"
@@ -99,6 +100,7 @@ void registerShopNavigation()
     providePanelLoader<CMStoreLoader>("CMStore");
     providePanelLoader<CMStoreSamuriLoader>("CMStoreSamuri");
     providePanelLoader<CMStoreArmsLoader>("CMStoreArms");
+    providePanelLoader<CMStoreLotteryLoader>("CMStoreLottery");
     providePanelLoader<CMBagLoader>("CMBag");
     providePanelLoader<CMBagRewardLoader>("CMBagReward");
     providePanelLoader<MBagScrollLoader>("MBagScroll");

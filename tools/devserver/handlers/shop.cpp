@@ -1,8 +1,8 @@
 // The shop's store purchases: the client places an order for the shop row
 // a stored purchase names, then exchanges the store's receipt under the
 // order's transaction id for the gold it bought. The gold per row comes from
-// the world's "shop" → "gold" (row id → gold), 100 for a row it does not
-// list. A player record may script refusals of the exchange: each entry of
+// the recharge table's "gold" (shoppage2), else the world's "shop" → "gold"
+// (row id → gold), 100 for a row neither lists. A player record may script refusals of the exchange: each entry of
 // its "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
 // exchange, in order, and is used up.
 //
@@ -246,8 +246,11 @@ JsonValue buyExchange(GatewayContext& context)
     left.erase(transaction);
     record["shop_orders"] = JsonValue(left);
 
+    // The package's gold as the recharge table gives it; the world may name
+    // packages the table lacks.
     const JsonValue& gold = context.world["shop"]["gold"][row];
-    const int bought = gold.holdsInt() ? gold.intOrZero() : kDefaultGold;
+    const int listed = context.tables.figure("shoppage2", row, "gold");
+    const int bought = listed > 0 ? listed : gold.holdsInt() ? gold.intOrZero() : kDefaultGold;
     Changes changes(context);
     changes.set({"user", "gold"}, view["user"]["gold"].intOrZero() + bought);
     changes.set({"user", "is_buy_gold"}, 1);
