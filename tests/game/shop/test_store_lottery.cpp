@@ -101,6 +101,16 @@ TEST_F(StoreLotteryTest, AStorePurchaseIsRedeemedWithTheServerAndItsRecordRemove
     EXPECT_LT(findPendingIapRecord(receipt, product), 0) << "the record is gone once exchanged";
     EXPECT_EQ(store->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
     EXPECT_EQ(hud->refreshes, 1);
+
+    // The same package again: a receipt of its own, credited again.
+    store->onButtonPurchase();
+    DesktopStore::deliverPending();
+    frames(1);
+    deliverReplies();
+    const std::vector<vmtest::GatewayRequest> again = gatewayRequests();
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_NE(again[3].params[0]["receipt"].stringOrEmpty(), sent[1].params[0]["receipt"].stringOrEmpty());
+    EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 130);
 }
 
 }  // namespace
