@@ -46,7 +46,8 @@ CCNodeLoaderLibrary* library()
 const JsonValue& itemRow(const std::string& iid)
 {
     static const JsonValue none;
-    const JsonValue& rows = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, iid);
     return row ? *row : none;
 }
@@ -95,14 +96,15 @@ CCNode* cellButton(CCNode* cell)
 
 }  // namespace
 
-PANEL_BINDINGS(CMBag, PanelBinding, PANEL_MEMBER(CMBag, m_pItemList), PANEL_MEMBER(CMBag, m_pSpriteDisplayAll),
-    PANEL_MEMBER(CMBag, m_pSpriteDisplayItem), PANEL_MEMBER(CMBag, m_pSpriteDisplayWeapon),
-    PANEL_MEMBER(CMBag, m_pLabelBasePropName), PANEL_MEMBER(CMBag, m_pLabelBasePropValue),
-    PANEL_MEMBER(CMBag, m_pLabelBaseAddPropName), PANEL_MEMBER(CMBag, m_pLabelBaseAddPropValue),
-    PANEL_MEMBER(CMBag, m_pLabelAdvancedProp), PANEL_MEMBER(CMBag, m_pLabelDesc),
-    PANEL_MEMBER(CMBag, m_pMenuItemImageDiscard), PANEL_MEMBER(CMBag, m_pMenuItemImageUse),
-    PANEL_MEMBER(CMBag, m_pMenuItemImageProduce), PANEL_MEMBER(CMBag, m_pNodePropEquip),
-    PANEL_MEMBER(CMBag, m_pLabelPropItem), PANEL_MENU(CMBag, "onButtonCloseForm", onButtonCloseForm),
+PANEL_BINDINGS(CMBag, PanelBinding, PANEL_MEMBER(CMBag, m_pItemList),
+    PANEL_MEMBER(CMBag, m_pSpriteDisplayAll), PANEL_MEMBER(CMBag, m_pSpriteDisplayItem),
+    PANEL_MEMBER(CMBag, m_pSpriteDisplayWeapon), PANEL_MEMBER(CMBag, m_pLabelBasePropName),
+    PANEL_MEMBER(CMBag, m_pLabelBasePropValue), PANEL_MEMBER(CMBag, m_pLabelBaseAddPropName),
+    PANEL_MEMBER(CMBag, m_pLabelBaseAddPropValue), PANEL_MEMBER(CMBag, m_pLabelAdvancedProp),
+    PANEL_MEMBER(CMBag, m_pLabelDesc), PANEL_MEMBER(CMBag, m_pMenuItemImageDiscard),
+    PANEL_MEMBER(CMBag, m_pMenuItemImageUse), PANEL_MEMBER(CMBag, m_pMenuItemImageProduce),
+    PANEL_MEMBER(CMBag, m_pNodePropEquip), PANEL_MEMBER(CMBag, m_pLabelPropItem),
+    PANEL_MENU(CMBag, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(CMBag, "onButtonDiscard", onButtonDiscard),
     PANEL_MENU(CMBag, "onButtonDisplayAll", onButtonDisplayAll),
     PANEL_MENU(CMBag, "onButtonDisplayItem", onButtonDisplayItem),
@@ -162,7 +164,9 @@ void CMBag::refreshItemList()
         all.push_back(item.first);
         (isEquipment(itemRow(item.second["iid"].stringOrEmpty())) ? equipment : others).push_back(item.first);
     }
-    const std::vector<std::string>& keys = m_nDisplayMode == 1 ? equipment : m_nDisplayMode == 0 ? all : others;
+    const std::vector<std::string>& keys = m_nDisplayMode == 1 ? equipment
+        : m_nDisplayMode == 0                                  ? all
+                                                               : others;
     const int count = m_nDisplayMode == 0 ? slotLimit() : static_cast<int>(keys.size());
     for (int i = 0; i < count; i += kCellsPerRow) {
         HGListNode* row = HGListNode::create();
@@ -360,7 +364,9 @@ CMBag::EquipmentLines CMBag::equipmentLines(const JsonValue& entry)
             lines.values.pop_back();
         lines.values += "(" + std::to_string(evolution["base"].intOrZero()) + ")";
         const int type = evolution["adv_type"].intOrZero();
-        lines.bonusName = getLocalizedString(type == 1 ? "item_hint_234" : type == 2 ? "item_hint_233" : "item_hint_232");
+        lines.bonusName = getLocalizedString(type == 1 ? "item_hint_234"
+                : type == 2                            ? "item_hint_233"
+                                                       : "item_hint_232");
         lines.bonusValue = "+" + std::to_string(evolution["adv"].intOrZero()) + "%";
     }
     return lines;
@@ -380,7 +386,8 @@ void CMBag::showItemDetail(const std::string& key)
         std::string skillText;
         if (!skill.empty() && skill != "0") {
             const JsonValue row = findRowById(
-                static_cast<const JsonValue&>(DatModule::sharedDatModule()->_skillBase)["base"]["base"], skill);
+                static_cast<const JsonValue&>(DatModule::sharedDatModule()->_skillBase)["base"]["base"],
+                skill);
             skillText = row["SkillDesc" + suffix()].stringOrEmpty();
         }
         setLabel(m_pLabelAdvancedProp, skillText);
@@ -419,9 +426,9 @@ std::string CMBag::saleConfirmation(const JsonValue& entry)
     const int count = entry["num"].intOrZero();
     const long long total = count * unitPrice(entry);
     return "##C(0,0,0)##" + getLocalizedString("item_hint_042") + "##C(0,127,0)##" +
-        itemRow(entry["iid"].stringOrEmpty())["name" + suffix()].stringOrEmpty() + "x" + std::to_string(count) +
-        "##C(0,0,0)##" + getLocalizedString("item_hint_043") + "\n" + getLocalizedString("item_hint_044") +
-        std::to_string(total) + "##I(ui__city__icon_coin.png)##";
+        itemRow(entry["iid"].stringOrEmpty())["name" + suffix()].stringOrEmpty() + "x" +
+        std::to_string(count) + "##C(0,0,0)##" + getLocalizedString("item_hint_043") + "\n" +
+        getLocalizedString("item_hint_044") + std::to_string(total) + "##I(ui__city__icon_coin.png)##";
 }
 
 std::string CMBag::unlockConfirmation(int capacity)
@@ -459,7 +466,8 @@ void CMBag::onConfirmDiscard(CCObject*)
     NetModule* net = NetModule::create(this, 0);
     if (!net)
         return;
-    net->addRequest(this, NET_REPLY_HANDLER(CMBag::onDeleteResponse), "backpack.delete", key.c_str(), nullptr);
+    net->addRequest(
+        this, NET_REPLY_HANDLER(CMBag::onDeleteResponse), "backpack.delete", key.c_str(), nullptr);
     net->send();
     showLoadingOverlay(this, this, 1, false);
 }

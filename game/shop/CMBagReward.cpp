@@ -53,7 +53,8 @@ PANEL_BINDINGS(CMBagReward, PanelBinding, PANEL_MEMBER(CMBagReward, m_pLabelBase
     PANEL_MEMBER(CMBagReward, m_pLabelDesc), PANEL_MEMBER(CMBagReward, m_pLabelBasePropValue),
     PANEL_MEMBER(CMBagReward, m_pLabelPropItem), PANEL_MEMBER(CMBagReward, m_pNodeTutorial0),
     PANEL_MEMBER(CMBagReward, m_pNodeTutorial1), PANEL_MEMBER(CMBagReward, m_pNodeTutorial2),
-    PANEL_MENU(CMBagReward, "onDoNothing", onDoNothing), PANEL_MENU(CMBagReward, "onButtonTake", onButtonTake),
+    PANEL_MENU(CMBagReward, "onDoNothing", onDoNothing),
+    PANEL_MENU(CMBagReward, "onButtonTake", onButtonTake),
     PANEL_MENU(CMBagReward, "onButtonCloseForm", onButtonCloseForm))
 
 CMBagReward* CMBagReward::create()
@@ -111,7 +112,8 @@ void CMBagReward::buildItemList(float)
     int n = 0;
     for (const auto& entry : entries) {
         if (n % kCellsPerRow == 0) {
-            row = loadCCBPanel("menu_bag_item.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+            row =
+                loadCCBPanel("menu_bag_item.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
             if (row)
                 m_pItemList->addItem(row);
         }
@@ -173,7 +175,8 @@ void CMBagReward::showItemDescription(const std::string& key)
     const JsonValue& entry = playerData()["tmp_backpack"][key];
     const JsonValue& item = itemTableRow(entry["iid"].stringOrEmpty());
     show(m_pLabelPropItem, true);
-    setLabel(m_pLabelPropItem, item["itemdesc" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty());
+    setLabel(m_pLabelPropItem,
+        item["itemdesc" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty());
 }
 
 void CMBagReward::onButtonTake(CCObject*)

@@ -21,7 +21,9 @@ class NetModule;
 // player takes them. Entries toggle in the order they are picked (the first
 // is picked from the start); the take button moves the picked ones into the
 // bag. In the tutorial three hints lead from picking to taking to closing.
-class CMBagReward : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class CMBagReward : public engine::CCLayer,
+                    public PanelBinding,
+                    public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(CMBagReward)
     static CMBagReward* create();

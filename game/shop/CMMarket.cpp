@@ -98,7 +98,8 @@ void attachCostIcon(CCNode* costLabel, const char* frame)
 const JsonValue& samuraiRow(const std::string& id)
 {
     static const JsonValue none;
-    const JsonValue& rows = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"];
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, id);
     return row ? *row : none;
 }
@@ -109,7 +110,8 @@ const JsonValue& samuraiRow(const std::string& id)
 
 PANEL_BINDINGS(CMMarket, PanelBinding, PANEL_MEMBER(CMMarket, pDesc),
     PANEL_MENU(CMMarket, "onButtonCloseForm", onButtonCloseForm),
-    PANEL_MENU(CMMarket, "onButtonExchange", onButtonExchange), PANEL_MENU(CMMarket, "onDoNothing", onDoNothing))
+    PANEL_MENU(CMMarket, "onButtonExchange", onButtonExchange),
+    PANEL_MENU(CMMarket, "onDoNothing", onDoNothing))
 
 CMMarket* CMMarket::create()
 {
@@ -142,7 +144,8 @@ void CMMarket::onButtonExchange(CCObject*)
 {
     CCNode* parent = getParent();
     registerPanelLoader(library(), "CMMarketInfo");
-    if (CCNode* exchange = parent ? loadCCBPanel("menu_market_item.ccbi", parent, library(), nullptr) : nullptr) {
+    if (CCNode* exchange =
+            parent ? loadCCBPanel("menu_market_item.ccbi", parent, library(), nullptr) : nullptr) {
         centerPanel(exchange);
         parent->addChild(exchange, 1, 1);
     }
@@ -268,12 +271,14 @@ void CMMarketInfo::showPage(int page)
             setLabel(m_LayDescItem ? m_LayDescItem->getChildByTag(7 + i) : nullptr,
                 std::to_string(holdings()[currencies[i]].intOrZero()));
     } else {
-        CCNode* area = page == 2 ? static_cast<CCNode*>(m_LayDescEquip) : static_cast<CCNode*>(m_LayDescSamuri);
+        CCNode* area =
+            page == 2 ? static_cast<CCNode*>(m_LayDescEquip) : static_cast<CCNode*>(m_LayDescSamuri);
         for (int tag = 9; tag <= 12; ++tag)
             setLabel(area ? area->getChildByTag(tag) : nullptr, "0");
     }
     const int offers = static_cast<int>(goods().size());
-    const int rows = page == 3 ? offers : std::max(kFewestItemRows, (offers + kCellsPerRow - 1) / kCellsPerRow);
+    const int rows =
+        page == 3 ? offers : std::max(kFewestItemRows, (offers + kCellsPerRow - 1) / kCellsPerRow);
     for (int i = 0; i < rows; ++i) {
         HGListNode* row = HGListNode::create();
         row->setContentSize(rowSize);
@@ -344,7 +349,8 @@ void CMMarketInfo::buildItemRow(CCNode* row)
             } else {
                 attachCostIcon(costLabel, "shenbing_small.png");
                 setLabel(costLabel,
-                    std::to_string(metCosts(offer)) + " / " + std::to_string(offer["cost"].objectOrEmpty().size()));
+                    std::to_string(metCosts(offer)) + " / " +
+                        std::to_string(offer["cost"].objectOrEmpty().size()));
                 show(costLabel, true);
             }
         }
@@ -367,13 +373,12 @@ void CMMarketInfo::buildSamuraiRow(CCNode* row)
     const std::string id = given ? given->first : std::string();
     const JsonValue& samurai = samuraiRow(id);
     if (CCSprite* icon = CCSprite::createWithSpriteFrameName("shenjiang_small.png")) {
-        const std::string text = std::to_string(metCosts(offer)) + "/" +
-            std::to_string(offer["cost"].objectOrEmpty().size());
+        const std::string text =
+            std::to_string(metCosts(offer)) + "/" + std::to_string(offer["cost"].objectOrEmpty().size());
         if (CCLabelTTF* count = CCLabelTTF::create(text.c_str(), "Helvetica", 30)) {
             count->setHorizontalAlignment(kCCTextAlignmentLeft);
             count->setAnchorPoint(ccp(0, 0.5f));
-            count->setPosition(
-                ccp(icon->getContentSize().width + 5, count->getContentSize().height * 0.5f));
+            count->setPosition(ccp(icon->getContentSize().width + 5, count->getContentSize().height * 0.5f));
             icon->addChild(count);
         }
         if (CCNode* level = content->getChildByTag(2))
@@ -386,9 +391,9 @@ void CMMarketInfo::buildSamuraiRow(CCNode* row)
     setLabel(content->getChildByTag(6), samurai["Pow"].stringOrEmpty());
     setLabel(content->getChildByTag(7), samurai["Int"].stringOrEmpty());
     setLabel(content->getChildByTag(2), "1");
-    const JsonValue* troop = getRowById(
-        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_soldierBase)["base"]["base"],
-        samurai["tid"].stringOrEmpty());
+    const JsonValue* troop =
+        getRowById(static_cast<const JsonValue&>(DatModule::sharedDatModule()->_soldierBase)["base"]["base"],
+            samurai["tid"].stringOrEmpty());
     setLabel(content->getChildByTag(8), troop ? (*troop)["Name" + suffix()].stringOrEmpty() : std::string());
     for (int tag : {21, 3, 22, 20})
         show(content->getChildByTag(tag), false);
@@ -417,7 +422,8 @@ void CMMarketInfo::showHoldingsOf(CCNode* area, const JsonValue& offer)
     for (const auto& cost : offer["cost"].objectOrEmpty()) {
         if (tag > 12)
             break;
-        setLabel(area ? area->getChildByTag(tag++) : nullptr, std::to_string(holdings()[cost.first].intOrZero()));
+        setLabel(
+            area ? area->getChildByTag(tag++) : nullptr, std::to_string(holdings()[cost.first].intOrZero()));
     }
 }
 
@@ -477,8 +483,8 @@ void CMMarketInfo::onButtonExchange(CCObject*)
     NetModule* net = NetModule::create(this, 0);
     if (!net)
         return;
-    net->addRequest(this, NET_REPLY_HANDLER(CMMarketInfo::onExchangeResponse), "shop.market_exchange", id.c_str(),
-        nullptr);
+    net->addRequest(this, NET_REPLY_HANDLER(CMMarketInfo::onExchangeResponse), "shop.market_exchange",
+        id.c_str(), nullptr);
     net->send();
 }
 

@@ -7,12 +7,12 @@
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/text/CCLabelBMFont.h"
-#include "engine/text/CCLabelTTF.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelBMFont.h"
+#include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
@@ -38,7 +38,8 @@ constexpr float kPageX = -58.0f;
 constexpr int kLongSlotTable = 4;  // samurai slots from which the list scrolls
 constexpr int kLongShopRows = 3;  // rows of four goods from which the list scrolls
 
-const char* const kPageFiles[] = {"menu_store_samuri.ccbi", "menu_store_arms.ccbi", "menu_store_lottery.ccbi"};
+const char* const kPageFiles[] = {
+    "menu_store_samuri.ccbi", "menu_store_arms.ccbi", "menu_store_lottery.ccbi"};
 const char* const kPageClasses[] = {"CMStoreSamuri", "CMStoreArms", "CMStoreLottery"};
 
 void show(CCNode* node, bool visible)
@@ -84,7 +85,8 @@ PANEL_BINDINGS(CMStore, PanelBinding, PANEL_MEMBER(CMStore, _lblTitle), PANEL_ME
     PANEL_MEMBER(CMStore, m_pButtonPurchaseFive), PANEL_MEMBER(CMStore, _tabContents),
     PANEL_MEMBER(CMStore, m_pArrow), PANEL_MEMBER(CMStore, m_pNodeTutorial0),
     PANEL_MENU(CMStore, "onDoNothing", onDoNothing), PANEL_MENU(CMStore, "onButtonSamuri", onButtonSamuri),
-    PANEL_MENU(CMStore, "onButtonArms", onButtonArms), PANEL_MENU(CMStore, "onButtonLottery", onButtonLottery),
+    PANEL_MENU(CMStore, "onButtonArms", onButtonArms),
+    PANEL_MENU(CMStore, "onButtonLottery", onButtonLottery),
     PANEL_MENU(CMStore, "onButtonCloseView", onButtonCloseView),
     PANEL_CONTROL(CMStore, "onButtonPurchase", onButtonPurchase),
     PANEL_CONTROL(CMStore, "onButtonStoreSacrifice", onButtonStoreSacrifice),

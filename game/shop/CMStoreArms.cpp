@@ -51,7 +51,8 @@ const JsonValue& shopRows()
 const JsonValue& itemRow(const std::string& id)
 {
     static const JsonValue none;
-    const JsonValue& rows = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, id);
     return row ? *row : none;
 }
@@ -176,7 +177,8 @@ void CMStoreArms::chooseGoods()
 {
     const bool withEvents = !armsTutorial() && DatModule::sharedDatModule()->isEventOpen("1");
     const std::time_t now = hotTimeNow();
-    const JsonValue& hotRows = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPageNew)["hotshop"]["base"];
+    const JsonValue& hotRows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPageNew)["hotshop"]["base"];
     m_goods = JsonValue(JsonBox::JsonArray());
     std::size_t kept = 0;
     for (const JsonValue& row : shopRows().arrayOrEmpty()) {
@@ -209,7 +211,8 @@ void CMStoreArms::buildGoodsStep(float)
         chooseGoods();
         const int chosen = static_cast<int>(m_goods.size());
         for (int i = 0; i < chosen; i += kSlotsPerCard) {
-            CCNode* card = m_pItemList ? loadCCBPanel("menu_store_arms_card.ccbi", this, library(), nullptr) : nullptr;
+            CCNode* card =
+                m_pItemList ? loadCCBPanel("menu_store_arms_card.ccbi", this, library(), nullptr) : nullptr;
             if (card)
                 m_pItemList->addItem(card);
         }
@@ -416,8 +419,9 @@ void CMStoreArms::onBuyResponse(NetModule*, JsonValue& reply)
             hud->refreshUserInfo();
             const JsonValue* row = getRowById(shopRows(), step.request()[1].stringOrEmpty());
             const std::string suffix = DatModule::sharedDatModule()->getLanguageSuffix();
-            const std::string item =
-                row ? itemRow((*row)["uuid"].stringOrEmpty())["name" + suffix].stringOrEmpty() : std::string();
+            const std::string item = row
+                ? itemRow((*row)["uuid"].stringOrEmpty())["name" + suffix].stringOrEmpty()
+                : std::string();
             hud->showMessage(item + getLocalizedString("item_hint_100"));
         }
     } else {

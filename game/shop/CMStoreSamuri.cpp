@@ -77,7 +77,8 @@ const JsonValue& samuraiRow(const std::string& baseId)
 
 int rarityOf(const std::string& baseId)
 {
-    const JsonValue& rows = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"];
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, baseId);
     return row ? integerOf((*row)["Rare"]) : 0;
 }
@@ -175,8 +176,8 @@ void CMStoreSamuri::showDescription(int slot)
     if (!area)
         return;
     area->removeChildByTag(0, true);
-    const std::string text =
-        "##C(0,0,0)##" + slotAt(slot)["desc" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty();
+    const std::string text = "##C(0,0,0)##" +
+        slotAt(slot)["desc" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty();
     const std::string font = DatModule::sharedDatModule()->getFontName();
     NUITextBox* box =
         NUITextBox::create(text.c_str(), font.c_str(), 20, CCSize(area->getContentSize().width, 0));
@@ -230,7 +231,8 @@ void CMStoreSamuri::loadSlots()
         CCNode* holder = card->getChildByTag(1);
         if (normal && holder) {
             CCMenuItemImage* item = new CCMenuItemImage();
-            item->initWithImages(normal, selected, nullptr, this, CC_MENU_HANDLER(CMStoreSamuri::onSlotSelected));
+            item->initWithImages(
+                normal, selected, nullptr, this, CC_MENU_HANDLER(CMStoreSamuri::onSlotSelected));
             item->autorelease();
             HGMenu* menu = HGMenu::createEmpty();
             menu->addChild(item, 0, 1);
@@ -293,10 +295,12 @@ void CMStoreSamuri::buyOne()
         return;
     const JsonValue name("shop.buy_samurai_shop");
     const JsonValue slot(integerOf(slotAt(m_nSelectedSlot)["id"]));
-    net->addRequestWithValues(this, NET_REPLY_HANDLER(CMStoreSamuri::onBuyOneResponse), &name, &slot, nullptr);
+    net->addRequestWithValues(
+        this, NET_REPLY_HANDLER(CMStoreSamuri::onBuyOneResponse), &name, &slot, nullptr);
     const JsonValue save("tutorial.save_progress");
     for (int step : {1, 2}) {
-        const bool wanted = m_pStore && (step == 1 ? m_pStore->m_bTutorialBuyOne : m_pStore->m_bTutorialRunning);
+        const bool wanted =
+            m_pStore && (step == 1 ? m_pStore->m_bTutorialBuyOne : m_pStore->m_bTutorialRunning);
         if (!wanted)
             continue;
         JsonValue progress;
@@ -409,8 +413,8 @@ void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
         int code = integerOf(response["data"]);
         if (code == 0)
             code = response["err"].intOrZero();
-        const std::string text =
-            code != 0 ? getLocalizedString("sys_error") + std::to_string(code) : std::string(kRefusedPurchase);
+        const std::string text = code != 0 ? getLocalizedString("sys_error") + std::to_string(code)
+                                           : std::string(kRefusedPurchase);
         alertOnHubParent(text);
         if (hub())
             hub()->removeChildByTag(CMStore::kOverlayTag, true);
@@ -568,8 +572,10 @@ void CMStoreSamuri::playEffect(const std::string& name, const CCPoint& position,
     CCHierarchiesSprite* effect = nullptr;
     if (host && m_effects.createEffect(host, effectIndex(name), tag))
         effect = dynamic_cast<CCHierarchiesSprite*>(host->getChildByTag(tag));
-    CCHierarchiesAnimate* opening = effect ? CCHierarchiesAnimate::create(first, effect->animation()) : nullptr;
-    CCHierarchiesAnimate* closing = effect ? CCHierarchiesAnimate::create(second, effect->animation()) : nullptr;
+    CCHierarchiesAnimate* opening =
+        effect ? CCHierarchiesAnimate::create(first, effect->animation()) : nullptr;
+    CCHierarchiesAnimate* closing =
+        effect ? CCHierarchiesAnimate::create(second, effect->animation()) : nullptr;
     if (!opening || !closing) {
         // Without its effect the purchase still shows what it bought and
         // frees the store at once.
@@ -582,7 +588,8 @@ void CMStoreSamuri::playEffect(const std::string& name, const CCPoint& position,
     effect->setPosition(position);
     effect->setBlendFunc(ccBlendFunc {GL_ONE, GL_ONE});
     effect->runAction(CCSequence::create(
-        CCSequence::create(opening, CCCallFuncND::create(this, show, nullptr), closing, CCDelayTime::create(hold),
+        CCSequence::create(opening, CCCallFuncND::create(this, show, nullptr), closing,
+            CCDelayTime::create(hold),
             CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::onCardEffectDone)), nullptr),
         nullptr));
 }
@@ -626,10 +633,9 @@ void CMStoreSamuri::showCard()
     const std::string nameKey = "Name" + DatModule::sharedDatModule()->getLanguageSuffix();
     CCConsoleLog("name:::%s", nameKey.c_str());
     fillSamuraiCard(card, m_cardInfo, nameKey);
-    card->runAction(CCSequence::create(CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(0.7f),
-                                           CCNodeFadeOut::create(0.5f),
-                                           CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::removeNode)),
-                                           nullptr),
+    card->runAction(CCSequence::create(
+        CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(0.7f), CCNodeFadeOut::create(0.5f),
+            CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::removeNode)), nullptr),
         nullptr));
 }
 

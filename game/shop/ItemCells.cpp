@@ -27,7 +27,8 @@ void setLabel(CCNode* node, const std::string& text)
 const JsonValue& itemTableRow(const std::string& iid)
 {
     static const JsonValue none;
-    const JsonValue& rows = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, iid);
     return row ? *row : none;
 }
@@ -38,7 +39,8 @@ CCNode* itemCellButton(CCNode* cell)
     return menu ? menu->getChildByTag(5) : nullptr;
 }
 
-void fillItemCell(CCNode* cell, const std::string& key, const JsonValue& entry, CCObject* target, CCMenuHandler handler)
+void fillItemCell(
+    CCNode* cell, const std::string& key, const JsonValue& entry, CCObject* target, CCMenuHandler handler)
 {
     if (!cell)
         return;

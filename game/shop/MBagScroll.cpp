@@ -102,7 +102,8 @@ void MBagScroll::buildItemList()
         if (itemTableRow(entry.second["iid"].stringOrEmpty())["type"].stringOrEmpty() != "2")
             continue;
         if (n % kCellsPerRow == 0) {
-            row = loadCCBPanel("menu_bag_item.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+            row =
+                loadCCBPanel("menu_bag_item.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
             if (row)
                 m_pItemList->addItem(row);
         }
@@ -150,7 +151,8 @@ void MBagScroll::onButtonTake(CCObject*)
     const JsonValue key(picked);
     JsonValue target;
     target["samurai_uuid"] = m_samuraiKey;
-    net->addRequestWithValues(this, NET_REPLY_HANDLER(MBagScroll::onUseItemResponse), &name, &key, &target, nullptr);
+    net->addRequestWithValues(
+        this, NET_REPLY_HANDLER(MBagScroll::onUseItemResponse), &name, &key, &target, nullptr);
     net->send();
     showLoadingOverlay(this, this, 1, false);
 }

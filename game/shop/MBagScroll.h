@@ -19,7 +19,9 @@ class NetModule;
 // The troop-scroll picker the samurai detail opens: the player's troop
 // scrolls, the first picked from the start, and the picked one used on the
 // samurai the detail shows.
-class MBagScroll : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MBagScroll : public engine::CCLayer,
+                   public PanelBinding,
+                   public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(MBagScroll)
     static MBagScroll* create();

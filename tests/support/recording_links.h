@@ -268,7 +268,8 @@ public:
     }
     bool setIllustrationInfoStoreFlags(engine::CCNode* info, bool resumeTutorial, bool showShadow) override
     {
-        return record("setIllustrationInfoStoreFlags", {info}, {linkText(resumeTutorial), linkText(showShadow)});
+        return record(
+            "setIllustrationInfoStoreFlags", {info}, {linkText(resumeTutorial), linkText(showShadow)});
     }
     bool showIllustrationInfo(engine::CCNode* info, const std::string& baseId) override
     {
@@ -307,10 +308,7 @@ public:
     {
         return record("focusItem", {store}, {samuraiId});
     }
-    bool showTutorial(engine::CCNode* store) override
-    {
-        return record("showTutorial", {store}, {});
-    }
+    bool showTutorial(engine::CCNode* store) override { return record("showTutorial", {store}, {}); }
     bool showTutorialShadow(engine::CCNode* store) override
     {
         return record("showTutorialShadow", {store}, {});

@@ -32,7 +32,8 @@
 
 namespace shoptest {
 
-inline constexpr const char* kStandInClasses[] = {"MSacrifice", "CMIllustration", "MIllustrationInfo", "CMTutorial"};
+inline constexpr const char* kStandInClasses[] = {
+    "MSacrifice", "CMIllustration", "MIllustrationInfo", "CMTutorial"};
 
 // A HUD that counts what the store asks of it.
 class CountingHud : public NUIHud {
@@ -71,9 +72,11 @@ protected:
             ASSERT_TRUE(fixtures::writePng(dir.file(std::string("writable/download/shop/") + slot),
                 fixtures::Image::solid(160, 110, {90, 70, 50, 255})));
         writeGamePanels("shop",
-            {"menu_store", "menu_store_shadow", "menu_store_shadow1", "menu_store_shadow2", "menu_store_shadow3",
-                "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card", "menu_store_arms",
-                "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item", "menu_bag_reward", "menu_bag_scroll", "menu_market", "menu_market_item", "menu_store_lottery", "menu_store_lottery_card"});
+            {"menu_store", "menu_store_shadow", "menu_store_shadow1", "menu_store_shadow2",
+                "menu_store_shadow3", "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card",
+                "menu_store_arms", "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item",
+                "menu_bag_reward", "menu_bag_scroll", "menu_market", "menu_market_item", "menu_store_lottery",
+                "menu_store_lottery_card"});
         writeGamePanels("samurai", {"menu_samuri_list_item"});
         writeGamePanels("ui", {"loading", "alert", "alert_view"});
         writePanel("menu_sacrifice.ccbi", standIn("MSacrifice"));
@@ -84,8 +87,11 @@ protected:
         SndModule::sharedSndModule()->clearPlayedEffects();
         registerShopNavigation();
         vmtest::provideStandIns<kStandInClasses>();
-        engine::extension::CCNodeLoaderLibrary* library = engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
-        for (const char* name : {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView", "CMStore", "CMBag", "CMBagReward", "MBagScroll", "CMMarket", "CMMarketInfo", "CMStoreLottery"})
+        engine::extension::CCNodeLoaderLibrary* library =
+            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
+        for (const char* name :
+            {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView", "CMStore", "CMBag",
+                "CMBagReward", "MBagScroll", "CMMarket", "CMMarketInfo", "CMStoreLottery"})
             registerPanelLoader(library, name);
         hud = CountingHud::create();
         between = engine::CCLayer::create();
@@ -110,10 +116,11 @@ protected:
     {
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
-        loadGameTables({{"slotsbase", &data->_slotsBase}, {"shoppage1", &data->_shopPage1}, {"shoppage2", &data->_shopPage2},
-            {"shoppage_new", &data->_shopPageNew}, {"item_base", &data->_itemBase},
-            {"samuri_base", &data->_samuriBase}, {"skill_base", &data->_skillBase}, {"effects", &data->_effects}, {"soldier_base", &data->_soldierBase},
-            {"stringlist", &data->_stringList}});
+        loadGameTables({{"slotsbase", &data->_slotsBase}, {"shoppage1", &data->_shopPage1},
+            {"shoppage2", &data->_shopPage2}, {"shoppage_new", &data->_shopPageNew},
+            {"item_base", &data->_itemBase}, {"samuri_base", &data->_samuriBase},
+            {"skill_base", &data->_skillBase}, {"effects", &data->_effects},
+            {"soldier_base", &data->_soldierBase}, {"stringlist", &data->_stringList}});
         for (JsonBox::JsonValue* table : {&data->_samuriBase, &data->_effects, &data->_stringList})
             DatModule::buildIdIndex(*table);
     }
@@ -122,8 +129,8 @@ protected:
     // its openers do, and added to the layer on the HUD.
     CMStore* openStore(int tab, void (*setUp)(engine::CCNode*) = nullptr)
     {
-        CMStore* store = dynamic_cast<CMStore*>(loadCCBPanel(
-            "menu_store.ccbi", between, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
+        CMStore* store = dynamic_cast<CMStore*>(loadCCBPanel("menu_store.ccbi", between,
+            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
         EXPECT_NE(store, nullptr) << allLines();
         if (!store)
             return nullptr;

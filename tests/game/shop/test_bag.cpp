@@ -67,12 +67,18 @@ protected:
     {
         return R"({"user": {"bag": )" + std::to_string(capacity) + R"(, "coin": )" + std::to_string(coin) +
             R"(, "gold": 100},
-            "samuri": {"s": {"sid": "1", "arm": {"1": ")" + key(1) + R"(", "2": ""}}},
-            "item": {")" + key(1) + R"(": {"iid": "9001", "num": 2, "lv": 3, "evolution": {"lv": 3, "base": 12}},
-                     ")" + key(2) + R"(": {"iid": "9002", "num": 1, "lv": 1},
-                     ")" + key(3) + R"(": {"iid": "302001", "num": 4},
-                     ")" + key(4) + R"(": {"iid": "7001", "num": 6, "lv": 1},
-                     ")" + key(5) + R"(": {"iid": "55555", "num": 1}}})";
+            "samuri": {"s": {"sid": "1", "arm": {"1": ")" +
+            key(1) + R"(", "2": ""}}},
+            "item": {")" +
+            key(1) + R"(": {"iid": "9001", "num": 2, "lv": 3, "evolution": {"lv": 3, "base": 12}},
+                     ")" +
+            key(2) + R"(": {"iid": "9002", "num": 1, "lv": 1},
+                     ")" +
+            key(3) + R"(": {"iid": "302001", "num": 4},
+                     ")" +
+            key(4) + R"(": {"iid": "7001", "num": 6, "lv": 1},
+                     ")" +
+            key(5) + R"(": {"iid": "55555", "num": 1}}})";
     }
     CCNode* row(int index) const { return bag->m_pItemList->getContainer()->getChildByTag(index); }
     // Cell `slot` of the grid, its row built first when it has not shown yet.
@@ -207,7 +213,8 @@ TEST_F(BagTest, PricesOfSalesAndSlots)
     for (const auto& s : sales)
         EXPECT_EQ(CMBag::unitPrice(JsonValue::parseString(s.entry)), s.unit) << s.entry;
     JsonValue& rows = DatModule::sharedDatModule()->_itemBase["base"]["base"];
-    rows[rows.size()] = JsonValue::parseString(R"({"ID": "9003", "sale": {"price": "99", "override": "0.15"}})");
+    rows[rows.size()] =
+        JsonValue::parseString(R"({"ID": "9003", "sale": {"price": "99", "override": "0.15"}})");
     EXPECT_EQ(CMBag::unitPrice(JsonValue::parseString(R"({"iid": "9003", "lv": 1})")), 114);
 
     struct {
@@ -222,8 +229,8 @@ TEST_F(BagTest, PricesOfSalesAndSlots)
     EXPECT_EQ(CMBag::unlockConfirmation(31),
         "##C(0,0,0)##" + text("item_hint_035") + "10##I(ui__city__icon_gold.png)##" + text("item_hint_036"));
     EXPECT_EQ(CMBag::saleConfirmation(JsonValue::parseString(R"({"iid": "9001", "num": 2, "lv": 3})")),
-        "##C(0,0,0)##" + text("item_hint_042") + "##C(0,127,0)##长枪x2##C(0,0,0)##" + text("item_hint_043") + "\n" +
-            text("item_hint_044") + "500##I(ui__city__icon_coin.png)##");
+        "##C(0,0,0)##" + text("item_hint_042") + "##C(0,127,0)##长枪x2##C(0,0,0)##" + text("item_hint_043") +
+            "\n" + text("item_hint_044") + "500##I(ui__city__icon_coin.png)##");
 }
 
 TEST_F(BagTest, ASaleAndAnUnlockChangeTheServersFiguresAndKeepTheScroll)

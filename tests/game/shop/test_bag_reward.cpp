@@ -38,8 +38,8 @@ protected:
         }
         seedPlayer(seed.toCompactString());
         startServer();
-        panel = dynamic_cast<CMBagReward*>(loadCCBPanel(
-            "menu_bag_reward.ccbi", hud, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
+        panel = dynamic_cast<CMBagReward*>(loadCCBPanel("menu_bag_reward.ccbi", hud,
+            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
         EXPECT_NE(panel, nullptr) << allLines();
         if (!panel)
             return nullptr;
@@ -53,7 +53,8 @@ protected:
     CCNode* cell(int n) const
     {
         CCArray* rows = panel->m_pItemList->getContainer()->getChildren();
-        return static_cast<CCNode*>(rows->objectAtIndex(static_cast<unsigned int>(n / 4)))->getChildByTag(n % 4);
+        return static_cast<CCNode*>(rows->objectAtIndex(static_cast<unsigned int>(n / 4)))
+            ->getChildByTag(n % 4);
     }
     void press(int n) { static_cast<CCMenuItem*>(cell(n)->getChildByTag(4)->getChildByTag(5))->activate(); }
     std::vector<int> hints() const

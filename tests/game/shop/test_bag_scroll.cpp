@@ -38,8 +38,8 @@ protected:
         }
         seedPlayer(seed.toCompactString());
         startServer();
-        picker = dynamic_cast<MBagScroll*>(loadCCBPanel(
-            "menu_bag_scroll.ccbi", hud, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
+        picker = dynamic_cast<MBagScroll*>(loadCCBPanel("menu_bag_scroll.ccbi", hud,
+            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
         EXPECT_NE(picker, nullptr) << allLines();
         if (!picker)
             return nullptr;
@@ -52,7 +52,8 @@ protected:
     CCNode* cell(int n) const
     {
         CCArray* rows = picker->m_pItemList->getContainer()->getChildren();
-        return static_cast<CCNode*>(rows->objectAtIndex(static_cast<unsigned int>(n / 4)))->getChildByTag(n % 4);
+        return static_cast<CCNode*>(rows->objectAtIndex(static_cast<unsigned int>(n / 4)))
+            ->getChildByTag(n % 4);
     }
 
     MBagScroll* picker = nullptr;

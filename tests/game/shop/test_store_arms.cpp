@@ -86,7 +86,8 @@ protected:
     static bool shows(CCNode* node, const std::string& frame)
     {
         CCSprite* sprite = dynamic_cast<CCSprite*>(node);
-        CCSpriteFrame* wanted = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame.c_str());
+        CCSpriteFrame* wanted =
+            CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame.c_str());
         return sprite && wanted && sprite->isFrameDisplayed(wanted) && sprite->isVisible();
     }
     static void tapSlot(CMStoreArms* page, int index)
@@ -145,7 +146,8 @@ TEST_F(StoreArmsTest, HotHoursAreUtcPlusEightInEveryZone)
         Zone zone(name);
         for (const auto& t : times) {
             CCClock::set(t.utc, 0);
-            EXPECT_EQ(CMStoreArms::hotRowOpen(hot, CMStoreArms::hotTimeNow()), t.open) << name << " " << t.utc;
+            EXPECT_EQ(CMStoreArms::hotRowOpen(hot, CMStoreArms::hotTimeNow()), t.open)
+                << name << " " << t.utc;
         }
     }
 }

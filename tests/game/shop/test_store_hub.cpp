@@ -110,7 +110,8 @@ TEST_F(StoreHubTest, EachTutorialPartLeavesItsOverlay)
         store->removeFromParentAndCleanup(true);
     }
 
-    CMStore* store = openStore(0, [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Item); });
+    CMStore* store =
+        openStore(0, [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Item); });
     ASSERT_NE(store, nullptr);
     store->onButtonArms();
     EXPECT_EQ(overlays(store), (std::vector<std::string> {text("ui_store_hint_item")}));
@@ -147,7 +148,8 @@ TEST_F(StoreHubTest, PurchasingFiveInTheTutorialSwapsTheShadowAfterASecond)
 {
     seedPlayer(R"({"user": {"coin": 100000}, "city": {"samuri": {"samurai_max": 60}}})");
     startServer();
-    CMStore* store = openStore(0, [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Five); });
+    CMStore* store =
+        openStore(0, [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Five); });
     ASSERT_NE(store, nullptr);
     store->onButtonPurchaseFive();
     // The opening's shadow went first; the loading overlay stays beside the new one.

@@ -45,7 +45,8 @@ protected:
     static CCNode* card(CMStoreLottery* page, int n)
     {
         CCArray* rows = page->m_pItemList->getContainer()->getChildren();
-        return static_cast<CCNode*>(rows->objectAtIndex(static_cast<unsigned int>(n / 4)))->getChildByTag(n % 4);
+        return static_cast<CCNode*>(rows->objectAtIndex(static_cast<unsigned int>(n / 4)))
+            ->getChildByTag(n % 4);
     }
     static std::string labelOf(CCNode* node)
     {

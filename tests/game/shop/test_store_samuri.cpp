@@ -66,7 +66,8 @@ protected:
 
 TEST_F(StoreSamuriTest, CardsFollowTheSlotTableWithPricesIconsAndVouchers)
 {
-    CMStoreSamuri* page = openPage(R"({"item": {"a": {"iid": "400103", "num": 2}, "b": {"iid": "400101", "num": 1}}})");
+    CMStoreSamuri* page =
+        openPage(R"({"item": {"a": {"iid": "400103", "num": 2}, "b": {"iid": "400101", "num": 1}}})");
     ASSERT_NE(page, nullptr) << allLines();
     ASSERT_EQ(page->getSlotCount(), 4);
     for (int slot = 0; slot < 4; ++slot) {
@@ -131,7 +132,8 @@ TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePla
         for (int i = 0; i < c.held; ++i)
             player["samuri"]["k" + std::to_string(i)]["sid"] = "1";
         store = openStore(0);
-        CMStoreSamuri* page = store ? dynamic_cast<CMStoreSamuri*>(store->_tabContents->getChildByTag(0)) : nullptr;
+        CMStoreSamuri* page =
+            store ? dynamic_cast<CMStoreSamuri*>(store->_tabContents->getChildByTag(0)) : nullptr;
         ASSERT_NE(page, nullptr) << c.name;
         const std::size_t before = gatewayRequests().size();
         page->buyFive();
@@ -150,8 +152,8 @@ TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePla
 
 TEST_F(StoreSamuriTest, OnePurchaseMergesTheSamuraiAndRevealsItOverTheHub)
 {
-    CMStoreSamuri* page =
-        openPage(R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 11}})");
+    CMStoreSamuri* page = openPage(
+        R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 11}})");
     ASSERT_NE(page, nullptr);
     handleRequest("shop.buy_samurai_shop", [](devserver::GatewayContext& context) {
         // A record without samurai: whatever is drawn is new to the book.
@@ -181,7 +183,8 @@ TEST_F(StoreSamuriTest, OnePurchaseMergesTheSamuraiAndRevealsItOverTheHub)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getZOrder(), CMStoreSamuri::kCardTag);
     EXPECT_FALSE(page->getCardInfo()["rare"].stringOrEmpty().empty());
-    EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(1)), page->getCardInfo()["Name_sc"].stringOrEmpty());
+    EXPECT_EQ(
+        labelOf(shown->getChildByTag(2)->getChildByTag(1)), page->getCardInfo()["Name_sc"].stringOrEmpty());
     // "run2" (1 s) and 0.8 s later the effect and the loading overlay go.
     stepSeconds(1.9);
     EXPECT_EQ(store->getChildByTag(RevealEffects::kFirstTag), nullptr);
@@ -195,7 +198,8 @@ TEST_F(StoreSamuriTest, OnePurchaseMergesTheSamuraiAndRevealsItOverTheHub)
     stepSeconds(0.4);
     ASSERT_EQ(links.samurai.count("setIllustrationFilter"), 1u);
     EXPECT_EQ(vmtest::classOf(between->getChildByTag(1)), "CMIllustration");
-    EXPECT_NE(links.samurai.callsOf("setIllustrationFilter")[0].value().find("\"is_show\":1"), std::string::npos);
+    EXPECT_NE(
+        links.samurai.callsOf("setIllustrationFilter")[0].value().find("\"is_show\":1"), std::string::npos);
 }
 
 TEST_F(StoreSamuriTest, FivePurchasesFillTheCardsFromTheLastEntryAndRevealThemTogether)
@@ -217,7 +221,8 @@ TEST_F(StoreSamuriTest, FivePurchasesFillTheCardsFromTheLastEntryAndRevealThemTo
     const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
     ASSERT_EQ(sent.size(), 5u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(sent[static_cast<std::size_t>(i)].params.toCompactString(), "[3," + std::to_string(i) + "]");
+        EXPECT_EQ(
+            sent[static_cast<std::size_t>(i)].params.toCompactString(), "[3," + std::to_string(i) + "]");
     EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 500);
     ASSERT_EQ(keys.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i)
@@ -232,7 +237,8 @@ TEST_F(StoreSamuriTest, FivePurchasesFillTheCardsFromTheLastEntryAndRevealThemTo
     EXPECT_FLOAT_EQ(cards[4]->getPositionY(), size.height / 2);
     EXPECT_FLOAT_EQ(cards[0]->getPositionX(), size.width / 4);
     EXPECT_FLOAT_EQ(cards[0]->getScale(), 0.8f);
-    EXPECT_EQ(labelOf(cards[4]->getChildByTag(2)->getChildByTag(1)), page->getNewCards()[4]["name"].stringOrEmpty());
+    EXPECT_EQ(labelOf(cards[4]->getChildByTag(2)->getChildByTag(1)),
+        page->getNewCards()[4]["name"].stringOrEmpty());
     // "run4" 1.25 s and 3 s later everything is gone.
     stepSeconds(4.4);
     EXPECT_TRUE(childrenTagged(CMStoreSamuri::kCardTag).empty());
@@ -275,7 +281,8 @@ TEST_F(StoreSamuriTest, WithoutItsEffectAPurchaseStillShowsTheCardAndFreesTheSto
 
 TEST_F(StoreSamuriTest, TutorialPurchasesSaveTheirStepAndOpenTheDetailThreeSecondsLater)
 {
-    CMStoreSamuri* page = openPage(R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 0}})",
+    CMStoreSamuri* page = openPage(
+        R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 0}})",
         [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Open); });
     ASSERT_NE(page, nullptr);
     page->buyOne();

@@ -128,7 +128,8 @@ TEST(ShopTablesTest, TheStoresTablesNameRowsOfTheItemAndSamuraiTables)
     const JsonValue& goods = game.table("shoppage1")["shop"]["base"];
     ASSERT_GE(goods.size(), 1u);
     for (const JsonValue& row : goods.arrayOrEmpty()) {
-        EXPECT_FALSE(game.row("item_base", row["uuid"].stringOrEmpty()).holdsNull()) << row["id"].stringOrEmpty();
+        EXPECT_FALSE(game.row("item_base", row["uuid"].stringOrEmpty()).holdsNull())
+            << row["id"].stringOrEmpty();
         const std::string hot = row["ishot1"].stringOrEmpty();
         if (!hot.empty() && hot != "0")
             EXPECT_FALSE(game.row("shoppage_new", hot).holdsNull()) << hot;

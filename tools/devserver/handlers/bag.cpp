@@ -9,8 +9,8 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -107,7 +107,8 @@ JsonValue exchangeOffer(GatewayContext& context)
                     intOf(held[cost.first]) - intOf(cost.second));
             const JsonValue& record = changes.view();
             for (const auto& gift : given.objectOrEmpty()) {
-                const std::string key = "m" + std::to_string(context.now) + "x" + std::to_string(id) + gift.first;
+                const std::string key =
+                    "m" + std::to_string(context.now) + "x" + std::to_string(id) + gift.first;
                 std::string padded = key.substr(0, 24);
                 padded.append(24 - padded.size(), '0');
                 if (std::string(page) == "samurai") {

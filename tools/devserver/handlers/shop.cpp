@@ -94,11 +94,12 @@ JsonValue buySamurai(GatewayContext& context)
 
     Changes changes(context);
     const JsonValue& record = changes.view();
-    if (static_cast<int>(record["samuri"].objectOrEmpty().size()) >= intOf(record["city"]["samuri"]["samurai_max"]))
+    if (static_cast<int>(record["samuri"].objectOrEmpty().size()) >=
+        intOf(record["city"]["samuri"]["samurai_max"]))
         return failure(kErrorBaseFull);
     if (!useItem(changes, textOf((*slot)["itemlink"])) && !useItem(changes, textOf((*slot)["itemlink2"]))) {
-        static const Currency currencies[] = {
-            {"coin", kErrorNoCoin}, {"kizuna", kErrorNoKizuna}, {"gold", kErrorNoGold}, {"sore", kErrorNoSoul}};
+        static const Currency currencies[] = {{"coin", kErrorNoCoin}, {"kizuna", kErrorNoKizuna},
+            {"gold", kErrorNoGold}, {"sore", kErrorNoSoul}};
         const int type = intOf((*slot)["costtype"]);
         if (type < 1 || type > 4)
             return failure(kErrorBadRequest);
@@ -189,8 +190,8 @@ JsonValue buyGoods(GatewayContext& context)
     stack["iid"] = iid;
     stack["num"] = count;
     stack["lv"] = 1;
-    const std::string key =
-        newKey(record["item"], static_cast<unsigned long long>(context.now) * 40503ULL + record["item"].size());
+    const std::string key = newKey(
+        record["item"], static_cast<unsigned long long>(context.now) * 40503ULL + record["item"].size());
     changes.set({"item", key}, stack);
     return changes.reply();
 }

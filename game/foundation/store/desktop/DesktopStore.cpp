@@ -1,7 +1,7 @@
 #include "game/foundation/store/desktop/DesktopStore.h"
 
-#include <chrono>
 #include "game/foundation/plugins/desktop/DesktopMainLoop.h"
+#include <chrono>
 
 #include "game/foundation/store/StorePaymentObserver.h"
 
