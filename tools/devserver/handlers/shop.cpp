@@ -32,6 +32,29 @@ constexpr int kErrorNoSoul = 1101;
 constexpr int kErrorNoKizuna = 1103;
 constexpr int kErrorNoGold = 1104;
 constexpr int kErrorBaseFull = 1107;
+constexpr int kErrorReceiptUsed = 1302;
+constexpr int kErrorReceiptProduct = 1303;
+
+// The bytes of a Base64 text; what is not Base64 ends the decoding.
+std::string fromBase64(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned int buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string::npos)
+            break;
+        buffer = (buffer << 6) | static_cast<unsigned int>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((buffer >> bits) & 0xff));
+        }
+    }
+    return bytes;
+}
 
 // A record key of 24 characters that `taken` does not hold yet.
 std::string newKey(const JsonValue& taken, unsigned long long seed)
@@ -241,6 +264,21 @@ JsonValue buyExchange(GatewayContext& context)
     const std::string row = orders[transaction].stringOrEmpty();
     if (receipt.empty() || row.empty())
         return refused(kErrorUnknownOrder, 0);
+
+    // A store receipt names its product and transaction: it must be the
+    // ordered package's product, and it is credited once whatever the order.
+    const JsonValue decoded = JsonValue::parseString(fromBase64(receipt));
+    const std::string product = decoded["product-id"].stringOrEmpty();
+    const std::string receiptId = decoded["transaction-id"].stringOrEmpty();
+    const std::string credited = receiptId.empty() ? receipt : receiptId;
+    if (!product.empty()) {
+        const std::string sold = context.tables.row("shoppage2", row)["cost_gold"].stringOrEmpty();
+        if (!sold.empty() && sold != product)
+            return refused(kErrorReceiptProduct, 0);
+    }
+    if (view["credited_receipts"].hasMember(credited))
+        return refused(kErrorReceiptUsed, 0);
+    record["credited_receipts"][credited] = 1;
 
     // Each order is exchanged once.
     JsonObject left = orders.objectOrEmpty();
