@@ -2,6 +2,7 @@
 
 #include "game/shop/CMBag.h"
 #include "game/shop/CMBagReward.h"
+#include "game/shop/CMFirstPurchase.h"
 #include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
@@ -105,6 +106,7 @@ void registerShopNavigation()
     providePanelLoader<CMBagRewardLoader>("CMBagReward");
     providePanelLoader<MBagScrollLoader>("MBagScroll");
     providePanelLoader<CMMarketLoader>("CMMarket");
+    providePanelLoader<CMFirstPurchaseLoader>("CMFirstPurchase");
     providePanelLoader<CMMarketInfoLoader>("CMMarketInfo");
     static ShopLinkImpl link;
     ShopLinks::install(&link);

@@ -30,8 +30,7 @@ namespace vmtest {
 inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
     "MFamilyMarkCompose", "MHorseList", "MProduce", "MProduceEvolution", "MTempleTech", "Announcement",
     "MMail", "CMAchievement", "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration",
-    "MSamuriList", "MStationDojo", "CMFirstPurchase", "MFriendInfo", "CMFriendList", "CMLeaderboard",
-    "CMMessage"};
+    "MSamuriList", "MStationDojo", "MFriendInfo", "CMFriendList", "CMLeaderboard", "CMMessage"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).
