@@ -52,7 +52,7 @@ TEST_F(FirstPurchaseTest, TheTextAndTheMissionsRewardsFillTheOffer)
     EXPECT_EQ(std::string(text->getString()), "首次充值任意金额，即可领取超值大礼！");
     EXPECT_FLOAT_EQ(text->getPositionX(), 15.0f);
     EXPECT_FLOAT_EQ(text->getPositionY(), offer->_descLableBg->getContentSize().height);
-    EXPECT_FALSE(offer->_mlinkLable->isVisible()) << "no page to link to";
+    EXPECT_TRUE(offer->_mlinkLable->isVisible());
     for (int cell = 1; cell <= 5; ++cell) {
         CCLabelTTF* count =
             dynamic_cast<CCLabelTTF*>(offer->_rewardPanel->getChildByTag(cell)->getChildByTag(0));
@@ -66,6 +66,13 @@ TEST_F(FirstPurchaseTest, TheTextAndTheMissionsRewardsFillTheOffer)
         if (cell <= 3)
             EXPECT_EQ(count->getZOrder(), 2) << cell;
     }
+}
+
+TEST_F(FirstPurchaseTest, WithoutAPageTheLinksCaptionHides)
+{
+    DatModule::sharedDatModule()->_fRecharge["base"]["base"]["weblink"] = "";
+    ASSERT_NE(open(), nullptr);
+    EXPECT_FALSE(offer->_mlinkLable->isVisible());
 }
 
 TEST_F(FirstPurchaseTest, TheStoreButtonOpensTheRechargeTabInItsPlace)
