@@ -1,10 +1,15 @@
 #include "game/shop/ShopNavigation.h"
 
 #include "game/shop/CMBag.h"
+#include "game/shop/CMBagReward.h"
+#include "game/shop/CMFirstPurchase.h"
 #include "game/shop/CMGiftPackage.h"
+#include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
+#include "game/shop/CMStoreLottery.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/MBagScroll.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -67,6 +72,20 @@ public:
             hub->showTutorial();
         return hub != nullptr;
     }
+    bool setBagRewardTutorialMode(engine::CCNode* panel, bool on) override
+    {
+        CMBagReward* reward = dynamic_cast<CMBagReward*>(panel);
+        if (reward)
+            reward->setTutorial(on);
+        return reward != nullptr;
+    }
+    bool setBagScrollSamuraiKey(engine::CCNode* panel, const std::string& key) override
+    {
+        MBagScroll* picker = dynamic_cast<MBagScroll*>(panel);
+        if (picker)
+            picker->setSamuraiKey(key);
+        return picker != nullptr;
+    }
     bool showTutorialShadow(engine::CCNode* store) override
     {
         CMStore* hub = dynamic_cast<CMStore*>(store);
@@ -83,7 +102,13 @@ void registerShopNavigation()
     providePanelLoader<CMStoreLoader>("CMStore");
     providePanelLoader<CMStoreSamuriLoader>("CMStoreSamuri");
     providePanelLoader<CMStoreArmsLoader>("CMStoreArms");
+    providePanelLoader<CMStoreLotteryLoader>("CMStoreLottery");
     providePanelLoader<CMBagLoader>("CMBag");
+    providePanelLoader<CMBagRewardLoader>("CMBagReward");
+    providePanelLoader<MBagScrollLoader>("MBagScroll");
+    providePanelLoader<CMMarketLoader>("CMMarket");
+    providePanelLoader<CMFirstPurchaseLoader>("CMFirstPurchase");
+    providePanelLoader<CMMarketInfoLoader>("CMMarketInfo");
     static ShopLinkImpl link;
     ShopLinks::install(&link);
     providePanelLoader<CMGiftPackageLoader>("CMGiftPackage");

@@ -29,7 +29,7 @@ namespace vmtest {
 // registration function provides is built: take it off.
 inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
     "MFamilyMarkCompose", "MProduce", "MTempleTech", "Announcement", "MMail", "CMIllustration",
-    "MStationDojo", "CMBagReward", "CMFirstPurchase", "CMMessage", "MHorseProduce"};
+    "MStationDojo", "CMMessage", "MHorseProduce"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).

@@ -324,6 +324,10 @@ public:
     {
         return record("showTutorialShadow", {store}, {});
     }
+    bool setBagScrollSamuraiKey(engine::CCNode* panel, const std::string& key) override
+    {
+        return record("setBagScrollSamuraiKey", {panel}, {key});
+    }
 };
 
 class RecordingSocialLink : public SocialLink, public LinkRecord {

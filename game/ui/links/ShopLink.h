@@ -81,6 +81,14 @@ public:
         (void)store;
         return notAvailable("shop", "showTutorialShadow");
     }
+    // The samurai a loaded troop-scroll picker ("menu_bag_scroll.ccbi") uses
+    // its scroll on. False when `panel` is no picker.
+    virtual bool setBagScrollSamuraiKey(engine::CCNode* panel, const std::string& key)
+    {
+        (void)panel;
+        (void)key;
+        return notAvailable("shop", "setBagScrollSamuraiKey");
+    }
 };
 
 using ShopLinks = LinkSlot<ShopLink>;

@@ -74,7 +74,10 @@ protected:
         writeGamePanels("shop",
             {"menu_store", "menu_store_shadow", "menu_store_shadow1", "menu_store_shadow2",
                 "menu_store_shadow3", "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card",
-                "menu_store_arms", "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item"});
+                "menu_store_arms", "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item",
+                "menu_bag_reward", "menu_bag_scroll", "menu_market", "menu_market_item", "menu_store_lottery",
+                "menu_store_lottery_card"});
+        writeGamePanels("samurai", {"menu_samuri_list_item"});
         writeGamePanels("ui", {"loading", "alert", "alert_view"});
         writePanel("menu_sacrifice.ccbi", standIn("MSacrifice"));
         writePanel("menu_illustration.ccbi", standIn("CMIllustration"));
@@ -86,8 +89,9 @@ protected:
         vmtest::provideStandIns<kStandInClasses>();
         engine::extension::CCNodeLoaderLibrary* library =
             engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
-        for (const char* name : {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView",
-                 "CMStore", "CMBag"})
+        for (const char* name :
+            {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView", "CMStore", "CMBag",
+                "CMBagReward", "MBagScroll", "CMMarket", "CMMarketInfo", "CMStoreLottery"})
             registerPanelLoader(library, name);
         hud = CountingHud::create();
         between = engine::CCLayer::create();
@@ -113,9 +117,10 @@ protected:
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
         loadGameTables({{"slotsbase", &data->_slotsBase}, {"shoppage1", &data->_shopPage1},
-            {"shoppage_new", &data->_shopPageNew}, {"item_base", &data->_itemBase},
-            {"samuri_base", &data->_samuriBase}, {"skill_base", &data->_skillBase},
-            {"effects", &data->_effects}, {"stringlist", &data->_stringList}});
+            {"shoppage2", &data->_shopPage2}, {"shoppage_new", &data->_shopPageNew},
+            {"item_base", &data->_itemBase}, {"samuri_base", &data->_samuriBase},
+            {"skill_base", &data->_skillBase}, {"effects", &data->_effects},
+            {"soldier_base", &data->_soldierBase}, {"stringlist", &data->_stringList}});
         for (JsonBox::JsonValue* table : {&data->_samuriBase, &data->_effects, &data->_stringList})
             DatModule::buildIdIndex(*table);
     }

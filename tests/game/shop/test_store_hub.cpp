@@ -54,14 +54,10 @@ TEST_F(StoreHubTest, EveryTabPressLoadsAFreshPageAndSetsTheButtonsAndHighlight)
     EXPECT_TRUE(shown(store->m_pButtonPurchaseFive) && enabled(store->m_pButtonPurchaseFive));
     EXPECT_FALSE(shown(store->m_pButtonSacrifice));
 
-    // The recharge page is not in this store yet: the tab shows no page and
-    // the purchase button only clicks.
     store->onButtonLottery();
-    EXPECT_EQ(store->_tabContents->getChildrenCount(), 0u);
+    EXPECT_NE(store->_tabContents->getChildByTag(2), nullptr);
     EXPECT_TRUE(shown(store->_sprTab3));
-    SndModule::sharedSndModule()->clearPlayedEffects();
-    store->onButtonPurchase();
-    EXPECT_EQ(SndModule::sharedSndModule()->getPlayedEffects(), (std::vector<std::string> {"sfx_click"}));
+    EXPECT_FALSE(shown(store->m_pButtonPurchaseFive));
 }
 
 TEST_F(StoreHubTest, TheArrowShowsForLongTables)

@@ -99,6 +99,13 @@ TEST_F(StoreSamuriTest, CardsFollowTheSlotTableWithPricesIconsAndVouchers)
     slotItem(page, 1)->activate();
     EXPECT_TRUE(store->m_pButtonPurchaseFive->isVisible());
     EXPECT_FALSE(store->m_pButtonSacrifice->isVisible());
+
+    // Showing the page reads the player's data without adding to it.
+    const JsonValue before = playerData();
+    store->onButtonSamuri();
+    store->onButtonArms();
+    frames(10);
+    EXPECT_EQ(playerData(), before);
 }
 
 TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePlaces)

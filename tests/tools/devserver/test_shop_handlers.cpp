@@ -105,6 +105,31 @@ TEST_F(ShopHandlersTest, GoodsChargeTheirFirstPricedCurrencyAndAddTheirCount)
     EXPECT_EQ(player, before);
 }
 
+// A store receipt ({"product-id", "transaction-id"} in Base64) is credited
+// once, and only for the package it was bought as.
+TEST_F(ShopHandlersTest, AReceiptIsCreditedOnceAndOnlyForItsPackage)
+{
+    // {"product-id":"com.vastmerel.gold60","transaction-id":"t-1"}
+    const std::string receipt =
+        "eyJwcm9kdWN0LWlkIjoiY29tLnZhc3RtZXJlbC5nb2xkNjAiLCJ0cmFuc2FjdGlvbi1pZCI6InQtMSJ9";
+    auto exchange = [this, &receipt](const char* package) {
+        const std::string order =
+            call(std::string(R"(["shop.place_order", ")") + package + R"("])")["transaction_id"]
+                .stringOrEmpty();
+        return call(R"(["shop.buy_exchange", {"receipt": ")" + receipt + R"(", "transaction_id": ")" + order +
+            R"("}])");
+    };
+    JsonValue reply = exchange("1");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 160);
+    EXPECT_EQ(view()["user"]["is_buy_gold"].intOrZero(), 1);
+    reply = exchange("1");
+    EXPECT_EQ(reply["result"].intOrZero(), 0);
+    EXPECT_EQ(reply["err"].intOrZero(), 1302);
+    EXPECT_EQ(exchange("2")["err"].intOrZero(), 1303) << "bought as another package";
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 160);
+}
+
 // Every id the store's tables name is a row of the table it names, so the
 // server and the client price and deliver the same things.
 TEST(ShopTablesTest, TheStoresTablesNameRowsOfTheItemAndSamuraiTables)

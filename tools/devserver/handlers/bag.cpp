@@ -1,10 +1,15 @@
 // The backpack's trades: a sold stack is credited in coins at the item
 // table's sale price (rising with the item's level), and one more slot is
 // bought in coins up to 30 slots and in gold beyond, at the prices the bag
-// shows.
+// shows. Rewards waiting in the temporary backpack move into the bag
+// under their own keys when taken. The market's offers live in the
+// player's record ("city" → "market" → "base", one page each); an exchange
+// takes every cost from the page's holdings and gives the offer's item or
+// samurai, or is refused with an "error" code.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -53,12 +58,88 @@ JsonValue unlockSlot(GatewayContext& context)
     return changes.reply();
 }
 
+JsonValue takeRewards(GatewayContext& context)
+{
+    const JsonBox::JsonObject& picks = context.request[1].objectOrEmpty();
+    Changes changes(context);
+    const JsonValue& waiting = changes.view()["tmp_backpack"];
+    if (picks.empty())
+        return failure(kErrorBadRequest);
+    for (const auto& pick : picks)
+        if (!waiting.hasMember(textOf(pick.second)))
+            return failure(kErrorUnknownItem);
+    for (const auto& pick : picks) {
+        const std::string key = textOf(pick.second);
+        const JsonValue entry = waiting[key];
+        changes.set({"item", key}, entry);
+        changes.remove({"tmp_backpack", key});
+    }
+    return changes.reply();
+}
+
+constexpr int kErrorUnknownOffer = 1300;
+constexpr int kErrorShortOfCurrency = 1301;
+
+JsonValue refusedExchange(int code)
+{
+    JsonValue reply;
+    reply["result"] = 0;
+    reply["error"] = code;
+    return reply;
+}
+
+JsonValue exchangeOffer(GatewayContext& context)
+{
+    const int id = intOf(context.request[1]);
+    Changes changes(context);
+    const JsonValue& pages = changes.view()["city"]["market"]["base"];
+    for (const char* page : {"general", "equip", "samurai"}) {
+        for (const JsonValue& offer : pages[page]["goods"].arrayOrEmpty()) {
+            if (intOf(offer["id"]) != id)
+                continue;
+            const JsonValue& held = pages[page]["user"];
+            for (const auto& cost : offer["cost"].objectOrEmpty())
+                if (intOf(held[cost.first]) < intOf(cost.second))
+                    return refusedExchange(kErrorShortOfCurrency);
+            const JsonValue given = offer["exchange"];
+            for (const auto& cost : offer["cost"].objectOrEmpty())
+                changes.set({"city", "market", "base", page, "user", cost.first},
+                    intOf(held[cost.first]) - intOf(cost.second));
+            const JsonValue& record = changes.view();
+            for (const auto& gift : given.objectOrEmpty()) {
+                const std::string key =
+                    "m" + std::to_string(context.now) + "x" + std::to_string(id) + gift.first;
+                std::string padded = key.substr(0, 24);
+                padded.append(24 - padded.size(), '0');
+                if (std::string(page) == "samurai") {
+                    JsonValue samurai;
+                    samurai["sid"] = gift.first;
+                    samurai["lv"] = 1;
+                    samurai["exp"] = 0;
+                    samurai["duty"] = "";
+                    changes.set({"samuri", padded}, samurai);
+                } else {
+                    JsonValue stack;
+                    stack["iid"] = gift.first;
+                    stack["num"] = std::max(1, intOf(gift.second)) + intOf(record["item"][padded]["num"]);
+                    stack["lv"] = 1;
+                    changes.set({"item", padded}, stack);
+                }
+            }
+            return changes.reply();
+        }
+    }
+    return refusedExchange(kErrorUnknownOffer);
+}
+
 }  // namespace
 
 void registerBagHandlers(GatewayHandlerTable& table)
 {
     table.add("backpack.delete", sellStack);
     table.add("backpack.unlock", unlockSlot);
+    table.add("tmpbackpack.get", takeRewards);
+    table.add("shop.market_exchange", exchangeOffer);
 }
 
 }  // namespace devserver

@@ -1,8 +1,8 @@
 // The shop's store purchases: the client places an order for the shop row
 // a stored purchase names, then exchanges the store's receipt under the
 // order's transaction id for the gold it bought. The gold per row comes from
-// the world's "shop" → "gold" (row id → gold), 100 for a row it does not
-// list. A player record may script refusals of the exchange: each entry of
+// the recharge table's "gold" (shoppage2), else the world's "shop" → "gold"
+// (row id → gold), 100 for a row neither lists. A player record may script refusals of the exchange: each entry of
 // its "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
 // exchange, in order, and is used up.
 //
@@ -32,6 +32,29 @@ constexpr int kErrorNoSoul = 1101;
 constexpr int kErrorNoKizuna = 1103;
 constexpr int kErrorNoGold = 1104;
 constexpr int kErrorBaseFull = 1107;
+constexpr int kErrorReceiptUsed = 1302;
+constexpr int kErrorReceiptProduct = 1303;
+
+// The bytes of a Base64 text; what is not Base64 ends the decoding.
+std::string fromBase64(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned int buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string::npos)
+            break;
+        buffer = (buffer << 6) | static_cast<unsigned int>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((buffer >> bits) & 0xff));
+        }
+    }
+    return bytes;
+}
 
 // A record key of 24 characters that `taken` does not hold yet.
 std::string newKey(const JsonValue& taken, unsigned long long seed)
@@ -242,13 +265,31 @@ JsonValue buyExchange(GatewayContext& context)
     if (receipt.empty() || row.empty())
         return refused(kErrorUnknownOrder, 0);
 
+    // A store receipt names its product and transaction: it must be the
+    // ordered package's product, and it is credited once whatever the order.
+    const JsonValue decoded = JsonValue::parseString(fromBase64(receipt));
+    const std::string product = decoded["product-id"].stringOrEmpty();
+    const std::string receiptId = decoded["transaction-id"].stringOrEmpty();
+    const std::string credited = receiptId.empty() ? receipt : receiptId;
+    if (!product.empty()) {
+        const std::string sold = context.tables.row("shoppage2", row)["cost_gold"].stringOrEmpty();
+        if (!sold.empty() && sold != product)
+            return refused(kErrorReceiptProduct, 0);
+    }
+    if (view["credited_receipts"].hasMember(credited))
+        return refused(kErrorReceiptUsed, 0);
+    record["credited_receipts"][credited] = 1;
+
     // Each order is exchanged once.
     JsonObject left = orders.objectOrEmpty();
     left.erase(transaction);
     record["shop_orders"] = JsonValue(left);
 
+    // The package's gold as the recharge table gives it; the world may name
+    // packages the table lacks.
     const JsonValue& gold = context.world["shop"]["gold"][row];
-    const int bought = gold.holdsInt() ? gold.intOrZero() : kDefaultGold;
+    const int listed = context.tables.figure("shoppage2", row, "gold");
+    const int bought = listed > 0 ? listed : gold.holdsInt() ? gold.intOrZero() : kDefaultGold;
     Changes changes(context);
     changes.set({"user", "gold"}, view["user"]["gold"].intOrZero() + bought);
     changes.set({"user", "is_buy_gold"}, 1);

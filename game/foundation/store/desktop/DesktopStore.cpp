@@ -1,5 +1,7 @@
 #include "game/foundation/store/desktop/DesktopStore.h"
+
 #include "game/foundation/plugins/desktop/DesktopMainLoop.h"
+#include <chrono>
 
 #include "game/foundation/store/StorePaymentObserver.h"
 
@@ -78,7 +80,14 @@ void DesktopStore::addPayment(const std::string& productId, int quantity)
 {
     state().requests.push_back("pay " + productId + " x" + std::to_string(quantity));
     Outcome outcome;
-    outcome.receipt = "{\"product-id\":\"" + productId + "\",\"store\":\"desktop\"}";
+    // Each purchase has a receipt of its own, across runs too, so the server
+    // tells a new purchase from a receipt sent again.
+    static unsigned long long serial = 0;
+    const long long stamp = static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                                                       .count());
+    outcome.receipt = "{\"product-id\":\"" + productId + "\",\"store\":\"desktop\",\"transaction-id\":\"" +
+        std::to_string(stamp) + "-" + std::to_string(++serial) + "\"}";
     if (!state().script.empty()) {
         outcome = state().script.front();
         state().script.pop_front();

@@ -1,0 +1,74 @@
+#include "game/shop/ItemCells.h"
+
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelBMFont.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+void setLabel(CCNode* node, const std::string& text)
+{
+    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
+        label->setString(text.c_str());
+    else if (CCLabelBMFont* font = dynamic_cast<CCLabelBMFont*>(node))
+        font->setString(text.c_str());
+}
+
+}  // namespace
+
+const JsonValue& itemTableRow(const std::string& iid)
+{
+    static const JsonValue none;
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
+    const JsonValue* row = getRowById(rows, iid);
+    return row ? *row : none;
+}
+
+CCNode* itemCellButton(CCNode* cell)
+{
+    CCNode* menu = cell ? cell->getChildByTag(4) : nullptr;
+    return menu ? menu->getChildByTag(5) : nullptr;
+}
+
+void fillItemCell(
+    CCNode* cell, const std::string& key, const JsonValue& entry, CCObject* target, CCMenuHandler handler)
+{
+    if (!cell)
+        return;
+    if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(itemCellButton(cell))) {
+        button->setHandler(target, handler);
+        button->setUserObject(CCString::create(key));
+    }
+    const JsonValue& item = itemTableRow(entry["iid"].stringOrEmpty());
+    const std::string suffix = DatModule::sharedDatModule()->getLanguageSuffix();
+    CCSprite* frame = dynamic_cast<CCSprite*>(cell->getChildByTag(6));
+    if (frame)
+        frame->setVisible(true);
+    setLabel(cell->getChildByTag(2), item["name" + suffix].stringOrEmpty());
+    setLabel(cell->getChildByTag(3), "Lv." + std::to_string(entry["lv"].intOrZero()));
+    setLabel(cell->getChildByTag(8), std::to_string(entry["num"].intOrZero()));
+    const std::string picture = item["image"]["imageicon"].stringOrEmpty();
+    if (picture.empty() || picture == "0" || !frame)
+        return;
+    CCSprite* icon = CCSprite::create(getDownloadPath("item/" + picture).c_str());
+    if (!icon)
+        return;
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    const std::string rarity = "item___rare" + item["equip"]["rare"].stringOrEmpty() + ".png";
+    CCSpriteFrame* rarityFrame = frames->spriteFrameByName(rarity.c_str());
+    if (!rarityFrame)
+        rarityFrame = frames->spriteFrameByName("item___rare0.png");
+    if (rarityFrame)
+        frame->setDisplayFrame(rarityFrame);
+    icon->setAnchorPoint(CCPoint(0, 0));
+    frame->addChild(icon);
+}

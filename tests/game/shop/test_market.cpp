@@ -1,0 +1,133 @@
+// The market and its exchange: the hand-over without a click, the pages
+// read from the player's market data (rows, holdings, cost counts), picking
+// an offer and exchanging it through the development server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCLayer.h"
+#include "game/shop/CMMarket.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGVList.h"
+#include "shop_test.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+const char kMarket[] = R"({"city": {"market": {"base": {
+    "general": {"goods": [{"id": 101, "exchange": {"7001": "5"}, "cost": {"800001": "20"}},
+                          {"id": 105, "exchange": {"400101": "1"}, "cost": {"800002": "60"}}],
+                "user": {"800001": 120, "800002": 45, "800003": 10}},
+    "equip": {"goods": [{"id": 201, "exchange": {"100001": "1"}, "cost": {"800004": "30", "800005": "10"}}],
+              "user": {"800004": 40, "800005": 5}},
+    "samurai": {"goods": [{"id": 301, "exchange": {"3": "1"}, "cost": {"800006": "100"}},
+                          {"id": 302, "exchange": {"2": "1"}, "cost": {"800006": "300"}}],
+                "user": {"800006": 150}}}}}})";
+
+class MarketTest : public shoptest::ShopTest {
+protected:
+    CMMarketInfo* openExchange()
+    {
+        seedPlayer(kMarket);
+        startServer();
+        CMMarket* market = dynamic_cast<CMMarket*>(loadCCBPanel(
+            "menu_market.ccbi", hud, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
+        EXPECT_NE(market, nullptr) << allLines();
+        if (!market)
+            return nullptr;
+        hud->addChild(market, kOpenedPanelZOrder, kOpenedPanelTag);
+        frames(1);
+        EXPECT_EQ(std::string(market->pDesc->getString()), text("building_desc7"));
+        SndModule::sharedSndModule()->clearPlayedEffects();
+        market->onButtonExchange();
+        EXPECT_TRUE(SndModule::sharedSndModule()->getPlayedEffects().empty());
+        EXPECT_EQ(hud->getChildByTag(kOpenedPanelTag), nullptr);
+        exchange = dynamic_cast<CMMarketInfo*>(hud->getChildByTag(1));
+        frames(2);
+        return exchange;
+    }
+    CCNode* cell(int n) const
+    {
+        CCNode* row = exchange->m_pItemList->getContainer()->getChildByTag(n / 4);
+        return row && row->getChildByTag(0) ? row->getChildByTag(0)->getChildByTag(n % 4) : nullptr;
+    }
+    static std::string labelOf(CCNode* node)
+    {
+        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
+        return label && label->getString() ? label->getString() : "<none>";
+    }
+    void pick(int n) { static_cast<CCMenuItem*>(cell(n)->getChildByTag(4)->getChildByTag(5))->activate(); }
+    std::string alertText() const
+    {
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(exchange->getChildByTag(128));
+        return alert ? labelOf(alert->getLabelText()) : "";
+    }
+
+    CMMarketInfo* exchange = nullptr;
+};
+
+TEST_F(MarketTest, PagesShowTheOffersHoldingsAndCostCounts)
+{
+    ASSERT_NE(openExchange(), nullptr);
+    EXPECT_EQ(exchange->getPage(), 1);
+    EXPECT_EQ(exchange->m_pItemList->getContainer()->getChildrenCount(), 3u) << "at least three rows";
+    EXPECT_EQ(labelOf(exchange->m_LayDescItem->getChildByTag(7)), "120");
+    EXPECT_EQ(labelOf(exchange->m_LayDescItem->getChildByTag(9)), "10");
+    EXPECT_EQ(labelOf(cell(0)->getChildByTag(3)), "20");
+    EXPECT_EQ(cell(0)->getChildByTag(3)->getChildrenCount(), 1u) << "the currency's icon";
+    EXPECT_FALSE(exchange->m_LayDesc->isVisible());
+
+    exchange->onButtonWeapon();
+    frames(1);
+    EXPECT_TRUE(exchange->m_PageSelected1->isVisible());
+    EXPECT_FALSE(exchange->m_PageSelected0->isVisible());
+    EXPECT_EQ(labelOf(cell(0)->getChildByTag(3)), "1 / 2");
+    pick(0);
+    EXPECT_EQ(labelOf(exchange->m_LayDesc->getChildByTag(1)), "名刀");
+    EXPECT_EQ(labelOf(exchange->m_LayDescEquip->getChildByTag(9)), "40");
+    EXPECT_EQ(labelOf(exchange->m_LayDescEquip->getChildByTag(10)), "5");
+
+    exchange->onButtonSamuri();
+    frames(1);
+    EXPECT_EQ(exchange->m_pItemList->getContainer()->getChildrenCount(), 2u);
+    CCNode* row = exchange->m_pItemList->getContainer()->getChildByTag(0)->getChildByTag(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(labelOf(row->getChildByTag(1)), "武田信玄");
+    static_cast<CCMenuItem*>(row->getChildByTag(10)->getChildByTag(1))->activate();
+    EXPECT_TRUE(row->getChildByTag(11)->isVisible());
+    EXPECT_EQ(labelOf(exchange->m_LayDescSamuri->getChildByTag(9)), "150");
+    EXPECT_NE(exchange->getSelected(), nullptr);
+}
+
+TEST_F(MarketTest, AnExchangeSendsTheOfferIdAndRebuildsThePage)
+{
+    ASSERT_NE(openExchange(), nullptr);
+    exchange->onButtonExchange();
+    EXPECT_TRUE(gatewayRequests().empty()) << "nothing picked";
+    pick(0);
+    exchange->onButtonExchange();
+    deliverReplies();
+    std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "shop.market_exchange");
+    EXPECT_EQ(sent[0].params.toCompactString(), R"(["101"])");
+    EXPECT_EQ(alertText(), "兑换成功");
+    EXPECT_EQ(playerData()["city"]["market"]["base"]["general"]["user"]["800001"].intOrZero(), 100);
+    EXPECT_EQ(labelOf(exchange->m_LayDescItem->getChildByTag(7)), "100");
+    EXPECT_EQ(exchange->getSelected(), nullptr);
+    exchange->getChildByTag(128)->removeFromParentAndCleanup(true);
+    frames(1);
+
+    // 60 of 800002 asked, 45 held: the server's code names the refusal.
+    pick(1);
+    exchange->onButtonExchange();
+    deliverReplies();
+    EXPECT_EQ(alertText(), text("sys_error1301"));
+    EXPECT_EQ(playerData()["city"]["market"]["base"]["general"]["user"]["800002"].intOrZero(), 45);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The development server's backpack trades: a sold stack credited at the
+// item table's price rising with its level, slots bought in coins or gold
+// as the bag prices them, and refusals that change nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/json/JsonBox.h"
+#include "support/handler_test.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+class BagHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        tables.edit("item_base") = JsonValue::parseString(R"({"base": {"base": [
+            {"ID": "9001", "sale": {"price": "100", "override": "0.5"}}]}})");
+        player = JsonValue::parseString(R"({"user": {"coin": 30000, "gold": 5, "bag": 20},
+            "item": {"k1": {"iid": "9001", "num": 2, "lv": 3}, "k2": {"iid": "9001", "num": 1}}})");
+    }
+};
+
+TEST_F(BagHandlersTest, ASoldStackIsCreditedAtItsLevelsPrice)
+{
+    JsonValue reply = call(R"(["backpack.delete", "k1"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 30500);
+    EXPECT_FALSE(view()["item"].hasMember("k1"));
+    EXPECT_TRUE(reply["base_data"]["item"]["k1"].holdsNull());
+    call(R"(["backpack.delete", "k2"])");
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 30600);
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["backpack.delete", "k1"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(player, before);
+}
+
+TEST_F(BagHandlersTest, SlotsCostCoinsUpToThirtyAndGoldBeyond)
+{
+    JsonValue reply = call(R"(["backpack.unlock"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["bag"].intOrZero(), 21);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 6000);
+    EXPECT_EQ(reply["base_data"]["user"]["bag"].intOrZero(), 21);
+    JsonValue before = player;
+    EXPECT_EQ(call(R"(["backpack.unlock"])")["data"].intOrZero(), 1100);  // 28000 coins
+    EXPECT_EQ(player, before);
+
+    player["user"]["bag"] = 31;
+    before = player;
+    EXPECT_EQ(call(R"(["backpack.unlock"])")["data"].intOrZero(), 1104);  // 10 gold
+    EXPECT_EQ(player, before);
+    player["user"]["gold"] = 10;
+    EXPECT_EQ(call(R"(["backpack.unlock"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 0);
+    EXPECT_EQ(view()["user"]["bag"].intOrZero(), 32);
+}
+
+TEST_F(BagHandlersTest, TakenRewardsMoveIntoTheBagUnderTheirKeys)
+{
+    player["tmp_backpack"] = JsonValue::parseString(
+        R"({"t1": {"iid": "9001", "lv": 1, "num": 3}, "t2": {"iid": "9001", "lv": 2, "num": 1}, "t3": {}})");
+    JsonValue reply = call(R"(["tmpbackpack.get", {"0": "t1", "1": "t3"}])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["t1"]["num"].intOrZero(), 3);
+    EXPECT_TRUE(view()["item"].hasMember("t3"));
+    EXPECT_FALSE(view()["tmp_backpack"].hasMember("t1"));
+    EXPECT_TRUE(view()["tmp_backpack"].hasMember("t2"));
+    EXPECT_TRUE(reply["base_data"]["tmp_backpack"]["t1"].holdsNull());
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["tmpbackpack.get", {"0": "t2", "1": "t1"}])")["result"].intOrZero(), 0);
+    EXPECT_EQ(call(R"(["tmpbackpack.get", {}])")["result"].intOrZero(), 0);
+    EXPECT_EQ(player, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MarketHandlerTest, AnExchangeTakesEveryCostAndGivesTheOffer)
+{
+    devserver::GatewayHandlerTable table;
+    JsonValue player = JsonValue::parseString(R"({"city": {"market": {"base": {
+        "equip": {"goods": [{"id": 201, "exchange": {"100001": "1"}, "cost": {"a": "30", "b": "10"}}],
+                  "user": {"a": 40, "b": 10}},
+        "samurai": {"goods": [{"id": 301, "exchange": {"3": "1"}, "cost": {"c": "100"}}], "user": {"c": 99}}}}}})");
+    const JsonValue world;
+    auto call = [&](const char* json) {
+        const JsonValue request = JsonValue::parseString(json);
+        devserver::GatewayContext context {player, world, request, vmtest::kHandlerNow};
+        return (*table.find("shop.market_exchange"))(context);
+    };
+    JsonValue reply = call(R"(["shop.market_exchange", "201"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    const JsonValue& view = player;
+    EXPECT_EQ(view["city"]["market"]["base"]["equip"]["user"]["a"].intOrZero(), 10);
+    EXPECT_EQ(view["city"]["market"]["base"]["equip"]["user"]["b"].intOrZero(), 0);
+    ASSERT_EQ(view["item"].size(), 1u);
+    EXPECT_EQ(view["item"].objectOrEmpty().begin()->first.size(), 24u);
+    EXPECT_EQ(view["item"].objectOrEmpty().begin()->second["iid"].stringOrEmpty(), "100001");
+
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["shop.market_exchange", "201"])")["error"].intOrZero(), 1301);
+    EXPECT_EQ(call(R"(["shop.market_exchange", "301"])")["error"].intOrZero(), 1301);
+    EXPECT_EQ(call(R"(["shop.market_exchange", "999"])")["error"].intOrZero(), 1300);
+    EXPECT_EQ(player, before);
+}
+
+}  // namespace
