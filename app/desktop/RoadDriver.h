@@ -15,6 +15,8 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
+class BuildingUnit;
+class CityCore;
 
 // Plays the start-up road headless, as a player would in a window: after
 // each frame it looks at the screen and taps the control a player taps next
@@ -151,6 +153,14 @@ private:
     void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
         std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
     void noteSkipped(const std::string& name, const std::string& why);
+    // Brings a building to the middle of the screen by dragging the map
+    // when the HUD covers it, then taps it (kNotYet while the map moves).
+    static TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
+    // The visit of a panel that a building's panel opens with its button
+    // bound to `selector`: the building `buildingKey` is tapped, then that
+    // button on the panel it opened.
+    void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
+        const std::string& buildingKey, const char* selector, const std::string& name, bool keepsOpen);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

@@ -2,7 +2,9 @@
 
 #include "game/equipment/MHorseInfo.h"
 #include "game/equipment/MHorseList.h"
+#include "game/equipment/MHqChooseTech.h"
 #include "game/equipment/MProduceEvolution.h"
+#include "game/equipment/MTempleTech.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -10,7 +12,17 @@ namespace {
 
 // The equipment operations the other features call; each panel that answers one
 // overrides it here.
-class EquipmentLinkImpl : public EquipmentLink { };
+class EquipmentLinkImpl : public EquipmentLink {
+public:
+    bool setTechBuildingType(engine::CCNode* panel, int type) override
+    {
+        MTempleTech* research = dynamic_cast<MTempleTech*>(panel);
+        if (!research)
+            return false;
+        research->setBuildingType(type);
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -21,4 +33,6 @@ void registerEquipmentNavigation()
     providePanelLoader<MHorseListLoader>("MHorseList");
     providePanelLoader<MHorseInfoLoader>("MHorseInfo");
     providePanelLoader<MProduceEvolutionLoader>("MProduceEvolution");
+    providePanelLoader<MTempleTechLoader>("MTempleTech");
+    providePanelLoader<MHqChooseTechLoader>("MHqChooseTech");
 }

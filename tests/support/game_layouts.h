@@ -27,8 +27,8 @@ namespace vmtest {
 // each reads as a plain layer that binds nothing, so a description of one
 // must name no member and no selector. A class on this list that a
 // registration function provides is built: take it off.
-inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
-    "MFamilyMarkCompose", "MHorseProduce", "MProduce", "MTempleTech", "Announcement",
+inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MFamilyMarkList",
+    "MFamilyMarkCompose", "MHorseProduce", "MProduce", "Announcement",
     "MMail", "CMAchievement", "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration",
     "MSamuriList", "MStationDojo", "CMBag", "CMBagReward", "CMFirstPurchase", "CMStore", "MFriendInfo",
     "CMFriendList", "CMLeaderboard", "CMMessage"};

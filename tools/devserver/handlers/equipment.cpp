@@ -1,6 +1,8 @@
-// The equipment feature's gateway requests: evolving an item. The evolution
-// bonus comes from the game's evolution table, an item's kind and rarity from
-// its item table.
+// The equipment feature's gateway requests: evolving an item, researching
+// techniques in the laboratory, the temple or the church, and choosing between
+// the temple and the church. The evolution bonus comes from the game's
+// evolution table, an item's kind and rarity from its item table, a
+// technique's levels, costs and times from the technique table.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -19,6 +21,12 @@ constexpr int kErrorLevel = 7017;
 constexpr int kErrorTopEvolution = 7018;
 constexpr int kErrorPairing = 7019;
 constexpr int kErrorHorsePairing = 7119;
+constexpr int kErrorResearchRunning = 1104;
+constexpr int kErrorBuildingLevel = 1105;
+constexpr int kErrorNotEnoughKizuna = 1106;
+constexpr int kErrorAlreadyChosen = 1107;
+constexpr int kErrorNoCooldown = 1108;
+constexpr int kErrorTopLevel = 1109;
 
 // A refusal the panels read by its code: "data" and "error" alike.
 JsonValue refusal(int code)
@@ -120,11 +128,121 @@ JsonValue evolveItem(GatewayContext& context)
     return reply;
 }
 
+
+// The technique table's row of technique `id` at `level` for building
+// `type` (1 laboratory, 2 temple, 3 church); null when there is none.
+const JsonValue& techRow(const GatewayContext& context, const std::string& id, int type, int level)
+{
+    for (const JsonValue& row : context.tables.rows("tech_base"))
+        if (textOf(row["ID"]) == id && intOf(row["ResearchBuilding"]) == type && intOf(row["ResearchLevel"]) == level)
+            return row;
+    static const JsonValue none;
+    return none;
+}
+
+// Researches the next level of technique `id` in building `key`.
+JsonValue research(GatewayContext& context, const std::string& key, int type, const std::string& id)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const JsonValue& building = record["city"][key];
+    if (id.empty() || building.holdsNull())
+        return failure(kErrorBadRequest);
+    if (intOf(building["next_research_time"]) > context.now)
+        return failure(kErrorResearchRunning);
+    const int level = intOf(record["research"][id]);
+    const JsonValue& next = techRow(context, id, type, level + 1);
+    if (next.holdsNull())
+        return techRow(context, id, type, level).holdsNull() ? failure(kErrorBadRequest) : failure(kErrorTopLevel);
+    if (intOf(building["lv"]) < intOf(next["ResearchBaseLevel"]))
+        return failure(kErrorBuildingLevel);
+    const int coin = intOf(record["user"]["coin"]);
+    const int kizuna = intOf(record["user"]["kizuna"]);
+    const int coinCost = intOf(next["CostNormal"]);
+    const int kizunaCost = intOf(next["CostKizuna"]);
+    if (coin < coinCost)
+        return failure(kErrorNotEnoughCoins);
+    if (kizuna < kizunaCost)
+        return failure(kErrorNotEnoughKizuna);
+    changes.set({"user", "coin"}, coin - coinCost);
+    changes.set({"user", "kizuna"}, kizuna - kizunaCost);
+    changes.set({"research", id}, level + 1);
+    const long long time = intOf(next["ResearchTime"]);
+    changes.set({"city", key, "next_research_time"}, static_cast<int>(context.now + (time < 0 ? -time : time)));
+    return changes.reply();
+}
+
+JsonValue researchInLab(GatewayContext& context)
+{
+    return research(context, "lab", 1, textOf(context.request[1]));
+}
+
+// ["temple" | "church", technique id]
+JsonValue researchInTempleOrChurch(GatewayContext& context)
+{
+    const std::string side = textOf(context.request[1]);
+    if (side != "temple" && side != "church")
+        return failure(kErrorBadRequest);
+    return research(context, side, side == "temple" ? 2 : 3, textOf(context.request[2]));
+}
+
+// Ends the running cooldown of building `key` for gold: 5 for every started
+// 300 seconds left.
+JsonValue clearCooldown(GatewayContext& context, const std::string& key)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const long long left = intOf(record["city"][key]["next_research_time"]) - context.now;
+    if (key.empty() || left <= 0)
+        return failure(kErrorNoCooldown);
+    const int price = static_cast<int>(5 * (left / 300 + 1));
+    const int gold = intOf(record["user"]["gold"]);
+    if (gold < price)
+        return failure(kErrorNotEnoughGold);
+    changes.set({"user", "gold"}, gold - price);
+    changes.set({"city", key, "next_research_time"}, static_cast<int>(context.now));
+    return changes.reply();
+}
+
+JsonValue clearLabCooldown(GatewayContext& context)
+{
+    return clearCooldown(context, "lab");
+}
+
+// The temple's or the church's, whichever is counting down.
+JsonValue clearTempleChurchCooldown(GatewayContext& context)
+{
+    const JsonValue& city = static_cast<const JsonValue&>(context.player)["city"];
+    for (const char* key : {"temple", "church"})
+        if (intOf(city[key]["next_research_time"]) > context.now)
+            return clearCooldown(context, key);
+    return failure(kErrorNoCooldown);
+}
+
+// ["temple" | "church"]: only while neither is built (both levels -1).
+JsonValue chooseTempleOrChurch(GatewayContext& context)
+{
+    const std::string side = textOf(context.request[1]);
+    Changes changes(context);
+    const JsonValue& city = changes.view()["city"];
+    if (side != "temple" && side != "church")
+        return failure(kErrorBadRequest);
+    if (intOf(city["temple"]["lv"]) != -1 || intOf(city["church"]["lv"]) != -1)
+        return failure(kErrorAlreadyChosen);
+    changes.set({"city", side, "lv"}, 1);
+    return changes.reply();
+}
+
 }  // namespace
 
 void registerEquipmentHandlers(GatewayHandlerTable& table)
 {
     table.add("backpack.evolution", evolveItem);
+    table.add("lab.research", researchInLab);
+    table.add("templechurch.research", researchInTempleOrChurch);
+    table.add("lab.clear_research_cd", clearLabCooldown);
+    table.add("templechurch.clear_research_cd", clearTempleChurchCooldown);
+    table.add("templechurch.set_templechurch_type", chooseTempleOrChurch);
 }
 
 }  // namespace devserver

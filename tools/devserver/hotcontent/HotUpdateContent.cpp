@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -132,12 +133,30 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const fixtures::Bytes bytes = fixtures::pngBytes(portrait);
         files[path] = std::string(bytes.begin(), bytes.end());
     }
+    // Each kind's small picture: the item drawn by its kind, on a plate of
+    // its rarity's colour.
     for (const JsonValue& row : tableRows(tables, "item_base")) {
         const std::string picture = row["image"]["imageicon"].stringOrEmpty();
         if (picture.empty() || picture == "0" || files.count("item/" + picture))
             continue;
-        const fixtures::Bytes bytes = fixtures::pngBytes(fixtures::placeholderImage(
-            80, 80, fixtures::Rgba {0x6a, 0x5a, 0x3a, 0xff}, row["Name_sc"].stringOrEmpty()));
+        const std::string type = row["type"].stringOrEmpty();
+        const std::string subtype = row["equip"]["subtype"].stringOrEmpty();
+        const char* kind = type == "20" ? "horse"
+            : type == "1"               ? (subtype == "2" ? "armour" : "weapon")
+            : type == "8"               ? "gem"
+            : type == "5"               ? "food"
+                                        : "scroll";
+        static const char* const plates[] = {"5a5a5a", "6a8a5a", "4a6aa0", "8a4aa0", "c0902a", "c04a2a"};
+        const int rarity = std::atoi(row["equip"]["rare"].stringOrEmpty().c_str());
+        const std::string parameters = std::string("{\"kind\": \"") + kind +
+            "\", \"plate\": \"round\", \"colour\": \"f0e0c0\", \"back\": \"" +
+            plates[rarity >= 0 && rarity <= 5 ? rarity : 0] + "\"}";
+        fixtures::Image image;
+        if (!art.draw("item", parameters, 80, 80, &image, error)) {
+            *error = "item/" + picture + ": " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(image);
         files["item/" + picture] = std::string(bytes.begin(), bytes.end());
     }
     // A horse's large picture for its detail ("item/ho<ID>.png").
