@@ -1183,6 +1183,8 @@ void RoadDriver::queueCityVisits(CCScene* city)
     queueBuildingButtonVisit(core, onHud, "samuri", "onButtonHorse", "samurai base: horses", true);
     queueKeptPanelVisits(onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
     queueBuildingButtonVisit(core, onHud, "blacksmith", "onButtonEvolution", "blacksmith: evolution", false);
+    queueBuildingButtonVisit(core, onHud, "temple", "onButtonTech", "temple: research", false);
+    queueBuildingButtonVisit(core, onHud, "lab", "onButtonTech", "laboratory: research", false);
     noteSkipped("main form info", "opens another screen, not toured");
     noteSkipped("main form arena", "opens another screen, not toured");
 }

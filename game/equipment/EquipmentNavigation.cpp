@@ -1,5 +1,8 @@
 #include "game/equipment/EquipmentNavigation.h"
 
+#include "game/equipment/MFamilyMarkInfo.h"
+#include "game/equipment/MFamilyMarkList.h"
+#include "game/equipment/MFamilyMarkSmelt.h"
 #include "game/equipment/MHorseInfo.h"
 #include "game/equipment/MHorseList.h"
 #include "game/equipment/MHqChooseTech.h"
@@ -35,4 +38,7 @@ void registerEquipmentNavigation()
     providePanelLoader<MProduceEvolutionLoader>("MProduceEvolution");
     providePanelLoader<MTempleTechLoader>("MTempleTech");
     providePanelLoader<MHqChooseTechLoader>("MHqChooseTech");
+    providePanelLoader<MFamilyMarkListLoader>("MFamilyMarkList");
+    providePanelLoader<MFamilyMarkInfoLoader>("MFamilyMarkInfo");
+    providePanelLoader<MFamilyMarkSmeltLoader>("MFamilyMarkSmelt");
 }

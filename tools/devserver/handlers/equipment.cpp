@@ -1,11 +1,14 @@
 // The equipment feature's gateway requests: evolving an item, researching
-// techniques in the laboratory, the temple or the church, and choosing between
-// the temple and the church. The evolution bonus comes from the game's
+// techniques in the laboratory, the temple or the church, choosing between
+// the temple and the church, and putting a family crest to use or smelting
+// crests into it. The evolution bonus comes from the game's
 // evolution table, an item's kind and rarity from its item table, a
-// technique's levels, costs and times from the technique table.
+// technique's levels, costs and times from the technique table, a crest's
+// levels from the crest experience table.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <cmath>
 #include <string>
 
 namespace devserver {
@@ -233,6 +236,137 @@ JsonValue chooseTempleOrChurch(GatewayContext& context)
     return changes.reply();
 }
 
+// ["family key"]: the crest the family worships from now on.
+JsonValue worshipCrest(GatewayContext& context)
+{
+    const std::string key = textOf(context.request[1]);
+    Changes changes(context);
+    if (key.empty() || changes.view()["family"][key].holdsNull())
+        return failure(kErrorBadRequest);
+    changes.set({"use_family_mark"}, key);
+    return changes.reply();
+}
+
+constexpr int kTopCrestLevel = 55;
+
+// T(level) of the crest experience table.
+int crestTotalExp(const GatewayContext& context, int level)
+{
+    return intOf(context.tables.table("markexp")["base"]["base"][std::to_string(level)]);
+}
+
+int crestLevelForExp(const GatewayContext& context, int experience)
+{
+    const int count = static_cast<int>(context.tables.table("markexp")["base"]["base"].objectOrEmpty().size());
+    int level = 1;
+    while (level <= count && crestTotalExp(context, level) <= experience)
+        ++level;
+    return level < kTopCrestLevel ? level : kTopCrestLevel;
+}
+
+// What one material crest gives, by the panel's rule (single precision).
+int crestMaterialExp(int level, int experience)
+{
+    if (level < 2)
+        return 30;
+    const float factor = level <= 11 ? 0.8f + -0.01f * static_cast<float>(level - 1)
+                                     : 0.7f + -0.0025f * static_cast<float>(level - 11);
+    return static_cast<int>(std::ceil(factor * static_cast<float>(experience)));
+}
+
+// The rate in per cent of a normal smelt from `level` to `newLevel`: each
+// level band passed multiplies it down.
+float crestSmeltRate(int level, int newLevel)
+{
+    static const struct {
+        int upTo;
+        float factor;
+    } bands[] = {{5, 1.0f}, {10, 0.9f}, {20, 0.8f}, {30, 0.7f}, {40, 0.6f}, {50, 0.5f}, {60, 0.4f}};
+    float rate = 1.0f;
+    int at = level;
+    for (;;) {
+        const auto* band = &bands[6];
+        for (const auto& each : bands)
+            if (at <= each.upTo) {
+                band = &each;
+                break;
+            }
+        rate *= band->factor;
+        if (band->upTo + 1 > newLevel)
+            break;
+        at = band->upTo + 1;
+    }
+    return rate * 100.0f;
+}
+
+// Coins (normal) and gold (high) by the level reached.
+int crestSmeltPrice(int newLevel, bool gold)
+{
+    static const struct {
+        int upTo;
+        int coins;
+        int gold;
+    } prices[] = {{5, 80000, 1}, {10, 88000, 75}, {20, 220000, 200}, {30, 320000, 400}, {40, 530000, 800},
+        {50, 1060000, 2000}};
+    for (const auto& price : prices)
+        if (newLevel <= price.upTo)
+            return gold ? price.gold : price.coins;
+    return gold ? 5000 : 5000000;
+}
+
+// Whether a normal smelt succeeds: by its rate, unless the world's
+// "family"."outcome" forces "success" or "failure".
+bool smeltSucceeds(const GatewayContext& context, float rate)
+{
+    const std::string forced = textOf(context.world["family"]["outcome"]);
+    if (forced == "success")
+        return true;
+    if (forced == "failure")
+        return false;
+    return static_cast<float>(context.now % 1000) / 10.0f < rate;
+}
+
+// [target key, {"0": material key, ...}, "1" normal | "2" high]
+JsonValue smeltCrests(GatewayContext& context)
+{
+    const std::string target = textOf(context.request[1]);
+    const JsonValue& materials = context.request[2];
+    const bool high = textOf(context.request[3]) == "2";
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const JsonValue& crest = record["family"][target];
+    if (target.empty() || crest.holdsNull() || !materials.holdsObject() || materials.objectOrEmpty().empty())
+        return failure(kErrorBadRequest);
+    const std::string inUse = textOf(record["use_family_mark"]);
+    int gained = 0;
+    for (const auto& material : materials.objectOrEmpty()) {
+        const std::string key = textOf(material.second);
+        const JsonValue& used = record["family"][key];
+        if (key == target || key == inUse || used.holdsNull())
+            return failure(kErrorBadRequest);
+        gained += crestMaterialExp(intOf(used["level"]), intOf(used["exp"]));
+    }
+    const int experience = intOf(crest["exp"]) + gained;
+    const int level = intOf(crest["level"]);
+    const int next = crestLevelForExp(context, experience);
+    const int price = crestSmeltPrice(next, high);
+    const char* currency = high ? "gold" : "coin";
+    const int purse = intOf(record["user"][currency]);
+    if (purse < price)
+        return failure(high ? kErrorNotEnoughGold : kErrorNotEnoughCoins);
+    changes.set({"user", currency}, purse - price);
+    const bool success = high || smeltSucceeds(context, crestSmeltRate(level, next));
+    if (success) {
+        changes.set({"family", target, "exp"}, experience);
+        changes.set({"family", target, "level"}, next > level ? next : level);
+        for (const auto& material : materials.objectOrEmpty())
+            changes.remove({"family", textOf(material.second)});
+    }
+    JsonValue reply = changes.reply();
+    reply["data"]["upgrade"] = success ? 1 : 0;
+    return reply;
+}
+
 }  // namespace
 
 void registerEquipmentHandlers(GatewayHandlerTable& table)
@@ -243,6 +377,8 @@ void registerEquipmentHandlers(GatewayHandlerTable& table)
     table.add("lab.clear_research_cd", clearLabCooldown);
     table.add("templechurch.clear_research_cd", clearTempleChurchCooldown);
     table.add("templechurch.set_templechurch_type", chooseTempleOrChurch);
+    table.add("family.family_mark_worship", worshipCrest);
+    table.add("family.family_mark_upgrade", smeltCrests);
 }
 
 }  // namespace devserver

@@ -159,6 +159,26 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const fixtures::Bytes bytes = fixtures::pngBytes(image);
         files["item/" + picture] = std::string(bytes.begin(), bytes.end());
     }
+    // The crests' pictures, one per level band of each kind.
+    const JsonValue marks = JsonValue::parseFile((tables / "marklist.json").string());
+    static const char* const crestColours[] = {"c04a2a", "3a5a8a", "4a7a3a", "8a4aa0"};
+    int band = 0;
+    for (const JsonValue& mark : marks["base"]["mark"].arrayOrEmpty()) {
+        for (const JsonValue& image : mark["image"].arrayOrEmpty()) {
+            const std::string path = "item/" + image.stringOrEmpty();
+            if (image.stringOrEmpty().empty() || files.count(path))
+                continue;
+            fixtures::Image crest;
+            const std::string parameters = std::string("{\"kind\": \"crest\", \"plate\": \"round\", \"colour\": \"") +
+                crestColours[band++ % 4] + "\", \"back\": \"f0e4c8\"}";
+            if (!art.draw("item", parameters, 80, 80, &crest, error)) {
+                *error = path + ": " + *error;
+                return false;
+            }
+            const fixtures::Bytes bytes = fixtures::pngBytes(crest);
+            files[path] = std::string(bytes.begin(), bytes.end());
+        }
+    }
     // A horse's large picture for its detail ("item/ho<ID>.png").
     for (const JsonValue& row : tableRows(tables, "item_base")) {
         const std::string id = row["ID"].stringOrEmpty();
