@@ -1052,7 +1052,7 @@ RoadDriver::TourVisit::Open RoadDriver::tapBuilding(BuildingUnit* unit, int& dra
 }
 
 void RoadDriver::queueBuildingButtonVisit(CityCore* core, const std::function<CCNode*()>& container,
-    const std::string& buildingKey, const char* selector, const std::string& name, bool keepsOpen)
+    const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name, bool keepsOpen)
 {
     BuildingUnit* unit = nullptr;
     CCArray* units = core->getBuildingUnits();
@@ -1074,11 +1074,12 @@ void RoadDriver::queueBuildingButtonVisit(CityCore* core, const std::function<CC
         double draggedAt = 0;
         bool buildingTapped = false;
         double buttonSince = -1;
+        std::size_t step = 0;
     };
     auto state = std::make_shared<State>();
-    visit.open = [unit, container, selector, state] {
+    visit.open = [unit, container, selectors, state] {
         for (CCNode* panel : childrenOf(container())) {
-            if (CCNode* button = boundButton(panel, selector)) {
+            if (CCNode* button = boundButton(panel, selectors[state->step])) {
                 // The panel comes in with an animation: the tap waits for it.
                 const double now = gameSeconds();
                 if (state->buttonSince < 0)
@@ -1086,7 +1087,8 @@ void RoadDriver::queueBuildingButtonVisit(CityCore* core, const std::function<CC
                 if (now - state->buttonSince < kPanelSettleSeconds)
                     return TourVisit::kNotYet;
                 tap(button);
-                return TourVisit::kTapped;
+                state->buttonSince = -1;
+                return ++state->step == selectors.size() ? TourVisit::kTapped : TourVisit::kNotYet;
             }
         }
         // The building's panel opens over a few frames; its button is
@@ -1180,11 +1182,17 @@ void RoadDriver::queueCityVisits(CCScene* city)
                 "options");
     }
     // Panels that the buildings' panels open with their buttons.
-    queueBuildingButtonVisit(core, onHud, "samuri", "onButtonHorse", "samurai base: horses", true);
+    queueBuildingButtonVisit(core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
     queueKeptPanelVisits(onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
-    queueBuildingButtonVisit(core, onHud, "blacksmith", "onButtonEvolution", "blacksmith: evolution", false);
-    queueBuildingButtonVisit(core, onHud, "temple", "onButtonTech", "temple: research", false);
-    queueBuildingButtonVisit(core, onHud, "lab", "onButtonTech", "laboratory: research", false);
+    queueBuildingButtonVisit(core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
+    queueBuildingButtonVisit(core, onHud, "temple", {"onButtonTech"}, "temple: research", false);
+    queueBuildingButtonVisit(core, onHud, "lab", {"onButtonTech"}, "laboratory: research", false);
+    queueBuildingButtonVisit(core, onHud, "hq", {"onButtonFamilyMark"}, "headquarters: crests", true);
+    queueKeptPanelVisits(onHud, {{"crests: detail", "onButtonMarkInfo"}}, "crests");
+    // Smelting closes the list; its own close brings a new list, looked at too.
+    queueBuildingButtonVisit(
+        core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
+    queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
     noteSkipped("main form info", "opens another screen, not toured");
     noteSkipped("main form arena", "opens another screen, not toured");
 }

@@ -156,11 +156,11 @@ private:
     // Brings a building to the middle of the screen by dragging the map
     // when the HUD covers it, then taps it (kNotYet while the map moves).
     static TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
-    // The visit of a panel that a building's panel opens with its button
-    // bound to `selector`: the building `buildingKey` is tapped, then that
-    // button on the panel it opened.
+    // The visit of a panel reached from a building: the building
+    // `buildingKey` is tapped, then on the panels that open one after the
+    // other the buttons bound to `selectors`, in turn.
     void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
-        const std::string& buildingKey, const char* selector, const std::string& name, bool keepsOpen);
+        const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name, bool keepsOpen);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

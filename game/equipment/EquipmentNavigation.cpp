@@ -1,5 +1,6 @@
 #include "game/equipment/EquipmentNavigation.h"
 
+#include "game/equipment/MFamilyMarkIllustration.h"
 #include "game/equipment/MFamilyMarkInfo.h"
 #include "game/equipment/MFamilyMarkList.h"
 #include "game/equipment/MFamilyMarkSmelt.h"
@@ -41,4 +42,6 @@ void registerEquipmentNavigation()
     providePanelLoader<MFamilyMarkListLoader>("MFamilyMarkList");
     providePanelLoader<MFamilyMarkInfoLoader>("MFamilyMarkInfo");
     providePanelLoader<MFamilyMarkSmeltLoader>("MFamilyMarkSmelt");
+    providePanelLoader<MFamilyMarkIllustrationLoader>("MFamilyMarkIllustration");
+    providePanelLoader<MFamilyMarkIllustrationInfoLoader>("MFamilyMarkIllustrationInfo");
 }

@@ -3,6 +3,7 @@
 // smelting panel's preview, request and outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -17,11 +18,13 @@
 #include "engine/ui/CCControlButton.h"
 #include "equipment_panel_test.h"
 #include "game/equipment/FamilyMarkRecords.h"
+#include "game/equipment/MFamilyMarkIllustration.h"
 #include "game/equipment/MFamilyMarkInfo.h"
 #include "game/equipment/MFamilyMarkList.h"
 #include "game/equipment/MFamilyMarkSmelt.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -501,6 +504,87 @@ TEST_F(FamilyMarkSmeltTest, CloseGoesBackToTheList)
     frames(1);
     EXPECT_NE(dynamic_cast<MFamilyMarkList*>(hud->getChildByTag(1000)), nullptr);
     EXPECT_EQ(panel->getParent(), nullptr);
+}
+
+class CrestBookTest : public FamilyMarkPanelTest {
+protected:
+    // The crest table of `count` kinds "1" … and the book over it.
+    MFamilyMarkIllustration* openBook(int count, const std::string& seed)
+    {
+        JsonBox::JsonArray rows;
+        for (int i = 1; i <= count; ++i)
+            rows.push_back(JsonValue::parseString(R"({"id": ")" + std::to_string(i) + R"(", "name_sc": "纹)" +
+                std::to_string(i) + R"(", "limit": ["55"], "image": ["mark_b1_1.png"]})"));
+        DatModule::sharedDatModule()->_markList["base"]["mark"] = JsonValue(rows);
+        DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(seed);
+        for (const char* name : {"MFamilyMarkIllustration", "MFamilyMarkIllustrationInfo", "HGHList"})
+            registerPanelLoader(extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
+        MFamilyMarkIllustration* book =
+            loadPanel<MFamilyMarkIllustration>("menu_family_mark_illustration.ccbi", hud);
+        EXPECT_NE(book, nullptr) << allLines();
+        if (!book)
+            return nullptr;
+        hud->addChild(book, 1000, 1000);
+        frames(2);
+        return book;
+    }
+    static CCMenuItem* buttonOf(CCNode* slot)
+    {
+        return dynamic_cast<CCMenuItem*>(slot->getChildByTag(1)->getChildByTag(2));
+    }
+};
+
+TEST_F(CrestBookTest, StatisticsTruncateTheShareAndAnEmptyTableReadsNoneOfNone)
+{
+    writeGamePanels("equipment", {"menu_family_mark_illustration", "menu_family_mark_illustration_item",
+                                     "menu_family_mark_illustration_info"});
+    struct {
+        int kinds;
+        const char* seed;
+        const char* shown;
+    } cases[] = {
+        {3, R"({"family_collect": {"2": {"num": 1}}})", "1/3(33%)"},
+        {3, R"({"family_collect": {"1": {}, "2": {}, "3": {}}})", "3/3(100%)"},
+        {4, R"({})", "0/4(0%)"},
+        {0, R"({})", "0/0(0%)"},
+    };
+    for (const auto& c : cases) {
+        MFamilyMarkIllustration* book = openBook(c.kinds, c.seed);
+        ASSERT_NE(book, nullptr);
+        EXPECT_EQ(text(member("m_pLabelStatistics", book)), c.shown) << c.kinds << " " << c.seed;
+        book->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(CrestBookTest, SevenCrestsMakeFourColumnsTheLastWithADisabledSecondSlot)
+{
+    writeGamePanels("equipment", {"menu_family_mark_illustration", "menu_family_mark_illustration_item",
+                                     "menu_family_mark_illustration_info"});
+    MFamilyMarkIllustration* book = openBook(7, R"({"family_collect": {"7": {"num": 2}},
+        "family": {"a": {"family_mark_id": "7"}, "b": {"family_mark_id": "7"}, "c": {"family_mark_id": "1"}}})");
+    ASSERT_NE(book, nullptr);
+    CCNode* container = book->getList()->getContainer();
+    ASSERT_EQ(container->getChildrenCount(), 4u);
+    // Scroll the last column into view.
+    for (CCNode* placeholder : vmtest::childrenOf(container))
+        placeholder->setVisible(true);
+    CCNode* last = container->getChildByTag(3)->getChildren() ? vmtest::childrenOf(container->getChildByTag(3))[0] : nullptr;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(text(last->getChildByTag(0)->getChildByTag(4)), "NO.7");
+    EXPECT_TRUE(buttonOf(last->getChildByTag(0))->isEnabled());
+    EXPECT_FALSE(buttonOf(last->getChildByTag(1))->isEnabled());
+    CCNode* firstColumn = vmtest::childrenOf(container->getChildByTag(0))[0];
+    EXPECT_FALSE(buttonOf(firstColumn->getChildByTag(0))->isEnabled());
+
+    buttonOf(last->getChildByTag(0))->activate();
+    MFamilyMarkIllustrationInfo* info = dynamic_cast<MFamilyMarkIllustrationInfo*>(book->getChildByTag(1));
+    ASSERT_NE(info, nullptr) << allLines();
+    EXPECT_EQ(info->getCrestId(), "7");
+    std::vector<std::string> shown;
+    for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(info))
+        shown.push_back(label->getString());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "纹7"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "2"), shown.end());  // owned and composed
 }
 
 }  // namespace

@@ -182,3 +182,81 @@ TEST_F(ResearchHandlersTest, TheLineIsChosenOnceAndItsBuildingResearches)
 }
 
 }  // namespace
+
+namespace {
+
+class CrestHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 1000000, "gold": 10},
+            "use_family_mark": "u",
+            "family": {
+                "u": {"family_mark_id": "1", "level": 1, "exp": 0},
+                "t": {"family_mark_id": "3", "level": 1, "exp": 0},
+                "m1": {"family_mark_id": "2", "level": 2, "exp": 100},
+                "m2": {"family_mark_id": "2", "level": 1, "exp": 0}}})");
+    }
+    int total(int level) const
+    {
+        return tables.table("markexp")["base"]["base"][std::to_string(level)].intOrZero();
+    }
+};
+
+TEST_F(CrestHandlersTest, WorshipPutsAnOwnedCrestToUse)
+{
+    EXPECT_EQ(call(R"(["family.family_mark_worship", "nothing"])")["data"].intOrZero(), 1002);
+    const JsonValue reply = call(R"(["family.family_mark_worship", "t"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["use_family_mark"].stringOrEmpty(), "t");
+    EXPECT_EQ(reply["base_data"]["use_family_mark"].stringOrEmpty(), "t");
+}
+
+TEST_F(CrestHandlersTest, SmeltingAddsTheMaterialsExperienceAndLevelsByTheTable)
+{
+    // 79 from the level-2 crest, 30 from the level-1 one.
+    world = JsonValue::parseString(R"({"family": {"outcome": "success"}})");
+    const JsonValue reply = call(R"(["family.family_mark_upgrade", "t", {"0": "m1", "1": "m2"}, "1"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 1);
+    EXPECT_EQ(view()["family"]["t"]["exp"].intOrZero(), 109);
+    int level = 1;
+    while (total(level) <= 109 && level < 55)
+        ++level;
+    EXPECT_EQ(view()["family"]["t"]["level"].intOrZero(), level);
+    EXPECT_FALSE(view()["family"].hasMember("m1"));
+    EXPECT_TRUE(reply["base_data"]["family"]["m2"].holdsNull());
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 1000000 - 80000);
+
+    struct {
+        const char* request;
+        int code;
+    } refusals[] = {
+        {R"(["family.family_mark_upgrade", "t", {"0": "u"}, "1"])", 1002},  // the crest in use
+        {R"(["family.family_mark_upgrade", "t", {"0": "t"}, "1"])", 1002},
+        {R"(["family.family_mark_upgrade", "t", {}, "1"])", 1002},
+        {R"(["family.family_mark_upgrade", "nothing", {"0": "m1"}, "1"])", 1002},
+    };
+    for (const auto& c : refusals)
+        EXPECT_EQ(call(c.request)["data"].intOrZero(), c.code) << c.request;
+}
+
+TEST_F(CrestHandlersTest, AFailedNormalSmeltChargesAndKeepsTheMaterialsHighNeverFails)
+{
+    world = JsonValue::parseString(R"({"family": {"outcome": "failure"}})");
+    JsonValue reply = call(R"(["family.family_mark_upgrade", "t", {"0": "m2"}, "1"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 0);
+    EXPECT_TRUE(view()["family"].hasMember("m2"));
+    EXPECT_EQ(view()["family"]["t"]["exp"].intOrZero(), 0);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 1000000 - 80000);
+
+    reply = call(R"(["family.family_mark_upgrade", "t", {"0": "m2"}, "2"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 9);
+    EXPECT_EQ(view()["family"]["t"]["exp"].intOrZero(), 30);
+}
+
+}  // namespace
