@@ -1052,7 +1052,8 @@ RoadDriver::TourVisit::Open RoadDriver::tapBuilding(BuildingUnit* unit, int& dra
 }
 
 void RoadDriver::queueBuildingButtonVisit(CityCore* core, const std::function<CCNode*()>& container,
-    const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name, bool keepsOpen)
+    const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
+    bool keepsOpen)
 {
     BuildingUnit* unit = nullptr;
     CCArray* units = core->getBuildingUnits();
@@ -1184,7 +1185,8 @@ void RoadDriver::queueCityVisits(CCScene* city)
     // Panels that the buildings' panels open with their buttons.
     queueBuildingButtonVisit(core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
     queueKeptPanelVisits(onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
-    queueBuildingButtonVisit(core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
+    queueBuildingButtonVisit(
+        core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
     queueBuildingButtonVisit(core, onHud, "temple", {"onButtonTech"}, "temple: research", false);
     queueBuildingButtonVisit(core, onHud, "lab", {"onButtonTech"}, "laboratory: research", false);
     queueBuildingButtonVisit(core, onHud, "hq", {"onButtonFamilyMark"}, "headquarters: crests", true);

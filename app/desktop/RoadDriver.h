@@ -160,7 +160,8 @@ private:
     // `buildingKey` is tapped, then on the panels that open one after the
     // other the buttons bound to `selectors`, in turn.
     void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
-        const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name, bool keepsOpen);
+        const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
+        bool keepsOpen);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

@@ -19,8 +19,8 @@ const JsonValue& experienceTable()
 
 }  // namespace
 
-JsonValue groupFamilyMarks(
-    const JsonValue& family, const std::string& inUse, const std::set<std::string>& leftOut, bool ownRowForInUse)
+JsonValue groupFamilyMarks(const JsonValue& family, const std::string& inUse,
+    const std::set<std::string>& leftOut, bool ownRowForInUse)
 {
     JsonArray rows;
     for (const auto& member : family.objectOrEmpty()) {

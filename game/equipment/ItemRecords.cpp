@@ -94,15 +94,15 @@ int grown(int base, float growth, int level, int bonus)
 int horseSpeed(const JsonValue& item, const JsonValue& row)
 {
     const JsonValue& equip = row["equip"];
-    return grown(intColumn(equip["bspd"]), fractionColumn(equip["Ub2"]), item["lv"].intOrZero(),
-        evolutionBonus(item));
+    return grown(
+        intColumn(equip["bspd"]), fractionColumn(equip["Ub2"]), item["lv"].intOrZero(), evolutionBonus(item));
 }
 
 int horseTroops(const JsonValue& item, const JsonValue& row)
 {
     const JsonValue& equip = row["equip"];
-    return grown(intColumn(equip["bhp"]), fractionColumn(equip["Ub1"]), item["lv"].intOrZero(),
-        evolutionBonus(item));
+    return grown(
+        intColumn(equip["bhp"]), fractionColumn(equip["Ub1"]), item["lv"].intOrZero(), evolutionBonus(item));
 }
 
 bool isHorseRow(const JsonValue& row)

@@ -20,12 +20,12 @@
 
 using namespace engine;
 using namespace engine::extension;
-using JsonBox::JsonValue;
 using itemrecords::frameNamed;
 using itemrecords::localized;
 using itemrecords::player;
 using itemrecords::setFrame;
 using itemrecords::setLabel;
+using JsonBox::JsonValue;
 using namespace familymarkpanels;
 
 namespace {
@@ -83,7 +83,8 @@ void MFamilyMarkIllustration::onSceneEnter()
         if (i % 2 == 0 && m_pHListItems) {
             HGListNode* placeholder = HGListNode::create();
             placeholder->setContentSize(size);
-            placeholder->setShowCallback(this, CC_CALLFUNCN_HANDLER(MFamilyMarkIllustration::buildCrestColumn));
+            placeholder->setShowCallback(
+                this, CC_CALLFUNCN_HANDLER(MFamilyMarkIllustration::buildCrestColumn));
             placeholder->setUserObject(CCString::create(std::to_string(i)));
             placeholder->setTag(static_cast<int>(i / 2));
             m_pHListItems->addItem(placeholder);
@@ -157,7 +158,8 @@ void MFamilyMarkIllustration::onButtonCloseForm(CCObject*)
     removeFromParentAndCleanup(true);
 }
 
-void MFamilyMarkIllustration::onDoNothing(CCObject*) { }
+void MFamilyMarkIllustration::onDoNothing(CCObject*)
+{ }
 
 void MFamilyMarkIllustration::onSceneExit()
 {
@@ -167,9 +169,12 @@ void MFamilyMarkIllustration::onSceneExit()
 }
 
 PANEL_BINDINGS(MFamilyMarkIllustrationInfo, PanelBinding,
-    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pMarkIconNode), PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelName),
-    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelDesc), PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelName1),
-    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelOwn), PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelComposed),
+    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pMarkIconNode),
+    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelName),
+    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelDesc),
+    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelName1),
+    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelOwn),
+    PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelComposed),
     PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelBase),
     PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelSkill1Name),
     PANEL_MEMBER(MFamilyMarkIllustrationInfo, m_pLabelSkill1Desc),

@@ -8,17 +8,17 @@
 #include "game/equipment/FamilyMarkPanels.h"
 #include "game/equipment/FamilyMarkRecords.h"
 #include "game/equipment/ItemRecords.h"
-#include "game/equipment/MFamilyMarkList.h"
+#include "game/equipment/ListViews.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/device/SndModule.h"
 
 using namespace engine;
 using namespace engine::extension;
-using JsonBox::JsonValue;
 using itemrecords::localized;
 using itemrecords::player;
 using itemrecords::setLabel;
 using itemrecords::showNode;
+using JsonBox::JsonValue;
 using namespace familymarkpanels;
 
 namespace {
@@ -45,7 +45,8 @@ PANEL_BINDINGS(MFamilyMarkInfo, PanelBinding, PANEL_MEMBER(MFamilyMarkInfo, m_pM
     PANEL_MEMBER(MFamilyMarkInfo, m_pLabelSkill1Name), PANEL_MEMBER(MFamilyMarkInfo, m_pLabelSkill1Desc),
     PANEL_MEMBER(MFamilyMarkInfo, m_pLabelSkill2Name), PANEL_MEMBER(MFamilyMarkInfo, m_pLabelSkill2Desc),
     PANEL_MEMBER(MFamilyMarkInfo, m_pSamuriListNode), PANEL_MEMBER(MFamilyMarkInfo, m_pButtonNext),
-    PANEL_MEMBER(MFamilyMarkInfo, m_pButtonPrevious), PANEL_MENU(MFamilyMarkInfo, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MEMBER(MFamilyMarkInfo, m_pButtonPrevious),
+    PANEL_MENU(MFamilyMarkInfo, "onButtonCloseForm", onButtonCloseForm),
     PANEL_CONTROL(MFamilyMarkInfo, "onButtonNext", onButtonNext),
     PANEL_CONTROL(MFamilyMarkInfo, "onButtonPrevious", onButtonPrevious))
 
@@ -75,7 +76,7 @@ void MFamilyMarkInfo::setRows(const JsonValue& rows, int index)
 bool MFamilyMarkInfo::underList() const
 {
     CCNode* parent = getParent();
-    return parent && dynamic_cast<MFamilyMarkList*>(parent->getChildByTag(1000));
+    return parent && dynamic_cast<FamilyMarkListView*>(parent->getChildByTag(1000));
 }
 
 void MFamilyMarkInfo::refresh(float)
@@ -158,6 +159,7 @@ void MFamilyMarkInfo::onSceneExit()
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     CCNode* parent = getParent();
-    if (MFamilyMarkList* list = parent ? dynamic_cast<MFamilyMarkList*>(parent->getChildByTag(1000)) : nullptr)
+    if (FamilyMarkListView* list =
+            parent ? dynamic_cast<FamilyMarkListView*>(parent->getChildByTag(1000)) : nullptr)
         list->refreshOrderIndicators();
 }

@@ -25,11 +25,11 @@
 
 using namespace engine;
 using namespace engine::extension;
-using JsonBox::JsonValue;
 using itemrecords::localized;
 using itemrecords::player;
 using itemrecords::setLabel;
 using itemrecords::showNode;
+using JsonBox::JsonValue;
 using namespace familymarkpanels;
 
 namespace {
@@ -158,7 +158,8 @@ void MFamilyMarkList::showEffectText()
     bool has1 = false, has2 = false, has3 = false;
     checkFamilyMarkSamurai(kind, has1, has2, has3);
     std::string description, skill1Name, skill1Desc, skill2Name, skill2Desc;
-    getFamilyMarkLevelInfo(kind, record["level"].intOrZero(), description, skill1Name, skill1Desc, skill2Name, skill2Desc);
+    getFamilyMarkLevelInfo(
+        kind, record["level"].intOrZero(), description, skill1Name, skill1Desc, skill2Name, skill2Desc);
     std::string text = description;
     if (has1)
         text += "\n" + skill1Desc;
@@ -205,7 +206,8 @@ void MFamilyMarkList::buildRow(CCNode* placeholder)
         showNode(cell->getChildByTag(tag), true);
     setLabel(cell->getChildByTag(21), std::to_string(row["sid"].arrayOrEmpty().size()));
     setLabel(cell->getChildByTag(9), std::to_string(level));
-    putBar(cell->getChildByTag(8), cell->getChildByTag(6), familyMarkProgressPercent(level, row["exp"].intOrZero()));
+    putBar(cell->getChildByTag(8), cell->getChildByTag(6),
+        familyMarkProgressPercent(level, row["exp"].intOrZero()));
     showPicture(cell->getChildByTag(2), getFamilyMarkImage(kind, level));
     showNode(cell->getChildByTag(20), row["sid"][0].stringOrEmpty() == inUse() && !inUse().empty());
     CCNode* menu = cell->getChildByTag(0);
@@ -257,8 +259,8 @@ void MFamilyMarkList::onButtonMarkInfo(CCObject*)
     if (!placeholder || !parent)
         return;
     registerPanelLoader(library(), "MFamilyMarkInfo");
-    MFamilyMarkInfo* info =
-        dynamic_cast<MFamilyMarkInfo*>(loadCCBPanel("menu_family_mark_info.ccbi", parent, library(), nullptr));
+    MFamilyMarkInfo* info = dynamic_cast<MFamilyMarkInfo*>(
+        loadCCBPanel("menu_family_mark_info.ccbi", parent, library(), nullptr));
     if (!info)
         return;
     centerPanel(info);
@@ -314,8 +316,8 @@ void MFamilyMarkList::onButtonSmelt(CCObject*)
         return;
     const std::string key = rowAt(placeholder->getTag())["sid"][0].stringOrEmpty();
     registerPanelLoader(library(), "MFamilyMarkSmelt");
-    MFamilyMarkSmelt* smelt =
-        dynamic_cast<MFamilyMarkSmelt*>(loadCCBPanel("menu_familymark_smelting.ccbi", parent, library(), nullptr));
+    MFamilyMarkSmelt* smelt = dynamic_cast<MFamilyMarkSmelt*>(
+        loadCCBPanel("menu_familymark_smelting.ccbi", parent, library(), nullptr));
     if (!smelt)
         return;
     smelt->setMarkKey(key);

@@ -2,6 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/equipment/ListViews.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -18,7 +19,10 @@ class NetModule;
 // The player's family crests in rows of identical crests, the effect of the
 // crest in use, worship of the selected crest, and the hand-overs to the
 // crest detail and to smelting.
-class MFamilyMarkList : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MFamilyMarkList : public NUIForm,
+                        public PanelBinding,
+                        public engine::extension::CCNodeLoaderListener,
+                        public FamilyMarkListView {
 public:
     PANEL_BINDINGS_DECLARE(MFamilyMarkList)
     MFamilyMarkList();
@@ -29,7 +33,7 @@ public:
     void onSceneExit() override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
-    void refreshOrderIndicators();
+    void refreshOrderIndicators() override;
     void showEffectText();
     void buildRow(engine::CCNode* placeholder);
     // The placeholder of the first built row whose highlight shows; null when none.

@@ -32,13 +32,13 @@
 
 using namespace engine;
 using namespace engine::extension;
-using JsonBox::JsonValue;
 using itemrecords::frameNamed;
 using itemrecords::localized;
 using itemrecords::player;
 using itemrecords::setFrame;
 using itemrecords::setLabel;
 using itemrecords::showNode;
+using JsonBox::JsonValue;
 using namespace familymarkpanels;
 
 namespace {
@@ -71,7 +71,8 @@ void enable(CCMenuItem* item, bool enabled)
 void addPicture(CCNode* holder, const std::string& kind, int level)
 {
     const std::string name = getFamilyMarkImage(kind, level);
-    CCSprite* picture = holder && !name.empty() ? CCSprite::create(getDownloadPath("item/" + name).c_str()) : nullptr;
+    CCSprite* picture =
+        holder && !name.empty() ? CCSprite::create(getDownloadPath("item/" + name).c_str()) : nullptr;
     if (!picture)
         return;
     const CCSize size = holder->getContentSize();
@@ -188,9 +189,9 @@ void MFamilyMarkSmelt::refresh()
     const JsonValue& kindOfRow = kindRow(kind);
     setLabel(m_pLabelName, localized(kindOfRow, "name"));
     addPicture(m_pFamilyIconNode ? m_pFamilyIconNode->getChildByTag(1) : nullptr, kind, level);
-    const JsonValue skill = findRowById(
-        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_skillBase)["base"]["base"],
-        kindOfRow["skill2"].stringOrEmpty());
+    const JsonValue skill =
+        findRowById(static_cast<const JsonValue&>(DatModule::sharedDatModule()->_skillBase)["base"]["base"],
+            kindOfRow["skill2"].stringOrEmpty());
     setLabel(m_pLabelFamilySkillName, localized(skill, "SkillName"));
     setLabel(m_pLabelFamilySkillDesc, localized(skill, "SkillDesc"));
     setLabel(m_pLabelLevel, std::to_string(level) + ">>" + std::to_string(level));
@@ -311,7 +312,8 @@ void MFamilyMarkSmelt::showSmeltAlert(int mode)
     setLabel(atPath(alert, {1, 1, 4}), mode == 1 ? std::string(text) + "%" : std::string("100%"));
     setLabel(atPath(alert, {1, 1, 5}), std::to_string(next));
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/common.plist");
-    setFrame(atPath(alert, {1, 1, 2}), frameNamed(mode == 1 ? "ui__arena__icon_coin.png" : "ui__arena__icon_gold.png"));
+    setFrame(atPath(alert, {1, 1, 2}),
+        frameNamed(mode == 1 ? "ui__arena__icon_coin.png" : "ui__arena__icon_gold.png"));
     showNode(atPath(alert, {1, 1, 6}), mode == 1);
     if (CCMenuItem* cancel = dynamic_cast<CCMenuItem*>(atPath(alert, {1, 3, 1})))
         cancel->setHandler(this, CC_MENU_HANDLER(MFamilyMarkSmelt::onAlertCancel));
@@ -398,16 +400,17 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
         }
         if (m_pBigFireView && m_pBigFireHost) {
             const CCSize size = m_pBigFireHost->getContentSize();
-            m_pBigFireView->playEffect("fx_family_bigfire", ccp(size.width / 2, size.height / 2), 0, "huoyan1", 0,
-                1.0f, 0, 0.0f);
+            m_pBigFireView->playEffect(
+                "fx_family_bigfire", ccp(size.width / 2, size.height / 2), 0, "huoyan1", 0, 1.0f, 0, 0.0f);
         }
         if (m_pFireView && m_pFurnaceSprite) {
             const CCSize size = m_pFurnaceSprite->getContentSize();
-            m_pFireView->playEffect("fx_family_fire", ccp(size.width / 2, size.height / 2), 0, "huoyan4", 0, 1.0f, 0,
-                0.0f);
+            m_pFireView->playEffect(
+                "fx_family_fire", ccp(size.width / 2, size.height / 2), 0, "huoyan4", 0, 1.0f, 0, 0.0f);
         }
         if (m_pEffectsView && m_pFurnaceSprite)
-            m_pEffectsView->playEffect("fx_family_smelt", m_pFurnaceSprite->getPosition(), 1, "run", 0, 1.0f, 0, 0.0f);
+            m_pEffectsView->playEffect(
+                "fx_family_smelt", m_pFurnaceSprite->getPosition(), 1, "run", 0, 1.0f, 0, 0.0f);
         step.mergeBaseData();
         NUIHud* hud = dynamic_cast<NUIHud*>(getParent());
         if (step.response()["data"]["upgrade"].intOrZero() == 1) {
@@ -420,8 +423,8 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
         } else if (hud) {
             hud->showMessage(getLocalizedString("item_hint_047"));
         }
-        runAction(CCSequence::createWithTwoActions(
-            CCDelayTime::create(2.0f), CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MFamilyMarkSmelt::refresh))));
+        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
+            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MFamilyMarkSmelt::refresh))));
     }
     removeChildByTag(kOverlayTag, true);
     step.takeNews();

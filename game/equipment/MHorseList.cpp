@@ -261,7 +261,8 @@ void MHorseList::onButtonSamuriInfo(CCObject*)
     if (!parent)
         return;
     registerPanelLoader(library(), "MHorseInfo");
-    MHorseInfo* info = dynamic_cast<MHorseInfo*>(loadCCBPanel("menu_horse_info.ccbi", parent, library(), nullptr));
+    MHorseInfo* info =
+        dynamic_cast<MHorseInfo*>(loadCCBPanel("menu_horse_info.ccbi", parent, library(), nullptr));
     if (!info)
         return;
     centerPanel(info);

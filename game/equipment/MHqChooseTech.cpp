@@ -20,9 +20,9 @@
 
 using namespace engine;
 using namespace engine::extension;
-using JsonBox::JsonValue;
 using itemrecords::setLabel;
 using itemrecords::showNode;
+using JsonBox::JsonValue;
 
 namespace {
 
@@ -61,8 +61,8 @@ void MHqChooseTech::onSceneEnter()
         return;
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, "CMTutorialSingleFunc");
-    CMTutorialSingleFunc* introduction =
-        dynamic_cast<CMTutorialSingleFunc*>(loadCCBPanel(CMTutorialSingleFunc::kLayoutFile, this, library, nullptr));
+    CMTutorialSingleFunc* introduction = dynamic_cast<CMTutorialSingleFunc*>(
+        loadCCBPanel(CMTutorialSingleFunc::kLayoutFile, this, library, nullptr));
     if (!introduction)
         return;
     centerPanel(introduction);
@@ -116,8 +116,8 @@ void MHqChooseTech::onButtonChoose(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
     NetModule* net = NetModule::create(this, 0);
-    net->addRequest(this, NET_REPLY_HANDLER(MHqChooseTech::onChooseReply), "templechurch.set_templechurch_type",
-        chosenSide(), nullptr);
+    net->addRequest(this, NET_REPLY_HANDLER(MHqChooseTech::onChooseReply),
+        "templechurch.set_templechurch_type", chosenSide(), nullptr);
     net->send();
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, "LoadingLayer");

@@ -59,10 +59,14 @@ const JsonValue& evolutionRow(const std::string& rare, int n)
 PANEL_BINDINGS(MProduceEvolution, PanelBinding, PANEL_MEMBER(MProduceEvolution, m_pDroppable1),
     PANEL_MEMBER(MProduceEvolution, m_pDroppable2), PANEL_MEMBER(MProduceEvolution, m_pMenu1),
     PANEL_MEMBER(MProduceEvolution, m_pMenu2), PANEL_MEMBER(MProduceEvolution, m_pItemList),
-    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropName), PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropCurr),
-    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropNext), PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropName1),
-    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropCurr1), PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropNext1),
-    PANEL_MEMBER(MProduceEvolution, m_pLabelProduceCost), PANEL_MEMBER(MProduceEvolution, m_pLabelEvolutionGold),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropName),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropCurr),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropNext),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropName1),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropCurr1),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelBasePropNext1),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelProduceCost),
+    PANEL_MEMBER(MProduceEvolution, m_pLabelEvolutionGold),
     PANEL_MEMBER(MProduceEvolution, m_pLabelSuccessRate), PANEL_MEMBER(MProduceEvolution, m_pLabelArmTitle),
     PANEL_MEMBER(MProduceEvolution, m_pLabelHorseTitle), PANEL_MEMBER(MProduceEvolution, m_pLayerEffect),
     PANEL_MEMBER(MProduceEvolution, m_pSpriteEffect), PANEL_MEMBER(MProduceEvolution, m_pLabelUpgrade),
@@ -106,7 +110,8 @@ void MProduceEvolution::onSceneEnter()
     }
     showNode(m_pLabelArmTitle, m_nMode == 0);
     showNode(m_pLabelHorseTitle, m_nMode == 1);
-    setLabel(getChildByTag(kTitleTextTag), getLocalizedString(m_nMode == 1 ? "ui_evolve_horse" : "ui_evolve_equipment"));
+    setLabel(getChildByTag(kTitleTextTag),
+        getLocalizedString(m_nMode == 1 ? "ui_evolve_horse" : "ui_evolve_equipment"));
     for (CCNode* label : {m_pLabelBasePropName1, m_pLabelBasePropCurr1, m_pLabelBasePropNext1})
         showNode(label, m_nMode == 1);
     fillItemList();
@@ -148,7 +153,8 @@ void MProduceEvolution::fillItemList()
         const JsonValue& owned = member.second;
         const JsonValue& row = itemRow(owned["iid"].stringOrEmpty());
         const bool candidate = m_nMode == 0 ? isEquipmentRow(row) : isHorseRow(row);
-        const std::string id = row["id"].holdsString() ? row["id"].stringOrEmpty() : row["ID"].stringOrEmpty();
+        const std::string id =
+            row["id"].holdsString() ? row["id"].stringOrEmpty() : row["ID"].stringOrEmpty();
         bool material = false;
         if (candidate) {
             if ((!first.empty() && id != firstKind) || (!second.empty() && id != secondKind))
@@ -322,7 +328,8 @@ void MProduceEvolution::evolve(const char* payment)
         this, NET_REPLY_HANDLER(MProduceEvolution::onEvolutionReply), &name, &pair, &pay, nullptr);
     net->send();
     registerPanelLoader(CCNodeLoaderLibrary::sharedLoaderLibrary(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr))
+    if (CCNode* overlay =
+            loadCCBPanel("loading.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr))
         addChild(overlay, 1, LoadingLayer::kLoadingOverlayTag);
 }
 
@@ -348,11 +355,12 @@ void MProduceEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
         refreshPreview();
         if (upgraded) {
             if (m_pEffectsView && m_pSpriteEffect)
-                m_pEffectsView->playEffect("fx_lvup_eqi", m_pSpriteEffect->getPosition(), 0, "run", 0, 1.0f, 0, 0.0f);
+                m_pEffectsView->playEffect(
+                    "fx_lvup_eqi", m_pSpriteEffect->getPosition(), 0, "run", 0, 1.0f, 0, 0.0f);
             if (m_pSpriteEffect) {
                 m_pSpriteEffect->stopAllActions();
-                m_pSpriteEffect->runAction(CCSequence::create(CCDelayTime::create(0.5f), CCFadeIn::create(0.25f),
-                    CCFadeOut::create(0.25f), nullptr));
+                m_pSpriteEffect->runAction(CCSequence::create(
+                    CCDelayTime::create(0.5f), CCFadeIn::create(0.25f), CCFadeOut::create(0.25f), nullptr));
             }
         }
     } else {

@@ -41,7 +41,8 @@ public:
 
     void fillItemList();
     void refreshPreview(float elapsed = 0);
-    bool onSlotAccept(HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
+    bool onSlotAccept(
+        HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
     bool onListCellAccept(
         HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
 

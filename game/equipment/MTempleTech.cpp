@@ -55,9 +55,9 @@ int researchLevel(const std::string& id)
 // The level's effect: the description of its skill row.
 std::string effectText(const JsonValue& row)
 {
-    const JsonValue skill = findRowById(
-        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_skillBase)["base"]["base"],
-        row["Researchscripte"].stringOrEmpty());
+    const JsonValue skill =
+        findRowById(static_cast<const JsonValue&>(DatModule::sharedDatModule()->_skillBase)["base"]["base"],
+            row["Researchscripte"].stringOrEmpty());
     return localized(skill, "SkillDesc");
 }
 
@@ -68,11 +68,6 @@ void showFigure(CCLabelTTF* label, int have, int need, const std::string& text)
         return;
     label->setColor(have < need ? ccc3(255, 0, 0) : ccc3(51, 0, 0));
     label->setString(text.c_str());
-}
-
-CCLabelTTF* labelAt(CCNode* cell, int tag)
-{
-    return dynamic_cast<CCLabelTTF*>(cell ? cell->getChildByTag(tag) : nullptr);
 }
 
 }  // namespace
@@ -135,8 +130,8 @@ void MTempleTech::onSceneEnter()
         return;
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, "CMTutorialSingleFunc");
-    CMTutorialSingleFunc* introduction =
-        dynamic_cast<CMTutorialSingleFunc*>(loadCCBPanel(CMTutorialSingleFunc::kLayoutFile, this, library, nullptr));
+    CMTutorialSingleFunc* introduction = dynamic_cast<CMTutorialSingleFunc*>(
+        loadCCBPanel(CMTutorialSingleFunc::kLayoutFile, this, library, nullptr));
     if (!introduction)
         return;
     centerPanel(introduction);
@@ -251,14 +246,16 @@ void MTempleTech::showTechDetail(const std::string& id)
     const JsonValue& coin = (*next)["CostNormal"];
     showFigure(m_pLabelCostCoin, player()["user"]["coin"].intOrZero(), number(coin), coin.stringOrEmpty());
     const JsonValue& kizuna = (*next)["CostKizuna"];
-    showFigure(m_pLabelCostKizuna, player()["user"]["kizuna"].intOrZero(), number(kizuna), kizuna.stringOrEmpty());
+    showFigure(
+        m_pLabelCostKizuna, player()["user"]["kizuna"].intOrZero(), number(kizuna), kizuna.stringOrEmpty());
     setLabel(m_pLabelCostTime, formatTimeHMS(std::abs(number((*next)["ResearchTime"]))));
     setLabel(m_pLabelEffectNext, effectText(*next));
 }
 
 void MTempleTech::updateCooldown(float)
 {
-    const int d = getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
+    const int d =
+        getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
     if (d < 0) {
         showNode(m_pLabelCooldown, true);
         setLabel(m_pLabelCooldown, formatTimeHMS(-d));
@@ -289,10 +286,11 @@ void MTempleTech::onButtonUpgrade(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
     if (m_pLabelCooldown && m_pLabelCooldown->isVisible()) {
-        const int d = getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
+        const int d =
+            getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
         const int price = 5 - 5 * (d / 300);
-        const std::string message = "##C(0,0,0)##" + getLocalizedString("item_hint_035") + std::to_string(price) +
-            "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");
+        const std::string message = "##C(0,0,0)##" + getLocalizedString("item_hint_035") +
+            std::to_string(price) + "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");
         registerPanelLoader(CCNodeLoaderLibrary::sharedLoaderLibrary(), "NUIAlertView");
         if (NUIAlertView* alert = NUIAlertView::createWithText(this, message.c_str(), nullptr, nullptr)) {
             alert->setOkCallback(this, CC_MENU_HANDLER(MTempleTech::onClearCooldownConfirmed));
@@ -316,7 +314,8 @@ void MTempleTech::onButtonUpgrade(CCObject*)
         return;
     NetModule* net = NetModule::create(this, 0);
     if (m_nBuildingType == 1)
-        net->addRequest(this, NET_REPLY_HANDLER(MTempleTech::onResearchReply), "lab.research", id.c_str(), nullptr);
+        net->addRequest(
+            this, NET_REPLY_HANDLER(MTempleTech::onResearchReply), "lab.research", id.c_str(), nullptr);
     else
         net->addRequest(this, NET_REPLY_HANDLER(MTempleTech::onResearchReply), "templechurch.research",
             m_nBuildingType == 3 ? "church" : "temple", id.c_str(), nullptr);
@@ -362,8 +361,8 @@ void MTempleTech::onResearchReply(NetModule*, JsonValue& reply)
                     continue;
                 const CCPoint origin = convertToNodeSpace(cell->convertToWorldSpace(CCPoint(0, 0)));
                 const CCSize size = cell->getContentSize();
-                m_pEffectsView->playEffect("fx_lvup_sci", ccp(origin.x + size.width / 2, origin.y + size.height / 2),
-                    1, "run", 0, 1.0f, 0, 0.0f);
+                m_pEffectsView->playEffect("fx_lvup_sci",
+                    ccp(origin.x + size.width / 2, origin.y + size.height / 2), 1, "run", 0, 1.0f, 0, 0.0f);
             }
         }
         removeChildByTag(kOverlayTag, true);

@@ -27,11 +27,10 @@ namespace vmtest {
 // each reads as a plain layer that binds nothing, so a description of one
 // must name no member and no selector. A class on this list that a
 // registration function provides is built: take it off.
-inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation",
-    "MFamilyMarkCompose", "MHorseProduce", "MProduce", "Announcement",
-    "MMail", "CMAchievement", "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration",
-    "MSamuriList", "MStationDojo", "CMBag", "CMBagReward", "CMFirstPurchase", "CMStore", "MFriendInfo",
-    "CMFriendList", "CMLeaderboard", "CMMessage"};
+inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MFamilyMarkCompose",
+    "MHorseProduce", "MProduce", "Announcement", "MMail", "CMAchievement", "CMDailyFlipCards",
+    "CMFeedbackReward", "MRewards", "CMIllustration", "MSamuriList", "MStationDojo", "CMBag", "CMBagReward",
+    "CMFirstPurchase", "CMStore", "MFriendInfo", "CMFriendList", "CMLeaderboard", "CMMessage"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).

@@ -85,14 +85,17 @@ protected:
     void writeItemPictures()
     {
         const std::string folder = dir.file("writable/download/item/");
-        for (const JsonBox::JsonValue& row : DatModule::sharedDatModule()->_itemBase["base"]["base"].arrayOrEmpty()) {
+        for (const JsonBox::JsonValue& row :
+            DatModule::sharedDatModule()->_itemBase["base"]["base"].arrayOrEmpty()) {
             const std::string icon = row["image"]["imageicon"].stringOrEmpty();
             if (!icon.empty())
                 ASSERT_TRUE(fixtures::writeFile(folder + icon,
-                    fixtures::pngBytes(fixtures::placeholderImage(64, 64, fixtures::Rgba {90, 70, 40, 255}, icon))));
+                    fixtures::pngBytes(
+                        fixtures::placeholderImage(64, 64, fixtures::Rgba {90, 70, 40, 255}, icon))));
             if (row["type"].stringOrEmpty() == "20")
                 ASSERT_TRUE(fixtures::writeFile(folder + "ho" + row["ID"].stringOrEmpty() + ".png",
-                    fixtures::pngBytes(fixtures::placeholderImage(200, 200, fixtures::Rgba {90, 70, 40, 255}, "horse"))));
+                    fixtures::pngBytes(
+                        fixtures::placeholderImage(200, 200, fixtures::Rgba {90, 70, 40, 255}, "horse"))));
         }
     }
 

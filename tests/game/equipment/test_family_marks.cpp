@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/base/CCClock.h"
-#include "engine/platform/CCUserDefault.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCUserDefault.h"
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
@@ -126,7 +126,8 @@ TEST(FamilyMarkSmelting, MaterialExperienceRatesAndPrices)
         int from;
         int to;
         const char* shown;
-    } rates[] = {{3, 3, "100.0"}, {8, 8, "90.0"}, {8, 12, "72.0"}, {3, 25, "50.4"}, {1, 55, "6.0"}, {45, 55, "20.0"}};
+    } rates[] = {
+        {3, 3, "100.0"}, {8, 8, "90.0"}, {8, 12, "72.0"}, {3, 25, "50.4"}, {1, 55, "6.0"}, {45, 55, "20.0"}};
     for (const auto& r : rates) {
         char text[16];
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(getFamilyMarkSmeltRate(r.from, r.to)));
@@ -428,7 +429,9 @@ TEST_F(FamilyMarkSmeltTest, MarkingPreviewsAndTheConfirmSendsEveryKeyOfTheRow)
         if (child != panel && child->getTag() == 1001)
             alert = child;
     ASSERT_NE(alert, nullptr);
-    auto at = [alert](int a, int b, int c) { return alert->getChildByTag(a)->getChildByTag(b)->getChildByTag(c); };
+    auto at = [alert](int a, int b, int c) {
+        return alert->getChildByTag(a)->getChildByTag(b)->getChildByTag(c);
+    };
     char rate[16];
     std::snprintf(rate, sizeof rate, "%.1f%%", static_cast<double>(getFamilyMarkSmeltRate(7, next)));
     EXPECT_EQ(text(at(1, 1, 4)), rate);
@@ -536,8 +539,9 @@ protected:
 
 TEST_F(CrestBookTest, StatisticsTruncateTheShareAndAnEmptyTableReadsNoneOfNone)
 {
-    writeGamePanels("equipment", {"menu_family_mark_illustration", "menu_family_mark_illustration_item",
-                                     "menu_family_mark_illustration_info"});
+    writeGamePanels("equipment",
+        {"menu_family_mark_illustration", "menu_family_mark_illustration_item",
+            "menu_family_mark_illustration_info"});
     struct {
         int kinds;
         const char* seed;
@@ -558,8 +562,9 @@ TEST_F(CrestBookTest, StatisticsTruncateTheShareAndAnEmptyTableReadsNoneOfNone)
 
 TEST_F(CrestBookTest, SevenCrestsMakeFourColumnsTheLastWithADisabledSecondSlot)
 {
-    writeGamePanels("equipment", {"menu_family_mark_illustration", "menu_family_mark_illustration_item",
-                                     "menu_family_mark_illustration_info"});
+    writeGamePanels("equipment",
+        {"menu_family_mark_illustration", "menu_family_mark_illustration_item",
+            "menu_family_mark_illustration_info"});
     MFamilyMarkIllustration* book = openBook(7, R"({"family_collect": {"7": {"num": 2}},
         "family": {"a": {"family_mark_id": "7"}, "b": {"family_mark_id": "7"}, "c": {"family_mark_id": "1"}}})");
     ASSERT_NE(book, nullptr);
@@ -568,7 +573,9 @@ TEST_F(CrestBookTest, SevenCrestsMakeFourColumnsTheLastWithADisabledSecondSlot)
     // Scroll the last column into view.
     for (CCNode* placeholder : vmtest::childrenOf(container))
         placeholder->setVisible(true);
-    CCNode* last = container->getChildByTag(3)->getChildren() ? vmtest::childrenOf(container->getChildByTag(3))[0] : nullptr;
+    CCNode* last = container->getChildByTag(3)->getChildren()
+        ? vmtest::childrenOf(container->getChildByTag(3))[0]
+        : nullptr;
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(text(last->getChildByTag(0)->getChildByTag(4)), "NO.7");
     EXPECT_TRUE(buttonOf(last->getChildByTag(0))->isEnabled());

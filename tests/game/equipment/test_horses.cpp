@@ -30,8 +30,8 @@ namespace {
 
 TEST(HorseValues, LevelGrowthTruncatesThenTheEvolutionBonusAdds)
 {
-    const JsonValue row = JsonValue::parseString(
-        R"({"equip": {"bspd": "10", "Ub2": "0.5", "bhp": "100", "Ub1": "4.5"}})");
+    const JsonValue row =
+        JsonValue::parseString(R"({"equip": {"bspd": "10", "Ub2": "0.5", "bhp": "100", "Ub1": "4.5"}})");
     const JsonValue negative = JsonValue::parseString(R"({"equip": {"bspd": "-3", "Ub2": "0.5"}})");
     struct {
         const char* item;
@@ -39,8 +39,7 @@ TEST(HorseValues, LevelGrowthTruncatesThenTheEvolutionBonusAdds)
         int speed;
         int troops;
     } cases[] = {
-        {R"({"lv": 1})", row, 10, 100},
-        {R"({"lv": 4})", row, 11, 113},  // 11.5 and 113.5 truncate
+        {R"({"lv": 1})", row, 10, 100}, {R"({"lv": 4})", row, 11, 113},  // 11.5 and 113.5 truncate
         {R"({"lv": 4, "evolution": {"lv": 1, "base": 3}})", row, 14, 116},
         {R"({"lv": 4, "evolution": {"lv": 0, "base": 3}})", row, 14, 116},
         {R"({"lv": 2})", negative, -2, 0},  // -2.5 truncates toward zero
@@ -275,7 +274,8 @@ TEST_F(HorseListTest, DetailShowsTheHorseAndItsArrowsFollowTheListOrder)
     CCSprite* picture = info->getSpritePic();
     EXPECT_EQ(picture->getChildrenCount(), 1u);  // three stars
     CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
-    EXPECT_TRUE(info->getSpriteRareBg()->isFrameDisplayed(frames->spriteFrameByName("horse_info_bg_rare3.png")));
+    EXPECT_TRUE(
+        info->getSpriteRareBg()->isFrameDisplayed(frames->spriteFrameByName("horse_info_bg_rare3.png")));
 
     // To h2, a horse without stars; then to the last, h4, and back.
     info->onButtonNext();
@@ -307,15 +307,16 @@ TEST_F(HorseListTest, DetailOfAnOddHorseUsesTheFirstBackgroundAndEmptyTexts)
     JsonValue& rows = data->_itemBase["base"]["base"];
     rows.arrayRef().push_back(JsonValue::parseString(
         R"({"ID": "299001", "type": "20", "equip": {"rare": "5", "Skill": "999"}, "name_sc": "怪马"})"));
-    rows.arrayRef().push_back(
-        JsonValue::parseString(R"({"ID": "299002", "type": "20", "equip": {"rare": ""}, "name_sc": "野马"})"));
+    rows.arrayRef().push_back(JsonValue::parseString(
+        R"({"ID": "299002", "type": "20", "equip": {"rare": ""}, "name_sc": "野马"})"));
     MHorseList* list = open(R"({"item": {"x1": {"iid": "299001", "lv": 1}}})");
     ASSERT_NE(list, nullptr);
     MHorseInfo* info = openDetail(list, 0);
     ASSERT_NE(info, nullptr) << allLines();
     EXPECT_FALSE(info->getButtonPrevious()->isVisible());
     EXPECT_FALSE(info->getButtonNext()->isVisible());
-    CCSpriteFrame* first = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("horse_info_bg_rare1.png");
+    CCSpriteFrame* first =
+        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("horse_info_bg_rare1.png");
     EXPECT_TRUE(info->getSpriteRareBg()->isFrameDisplayed(first));
     EXPECT_TRUE(info->getLabelSkill()->isVisible());
     EXPECT_EQ(text(info->getLabelSkill()), "");

@@ -83,7 +83,8 @@ protected:
             for (int tag = 0; tag < 3; ++tag) {
                 CCNode* cell = row->getChildByTag(tag);
                 CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-                auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+                auto* slot =
+                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
                 CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
                 CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
                 if (text && uuid == text->getCString())
@@ -98,7 +99,8 @@ protected:
             for (int tag = 0; tag < 3; ++tag) {
                 CCNode* cell = row->getChildByTag(tag);
                 CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-                auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+                auto* slot =
+                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
                 CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
                 CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
                 if (text)

@@ -110,7 +110,8 @@ protected:
     {
         ccTimeValue now {};
         ccGetTimeOfDay(&now, nullptr);
-        return static_cast<int>(now.tv_sec - DatModule::sharedDatModule()->_serverLoginData["time_diff"].intOrZero());
+        return static_cast<int>(
+            now.tv_sec - DatModule::sharedDatModule()->_serverLoginData["time_diff"].intOrZero());
     }
     static std::string viewText(CCNode* panel)
     {

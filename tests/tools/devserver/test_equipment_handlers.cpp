@@ -118,7 +118,8 @@ protected:
     int figure(const char* id, int level, const char* column) const
     {
         for (const JsonValue& row : tables.rows("tech_base"))
-            if (row["ID"].stringOrEmpty() == id && std::atoi(row["ResearchLevel"].stringOrEmpty().c_str()) == level)
+            if (row["ID"].stringOrEmpty() == id &&
+                std::atoi(row["ResearchLevel"].stringOrEmpty().c_str()) == level)
                 return std::atoi(row[column].stringOrEmpty().c_str());
         ADD_FAILURE() << id << " " << level;
         return 0;
@@ -133,7 +134,8 @@ TEST_F(ResearchHandlersTest, ResearchChargesTheTablesCostsAndStartsTheCooldown)
     EXPECT_EQ(view()["research"]["1001"].intOrZero(), 2);
     EXPECT_EQ(view()["user"]["coin"].intOrZero(), 20000 - figure("1001", 2, "CostNormal"));
     EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 500 - figure("1001", 2, "CostKizuna"));
-    EXPECT_EQ(view()["city"]["lab"]["next_research_time"].intOrZero(), now + figure("1001", 2, "ResearchTime"));
+    EXPECT_EQ(
+        view()["city"]["lab"]["next_research_time"].intOrZero(), now + figure("1001", 2, "ResearchTime"));
     EXPECT_EQ(reply["base_data"]["research"]["1001"].intOrZero(), 2);
 
     struct {

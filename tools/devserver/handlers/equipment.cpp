@@ -131,13 +131,13 @@ JsonValue evolveItem(GatewayContext& context)
     return reply;
 }
 
-
 // The technique table's row of technique `id` at `level` for building
 // `type` (1 laboratory, 2 temple, 3 church); null when there is none.
 const JsonValue& techRow(const GatewayContext& context, const std::string& id, int type, int level)
 {
     for (const JsonValue& row : context.tables.rows("tech_base"))
-        if (textOf(row["ID"]) == id && intOf(row["ResearchBuilding"]) == type && intOf(row["ResearchLevel"]) == level)
+        if (textOf(row["ID"]) == id && intOf(row["ResearchBuilding"]) == type &&
+            intOf(row["ResearchLevel"]) == level)
             return row;
     static const JsonValue none;
     return none;
@@ -156,7 +156,8 @@ JsonValue research(GatewayContext& context, const std::string& key, int type, co
     const int level = intOf(record["research"][id]);
     const JsonValue& next = techRow(context, id, type, level + 1);
     if (next.holdsNull())
-        return techRow(context, id, type, level).holdsNull() ? failure(kErrorBadRequest) : failure(kErrorTopLevel);
+        return techRow(context, id, type, level).holdsNull() ? failure(kErrorBadRequest)
+                                                             : failure(kErrorTopLevel);
     if (intOf(building["lv"]) < intOf(next["ResearchBaseLevel"]))
         return failure(kErrorBuildingLevel);
     const int coin = intOf(record["user"]["coin"]);
@@ -171,7 +172,8 @@ JsonValue research(GatewayContext& context, const std::string& key, int type, co
     changes.set({"user", "kizuna"}, kizuna - kizunaCost);
     changes.set({"research", id}, level + 1);
     const long long time = intOf(next["ResearchTime"]);
-    changes.set({"city", key, "next_research_time"}, static_cast<int>(context.now + (time < 0 ? -time : time)));
+    changes.set(
+        {"city", key, "next_research_time"}, static_cast<int>(context.now + (time < 0 ? -time : time)));
     return changes.reply();
 }
 
@@ -257,7 +259,8 @@ int crestTotalExp(const GatewayContext& context, int level)
 
 int crestLevelForExp(const GatewayContext& context, int experience)
 {
-    const int count = static_cast<int>(context.tables.table("markexp")["base"]["base"].objectOrEmpty().size());
+    const int count =
+        static_cast<int>(context.tables.table("markexp")["base"]["base"].objectOrEmpty().size());
     int level = 1;
     while (level <= count && crestTotalExp(context, level) <= experience)
         ++level;

@@ -169,7 +169,8 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             if (image.stringOrEmpty().empty() || files.count(path))
                 continue;
             fixtures::Image crest;
-            const std::string parameters = std::string("{\"kind\": \"crest\", \"plate\": \"round\", \"colour\": \"") +
+            const std::string parameters =
+                std::string("{\"kind\": \"crest\", \"plate\": \"round\", \"colour\": \"") +
                 crestColours[band++ % 4] + "\", \"back\": \"f0e4c8\"}";
             if (!art.draw("item", parameters, 80, 80, &crest, error)) {
                 *error = path + ": " + *error;
@@ -186,8 +187,9 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         if (row["type"].stringOrEmpty() != "20" || id.empty() || files.count(path))
             continue;
         fixtures::Image horse;
-        if (!art.draw("item", "{\"kind\": \"horse\", \"colour\": \"8a6a4a\", \"back\": \"e8dcc0\", \"plate\": \"round\"}", 200,
-                200, &horse, error)) {
+        if (!art.draw("item",
+                "{\"kind\": \"horse\", \"colour\": \"8a6a4a\", \"back\": \"e8dcc0\", \"plate\": \"round\"}",
+                200, 200, &horse, error)) {
             *error = path + ": " + *error;
             return false;
         }
