@@ -1087,6 +1087,81 @@ void RoadDriver::queueFeedbackTabVisits(const std::string& formName)
     m_visits.push_back(close);
 }
 
+RoadDriver::TourVisit::Open RoadDriver::tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt)
+{
+    const double now = gameSeconds();
+    // The map eases back after a drag; a tap while it moves is no click.
+    if (drags > 0 && now - draggedAt < 1.0)
+        return TourVisit::kNotYet;
+    const CCSize screen = CCDirector::sharedDirector()->getWinSize();
+    const CCPoint middle(screen.width * 0.5f, screen.height * 0.5f);
+    const CCPoint at = worldCentre(unit->getImage());
+    const bool clear = at.x > screen.width * 0.15f && at.x < screen.width * 0.8f &&
+        at.y > screen.height * 0.2f && at.y < screen.height * 0.85f;
+    if (!clear && drags < kMostMapDrags) {
+        const CCPoint to(std::clamp(middle.x + (middle.x - at.x), 20.0f, screen.width - 20.0f),
+            std::clamp(middle.y + (middle.y - at.y), 20.0f, screen.height - 20.0f));
+        drag(middle, to);
+        ++drags;
+        draggedAt = now;
+        return TourVisit::kNotYet;
+    }
+    tap(unit->getImage());
+    return TourVisit::kTapped;
+}
+
+void RoadDriver::queueBuildingButtonVisit(CityCore* core, const std::function<CCNode*()>& container,
+    const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
+    bool keepsOpen)
+{
+    BuildingUnit* unit = nullptr;
+    CCArray* units = core->getBuildingUnits();
+    for (unsigned int i = 0; units && i < units->count() && !unit; ++i) {
+        BuildingUnit* each = dynamic_cast<BuildingUnit*>(units->objectAtIndex(i));
+        if (each && each->isVisible() && each->getImage() && each->getBuildingKey() == buildingKey)
+            unit = each;
+    }
+    if (!unit) {
+        noteSkipped(name, "the city has no " + buildingKey);
+        return;
+    }
+    TourVisit visit;
+    visit.name = name;
+    visit.container = container;
+    visit.keepsOpen = keepsOpen;
+    struct State {
+        int drags = 0;
+        double draggedAt = 0;
+        bool buildingTapped = false;
+        double buttonSince = -1;
+        std::size_t step = 0;
+    };
+    auto state = std::make_shared<State>();
+    visit.open = [unit, container, selectors, state] {
+        for (CCNode* panel : childrenOf(container())) {
+            if (CCNode* button = boundButton(panel, selectors[state->step])) {
+                // The panel comes in with an animation: the tap waits for it.
+                const double now = gameSeconds();
+                if (state->buttonSince < 0)
+                    state->buttonSince = now;
+                if (now - state->buttonSince < kPanelSettleSeconds)
+                    return TourVisit::kNotYet;
+                tap(button);
+                state->buttonSince = -1;
+                return ++state->step == selectors.size() ? TourVisit::kTapped : TourVisit::kNotYet;
+            }
+        }
+        // The building's panel opens over a few frames; its button is
+        // looked for until it shows.
+        if (state->buildingTapped)
+            return TourVisit::kNotYet;
+        const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
+        state->buildingTapped = opened == TourVisit::kTapped;
+        return opened == TourVisit::kTapped ? TourVisit::kNotYet : opened;
+    };
+    m_visits.push_back(visit);
+}
+
 void RoadDriver::queueCityVisits(CCScene* city)
 {
     m_cityQueued = true;
@@ -1109,27 +1184,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
         visit.container = onHud;
         auto drags = std::make_shared<int>(0);
         auto draggedAt = std::make_shared<double>(0);
-        visit.open = [unit, drags, draggedAt] {
-            const double now = gameSeconds();
-            // The map eases back after a drag; a tap while it moves is no click.
-            if (*drags > 0 && now - *draggedAt < 1.0)
-                return TourVisit::kNotYet;
-            const CCSize screen = CCDirector::sharedDirector()->getWinSize();
-            const CCPoint middle(screen.width * 0.5f, screen.height * 0.5f);
-            const CCPoint at = worldCentre(unit->getImage());
-            const bool clear = at.x > screen.width * 0.15f && at.x < screen.width * 0.8f &&
-                at.y > screen.height * 0.2f && at.y < screen.height * 0.85f;
-            if (!clear && *drags < kMostMapDrags) {
-                const CCPoint to(std::clamp(middle.x + (middle.x - at.x), 20.0f, screen.width - 20.0f),
-                    std::clamp(middle.y + (middle.y - at.y), 20.0f, screen.height - 20.0f));
-                drag(middle, to);
-                ++*drags;
-                *draggedAt = now;
-                return TourVisit::kNotYet;
-            }
-            tap(unit->getImage());
-            return TourVisit::kTapped;
-        };
+        visit.open = [unit, drags, draggedAt] { return tapBuilding(unit, *drags, *draggedAt); };
         m_visits.push_back(visit);
     }
 
@@ -1190,6 +1245,19 @@ void RoadDriver::queueCityVisits(CCScene* city)
         if (std::string(selector) == "onButtonPushReward")
             queueFeedbackTabVisits(visit.name);
     }
+    // Panels that the buildings' panels open with their buttons.
+    queueBuildingButtonVisit(core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
+    queueKeptPanelVisits(onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
+    queueBuildingButtonVisit(
+        core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
+    queueBuildingButtonVisit(core, onHud, "temple", {"onButtonTech"}, "temple: research", false);
+    queueBuildingButtonVisit(core, onHud, "lab", {"onButtonTech"}, "laboratory: research", false);
+    queueBuildingButtonVisit(core, onHud, "hq", {"onButtonFamilyMark"}, "headquarters: crests", true);
+    queueKeptPanelVisits(onHud, {{"crests: detail", "onButtonMarkInfo"}}, "crests");
+    // Smelting closes the list; its own close brings a new list, looked at too.
+    queueBuildingButtonVisit(
+        core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
+    queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
     noteSkipped("main form arena", "opens another screen, not toured");
 }
 

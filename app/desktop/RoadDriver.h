@@ -15,6 +15,8 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
+class BuildingUnit;
+class CityCore;
 
 // Plays the start-up road headless, as a player would in a window: after
 // each frame it looks at the screen and taps the control a player taps next
@@ -165,6 +167,15 @@ private:
     void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
         std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
     void noteSkipped(const std::string& name, const std::string& why);
+    // Brings a building to the middle of the screen by dragging the map
+    // when the HUD covers it, then taps it (kNotYet while the map moves).
+    static TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
+    // The visit of a panel reached from a building: the building
+    // `buildingKey` is tapped, then on the panels that open one after the
+    // other the buttons bound to `selectors`, in turn.
+    void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
+        const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
+        bool keepsOpen);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

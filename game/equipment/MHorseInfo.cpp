@@ -9,7 +9,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/equipment/ItemRecords.h"
-#include "game/equipment/MHorseList.h"
+#include "game/equipment/ListViews.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGVList.h"
@@ -30,7 +30,7 @@ std::string uuidAt(CCArray* rows, unsigned int index)
     return text ? std::string(text->getCString()) : std::string();
 }
 
-CCArray* rowsOf(MHorseList* list)
+CCArray* rowsOf(HorseListView* list)
 {
     return list && list->getList() ? list->getList()->getContainer()->getChildren() : nullptr;
 }
@@ -75,7 +75,7 @@ void MHorseInfo::onSceneExit()
     removeAllChildrenWithCleanup(true);
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
-    if (MHorseList* list = horseList())
+    if (HorseListView* list = horseList())
         list->refreshList();
 }
 
@@ -85,10 +85,10 @@ void MHorseInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
     raisePriority(m_pButtonPrevious);
 }
 
-MHorseList* MHorseInfo::horseList() const
+HorseListView* MHorseInfo::horseList() const
 {
     CCNode* parent = getParent();
-    return parent ? dynamic_cast<MHorseList*>(parent->getChildByTag(1000)) : nullptr;
+    return parent ? dynamic_cast<HorseListView*>(parent->getChildByTag(1000)) : nullptr;
 }
 
 void MHorseInfo::showHorse(const std::string& uuid)
@@ -148,7 +148,7 @@ void MHorseInfo::showHorse(const std::string& uuid)
 void MHorseInfo::onButtonCloseForm(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    if (MHorseList* list = horseList())
+    if (CCNode* list = dynamic_cast<CCNode*>(horseList()))
         list->setVisible(true);
     removeFromParentAndCleanup(true);
 }

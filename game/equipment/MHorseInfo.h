@@ -15,7 +15,7 @@ namespace extension {
 class CCControlButton;
 }
 }  // namespace engine
-class MHorseList;
+class HorseListView;
 
 // One of the player's horses: its picture and stars, a background by its
 // rarity, its history and its skill. Previous and next step through the
@@ -49,7 +49,7 @@ public:
 private:
     // The horse list under the detail; null when the parent's tag 1000 is
     // something else.
-    MHorseList* horseList() const;
+    HorseListView* horseList() const;
 
     std::string m_uuid;
     engine::CCSprite* m_pSpritePic = nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/equipment/ListViews.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -19,7 +20,10 @@ class HGVList;
 // Every horse the player owns, one row each, sorted by level, rarity or key
 // order in either direction; the sort is kept in the user defaults. The
 // selected row opens the horse's detail, the feeding panel or evolution.
-class MHorseList : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MHorseList : public NUIForm,
+                   public PanelBinding,
+                   public engine::extension::CCNodeLoaderListener,
+                   public HorseListView {
 public:
     PANEL_BINDINGS_DECLARE(MHorseList)
     MHorseList();
@@ -30,7 +34,7 @@ public:
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Marks the sort in force and gives each row its horse in that order.
-    void refreshList();
+    void refreshList() override;
     // The uuids of the player's horses in the list's order.
     void collectHorses(std::vector<std::string>& uuids) const;
     void buildHorseCell(engine::CCNode* row);
@@ -49,7 +53,7 @@ public:
     void onButtonOrderRare(engine::CCObject* sender);
     void onButtonOrderDefault(engine::CCObject* sender);
 
-    HGVList* getList() const { return m_pSamuriList; }
+    HGVList* getList() const override { return m_pSamuriList; }
     bool isAscending() const { return m_ascending; }
     int getOrder() const { return m_order; }
 

@@ -2,6 +2,7 @@
 // figures from the game's item and evolution tables.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
@@ -97,6 +98,167 @@ TEST_F(EquipmentHandlersTest, AFailedCoinEvolutionChargesAndKeepsBothItems)
     player["user"]["coin"] = 599999;
     player["item"]["e3"]["evolution"]["lv"] = 2;
     EXPECT_EQ(call(R"(["backpack.evolution", {"0": "e3", "1": "m1"}, "coin"])")["data"].intOrZero(), 1100);
+}
+
+}  // namespace
+
+namespace {
+
+class ResearchHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 20000, "kizuna": 500, "gold": 100},
+            "city": {"lab": {"lv": 6, "next_research_time": 0}, "temple": {"lv": -1, "next_research_time": 0},
+                     "church": {"lv": -1, "next_research_time": 0}},
+            "research": {"1001": 1}})");
+    }
+    // A figure of the technique table's row of `id` at `level`.
+    int figure(const char* id, int level, const char* column) const
+    {
+        for (const JsonValue& row : tables.rows("tech_base"))
+            if (row["ID"].stringOrEmpty() == id &&
+                std::atoi(row["ResearchLevel"].stringOrEmpty().c_str()) == level)
+                return std::atoi(row[column].stringOrEmpty().c_str());
+        ADD_FAILURE() << id << " " << level;
+        return 0;
+    }
+};
+
+TEST_F(ResearchHandlersTest, ResearchChargesTheTablesCostsAndStartsTheCooldown)
+{
+    const long long now = vmtest::kHandlerNow;
+    const JsonValue reply = call(R"(["lab.research", "1001"])", now);
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    EXPECT_EQ(view()["research"]["1001"].intOrZero(), 2);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 20000 - figure("1001", 2, "CostNormal"));
+    EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 500 - figure("1001", 2, "CostKizuna"));
+    EXPECT_EQ(
+        view()["city"]["lab"]["next_research_time"].intOrZero(), now + figure("1001", 2, "ResearchTime"));
+    EXPECT_EQ(reply["base_data"]["research"]["1001"].intOrZero(), 2);
+
+    struct {
+        const char* request;
+        int code;
+    } refusals[] = {
+        {R"(["lab.research", "1002"])", 1104},  // the cooldown runs
+        {R"(["templechurch.research", "temple", "2001"])", 1105},  // the temple is not built
+        {R"(["templechurch.research", "shrine", "2001"])", 1002},
+    };
+    for (const auto& c : refusals)
+        EXPECT_EQ(call(c.request, now + 10)["data"].intOrZero(), c.code) << c.request;
+
+    // Clearing: 5 gold for each started 300 s left.
+    const int left = figure("1001", 2, "ResearchTime") - 10;
+    const JsonValue cleared = call(R"(["lab.clear_research_cd"])", now + 10);
+    ASSERT_EQ(cleared["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 100 - 5 * (left / 300 + 1));
+    EXPECT_EQ(view()["city"]["lab"]["next_research_time"].intOrZero(), now + 10);
+    EXPECT_EQ(call(R"(["lab.clear_research_cd"])", now + 10)["data"].intOrZero(), 1108);
+
+    // The lab at level 6 cannot take 1001 to level 3; without coin nothing starts.
+    EXPECT_EQ(call(R"(["lab.research", "1001"])", now + 20)["data"].intOrZero(), 1105);
+    EXPECT_EQ(call(R"(["lab.research", "9999"])", now + 20)["data"].intOrZero(), 1002);
+    player["user"]["coin"] = 10;
+    EXPECT_EQ(call(R"(["lab.research", "1002"])", now + 20)["data"].intOrZero(), 1100);
+}
+
+TEST_F(ResearchHandlersTest, TheLineIsChosenOnceAndItsBuildingResearches)
+{
+    EXPECT_EQ(call(R"(["templechurch.set_templechurch_type", "mosque"])")["data"].intOrZero(), 1002);
+    const JsonValue reply = call(R"(["templechurch.set_templechurch_type", "church"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["city"]["church"]["lv"].intOrZero(), 1);
+    EXPECT_EQ(view()["city"]["temple"]["lv"].intOrZero(), -1);
+    EXPECT_EQ(call(R"(["templechurch.set_templechurch_type", "temple"])")["data"].intOrZero(), 1107);
+
+    // 3001 level 1 needs the church at the table's level.
+    player["city"]["church"]["lv"] = figure("3001", 1, "ResearchBaseLevel");
+    ASSERT_EQ(call(R"(["templechurch.research", "church", "3001"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["research"]["3001"].intOrZero(), 1);
+    EXPECT_GT(view()["city"]["church"]["next_research_time"].intOrZero(), 0);
+    const JsonValue cleared = call(R"(["templechurch.clear_research_cd"])");
+    ASSERT_EQ(cleared["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["city"]["church"]["next_research_time"].intOrZero(), vmtest::kHandlerNow);
+}
+
+}  // namespace
+
+namespace {
+
+class CrestHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 1000000, "gold": 10},
+            "use_family_mark": "u",
+            "family": {
+                "u": {"family_mark_id": "1", "level": 1, "exp": 0},
+                "t": {"family_mark_id": "3", "level": 1, "exp": 0},
+                "m1": {"family_mark_id": "2", "level": 2, "exp": 100},
+                "m2": {"family_mark_id": "2", "level": 1, "exp": 0}}})");
+    }
+    int total(int level) const
+    {
+        return tables.table("markexp")["base"]["base"][std::to_string(level)].intOrZero();
+    }
+};
+
+TEST_F(CrestHandlersTest, WorshipPutsAnOwnedCrestToUse)
+{
+    EXPECT_EQ(call(R"(["family.family_mark_worship", "nothing"])")["data"].intOrZero(), 1002);
+    const JsonValue reply = call(R"(["family.family_mark_worship", "t"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["use_family_mark"].stringOrEmpty(), "t");
+    EXPECT_EQ(reply["base_data"]["use_family_mark"].stringOrEmpty(), "t");
+}
+
+TEST_F(CrestHandlersTest, SmeltingAddsTheMaterialsExperienceAndLevelsByTheTable)
+{
+    // 79 from the level-2 crest, 30 from the level-1 one.
+    world = JsonValue::parseString(R"({"family": {"outcome": "success"}})");
+    const JsonValue reply = call(R"(["family.family_mark_upgrade", "t", {"0": "m1", "1": "m2"}, "1"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 1);
+    EXPECT_EQ(view()["family"]["t"]["exp"].intOrZero(), 109);
+    int level = 1;
+    while (total(level) <= 109 && level < 55)
+        ++level;
+    EXPECT_EQ(view()["family"]["t"]["level"].intOrZero(), level);
+    EXPECT_FALSE(view()["family"].hasMember("m1"));
+    EXPECT_TRUE(reply["base_data"]["family"]["m2"].holdsNull());
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 1000000 - 80000);
+
+    struct {
+        const char* request;
+        int code;
+    } refusals[] = {
+        {R"(["family.family_mark_upgrade", "t", {"0": "u"}, "1"])", 1002},  // the crest in use
+        {R"(["family.family_mark_upgrade", "t", {"0": "t"}, "1"])", 1002},
+        {R"(["family.family_mark_upgrade", "t", {}, "1"])", 1002},
+        {R"(["family.family_mark_upgrade", "nothing", {"0": "m1"}, "1"])", 1002},
+    };
+    for (const auto& c : refusals)
+        EXPECT_EQ(call(c.request)["data"].intOrZero(), c.code) << c.request;
+}
+
+TEST_F(CrestHandlersTest, AFailedNormalSmeltChargesAndKeepsTheMaterialsHighNeverFails)
+{
+    world = JsonValue::parseString(R"({"family": {"outcome": "failure"}})");
+    JsonValue reply = call(R"(["family.family_mark_upgrade", "t", {"0": "m2"}, "1"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 0);
+    EXPECT_TRUE(view()["family"].hasMember("m2"));
+    EXPECT_EQ(view()["family"]["t"]["exp"].intOrZero(), 0);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 1000000 - 80000);
+
+    reply = call(R"(["family.family_mark_upgrade", "t", {"0": "m2"}, "2"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 9);
+    EXPECT_EQ(view()["family"]["t"]["exp"].intOrZero(), 30);
 }
 
 }  // namespace

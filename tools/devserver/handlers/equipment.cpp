@@ -1,9 +1,14 @@
-// The equipment feature's gateway requests: evolving an item. The evolution
-// bonus comes from the game's evolution table, an item's kind and rarity from
-// its item table.
+// The equipment feature's gateway requests: evolving an item, researching
+// techniques in the laboratory, the temple or the church, choosing between
+// the temple and the church, and putting a family crest to use or smelting
+// crests into it. The evolution bonus comes from the game's
+// evolution table, an item's kind and rarity from its item table, a
+// technique's levels, costs and times from the technique table, a crest's
+// levels from the crest experience table.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <cmath>
 #include <string>
 
 namespace devserver {
@@ -19,6 +24,12 @@ constexpr int kErrorLevel = 7017;
 constexpr int kErrorTopEvolution = 7018;
 constexpr int kErrorPairing = 7019;
 constexpr int kErrorHorsePairing = 7119;
+constexpr int kErrorResearchRunning = 1104;
+constexpr int kErrorBuildingLevel = 1105;
+constexpr int kErrorNotEnoughKizuna = 1106;
+constexpr int kErrorAlreadyChosen = 1107;
+constexpr int kErrorNoCooldown = 1108;
+constexpr int kErrorTopLevel = 1109;
 
 // A refusal the panels read by its code: "data" and "error" alike.
 JsonValue refusal(int code)
@@ -120,11 +131,257 @@ JsonValue evolveItem(GatewayContext& context)
     return reply;
 }
 
+// The technique table's row of technique `id` at `level` for building
+// `type` (1 laboratory, 2 temple, 3 church); null when there is none.
+const JsonValue& techRow(const GatewayContext& context, const std::string& id, int type, int level)
+{
+    for (const JsonValue& row : context.tables.rows("tech_base"))
+        if (textOf(row["ID"]) == id && intOf(row["ResearchBuilding"]) == type &&
+            intOf(row["ResearchLevel"]) == level)
+            return row;
+    static const JsonValue none;
+    return none;
+}
+
+// Researches the next level of technique `id` in building `key`.
+JsonValue research(GatewayContext& context, const std::string& key, int type, const std::string& id)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const JsonValue& building = record["city"][key];
+    if (id.empty() || building.holdsNull())
+        return failure(kErrorBadRequest);
+    if (intOf(building["next_research_time"]) > context.now)
+        return failure(kErrorResearchRunning);
+    const int level = intOf(record["research"][id]);
+    const JsonValue& next = techRow(context, id, type, level + 1);
+    if (next.holdsNull())
+        return techRow(context, id, type, level).holdsNull() ? failure(kErrorBadRequest)
+                                                             : failure(kErrorTopLevel);
+    if (intOf(building["lv"]) < intOf(next["ResearchBaseLevel"]))
+        return failure(kErrorBuildingLevel);
+    const int coin = intOf(record["user"]["coin"]);
+    const int kizuna = intOf(record["user"]["kizuna"]);
+    const int coinCost = intOf(next["CostNormal"]);
+    const int kizunaCost = intOf(next["CostKizuna"]);
+    if (coin < coinCost)
+        return failure(kErrorNotEnoughCoins);
+    if (kizuna < kizunaCost)
+        return failure(kErrorNotEnoughKizuna);
+    changes.set({"user", "coin"}, coin - coinCost);
+    changes.set({"user", "kizuna"}, kizuna - kizunaCost);
+    changes.set({"research", id}, level + 1);
+    const long long time = intOf(next["ResearchTime"]);
+    changes.set(
+        {"city", key, "next_research_time"}, static_cast<int>(context.now + (time < 0 ? -time : time)));
+    return changes.reply();
+}
+
+JsonValue researchInLab(GatewayContext& context)
+{
+    return research(context, "lab", 1, textOf(context.request[1]));
+}
+
+// ["temple" | "church", technique id]
+JsonValue researchInTempleOrChurch(GatewayContext& context)
+{
+    const std::string side = textOf(context.request[1]);
+    if (side != "temple" && side != "church")
+        return failure(kErrorBadRequest);
+    return research(context, side, side == "temple" ? 2 : 3, textOf(context.request[2]));
+}
+
+// Ends the running cooldown of building `key` for gold: 5 for every started
+// 300 seconds left.
+JsonValue clearCooldown(GatewayContext& context, const std::string& key)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const long long left = intOf(record["city"][key]["next_research_time"]) - context.now;
+    if (key.empty() || left <= 0)
+        return failure(kErrorNoCooldown);
+    const int price = static_cast<int>(5 * (left / 300 + 1));
+    const int gold = intOf(record["user"]["gold"]);
+    if (gold < price)
+        return failure(kErrorNotEnoughGold);
+    changes.set({"user", "gold"}, gold - price);
+    changes.set({"city", key, "next_research_time"}, static_cast<int>(context.now));
+    return changes.reply();
+}
+
+JsonValue clearLabCooldown(GatewayContext& context)
+{
+    return clearCooldown(context, "lab");
+}
+
+// The temple's or the church's, whichever is counting down.
+JsonValue clearTempleChurchCooldown(GatewayContext& context)
+{
+    const JsonValue& city = static_cast<const JsonValue&>(context.player)["city"];
+    for (const char* key : {"temple", "church"})
+        if (intOf(city[key]["next_research_time"]) > context.now)
+            return clearCooldown(context, key);
+    return failure(kErrorNoCooldown);
+}
+
+// ["temple" | "church"]: only while neither is built (both levels -1).
+JsonValue chooseTempleOrChurch(GatewayContext& context)
+{
+    const std::string side = textOf(context.request[1]);
+    Changes changes(context);
+    const JsonValue& city = changes.view()["city"];
+    if (side != "temple" && side != "church")
+        return failure(kErrorBadRequest);
+    if (intOf(city["temple"]["lv"]) != -1 || intOf(city["church"]["lv"]) != -1)
+        return failure(kErrorAlreadyChosen);
+    changes.set({"city", side, "lv"}, 1);
+    return changes.reply();
+}
+
+// ["family key"]: the crest the family worships from now on.
+JsonValue worshipCrest(GatewayContext& context)
+{
+    const std::string key = textOf(context.request[1]);
+    Changes changes(context);
+    if (key.empty() || changes.view()["family"][key].holdsNull())
+        return failure(kErrorBadRequest);
+    changes.set({"use_family_mark"}, key);
+    return changes.reply();
+}
+
+constexpr int kTopCrestLevel = 55;
+
+// T(level) of the crest experience table.
+int crestTotalExp(const GatewayContext& context, int level)
+{
+    return intOf(context.tables.table("markexp")["base"]["base"][std::to_string(level)]);
+}
+
+int crestLevelForExp(const GatewayContext& context, int experience)
+{
+    const int count =
+        static_cast<int>(context.tables.table("markexp")["base"]["base"].objectOrEmpty().size());
+    int level = 1;
+    while (level <= count && crestTotalExp(context, level) <= experience)
+        ++level;
+    return level < kTopCrestLevel ? level : kTopCrestLevel;
+}
+
+// What one material crest gives, by the panel's rule (single precision).
+int crestMaterialExp(int level, int experience)
+{
+    if (level < 2)
+        return 30;
+    const float factor = level <= 11 ? 0.8f + -0.01f * static_cast<float>(level - 1)
+                                     : 0.7f + -0.0025f * static_cast<float>(level - 11);
+    return static_cast<int>(std::ceil(factor * static_cast<float>(experience)));
+}
+
+// The rate in per cent of a normal smelt from `level` to `newLevel`: each
+// level band passed multiplies it down.
+float crestSmeltRate(int level, int newLevel)
+{
+    static const struct {
+        int upTo;
+        float factor;
+    } bands[] = {{5, 1.0f}, {10, 0.9f}, {20, 0.8f}, {30, 0.7f}, {40, 0.6f}, {50, 0.5f}, {60, 0.4f}};
+    float rate = 1.0f;
+    int at = level;
+    for (;;) {
+        const auto* band = &bands[6];
+        for (const auto& each : bands)
+            if (at <= each.upTo) {
+                band = &each;
+                break;
+            }
+        rate *= band->factor;
+        if (band->upTo + 1 > newLevel)
+            break;
+        at = band->upTo + 1;
+    }
+    return rate * 100.0f;
+}
+
+// Coins (normal) and gold (high) by the level reached.
+int crestSmeltPrice(int newLevel, bool gold)
+{
+    static const struct {
+        int upTo;
+        int coins;
+        int gold;
+    } prices[] = {{5, 80000, 1}, {10, 88000, 75}, {20, 220000, 200}, {30, 320000, 400}, {40, 530000, 800},
+        {50, 1060000, 2000}};
+    for (const auto& price : prices)
+        if (newLevel <= price.upTo)
+            return gold ? price.gold : price.coins;
+    return gold ? 5000 : 5000000;
+}
+
+// Whether a normal smelt succeeds: by its rate, unless the world's
+// "family"."outcome" forces "success" or "failure".
+bool smeltSucceeds(const GatewayContext& context, float rate)
+{
+    const std::string forced = textOf(context.world["family"]["outcome"]);
+    if (forced == "success")
+        return true;
+    if (forced == "failure")
+        return false;
+    return static_cast<float>(context.now % 1000) / 10.0f < rate;
+}
+
+// [target key, {"0": material key, ...}, "1" normal | "2" high]
+JsonValue smeltCrests(GatewayContext& context)
+{
+    const std::string target = textOf(context.request[1]);
+    const JsonValue& materials = context.request[2];
+    const bool high = textOf(context.request[3]) == "2";
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const JsonValue& crest = record["family"][target];
+    if (target.empty() || crest.holdsNull() || !materials.holdsObject() || materials.objectOrEmpty().empty())
+        return failure(kErrorBadRequest);
+    const std::string inUse = textOf(record["use_family_mark"]);
+    int gained = 0;
+    for (const auto& material : materials.objectOrEmpty()) {
+        const std::string key = textOf(material.second);
+        const JsonValue& used = record["family"][key];
+        if (key == target || key == inUse || used.holdsNull())
+            return failure(kErrorBadRequest);
+        gained += crestMaterialExp(intOf(used["level"]), intOf(used["exp"]));
+    }
+    const int experience = intOf(crest["exp"]) + gained;
+    const int level = intOf(crest["level"]);
+    const int next = crestLevelForExp(context, experience);
+    const int price = crestSmeltPrice(next, high);
+    const char* currency = high ? "gold" : "coin";
+    const int purse = intOf(record["user"][currency]);
+    if (purse < price)
+        return failure(high ? kErrorNotEnoughGold : kErrorNotEnoughCoins);
+    changes.set({"user", currency}, purse - price);
+    const bool success = high || smeltSucceeds(context, crestSmeltRate(level, next));
+    if (success) {
+        changes.set({"family", target, "exp"}, experience);
+        changes.set({"family", target, "level"}, next > level ? next : level);
+        for (const auto& material : materials.objectOrEmpty())
+            changes.remove({"family", textOf(material.second)});
+    }
+    JsonValue reply = changes.reply();
+    reply["data"]["upgrade"] = success ? 1 : 0;
+    return reply;
+}
+
 }  // namespace
 
 void registerEquipmentHandlers(GatewayHandlerTable& table)
 {
     table.add("backpack.evolution", evolveItem);
+    table.add("lab.research", researchInLab);
+    table.add("templechurch.research", researchInTempleOrChurch);
+    table.add("lab.clear_research_cd", clearLabCooldown);
+    table.add("templechurch.clear_research_cd", clearTempleChurchCooldown);
+    table.add("templechurch.set_templechurch_type", chooseTempleOrChurch);
+    table.add("family.family_mark_worship", worshipCrest);
+    table.add("family.family_mark_upgrade", smeltCrests);
 }
 
 }  // namespace devserver

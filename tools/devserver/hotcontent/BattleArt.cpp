@@ -349,22 +349,22 @@ bool drawCampaignPictures(const content::ArtLibrary& art, HotFiles& files, std::
     return true;
 }
 
-bool addItemPicture(
-    const content::ArtLibrary& art, const std::string& picture, HotFiles& files, std::string* error)
+bool addItemPicture(const content::ArtLibrary& art, const std::string& picture, const std::string& kind,
+    const std::string& plate, HotFiles& files, std::string* error)
 {
     static const char* const kWords[][2] = {{"katana", "weapon"}, {"sword", "weapon"}, {"equip", "weapon"},
         {"armour", "armour"}, {"horse", "horse"}, {"crest", "crest"}, {"scroll", "scroll"},
         {"potion", "consumable"}, {"card", "skill"}, {"coin", "coin"}, {"gold", "gold"}, {"gem", "gem"},
         {"food", "food"}};
-    std::string kind = "chest";
+    std::string drawn = kind;
     for (const auto& word : kWords)
-        if (picture.find(word[0]) != std::string::npos) {
-            kind = word[1];
-            break;
-        }
+        if (drawn.empty() && picture.find(word[0]) != std::string::npos)
+            drawn = word[1];
     return drawPng(art, "item/" + picture, "item",
-        fixtures::Json::object({{"kind", kind}, {"plate", "round"}, {"back", "2a2018ff"}}).text(), 80, 80,
-        files, error);
+        fixtures::Json::object({{"kind", drawn.empty() ? std::string("chest") : drawn}, {"plate", "round"},
+                                   {"colour", "f0e0c0"}, {"back", plate}})
+            .text(),
+        80, 80, files, error);
 }
 
 }  // namespace hotcontent

@@ -51,9 +51,10 @@ bool addBattleBackground(const content::ArtLibrary& art, const std::string& pict
 // positions' and the dialogue's heads ("char/head_*.png", portraits).
 bool drawCampaignPictures(const content::ArtLibrary& art, HotFiles& files, std::string* error);
 
-// An item's picture ("item/<picture>", 80 × 80) from the item template, its
-// kind told by the words of the picture's name.
-bool addItemPicture(
-    const content::ArtLibrary& art, const std::string& picture, HotFiles& files, std::string* error);
+// An item's picture ("item/<picture>", 80 × 80) from the item template:
+// the item drawn as `kind` (empty: told by the words of the picture's name)
+// on a plate of colour `plate` ("rrggbb").
+bool addItemPicture(const content::ArtLibrary& art, const std::string& picture, const std::string& kind,
+    const std::string& plate, HotFiles& files, std::string* error);
 
 }  // namespace hotcontent

@@ -204,11 +204,25 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             files[picture.first] = std::string(bytes.begin(), bytes.end());
         }
     }
+    // Each kind's small picture: the item drawn by its kind, on a plate of
+    // its rarity's colour.
     for (const JsonValue& row : tableRows(tables, "item_base")) {
         const std::string picture = row["image"]["imageicon"].stringOrEmpty();
         if (picture.empty() || picture == "0" || files.count("item/" + picture))
             continue;
-        if (!addItemPicture(art, picture, files, error))
+        // Equipment, horses, gems and food by their kind; the rest by the
+        // words of the picture's name.
+        const std::string type = row["type"].stringOrEmpty();
+        const std::string subtype = row["equip"]["subtype"].stringOrEmpty();
+        const char* kind = type == "20" ? "horse"
+            : type == "1"               ? (subtype == "2" ? "armour" : "weapon")
+            : type == "8"               ? "gem"
+            : type == "5"               ? "food"
+                                        : "";
+        static const char* const plates[] = {"5a5a5a", "6a8a5a", "4a6aa0", "8a4aa0", "c0902a", "c04a2a"};
+        const int rarity = std::atoi(row["equip"]["rare"].stringOrEmpty().c_str());
+        if (!addItemPicture(
+                art, picture, kind, plates[rarity >= 0 && rarity <= 5 ? rarity : 0], files, error))
             return false;
     }
     // The store's samurai slots ("shop/<slotimage>"), each a banner in its
@@ -228,6 +242,27 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         }
         const fixtures::Bytes bytes = fixtures::pngBytes(banner);
         files["shop/" + picture] = std::string(bytes.begin(), bytes.end());
+    }
+    // The crests' pictures, one per level band of each kind.
+    const JsonValue marks = JsonValue::parseFile((tables / "marklist.json").string());
+    static const char* const crestColours[] = {"c04a2a", "3a5a8a", "4a7a3a", "8a4aa0"};
+    int band = 0;
+    for (const JsonValue& mark : marks["base"]["mark"].arrayOrEmpty()) {
+        for (const JsonValue& image : mark["image"].arrayOrEmpty()) {
+            const std::string path = "item/" + image.stringOrEmpty();
+            if (image.stringOrEmpty().empty() || files.count(path))
+                continue;
+            fixtures::Image crest;
+            const std::string parameters =
+                std::string("{\"kind\": \"crest\", \"plate\": \"round\", \"colour\": \"") +
+                crestColours[band++ % 4] + "\", \"back\": \"f0e4c8\"}";
+            if (!art.draw("item", parameters, 80, 80, &crest, error)) {
+                *error = path + ": " + *error;
+                return false;
+            }
+            const fixtures::Bytes bytes = fixtures::pngBytes(crest);
+            files[path] = std::string(bytes.begin(), bytes.end());
+        }
     }
     // A horse's large picture for its detail ("item/ho<ID>.png").
     for (const JsonValue& row : tableRows(tables, "item_base")) {
