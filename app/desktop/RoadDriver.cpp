@@ -49,6 +49,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/social/CMLeaderboardSub.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -1089,7 +1090,9 @@ void RoadDriver::queueCityVisits(CCScene* city)
         TourVisit visit;
         visit.name = "main form " + title;
         visit.container = onHud;
-        visit.keepsOpen = std::string(selector) == "onButtonOptions";
+        const std::string name = selector;
+        visit.keepsOpen =
+            name == "onButtonOptions" || name == "onButtonSocial" || name == "onButtonIllustration";
         auto swipedAt = std::make_shared<double>(-1);
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
@@ -1121,14 +1124,103 @@ void RoadDriver::queueCityVisits(CCScene* city)
         };
         m_visits.push_back(visit);
         // The in-game options open their panels above themselves, on the HUD.
-        if (visit.keepsOpen)
+        if (name == "onButtonOptions")
             queueKeptPanelVisits(onHud,
                 {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"},
                     {"options: FAQ", "onButtonFaq"}},
                 "options");
+        // The friend list opens its search on itself.
+        if (name == "onButtonSocial")
+            queueKeptPanelVisits(
+                [this]() -> CCNode* { return m_kept; }, {{"friends: search", "onButtonAdd"}}, "friends");
+        if (name == "onButtonIllustration")
+            queueLeaderboardVisits(hud);
     }
     noteSkipped("main form info", "opens another screen, not toured");
     noteSkipped("main form arena", "opens another screen, not toured");
+}
+
+void RoadDriver::queueLeaderboardVisits(CCNode* hud)
+{
+    // The board menu (kept) opens a board's rankings on itself; a ranked
+    // friend opens the player card on the HUD, and the card the player's
+    // details on the HUD's parent. The menu is kept aside while its
+    // rankings are the kept panel, and closed last.
+    auto menu = std::make_shared<CCNode*>(nullptr);
+    TourVisit rankings;
+    rankings.name = "leaderboards: rankings";
+    rankings.container = [this, menu]() -> CCNode* { return *menu ? *menu : m_kept; };
+    rankings.keepsOpen = true;
+    rankings.open = [this, menu] {
+        CCNode* button = boundButton(m_kept, "onButtonEnterLeaderboard");
+        if (!button)
+            return TourVisit::kNoControl;
+        *menu = m_kept;
+        (*menu)->retain();
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(rankings);
+
+    TourVisit card;
+    card.name = "leaderboards: player card";
+    card.container = [hud]() -> CCNode* { return hud; };
+    card.keepsOpen = true;
+    // The board menu becomes the kept panel again, for the last visit to
+    // close it.
+    auto keepMenu = [this, menu] {
+        if (!*menu)
+            return;
+        if (m_kept)
+            m_kept->release();
+        m_kept = *menu;
+        *menu = nullptr;
+    };
+    card.open = [this, keepMenu] {
+        CMLeaderboardSub* sub = dynamic_cast<CMLeaderboardSub*>(m_kept);
+        if (!sub || !sub->list()) {
+            keepMenu();
+            return TourVisit::kNoControl;
+        }
+        // A friend's card, whose details button shows.
+        CCNode* rows = sub->list()->getContainer();
+        for (size_t i = 0; i < sub->rankList().size(); ++i) {
+            if (sub->rankList()[i]["status"].intOrZero() != 1)
+                continue;
+            CCNode* placeholder = rows->getChildByTag(static_cast<int>(i));
+            CCArray* children = placeholder ? placeholder->getChildren() : nullptr;
+            CCNode* row =
+                children && children->count() ? static_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
+            CCNode* item = row && row->getChildByTag(8) ? row->getChildByTag(8)->getChildByTag(0) : nullptr;
+            if (!item)
+                return TourVisit::kNotYet;
+            tap(item);
+            return TourVisit::kTapped;
+        }
+        keepMenu();
+        return TourVisit::kNoControl;
+    };
+    m_visits.push_back(card);
+
+    TourVisit details;
+    details.name = "leaderboards: player details";
+    details.container = [hud]() -> CCNode* { return hud->getParent(); };
+    details.open = [this, keepMenu] {
+        CCNode* button = boundButton(m_kept, "onButtonShowInfo");
+        if (button)
+            tap(button);
+        // The card gives way to the details; the board menu is what is left
+        // to close.
+        keepMenu();
+        return button ? TourVisit::kTapped : TourVisit::kNoControl;
+    };
+    m_visits.push_back(details);
+
+    TourVisit close;
+    close.name = "leaderboards";
+    close.container = [hud]() -> CCNode* { return hud; };
+    close.closesKept = true;
+    m_visits.push_back(close);
 }
 
 void RoadDriver::wantShot(const char* name)

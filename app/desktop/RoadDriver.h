@@ -144,6 +144,8 @@ private:
     // lookAt, once per name, for the panels the road passes by.
     void lookAtOnce(const std::string& name, engine::CCNode* panel);
     void queueTitleVisits(engine::CCScene* title);
+    // The leaderboards' rankings, a ranked player's card and details.
+    void queueLeaderboardVisits(engine::CCNode* hud);
     void queueCityVisits(engine::CCScene* city);
     // The visits of the panels a panel kept open opens with its buttons (each
     // found by the selector bound to it, as {name, selector}), then the kept

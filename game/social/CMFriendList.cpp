@@ -1,6 +1,7 @@
 #include "game/social/CMFriendList.h"
 
 #include "engine/base/CCPointExtension.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -73,6 +74,11 @@ PANEL_BINDINGS(CMFriendList, PanelBinding, PANEL_MEMBER(CMFriendList, _tagTable)
     PANEL_MENU(CMFriendList, "onButtonFight", onButtonFight),
     PANEL_MENU(CMFriendList, "onButtonRemove", onButtonRemove),
     PANEL_MENU(CMFriendList, "onButtonCloseView", onButtonCloseView))
+
+void CMFriendList::registerTouchHandler()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+}
 
 CMFriendList* CMFriendList::create()
 {

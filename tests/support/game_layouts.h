@@ -28,9 +28,9 @@ namespace vmtest {
 // must name no member and no selector. A class on this list that a
 // registration function provides is built: take it off.
 inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqChooseTech", "MFamilyMarkList",
-    "MFamilyMarkCompose", "MHorseList", "MProduce", "MProduceEvolution", "MTempleTech", "Announcement",
-    "MMail", "CMAchievement", "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration",
-    "MSamuriList", "MStationDojo", "CMBag", "CMBagReward", "CMFirstPurchase", "CMStore", "CMMessage"};
+    "MFamilyMarkCompose", "MHorseList", "MProduce", "MProduceEvolution", "MTempleTech", "CMAchievement",
+    "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration", "MSamuriList", "MStationDojo",
+    "CMBag", "CMBagReward", "CMFirstPurchase", "CMStore"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).
