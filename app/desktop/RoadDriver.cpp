@@ -49,10 +49,12 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/social/CMLeaderboard.h"
 #include "game/social/CMLeaderboardSub.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -1152,7 +1154,11 @@ void RoadDriver::queueLeaderboardVisits(CCNode* hud)
     rankings.container = [this, menu]() -> CCNode* { return *menu ? *menu : m_kept; };
     rankings.keepsOpen = true;
     rankings.open = [this, menu] {
-        CCNode* button = boundButton(m_kept, "onButtonEnterLeaderboard");
+        // The first board: its rankings are the development server's own.
+        CMLeaderboard* boards = dynamic_cast<CMLeaderboard*>(m_kept);
+        CCNode* first = boards && boards->list() ? boards->list()->getContainer()->getChildByTag(0) : nullptr;
+        CCNode* button = nullptr;
+        findFirstShown<CCMenuItem>(first, button);
         if (!button)
             return TourVisit::kNoControl;
         *menu = m_kept;
