@@ -1211,8 +1211,13 @@ void RoadDriver::queueLeaderboardVisits(CCNode* hud)
     TourVisit details;
     details.name = "leaderboards: player details";
     details.container = [hud]() -> CCNode* { return hud->getParent(); };
-    details.open = [this, keepMenu] {
+    details.open = [this, menu, keepMenu] {
         CCNode* button = boundButton(m_kept, "onButtonShowInfo");
+        // The rankings beneath would take the taps meant for the details'
+        // close button: the board menu, looked at already, goes first, as
+        // its own close would take it.
+        if (button && *menu)
+            (*menu)->removeFromParentAndCleanup(true);
         if (button)
             tap(button);
         // The card gives way to the details; the board menu is what is left
