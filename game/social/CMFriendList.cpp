@@ -214,8 +214,12 @@ void CMFriendList::fillRow(int index)
     show(childOf(row, kRowReceived), status == 2);
 
     if (CCSprite* portrait = portraitOf(entry["sid"].stringOrEmpty()))
-        if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(row, kRowPortrait)))
+        if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(row, kRowPortrait))) {
+            const CCSize frame = target->getContentSize();
+            const float scale = target->getScale();
             target->setDisplayFrame(portrait->displayFrame());
+            fitInto(target, frame.width * scale, frame.height * scale);
+        }
 
     CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(childOf(row, kRowName));
     const std::string userName = entry["user_name"].stringOrEmpty();

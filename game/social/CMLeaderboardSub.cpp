@@ -233,6 +233,7 @@ void CMLeaderboardSub::buildRankingRow(CCNode* placeholder)
         if (CCSprite* portrait = portraitOf(entry["sid"].stringOrEmpty())) {
             const CCSize size = frame->getContentSize();
             portrait->setPosition(ccp(size.width * 0.5f, size.height * 0.5f));
+            fitInto(portrait, size.width, size.height);
             frame->addChild(portrait);
         }
     setText(childOf(row, 2), std::to_string(index + 1));

@@ -84,6 +84,8 @@ void MFriendInfo::fillCommon(const JsonValue& player)
     if (_portraitFrame && _portraitFrame->getParent())
         if (CCSprite* portrait = portraitOf(player["sid"].stringOrEmpty())) {
             portrait->setPosition(_portraitFrame->getPosition());
+            fitInto(
+                portrait, _portraitFrame->getContentSize().width, _portraitFrame->getContentSize().height);
             _portraitFrame->getParent()->addChild(portrait);
         }
 
