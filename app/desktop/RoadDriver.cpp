@@ -54,9 +54,12 @@
 #include "game/rewards/CMFeedbackReward.h"
 #include "game/shop/CMGiftPackage.h"
 #include "game/social/CMInfoMain.h"
+#include "game/social/CMLeaderboard.h"
+#include "game/social/CMLeaderboardSub.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -1203,8 +1206,9 @@ void RoadDriver::queueCityVisits(CCScene* city)
         TourVisit visit;
         visit.name = "main form " + title;
         visit.container = onHud;
-        visit.keepsOpen =
-            std::string(selector) == "onButtonOptions" || std::string(selector) == "onButtonPushReward";
+        const std::string name = selector;
+        visit.keepsOpen = name == "onButtonOptions" || name == "onButtonPushReward" ||
+            name == "onButtonSocial" || name == "onButtonIllustration";
         auto swipedAt = std::make_shared<double>(-1);
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
@@ -1236,14 +1240,20 @@ void RoadDriver::queueCityVisits(CCScene* city)
         };
         m_visits.push_back(visit);
         // The in-game options open their panels above themselves, on the HUD.
-        if (std::string(selector) == "onButtonOptions")
+        if (name == "onButtonOptions")
             queueKeptPanelVisits(onHud,
                 {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"},
                     {"options: FAQ", "onButtonFaq"}},
                 "options");
         // The reward form's other tabs, each loaded into the form's tab holder.
-        if (std::string(selector) == "onButtonPushReward")
+        if (name == "onButtonPushReward")
             queueFeedbackTabVisits(visit.name);
+        // The friend list opens its search on itself.
+        if (name == "onButtonSocial")
+            queueKeptPanelVisits(
+                [this]() -> CCNode* { return m_kept; }, {{"friends: search", "onButtonAdd"}}, "friends");
+        if (name == "onButtonIllustration")
+            queueLeaderboardVisits(hud);
     }
     // Panels that the buildings' panels open with their buttons.
     queueBuildingButtonVisit(core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
@@ -1447,6 +1457,98 @@ void RoadDriver::queueInfoVisits(CCScene* info)
         };
         m_visits.push_back(visit);
     }
+}
+
+void RoadDriver::queueLeaderboardVisits(CCNode* hud)
+{
+    // The board menu (kept) opens a board's rankings on itself; a ranked
+    // friend opens the player card on the HUD, and the card the player's
+    // details on the HUD's parent. The menu is kept aside while its
+    // rankings are the kept panel, and closed last.
+    auto menu = std::make_shared<CCNode*>(nullptr);
+    TourVisit rankings;
+    rankings.name = "leaderboards: rankings";
+    rankings.container = [this, menu]() -> CCNode* { return *menu ? *menu : m_kept; };
+    rankings.keepsOpen = true;
+    rankings.open = [this, menu] {
+        // The first board: its rankings are the development server's own.
+        CMLeaderboard* boards = dynamic_cast<CMLeaderboard*>(m_kept);
+        CCNode* first = boards && boards->list() ? boards->list()->getContainer()->getChildByTag(0) : nullptr;
+        CCNode* button = nullptr;
+        findFirstShown<CCMenuItem>(first, button);
+        if (!button)
+            return TourVisit::kNoControl;
+        *menu = m_kept;
+        (*menu)->retain();
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(rankings);
+
+    TourVisit card;
+    card.name = "leaderboards: player card";
+    card.container = [hud]() -> CCNode* { return hud; };
+    card.keepsOpen = true;
+    // The board menu becomes the kept panel again, for the last visit to
+    // close it.
+    auto keepMenu = [this, menu] {
+        if (!*menu)
+            return;
+        if (m_kept)
+            m_kept->release();
+        m_kept = *menu;
+        *menu = nullptr;
+    };
+    card.open = [this, keepMenu] {
+        CMLeaderboardSub* sub = dynamic_cast<CMLeaderboardSub*>(m_kept);
+        if (!sub || !sub->list()) {
+            keepMenu();
+            return TourVisit::kNoControl;
+        }
+        // A friend's card, whose details button shows.
+        CCNode* rows = sub->list()->getContainer();
+        for (size_t i = 0; i < sub->rankList().size(); ++i) {
+            if (sub->rankList()[i]["status"].intOrZero() != 1)
+                continue;
+            CCNode* placeholder = rows->getChildByTag(static_cast<int>(i));
+            CCArray* children = placeholder ? placeholder->getChildren() : nullptr;
+            CCNode* row =
+                children && children->count() ? static_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
+            CCNode* item = row && row->getChildByTag(8) ? row->getChildByTag(8)->getChildByTag(0) : nullptr;
+            if (!item)
+                return TourVisit::kNotYet;
+            tap(item);
+            return TourVisit::kTapped;
+        }
+        keepMenu();
+        return TourVisit::kNoControl;
+    };
+    m_visits.push_back(card);
+
+    TourVisit details;
+    details.name = "leaderboards: player details";
+    details.container = [hud]() -> CCNode* { return hud->getParent(); };
+    details.open = [this, menu, keepMenu] {
+        CCNode* button = boundButton(m_kept, "onButtonShowInfo");
+        // The rankings beneath would take the taps meant for the details'
+        // close button: the board menu, looked at already, goes first, as
+        // its own close would take it.
+        if (button && *menu)
+            (*menu)->removeFromParentAndCleanup(true);
+        if (button)
+            tap(button);
+        // The card gives way to the details; the board menu is what is left
+        // to close.
+        keepMenu();
+        return button ? TourVisit::kTapped : TourVisit::kNoControl;
+    };
+    m_visits.push_back(details);
+
+    TourVisit close;
+    close.name = "leaderboards";
+    close.container = [hud]() -> CCNode* { return hud; };
+    close.closesKept = true;
+    m_visits.push_back(close);
 }
 
 void RoadDriver::wantShot(const char* name)

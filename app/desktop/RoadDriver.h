@@ -149,6 +149,8 @@ private:
     // lookAt, once per name, for the panels the road passes by.
     void lookAtOnce(const std::string& name, engine::CCNode* panel);
     void queueTitleVisits(engine::CCScene* title);
+    // The leaderboards' rankings, a ranked player's card and details.
+    void queueLeaderboardVisits(engine::CCNode* hud);
     void queueCityVisits(engine::CCScene* city);
     // The info screen: opened from the main form once the city's panels
     // were seen, its panels looked at, then back to the city.

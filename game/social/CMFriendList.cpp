@@ -1,6 +1,7 @@
 #include "game/social/CMFriendList.h"
 
 #include "engine/base/CCPointExtension.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -73,6 +74,11 @@ PANEL_BINDINGS(CMFriendList, PanelBinding, PANEL_MEMBER(CMFriendList, _tagTable)
     PANEL_MENU(CMFriendList, "onButtonFight", onButtonFight),
     PANEL_MENU(CMFriendList, "onButtonRemove", onButtonRemove),
     PANEL_MENU(CMFriendList, "onButtonCloseView", onButtonCloseView))
+
+void CMFriendList::registerTouchHandler()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+}
 
 CMFriendList* CMFriendList::create()
 {
@@ -208,8 +214,12 @@ void CMFriendList::fillRow(int index)
     show(childOf(row, kRowReceived), status == 2);
 
     if (CCSprite* portrait = portraitOf(entry["sid"].stringOrEmpty()))
-        if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(row, kRowPortrait)))
+        if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(row, kRowPortrait))) {
+            const CCSize frame = target->getContentSize();
+            const float scale = target->getScale();
             target->setDisplayFrame(portrait->displayFrame());
+            fitInto(target, frame.width * scale, frame.height * scale);
+        }
 
     CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(childOf(row, kRowName));
     const std::string userName = entry["user_name"].stringOrEmpty();

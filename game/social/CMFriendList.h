@@ -23,6 +23,10 @@ class CMFriendList : public engine::CCLayer,
                      public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(CMFriendList)
+    // With touch on (the layout's choice) the panel takes every touch that
+    // reaches it, so nothing beneath reacts.
+    void registerTouchHandler() override;
+    bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
     static CMFriendList* create();
 
     void onSceneEnter() override;

@@ -2,6 +2,7 @@
 #include "game/social/CMLeaderboardSub.h"
 
 #include "engine/base/CCPointExtension.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -67,6 +68,11 @@ CCSprite* emptySprite(float width, float height)
 PANEL_BINDINGS(CMLeaderboard, PanelBinding, PANEL_MEMBER(CMLeaderboard, m_pNodeMenu),
     PANEL_MEMBER(CMLeaderboard, m_pList), PANEL_MENU(CMLeaderboard, "onButtonCloseView", onButtonCloseView),
     PANEL_MENU(CMLeaderboard, "onButtonEnterLeaderboard", onButtonEnterLeaderboard))
+
+void CMLeaderboard::registerTouchHandler()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+}
 
 CMLeaderboard* CMLeaderboard::create()
 {

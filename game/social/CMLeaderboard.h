@@ -19,6 +19,9 @@ public:
     static CMLeaderboard* create();
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+    // With touch on (the layout's choice) the panel takes every touch that
+    // reaches it, so nothing beneath reacts.
+    void registerTouchHandler() override;
     bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
     void touchMoved(engine::CCTouch*, engine::CCEvent*) override { }
     void touchEnded(engine::CCTouch*, engine::CCEvent*) override { }

@@ -1,6 +1,7 @@
 #include "game/social/CMLeaderboardSub.h"
 
 #include "engine/base/CCPointExtension.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -77,6 +78,11 @@ PANEL_BINDINGS(CMLeaderboardSub, PanelBinding, PANEL_MEMBER(CMLeaderboardSub, m_
     PANEL_MEMBER(CMLeaderboardSub, m_pTab), PANEL_MEMBER(CMLeaderboardSub, m_pList),
     PANEL_MENU(CMLeaderboardSub, "onButtonCloseView", onButtonCloseView),
     PANEL_MENU(CMLeaderboardSub, "onTabButton", onTabButton))
+
+void CMLeaderboardSub::registerTouchHandler()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+}
 
 CMLeaderboardSub* CMLeaderboardSub::create()
 {
@@ -227,6 +233,7 @@ void CMLeaderboardSub::buildRankingRow(CCNode* placeholder)
         if (CCSprite* portrait = portraitOf(entry["sid"].stringOrEmpty())) {
             const CCSize size = frame->getContentSize();
             portrait->setPosition(ccp(size.width * 0.5f, size.height * 0.5f));
+            fitInto(portrait, size.width, size.height);
             frame->addChild(portrait);
         }
     setText(childOf(row, 2), std::to_string(index + 1));

@@ -23,6 +23,9 @@ public:
     bool init() override;
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+    // With touch on (the layout's choice) the panel takes every touch that
+    // reaches it, so nothing beneath reacts.
+    void registerTouchHandler() override;
     bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
     void touchMoved(engine::CCTouch*, engine::CCEvent*) override { }
     void touchEnded(engine::CCTouch*, engine::CCEvent*) override { }

@@ -218,7 +218,7 @@ void MFormationUserInfo::buildGrid()
                     target->setDisplayFrame(portrait->displayFrame());
             show(childOf(item, 2), key == m_corpData["leader"].stringOrEmpty());
             setText(childOf(item, 1), "Lv." + std::to_string(record["lv"].intOrZero()));
-            item->setPosition(ccp(cell->getContentSize().width * 0.5f, cell->getContentSize().height * 0.5f));
+            item->setPosition(ccp(0, 0));
             cell->addChild(item, 0, kSamuraiPanelTag);
             cell->setEnabled(true);
             cell->setUserObject(CCString::create(key));

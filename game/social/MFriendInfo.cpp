@@ -1,8 +1,10 @@
 #include "game/social/MFriendInfo.h"
 
 #include "engine/base/CCPointExtension.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenu.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
@@ -56,6 +58,11 @@ PANEL_BINDINGS(MFriendInfo, PanelBinding, PANEL_MEMBER(MFriendInfo, _portraitFra
     PANEL_MENU(MFriendInfo, "onButtonShowUserInfo", onButtonShowUserInfo),
     PANEL_MENU(MFriendInfo, "onButtonShowInfo", onButtonShowUserInfo))
 
+void MFriendInfo::registerTouchHandler()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+}
+
 MFriendInfo* MFriendInfo::create()
 {
     return createPanelWithLayerInit<MFriendInfo>();
@@ -77,6 +84,8 @@ void MFriendInfo::fillCommon(const JsonValue& player)
     if (_portraitFrame && _portraitFrame->getParent())
         if (CCSprite* portrait = portraitOf(player["sid"].stringOrEmpty())) {
             portrait->setPosition(_portraitFrame->getPosition());
+            fitInto(
+                portrait, _portraitFrame->getContentSize().width, _portraitFrame->getContentSize().height);
             _portraitFrame->getParent()->addChild(portrait);
         }
 

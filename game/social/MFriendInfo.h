@@ -26,6 +26,10 @@ class MFriendInfo : public engine::CCLayer,
                     public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(MFriendInfo)
+    // With touch on (the layout's choice) the panel takes every touch that
+    // reaches it, so nothing beneath reacts.
+    void registerTouchHandler() override;
+    bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
     static MFriendInfo* create();
 
     void nodeDidLoad(engine::CCNode*, engine::extension::CCNodeLoader*) override { }

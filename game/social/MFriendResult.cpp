@@ -1,8 +1,10 @@
 #include "game/social/MFriendResult.h"
 
 #include "engine/base/CCPointExtension.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -54,6 +56,11 @@ PANEL_BINDINGS(MFriendResult, PanelBinding, PANEL_MEMBER(MFriendResult, m_pUserL
     PANEL_MENU(MFriendResult, "onButtonCloseView", onButtonCloseView),
     PANEL_MENU(MFriendResult, "onButtonUserAdd", onButtonUserAdd),
     PANEL_MENU(MFriendResult, "onButtonUserAccept", onButtonUserAccept))
+
+void MFriendResult::registerTouchHandler()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+}
 
 MFriendResult* MFriendResult::create()
 {

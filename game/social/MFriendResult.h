@@ -24,6 +24,10 @@ class MFriendResult : public engine::CCLayer,
                       public HGNativeTextFieldDelegate {
 public:
     PANEL_BINDINGS_DECLARE(MFriendResult)
+    // With touch on (the layout's choice) the panel takes every touch that
+    // reaches it, so nothing beneath reacts.
+    void registerTouchHandler() override;
+    bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
     static MFriendResult* create();
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;

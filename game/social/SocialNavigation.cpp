@@ -1,16 +1,22 @@
 #include "game/social/SocialNavigation.h"
 
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "game/social/Announcement.h"
 #include "game/social/CMFriendList.h"
 #include "game/social/CMInfoMain.h"
 #include "game/social/CMLeaderboard.h"
 #include "game/social/CMLeaderboardSub.h"
+#include "game/social/CMMailInfo.h"
+#include "game/social/CMMessage.h"
 #include "game/social/CMRecommend.h"
 #include "game/social/MFormationUserInfo.h"
 #include "game/social/MFriendInfo.h"
 #include "game/social/MFriendResult.h"
+#include "game/social/MMail.h"
 #include "game/social/MOtherGame.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using engine::CCNode;
 
@@ -20,6 +26,35 @@ namespace {
 // overrides it here.
 class SocialLinkImpl : public SocialLink {
 public:
+    bool openAnnouncement(engine::CCObject* owner, CCNode* parent, int zOrder, int tag,
+        const JsonBox::JsonValue& source, const std::string& title, int mode) override
+    {
+        if (!parent)
+            return false;
+        engine::extension::CCNodeLoaderLibrary* library =
+            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
+        registerPanelLoader(library, "Announcement");
+        Announcement* board =
+            dynamic_cast<Announcement*>(loadCCBPanel("menu_announcement.ccbi", owner, library, nullptr));
+        if (!board)
+            return false;
+        centerPanel(board);
+        // The table is the caller's (the data module's FAQ): the board marks
+        // the posts it opens in it, as the server's board is marked.
+        board->setBoardSource(const_cast<JsonBox::JsonValue*>(&source));
+        board->setTitle(title);
+        board->setBoardMode(mode);
+        parent->addChild(board, zOrder, tag);
+        return true;
+    }
+    bool setAnnouncementBoardId(CCNode* panel, const std::string& id) override
+    {
+        Announcement* board = dynamic_cast<Announcement*>(panel);
+        if (!board)
+            return false;
+        board->setBoardId(id);
+        return true;
+    }
     bool setRevoltPlayerInfo(CCNode* card, const JsonBox::JsonValue& player, int flag) override
     {
         MFriendInfo* info = dynamic_cast<MFriendInfo*>(card);
@@ -65,6 +100,10 @@ void registerSocialNavigation()
     providePanelLoader<MFormationUserInfoLoader>("MFormationUserInfo");
     providePanelLoader<CMLeaderboardLoader>("CMLeaderboard");
     providePanelLoader<CMLeaderboardSubLoader>("CMLeaderboardSub");
+    providePanelLoader<MMailLoader>("MMail");
+    providePanelLoader<CMMailInfoLoader>("CMMailInfo");
+    providePanelLoader<CMMessageLoader>("CMMessage");
+    providePanelLoader<AnnouncementLoader>("Announcement");
     static SocialLinkImpl link;
     SocialLinks::install(&link);
     providePanelLoader<CMInfoMainLoader>("CMInfoMain");

@@ -1,5 +1,6 @@
 #include "game/social/SocialPanels.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -57,6 +58,17 @@ CCSprite* portraitOf(const std::string& sid)
     if (name.empty())
         return nullptr;
     return CCSprite::create(getDownloadPath("char/" + name).c_str());
+}
+
+void fitInto(CCNode* sprite, float width, float height)
+{
+    if (!sprite)
+        return;
+    const CCSize size = sprite->getContentSize();
+    if (size.width <= 0 || size.height <= 0 || width <= 0 || height <= 0)
+        return;
+    const float scale = std::min(width / size.width, height / size.height);
+    sprite->setScale(scale);
 }
 
 CCNode* childOf(CCNode* node, int tag)

@@ -31,6 +31,10 @@ const JsonBox::JsonValue& samuraiRowByIndex(const std::string& sid);
 // download folder; null when it cannot be read.
 engine::CCSprite* portraitOf(const std::string& sid);
 
+// Scales a portrait so that it fits `width` × `height` whole (the pictures
+// are drawn for other screens, larger than the lists' frames).
+void fitInto(engine::CCNode* sprite, float width, float height);
+
 // The child of `node` with `tag`, or null for a null node.
 engine::CCNode* childOf(engine::CCNode* node, int tag);
 // Sets the text of a label; nothing when the node is no label.

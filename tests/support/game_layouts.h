@@ -28,7 +28,7 @@ namespace vmtest {
 // must name no member and no selector. A class on this list that a
 // registration function provides is built: take it off.
 inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MFamilyMarkCompose", "MProduce",
-    "Announcement", "MMail", "CMIllustration", "MStationDojo", "CMMessage", "MHorseProduce"};
+    "CMIllustration", "MStationDojo", "MHorseProduce"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).

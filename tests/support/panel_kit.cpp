@@ -21,6 +21,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/text/HGNativeTextField.h"
+#include "game/ui/text/HGNativeTextView.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"
 #include "support/dev_server_login.h"
 #include "support/http_worker.h"
@@ -160,6 +161,19 @@ void PanelTest::typeText(HGNativeTextField* field, const std::string& text)
     const engine::CCRect rect = field->getNativeField()->getSceneRect();
     tap(engine::CCPoint(rect.getMidX(), rect.getMidY()));
     ASSERT_TRUE(field->getNativeField()->isFirstResponder()) << allLines();
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, text.c_str(), sizeof event.text.text - 1);
+    engine::CCDesktopWindow::sharedWindow()->handleEvent(event);
+}
+
+void PanelTest::typeText(HGNativeTextView* view, const std::string& text)
+{
+    ASSERT_NE(view, nullptr);
+    const engine::CCRect rect = view->getNativeView()->getSceneRect();
+    tap(engine::CCPoint(rect.getMidX(), rect.getMidY()));
+    ASSERT_TRUE(view->getNativeView()->isFirstResponder()) << allLines();
     SDL_Event event;
     std::memset(&event, 0, sizeof event);
     event.type = SDL_TEXTINPUT;

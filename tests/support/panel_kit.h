@@ -45,6 +45,7 @@
 #include "tools/fixtures/Files.h"
 
 class HGNativeTextField;
+class HGNativeTextView;
 
 namespace vmtest {
 
@@ -117,6 +118,8 @@ protected:
     // Types as the keyboard does: a tap on the field, which must take the
     // keyboard, then the text. The keyboard stays open; no frame is stepped.
     void typeText(HGNativeTextField* field, const std::string& text);
+    // The same for a text view (one keyboard event: at most 31 bytes).
+    void typeText(HGNativeTextView* view, const std::string& text);
 
     // --- The log ---
 

@@ -167,6 +167,11 @@ public:
     JsonBox::JsonValue _broadcastList;
     JsonBox::JsonValue _backendBroadcast;
     JsonBox::JsonValue _mailData;
+    // The mail box's mails while it is open (null otherwise).
+    JsonBox::JsonValue _mailList;
+    // The arena's rivals list ("data" an array); a replay from the messages
+    // empties it.
+    JsonBox::JsonValue _arenaBattleRivals;
     JsonBox::JsonValue _singIn;
     JsonBox::JsonValue _currentServer;
     JsonBox::JsonValue _routerConfig;

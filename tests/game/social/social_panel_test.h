@@ -55,13 +55,15 @@ protected:
             {"menu_friend_list", "menu_friend_list_item", "menu_friend_search_result",
                 "menu_friend_result_item", "menu_friend_info", "menu_form_userinfo", "menu_leaderboard",
                 "menu_leaderboard_item", "menu_leaderboard_sub", "menu_leaderboard_sub_tab",
-                "menu_leaderboard_sub_item"});
+                "menu_leaderboard_sub_item", "menu_options_mail", "menu_options_mail_info", "menu_message",
+                "menu_message_item", "menu_announcement", "menu_announcement_item"});
         writeGamePanels("samurai", {"menu_form_formation_item", "menu_form_samuri_item"});
         writeGamePanels("ui", {"loading", "alert", "alert_view"});
         loadTables();
         registerSocialNavigation();
         for (const char* name : {"HGVList", "HGHList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert",
-                 "NUIAlertView", "CMFriendList", "MFriendInfo", "MFormationUserInfo", "CMLeaderboard"})
+                 "NUIAlertView", "CMFriendList", "MFriendInfo", "MFormationUserInfo", "CMLeaderboard",
+                 "MMail", "CMMailInfo", "CMMessage", "Announcement"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
     }
     void TearDown() override
@@ -78,7 +80,7 @@ protected:
         loadGameTables({{"samuri_base", &data->_samuriBase}, {"samuri_exp", &data->_samuriExp},
             {"soldier_base", &data->_soldierBase}, {"skill_base", &data->_skillBase},
             {"formation", &data->_formation}, {"marklist", &data->_markList},
-            {"leaderboard", &data->_leaderboard}, {"title", &data->_title},
+            {"leaderboard", &data->_leaderboard}, {"title", &data->_title}, {"message", &data->_message},
             {"stringlist", &data->_stringList}});
         DatModule::buildIdIndex(data->_samuriBase);
         JsonBox::JsonArray rank;

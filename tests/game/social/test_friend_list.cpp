@@ -240,6 +240,21 @@ TEST_F(FriendListTest, HelpingNeedsFiveHundredCoinsAndMarksTheFriend)
     }
 }
 
+TEST_F(FriendListTest, ReadingThePlayersDataInsertsNothing)
+{
+    // No introduction record and no coins: both are read, neither is made.
+    CMFriendList* list =
+        open(R"({"friends": [{"uuid": "30001", "status": 1, "can_help": 1}], "tutorial": null,
+        "user": {"coin": null}})");
+    ASSERT_NE(list, nullptr);
+    fillAll(list);
+    static_cast<CCMenuItem*>(member("_menuItemHelp"))->activate();
+    const JsonValue& data = playerData();
+    EXPECT_FALSE(data.hasMember("tutorial"));
+    EXPECT_FALSE(data["user"].hasMember("coin"));
+    EXPECT_EQ(hud->messages, (std::vector<std::string> {localized("item_hint_050")}));
+}
+
 TEST_F(FriendListTest, AFailedListClosesAndLeavesItsAlertOnTheHud)
 {
     handleRequest(

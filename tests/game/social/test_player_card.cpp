@@ -210,6 +210,9 @@ TEST_F(PlayerCardTest, TheGridShowsThePositionsTheFormationUsesUpToItsLevel)
 
     tap(grid->getChildByTag(1));
     EXPECT_EQ(form->getSelectedSamurai(), "c");
+
+    tap(member("closeButton", form));
+    EXPECT_EQ(form->getParent(), nullptr) << "closed";
 }
 
 TEST_F(PlayerCardTest, SkillPagesCycleThroughComboAndFamilyMark)

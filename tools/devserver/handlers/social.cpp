@@ -11,8 +11,10 @@
 // "recommend_reward" ([{"iid", "num"}], items of item_base) is granted.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/fixtures/BattleRecords.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,134 @@ GatewayHandler ranking(const std::string& figure)
     };
 }
 
+// A mail sent is answered this many seconds later on the server's clock.
+constexpr int kMailReplyDelay = 60;
+const char kCannedReply[] = "Thank you for writing. The castle's scribes have noted your message.";
+constexpr int kErrorNoReplay = 1210;
+
+JsonValue allMail(GatewayContext& context)
+{
+    // Mails whose answer is due show it from now on.
+    Changes changes(context);
+    JsonArray mails = changes.view()["mail"].arrayOrEmpty();
+    bool answered = false;
+    for (JsonValue& mail : mails) {
+        if (textOf(mail["reply"]).empty() && intOf(mail["reply_time"]) <= context.now) {
+            mail["reply"] = context.world["mail_reply"].holdsString() ? context.world["mail_reply"]
+                                                                      : JsonValue(kCannedReply);
+            answered = true;
+        }
+    }
+    if (answered)
+        changes.set({"mail"}, JsonValue(mails));
+    JsonValue reply = changes.reply();
+    JsonArray shown;
+    for (const JsonValue& mail : mails)
+        if (!textOf(mail["reply"]).empty())
+            shown.push_back(mail);
+    reply["data"] = JsonValue(shown);
+    return reply;
+}
+
+JsonValue sendMail(GatewayContext& context)
+{
+    const std::string title = textOf(context.request[1]);
+    const std::string body = textOf(context.request[2]);
+    if (title.empty() || body.empty())
+        return failure(kErrorBadRequest);
+    Changes changes(context);
+    JsonArray mails = changes.view()["mail"].arrayOrEmpty();
+    JsonValue mail;
+    mail["mail_id"] = std::to_string(mails.size() + 1);
+    mail["title"] = title;
+    mail["content"] = body;
+    mail["reply"] = "";
+    mail["reply_time"] = static_cast<int>(context.now + kMailReplyDelay);
+    mail["is_read"] = 0;
+    mails.push_back(mail);
+    changes.set({"mail"}, JsonValue(mails));
+    return changes.reply();
+}
+
+JsonValue mailStatus(GatewayContext& context)
+{
+    const std::string id = textOf(context.request[1]);
+    Changes changes(context);
+    JsonArray mails = changes.view()["mail"].arrayOrEmpty();
+    for (JsonValue& mail : mails)
+        if (textOf(mail["mail_id"]) == id)
+            mail["is_read"] = 1;
+    changes.set({"mail"}, JsonValue(mails));
+    return changes.reply();
+}
+
+JsonValue markAsRead(GatewayContext& context)
+{
+    const int latest = intOf(context.request[1]);
+    Changes changes(context);
+    JsonArray messages = changes.view()["messages"].arrayOrEmpty();
+    for (JsonValue& message : messages)
+        if (intOf(message["create_time"]) <= latest)
+            message["status"] = 1;
+    changes.set({"messages"}, JsonValue(messages));
+    return changes.reply();
+}
+
+fixtures::BattleSide sideOf(
+    const JsonValue& samurai, const JsonValue& corp, const std::string& name, int keyBase)
+{
+    fixtures::BattleSide side;
+    side.username = name;
+    for (int slot = 1; slot <= 9; ++slot) {
+        const std::string key = textOf(corp[std::to_string(slot)]);
+        if (key.empty() || !samurai[key].holdsObject())
+            continue;
+        fixtures::BattleUnit unit;
+        unit.slot = slot;
+        unit.key = std::to_string(keyBase + slot);
+        unit.samurai = textOf(samurai[key]["sid"]);
+        unit.troop = textOf(samurai[key]["tid"]);
+        unit.hp = std::max(1, intOf(samurai[key]["mhp"]) > 0 ? intOf(samurai[key]["mhp"]) : 200);
+        unit.atk = std::max(1, intOf(samurai[key]["atk"]));
+        unit.def = std::max(0, intOf(samurai[key]["def"]));
+        side.units.push_back(unit);
+    }
+    return side;
+}
+
+// ["arena.get_battle_history", sender, replay id]: the battle a message of
+// the player reports, fought again from the two sides' lineups with the
+// replay id as its seed, so the same replay plays the same battle.
+JsonValue battleHistory(GatewayContext& context)
+{
+    const std::string sender = textOf(context.request[1]);
+    const int replay = std::atoi(textOf(context.request[2]).c_str());
+    const JsonValue& record = context.player;
+    bool reported = false;
+    for (const JsonValue& message : record["messages"].arrayOrEmpty())
+        if (replay >= 1 && intOf(message["content"]["replay_id"]) == replay)
+            reported = true;
+    if (!reported)
+        return failure(kErrorNoReplay);
+    const JsonValue* rival = nullptr;
+    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
+        if (textOf(other["user_name"]) == sender || textOf(other["uuid"]) == sender)
+            rival = &other;
+    const JsonValue& players = context.world["players"];
+    const JsonValue& opponent = rival ? *rival : players[static_cast<size_t>(0)];
+    fixtures::BattleDescription battle;
+    battle.player = sideOf(record["samuri"], record["corp"], textOf(record["user"]["username"]), 100);
+    battle.opponent =
+        sideOf(opponent["detail"]["samurai"], opponent["detail"]["corp"], textOf(opponent["user_name"]), 200);
+    if (battle.player.units.empty() || battle.opponent.units.empty())
+        return failure(kErrorNoReplay);
+    battle.seed = static_cast<unsigned>(replay);
+    const fixtures::BattleRecord fought = fixtures::fightBattle(battle);
+    JsonValue reply = ok();
+    reply["data"] = JsonValue::parseString(fixtures::battleRecordText(fought));
+    return reply;
+}
+
 }  // namespace
 
 void registerSocialHandlers(GatewayHandlerTable& table)
@@ -295,6 +425,11 @@ void registerSocialHandlers(GatewayHandlerTable& table)
     table.add("player.get_gold_rank_list", ranking("gold_cost"));
     table.add("player.get_population_rank_list", ranking("population"));
     table.add("player.get_coin_rank_list", ranking("coin"));
+    table.add("mail.get_all_mail", allMail);
+    table.add("mail.send_mail", sendMail);
+    table.add("mail.set_mail_status", mailStatus);
+    table.add("message.mark_as_read", markAsRead);
+    table.add("arena.get_battle_history", battleHistory);
 }
 
 }  // namespace devserver
