@@ -19,8 +19,13 @@ bool rowMatches(const JsonValue& row, const std::string& key)
     return row["ID"].stringOrEmpty() == key || row["id"].stringOrEmpty() == key;
 }
 
+// An empty key names no row: a record that lacks the id it should carry
+// (an item without "iid", a samurai without "sid") would otherwise read the
+// first row whose "ID" or "id" is missing or not text.
 long long matchingIndex(const JsonValue& rows, const std::string& key)
 {
+    if (key.empty())
+        return -1;
     const JsonArray& list = rows.arrayOrEmpty();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (rowMatches(list[i], key))

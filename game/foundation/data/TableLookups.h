@@ -11,8 +11,9 @@
 //
 // `rows` is the value that holds a table's rows (for most tables
 // table["base"]["base"]). A row's id is its "ID", or else its "id", compared
-// as text byte for byte: an id stored as a number reads as "" and matches only
-// the empty key. Rows are scanned from the first; the first match wins.
+// as text byte for byte: an id stored as a number reads as "" and matches no
+// key, and the empty key matches no row. Rows are scanned from the first; the
+// first match wins.
 
 // A copy of the first matching row; null when none matches.
 JsonBox::JsonValue findRowById(const JsonBox::JsonValue& rows, const std::string& key);

@@ -171,6 +171,17 @@ protected:
         return hints;
     }
     static std::string text(const char* key) { return getLocalizedString(key); }
+    // A column of an item kind's row in the game's item table, as text;
+    // with a group, the column of that group ("equip").
+    static std::string itemColumn(const char* iid, const char* column, const char* group = nullptr)
+    {
+        const JsonBox::JsonValue* row = getRowById(
+            static_cast<const JsonBox::JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"],
+            iid);
+        if (!row)
+            return std::string();
+        return (group ? (*row)[group][column] : (*row)[column]).stringOrEmpty();
+    }
 
     vmtest::RecordingLinks links;
     CountingHud* hud = nullptr;

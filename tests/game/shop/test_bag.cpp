@@ -251,7 +251,8 @@ TEST_F(BagTest, ASaleAndAnUnlockChangeTheServersFiguresAndKeepTheScroll)
     EXPECT_FALSE(playerData()["item"].hasMember(key(3)));
     // Four scrolls at 80.
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 30320);
-    EXPECT_EQ(labelOf(cell(2)->getChildByTag(2)), "卡7001") << "the items after it moved up";
+    EXPECT_EQ(labelOf(cell(2)->getChildByTag(2)), itemColumn("7001", "name_sc"))
+        << "the items after it moved up";
     EXPECT_FLOAT_EQ(container->getPositionY(), static_cast<float>(static_cast<int>(scrolled)));
     EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
     EXPECT_EQ(hud->refreshes, 1);

@@ -110,7 +110,7 @@ TEST_F(StoreArmsTest, EventAndHotGoodsShowOnlyWhileOpenAndCardsFillOnePerTick)
     EXPECT_EQ(labelOf(slot(page, 4)->getChildByTag(2)), "");
     frames(7);
     EXPECT_EQ(page->getBuiltCount(), 7);
-    EXPECT_EQ(labelOf(slot(page, 4)->getChildByTag(2)), "卡7001");
+    EXPECT_EQ(labelOf(slot(page, 4)->getChildByTag(2)), itemColumn("7001", "name_sc"));
     // The second card's last slot has no goods and stays as laid out.
     EXPECT_FALSE(slot(page, 7)->getChildByTag(1)->isVisible());
     EXPECT_EQ(DatModule::sharedDatModule()->_shopPage1["_visited"].intOrZero(), 1);
@@ -203,7 +203,7 @@ TEST_F(StoreArmsTest, TheSelectedGoodsIsDescribedAndBoughtThroughTheServer)
     tapSlot(page, 1);
     EXPECT_FALSE(slot(page, 0)->getChildByTag(1)->isVisible());
     EXPECT_EQ(labelOf(page->m_pLabelBasePropName), text("item_hint_032"));
-    EXPECT_EQ(labelOf(page->m_pLabelBasePropValue), "+120");
+    EXPECT_EQ(labelOf(page->m_pLabelBasePropValue), "+" + itemColumn("200001", "bhp", "equip"));
     tapSlot(page, 2);
     EXPECT_FALSE(page->m_pNodePropEquip->isVisible());
     EXPECT_EQ(labelOf(page->m_pLabelPropItem), "可跳过一场战斗。");

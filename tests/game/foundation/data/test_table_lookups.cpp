@@ -42,7 +42,7 @@ TEST(TableLookups, RowsMatchByIdThenIdText)
         {"43", 4},  // "id" when "ID" does not match
         {"-3", 5},
         {"007", 6},
-        {"", 0},  // the empty key matches a row whose "ID" is no text
+        {"", -1},  // the empty key names no row, not even one whose "ID" is no text
         {"8", -1},
         {"5 ", -1},
     };
