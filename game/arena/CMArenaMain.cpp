@@ -269,7 +269,7 @@ void CMArenaMain::onSceneEnter()
         m_pNodeBottomRight->setPosition(CCPoint(size.width + 144 / scale(), 0));
     if (m_pNodeTop)
         m_pNodeTop->setPosition(CCPoint(size.width / 2, size.height));
-    const JsonValue& battle = DatModule::sharedDatModule()->_battleData;
+    const JsonValue& battle = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_battleData);
     if (!battle["base"]["rewards"]["iid"].holdsNull())
         scheduleTimerOnce(CC_TIMER_HANDLER(CMArenaMain::onRewardsTimer), 0);
     scheduleTimer(CC_TIMER_HANDLER(CMArenaMain::updateBroadcast), 1.0f);
@@ -329,7 +329,8 @@ void CMArenaMain::showArenaRewards()
         return;
     centerPanel(rewards);
     if (ArenaRewardsView* view = dynamic_cast<ArenaRewardsView*>(rewards))
-        view->showBattleRewards(DatModule::sharedDatModule()->_battleData["base"]["rewards"]);
+        view->showBattleRewards(
+            static_cast<const JsonValue&>(DatModule::sharedDatModule()->_battleData)["base"]["rewards"]);
     addChild(rewards, kRewardsTag, kRewardsTag);
 }
 
@@ -396,17 +397,32 @@ void CMArenaMain::slide(CCNode* node, const CCPoint& target, bool by)
         move, CCCallFunc::create(this, CC_CALLFUNC_HANDLER(CMArenaMain::enableButtons))));
 }
 
+void CMArenaMain::slideRightBlock(bool in)
+{
+    if (!m_pNodeBottomRight)
+        return;
+    const float x = window().width + (in ? 0 : 144 / scale());
+    // Parked beyond the right edge the block is hidden too, so nothing of it
+    // counts as drawn off the screen.
+    if (in)
+        m_pNodeBottomRight->setVisible(true);
+    CCFiniteTimeAction* move = CCMoveTo::create(kSlideSeconds, CCPoint(x, 0));
+    CCFiniteTimeAction* done = CCCallFunc::create(this, CC_CALLFUNC_HANDLER(CMArenaMain::enableButtons));
+    m_pNodeBottomRight->runAction(in ? CCSequence::createWithTwoActions(move, done)
+                                     : CCSequence::create(move, done, CCHide::create(), nullptr));
+}
+
 void CMArenaMain::moveToLeague()
 {
     disableButtons();
-    slide(m_pNodeBottomRight, CCPoint(window().width, 0), false);
+    slideRightBlock(true);
     slide(m_pNodeBottomChallenge, CCPoint(0, -160 / scale()), true);
 }
 
 void CMArenaMain::moveToChallenge()
 {
     disableButtons();
-    slide(m_pNodeBottomRight, CCPoint(window().width, 0), false);
+    slideRightBlock(true);
     slide(m_pNodeBottomLeague, CCPoint(0, -160 / scale()), false);
     slide(m_pNodeBottomChallenge, CCPoint(0, 0), false);
 }
@@ -414,14 +430,14 @@ void CMArenaMain::moveToChallenge()
 void CMArenaMain::moveBackFromLeague()
 {
     disableButtons();
-    slide(m_pNodeBottomRight, CCPoint(window().width + 144 / scale(), 0), false);
+    slideRightBlock(false);
     slide(m_pNodeBottomChallenge, CCPoint(0, 160 / scale()), true);
 }
 
 void CMArenaMain::moveBackFromChallenge()
 {
     disableButtons();
-    slide(m_pNodeBottomRight, CCPoint(window().width + 144 / scale(), 0), false);
+    slideRightBlock(false);
     slide(m_pNodeBottomLeague, CCPoint(0, 0), false);
     slide(m_pNodeBottomChallenge, CCPoint(257 / scale(), 0), false);
 }
@@ -429,13 +445,13 @@ void CMArenaMain::moveBackFromChallenge()
 void CMArenaMain::moveToRanking()
 {
     disableButtons();
-    slide(m_pNodeBottomRight, CCPoint(window().width + 144 / scale(), 0), false);
+    slideRightBlock(false);
 }
 
 void CMArenaMain::moveBackFromRanking()
 {
     disableButtons();
-    slide(m_pNodeBottomRight, CCPoint(window().width, 0), false);
+    slideRightBlock(true);
 }
 
 void CMArenaMain::onButtonBack(CCObject*, unsigned int)

@@ -126,6 +126,7 @@ private:
     engine::CCNode* hub() const { return getParent(); }
     void openFullScreen(const char* file, const char* className, int storeTab);
     void slide(engine::CCNode* node, const engine::CCPoint& offset, bool by);
+    void slideRightBlock(bool in);
 };
 
 PANEL_LOADER(CMArenaMain, engine::extension::CCLayerLoader);

@@ -167,6 +167,7 @@ TEST_F(ArenaHubTest, ModeSlidesEndInTheirArrangement)
     ASSERT_NE(league, nullptr);
     stepSeconds(0.3);
     expectAt(league->m_pNodeBottomRight, 960, 0);
+    EXPECT_TRUE(league->m_pNodeBottomRight->isVisible());
     expectAt(league->m_pNodeBottomLeague, 0, 0);
     expectAt(league->m_pNodeBottomChallenge, 257, -160);
     // Challenge: the league block drops and the challenge block takes the left place.
@@ -181,6 +182,7 @@ TEST_F(ArenaHubTest, ModeSlidesEndInTheirArrangement)
     challenge->onButtonBack();
     stepSeconds(0.3);
     expectAt(challenge->m_pNodeBottomRight, 960 + 144, 0);
+    EXPECT_FALSE(challenge->m_pNodeBottomRight->isVisible());
     expectAt(challenge->m_pNodeBottomLeague, 0, 0);
     expectAt(challenge->m_pNodeBottomChallenge, 257, 0);
     EXPECT_EQ(tagsOf(challenge->getParent()), (std::vector<int> {3, 5}));
