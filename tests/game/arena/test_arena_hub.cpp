@@ -18,11 +18,22 @@
 #include "game/arena/ArenaScene.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
+#include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/BattleLink.h"
+#include "game/ui/links/CityLink.h"
+#include "game/ui/links/EquipmentLink.h"
+#include "game/ui/links/FlowLink.h"
+#include "game/ui/links/RewardsLink.h"
+#include "game/ui/links/SamuraiLink.h"
+#include "game/ui/links/ShopLink.h"
+#include "game/ui/links/SocialLink.h"
+#include "game/ui/links/TrooperLink.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/NameLabels.h"
 #include "support/panel_kit.h"
@@ -440,6 +451,35 @@ TEST_F(ArenaHubTest, TheMatchOpensWithoutASlide)
     EXPECT_TRUE(backShown(main));
     expectAt(main->m_pNodeBottomRight, 960 + 144, 0);
     expectAt(main->m_pNodeBottomChallenge, 257, 0);
+}
+
+TEST_F(ArenaHubTest, TheSceneSwitcherBuildsTheArenaForItsMode)
+{
+    installGameNavigation();
+    const struct {
+        int mode;
+        std::vector<int> tags;
+    } cases[] = {{-1, {3, 5}}, {1, {1, 5}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CCScene* scene = createSceneOfKind(SceneKind::Arena, c.mode);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_TRUE(isSceneOfKind(scene, SceneKind::Arena));
+        auto* layer = dynamic_cast<ArenaLayer*>(scene->getChildren()->lastObject());
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(tagsOf(layer), c.tags);
+    }
+    clearSceneFactories();
+    // The links the game's navigation installed are not this process's to keep.
+    BattleLinks::install(nullptr);
+    CityLinks::install(nullptr);
+    EquipmentLinks::install(nullptr);
+    FlowLinks::install(nullptr);
+    RewardsLinks::install(nullptr);
+    SamuraiLinks::install(nullptr);
+    ShopLinks::install(nullptr);
+    SocialLinks::install(nullptr);
+    TrooperLinks::install(nullptr);
 }
 
 }  // namespace
