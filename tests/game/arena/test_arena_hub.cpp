@@ -468,6 +468,12 @@ TEST_F(ArenaHubTest, TheSceneSwitcherBuildsTheArenaForItsMode)
         auto* layer = dynamic_cast<ArenaLayer*>(scene->getChildren()->lastObject());
         ASSERT_NE(layer, nullptr);
         EXPECT_EQ(tagsOf(layer), c.tags);
+        // On the screen, so that leaving it cleans the panels' timers up.
+        if (director->getRunningScene())
+            director->replaceScene(scene);
+        else
+            director->runWithScene(scene);
+        frame();
     }
     clearSceneFactories();
     // The links the game's navigation installed are not this process's to keep.
