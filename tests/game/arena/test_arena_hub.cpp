@@ -45,7 +45,8 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr const char* kSubPanels[] = {"CMArenaMatch", "CMArenaLeague", "CMArenaChallenge", "CMArenaRanking"};
+constexpr const char* kSubPanels[] = {"CMArenaMatch", "CMArenaLeague", "CMArenaChallenge", "CMArenaRanking",
+    "CMArenaRewards", "MHqFormation", "MSamuriList", "CMStore", "CMTutorialSingleFunc"};
 constexpr long kNow = 1800000000;
 
 std::string standInLayout(const char* cls)
@@ -68,6 +69,11 @@ protected:
         writePanel("arena_league.ccbi", standInLayout("CMArenaLeague"));
         writePanel("arena_challenge.ccbi", standInLayout("CMArenaChallenge"));
         writePanel("arena_ranking.ccbi", standInLayout("CMArenaRanking"));
+        writePanel("arena_rewards.ccbi", standInLayout("CMArenaRewards"));
+        writePanel("menu_form.ccbi", standInLayout("MHqFormation"));
+        writePanel("menu_samuri_list.ccbi", standInLayout("MSamuriList"));
+        writePanel("menu_store.ccbi", standInLayout("CMStore"));
+        writePanel("tutorial_single_func.ccbi", standInLayout("CMTutorialSingleFunc"));
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
         loadGameTables({{"stringlist", &data->_stringList}, {"title", &data->_title}});
@@ -451,6 +457,65 @@ TEST_F(ArenaHubTest, TheMatchOpensWithoutASlide)
     EXPECT_TRUE(backShown(main));
     expectAt(main->m_pNodeBottomRight, 960 + 144, 0);
     expectAt(main->m_pNodeBottomChallenge, 257, 0);
+}
+
+TEST_F(ArenaHubTest, MenuButtonsOpenTheirPanelsOverTheHub)
+{
+    const struct {
+        void (CMArenaMain::*press)(CCObject*, unsigned int);
+        const char* opened;
+    } buttons[] = {{&CMArenaMain::onButtonFormation, "MHqFormation"},
+        {&CMArenaMain::onButtonSamuri, "MSamuriList"}, {&CMArenaMain::onButtonStore, "CMStore"}};
+    ArenaLayer* layer = enter(-1);
+    CMArenaMain* main = mainOf(layer);
+    ASSERT_NE(main, nullptr);
+    for (const auto& button : buttons) {
+        SCOPED_TRACE(button.opened);
+        (main->*button.press)(nullptr, 0);
+        CCNode* opened = layer->getChildByTag(ArenaHub::kFullScreenTag);
+        EXPECT_EQ(vmtest::classOf(opened), button.opened);
+        if (opened) {
+            EXPECT_EQ(opened->getZOrder(), ArenaHub::kFullScreenTag);
+            opened->removeFromParentAndCleanup(true);
+        }
+    }
+    main->onButtonInfo();
+    auto* fade = dynamic_cast<CCTransitionFade*>(director->getNextScene());
+    ASSERT_NE(fade, nullptr);
+    auto* next = dynamic_cast<TransitionScene*>(fade->getIncomingScene());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getNextSceneType(), TransitionScene::kSceneInfo);
+}
+
+TEST_F(ArenaHubTest, EnteringShowsPendingRewardsOnceAndTheIntroductionUntilSeen)
+{
+    // A battle's rewards open the reward box on the main panel one tick after entering.
+    DatModule::sharedDatModule()->_battleData =
+        JsonValue::parseString(R"({"base": {"rewards": {"iid": 900000, "num": 30}}})");
+    DatModule::sharedDatModule()->_userDataServer["tutorial"]["arena"] = JsonValue(0);
+    ArenaLayer* layer = enter(1);
+    CMArenaMain* main = mainOf(layer);
+    ASSERT_NE(main, nullptr);
+    frame();
+    EXPECT_EQ(vmtest::classOf(main->getChildByTag(CMArenaMain::kRewardsTag)), "CMArenaRewards");
+    // Once: a second box never follows.
+    frames(10);
+    int boxes = 0;
+    for (unsigned int i = 0; i < main->getChildren()->count(); ++i)
+        boxes +=
+            static_cast<CCNode*>(main->getChildren()->objectAtIndex(i))->getTag() == CMArenaMain::kRewardsTag;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(vmtest::classOf(layer->getChildByTag(ArenaHub::kFullScreenTag)), "CMTutorialSingleFunc");
+
+    // Without rewards nothing opens; with the introduction seen, no introduction.
+    DatModule::sharedDatModule()->_battleData = JsonValue();
+    DatModule::sharedDatModule()->_userDataServer["tutorial"]["arena"] = JsonValue(1);
+    layer = enter(1);
+    main = mainOf(layer);
+    ASSERT_NE(main, nullptr);
+    frames(3);
+    EXPECT_EQ(main->getChildByTag(CMArenaMain::kRewardsTag), nullptr);
+    EXPECT_EQ(layer->getChildByTag(ArenaHub::kFullScreenTag), nullptr);
 }
 
 TEST_F(ArenaHubTest, TheSceneSwitcherBuildsTheArenaForItsMode)
