@@ -28,6 +28,8 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCLayerPanZoom.h"
+#include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaTitle.h"
 #include "game/battle/BMResult.h"
 #include "game/battle/BattleScene.h"
 #include "game/battle/CMLevelList.h"
@@ -374,7 +376,8 @@ void RoadDriver::afterFrame()
         return;
 
     // On the tour the campaign is played once the city's panels were seen.
-    const bool cityToured = m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured);
+    const bool cityToured =
+        m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured && m_arenaToured);
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
     if (isSceneOfKind(running, SceneKind::City)) {
@@ -394,8 +397,12 @@ void RoadDriver::afterFrame()
                 lookAtOnce("city", findFirst<CityHud>(running));
                 queueCityVisits(running);
             }
-            if (!runVisits() && !m_infoToured)
-                openInfo(running);
+            if (!runVisits()) {
+                if (!m_infoToured)
+                    openInfo(running);
+                else if (!m_arenaToured)
+                    openArena(running);
+            }
             return;
         }
         if (m_cityFrames >= kCityFrames && !m_playLevel) {
@@ -407,6 +414,11 @@ void RoadDriver::afterFrame()
     if (isSceneOfKind(running, SceneKind::Info)) {
         at("info", running);
         tourInfo(running);
+        return;
+    }
+    if (isSceneOfKind(running, SceneKind::Arena)) {
+        at("arena", running);
+        tourArena(running);
         return;
     }
     if (SplashScene* splash = findFirst<SplashScene>(running)) {
@@ -1268,25 +1280,37 @@ void RoadDriver::queueCityVisits(CCScene* city)
     queueBuildingButtonVisit(
         core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
     queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
-    noteSkipped("main form arena", "opens another screen, not toured");
 }
 
 void RoadDriver::openInfo(CCScene* city)
 {
+    openScreen(city, "onButtonInfo", "main form info", "no Info button", m_infoTappedAt, m_infoSwipedAt,
+        m_infoToured);
+}
+
+void RoadDriver::openArena(CCScene* city)
+{
+    openScreen(city, "onButtonArena", "main form arena", "no Arena button", m_arenaTappedAt, m_arenaSwipedAt,
+        m_arenaToured);
+}
+
+void RoadDriver::openScreen(CCScene* city, const char* selector, const char* name, const char* missing,
+    double& tappedAt, double& swipedAt, bool& toured)
+{
     CMMain* form = findFirst<CMMain>(city);
-    CCNode* button = form ? boundButton(form, "onButtonInfo") : nullptr;
+    CCNode* button = form ? boundButton(form, selector) : nullptr;
     const double now = gameSeconds();
-    if (!button || !shown(button) || (m_infoTappedAt >= 0 && now - m_infoTappedAt > kOpenSeconds)) {
+    if (!button || !shown(button) || (tappedAt >= 0 && now - tappedAt > kOpenSeconds)) {
         TourPanel record;
-        record.name = "main form info";
-        record.faults.push_back(button ? "nothing opened on the tap" : "no Info button");
+        record.name = name;
+        record.faults.push_back(button ? "nothing opened on the tap" : missing);
         std::fputs(tourPanelLines(record).c_str(), stdout);
         std::fflush(stdout);
         m_tourPanels.push_back(record);
-        m_infoToured = true;
+        toured = true;
         return;
     }
-    if (m_infoTappedAt >= 0 || (m_infoSwipedAt >= 0 && now - m_infoSwipedAt < 1.0))
+    if (tappedAt >= 0 || (swipedAt >= 0 && now - swipedAt < 1.0))
         return;
     // On another page of the menu, the pages are swiped towards it first.
     HGHPages* pages = form->getPages();
@@ -1301,12 +1325,32 @@ void RoadDriver::openInfo(CCScene* city)
             const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
             drag(middle,
                 CCPoint(middle.x + (at.x > origin.x + size.width ? -0.6f : 0.6f) * size.width, middle.y));
-            m_infoSwipedAt = now;
+            swipedAt = now;
             return;
         }
     }
     tap(button);
-    m_infoTappedAt = now;
+    tappedAt = now;
+}
+
+void RoadDriver::tourArena(CCScene* arena)
+{
+    CMArenaMain* main = findFirst<CMArenaMain>(arena);
+    if (!m_arenaLooked) {
+        const bool busy = extension::CCHttpClient::pendingCount() > 0 || isLoadingOverlay(arena);
+        if (!main || busy || gameSeconds() - m_screenSince < kPanelSettleSeconds)
+            return;
+        // The main panel stands over the chooser: each is looked at on the arena's screen.
+        lookAtOnce("arena main panel (CMArenaMain)", main);
+        lookAtOnce("arena mode chooser (CMArenaTitle)", findFirst<CMArenaTitle>(arena));
+        m_arenaLooked = true;
+        return;
+    }
+    if (runVisits())
+        return;
+    // Back at the arena's top level leads to the city again.
+    m_arenaToured = true;
+    tapWhenSettled(main ? boundButton(main, "onButtonBack") : nullptr);
 }
 
 void RoadDriver::tourInfo(CCScene* info)

@@ -155,6 +155,13 @@ private:
     // The info screen: opened from the main form once the city's panels
     // were seen, its panels looked at, then back to the city.
     void openInfo(engine::CCScene* city);
+    void openArena(engine::CCScene* city);
+    // Taps the main form's button `selector` (swiping its pages to it
+    // first) to open another screen; a record with a fault when it is missing
+    // or nothing opened in time.
+    void openScreen(engine::CCScene* city, const char* selector, const char* name, const char* missing,
+        double& tappedAt, double& swipedAt, bool& toured);
+    void tourArena(engine::CCScene* arena);
     void tourInfo(engine::CCScene* info);
     void queueInfoVisits(engine::CCScene* info);
     // Redeems a gift code of the server's on the info screen; true while it
@@ -238,6 +245,10 @@ private:
     bool m_infoToured = false;
     double m_infoTappedAt = -1;
     double m_infoSwipedAt = -1;
+    bool m_arenaLooked = false;
+    bool m_arenaToured = false;
+    double m_arenaTappedAt = -1;
+    double m_arenaSwipedAt = -1;
     int m_giftStep = 0;
     int m_giftItemsBefore = 0;
     double m_giftStepSince = 0;

@@ -1,5 +1,7 @@
 #include "game/flow/GameNavigation.h"
 
+#include "game/arena/ArenaNavigation.h"
+#include "game/arena/ArenaScene.h"
 #include "game/battle/BattleNavigation.h"
 #include "game/battle/BattleScene.h"
 #include "game/battle/LevelScene.h"
@@ -39,6 +41,12 @@ void installGameNavigation()
     installSceneFactory(
         SceneKind::Info, [](int) -> engine::CCScene* { return InfoScene::create(); },
         [](engine::CCScene* scene) { return dynamic_cast<InfoScene*>(scene) != nullptr; });
+    installSceneFactory(
+        SceneKind::Arena,
+        [](int mode) -> engine::CCScene* {
+            return mode < 0 ? ArenaScene::create() : ArenaScene::create(mode);
+        },
+        [](engine::CCScene* scene) { return dynamic_cast<ArenaScene*>(scene) != nullptr; });
     registerCityNavigation();
     registerBattleNavigation();
     registerSamuraiNavigation();
@@ -48,4 +56,5 @@ void installGameNavigation()
     registerRewardsNavigation();
     registerOptionsNavigation();
     registerTutorialNavigation();
+    registerArenaNavigation();
 }

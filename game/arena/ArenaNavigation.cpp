@@ -1,0 +1,11 @@
+#include "game/arena/ArenaNavigation.h"
+
+#include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaTitle.h"
+#include "game/ui/panels/PanelLoaders.h"
+
+void registerArenaNavigation()
+{
+    providePanelLoader<CMArenaMainLoader>("CMArenaMain");
+    providePanelLoader<CMArenaTitleLoader>("CMArenaTitle");
+}
