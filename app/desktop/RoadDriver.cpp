@@ -1089,7 +1089,8 @@ void RoadDriver::queueCityVisits(CCScene* city)
         TourVisit visit;
         visit.name = "main form " + title;
         visit.container = onHud;
-        visit.keepsOpen = std::string(selector) == "onButtonOptions";
+        visit.keepsOpen =
+            std::string(selector) == "onButtonOptions" || std::string(selector) == "onButtonSamuri";
         auto swipedAt = std::make_shared<double>(-1);
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
@@ -1120,8 +1121,11 @@ void RoadDriver::queueCityVisits(CCScene* city)
             return TourVisit::kTapped;
         };
         m_visits.push_back(visit);
+        // The samurai list opens its samurai's panels beside itself, on the HUD.
+        if (std::string(selector) == "onButtonSamuri")
+            queueKeptPanelVisits(onHud, {{"samurai list: detail", "onButtonSamuriInfo"}}, "samurai list");
         // The in-game options open their panels above themselves, on the HUD.
-        if (visit.keepsOpen)
+        else if (visit.keepsOpen)
             queueKeptPanelVisits(onHud,
                 {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"},
                     {"options: FAQ", "onButtonFaq"}},

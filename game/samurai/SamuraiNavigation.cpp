@@ -2,6 +2,7 @@
 
 #include "game/samurai/MHqFormation.h"
 #include "game/samurai/MSamuriExpCard.h"
+#include "game/samurai/MSamuriInfo.h"
 #include "game/samurai/MSamuriList.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
@@ -55,6 +56,7 @@ void registerSamuraiNavigation()
     providePanelLoader<MHqFormationLoader>("MHqFormation");
     providePanelLoader<MSamuriExpCardLoader>("MSamuriExpCard");
     providePanelLoader<MSamuriListLoader>("MSamuriList");
+    providePanelLoader<MSamuriInfoLoader>("MSamuriInfo");
     providePanelLoader<MVassalListLoader>("MVassalList");
     providePanelLoader<MVassalLoader>("MVassal");
 }

@@ -31,7 +31,7 @@ inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MHqCh
     "MFamilyMarkCompose", "MHorseList", "MProduce", "MProduceEvolution", "MTempleTech", "Announcement",
     "MMail", "CMAchievement", "CMDailyFlipCards", "CMFeedbackReward", "MRewards", "CMIllustration",
     "MStationDojo", "CMBag", "CMBagReward", "CMFirstPurchase", "CMStore", "MFriendInfo", "CMFriendList",
-    "CMLeaderboard", "CMMessage"};
+    "CMLeaderboard", "CMMessage", "MBagScroll"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).

@@ -206,6 +206,10 @@ public:
     {
         return record("setFamilyMarkComposeAnimationManager", {panel, manager}, {});
     }
+    bool setProduceItem(engine::CCNode* panel, const std::string& uuid) override
+    {
+        return record("setProduceItem", {panel}, {uuid});
+    }
 };
 
 class RecordingFlowLink : public FlowLink, public LinkRecord {
@@ -282,6 +286,10 @@ public:
     bool setStoreTab(engine::CCNode* store, int tab) override
     {
         return record("setStoreTab", {store}, {linkText(tab)});
+    }
+    bool setBagScrollSamurai(engine::CCNode* panel, const std::string& samuraiKey) override
+    {
+        return record("setBagScrollSamurai", {panel}, {samuraiKey});
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "game/ui/links/FeatureLink.h"
 
+#include <string>
+
 namespace engine {
 class CCNode;
 }
@@ -56,6 +58,14 @@ public:
         (void)store;
         (void)tab;
         return notAvailable("shop", "setStoreTab");
+    }
+    // Tells the troop-scroll picker ("menu_bag_scroll.ccbi", just loaded)
+    // which samurai the scroll is for. False when `panel` is no picker.
+    virtual bool setBagScrollSamurai(engine::CCNode* panel, const std::string& samuraiKey)
+    {
+        (void)panel;
+        (void)samuraiKey;
+        return notAvailable("shop", "setBagScrollSamurai");
     }
 };
 

@@ -169,6 +169,37 @@ TEST_F(SamuraiHandlersTest, LockingSetsTheFlagAndAnswersItUnknownSamuraiRefused)
     }
 }
 
+TEST_F(SamuraiHandlersTest, EquippingPutsAnItemInTheSlotOfItsKindAndOffItsOldWearer)
+{
+    player["item"]["sword"] = JsonValue::parseString(R"({"iid": "100001", "num": 1, "lv": 1})");
+    player["item"]["horse"] = JsonValue::parseString(R"({"iid": "200001", "num": 1, "lv": 1})");
+    player["samuri"]["b"]["arm"] =
+        JsonValue::parseString(R"({"1": "sword", "2": "", "3": "", "4": "", "5": ""})");
+    // The subtype sent does not choose the slot: the item's kind does.
+    JsonValue reply = call(R"(["samurai.samurai_equip", "a", "4", "sword"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["1"].stringOrEmpty(), "sword");
+    EXPECT_EQ(view()["samuri"]["b"]["arm"]["1"].stringOrEmpty(), "");
+    EXPECT_EQ(reply["base_data"]["samuri"]["b"]["arm"]["1"].stringOrEmpty(), "");
+    EXPECT_EQ(reply["base_data"]["samuri"]["a"]["arm"]["1"].stringOrEmpty(), "sword");
+    reply = call(R"(["samurai.samurai_equip", "a", "5", "horse"])");
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["5"].stringOrEmpty(), "horse");
+
+    reply = call(R"(["samurai.samurai_unload", "a", "1"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["1"].stringOrEmpty(), "");
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["5"].stringOrEmpty(), "horse");
+
+    const JsonValue before = player;
+    for (const char* refused : {R"(["samurai.samurai_equip", "a", "1", "c1"])",  // a card, no equipment
+             R"(["samurai.samurai_equip", "nobody", "1", "sword"])",
+             R"(["samurai.samurai_equip", "a", "1", "gone"])", R"(["samurai.samurai_unload", "a", "6"])",
+             R"(["samurai.samurai_unload", "nobody", "1"])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+}
+
 TEST_F(SamuraiHandlersTest, TutorialProgressIsKeptAndNonsenseRefused)
 {
     JsonValue reply = call(R"(["tutorial.save_progress", {"tutorial": 3}])");

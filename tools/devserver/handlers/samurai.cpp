@@ -6,6 +6,7 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,49 @@ JsonValue setLineup(GatewayContext& context)
     return changes.reply();
 }
 
+constexpr int kArmSlots = 5;
+
+// [samurai, subtype, item]: the item goes to the slot of its kind (a horse
+// to "5", equipment to its subtype's) and off any samurai that wore it.
+JsonValue equipItem(GatewayContext& context)
+{
+    const std::string key = context.request[1].stringOrEmpty();
+    const std::string uuid = context.request[3].stringOrEmpty();
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    if (key.empty() || uuid.empty() || record["samuri"][key].holdsNull() || record["item"][uuid].holdsNull())
+        return failure(kErrorBadRequest);
+    const JsonValue& row = context.tables.row("item_base", textOf(record["item"][uuid]["iid"]));
+    const std::string type = textOf(row["type"]);
+    int slot = 0;
+    if (type == "20")
+        slot = kArmSlots;
+    else if (type == "1")
+        slot = std::atoi(textOf(row["equip"]["subtype"]).c_str());
+    if (slot < 1 || slot > kArmSlots)
+        return failure(kErrorBadRequest);
+    for (const auto& samurai : record["samuri"].objectOrEmpty())
+        for (int other = 1; other <= kArmSlots; ++other) {
+            const std::string number = std::to_string(other);
+            if (samurai.second["arm"][number].stringOrEmpty() == uuid)
+                changes.set({"samuri", samurai.first, "arm", number}, "");
+        }
+    changes.set({"samuri", key, "arm", std::to_string(slot)}, uuid);
+    return changes.reply();
+}
+
+// [samurai, slot "1" to "5"]: empties the slot.
+JsonValue unloadItem(GatewayContext& context)
+{
+    const std::string key = context.request[1].stringOrEmpty();
+    const int slot = std::atoi(textOf(context.request[2]).c_str());
+    Changes changes(context);
+    if (key.empty() || changes.view()["samuri"][key].holdsNull() || slot < 1 || slot > kArmSlots)
+        return failure(kErrorBadRequest);
+    changes.set({"samuri", key, "arm", std::to_string(slot)}, "");
+    return changes.reply();
+}
+
 }  // namespace
 
 void registerSamuraiHandlers(GatewayHandlerTable& table)
@@ -289,6 +333,8 @@ void registerSamuraiHandlers(GatewayHandlerTable& table)
     table.add("samuraibase.set_commander", setCommander);
     table.add("hq.set_lineup", setLineup);
     table.add("samurai.samurai_locked", lockSamurai);
+    table.add("samurai.samurai_equip", equipItem);
+    table.add("samurai.samurai_unload", unloadItem);
 }
 
 }  // namespace devserver
