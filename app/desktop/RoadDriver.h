@@ -128,6 +128,9 @@ public:
         // they are), until a visit with `closesKept` closes it.
         bool keepsOpen = false;
         bool closesKept = false;
+        // For a visit that closes the kept panel: the panel that has taken
+        // its place since (a panel that replaced it and reopened it anew).
+        std::function<engine::CCNode*()> adopt;
     };
 
 private:
@@ -150,6 +153,9 @@ private:
     // panel's close, named `keptName`.
     void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
         std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
+    // The samurai list's panels: the detail beside it, then the merge and
+    // the evolution panels that take its place and reopen it when they go.
+    void queueSamuraiListVisits(engine::CCNode* hud);
     void noteSkipped(const std::string& name, const std::string& why);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);

@@ -23,6 +23,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/samurai/MMerge.h"
 #include "game/samurai/MSamuriList.h"
 #include "game/samurai/MVassalList.h"
 #include "game/samurai/SamuraiPanels.h"
@@ -541,10 +542,12 @@ void MSamuriInfo::onButtonMerge(CCObject*)
         return;
     for (const char* name : {"MMerge", "HGVList", "HGHList", "HGUILayer"})
         registerPanelLoader(library(), name);
-    CCNode* merge = loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr);
+    MMerge* merge = dynamic_cast<MMerge*>(loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr));
     if (!merge)
         return;
     centerPanel(merge);
+    merge->setSamurai(m_strSamuraiKey);
+    merge->setReturnPanel(m_nReturnPanel);
     parent->addChild(merge, kDetailTag, kDetailTag);
     parent->removeChildByTag(kListTag, true);
     removeFromParentAndCleanup(true);

@@ -19,6 +19,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/samurai/MMerge.h"
 #include "game/samurai/SamuraiDetailHandOver.h"
 #include "game/samurai/SamuraiPanels.h"
 #include "game/ui/actions/CCRemove.h"
@@ -496,10 +497,14 @@ void MSamuriList::onButtonMerge(CCObject*)
     CCNode* parent = getParent();
     if (!parent || !getSelectedRow())
         return;
-    registerPanelLoader(library(), "MMerge");
-    CCNode* merge = loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr);
+    for (const char* name : {"MMerge", "HGVList", "HGHList", "HGUILayer"})
+        registerPanelLoader(library(), name);
+    MMerge* merge = dynamic_cast<MMerge*>(loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr));
     if (!merge)
         return;
+    merge->setSamurai(getSelectedKey());
+    if (m_bGuideMerge)
+        merge->setTutorialMode(true);
     centerPanel(merge);
     parent->addChild(merge, kListTag, kListTag);
     removeFromParentAndCleanup(true);

@@ -262,6 +262,14 @@ public:
     {
         return record("refreshSamuraiList", {panel}, {});
     }
+    bool setSamuraiCardStoreTutorial(engine::CCNode* card, bool tutorial, bool shadow) override
+    {
+        return record("setSamuraiCardStoreTutorial", {card}, {linkText(tutorial), linkText(shadow)});
+    }
+    bool showSamuraiCard(engine::CCNode* card, const std::string& id) override
+    {
+        return record("showSamuraiCard", {card}, {id});
+    }
 };
 
 class RecordingShopLink : public ShopLink, public LinkRecord {
@@ -290,6 +298,14 @@ public:
     bool setBagScrollSamurai(engine::CCNode* panel, const std::string& samuraiKey) override
     {
         return record("setBagScrollSamurai", {panel}, {samuraiKey});
+    }
+    bool showStoreTutorial(engine::CCNode* store) override
+    {
+        return record("showStoreTutorial", {store}, {});
+    }
+    bool showStoreTutorialShadow(engine::CCNode* store) override
+    {
+        return record("showStoreTutorialShadow", {store}, {});
     }
 };
 

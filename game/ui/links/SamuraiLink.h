@@ -51,6 +51,24 @@ public:
         (void)panel;
         return notAvailable("samurai", "refreshSamuraiList");
     }
+    // Sets the store's tutorial flags on a loaded samurai card
+    // ("menu_illustration_info.ccbi"): its close then resumes the store's
+    // tutorial page or its shadowed pointer. False when `card` is no card.
+    virtual bool setSamuraiCardStoreTutorial(engine::CCNode* card, bool tutorial, bool shadow)
+    {
+        (void)card;
+        (void)tutorial;
+        (void)shadow;
+        return notAvailable("samurai", "setSamuraiCardStoreTutorial");
+    }
+    // Fills a loaded samurai card with the kind `id` (a samuri_base id).
+    // False when `card` is no card.
+    virtual bool showSamuraiCard(engine::CCNode* card, const std::string& id)
+    {
+        (void)card;
+        (void)id;
+        return notAvailable("samurai", "showSamuraiCard");
+    }
 };
 
 using SamuraiLinks = LinkSlot<SamuraiLink>;

@@ -67,6 +67,18 @@ public:
         (void)samuraiKey;
         return notAvailable("shop", "setBagScrollSamurai");
     }
+    // The samurai card's close resumes the store's tutorial: its next page,
+    // or its shadowed pointer. False when `store` is no store.
+    virtual bool showStoreTutorial(engine::CCNode* store)
+    {
+        (void)store;
+        return notAvailable("shop", "showStoreTutorial");
+    }
+    virtual bool showStoreTutorialShadow(engine::CCNode* store)
+    {
+        (void)store;
+        return notAvailable("shop", "showStoreTutorialShadow");
+    }
 };
 
 using ShopLinks = LinkSlot<ShopLink>;
