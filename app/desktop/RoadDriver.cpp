@@ -892,6 +892,13 @@ bool RoadDriver::runVisits()
         if (now - m_phaseSince < kSettleSeconds)
             return true;
         if (visit.closesKept) {
+            CCNode* successor = visit.adopt && (!m_kept || !m_kept->getParent()) ? visit.adopt() : nullptr;
+            if (successor) {
+                successor->retain();
+                if (m_kept)
+                    m_kept->release();
+                m_kept = successor;
+            }
             m_visited = m_kept;
             m_kept = nullptr;
             if (!m_visited) {
@@ -1177,6 +1184,62 @@ void RoadDriver::queueBuildingButtonVisit(CityCore* core, const std::function<CC
     m_visits.push_back(visit);
 }
 
+void RoadDriver::queueSamuraiListVisits(CCNode* hud)
+{
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    auto list = [hud]() -> CCNode* { return hud->getChildByTag(1000); };
+    TourVisit detail;
+    detail.name = "samurai list: detail";
+    detail.container = onHud;
+    detail.open = [this] {
+        CCNode* button = boundButton(m_kept, "onButtonSamuriInfo");
+        if (!button)
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(detail);
+    // The merge panel takes the list's place; closing it opens a new list.
+    TourVisit merge;
+    merge.name = "samurai list: merge";
+    merge.container = onHud;
+    merge.open = [list] {
+        CCNode* button = boundButton(list(), "onButtonMerge");
+        if (!button)
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(merge);
+    // The evolution panel, from a merge panel of the list opened anew.
+    TourVisit evolution;
+    evolution.name = "samurai merge: evolution";
+    evolution.container = onHud;
+    auto mergedAt = std::make_shared<double>(-1);
+    evolution.open = [list, mergedAt] {
+        CCNode* current = list();
+        if (CCNode* next = boundButton(current, "onButtonEvolution")) {
+            if (gameSeconds() - *mergedAt < 1.0)
+                return TourVisit::kNotYet;
+            tap(next);
+            return TourVisit::kTapped;
+        }
+        CCNode* button = boundButton(current, "onButtonMerge");
+        if (!button || *mergedAt >= 0)
+            return *mergedAt >= 0 ? TourVisit::kNotYet : TourVisit::kNoControl;
+        tap(button);
+        *mergedAt = gameSeconds();
+        return TourVisit::kNotYet;
+    };
+    m_visits.push_back(evolution);
+    TourVisit close;
+    close.name = "samurai list";
+    close.container = onHud;
+    close.closesKept = true;
+    close.adopt = list;
+    m_visits.push_back(close);
+}
+
 void RoadDriver::queueCityVisits(CCScene* city)
 {
     m_cityQueued = true;
@@ -1220,7 +1283,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
         visit.container = onHud;
         const std::string name = selector;
         visit.keepsOpen = name == "onButtonOptions" || name == "onButtonPushReward" ||
-            name == "onButtonSocial" || name == "onButtonIllustration";
+            name == "onButtonSocial" || name == "onButtonIllustration" || name == "onButtonSamuri";
         auto swipedAt = std::make_shared<double>(-1);
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
@@ -1251,6 +1314,9 @@ void RoadDriver::queueCityVisits(CCScene* city)
             return TourVisit::kTapped;
         };
         m_visits.push_back(visit);
+        // The samurai list opens its samurai's panels beside itself, on the HUD.
+        if (name == "onButtonSamuri")
+            queueSamuraiListVisits(hud);
         // The in-game options open their panels above themselves, on the HUD.
         if (name == "onButtonOptions")
             queueKeptPanelVisits(onHud,

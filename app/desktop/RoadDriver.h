@@ -133,6 +133,9 @@ public:
         // The panel is a page of the kept panel (a tab): looked at, then left
         // for the kept panel's close to take away.
         bool closedWithKept = false;
+        // For a visit that closes the kept panel: the panel that has taken
+        // its place since (a panel that replaced it and reopened it anew).
+        std::function<engine::CCNode*()> adopt;
     };
 
 private:
@@ -175,6 +178,9 @@ private:
     void queueFeedbackTabVisits(const std::string& formName);
     void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
         std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
+    // The samurai list's panels: the detail beside it, then the merge and
+    // the evolution panels that take its place and reopen it when they go.
+    void queueSamuraiListVisits(engine::CCNode* hud);
     void noteSkipped(const std::string& name, const std::string& why);
     // Brings a building to the middle of the screen by dragging the map
     // when the HUD covers it, then taps it (kNotYet while the map moves).

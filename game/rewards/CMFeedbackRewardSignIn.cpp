@@ -117,5 +117,5 @@ void CMFeedbackRewardSignIn::onButtonMergeInfo(CCObject*)
         return;
     centerPanel(info);
     hud->addChild(info, kInfoTag, kInfoTag);
-    SamuraiLinks::get().showIllustrationInfo(info, samuraiId);
+    SamuraiLinks::get().showSamuraiCard(info, samuraiId);
 }

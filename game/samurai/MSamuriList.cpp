@@ -19,6 +19,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/SamuraiDetailHandOver.h"
 #include "game/samurai/SamuraiPanels.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -472,14 +474,20 @@ void MSamuriList::onButtonSamuriInfo(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    registerPanelLoader(library(), "MSamuriInfo");
-    CCNode* detail = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
+    for (const char* name :
+        {"MSamuriInfo", "HGVList", "HGHList", "HGUILayer", "HGMenu", "HGDroppableMenuItemImage"})
+        registerPanelLoader(library(), name);
+    CCNode* panel = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
+    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(panel);
     if (!detail)
         return;
-    centerPanel(detail);
+    centerPanel(panel);
     if (m_bGuideEquip || m_bGuideTroop)
         removeChildByTag(kListTag, true);
-    parent->addChild(detail, kDetailTag, kDetailTag);
+    detail->setGuides(m_bGuideEquip, m_bGuideTroop);
+    parent->addChild(panel, kDetailTag, kDetailTag);
+    if (getSelectedRow())
+        detail->showSamurai(getSelectedKey());
     setVisible(false);
 }
 
@@ -489,10 +497,14 @@ void MSamuriList::onButtonMerge(CCObject*)
     CCNode* parent = getParent();
     if (!parent || !getSelectedRow())
         return;
-    registerPanelLoader(library(), "MMerge");
-    CCNode* merge = loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr);
+    for (const char* name : {"MMerge", "HGVList", "HGHList", "HGUILayer"})
+        registerPanelLoader(library(), name);
+    MMerge* merge = dynamic_cast<MMerge*>(loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr));
     if (!merge)
         return;
+    merge->setSamurai(getSelectedKey());
+    if (m_bGuideMerge)
+        merge->setTutorialMode(true);
     centerPanel(merge);
     parent->addChild(merge, kListTag, kListTag);
     removeFromParentAndCleanup(true);

@@ -14,6 +14,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/samurai/SamuraiDetailHandOver.h"
 #include "game/samurai/SamuraiPanels.h"
 #include "game/samurai/VassalHandOver.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -379,14 +380,16 @@ void MVassal::onButtonInfo(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    // The detail panel's return target and samurai are handed over by that
-    // panel's own issue; until then it opens unfilled.
     registerPanelLoader(library(), "MSamuriInfo");
     CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
-    if (!info)
+    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(info);
+    if (!detail)
         return;
     centerPanel(info);
+    detail->setReturnPanel(-2);
     parent->addChild(info, 1001, 1001);
+    const std::string number = std::to_string(m_position + 1);
+    detail->showSamurai(player()["vassal"]["pos"][number]["sid"].stringOrEmpty());
     setVisible(false);
 }
 

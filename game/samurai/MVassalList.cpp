@@ -21,6 +21,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/samurai/MSamuriExpCard.h"
+#include "game/samurai/SamuraiDetailHandOver.h"
 #include "game/samurai/SamuraiPanels.h"
 #include "game/samurai/VassalHandOver.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -318,14 +319,15 @@ void MVassalList::onButtonSamuriInfo(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    // The detail panel's return target and its samurai are handed over by
-    // that panel's own issue; until then it opens unfilled.
     registerPanelLoader(library(), "MSamuriInfo");
     CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
-    if (!info)
+    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(info);
+    if (!detail)
         return;
     centerPanel(info);
+    detail->setReturnPanel(m_targetPosition);
     parent->addChild(info, 1001, 1001);
+    detail->showSamurai(getSelectedKey());
     showNode(this, false);
 }
 

@@ -1,7 +1,11 @@
 #include "game/samurai/SamuraiNavigation.h"
 
 #include "game/samurai/MHqFormation.h"
+#include "game/samurai/MIllustrationInfo.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/MSEvolution.h"
 #include "game/samurai/MSamuriExpCard.h"
+#include "game/samurai/MSamuriInfo.h"
 #include "game/samurai/MSamuriList.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
@@ -37,6 +41,22 @@ public:
         }
         return true;
     }
+    bool setSamuraiCardStoreTutorial(engine::CCNode* card, bool tutorial, bool shadow) override
+    {
+        MIllustrationInfo* info = dynamic_cast<MIllustrationInfo*>(card);
+        if (!info)
+            return false;
+        info->m_bStoreTutorial = tutorial;
+        info->m_bStoreTutorialShadow = shadow;
+        return true;
+    }
+    bool showSamuraiCard(engine::CCNode* card, const std::string& id) override
+    {
+        MIllustrationInfo* info = dynamic_cast<MIllustrationInfo*>(card);
+        if (info)
+            info->showSamurai(id);
+        return info != nullptr;
+    }
     bool refreshSamuraiList(engine::CCNode* panel) override
     {
         MSamuriList* samurai = dynamic_cast<MSamuriList*>(panel);
@@ -55,6 +75,10 @@ void registerSamuraiNavigation()
     providePanelLoader<MHqFormationLoader>("MHqFormation");
     providePanelLoader<MSamuriExpCardLoader>("MSamuriExpCard");
     providePanelLoader<MSamuriListLoader>("MSamuriList");
+    providePanelLoader<MSamuriInfoLoader>("MSamuriInfo");
+    providePanelLoader<MMergeLoader>("MMerge");
+    providePanelLoader<MSEvolutionLoader>("MSEvolution");
+    providePanelLoader<MIllustrationInfoLoader>("MIllustrationInfo");
     providePanelLoader<MVassalListLoader>("MVassalList");
     providePanelLoader<MVassalLoader>("MVassal");
 }

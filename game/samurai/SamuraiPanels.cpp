@@ -40,6 +40,9 @@ const JsonValue& player()
 
 const JsonValue& rowOf(const JsonValue& rows, const std::string& id)
 {
+    // No id names no row (a row without "id" beside its "ID" would match it).
+    if (id.empty())
+        return nullValue();
     const JsonValue* row = getRowById(rows, id);
     return row ? *row : nullValue();
 }

@@ -339,9 +339,9 @@ void CMStore::openSamuraiInfo(const std::string& baseId, bool resumeTutorial)
     CCNode* info = loadCCBPanel("menu_illustration_info.ccbi", this, library(), nullptr);
     if (!info)
         return;
-    SamuraiLinks::get().setIllustrationInfoStoreFlags(info, resumeTutorial, !resumeTutorial);
+    SamuraiLinks::get().setSamuraiCardStoreTutorial(info, resumeTutorial, !resumeTutorial);
     addChild(info, 1, kInfoTag);
-    SamuraiLinks::get().showIllustrationInfo(info, baseId);
+    SamuraiLinks::get().showSamuraiCard(info, baseId);
 }
 
 void CMStore::onSamuraiInfoForTutorialTimer(float)

@@ -65,7 +65,7 @@ public:
             hub->focusItem(samuraiId);
         return hub != nullptr;
     }
-    bool showTutorial(engine::CCNode* store) override
+    bool showStoreTutorial(engine::CCNode* store) override
     {
         CMStore* hub = dynamic_cast<CMStore*>(store);
         if (hub)
@@ -79,14 +79,14 @@ public:
             reward->setTutorial(on);
         return reward != nullptr;
     }
-    bool setBagScrollSamuraiKey(engine::CCNode* panel, const std::string& key) override
+    bool setBagScrollSamurai(engine::CCNode* panel, const std::string& key) override
     {
         MBagScroll* picker = dynamic_cast<MBagScroll*>(panel);
         if (picker)
             picker->setSamuraiKey(key);
         return picker != nullptr;
     }
-    bool showTutorialShadow(engine::CCNode* store) override
+    bool showStoreTutorialShadow(engine::CCNode* store) override
     {
         CMStore* hub = dynamic_cast<CMStore*>(store);
         if (hub)

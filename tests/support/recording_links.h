@@ -210,6 +210,10 @@ public:
     {
         return record("setFamilyMarkComposeAnimationManager", {panel, manager}, {});
     }
+    bool setProduceItem(engine::CCNode* panel, const std::string& uuid) override
+    {
+        return record("setProduceItem", {panel}, {uuid});
+    }
 };
 
 class RecordingFlowLink : public FlowLink, public LinkRecord {
@@ -277,18 +281,17 @@ public:
     {
         return record("setIllustrationFocus", {book}, {baseId});
     }
-    bool setIllustrationInfoStoreFlags(engine::CCNode* info, bool resumeTutorial, bool showShadow) override
-    {
-        return record(
-            "setIllustrationInfoStoreFlags", {info}, {linkText(resumeTutorial), linkText(showShadow)});
-    }
-    bool showIllustrationInfo(engine::CCNode* info, const std::string& baseId) override
-    {
-        return record("showIllustrationInfo", {info}, {baseId});
-    }
     bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore) override
     {
         return record("setSacrificeFromStore", {panel}, {linkText(fromStore)});
+    }
+    bool setSamuraiCardStoreTutorial(engine::CCNode* card, bool tutorial, bool shadow) override
+    {
+        return record("setSamuraiCardStoreTutorial", {card}, {linkText(tutorial), linkText(shadow)});
+    }
+    bool showSamuraiCard(engine::CCNode* card, const std::string& id) override
+    {
+        return record("showSamuraiCard", {card}, {id});
     }
 };
 
@@ -319,14 +322,17 @@ public:
     {
         return record("focusItem", {store}, {samuraiId});
     }
-    bool showTutorial(engine::CCNode* store) override { return record("showTutorial", {store}, {}); }
-    bool showTutorialShadow(engine::CCNode* store) override
+    bool setBagScrollSamurai(engine::CCNode* panel, const std::string& samuraiKey) override
     {
-        return record("showTutorialShadow", {store}, {});
+        return record("setBagScrollSamurai", {panel}, {samuraiKey});
     }
-    bool setBagScrollSamuraiKey(engine::CCNode* panel, const std::string& key) override
+    bool showStoreTutorial(engine::CCNode* store) override
     {
-        return record("setBagScrollSamuraiKey", {panel}, {key});
+        return record("showStoreTutorial", {store}, {});
+    }
+    bool showStoreTutorialShadow(engine::CCNode* store) override
+    {
+        return record("showStoreTutorialShadow", {store}, {});
     }
 };
 

@@ -44,6 +44,14 @@ public:
         (void)manager;
         return notAvailable("equipment", "setFamilyMarkComposeAnimationManager");
     }
+    // Tells the forging panel ("menu_produce.ccbi", just loaded) which of
+    // the player's items it works on. False when `panel` is no forging panel.
+    virtual bool setProduceItem(engine::CCNode* panel, const std::string& uuid)
+    {
+        (void)panel;
+        (void)uuid;
+        return notAvailable("equipment", "setProduceItem");
+    }
 };
 
 using EquipmentLinks = LinkSlot<EquipmentLink>;

@@ -86,24 +86,6 @@ public:
         (void)baseId;
         return notAvailable("samurai", "setIllustrationFocus");
     }
-    // What a loaded samurai detail ("menu_illustration_info.ccbi") opened by
-    // the store does for it when it closes: resume the store's tutorial,
-    // show the store's tutorial shadow. False when `info` is no detail.
-    virtual bool setIllustrationInfoStoreFlags(engine::CCNode* info, bool resumeTutorial, bool showShadow)
-    {
-        (void)info;
-        (void)resumeTutorial;
-        (void)showShadow;
-        return notAvailable("samurai", "setIllustrationInfoStoreFlags");
-    }
-    // Fills a loaded samurai detail for the samurai of base id `baseId`.
-    // False when `info` is no detail.
-    virtual bool showIllustrationInfo(engine::CCNode* info, const std::string& baseId)
-    {
-        (void)info;
-        (void)baseId;
-        return notAvailable("samurai", "showIllustrationInfo");
-    }
     // Makes a loaded sacrifice panel ("menu_sacrifice.ccbi") reopen the
     // store when it leaves. False when `panel` is no sacrifice panel.
     virtual bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore)
@@ -111,6 +93,24 @@ public:
         (void)panel;
         (void)fromStore;
         return notAvailable("samurai", "setSacrificeFromStore");
+    }
+    // Sets the store's tutorial flags on a loaded samurai card
+    // ("menu_illustration_info.ccbi"): its close then resumes the store's
+    // tutorial page or its shadowed pointer. False when `card` is no card.
+    virtual bool setSamuraiCardStoreTutorial(engine::CCNode* card, bool tutorial, bool shadow)
+    {
+        (void)card;
+        (void)tutorial;
+        (void)shadow;
+        return notAvailable("samurai", "setSamuraiCardStoreTutorial");
+    }
+    // Fills a loaded samurai card with the kind `id` (a samuri_base id).
+    // False when `card` is no card.
+    virtual bool showSamuraiCard(engine::CCNode* card, const std::string& id)
+    {
+        (void)card;
+        (void)id;
+        return notAvailable("samurai", "showSamuraiCard");
     }
 };
 

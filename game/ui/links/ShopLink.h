@@ -67,27 +67,25 @@ public:
         (void)samuraiId;
         return notAvailable("shop", "focusItem");
     }
-    // Starts the store's own tutorial overlay (a samurai detail opened by the
-    // store resumes it when it closes). False when `store` is no store.
-    virtual bool showTutorial(engine::CCNode* store)
-    {
-        (void)store;
-        return notAvailable("shop", "showTutorial");
-    }
-    // Shows the store's tutorial shadow over its purchase buttons while the
-    // store's tutorial runs. False when `store` is no store.
-    virtual bool showTutorialShadow(engine::CCNode* store)
-    {
-        (void)store;
-        return notAvailable("shop", "showTutorialShadow");
-    }
-    // The samurai a loaded troop-scroll picker ("menu_bag_scroll.ccbi") uses
-    // its scroll on. False when `panel` is no picker.
-    virtual bool setBagScrollSamuraiKey(engine::CCNode* panel, const std::string& key)
+    // Tells the troop-scroll picker ("menu_bag_scroll.ccbi", just loaded)
+    // which samurai the scroll is for. False when `panel` is no picker.
+    virtual bool setBagScrollSamurai(engine::CCNode* panel, const std::string& samuraiKey)
     {
         (void)panel;
-        (void)key;
-        return notAvailable("shop", "setBagScrollSamuraiKey");
+        (void)samuraiKey;
+        return notAvailable("shop", "setBagScrollSamurai");
+    }
+    // The samurai card's close resumes the store's tutorial: its next page,
+    // or its shadowed pointer. False when `store` is no store.
+    virtual bool showStoreTutorial(engine::CCNode* store)
+    {
+        (void)store;
+        return notAvailable("shop", "showStoreTutorial");
+    }
+    virtual bool showStoreTutorialShadow(engine::CCNode* store)
+    {
+        (void)store;
+        return notAvailable("shop", "showStoreTutorialShadow");
     }
 };
 

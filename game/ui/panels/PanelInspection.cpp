@@ -31,6 +31,7 @@
 #include "engine/ui/CCScale9Sprite.h"
 #include "engine/ui/CCScrollView.h"
 #include "game/ui/lists/HGHPages.h"
+#include "game/ui/lists/HGUILayer.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -295,7 +296,9 @@ public:
         if ((dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node)) && hasSize(node) &&
             !touches(screenBox(node), m_screen))
             return;
-        const bool window = dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node);
+        HGUILayer* layer = dynamic_cast<HGUILayer*>(node);
+        const bool window = dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node) ||
+            (layer && layer->isClippingEnabled());
         if (window)
             m_windows.push_back(screenBox(node));
         m_branch.push_back(node);
@@ -332,6 +335,19 @@ private:
         return step;
     }
 
+    // The part of `box` the clipped window the walk is in lets through.
+    CCRect shownPart(const CCRect& box) const
+    {
+        if (m_windows.empty())
+            return box;
+        const CCRect& window = m_windows.back();
+        const float left = std::max(box.getMinX(), window.getMinX());
+        const float bottom = std::max(box.getMinY(), window.getMinY());
+        const float right = std::min(box.getMaxX(), window.getMaxX());
+        const float top = std::min(box.getMaxY(), window.getMaxY());
+        return CCRect(left, bottom, std::max(0.0f, right - left), std::max(0.0f, top - bottom));
+    }
+
     void tell(const char* kind, const std::string& path, const std::string& detail)
     {
         faults.push_back(PanelFault {kind, path, detail});
@@ -341,7 +357,7 @@ private:
     {
         const CCRect box = screenBox(label);
         const std::string quoted = std::string("\"") + text + "\" ";
-        if (!inside(box, m_screen))
+        if (!inside(shownPart(box), m_screen))
             tell("label outside screen", path, quoted + formatRect(box));
         CCNode* frame = frameOf(box);
         if (frame && !inside(box, screenBox(frame))) {
@@ -369,7 +385,7 @@ private:
         // for windows wider or taller than the design.
         if (inside(m_screen, box))
             return;
-        if (!inside(box, m_screen))
+        if (!inside(shownPart(box), m_screen))
             tell("outside the design size", path, className(picture) + " " + formatRect(box));
     }
 
@@ -403,7 +419,7 @@ private:
         const CCRect box = screenBox(button);
         if (!shows)
             tell("button without caption", path, className(button) + " " + formatRect(box));
-        if (hasSize(button) && !inside(box, m_screen))
+        if (hasSize(button) && !inside(shownPart(box), m_screen))
             tell("outside the design size", path, className(button) + " " + formatRect(box));
     }
 

@@ -6,9 +6,10 @@
 // every box is where a player sees it.
 //
 // The walk skips invisible nodes with everything below them, and what a
-// clipped window (a scroll view, pages) holds wholly outside its window. Boxes are the
-// nodes' content boxes in screen points; a half-point tolerance absorbs the
-// rounding of centred placements.
+// clipped window (a scroll view, pages, a list that clips) holds wholly
+// outside its window; of what peeks out of a window only the part it lets
+// through is held to the screen. Boxes are the nodes' content boxes in screen
+// points; a half-point tolerance absorbs the rounding of centred placements.
 //
 // Which panel a label belongs to. Starting at the label's parent and going
 // up, each group (a node with children) offers as frames the pictures among

@@ -289,9 +289,9 @@ TEST_F(FeedbackRewardTest, SignInSlotsAndTheirAlertsAndTheCardDetailGoToTheCityH
     signIn->onButtonMergeInfo(nullptr);
     CCNode* detail = hud->getChildByTag(CMFeedbackRewardSignIn::kInfoTag);
     EXPECT_EQ(vmtest::classOf(detail), "MIllustrationInfo");
-    ASSERT_EQ(links.samurai.count("showIllustrationInfo"), 1u);
-    EXPECT_EQ(links.samurai.callsOf("showIllustrationInfo")[0].node(), detail);
-    EXPECT_EQ(links.samurai.callsOf("showIllustrationInfo")[0].value(), "4");
+    ASSERT_EQ(links.samurai.count("showSamuraiCard"), 1u);
+    EXPECT_EQ(links.samurai.callsOf("showSamuraiCard")[0].node(), detail);
+    EXPECT_EQ(links.samurai.callsOf("showSamuraiCard")[0].value(), "4");
 }
 
 }  // namespace

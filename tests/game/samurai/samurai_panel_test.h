@@ -33,12 +33,13 @@ protected:
         writeGamePanels("samurai",
             {"menu_samuri_expcard", "menu_merge_samuri_item", "menu_merge_role_item", "menu_vassal",
                 "menu_vassal_list", "menu_vassal_list_item", "menu_samuri_list", "menu_samuri_list_item",
-                "menu_samuri_list_shadow1"});
+                "menu_samuri_list_shadow1", "menu_info", "menu_info_item", "menu_info_equip_item",
+                "menu_info_shadow1", "menu_info_shadow2", "menu_equipment_shadow", "menu_equipment_shadow2"});
         writeGamePanels("ui", {"loading", "alert", "alert_view"});
         loadTables();
         registerSamuraiNavigation();
         for (const char* name : {"HGVList", "HGHList", "HGUILayer", "LoadingLayer", "MVassal", "MVassalList",
-                 "MSamuriExpCard", "MSamuriList"})
+                 "MSamuriExpCard", "MSamuriList", "MSamuriInfo", "HGMenu", "HGDroppableMenuItemImage"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
     }
     void TearDown() override

@@ -12,6 +12,7 @@
 #include "engine/render/CCProtocols.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/samurai/MSamuriInfo.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -37,13 +38,6 @@ public:
     CCNode* hud = nullptr;
     int resumed = 0;
 };
-
-// Stands for the samurai detail panel until it is built.
-class InfoStandIn : public CCLayer {
-public:
-    static InfoStandIn* create() { return createPanelWithLayerInit<InfoStandIn>(); }
-};
-PANEL_LOADER(InfoStandIn, engine::extension::CCLayerLoader);
 
 class VassalTest : public samuraitest::SamuraiPanelTest {
 protected:
@@ -373,20 +367,28 @@ TEST_F(VassalTest, AReRollLightingTwoArcsPlaysItsTimelineAndFreesTheSoulButtonAt
     EXPECT_LT(loop->getCurrentFrame(), late);
 }
 
-TEST_F(VassalTest, TheInfoButtonPutsTheDetailPanelAboveAndHidesThePanel)
+TEST_F(VassalTest, TheInfoButtonPutsTheDetailPanelAboveWithThePositionsSamurai)
 {
-    providePanelLoader<InfoStandInLoader>("MSamuriInfo");
-    writePanel("menu_info.ccbi", R"({"root": {"class": "MSamuriInfo"}})");
-    MVassal* panel =
-        open(R"({"city": {"hq": {"lv": 55}}, "vassal": {"pos": {"1": {"id": 1001, "sid": "k1"}}}})", false);
+    MVassal* panel = open(R"({"city": {"hq": {"lv": 55}}, "samuri": {"k1": {"sid": "2", "lv": 3}},
+        "vassal": {"pos": {"1": {"id": 1001, "sid": "k1"}}}})",
+        false);
     ASSERT_NE(panel, nullptr);
+    panel->selectPosition(0);
     EXPECT_TRUE(panel->getMenuItemInfo()->isEnabled());
     tap(panel->getMenuItemInfo());
-    CCNode* info = holder->getChildByTag(1001);
-    ASSERT_NE(dynamic_cast<InfoStandIn*>(info), nullptr) << allLines();
+    MSamuriInfo* info = dynamic_cast<MSamuriInfo*>(holder->getChildByTag(1001));
+    ASSERT_NE(info, nullptr) << allLines();
     EXPECT_EQ(info->getZOrder(), 1001);
+    EXPECT_EQ(info->getSamuraiKey(), "k1");
+    EXPECT_EQ(info->getReturnPanel(), -2);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(holder->getChildByTag(1000), panel);
+    // No list under it: nothing to browse.
+    EXPECT_FALSE(info->getNextArrow()->isVisible());
+    EXPECT_FALSE(info->getPreviousArrow()->isVisible());
+    info->onButtonCloseForm(nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(holder->getChildByTag(1001), nullptr);
 }
 
 TEST_F(VassalTest, LeavingResumesTheCityTutorialAndASceneChangeEndsCleanly)

@@ -44,7 +44,7 @@ protected:
         if (!picker)
             return nullptr;
         centerPanel(picker);
-        EXPECT_TRUE(ShopLinks::get().setBagScrollSamuraiKey(picker, "samurai-7"));
+        EXPECT_TRUE(ShopLinks::get().setBagScrollSamurai(picker, "samurai-7"));
         hud->addChild(picker, kOpenedPanelZOrder, kOpenedPanelTag);
         frames(1);
         return picker;

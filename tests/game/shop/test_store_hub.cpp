@@ -140,7 +140,7 @@ TEST_F(StoreHubTest, TheRunningTutorialHostsTheOverlayOnTheParentAndTheArrowNudg
     EXPECT_NEAR(hand->getPositionX(), x, 1.0f);
 
     // The detail closing asks for the shadow, which replaces tag 128.
-    ShopLinks::get().showTutorialShadow(store);
+    ShopLinks::get().showStoreTutorialShadow(store);
     EXPECT_EQ(overlays(store), (std::vector<std::string> {text("ui_store_hint_info")}));
 }
 
@@ -203,12 +203,12 @@ TEST_F(StoreHubTest, TheLinkAnswersOnlyForAStore)
     CCNode* other = CCNode::create();
     EXPECT_FALSE(ShopLinks::get().setStoreTab(other, 1));
     EXPECT_FALSE(ShopLinks::get().setStoreTutorialPart(other, StoreTutorial::Open));
-    EXPECT_FALSE(ShopLinks::get().showTutorial(other));
+    EXPECT_FALSE(ShopLinks::get().showStoreTutorial(other));
     CMStore* store = openStore(0);
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(ShopLinks::get().focusItem(store, "2"));
     // Without the running tutorial the shadow is not shown.
-    EXPECT_TRUE(ShopLinks::get().showTutorialShadow(store));
+    EXPECT_TRUE(ShopLinks::get().showStoreTutorialShadow(store));
     EXPECT_TRUE(overlays(store).empty());
 }
 

@@ -300,10 +300,10 @@ TEST_F(StoreSamuriTest, TutorialPurchasesSaveTheirStepAndOpenTheDetailThreeSecon
     EXPECT_EQ(sent[1].params.toCompactString(), R"([{"tutorial":1}])");
     EXPECT_EQ(playerData()["tutorial"]["tutorial"].intOrZero(), 1);
     stepSeconds(2.9);
-    EXPECT_EQ(links.samurai.count("showIllustrationInfo"), 0u);
+    EXPECT_EQ(links.samurai.count("showSamuraiCard"), 0u);
     stepSeconds(0.2);
-    ASSERT_EQ(links.samurai.count("setIllustrationInfoStoreFlags"), 1u);
-    EXPECT_EQ(links.samurai.callsOf("setIllustrationInfoStoreFlags")[0].values,
+    ASSERT_EQ(links.samurai.count("setSamuraiCardStoreTutorial"), 1u);
+    EXPECT_EQ(links.samurai.callsOf("setSamuraiCardStoreTutorial")[0].values,
         (std::vector<std::string> {"true", "false"}));
     EXPECT_EQ(vmtest::classOf(store->getChildByTag(CMStore::kInfoTag)), "MIllustrationInfo");
 }

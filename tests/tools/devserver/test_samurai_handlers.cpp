@@ -169,6 +169,86 @@ TEST_F(SamuraiHandlersTest, LockingSetsTheFlagAndAnswersItUnknownSamuraiRefused)
     }
 }
 
+TEST_F(SamuraiHandlersTest, EquippingPutsAnItemInTheSlotOfItsKindAndOffItsOldWearer)
+{
+    player["item"]["sword"] = JsonValue::parseString(R"({"iid": "100001", "num": 1, "lv": 1})");
+    player["item"]["horse"] = JsonValue::parseString(R"({"iid": "200001", "num": 1, "lv": 1})");
+    player["samuri"]["b"]["arm"] =
+        JsonValue::parseString(R"({"1": "sword", "2": "", "3": "", "4": "", "5": ""})");
+    // The subtype sent does not choose the slot: the item's kind does.
+    JsonValue reply = call(R"(["samurai.samurai_equip", "a", "4", "sword"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["1"].stringOrEmpty(), "sword");
+    EXPECT_EQ(view()["samuri"]["b"]["arm"]["1"].stringOrEmpty(), "");
+    EXPECT_EQ(reply["base_data"]["samuri"]["b"]["arm"]["1"].stringOrEmpty(), "");
+    EXPECT_EQ(reply["base_data"]["samuri"]["a"]["arm"]["1"].stringOrEmpty(), "sword");
+    reply = call(R"(["samurai.samurai_equip", "a", "5", "horse"])");
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["5"].stringOrEmpty(), "horse");
+
+    reply = call(R"(["samurai.samurai_unload", "a", "1"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["1"].stringOrEmpty(), "");
+    EXPECT_EQ(view()["samuri"]["a"]["arm"]["5"].stringOrEmpty(), "horse");
+
+    const JsonValue before = player;
+    for (const char* refused : {R"(["samurai.samurai_equip", "a", "1", "c1"])",  // a card, no equipment
+             R"(["samurai.samurai_equip", "nobody", "1", "sword"])",
+             R"(["samurai.samurai_equip", "a", "1", "gone"])", R"(["samurai.samurai_unload", "a", "6"])",
+             R"(["samurai.samurai_unload", "nobody", "1"])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+}
+
+TEST_F(SamuraiHandlersTest, MergingGivesThePreviewedExperienceAndUsesUpTheMaterials)
+{
+    // Target a (kind 1, rank 3); materials m (kind 2, rank 5, level 10)
+    // and n (kind 1, level 4): 2952 and 681 as the panel previews them.
+    player["samuri"]["m"] = JsonValue::parseString(R"({"sid": "2", "lv": 10, "exp": 900, "duty": ""})");
+    player["samuri"]["n"] = JsonValue::parseString(R"({"sid": "1", "lv": 4, "exp": 300, "duty": ""})");
+    player["samuri"]["held"] = JsonValue::parseString(R"({"sid": "1", "lv": 1, "duty": "", "is_locked": 1})");
+    JsonValue reply = call(R"(["samuraibase.samurai_merge", "a", {"0": "m", "1": "n"}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    const int experience = 150 + 2952 + 681;
+    EXPECT_EQ(view()["samuri"]["a"]["exp"].intOrZero(), experience);
+    EXPECT_EQ(view()["samuri"]["a"]["lv"].intOrZero(), tables.samuraiLevel("1", experience));
+    EXPECT_FALSE(view()["samuri"].hasMember("m"));
+    EXPECT_FALSE(view()["samuri"].hasMember("n"));
+    EXPECT_EQ(reply["base_data"]["samuri"]["a"]["exp"].intOrZero(), experience);
+
+    const JsonValue before = player;
+    for (const char* refused : {R"(["samuraibase.samurai_merge", "a", {"0": "held"}])",
+             R"(["samuraibase.samurai_merge", "a", {"0": "a"}])", R"(["samuraibase.samurai_merge", "a", {}])",
+             R"(["samuraibase.samurai_merge", "nobody", {"0": "b"}])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+}
+
+TEST_F(SamuraiHandlersTest, EvolvingUsesAFreeSamuraiOfEachKindAndChargesTheRecipe)
+{
+    // Recipe 1 (kinds 1 and 3 into 5, 5000 coins) is open; recipe 2 closed.
+    player["samuri"]["c"] = JsonValue::parseString(R"({"sid": "3", "lv": 1, "duty": ""})");
+    const long long march2024 = 1709265600;
+    JsonValue reply = call(R"(["samurai.samurai_evolution", "1"])", march2024);
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 5500);
+    EXPECT_FALSE(view()["samuri"].hasMember("a"));
+    EXPECT_FALSE(view()["samuri"].hasMember("c"));
+    std::string result;
+    for (const auto& samurai : view()["samuri"].objectOrEmpty())
+        if (samurai.second["sid"].stringOrEmpty() == "5")
+            result = samurai.first;
+    EXPECT_EQ(result.size(), 24u);
+    EXPECT_TRUE(reply["base_data"]["samuri"].hasMember(result));
+
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["samurai.samurai_evolution", "2"])", march2024)["data"].intOrZero(), 5002);  // closed
+    EXPECT_EQ(call(R"(["samurai.samurai_evolution", "1"])", march2024)["data"].intOrZero(),
+        5003);  // no free material left
+    EXPECT_EQ(player, before);
+}
+
 TEST_F(SamuraiHandlersTest, TutorialProgressIsKeptAndNonsenseRefused)
 {
     JsonValue reply = call(R"(["tutorial.save_progress", {"tutorial": 3}])");

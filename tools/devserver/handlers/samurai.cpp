@@ -6,6 +6,12 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -279,6 +285,203 @@ JsonValue setLineup(GatewayContext& context)
     return changes.reply();
 }
 
+constexpr int kArmSlots = 5;
+
+// [samurai, subtype, item]: the item goes to the slot of its kind (a horse
+// to "5", equipment to its subtype's) and off any samurai that wore it.
+JsonValue equipItem(GatewayContext& context)
+{
+    const std::string key = context.request[1].stringOrEmpty();
+    const std::string uuid = context.request[3].stringOrEmpty();
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    if (key.empty() || uuid.empty() || record["samuri"][key].holdsNull() || record["item"][uuid].holdsNull())
+        return failure(kErrorBadRequest);
+    const JsonValue& row = context.tables.row("item_base", textOf(record["item"][uuid]["iid"]));
+    const std::string type = textOf(row["type"]);
+    int slot = 0;
+    if (type == "20")
+        slot = kArmSlots;
+    else if (type == "1")
+        slot = std::atoi(textOf(row["equip"]["subtype"]).c_str());
+    if (slot < 1 || slot > kArmSlots)
+        return failure(kErrorBadRequest);
+    for (const auto& samurai : record["samuri"].objectOrEmpty())
+        for (int other = 1; other <= kArmSlots; ++other) {
+            const std::string number = std::to_string(other);
+            if (samurai.second["arm"][number].stringOrEmpty() == uuid)
+                changes.set({"samuri", samurai.first, "arm", number}, "");
+        }
+    changes.set({"samuri", key, "arm", std::to_string(slot)}, uuid);
+    return changes.reply();
+}
+
+// [samurai, slot "1" to "5"]: empties the slot.
+JsonValue unloadItem(GatewayContext& context)
+{
+    const std::string key = context.request[1].stringOrEmpty();
+    const int slot = std::atoi(textOf(context.request[2]).c_str());
+    Changes changes(context);
+    if (key.empty() || changes.view()["samuri"][key].holdsNull() || slot < 1 || slot > kArmSlots)
+        return failure(kErrorBadRequest);
+    changes.set({"samuri", key, "arm", std::to_string(slot)}, "");
+    return changes.reply();
+}
+
+constexpr int kErrorNotMaterial = 5001;  // a material the merge may not take
+constexpr int kErrorRecipeClosed = 5002;
+constexpr int kErrorNoMaterials = 5003;
+constexpr int kErrorNotEnoughFunds = 5004;
+
+// Whether samurai `key` is free to be used up: not in the lineup, on no
+// post, no vassal, not locked.
+bool isFree(const JsonValue& record, const std::string& key)
+{
+    const JsonValue& samurai = record["samuri"][key];
+    if (samurai.holdsNull() || !textOf(samurai["duty"]).empty() || intOf(samurai["is_locked"]) == 1)
+        return false;
+    for (int position = 1; position <= kLineupPositions; ++position)
+        if (textOf(record["corp"][std::to_string(position)]) == key)
+            return false;
+    for (const auto& position : record["vassal"]["pos"].objectOrEmpty())
+        if (textOf(position.second["sid"]) == key)
+            return false;
+    return true;
+}
+
+// A rarity as merging ranks it: the two highest count as 5.
+int mergeRank(const GatewayContext& context, const std::string& sid)
+{
+    const std::string rare = textOf(context.tables.row("samuri_base", sid)["Rare"]);
+    return rare == "9" || rare == "99" ? 5 : std::atoi(rare.c_str());
+}
+
+// [target, {"0": material, ...}]: the materials' experience goes to the
+// target, and the materials are used up.
+JsonValue mergeSamurai(GatewayContext& context)
+{
+    const std::string target = context.request[1].stringOrEmpty();
+    const JsonValue& materials = context.request[2];
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    if (target.empty() || record["samuri"][target].holdsNull() || !materials.holdsObject() ||
+        materials.objectOrEmpty().empty())
+        return failure(kErrorBadRequest);
+    std::vector<std::string> keys;
+    for (const auto& material : materials.objectOrEmpty()) {
+        const std::string key = material.second.stringOrEmpty();
+        if (key == target || !isFree(record, key))
+            return failure(kErrorNotMaterial);
+        keys.push_back(key);
+    }
+    const JsonValue& samurai = record["samuri"][target];
+    const int rank = mergeRank(context, textOf(samurai["sid"]));
+    int gained = 0;
+    for (const std::string& key : keys) {
+        const JsonValue& material = record["samuri"][key];
+        if (material.holdsNull())
+            continue;  // named twice
+        const int other = mergeRank(context, textOf(material["sid"]));
+        const int level = intOf(material["lv"]);
+        double rarity = 1;
+        if (other > rank)
+            rarity = 1 + 0.4 * static_cast<double>(other - rank);
+        else if (other < rank)
+            rarity = 1 + (-0.2) * static_cast<double>(rank - other);
+        const double growth =
+            level >= 2 ? 1 + 0.8 * static_cast<double>(level - 1) : static_cast<double>(level);
+        gained = static_cast<int>(gained + std::ceil((rarity * growth) * 200));
+        changes.remove({"samuri", key});
+    }
+    const int experience = intOf(samurai["exp"]) + gained;
+    changes.set({"samuri", target, "exp"}, experience);
+    const int level = context.tables.samuraiLevel(textOf(samurai["sid"]), experience);
+    changes.set({"samuri", target, "lv"}, level > intOf(samurai["lv"]) ? level : intOf(samurai["lv"]));
+    return changes.reply();
+}
+
+// A recipe's wall-clock time of UTC+8 as seconds on the scale of the clock
+// moved by 8 hours; -1 when it does not read.
+long long recipeTime(const std::string& text)
+{
+    std::tm parts;
+    std::memset(&parts, 0, sizeof parts);
+    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parts))
+        return -1;
+    return static_cast<long long>(timegm(&parts));
+}
+
+// [recipe id]: one free samurai of each material kind becomes the result
+// kind, for the recipe's price.
+JsonValue evolveSamurai(GatewayContext& context)
+{
+    const std::string id = textOf(context.request[1]);
+    const JsonValue* recipe = nullptr;
+    for (const JsonValue& row : context.tables.table("scombo")["combo"]["base"].arrayOrEmpty())
+        if (textOf(row["id"]) == id)
+            recipe = &row;
+    if (id.empty() || !recipe)
+        return failure(kErrorBadRequest);
+    const long long now = context.now + 8 * 3600;
+    const long long begin = recipeTime(textOf((*recipe)["begin"]));
+    const long long end = recipeTime(textOf((*recipe)["end"]));
+    if (begin < 0 || end < 0 || now < begin || now > end)
+        return failure(kErrorRecipeClosed);
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    std::vector<std::string> used;
+    for (const char* column : {"texture1", "texture2"}) {
+        const std::string kind = textOf((*recipe)[column]);
+        std::string found;
+        for (const auto& samurai : record["samuri"].objectOrEmpty()) {
+            const bool taken = std::find(used.begin(), used.end(), samurai.first) != used.end();
+            if (!taken && textOf(samurai.second["sid"]) == kind && isFree(record, samurai.first)) {
+                found = samurai.first;
+                break;
+            }
+        }
+        if (found.empty())
+            return failure(kErrorNoMaterials);
+        used.push_back(found);
+    }
+    const std::string type = textOf((*recipe)["costtype"]);
+    const char* currency = type == "1" ? "coin" : type == "2" ? "kizuna" : type == "3" ? "gold" : "sore";
+    const int cost = std::atoi(textOf((*recipe)["cost"]).c_str());
+    const int funds = intOf(record["user"][currency]);
+    if (funds < cost)
+        return failure(kErrorNotEnoughFunds);
+    changes.set({"user", currency}, funds - cost);
+    for (const std::string& key : used)
+        changes.remove({"samuri", key});
+    // A new key of 24 hexadecimal digits, from the clock and the keys held.
+    char key[25];
+    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
+        record["samuri"].objectOrEmpty().size() * 1442695040888963407ULL;
+    do {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::snprintf(key, sizeof key, "%08llx%016llx", seed >> 32, seed ^ (seed >> 17));
+    } while (!record["samuri"][key].holdsNull());
+    const std::string result = textOf((*recipe)["resultunit1"]);
+    const JsonValue& row = context.tables.row("samuri_base", result);
+    const int hp = std::atoi(textOf(row["HP"]).c_str());
+    changes.set({"samuri", key}, JsonValue(JsonBox::JsonObject {}));
+    changes.set({"samuri", key, "sid"}, result);
+    changes.set({"samuri", key, "tid"}, "1001");
+    changes.set({"samuri", key, "lv"}, 1);
+    changes.set({"samuri", key, "exp"}, 0);
+    changes.set({"samuri", key, "hp"}, hp);
+    changes.set({"samuri", key, "mhp"}, hp);
+    changes.set({"samuri", key, "atk"}, 121);
+    changes.set({"samuri", key, "def"}, 95);
+    changes.set({"samuri", key, "led"}, std::atoi(textOf(row["Led"]).c_str()));
+    changes.set({"samuri", key, "pow"}, std::atoi(textOf(row["Pow"]).c_str()));
+    changes.set({"samuri", key, "int"}, std::atoi(textOf(row["Int"]).c_str()));
+    changes.set({"samuri", key, "duty"}, "");
+    changes.set({"samuri", key, "is_locked"}, 0);
+    changes.set({"samuri", key, "promotion"}, 0);
+    return changes.reply();
+}
+
 }  // namespace
 
 void registerSamuraiHandlers(GatewayHandlerTable& table)
@@ -289,6 +492,10 @@ void registerSamuraiHandlers(GatewayHandlerTable& table)
     table.add("samuraibase.set_commander", setCommander);
     table.add("hq.set_lineup", setLineup);
     table.add("samurai.samurai_locked", lockSamurai);
+    table.add("samurai.samurai_equip", equipItem);
+    table.add("samurai.samurai_unload", unloadItem);
+    table.add("samuraibase.samurai_merge", mergeSamurai);
+    table.add("samurai.samurai_evolution", evolveSamurai);
 }
 
 }  // namespace devserver

@@ -1,0 +1,579 @@
+#include "game/samurai/MMerge.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/samurai/SamuraiPanels.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/FlowLink.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGUILayer.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+using namespace samuraipanels;
+
+namespace {
+
+constexpr int kOverlayTag = 128;
+
+CCNodeLoaderLibrary* library()
+{
+    return CCNodeLoaderLibrary::sharedLoaderLibrary();
+}
+
+void showNode(CCNode* node, bool visible)
+{
+    if (node)
+        node->setVisible(visible);
+}
+
+bool isShown(CCNode* node)
+{
+    return node && node->isVisible();
+}
+
+std::string keyOf(CCObject* object)
+{
+    CCNode* node = dynamic_cast<CCNode*>(object);
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+const JsonValue& samuraiOf(const std::string& uuid)
+{
+    return player()["samuri"][uuid];
+}
+
+const JsonValue& kindRowOf(const std::string& uuid)
+{
+    return rowOf(samuraiRows(), samuraiOf(uuid)["sid"].stringOrEmpty());
+}
+
+// The small picture of samurai `uuid`, or the missing picture.
+CCSpriteFrame* smallPicture(const std::string& uuid)
+{
+    CCSpriteFrame* frame = frameOfFile(smallPicturePath(samuraiOf(uuid)["sid"].stringOrEmpty()));
+    return frame ? frame : frameOfFile("missing-texture.png");
+}
+
+void setItemPicture(CCNode* node, const std::string& uuid)
+{
+    CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(node);
+    CCSpriteFrame* frame = smallPicture(uuid);
+    if (item && frame)
+        item->setNormalImage(CCSprite::createWithSpriteFrame(frame));
+}
+
+// The menu item of a material in the strip: child 1's child 2.
+CCMenuItem* materialItem(CCNode* material)
+{
+    CCNode* menu = material ? material->getChildByTag(1) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(2) : nullptr);
+}
+
+// The menu item of a candidate slot: child 4's child 5.
+CCMenuItem* slotItem(CCNode* slot)
+{
+    CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
+}
+
+}  // namespace
+
+PANEL_BINDINGS(MMerge, PanelBinding, PANEL_MEMBER(MMerge, m_pVListSamuri),
+    PANEL_MEMBER(MMerge, m_pLayerPicClipping), PANEL_MEMBER(MMerge, m_pLabelDefence),
+    PANEL_MEMBER(MMerge, m_pLabelName), PANEL_MEMBER(MMerge, m_pLabelExp),
+    PANEL_MEMBER(MMerge, m_pLabelLevelNext), PANEL_MEMBER(MMerge, m_pSpriteRare),
+    PANEL_MEMBER(MMerge, m_pLabelPower), PANEL_MEMBER(MMerge, m_pSpriteHeadIconCurr),
+    PANEL_MEMBER(MMerge, m_pHListSamuri), PANEL_MEMBER(MMerge, m_pSpritePic),
+    PANEL_MEMBER(MMerge, m_pLabelNameCurr), PANEL_MEMBER(MMerge, m_pLabelLevelCurr),
+    PANEL_MEMBER(MMerge, m_pLabelName2), PANEL_MEMBER(MMerge, m_pSpriteRareBg),
+    PANEL_MEMBER(MMerge, m_pLabelIntelligent), PANEL_MEMBER(MMerge, m_pNodeTutorial0),
+    PANEL_MEMBER(MMerge, m_pNodeTutorial1), PANEL_MEMBER(MMerge, m_pNodeTutorial2),
+    PANEL_MEMBER(MMerge, m_pNodeTutorial3), PANEL_MEMBER(MMerge, m_pLock),
+    PANEL_MENU(MMerge, "onDoNothing", onDoNothing),
+    PANEL_MENU(MMerge, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MMerge, "onButtonConfirm", onButtonConfirm), PANEL_MENU(MMerge, "onOneButton", onOneButton),
+    PANEL_MENU(MMerge, "onButtonEvolution", onButtonEvolution))
+
+MMerge* MMerge::create()
+{
+    return createPanelWithLayerInit<MMerge>();
+}
+
+void MMerge::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (m_pLayerPicClipping)
+        m_pLayerPicClipping->setClippingEnabled(true);
+    if (m_pHListSamuri)
+        m_pHListSamuri->setClippingEnabled(true);
+    if (m_pVListSamuri) {
+        m_pVListSamuri->setKnobImage(nullptr);
+        m_pVListSamuri->setClippingEnabled(true);
+    }
+    if ((m_pEffects = NUIEffectsView::create(this)))
+        addChild(m_pEffects, 0, 0);
+}
+
+void MMerge::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+    for (CCNode* hint : {m_pNodeTutorial0, m_pNodeTutorial1, m_pNodeTutorial2, m_pNodeTutorial3}) {
+        showNode(hint, false);
+        if (hint)
+            nudgeForever(hint->getChildByTag(0));
+    }
+    if (m_tutorialMode)
+        showNode(m_pNodeTutorial0, true);
+}
+
+void MMerge::onSceneExit()
+{
+    CCLayer::onSceneExit();
+    CCNode* parent = getParent();
+    if (!parent || !parent->isRunning())
+        return;
+    if (m_tutorialMode) {
+        registerPanelLoader(library(), "CMTutorial");
+        if (CCNode* tutorial = loadCCBPanel("tutorial.ccbi", this, library(), nullptr)) {
+            centerPanel(tutorial);
+            FlowLinks::get().runTutorialStep(tutorial, 23);
+            parent->addChild(tutorial, 1, 1);
+        }
+        return;
+    }
+    if (m_evolutionOpened)
+        return;
+    const char* file = m_returnPanel == -1 ? "menu_samuri_list.ccbi"
+        : m_returnPanel == -2              ? "menu_vassal.ccbi"
+                                           : "menu_vassal_list.ccbi";
+    const char* loader = m_returnPanel == -1 ? "MSamuriList"
+        : m_returnPanel == -2                ? "MVassal"
+                                             : "MVassalList";
+    registerPanelLoader(library(), loader);
+    if (CCNode* panel = loadCCBPanel(file, this, library(), nullptr)) {
+        centerPanel(panel);
+        parent->addChild(panel, 1000, 1000);
+    }
+}
+
+int MMerge::previewRank(const std::string& rare)
+{
+    if (rare == "9" || rare == "99")
+        return 5;
+    return std::atoi(rare.c_str());
+}
+
+int MMerge::experienceGain(int target, int material, int level)
+{
+    double rarity = 1;
+    if (material > target)
+        rarity = 1 + 0.4 * static_cast<double>(material - target);
+    else if (material < target)
+        rarity = 1 + (-0.2) * static_cast<double>(target - material);
+    const double growth = level >= 2 ? 1 + 0.8 * static_cast<double>(level - 1) : static_cast<double>(level);
+    return static_cast<int>(std::ceil((rarity * growth) * 200));
+}
+
+bool MMerge::isCandidate(const std::string& uuid, const std::string& target)
+{
+    const JsonValue& samurai = samuraiOf(uuid);
+    return !samurai.holdsNull() && uuid != target && !isInFormation(uuid) &&
+        samurai["duty"].stringOrEmpty().empty() && !isInVassalPositions(uuid) &&
+        samurai["is_locked"].intOrZero() != 1;
+}
+
+void MMerge::setSamurai(const std::string& uuid)
+{
+    m_target = uuid;
+    const JsonValue& samurai = samuraiOf(uuid);
+    const JsonValue& row = kindRowOf(uuid);
+    setLabel(m_pLabelName, localized(row, "Name"));
+    setLabel(m_pLabelDefence, std::to_string(samurai["led"].intOrZero()));
+    setLabel(m_pLabelPower, std::to_string(samurai["pow"].intOrZero()));
+    setLabel(m_pLabelIntelligent, std::to_string(samurai["int"].intOrZero()));
+    showNode(m_pLock, samurai["is_locked"].intOrZero() == 1);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+    const RarityFrames frames = rarityFrames(row["Rare"].stringOrEmpty());
+    setFrame(m_pSpriteRareBg, frameNamed(frames.background));
+    setFrame(m_pSpriteRare, frameNamed(frames.badge));
+    setFrame(m_pSpritePic, frameOfFile(portraitPath(samurai["sid"].stringOrEmpty())));
+    refreshCandidates();
+    refreshPreview();
+}
+
+void MMerge::refreshCandidates()
+{
+    if (!m_pVListSamuri)
+        return;
+    m_pVListSamuri->removeAllItems();
+    std::vector<std::string> candidates;
+    for (const auto& member : player()["samuri"].objectOrEmpty())
+        if (isCandidate(member.first, m_target))
+            candidates.push_back(member.first);
+    CCNode* sample = loadCCBPanel("menu_merge_samuri_item.ccbi", m_pHListSamuri, library(), nullptr);
+    if (!sample)
+        return;
+    const CCSize size = sample->getContentSize();
+    sample->cleanup();
+    for (size_t i = 0; i < candidates.size(); i += 3) {
+        // The row keeps its samurai as a list of keys, whatever their length.
+        CCArray* keys = CCArray::create();
+        for (size_t k = i; k < i + 3 && k < candidates.size(); ++k)
+            keys->addObject(CCString::create(candidates[k]));
+        HGListNode* row = HGListNode::create();
+        row->setContentSize(size);
+        row->setShowCallback(this, CC_CALLFUNCN_HANDLER(MMerge::buildCandidateRow));
+        row->setUserObject(keys);
+        m_pVListSamuri->addItem(row);
+    }
+    if (m_pVListSamuri->getContainer()->getChildrenCount() == 0 && m_pNodeTutorial0) {
+        m_pNodeTutorial0->removeFromParentAndCleanup(true);
+        m_pNodeTutorial0 = nullptr;
+        keepBound("m_pNodeTutorial0", nullptr);
+    }
+}
+
+void MMerge::buildCandidateRow(CCNode* row)
+{
+    if (!row)
+        return;
+    row->removeAllChildrenWithCleanup(true);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+    CCNode* content = loadCCBPanel("menu_merge_samuri_item.ccbi", m_pHListSamuri, library(), nullptr);
+    if (!content)
+        return;
+    row->addChild(content, 0, 0);
+    CCArray* keys = dynamic_cast<CCArray*>(row->getUserObject());
+    for (unsigned int k = 0; k < 3; ++k) {
+        CCNode* slot = content->getChildByTag(static_cast<int>(k));
+        CCString* key = keys && k < keys->count() ? dynamic_cast<CCString*>(keys->objectAtIndex(k)) : nullptr;
+        if (!slot)
+            continue;
+        if (!key) {
+            slot->setVisible(false);
+            continue;
+        }
+        const std::string uuid = key->getCString();
+        const JsonValue& samurai = samuraiOf(uuid);
+        CCMenuItem* item = slotItem(slot);
+        if (item) {
+            setItemPicture(item, uuid);
+            item->setUserObject(CCString::create(uuid));
+            item->setHandler(this, CC_MENU_HANDLER(MMerge::onCandidateTapped));
+        }
+        showNode(slot->getChildByTag(2), false);
+        if (!samurai["duty"].stringOrEmpty().empty()) {
+            showNode(slot->getChildByTag(3), true);
+            if (item)
+                item->setEnabled(false);
+        }
+        setLabel(slot->getChildByTag(6), "Lv." + std::to_string(samurai["lv"].intOrZero()));
+        CCNode* frame = slot->getChildByTag(26);
+        setFrame(frame, frameNamed(smallRarityFrame(kindRowOf(uuid)["Rare"].stringOrEmpty())));
+        showNode(frame, true);
+    }
+}
+
+void MMerge::fillMaterial(CCNode* material, const std::string& uuid)
+{
+    setLabel(material->getChildByTag(3), "Lv." + std::to_string(samuraiOf(uuid)["lv"].intOrZero()));
+    if (CCMenuItem* item = materialItem(material)) {
+        setItemPicture(item, uuid);
+        item->setUserObject(CCString::create(uuid));
+        item->setHandler(this, CC_MENU_HANDLER(MMerge::onMaterialTapped));
+    }
+    CCNode* frame = material->getChildByTag(26);
+    setFrame(frame, frameNamed(smallRarityFrame(kindRowOf(uuid)["Rare"].stringOrEmpty())));
+    showNode(frame, true);
+}
+
+void MMerge::onCandidateTapped(CCObject* sender)
+{
+    CCNode* item = dynamic_cast<CCNode*>(sender);
+    const std::string uuid = keyOf(sender);
+    CCNode* menu = item ? item->getParent() : nullptr;
+    CCNode* slot = menu ? menu->getParent() : nullptr;
+    CCNode* mark = slot ? slot->getChildByTag(2) : nullptr;
+    if (isShown(mark)) {
+        removeMaterial(uuid);
+    } else if (m_pHListSamuri && mark) {
+        CCArray* kept = CCArray::create();
+        if (CCArray* items = m_pHListSamuri->getContainer()->getChildren())
+            kept->addObjectsFromArray(items);
+        m_pHListSamuri->removeAllItems();
+        mark->setVisible(true);
+        if (CCNode* material = loadCCBPanel("menu_merge_role_item.ccbi", this, library(), nullptr)) {
+            fillMaterial(material, uuid);
+            m_pHListSamuri->addItem(material);
+        }
+        for (unsigned int i = 0; i < kept->count(); ++i)
+            m_pHListSamuri->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+        refreshPreview();
+    }
+    if (m_tutorialMode) {
+        showNode(m_pNodeTutorial0, false);
+        const bool first = isShown(m_pNodeTutorial1);
+        showNode(m_pNodeTutorial1, !first);
+        showNode(m_pNodeTutorial2, first);
+        showNode(m_pNodeTutorial3, false);
+    }
+}
+
+void MMerge::onMaterialTapped(CCObject* sender)
+{
+    const std::string uuid = keyOf(sender);
+    if (!uuid.empty())
+        removeMaterial(uuid);
+}
+
+void MMerge::removeMaterial(const std::string& uuid)
+{
+    if (!m_pHListSamuri)
+        return;
+    CCNode* container = m_pHListSamuri->getContainer();
+    CCArray* kept = CCArray::create();
+    CCArray* items = container->getChildren();
+    for (unsigned int i = 0; items && i < items->count(); ++i) {
+        CCNode* material = static_cast<CCNode*>(items->objectAtIndex(i));
+        if (keyOf(materialItem(material)) != uuid)
+            kept->addObject(material);
+    }
+    const CCPoint at = container->getPosition();
+    m_pHListSamuri->removeAllItems();
+    for (unsigned int i = 0; i < kept->count(); ++i)
+        m_pHListSamuri->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+    container->setPosition(at);
+    CCArray* rows = m_pVListSamuri ? m_pVListSamuri->getContainer()->getChildren() : nullptr;
+    bool found = false;
+    for (unsigned int r = 0; rows && r < rows->count() && !found; ++r) {
+        CCNode* content = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
+        for (int k = 0; content && k < 3 && !found; ++k) {
+            CCNode* slot = content->getChildByTag(k);
+            CCMenuItem* item = slotItem(slot);
+            if (item && keyOf(item) == uuid) {
+                item->setEnabled(true);
+                showNode(slot->getChildByTag(2), false);
+                found = true;
+            }
+        }
+    }
+    refreshPreview();
+    container->runAction(CCMoveTo::create(0.33f, ccp(0, 0)));
+}
+
+void MMerge::refreshPreview()
+{
+    const JsonValue& target = samuraiOf(m_target);
+    const JsonValue& row = kindRowOf(m_target);
+    const int rank = previewRank(row["Rare"].stringOrEmpty());
+    int total = 0;
+    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; items && i < items->count(); ++i) {
+        const std::string uuid = keyOf(materialItem(static_cast<CCNode*>(items->objectAtIndex(i))));
+        if (uuid.empty())
+            continue;
+        total += experienceGain(
+            rank, previewRank(kindRowOf(uuid)["Rare"].stringOrEmpty()), samuraiOf(uuid)["lv"].intOrZero());
+    }
+    setLabel(m_pLabelExp, std::to_string(total));
+    const int reached =
+        getSamuraiLevelForExp(target["sid"].stringOrEmpty(), target["exp"].intOrZero() + total);
+    setLabel(m_pLabelLevelNext,
+        "Lv." + std::to_string(target["lv"].intOrZero()) + ">Lv." + std::to_string(reached));
+    setLabel(m_pLabelName2, localized(row, "Name"));
+}
+
+void MMerge::onButtonConfirm(CCObject*)
+{
+    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    if (!items || items->count() == 0)
+        return;
+    JsonValue materials(JsonBox::JsonObject {});
+    for (unsigned int i = 0; i < items->count(); ++i)
+        materials[std::to_string(i)] =
+            JsonValue(keyOf(materialItem(static_cast<CCNode*>(items->objectAtIndex(i)))));
+    send(materials, false);
+}
+
+void MMerge::onOneButton(CCObject*)
+{
+    JsonValue materials(JsonBox::JsonObject {});
+    int index = 0;
+    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    for (const auto& member : player()["samuri"].objectOrEmpty()) {
+        const std::string& uuid = member.first;
+        if (!isCandidate(uuid, m_target))
+            continue;
+        if (std::atoi(kindRowOf(uuid)["Rare"].stringOrEmpty().c_str()) <= 3) {
+            materials[std::to_string(index++)] = JsonValue(uuid);
+            continue;
+        }
+        for (unsigned int i = 0; items && i < items->count(); ++i)
+            if (keyOf(materialItem(static_cast<CCNode*>(items->objectAtIndex(i)))) == uuid)
+                materials[std::to_string(index++)] = JsonValue(uuid);
+    }
+    if (index > 0)
+        send(materials, true);
+}
+
+void MMerge::send(const JsonValue& materials, bool all)
+{
+    const JsonValue name("samuraibase.samurai_merge");
+    const JsonValue target(m_target);
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequestWithValues(this,
+        all ? NET_REPLY_HANDLER(MMerge::onMergeAllReply) : NET_REPLY_HANDLER(MMerge::onMergeReply), &name,
+        &target, &materials, nullptr);
+    if (!all && player()["tutorial"]["tutorial"].intOrZero() == 9) {
+        const JsonValue save("tutorial.save_progress");
+        JsonValue progress;
+        progress["tutorial"] = JsonValue(10);
+        net->addRequestWithValues(
+            this, NET_REPLY_HANDLER(MMerge::onTutorialSaved), &save, &progress, nullptr);
+    }
+    net->send();
+    m_waiting = true;
+    registerPanelLoader(library(), "LoadingLayer");
+    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
+        addChild(overlay, kOverlayTag, kOverlayTag);
+}
+
+void MMerge::playMergeEffect(const CCPoint& at, const char* animation)
+{
+    if (m_pEffects)
+        m_pEffects->playEffect("fx_merge_card", at, 1, animation, 0, 1.0f, 0, 0.0f);
+}
+
+void MMerge::mergeReply(JsonValue& reply, bool all)
+{
+    ReplyStep step(reply);
+    if (step.succeeded()) {
+        SndModule::sharedSndModule()->playEffect("update");
+        if (all) {
+            const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+            playMergeEffect(ccp(240 / scale, 100 / scale), "fx5");
+        } else if (m_pHListSamuri) {
+            const CCPoint origin = m_pHListSamuri->getPosition();
+            const CCSize size = m_pHListSamuri->getContentSize();
+            const CCPoint base(origin.x, origin.y + 0.5f * size.height);
+            CCArray* items = m_pHListSamuri->getContainer()->getChildren();
+            for (unsigned int i = 0; items && i < items->count() && i < 2; ++i) {
+                const float width = static_cast<CCNode*>(items->objectAtIndex(i))->getContentSize().width;
+                playMergeEffect(
+                    ccp(base.x + width * (static_cast<float>(i) + 0.5f), base.y), i == 0 ? "fx1" : "fx2");
+            }
+        }
+        if (m_pSpriteRareBg)
+            playMergeEffect(m_pSpriteRareBg->getPosition(), "run");
+        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
+            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished))));
+        step.mergeBaseData();
+        if (!m_waiting)
+            removeChildByTag(kOverlayTag, true);
+        m_waiting = false;
+        JsonValue gone;
+        for (const auto& material : step.request()[2].objectOrEmpty())
+            gone["samuri"][material.second.stringOrEmpty()] = JsonValue();
+        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, gone);
+    } else {
+        step.showError(this);
+        removeChildByTag(kOverlayTag, true);
+        m_waiting = false;
+    }
+    step.takeNews();
+    if (!all && m_tutorialMode) {
+        for (CCNode* hint : {m_pNodeTutorial0, m_pNodeTutorial1, m_pNodeTutorial2})
+            showNode(hint, false);
+        showNode(m_pNodeTutorial3, true);
+        DatModule::sharedDatModule()->_userDataServer["tutorial"]["tutorial"] = JsonValue(10);
+    }
+}
+
+void MMerge::onMergeReply(NetModule*, JsonValue& reply)
+{
+    mergeReply(reply, false);
+}
+
+void MMerge::onMergeAllReply(NetModule*, JsonValue& reply)
+{
+    mergeReply(reply, true);
+}
+
+void MMerge::onTutorialSaved(NetModule*, JsonValue& reply)
+{
+    ReplyStep step(reply);
+    if (step.succeeded()) {
+        JsonValue progress;
+        progress["tutorial"] = step.request()[1];
+        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, progress);
+        step.mergeBaseData();
+    } else {
+        const std::string text = step.errorText("item_hint_068");
+        if (NUIAlert* alert = NUIAlert::createWithText(this, text.c_str(), "OK"))
+            addChild(alert, 1, 1);
+    }
+    step.takeNews();
+}
+
+void MMerge::onEffectsFinished()
+{
+    if (!m_waiting)
+        removeChildByTag(kOverlayTag, true);
+    m_waiting = false;
+    if (m_pHListSamuri)
+        m_pHListSamuri->removeAllItems();
+    refreshCandidates();
+    refreshPreview();
+}
+
+void MMerge::onDoNothing(CCObject*)
+{ }
+
+void MMerge::onButtonCloseForm(CCObject*)
+{
+    removeFromParentAndCleanup(true);
+}
+
+void MMerge::onButtonEvolution(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    m_evolutionOpened = true;
+    for (const char* name : {"MSEvolution", "HGVList", "HGUILayer"})
+        registerPanelLoader(library(), name);
+    if (CCNode* evolution = loadCCBPanel("menu_evolution.ccbi", parent, library(), nullptr)) {
+        evolution->setUserObject(CCString::create(m_target));
+        centerPanel(evolution);
+        parent->addChild(evolution, 1000, 1000);
+    }
+    removeFromParentAndCleanup(true);
+}
