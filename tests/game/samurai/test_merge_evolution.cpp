@@ -59,8 +59,10 @@ protected:
             return;
         CCUserDefault::purgeSharedUserDefault();
         writeGamePanels("samurai",
-            {"menu_merge", "menu_evolution", "menu_evolution_list_item", "samuri_card",
-                "menu_illustration_info", "menu_illustration_info_shadow"});
+            {"menu_merge", "menu_evolution", "menu_evolution_list_item", "menu_illustration_info",
+                "menu_illustration_info_shadow"});
+        // The result card is the one the store's reveal shows.
+        writeGamePanels("shop", {"samuri_card"});
         for (const char* name : {"MMerge", "MSEvolution", "MIllustrationInfo"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
         hud = CCLayer::create();
