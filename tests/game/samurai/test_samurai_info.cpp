@@ -379,17 +379,19 @@ TEST_F(SamuraiInfoTest, AnItemsValuesFollowItsLevelAndEvolution)
     start();
     MSamuriInfo* info = openFromList("b");
     ASSERT_NE(info, nullptr);
+    // The sword's row: "batk" 15, "Ub1" 2.5; at level 3 15 + 2 × 2.5 = 20, and
+    // the evolution's base 2.
     info->showItemInfo("s1");
-    EXPECT_EQ(text("m_pLabelCurrEquipProp", info), getLocalizedString("item_hint_034") + " +15(2)");
+    EXPECT_EQ(text("m_pLabelCurrEquipProp", info), getLocalizedString("item_hint_034") + " +22(2)");
     EXPECT_EQ(text("m_pLabelCurrEvolutionProp", info), getLocalizedString("item_hint_233") + " +5%");
     EXPECT_EQ(text("m_pLabelCurrEquipLv", info), "Lv.3");
     EXPECT_TRUE(shown("m_pNodeCurrEquipProp", info));
     DatModule::sharedDatModule()->_userDataServer["item"]["s1"]["evolution"]["lv"] = 0;
     info->showItemInfo("s1");
-    EXPECT_EQ(text("m_pLabelCurrEquipProp", info), getLocalizedString("item_hint_034") + " +15");
+    EXPECT_EQ(text("m_pLabelCurrEquipProp", info), getLocalizedString("item_hint_034") + " +22");
     EXPECT_EQ(text("m_pLabelCurrEvolutionProp", info), "");
-    info->showItemInfo("s3");  // a horse of level 2: 40 + 4
-    EXPECT_EQ(text("m_pLabelCurrEquipProp", info), "生命 +44");
+    info->showItemInfo("s3");  // a horse of level 2: "bhp" 80 + "Ub1" 3
+    EXPECT_EQ(text("m_pLabelCurrEquipProp", info), "生命 +83");
     info->showSamurai("b");
     EXPECT_FALSE(shown("m_pNodeCurrEquipProp", info));
 }
