@@ -879,6 +879,11 @@ bool RoadDriver::runVisits()
     case VisitPhase::kOpening: {
         if (now - m_phaseSince < kSettleSeconds)
             return true;
+        if (visit.act) {
+            if (visit.act())
+                finish();
+            return true;
+        }
         if (visit.closesKept) {
             m_visited = m_kept;
             m_kept = nullptr;
@@ -1269,6 +1274,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
         core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
     queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
     noteSkipped("main form arena", "opens another screen, not toured");
+    queueAct1Actions(core, hud, form);
 }
 
 void RoadDriver::openInfo(CCScene* city)

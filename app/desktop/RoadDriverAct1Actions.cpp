@@ -1,0 +1,544 @@
+// The actions the tour does in the city's panels, each tapped as a player
+// would, its reply waited for and the server's figures compared before and
+// after.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourAction.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/base/CCTime.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/shop/CMBag.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreSamuri.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGHPages.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelBinding.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+using Result = TourAction::Result;
+
+constexpr double kPanelSeconds = 6.0;
+constexpr double kReplySeconds = 8.0;
+// A panel is tapped once it has shown this long (its entrance animation).
+constexpr double kSettle = 0.8;
+
+double gameSeconds()
+{
+    ccTimeValue now;
+    ccGetTimeOfDay(&now, nullptr);
+    return now.tv_sec + now.tv_usec / 1e6;
+}
+
+CCScene* running()
+{
+    return CCDirector::sharedDirector()->getRunningScene();
+}
+
+template <class T> T* findFirst(CCNode* node)
+{
+    if (!node)
+        return nullptr;
+    if (T* typed = dynamic_cast<T*>(node))
+        return typed;
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (T* found = findFirst<T>(dynamic_cast<CCNode*>(children->objectAtIndex(i))))
+            return found;
+    return nullptr;
+}
+
+template <class Visit> void eachChild(CCNode* node, Visit visit)
+{
+    CCArray* children = node ? node->getChildren() : nullptr;
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (CCNode* child = dynamic_cast<CCNode*>(children->objectAtIndex(i)))
+            visit(child);
+}
+
+bool shown(CCNode* node)
+{
+    for (CCNode* n = node; n; n = n->getParent())
+        if (!n->isVisible())
+            return false;
+    return node != nullptr;
+}
+
+PanelBinding* bindingOf(CCNode* node)
+{
+    std::vector<CCNode*> pending {node};
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (PanelBinding* binding = dynamic_cast<PanelBinding*>(pending[i]))
+            return binding;
+        eachChild(pending[i], [&](CCNode* child) { pending.push_back(child); });
+    }
+    return nullptr;
+}
+
+// The shown button under `panel` that its layout bound to `selector`.
+CCNode* boundButton(CCNode* panel, const char* selector)
+{
+    PanelBinding* binding = panel ? bindingOf(panel) : nullptr;
+    if (!binding)
+        return nullptr;
+    const PanelMenuEntry* menu = binding->panelBindings().findMenu(selector);
+    const PanelControlEntry* control = binding->panelBindings().findControl(selector);
+    std::vector<CCNode*> pending {panel};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (!node->isVisible())
+            continue;
+        if (auto* item = dynamic_cast<CCMenuItem*>(node)) {
+            if (menu && item->getHandler() == menu->handler)
+                return node;
+        } else if (auto* button = dynamic_cast<extension::CCControl*>(node)) {
+            for (int bit = 0; control && bit < extension::CCControl::kControlEventBits; ++bit)
+                if (button->hasHandlerForControlEvent(control->handler, 1u << bit))
+                    return node;
+        }
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    return nullptr;
+}
+
+// The message box shown on the running scene, null when none is; its text
+// (the longest label) in `text`.
+CCNode* shownAlert(std::string* text = nullptr)
+{
+    CCNode* alert = findFirst<NUIAlert>(running());
+    if (!alert || !shown(alert))
+        alert = findFirst<NUIAlertView>(running());
+    if (!alert || !shown(alert))
+        return nullptr;
+    if (text) {
+        text->clear();
+        std::vector<CCNode*> pending {alert};
+        while (!pending.empty()) {
+            CCNode* node = pending.back();
+            pending.pop_back();
+            if (auto* label = dynamic_cast<CCLabelTTF*>(node))
+                if (label->getString() && std::string(label->getString()).size() > text->size())
+                    *text = label->getString();
+            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+        }
+    }
+    return alert;
+}
+
+bool replyPending()
+{
+    return extension::CCHttpClient::pendingCount() > 0;
+}
+
+const JsonValue& player()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+long long userFigure(const char* key)
+{
+    return player()["user"][key].intOrZero();
+}
+
+long long countOf(const char* key)
+{
+    return static_cast<long long>(player()[key].objectOrEmpty().size());
+}
+
+// Taps a main form button, swiping the form's pages towards it first when
+// it sits on another page. True once tapped.
+bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
+{
+    CCNode* button = form ? boundButton(form, selector) : nullptr;
+    if (!button || !shown(button))
+        return false;
+    const double now = gameSeconds();
+    if (swipedAt >= 0 && now - swipedAt < 1.0)
+        return false;
+    HGHPages* pages = form->getPages();
+    bool onPages = false;
+    for (CCNode* n = button; n && !onPages; n = n->getParent())
+        onPages = n == pages;
+    if (onPages) {
+        const CCPoint origin = pages->convertToWorldSpace(CCPoint(0, 0));
+        const CCSize size = pages->getContentSize();
+        const CCSize own = button->getContentSize();
+        const CCPoint at = button->convertToWorldSpace(CCPoint(own.width * 0.5f, own.height * 0.5f));
+        if (at.x < origin.x || at.x > origin.x + size.width) {
+            const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
+            const float way = at.x > origin.x + size.width ? -0.6f : 0.6f;
+            RoadDriver::drag(middle, CCPoint(middle.x + way * size.width, middle.y));
+            swipedAt = now;
+            return false;
+        }
+    }
+    RoadDriver::tap(button);
+    return true;
+}
+
+// A step failing on a message box: the refusal the server or the panel gave.
+bool refused(Result& result)
+{
+    std::string text;
+    if (!shownAlert(&text))
+        return false;
+    result = TourAction::fail("a message box says \"" + text + "\"");
+    return true;
+}
+
+// The bag's cells built so far: each row's content holds four.
+std::vector<CCNode*> bagCells(CMBag* bag)
+{
+    std::vector<CCNode*> cells;
+    CCNode* container = bag && bag->m_pItemList ? bag->m_pItemList->getContainer() : nullptr;
+    eachChild(container, [&](CCNode* row) {
+        CCNode* content = row->getChildByTag(0);
+        for (int i = 0; content && i < CMBag::kCellsPerRow; ++i)
+            if (CCNode* cell = content->getChildByTag(i))
+                cells.push_back(cell);
+    });
+    return cells;
+}
+
+// The cell's button: the first menu item under it.
+CCMenuItem* cellButton(CCNode* cell)
+{
+    return findFirst<CCMenuItem>(cell);
+}
+
+// The OK button of the confirmation box shown, null while none is.
+CCNode* confirmationOk()
+{
+    NUIAlertView* box = findFirst<NUIAlertView>(running());
+    if (!box || !shown(box))
+        return nullptr;
+    if (CCNode* ok = boundButton(box, "onButtonOk"))
+        return ok;
+    return findFirst<CCMenuItem>(box);
+}
+
+// A reply or the panel's loading overlay is still under way.
+bool busy(CCNode* panel)
+{
+    return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
+}
+
+}  // namespace
+
+void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
+{
+    TourVisit visit;
+    visit.name = action->what();
+    visit.act = [this, action] {
+        if (!action->poll(gameSeconds()))
+            return false;
+        reportAction(*action);
+        return true;
+    };
+    m_visits.push_back(visit);
+}
+
+void RoadDriver::reportAction(const TourAction& action)
+{
+    std::fputs(tourActionLine(action).c_str(), stdout);
+    std::fflush(stdout);
+    if (!action.failed())
+        return;
+    TourPanel record;
+    record.name = "action " + action.what();
+    record.faults.push_back("action failed: " + action.why());
+    m_tourPanels.push_back(record);
+    // A message box the action left is closed for the tour to go on.
+    if (CCNode* alert = shownAlert())
+        alert->removeFromParentAndCleanup(true);
+}
+
+void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
+{
+    (void)core;
+    (void)hud;
+    CMMain* form = dynamic_cast<CMMain*>(formNode);
+
+    // The store: a samurai bought on its samurai page and revealed.
+    {
+        auto action = std::make_shared<TourAction>("store: a samurai bought and revealed");
+        struct State {
+            double swipedAt = -1;
+            long long samurai = 0, coins = 0, gold = 0, vouchers = 0;
+            int slot = 0;
+            double cardSince = -1;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "the main form's store button",
+                [form, state](double) {
+                    return tapFormButton(form, "onButtonStore", state->swipedAt) ? TourAction::next()
+                                                                                 : TourAction::wait();
+                },
+                kPanelSeconds)
+            .then(
+                "the store's samurai page",
+                [state](double elapsed) {
+                    CMStore* store = findFirst<CMStore>(running());
+                    auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+                    if (!page || elapsed < kSettle || replyPending())
+                        return TourAction::wait();
+                    if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                        return TourAction::fail("no buy button shows");
+                    state->samurai = countOf("samuri");
+                    state->coins = userFigure("coin");
+                    state->gold = userFigure("gold");
+                    state->slot = page->getSelectedSlot();
+                    state->vouchers = CMStoreSamuri::voucherCount(state->slot);
+                    RoadDriver::tap(store->m_pButtonPurchase);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the reveal card",
+                [this, state](double) {
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    CMStore* store = findFirst<CMStore>(running());
+                    CCNode* card = store ? store->getChildByTag(CMStoreSamuri::kCardTag) : nullptr;
+                    if (!card)
+                        return TourAction::wait();
+                    // Looked at once it has faded in.
+                    const double now = gameSeconds();
+                    if (state->cardSince < 0)
+                        state->cardSince = now;
+                    if (now - state->cardSince < 0.4)
+                        return TourAction::wait();
+                    lookAt("store: the revealed samurai's card", card, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds)
+            .then(
+                "the server's figures",
+                [self = action.get(), state](double) {
+                    const long long samurai = countOf("samuri");
+                    self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                        figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                        figureChange("gold", state->gold, userFigure("gold")) + ", " +
+                        figureChange("vouchers", state->vouchers, CMStoreSamuri::voucherCount(state->slot)));
+                    if (samurai != state->samurai + 1)
+                        return TourAction::fail("the samurai count went " + std::to_string(state->samurai) +
+                            " -> " + std::to_string(samurai));
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the store's close",
+                [](double) {
+                    CMStore* store = findFirst<CMStore>(running());
+                    if (!store)
+                        return TourAction::next();
+                    // The reveal's effect holds the store until it is done.
+                    if (store->getChildByTag(CMStore::kOverlayTag) ||
+                        store->getChildByTag(CMStoreSamuri::kCardTag))
+                        return TourAction::wait();
+                    CCNode* close = boundButton(store, "onButtonCloseView");
+                    if (!close)
+                        return TourAction::fail("no close button");
+                    RoadDriver::tap(close);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
+    }
+    // The bag: a stack sold, then the locked slot after the last bought.
+    {
+        // The veteran's stack kept for the sale (a large experience card).
+        static const char* const kSaleKey = "5f3a9c0e71b24d8a90c60000";
+        auto sale = std::make_shared<TourAction>("bag: a stack sold");
+        struct State {
+            double swipedAt = -1;
+            long long coins = 0, stacks = 0, gold = 0, slots = 0;
+            int drags = 0;
+            double draggedAt = -1;
+        };
+        auto state = std::make_shared<State>();
+        sale->then(
+                "the main form's bag button",
+                [form, state](double) {
+                    return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
+                                                                               : TourAction::wait();
+                },
+                kPanelSeconds)
+            .then(
+                "the stack's cell",
+                [state](double elapsed) {
+                    CMBag* bag = findFirst<CMBag>(running());
+                    if (!bag || elapsed < kSettle || busy(bag))
+                        return TourAction::wait();
+                    for (CCNode* cell : bagCells(bag)) {
+                        CCMenuItem* button = cellButton(cell);
+                        auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+                        if (key && std::string(key->getCString()) == kSaleKey) {
+                            RoadDriver::tap(button);
+                            return TourAction::next();
+                        }
+                    }
+                    return TourAction::fail(std::string("no cell holds the stack ") + kSaleKey);
+                },
+                kPanelSeconds)
+            .then(
+                "the sell button",
+                [state](double elapsed) {
+                    CMBag* bag = findFirst<CMBag>(running());
+                    if (!bag || elapsed < 0.3)
+                        return TourAction::wait();
+                    if (bag->getSelectedKey() != kSaleKey)
+                        return TourAction::fail("the tapped cell is not selected");
+                    CCNode* sell = boundButton(bag, "onButtonDiscard");
+                    if (!sell)
+                        return TourAction::fail("no sell button shows");
+                    state->coins = userFigure("coin");
+                    state->stacks = countOf("item");
+                    RoadDriver::tap(sell);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the sale's confirmation",
+                [](double elapsed) {
+                    CCNode* ok = confirmationOk();
+                    if (!ok || elapsed < kSettle)
+                        return TourAction::wait();
+                    RoadDriver::tap(ok);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, self = sale.get(), state](double) {
+                    CMBag* bag = findFirst<CMBag>(running());
+                    Result result;
+                    if (!bag || busy(bag) || confirmationOk())
+                        return TourAction::wait();
+                    if (refused(result))
+                        return result;
+                    const long long coins = userFigure("coin");
+                    const long long stacks = countOf("item");
+                    self->setFigures(figureChange("coins", state->coins, coins) + ", " +
+                        figureChange("stacks", state->stacks, stacks));
+                    if (player()["item"].objectOrEmpty().count(kSaleKey))
+                        return TourAction::fail("the stack is still held");
+                    if (coins <= state->coins)
+                        return TourAction::fail("no coins came for it");
+                    lookAt("bag: after the sale", bag, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(sale);
+
+        auto unlock = std::make_shared<TourAction>("bag: a slot unlocked");
+        unlock
+            ->then(
+                "the locked slot",
+                [state](double elapsed) {
+                    CMBag* bag = findFirst<CMBag>(running());
+                    if (!bag || elapsed < kSettle || busy(bag))
+                        return TourAction::wait();
+                    for (CCNode* cell : bagCells(bag)) {
+                        CCNode* lock = cell->getChildByTag(7);
+                        CCMenuItem* button = cellButton(cell);
+                        if (!lock || !shown(lock) || !button || !shown(cell))
+                            continue;
+                        // Tapped once it stands inside the list, the list at rest.
+                        CCNode* list = bag->m_pItemList;
+                        const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+                        const CCSize own = button->getContentSize();
+                        const CCPoint at =
+                            button->convertToWorldSpace(CCPoint(own.width * 0.5f, own.height * 0.5f));
+                        if (at.y > origin.y + 10 && at.y < origin.y + list->getContentSize().height - 10 &&
+                            gameSeconds() - state->draggedAt > 1.0) {
+                            state->gold = userFigure("gold");
+                            state->coins = userFigure("coin");
+                            state->slots = player()["user"]["bag"].intOrZero();
+                            RoadDriver::tap(button);
+                            return TourAction::next();
+                        }
+                    }
+                    // The list scrolled towards its end, a drag at a time.
+                    if (state->draggedAt >= 0 && gameSeconds() - state->draggedAt < 1.0)
+                        return TourAction::wait();
+                    if (++state->drags > 30)
+                        return TourAction::fail("the locked slot never scrolled into view");
+                    HGVList* list = bag->m_pItemList;
+                    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+                    const CCSize size = list->getContentSize();
+                    RoadDriver::drag(CCPoint(origin.x + size.width * 0.5f, origin.y + size.height * 0.2f),
+                        CCPoint(origin.x + size.width * 0.5f, origin.y + size.height * 0.8f));
+                    state->draggedAt = gameSeconds();
+                    return TourAction::wait();
+                },
+                40)
+            .then(
+                "the unlock's confirmation",
+                [](double elapsed) {
+                    CCNode* ok = confirmationOk();
+                    if (!ok || elapsed < kSettle)
+                        return TourAction::wait();
+                    RoadDriver::tap(ok);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, self = unlock.get(), state](double) {
+                    CMBag* bag = findFirst<CMBag>(running());
+                    Result result;
+                    if (!bag || busy(bag) || confirmationOk())
+                        return TourAction::wait();
+                    if (refused(result))
+                        return result;
+                    const long long slots = player()["user"]["bag"].intOrZero();
+                    self->setFigures(figureChange("slots", state->slots, slots) + ", " +
+                        figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                        figureChange("gold", state->gold, userFigure("gold")));
+                    if (slots != state->slots + 1)
+                        return TourAction::fail("the slots did not grow by one");
+                    lookAt("bag: after the unlock", bag, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds)
+            .then(
+                "the bag's close",
+                [](double) {
+                    CMBag* bag = findFirst<CMBag>(running());
+                    if (!bag)
+                        return TourAction::next();
+                    CCNode* close = boundButton(bag, "onButtonCloseForm");
+                    if (!close)
+                        return TourAction::fail("no close button");
+                    RoadDriver::tap(close);
+                    return TourAction::next();
+                },
+                kPanelSeconds);
+        queueAction(unlock);
+    }
+}
