@@ -20,6 +20,7 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/scene/CityCore.h"
+#include "game/equipment/MProduceEvolution.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/CMStore.h"
@@ -27,6 +28,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -244,6 +246,31 @@ bool busy(CCNode* panel)
     return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
 }
 
+// The evolution list's cell holding the item `uuid`; null when none shows it.
+CCNode* evolutionCell(MProduceEvolution* panel, const std::string& uuid)
+{
+    CCNode* container = panel->getItemList() ? panel->getItemList()->getContainer() : nullptr;
+    CCNode* found = nullptr;
+    eachChild(container, [&](CCNode* row) {
+        for (int tag = 0; tag < 3 && !found; ++tag) {
+            CCNode* cell = row->getChildByTag(tag);
+            CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+            auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+            CCNode* icon = slot && shown(slot) ? slot->getDraggable() : nullptr;
+            CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
+            if (text && uuid == text->getCString())
+                found = slot;
+        }
+    });
+    return found;
+}
+
+CCPoint centreOf(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+}
+
 }  // namespace
 
 void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
@@ -276,8 +303,6 @@ void RoadDriver::reportAction(const TourAction& action)
 
 void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
 {
-    (void)core;
-    (void)hud;
     CMMain* form = dynamic_cast<CMMain*>(formNode);
 
     // The store: a samurai bought on its samurai page and revealed.
@@ -540,5 +565,97 @@ void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
                 },
                 kPanelSeconds);
         queueAction(unlock);
+    }
+    // The blacksmith's evolution: two pieces of one kind dropped into its
+    // slots, then evolved. The panel is opened and looked at by a visit
+    // that keeps it open for the action, and closed after it.
+    {
+        auto onHud = [hud]() -> CCNode* { return hud; };
+        queueBuildingButtonVisit(
+            core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution, kept", true);
+        // The veteran's two unevolved swords above level 19, neither worn.
+        static const char* const kPieces[] = {"e1", "e2"};
+        auto action = std::make_shared<TourAction>("blacksmith: an evolution of e1 with e2");
+        struct State {
+            long long coins = 0, gold = 0, stacks = 0, level = 0;
+        };
+        auto state = std::make_shared<State>();
+        for (int slot = 1; slot <= 2; ++slot) {
+            auto dropped = std::make_shared<double>(-1);
+            action->then(
+                std::string("dropping ") + kPieces[slot - 1] + " into slot " + std::to_string(slot),
+                [slot, dropped](double elapsed) {
+                    auto* panel = findFirst<MProduceEvolution>(running());
+                    if (!panel || elapsed < kSettle)
+                        return TourAction::wait();
+                    const char* uuid = kPieces[slot - 1];
+                    if (*dropped < 0) {
+                        CCNode* cell = evolutionCell(panel, uuid);
+                        if (!cell)
+                            return TourAction::fail("the list shows no " + std::string(uuid));
+                        RoadDriver::drag(centreOf(cell), centreOf(panel->slot(slot)));
+                        *dropped = gameSeconds();
+                        return TourAction::wait();
+                    }
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    // The preview follows half a second after the drop.
+                    if (gameSeconds() - *dropped < 0.7)
+                        return TourAction::wait();
+                    if (panel->slotUuid(slot) != uuid)
+                        return TourAction::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
+                    return TourAction::next();
+                },
+                kPanelSeconds);
+        }
+        action
+            ->then(
+                "the evolve button",
+                [state](double) {
+                    auto* panel = findFirst<MProduceEvolution>(running());
+                    CCNode* evolve = panel ? boundButton(panel, "onButtonEvolution") : nullptr;
+                    if (!evolve)
+                        return TourAction::fail("no evolve button shows");
+                    state->coins = userFigure("coin");
+                    state->gold = userFigure("gold");
+                    state->stacks = countOf("item");
+                    state->level = player()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                    RoadDriver::tap(evolve);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, self = action.get(), state](double elapsed) {
+                    auto* panel = findFirst<MProduceEvolution>(running());
+                    if (!panel || busy(panel) || elapsed < 0.3)
+                        return TourAction::wait();
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    const long long level = player()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                    const long long coins = userFigure("coin");
+                    self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
+                        figureChange("coins", state->coins, coins) + ", " +
+                        figureChange("stacks", state->stacks, countOf("item")));
+                    if (coins >= state->coins)
+                        return TourAction::fail("no coins were paid");
+                    // The server rolls the coin evolution's chance: a miss
+                    // keeps both pieces and the price paid.
+                    if (level != state->level + 1 && level != state->level)
+                        return TourAction::fail("the evolution level jumped");
+                    if (level == state->level)
+                        self->setFigures(self->figures() + " (the chance missed)");
+                    lookAt("blacksmith: after the evolution", panel, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
+        TourVisit close;
+        close.name = "blacksmith: evolution, closed";
+        close.container = onHud;
+        close.closesKept = true;
+        m_visits.push_back(close);
     }
 }
