@@ -20,7 +20,9 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/scene/CityCore.h"
+#include "game/equipment/MFamilyMarkSmelt.h"
 #include "game/equipment/MProduceEvolution.h"
+#include "game/equipment/MTempleTech.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/CMStore.h"
@@ -657,5 +659,176 @@ void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
         close.container = onHud;
         close.closesKept = true;
         m_visits.push_back(close);
+    }
+    // The temple's research: the technique selected when the panel opens
+    // researched one level up.
+    {
+        auto onHud = [hud]() -> CCNode* { return hud; };
+        queueBuildingButtonVisit(core, onHud, "temple", {"onButtonTech"}, "temple: research, kept", true);
+        auto action = std::make_shared<TourAction>("temple: a technique researched");
+        struct State {
+            std::string id;
+            long long level = 0, coins = 0, kizuna = 0;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "the research button",
+                [state](double elapsed) {
+                    auto* panel = findFirst<MTempleTech>(running());
+                    if (!panel || elapsed < kSettle || busy(panel))
+                        return TourAction::wait();
+                    state->id = panel->getSelectedTechId();
+                    if (state->id.empty())
+                        return TourAction::fail("no technique is selected");
+                    CCNode* research = boundButton(panel, "onButtonUpgrade");
+                    if (!research)
+                        return TourAction::fail("no research button shows");
+                    state->level = player()["research"][state->id].intOrZero();
+                    state->coins = userFigure("coin");
+                    state->kizuna = userFigure("kizuna");
+                    RoadDriver::tap(research);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, self = action.get(), state](double elapsed) {
+                    auto* panel = findFirst<MTempleTech>(running());
+                    if (!panel || busy(panel) || elapsed < 0.3)
+                        return TourAction::wait();
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    const long long level = player()["research"][state->id].intOrZero();
+                    self->setFigures(
+                        figureChange("technique " + state->id + "'s level", state->level, level) + ", " +
+                        figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                        figureChange("kizuna", state->kizuna, userFigure("kizuna")));
+                    if (level != state->level + 1)
+                        return TourAction::fail("the technique's level did not rise by one");
+                    lookAt("temple: after the research", panel, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
+        TourVisit close;
+        close.name = "temple: research, closed";
+        close.container = onHud;
+        close.closesKept = true;
+        m_visits.push_back(close);
+    }
+    // The crests' smelting: the first material row marked and smelted for
+    // coins into the crest the list had selected. Closing the smelting
+    // brings the crest list back, closed in turn.
+    {
+        auto onHud = [hud]() -> CCNode* { return hud; };
+        queueBuildingButtonVisit(
+            core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting, kept", true);
+        auto action = std::make_shared<TourAction>("crests: a smelt");
+        struct State {
+            JsonValue family;
+            long long coins = 0, crests = 0;
+            double alertSince = -1;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "the first material's mark",
+                [state](double elapsed) {
+                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    if (!panel || elapsed < kSettle || busy(panel))
+                        return TourAction::wait();
+                    CCNode* container = panel->getList() ? panel->getList()->getContainer() : nullptr;
+                    CCArray* rows = container ? container->getChildren() : nullptr;
+                    CCNode* cell = rows && rows->count() > 0
+                        ? static_cast<CCNode*>(rows->objectAtIndex(0))->getChildByTag(0)
+                        : nullptr;
+                    CCNode* holder = cell ? cell->getChildByTag(6) : nullptr;
+                    CCNode* button = holder ? holder->getChildByTag(0) : nullptr;
+                    if (!button)
+                        return TourAction::fail("the smelting lists no material");
+                    RoadDriver::tap(button);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the smelt button",
+                [state](double elapsed) {
+                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    if (!panel || elapsed < 0.3)
+                        return TourAction::wait();
+                    if (!panel->hasCheckedMaterial())
+                        return TourAction::fail("the tapped material is not marked");
+                    CCNode* smelt = boundButton(panel, "onButtonSmelt");
+                    if (!smelt)
+                        return TourAction::fail("no smelt button shows");
+                    state->family = player()["family"];
+                    state->coins = userFigure("coin");
+                    state->crests = countOf("family");
+                    RoadDriver::tap(smelt);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the smelt's confirmation",
+                [state](double) {
+                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    CCNode* alert =
+                        panel && panel->getParent() ? panel->getParent()->getChildByTag(1001) : nullptr;
+                    CCNode* box = alert ? alert->getChildByTag(1) : nullptr;
+                    CCNode* menu = box ? box->getChildByTag(2) : nullptr;
+                    CCNode* confirm = menu ? menu->getChildByTag(1) : nullptr;
+                    if (!confirm)
+                        return TourAction::wait();
+                    const double now = gameSeconds();
+                    if (state->alertSince < 0)
+                        state->alertSince = now;
+                    if (now - state->alertSince < kSettle)
+                        return TourAction::wait();
+                    RoadDriver::tap(confirm);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, self = action.get(), state](double elapsed) {
+                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    if (!panel || busy(panel) || elapsed < 0.3)
+                        return TourAction::wait();
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    const long long coins = userFigure("coin");
+                    const long long crests = countOf("family");
+                    std::string target;
+                    long long before = 0, after = 0;
+                    for (const auto& crest : player()["family"].objectOrEmpty()) {
+                        const long long exp = crest.second["exp"].intOrZero();
+                        const long long was = state->family[crest.first]["exp"].intOrZero();
+                        if (exp != was) {
+                            target = crest.first;
+                            before = was;
+                            after = exp;
+                        }
+                    }
+                    std::string figures = figureChange("crests", state->crests, crests) + ", " +
+                        figureChange("coins", state->coins, coins);
+                    if (!target.empty())
+                        figures += ", " + figureChange("crest " + target + "'s experience", before, after);
+                    self->setFigures(figures);
+                    if (coins >= state->coins)
+                        return TourAction::fail("no coins were paid");
+                    if (target.empty() && crests == state->crests)
+                        self->setFigures(figures + " (the chance missed)");
+                    else if (target.empty() || crests >= state->crests)
+                        return TourAction::fail("the materials were not smelted into one crest");
+                    lookAt("crests: after the smelt", panel, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
+        queueKeptPanelVisits(
+            onHud, {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");
     }
 }
