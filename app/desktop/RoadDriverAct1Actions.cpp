@@ -774,11 +774,16 @@ void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
                 "the smelt's confirmation",
                 [state](double) {
                     auto* panel = findFirst<MFamilyMarkSmelt>(running());
-                    CCNode* alert =
-                        panel && panel->getParent() ? panel->getParent()->getChildByTag(1001) : nullptr;
-                    CCNode* box = alert ? alert->getChildByTag(1) : nullptr;
-                    CCNode* menu = box ? box->getChildByTag(2) : nullptr;
-                    CCNode* confirm = menu ? menu->getChildByTag(1) : nullptr;
+                    // The confirmation sits beside the panel, under the
+                    // panel's own tag; its confirm button at tags 1, 2, 1.
+                    CCNode* confirm = nullptr;
+                    eachChild(panel ? panel->getParent() : nullptr, [&](CCNode* child) {
+                        CCNode* box =
+                            child != panel && child->getTag() == 1001 ? child->getChildByTag(1) : nullptr;
+                        CCNode* menu = box ? box->getChildByTag(2) : nullptr;
+                        if (menu && menu->getChildByTag(1))
+                            confirm = menu->getChildByTag(1);
+                    });
                     if (!confirm)
                         return TourAction::wait();
                     const double now = gameSeconds();
