@@ -25,6 +25,7 @@
 #include "game/equipment/MTempleTech.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/shop/CMBag.h"
+#include "game/shop/CMBagReward.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -707,10 +708,20 @@ void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
                         figureChange("kizuna", state->kizuna, userFigure("kizuna")));
                     if (level != state->level + 1)
                         return TourAction::fail("the technique's level did not rise by one");
+                    return TourAction::next();
+                },
+                kReplySeconds)
+            .then(
+                "the temple's cooldown",
+                [this](double elapsed) {
+                    // The panel counts the cooldown down once a second.
+                    auto* panel = findFirst<MTempleTech>(running());
+                    if (!panel || elapsed < 1.2)
+                        return TourAction::wait();
                     lookAt("temple: after the research", panel, m_passLog);
                     return TourAction::next();
                 },
-                kReplySeconds);
+                kPanelSeconds);
         queueAction(action);
         TourVisit close;
         close.name = "temple: research, closed";
@@ -835,5 +846,69 @@ void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
         queueAction(action);
         queueKeptPanelVisits(
             onHud, {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");
+    }
+    // The temporary backpack: the entry picked from the start taken into
+    // the bag.
+    {
+        auto action = std::make_shared<TourAction>("temporary backpack: a reward taken");
+        struct State {
+            double swipedAt = -1;
+            long long waiting = 0, stacks = 0;
+            std::string key;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "the main form's temporary backpack button",
+                [form, state](double) {
+                    return tapFormButton(form, "onButtonBagReward", state->swipedAt) ? TourAction::next()
+                                                                                     : TourAction::wait();
+                },
+                kPanelSeconds)
+            .then(
+                "the take button",
+                [state](double elapsed) {
+                    auto* panel = findFirst<CMBagReward>(running());
+                    if (!panel || elapsed < kSettle || busy(panel))
+                        return TourAction::wait();
+                    if (panel->getSelectedKeys().empty())
+                        return TourAction::fail("no reward is picked");
+                    CCNode* take = boundButton(panel, "onButtonTake");
+                    if (!take)
+                        return TourAction::fail("no take button shows");
+                    state->key = panel->getSelectedKeys().front();
+                    state->waiting = countOf("tmp_backpack");
+                    state->stacks = countOf("item");
+                    RoadDriver::tap(take);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, self = action.get(), state](double elapsed) {
+                    auto* panel = findFirst<CMBagReward>(running());
+                    if (!panel || busy(panel) || elapsed < 0.3)
+                        return TourAction::wait();
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    const long long waiting = countOf("tmp_backpack");
+                    const long long stacks = countOf("item");
+                    self->setFigures(figureChange("waiting rewards", state->waiting, waiting) + ", " +
+                        figureChange("bag stacks", state->stacks, stacks));
+                    if (waiting != state->waiting - 1 ||
+                        player()["tmp_backpack"].objectOrEmpty().count(state->key))
+                        return TourAction::fail("the reward still waits");
+                    if (stacks <= state->stacks)
+                        return TourAction::fail("the bag holds no new stack");
+                    lookAt("temporary backpack: after the take", panel, m_passLog);
+                    CCNode* close = boundButton(panel, "onButtonCloseForm");
+                    if (!close)
+                        return TourAction::fail("no close button");
+                    RoadDriver::tap(close);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
     }
 }
