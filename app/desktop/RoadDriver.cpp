@@ -891,6 +891,11 @@ bool RoadDriver::runVisits()
     case VisitPhase::kOpening: {
         if (now - m_phaseSince < kSettleSeconds)
             return true;
+        if (visit.act) {
+            if (visit.act())
+                finish();
+            return true;
+        }
         if (visit.closesKept) {
             CCNode* successor = visit.adopt && (!m_kept || !m_kept->getParent()) ? visit.adopt() : nullptr;
             if (successor) {
@@ -1346,6 +1351,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
     queueBuildingButtonVisit(
         core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
     queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
+    queueAct1Actions(core, hud, form);
 }
 
 void RoadDriver::openInfo(CCScene* city)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ class CCScene;
 }  // namespace engine
 class BuildingUnit;
 class CityCore;
+class TourAction;
 
 // Plays the start-up road headless, as a player would in a window: after
 // each frame it looks at the screen and taps the control a player taps next
@@ -136,6 +138,8 @@ public:
         // For a visit that closes the kept panel: the panel that has taken
         // its place since (a panel that replaced it and reopened it anew).
         std::function<engine::CCNode*()> adopt;
+        // No panel opened: an action polled each frame until it returns true.
+        std::function<bool()> act;
     };
 
 private:
@@ -191,6 +195,13 @@ private:
     void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
         const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
         bool keepsOpen);
+    // The actions the tour does in the city's panels: a purchase in the
+    // store, the bag's sale and unlock, an evolution, a research, a smelt
+    // (RoadDriverAct1Actions.cpp). Each prints its line; a failed one is a
+    // fault of the tour.
+    void queueAct1Actions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    void queueAction(const std::shared_ptr<TourAction>& action);
+    void reportAction(const TourAction& action);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/CardReveal.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelInspection.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "shop_test.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -272,6 +276,23 @@ TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTakesTheNewsAndLeavesTheHudAlone)
     for (const JsonValue& message : playerData()["messages"].arrayOrEmpty())
         taken = taken || message["id"].stringOrEmpty() == "m-refused";
     EXPECT_TRUE(taken) << "the reply's news is taken on a refusal too";
+}
+
+TEST_F(StoreSamuriTest, TheRevealedCardHoldsAFourCharacterNameAndItsFigures)
+{
+    // The longest names of the samurai table are four characters, whose
+    // glyphs stand taller than the Latin ones.
+    CCNode* card = loadCCBPanel(
+        "samuri_card.ccbi", nullptr, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    ASSERT_NE(card, nullptr);
+    const JsonValue texts = JsonValue::parseString(
+        R"({"Name_sc": "织田信长", "lead": "156", "power": "161", "intel": "171", "rare": "5", "image": ""})");
+    fillSamuraiCard(card, texts, "Name_sc");
+    ASSERT_EQ(labelOf(card->getChildByTag(2)->getChildByTag(1)), "织田信长");
+    std::string faults;
+    for (const PanelFault& fault : inspectPanel(card, CCSize(960, 640)))
+        faults += describeFault(fault) + "\n";
+    EXPECT_EQ(faults, "");
 }
 
 TEST_F(StoreSamuriTest, WithoutItsEffectAPurchaseStillShowsTheCardAndFreesTheStore)

@@ -1,0 +1,56 @@
+#include "app/desktop/TourAction.h"
+
+#include <cstdio>
+
+TourAction& TourAction::then(std::string name, std::function<Result(double elapsed)> poll, double seconds)
+{
+    m_steps.push_back({std::move(name), std::move(poll), seconds});
+    return *this;
+}
+
+bool TourAction::poll(double now)
+{
+    if (m_over)
+        return true;
+    if (m_at >= m_steps.size()) {
+        m_over = true;
+        return true;
+    }
+    if (m_stepSince < 0)
+        m_stepSince = now;
+    const Step& step = m_steps[m_at];
+    const double elapsed = now - m_stepSince;
+    const Result result = step.poll(elapsed);
+    switch (result.kind) {
+    case Result::kFail:
+        m_why = step.name + ": " + (result.why.empty() ? "failed" : result.why);
+        m_over = true;
+        break;
+    case Result::kNext:
+        m_stepSince = -1;
+        if (++m_at >= m_steps.size())
+            m_over = true;
+        break;
+    case Result::kWait:
+        if (elapsed > step.seconds) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", step.seconds);
+            m_why = step.name + ": not within " + seconds + " s";
+            m_over = true;
+        }
+        break;
+    }
+    return m_over;
+}
+
+std::string tourActionLine(const TourAction& action)
+{
+    if (action.failed())
+        return "tour: action failed  " + action.what() + ": " + action.why() + "\n";
+    return "tour: action ok  " + action.what() + ": " + action.figures() + "\n";
+}
+
+std::string figureChange(const std::string& name, long long before, long long after)
+{
+    return name + " " + std::to_string(before) + " -> " + std::to_string(after);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// An action the tour does on the panels as a player would (a purchase, a
+// sale, ...): steps taken one after the other, each polled once a frame
+// until it is done. A step that fails, or is not done within its seconds,
+// ends the action as failed with its reason.
+class TourAction {
+public:
+    struct Result {
+        enum Kind { kWait, kNext, kFail } kind = kWait;
+        std::string why;
+    };
+    static Result wait() { return {Result::kWait, ""}; }
+    static Result next() { return {Result::kNext, ""}; }
+    static Result fail(std::string why) { return {Result::kFail, std::move(why)}; }
+
+    explicit TourAction(std::string what) : m_what(std::move(what)) { }
+
+    // Adds a step: `poll` is called with the seconds since the step began.
+    TourAction& then(std::string name, std::function<Result(double elapsed)> poll, double seconds);
+
+    // Polls the step due at `now` (seconds of any clock); true once the
+    // action is over, done or failed. An action with no step is done.
+    bool poll(double now);
+
+    bool over() const { return m_over; }
+    bool failed() const { return m_over && !m_why.empty(); }
+    const std::string& what() const { return m_what; }
+    const std::string& why() const { return m_why; }
+    // What the action changed, for its line: "coins 10 -> 8".
+    void setFigures(std::string figures) { m_figures = std::move(figures); }
+    const std::string& figures() const { return m_figures; }
+
+private:
+    struct Step {
+        std::string name;
+        std::function<Result(double)> poll;
+        double seconds = 0;
+    };
+    std::string m_what;
+    std::vector<Step> m_steps;
+    std::size_t m_at = 0;
+    double m_stepSince = -1;
+    bool m_over = false;
+    std::string m_why;
+    std::string m_figures;
+};
+
+// "tour: action ok  <what>: <figures>" or "tour: action failed  <what>: <why>".
+std::string tourActionLine(const TourAction& action);
+
+// "<name> <before> -> <after>".
+std::string figureChange(const std::string& name, long long before, long long after);

@@ -1,0 +1,90 @@
+// The tour's actions: steps taken in turn, each polled until done, failed
+// or out of time, and the line each action prints.
+#include "app/desktop/TourAction.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(TourAction, StepsRunInTurnEachPolledWithItsOwnElapsedTime)
+{
+    std::vector<std::string> calls;
+    int ticks = 0;
+    TourAction action("store: a samurai bought");
+    action
+        .then(
+            "open",
+            [&](double elapsed) {
+                calls.push_back("open " + std::to_string(static_cast<int>(elapsed)));
+                return ++ticks < 3 ? TourAction::wait() : TourAction::next();
+            },
+            10)
+        .then(
+            "buy",
+            [&](double elapsed) {
+                calls.push_back("buy " + std::to_string(static_cast<int>(elapsed)));
+                return TourAction::next();
+            },
+            10);
+    EXPECT_FALSE(action.poll(100));
+    EXPECT_FALSE(action.poll(101));
+    EXPECT_FALSE(action.poll(102));
+    EXPECT_TRUE(action.poll(105));
+    EXPECT_EQ(calls, (std::vector<std::string> {"open 0", "open 1", "open 2", "buy 0"}));
+    EXPECT_TRUE(action.over());
+    EXPECT_FALSE(action.failed());
+    action.setFigures(figureChange("samurai", 12, 13) + ", " + figureChange("coins", 900, 400));
+    EXPECT_EQ(tourActionLine(action),
+        "tour: action ok  store: a samurai bought: samurai 12 -> 13, coins 900 -> 400\n");
+    // Over is over: no step is polled again.
+    EXPECT_TRUE(action.poll(200));
+    EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
+{
+    struct Case {
+        TourAction::Result result;
+        double at;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {TourAction::fail("the server refused: error 1100"), 1,
+            "tour: action failed  bag: a sale: sell: the server refused: error 1100\n"},
+        {TourAction::fail(""), 1, "tour: action failed  bag: a sale: sell: failed\n"},
+        // Still waiting past its seconds.
+        {TourAction::wait(), 2.5, "tour: action failed  bag: a sale: sell: not within 2 s\n"},
+    };
+    for (const Case& c : cases) {
+        bool laterPolled = false;
+        TourAction action("bag: a sale");
+        action
+            .then(
+                "sell", [&](double) { return c.result; }, 2)
+            .then(
+                "after",
+                [&](double) {
+                    laterPolled = true;
+                    return TourAction::next();
+                },
+                2);
+        action.poll(0);
+        const bool over = action.poll(c.at);
+        EXPECT_TRUE(over) << c.line;
+        EXPECT_TRUE(action.failed()) << c.line;
+        EXPECT_FALSE(laterPolled) << c.line;
+        EXPECT_EQ(tourActionLine(action), c.line);
+    }
+    // Waiting within its seconds is no failure.
+    TourAction patient("bag: a sale");
+    patient.then(
+        "sell", [](double) { return TourAction::wait(); }, 2);
+    EXPECT_FALSE(patient.poll(0));
+    EXPECT_FALSE(patient.poll(1.9));
+    EXPECT_FALSE(patient.failed());
+}
+
+}  // namespace
