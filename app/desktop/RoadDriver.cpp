@@ -1351,7 +1351,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
     queueBuildingButtonVisit(
         core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
     queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
-    queueAct1Actions(core, hud, form);
+    queueCityActions(core, hud, form);
 }
 
 void RoadDriver::openInfo(CCScene* city)

@@ -197,9 +197,9 @@ private:
         bool keepsOpen);
     // The actions the tour does in the city's panels: a purchase in the
     // store, the bag's sale and unlock, an evolution, a research, a smelt
-    // (RoadDriverAct1Actions.cpp). Each prints its line; a failed one is a
+    // (RoadDriverCityActions.cpp). Each prints its line; a failed one is a
     // fault of the tour.
-    void queueAct1Actions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    void queueCityActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
     void queueAction(const std::shared_ptr<TourAction>& action);
     void reportAction(const TourAction& action);
     // From the city on, when a level is played; false on a scene it does not know.

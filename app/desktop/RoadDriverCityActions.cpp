@@ -304,7 +304,7 @@ void RoadDriver::reportAction(const TourAction& action)
         alert->removeFromParentAndCleanup(true);
 }
 
-void RoadDriver::queueAct1Actions(CityCore* core, CCNode* hud, CCNode* formNode)
+void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
 {
     CMMain* form = dynamic_cast<CMMain*>(formNode);
 
