@@ -1,4 +1,5 @@
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourNodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,45 +72,14 @@
 
 using namespace engine;
 
+using tour::bindingOf;
+using tour::boundButton;
+using tour::eachChild;
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::shown;
+
 namespace {
-
-// The first child of `node` of class T, searched depth first.
-template <class T> T* findFirst(CCNode* node)
-{
-    if (!node)
-        return nullptr;
-    if (T* typed = dynamic_cast<T*>(node))
-        return typed;
-    CCArray* children = node->getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i)
-        if (T* found = findFirst<T>(dynamic_cast<CCNode*>(children->objectAtIndex(i))))
-            return found;
-    return nullptr;
-}
-
-double gameSeconds()
-{
-    ccTimeValue now;
-    ccGetTimeOfDay(&now, nullptr);
-    return now.tv_sec + now.tv_usec / 1e6;
-}
-
-// The children of `node`, in order.
-template <class Visit> void eachChild(CCNode* node, Visit visit)
-{
-    CCArray* children = node ? node->getChildren() : nullptr;
-    for (unsigned int i = 0; children && i < children->count(); ++i)
-        if (CCNode* child = dynamic_cast<CCNode*>(children->objectAtIndex(i)))
-            visit(child);
-}
-
-bool shown(CCNode* node)
-{
-    for (CCNode* n = node; n; n = n->getParent())
-        if (!n->isVisible())
-            return false;
-    return node != nullptr;
-}
 
 // The first node of class T under `node` that is shown, searched depth first.
 template <class T> void findFirstShown(CCNode* node, CCNode*& found)
@@ -157,19 +127,6 @@ std::vector<std::string> logSince(std::size_t from)
     return std::vector<std::string>(g_log.begin() + std::min(from, g_log.size()), g_log.end());
 }
 
-// The binding of a panel: the node itself, or the first node below it
-// (breadth first) that a layout was bound to.
-PanelBinding* bindingOf(CCNode* node)
-{
-    std::vector<CCNode*> pending {node};
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (PanelBinding* binding = dynamic_cast<PanelBinding*>(pending[i]))
-            return binding;
-        eachChild(pending[i], [&](CCNode* child) { pending.push_back(child); });
-    }
-    return nullptr;
-}
-
 // The class of the panel's binding as the program knows it: a panel that
 // binds no more than its base still has a class of its own.
 std::string classOf(CCNode* node)
@@ -182,34 +139,6 @@ std::string classOf(CCNode* node)
     const std::string className = status == 0 && name ? name : binding->panelBindings().className();
     std::free(name);
     return className;
-}
-
-// The shown button under `panel` that its layout bound to `selector`.
-CCNode* boundButton(CCNode* panel, const char* selector)
-{
-    PanelBinding* binding = panel ? bindingOf(panel) : nullptr;
-    if (!binding)
-        return nullptr;
-    const PanelMenuEntry* menu = binding->panelBindings().findMenu(selector);
-    const PanelControlEntry* control = binding->panelBindings().findControl(selector);
-    CCNode* found = nullptr;
-    std::vector<CCNode*> pending {panel};
-    while (!pending.empty() && !found) {
-        CCNode* node = pending.back();
-        pending.pop_back();
-        if (!node->isVisible())
-            continue;
-        if (auto* item = dynamic_cast<CCMenuItem*>(node)) {
-            if (menu && item->getHandler() == menu->handler)
-                found = node;
-        } else if (auto* button = dynamic_cast<extension::CCControl*>(node)) {
-            for (int bit = 0; control && bit < extension::CCControl::kControlEventBits && !found; ++bit)
-                if (button->hasHandlerForControlEvent(control->handler, 1u << bit))
-                    found = node;
-        }
-        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
-    }
-    return found;
 }
 
 // A panel's own close button.

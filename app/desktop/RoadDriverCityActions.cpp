@@ -9,6 +9,7 @@
 
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -39,6 +40,13 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
+using tour::bindingOf;
+using tour::boundButton;
+using tour::eachChild;
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::shown;
+
 namespace {
 
 using Result = TourAction::Result;
@@ -48,83 +56,9 @@ constexpr double kReplySeconds = 8.0;
 // A panel is tapped once it has shown this long (its entrance animation).
 constexpr double kSettle = 0.8;
 
-double gameSeconds()
-{
-    ccTimeValue now;
-    ccGetTimeOfDay(&now, nullptr);
-    return now.tv_sec + now.tv_usec / 1e6;
-}
-
 CCScene* running()
 {
     return CCDirector::sharedDirector()->getRunningScene();
-}
-
-template <class T> T* findFirst(CCNode* node)
-{
-    if (!node)
-        return nullptr;
-    if (T* typed = dynamic_cast<T*>(node))
-        return typed;
-    CCArray* children = node->getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i)
-        if (T* found = findFirst<T>(dynamic_cast<CCNode*>(children->objectAtIndex(i))))
-            return found;
-    return nullptr;
-}
-
-template <class Visit> void eachChild(CCNode* node, Visit visit)
-{
-    CCArray* children = node ? node->getChildren() : nullptr;
-    for (unsigned int i = 0; children && i < children->count(); ++i)
-        if (CCNode* child = dynamic_cast<CCNode*>(children->objectAtIndex(i)))
-            visit(child);
-}
-
-bool shown(CCNode* node)
-{
-    for (CCNode* n = node; n; n = n->getParent())
-        if (!n->isVisible())
-            return false;
-    return node != nullptr;
-}
-
-PanelBinding* bindingOf(CCNode* node)
-{
-    std::vector<CCNode*> pending {node};
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (PanelBinding* binding = dynamic_cast<PanelBinding*>(pending[i]))
-            return binding;
-        eachChild(pending[i], [&](CCNode* child) { pending.push_back(child); });
-    }
-    return nullptr;
-}
-
-// The shown button under `panel` that its layout bound to `selector`.
-CCNode* boundButton(CCNode* panel, const char* selector)
-{
-    PanelBinding* binding = panel ? bindingOf(panel) : nullptr;
-    if (!binding)
-        return nullptr;
-    const PanelMenuEntry* menu = binding->panelBindings().findMenu(selector);
-    const PanelControlEntry* control = binding->panelBindings().findControl(selector);
-    std::vector<CCNode*> pending {panel};
-    while (!pending.empty()) {
-        CCNode* node = pending.back();
-        pending.pop_back();
-        if (!node->isVisible())
-            continue;
-        if (auto* item = dynamic_cast<CCMenuItem*>(node)) {
-            if (menu && item->getHandler() == menu->handler)
-                return node;
-        } else if (auto* button = dynamic_cast<extension::CCControl*>(node)) {
-            for (int bit = 0; control && bit < extension::CCControl::kControlEventBits; ++bit)
-                if (button->hasHandlerForControlEvent(control->handler, 1u << bit))
-                    return node;
-        }
-        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
-    }
-    return nullptr;
 }
 
 // The message box shown on the running scene, null when none is; its text

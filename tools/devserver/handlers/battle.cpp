@@ -272,28 +272,6 @@ void regrowEnergy(JsonValue& user, long long now)
     user["last_energy_regrow_time"] = last;
 }
 
-// Adds items to the bag: to the first entry of the same item, else to a new
-// one. The reply carries the whole entry.
-void addItem(Changes& changes, const std::string& iid, int num)
-{
-    const JsonValue& items = changes.view()["item"];
-    std::string key;
-    for (const auto& entry : items.objectOrEmpty())
-        if (key.empty() && textOf(entry.second["iid"]) == iid)
-            key = entry.first;
-    if (!key.empty()) {
-        changes.set({"item", key, "num"}, intOf(items[key]["num"]) + num);
-    } else {
-        int next = static_cast<int>(items.size()) + 1;
-        while (items.hasMember("i" + std::to_string(next)))
-            ++next;
-        key = "i" + std::to_string(next);
-        changes.set({"item", key, "iid"}, iid);
-        changes.set({"item", key, "num"}, num);
-    }
-    changes.show({"item", key});
-}
-
 // The experience a battle gives raises the samurai's level as the game's
 // experience table says.
 void addExperience(const GatewayContext& context, Changes& changes, const std::string& key, int exp)
@@ -421,7 +399,7 @@ JsonValue attack(GatewayContext& context)
         const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : ownDrop;
         const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
         if (!iid.empty() && num > 0) {
-            addItem(changes, iid, num);
+            grantItem(changes, iid, num);
             rewards["iid"] = iid;
             rewards["num"] = num;
             // What the lottery rolls over: the position's possible drops,
@@ -497,7 +475,7 @@ JsonValue sweepEntry(Changes& changes, int index, int every, int coin, const std
     changes.set({"user", "coin"}, intOf(changes.view()["user"]["coin"]) + coin);
     if (index % every == 0 && !iid.empty() && num > 0) {
         if (bagTakes(changes.view(), iid)) {
-            addItem(changes, iid, num);
+            grantItem(changes, iid, num);
             entry["iid"] = iid;
             entry["num"] = num;
         } else {

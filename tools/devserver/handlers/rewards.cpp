@@ -20,28 +20,6 @@ constexpr int kErrorUnknownReward = 1310;
 constexpr int kErrorHqTooLow = 1311;
 constexpr int kErrorClaimedAlready = 1312;
 
-// Adds items to the bag: to the first entry of the same item, else to a new
-// one. The reply carries the whole entry.
-void addItem(Changes& changes, const std::string& iid, int num)
-{
-    const JsonValue& items = changes.view()["item"];
-    std::string key;
-    for (const auto& entry : items.objectOrEmpty())
-        if (key.empty() && textOf(entry.second["iid"]) == iid)
-            key = entry.first;
-    if (!key.empty()) {
-        changes.set({"item", key, "num"}, intOf(items[key]["num"]) + num);
-    } else {
-        int next = static_cast<int>(items.size()) + 1;
-        while (items.hasMember("i" + std::to_string(next)))
-            ++next;
-        key = "i" + std::to_string(next);
-        changes.set({"item", key, "iid"}, iid);
-        changes.set({"item", key, "num"}, num);
-    }
-    changes.show({"item", key});
-}
-
 // ["player.get_daily_bonus_record", bonus id]: one flip of the day. The card
 // must be one of the player's nine and a flip must be left; the bonus goes
 // into the temporary backpack, which the reply carries whole beside the
@@ -105,7 +83,7 @@ JsonValue claimUpgradeAward(GatewayContext& context)
         const std::string iid = textOf(item["id"]);
         const int count = intOf(item["count"]);
         if (!iid.empty() && iid != "0" && count > 0)
-            addItem(changes, iid, count);
+            grantItem(changes, iid, count);
     }
     const int gold = intOf((*row)["gold"]);
     if (gold > 0)

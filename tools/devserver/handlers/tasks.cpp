@@ -19,28 +19,6 @@ constexpr int kErrorUnknownAchievement = 1410;
 constexpr int kErrorAchievementNotFinished = 1411;
 constexpr int kErrorNotALink = 1412;
 
-// Adds items to the bag: to the first entry of the same item, else to a new
-// one. The reply carries the whole entry.
-void addItem(Changes& changes, const std::string& iid, int num)
-{
-    const JsonValue& items = changes.view()["item"];
-    std::string key;
-    for (const auto& entry : items.objectOrEmpty())
-        if (key.empty() && textOf(entry.second["iid"]) == iid)
-            key = entry.first;
-    if (!key.empty()) {
-        changes.set({"item", key, "num"}, intOf(items[key]["num"]) + num);
-    } else {
-        int next = static_cast<int>(items.size()) + 1;
-        while (items.hasMember("i" + std::to_string(next)))
-            ++next;
-        key = "i" + std::to_string(next);
-        changes.set({"item", key, "iid"}, iid);
-        changes.set({"item", key, "num"}, num);
-    }
-    changes.show({"item", key});
-}
-
 const JsonValue* taskRow(const GatewayContext& context, const std::string& id)
 {
     for (const JsonValue& row : context.tables.table("task")["TaskList"]["task"].arrayOrEmpty())
@@ -78,7 +56,7 @@ JsonValue taskReward(GatewayContext& context)
         const std::string iid = textOf((*row)["BonusItem"]["id"]);
         const int num = intOf((*row)["BonusItem"]["num"]);
         if (!iid.empty() && iid != "0" && num > 0)
-            addItem(changes, iid, num);
+            grantItem(changes, iid, num);
         return changes.reply();
     }
     return failure(kErrorTaskNotFinished);
@@ -144,7 +122,7 @@ JsonValue achievementBonus(GatewayContext& context)
         const std::string iid = textOf(item["id"]);
         const int count = intOf(item["count"]);
         if (!iid.empty() && iid != "0" && count > 0)
-            addItem(changes, iid, count);
+            grantItem(changes, iid, count);
     }
     return changes.reply();
 }

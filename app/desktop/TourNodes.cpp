@@ -1,0 +1,67 @@
+#include "app/desktop/TourNodes.h"
+
+#include <vector>
+
+#include "engine/base/CCTime.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/ui/CCControl.h"
+#include "game/ui/panels/PanelBinding.h"
+
+using namespace engine;
+
+namespace tour {
+
+double gameSeconds()
+{
+    ccTimeValue now;
+    ccGetTimeOfDay(&now, nullptr);
+    return now.tv_sec + now.tv_usec / 1e6;
+}
+
+bool shown(CCNode* node)
+{
+    for (CCNode* n = node; n; n = n->getParent())
+        if (!n->isVisible())
+            return false;
+    return node != nullptr;
+}
+
+PanelBinding* bindingOf(CCNode* node)
+{
+    std::vector<CCNode*> pending {node};
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (PanelBinding* binding = dynamic_cast<PanelBinding*>(pending[i]))
+            return binding;
+        eachChild(pending[i], [&](CCNode* child) { pending.push_back(child); });
+    }
+    return nullptr;
+}
+
+CCNode* boundButton(CCNode* panel, const char* selector)
+{
+    PanelBinding* binding = panel ? bindingOf(panel) : nullptr;
+    if (!binding)
+        return nullptr;
+    const PanelMenuEntry* menu = binding->panelBindings().findMenu(selector);
+    const PanelControlEntry* control = binding->panelBindings().findControl(selector);
+    CCNode* found = nullptr;
+    std::vector<CCNode*> pending {panel};
+    while (!pending.empty() && !found) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (!node->isVisible())
+            continue;
+        if (auto* item = dynamic_cast<CCMenuItem*>(node)) {
+            if (menu && item->getHandler() == menu->handler)
+                found = node;
+        } else if (auto* button = dynamic_cast<extension::CCControl*>(node)) {
+            for (int bit = 0; control && bit < extension::CCControl::kControlEventBits && !found; ++bit)
+                if (button->hasHandlerForControlEvent(control->handler, 1u << bit))
+                    found = node;
+        }
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    return found;
+}
+
+}  // namespace tour
