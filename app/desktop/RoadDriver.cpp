@@ -1269,6 +1269,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
         core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
     queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
     noteSkipped("main form arena", "opens another screen, not toured");
+    queueAct2Actions(city);
 }
 
 void RoadDriver::openInfo(CCScene* city)
@@ -1694,4 +1695,9 @@ bool RoadDriver::playChapterResult(CCNode* result)
     }
     tapWhenSettled(ok);
     return true;
+}
+
+CCNode* RoadDriver::boundButtonOf(CCNode* panel, const char* selector)
+{
+    return boundButton(panel, selector);
 }

@@ -178,6 +178,15 @@ private:
     void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
         const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
         bool keepsOpen);
+    // --- The tour's actions (RoadDriverAct2Actions.cpp) ---
+    // Visits that do what a player does on a panel (claim a reward, ...) and
+    // say what changed: "tour: action ok  <what>: <before> -> <after>", or
+    // "tour: action failed  <what>: <why>", a fault of the run.
+    void queueAct2Actions(engine::CCScene* city);
+    void reportAction(const std::string& what, const std::string& before, const std::string& after,
+        const std::string& failure);
+    // The shown button of `panel` its layout bound to `selector`.
+    static engine::CCNode* boundButtonOf(engine::CCNode* panel, const char* selector);
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it
