@@ -20,7 +20,10 @@
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/rewards/CMAchievement.h"
+#include "game/rewards/CMFeedbackReward.h"
+#include "game/rewards/MPushReward.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
 
@@ -206,6 +209,103 @@ void RoadDriver::queueAct2Actions(CCScene* city)
                 reportAction(what, label + std::to_string(state->before), label + std::to_string(after),
                     after > state->before ? "" : "the reward did not arrive");
                 state->step = 3;
+                return TourVisit::kTapped;
+            }
+            default:
+                return TourVisit::kTapped;
+            }
+        };
+        m_visits.push_back(visit);
+    }
+
+    // The reward form from the main form, its limited tab: the reward of the
+    // server's open window is claimed, and its item counted before and after.
+    {
+        TourVisit visit;
+        visit.name = "reward form: the limited reward claimed";
+        visit.container = onHud;
+        struct State {
+            int step = 0;
+            double since = -1;
+            double swipedAt = -1;
+            std::string item;
+            int before = 0;
+        };
+        auto state = std::make_shared<State>();
+        const std::string what = "reward form: the limited window's reward";
+        visit.open = [this, form, hud, state, what] {
+            const double now = clockSeconds();
+            if (state->since < 0)
+                state->since = now;
+            auto fail = [&](const std::string& why) {
+                reportAction(what, "", "", why);
+                state->step = 4;
+                return TourVisit::kTapped;
+            };
+            CMFeedbackReward* rewards = findFirstOf<CMFeedbackReward>(hud);
+            MPushReward* limited = findFirstOf<MPushReward>(hud);
+            switch (state->step) {
+            case 0:
+                if (!tapFormButton(form, boundButtonOf(form, "onButtonPushReward"), state->swipedAt))
+                    return TourVisit::kNotYet;
+                state->step = 1;
+                state->since = now;
+                return TourVisit::kNotYet;
+            case 1: {
+                if (!rewards || replyPending() || now - state->since < kActionSettleSeconds) {
+                    if (now - state->since > kActionReplySeconds)
+                        return fail("the reward form did not open");
+                    return TourVisit::kNotYet;
+                }
+                CCNode* tab = boundButtonOf(rewards, "onSwitchTypeLimited");
+                if (!tab)
+                    return fail("the form has no limited tab");
+                tap(tab);
+                state->step = 2;
+                state->since = now;
+                return TourVisit::kNotYet;
+            }
+            case 2: {
+                if (!limited || replyPending() || now - state->since < kActionSettleSeconds) {
+                    if (now - state->since > kActionReplySeconds)
+                        return fail("the limited tab did not open");
+                    return TourVisit::kNotYet;
+                }
+                if (limited->getState() != MPushReward::State::kOpen)
+                    return fail("the server's window is not open");
+                CCNode* get = boundButtonOf(limited, "onButtonGet");
+                if (!get)
+                    return fail("no button claims the reward");
+                const JsonBox::JsonValue& pushes = static_cast<const JsonBox::JsonValue&>(
+                    DatModule::sharedDatModule()->_basePush)["push"]["base"];
+                const JsonBox::JsonValue* push = getRowById(pushes, limited->getCurrentNotificationId());
+                if (!push)
+                    return fail(
+                        "the window " + limited->getCurrentNotificationId() + " names no push reward");
+                state->item = textOfValue((*push)["item"]);
+                state->before = heldItemCount(userData(), state->item);
+                tap(get);
+                state->step = 3;
+                state->since = now;
+                return TourVisit::kNotYet;
+            }
+            case 3: {
+                if (replyPending() && now - state->since < kActionReplySeconds)
+                    return TourVisit::kNotYet;
+                const int after = heldItemCount(userData(), state->item);
+                // The tab shows its state once a second.
+                const bool shownClaimed = limited && limited->getState() == MPushReward::State::kClaimed;
+                if ((after == state->before || !shownClaimed) && now - state->since < kActionReplySeconds)
+                    return TourVisit::kNotYet;
+                const std::string label = "item " + state->item + " held ";
+                std::string failure;
+                if (after <= state->before)
+                    failure = "the reward did not arrive";
+                else if (limited && limited->getState() != MPushReward::State::kClaimed)
+                    failure = "the tab does not show the reward as claimed";
+                reportAction(
+                    what, label + std::to_string(state->before), label + std::to_string(after), failure);
+                state->step = 4;
                 return TourVisit::kTapped;
             }
             default:
