@@ -187,6 +187,12 @@ private:
         const std::string& failure);
     // The shown button of `panel` its layout bound to `selector`.
     static engine::CCNode* boundButtonOf(engine::CCNode* panel, const char* selector);
+    // Once the city's panels were seen: a battle report's replay from the
+    // message panel, watched in the battle scene, then back to the city;
+    // true while it is under way.
+    bool playMessageReplay(engine::CCScene* running);
+    int m_replayStep = 0;
+    double m_replaySince = 0;
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

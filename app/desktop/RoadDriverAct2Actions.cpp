@@ -16,16 +16,21 @@
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
+#include "engine/transitions/CCTransition.h"
+#include "game/battle/BattleCore.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/navigation/SceneFactories.h"
 #include "game/rewards/CMAchievement.h"
 #include "game/rewards/CMFeedbackReward.h"
 #include "game/rewards/MPushReward.h"
+#include "game/social/CMMessage.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 
@@ -81,6 +86,8 @@ const JsonBox::JsonValue& userData()
 // most an action waits for a reply.
 constexpr double kActionSettleSeconds = 0.8;
 constexpr double kActionReplySeconds = 5.0;
+// The most a scene takes to come after the one before it ends.
+constexpr double kOpenSecondsForScene = 15.0;
 
 // Taps the main form's `button`, swiping the form's pages towards it first
 // when it is on another page; false while it swipes.
@@ -313,5 +320,99 @@ void RoadDriver::queueAct2Actions(CCScene* city)
             }
         };
         m_visits.push_back(visit);
+    }
+}
+
+bool RoadDriver::playMessageReplay(CCScene* running)
+{
+    enum { kOpen, kPanel, kToBattle, kWatching, kBack, kDone };
+    const std::string what = "messages: a battle report's replay";
+    const double now = clockSeconds();
+    auto fail = [&](const std::string& why) {
+        reportAction(what, "", "", why);
+        m_replayStep = kDone;
+        return false;
+    };
+    switch (m_replayStep) {
+    case kOpen: {
+        if (!isSceneOfKind(running, SceneKind::City))
+            return false;
+        CMMain* form = findFirstOf<CMMain>(running);
+        if (!form)
+            return fail("the city has no main form");
+        if (m_replaySince == 0)
+            m_replaySince = now;
+        if (now - m_replaySince < kActionSettleSeconds)
+            return true;
+        double swipedAt = -1;
+        if (!tapFormButton(form, boundButtonOf(form, "onButtonMessage"), swipedAt)) {
+            if (now - m_replaySince > kActionReplySeconds)
+                return fail("the main form's message button cannot be tapped");
+            return true;
+        }
+        m_replayStep = kPanel;
+        m_replaySince = now;
+        return true;
+    }
+    case kPanel: {
+        CMMessage* panel = findFirstOf<CMMessage>(running);
+        if (!panel || replyPending() || now - m_replaySince < kActionSettleSeconds) {
+            if (now - m_replaySince > kActionReplySeconds)
+                return fail(panel ? "the messages did not come" : "the message panel did not open");
+            return true;
+        }
+        // The rows come one a frame.
+        CCMenuItem* replay = shownItemWithHandler(panel, CC_MENU_HANDLER(CMMessage::onReplayClicked));
+        if (!replay) {
+            if (now - m_replaySince < kActionReplySeconds)
+                return true;
+            return fail("no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
+        }
+        tap(replay);
+        m_replayStep = kToBattle;
+        m_replaySince = now;
+        return true;
+    }
+    case kToBattle:
+        if (!isSceneOfKind(running, SceneKind::Battle)) {
+            if (now - m_replaySince > kOpenSecondsForScene)
+                return fail("the battle scene did not come");
+            return true;
+        }
+        m_replayStep = kWatching;
+        m_replaySince = now;
+        return true;
+    case kWatching: {
+        BattleCore* core = findFirstOf<BattleCore>(running);
+        const bool played = core && core->_roundIndex >= 1;
+        if (!played && now - m_replaySince < kActionReplySeconds * 2)
+            return true;
+        if (!core)
+            return fail("the battle scene has no battle");
+        std::string figure = "battle scene, round " + std::to_string(core->_roundIndex + 1) + " of " +
+            std::to_string(core->_roundCount) + " playing";
+        if (m_road == Road::kTour)
+            lookAt("messages: the replay (battle)", running, m_passLog);
+        reportAction(what, "city", figure, played ? "" : "the stored record did not play");
+        m_replayStep = kBack;
+        m_replaySince = now;
+        // Back to the city, as the game leaves a battle for the city.
+        TransitionScene* next = TransitionScene::create();
+        if (next) {
+            next->setNextScene(TransitionScene::kSceneCity, -1);
+            CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccBLACK));
+        }
+        return true;
+    }
+    case kBack:
+        if (!isSceneOfKind(running, SceneKind::City)) {
+            if (now - m_replaySince > kOpenSecondsForScene)
+                return fail("the city did not come back after the replay");
+            return true;
+        }
+        m_replayStep = kDone;
+        return false;
+    default:
+        return false;
     }
 }
