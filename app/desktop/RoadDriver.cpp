@@ -377,6 +377,8 @@ void RoadDriver::afterFrame()
     const bool cityToured = m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured);
     if (m_road == Road::kTour && cityToured && playMessageReplay(running))
         return;
+    if (m_road == Road::kTour && m_lotteryStep > 0 && playLotteryAfterResult(running))
+        return;
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
     if (isSceneOfKind(running, SceneKind::City)) {
@@ -745,6 +747,8 @@ bool RoadDriver::playLevel(CCScene* running)
                 if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
                     return true;
                 lookAtOnce("battle result (BMResult)", result);
+                if (playLotteryAfterResult(running))
+                    return true;
             }
             std::printf("road: the stage is played %s\n", moment().c_str());
             std::fflush(stdout);

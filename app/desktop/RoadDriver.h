@@ -193,6 +193,12 @@ private:
     bool playMessageReplay(engine::CCScene* running);
     int m_replayStep = 0;
     double m_replaySince = 0;
+    // On the tour, from the battle's result on: OK back to the level map, the
+    // lottery of the drop rolled and closed, the level result looked at; it
+    // then ends the road. True while it is under way.
+    bool playLotteryAfterResult(engine::CCScene* running);
+    int m_lotteryStep = 0;
+    double m_lotterySince = 0;
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourActions.h"
@@ -17,7 +18,9 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/transitions/CCTransition.h"
+#include "game/battle/BMResult.h"
 #include "game/battle/BattleCore.h"
+#include "game/battle/CMResult.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
@@ -27,6 +30,7 @@
 #include "game/rewards/CMAchievement.h"
 #include "game/rewards/CMFeedbackReward.h"
 #include "game/rewards/MPushReward.h"
+#include "game/rewards/MRewards.h"
 #include "game/social/CMMessage.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
@@ -412,6 +416,110 @@ bool RoadDriver::playMessageReplay(CCScene* running)
         }
         m_replayStep = kDone;
         return false;
+    default:
+        return false;
+    }
+}
+
+bool RoadDriver::playLotteryAfterResult(CCScene* running)
+{
+    enum { kResult, kToMap, kRolling, kToLevelResult, kDone };
+    const std::string what = "campaign: the lottery after a won battle";
+    const double now = clockSeconds();
+    auto finish = [&](const std::string& after, const std::string& failure) {
+        reportAction(what, "battle result", after, failure);
+        m_lotteryStep = kDone;
+        std::printf("road: the stage is played %s\n", moment().c_str());
+        std::fflush(stdout);
+        m_done = true;
+        return true;
+    };
+    switch (m_lotteryStep) {
+    case kResult: {
+        BMResult* result = findFirstOf<BMResult>(running);
+        if (DatModule::sharedDatModule()->_battleData["base"]["result"]["result"].intOrZero() != 1)
+            return false;  // a lost battle drops nothing: the road ends at its result
+        // OK is the panel's last shown button (the first is the whole screen's).
+        CCMenuItem* ok = nullptr;
+        std::vector<CCNode*> pending {result};
+        while (!pending.empty()) {
+            CCNode* node = pending.back();
+            pending.pop_back();
+            if (!node || !node->isVisible())
+                continue;
+            if (auto* item = dynamic_cast<CCMenuItem*>(node))
+                ok = item;
+            CCArray* children = node->getChildren();
+            for (unsigned int i = children ? children->count() : 0; i > 0; --i)
+                pending.push_back(dynamic_cast<CCNode*>(children->objectAtIndex(i - 1)));
+        }
+        if (!ok)
+            return false;
+        tap(ok);
+        m_lotteryStep = kToMap;
+        m_lotterySince = now;
+        return true;
+    }
+    case kToMap: {
+        if (now - m_lotterySince > kOpenSecondsForScene)
+            return finish("", "the level map did not come back");
+        if (!isSceneOfKind(running, SceneKind::Level))
+            return true;
+        MRewards* lottery = findFirstOf<MRewards>(running);
+        if (!lottery) {
+            if (now - m_lotterySince > kOpenSecondsForScene / 2)
+                return finish("", "no lottery on the level map after a won battle with a drop");
+            return true;
+        }
+        if (replyPending())
+            return true;
+        if (m_lotterySince > 0 && lottery->getParent() && now - m_lotterySince < kActionSettleSeconds)
+            return true;
+        lookAt("campaign: the lottery (MRewards)", lottery, m_passLog);
+        CCNode* roll = boundButtonOf(lottery, "onButtonRoll");
+        if (!roll)
+            return finish("", "the lottery has no roll button");
+        tap(roll);
+        m_lotteryStep = kRolling;
+        m_lotterySince = now;
+        return true;
+    }
+    case kRolling: {
+        MRewards* lottery = findFirstOf<MRewards>(running);
+        if (!lottery) {
+            m_lotteryStep = kToLevelResult;
+            m_lotterySince = now;
+            return true;
+        }
+        if (now - m_lotterySince > kOpenSecondsForScene)
+            return finish("", "the lottery does not close");
+        // The roll runs, then stops on the drop, then the button takes the
+        // player on: tapped at a player's pace until the panel goes.
+        if (now - m_tappedAt >= 1.0) {
+            CCNode* roll = boundButtonOf(lottery, "onButtonRoll");
+            if (roll) {
+                if (!m_seen.count("campaign: the lottery rolled") && now - m_lotterySince > 1.5) {
+                    m_seen.insert("campaign: the lottery rolled");
+                    lookAt("campaign: the lottery rolled (MRewards)", lottery, m_passLog);
+                }
+                tap(roll);
+            }
+            m_tappedAt = now;
+        }
+        return true;
+    }
+    case kToLevelResult: {
+        CMResult* levelResult = findFirstOf<CMResult>(running);
+        if (!levelResult) {
+            if (now - m_lotterySince < kActionReplySeconds)
+                return true;
+            return finish("lottery rolled, no level result", "no level result after the lottery");
+        }
+        if (now - m_lotterySince < kActionSettleSeconds)
+            return true;
+        lookAt("campaign: the level result (CMResult)", levelResult, m_passLog);
+        return finish("lottery rolled, level result shown", "");
+    }
     default:
         return false;
     }
