@@ -307,6 +307,8 @@ void RoadDriver::afterFrame()
     // On the tour the campaign is played once the city's panels were seen.
     const bool cityToured =
         m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured && m_arenaToured);
+    if (m_road == Road::kTour && cityToured && playMessageReplay(running))
+        return;
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
     if (isSceneOfKind(running, SceneKind::City)) {
@@ -1281,6 +1283,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
         core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
     queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
     queueCityActions(core, hud, form);
+    queueRewardActions(city);
 }
 
 void RoadDriver::openInfo(CCScene* city)
@@ -1739,4 +1742,9 @@ bool RoadDriver::playChapterResult(CCNode* result)
     }
     tapWhenSettled(ok);
     return true;
+}
+
+CCNode* RoadDriver::boundButtonOf(CCNode* panel, const char* selector)
+{
+    return boundButton(panel, selector);
 }

@@ -202,6 +202,21 @@ private:
     void queueCityActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
     void queueAction(const std::shared_ptr<TourAction>& action);
     void reportAction(const TourAction& action);
+    // --- The tour's actions in the rewards and messages (RoadDriverRewardActions.cpp) ---
+    // Visits that do what a player does on a panel (claim a reward, ...) and
+    // say what changed: "tour: action ok  <what>: <before> -> <after>", or
+    // "tour: action failed  <what>: <why>", a fault of the run.
+    void queueRewardActions(engine::CCScene* city);
+    void reportAction(const std::string& what, const std::string& before, const std::string& after,
+        const std::string& failure);
+    // The shown button of `panel` its layout bound to `selector`.
+    static engine::CCNode* boundButtonOf(engine::CCNode* panel, const char* selector);
+    // Once the city's panels were seen: a battle report's replay from the
+    // message panel, watched in the battle scene, then back to the city;
+    // true while it is under way.
+    bool playMessageReplay(engine::CCScene* running);
+    int m_replayStep = 0;
+    double m_replaySince = 0;
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

@@ -43,11 +43,16 @@ bool TourAction::poll(double now)
     return m_over;
 }
 
+std::string tourActionLine(const std::string& what, const std::string& figures, const std::string& failure)
+{
+    if (!failure.empty())
+        return "tour: action failed  " + what + ": " + failure + "\n";
+    return "tour: action ok  " + what + ": " + figures + "\n";
+}
+
 std::string tourActionLine(const TourAction& action)
 {
-    if (action.failed())
-        return "tour: action failed  " + action.what() + ": " + action.why() + "\n";
-    return "tour: action ok  " + action.what() + ": " + action.figures() + "\n";
+    return tourActionLine(action.what(), action.figures(), action.failed() ? action.why() : std::string());
 }
 
 std::string figureChange(const std::string& name, long long before, long long after)

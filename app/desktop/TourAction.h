@@ -51,7 +51,9 @@ private:
     std::string m_figures;
 };
 
-// "tour: action ok  <what>: <figures>" or "tour: action failed  <what>: <why>".
+// "tour: action ok  <what>: <figures>" or, when `failure` is not empty,
+// "tour: action failed  <what>: <failure>".
+std::string tourActionLine(const std::string& what, const std::string& figures, const std::string& failure);
 std::string tourActionLine(const TourAction& action);
 
 // "<name> <before> -> <after>".

@@ -152,8 +152,9 @@ void MRewards::fillRewardCell(CCNode* cell, int drop)
         CCLabelTTF::create(("x " + std::to_string(leadingNumber(entry["num"]))).c_str(), "Helvetica", 24);
     if (count) {
         count->setColor(ccc3(253, 193, 71));
+        // In the frame's lower right corner: the cell is wider than the frame.
         count->setAnchorPoint(ccp(1, 0));
-        count->setPosition(ccp(0.9f * cell->getContentSize().width, 0));
+        count->setPosition(ccp(0.95f * frame->getContentSize().width, 0));
         frame->addChild(count);
     }
 }

@@ -88,6 +88,38 @@ TEST_F(RewardLotteryTest, TheStripRepeatsTheDropsAndTargetsTheLastMatchingOne)
     }
 }
 
+TEST_F(RewardLotteryTest, EachCellsCountSitsInsideItsItemPicture)
+{
+    MRewards* lottery = openLottery(kFourDrops);
+    ASSERT_NE(lottery, nullptr);
+    CCNode* container = lottery->getRewardsList()->getContainer();
+    int counts = 0;
+    for (int tag = 0; tag < cells(lottery); ++tag) {
+        CCNode* cell = container->getChildByTag(tag);
+        ASSERT_NE(cell, nullptr);
+        CCArray* parts = cell->getChildren();
+        for (unsigned int i = 0; parts && i < parts->count(); ++i) {
+            CCNode* frame = dynamic_cast<CCNode*>(parts->objectAtIndex(i));
+            CCArray* inner = frame ? frame->getChildren() : nullptr;
+            for (unsigned int j = 0; inner && j < inner->count(); ++j) {
+                auto* count = dynamic_cast<CCLabelTTF*>(inner->objectAtIndex(j));
+                if (!count)
+                    continue;
+                ++counts;
+                const CCSize size = count->getContentSize();
+                const CCPoint anchor = count->getAnchorPoint();
+                const float left = count->getPositionX() - anchor.x * size.width;
+                const float bottom = count->getPositionY() - anchor.y * size.height;
+                EXPECT_GE(left, 0) << tag;
+                EXPECT_LE(left + size.width, frame->getContentSize().width) << tag;
+                EXPECT_GE(bottom, 0) << tag;
+                EXPECT_LE(bottom + size.height, frame->getContentSize().height) << tag;
+            }
+        }
+    }
+    EXPECT_EQ(counts, cells(lottery)) << "one count a cell";
+}
+
 TEST_F(RewardLotteryTest, TheRollSpeedsUpSlowsDownAndStopsWithTheWonCellUnderTheMiddle)
 {
     MRewards* lottery = openLottery(kFourDrops);

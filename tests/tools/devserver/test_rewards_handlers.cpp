@@ -108,4 +108,26 @@ TEST_F(RewardsHandlersTest, ThePushRewardIsGivenOnlyInsideItsWindowAndOnce)
     EXPECT_EQ(call(claim, open + 3600)["result"].intOrZero(), 0) << "after the window";
 }
 
+TEST_F(RewardsHandlersTest, APlayersOwnWindowSettingsTakeTheWorldsPlace)
+{
+    // Day-long windows with no gap: open whenever the player comes, here in
+    // what is the world's gap (an hour after the world's window closed).
+    player["notification_window"] = JsonValue::parseString(R"({"length": 86400, "gap": 0})");
+    const long long day = 1800000000LL - 1800000000LL % 86400;
+    const long long inWorldsGap = 1800003600 + 3600 + 60;
+    JsonValue window =
+        call(R"(["notification.get_current_notification"])", inWorldsGap)["base_data"]["notification"];
+    EXPECT_EQ(window["start_time"].intOrZero(), day);
+    EXPECT_EQ(window["end_time"].intOrZero(), day + 86400);
+    EXPECT_EQ(window["next"]["start_time"].intOrZero(), day + 86400);
+    const std::string claim =
+        R"(["notification.get_notification_reward", ")" + window["id"].stringOrEmpty() + "\"]";
+    EXPECT_EQ(call(claim, inWorldsGap)["result"].intOrZero(), 1);
+
+    // Settings that are no object leave the world's in force.
+    player["notification_window"] = JsonValue("open");
+    window = call(R"(["notification.get_current_notification"])", inWorldsGap)["base_data"]["notification"];
+    EXPECT_EQ(window["start_time"].intOrZero(), 1800003600 + 10800);
+}
+
 }  // namespace

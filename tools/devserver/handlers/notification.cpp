@@ -27,13 +27,15 @@ std::string pushIdOf(const GatewayContext& context, long long start, long long c
     return textOf(rows[static_cast<size_t>(index < 0 ? -index : index)]["ID"]);
 }
 
-// The current reward window for the world's "notification_window" settings:
-// windows of "length" seconds separated by "gap" seconds, aligned to the
-// epoch. Once a window has ended the next one is given. A window the player
-// has claimed keeps its "status".
+// The current reward window for the world's "notification_window" settings,
+// or the player's own where the player's record holds them (a player kept
+// for runs whose window is always open): windows of "length" seconds
+// separated by "gap" seconds, aligned to the epoch. Once a window has ended
+// the next one is given. A window the player has claimed keeps its "status".
 JsonValue currentNotification(const GatewayContext& context, const JsonValue& record)
 {
-    const JsonValue& settings = context.world["notification_window"];
+    const JsonValue& own = static_cast<const JsonValue&>(context.player)["notification_window"];
+    const JsonValue& settings = own.holdsObject() ? own : context.world["notification_window"];
     const long long now = context.now;
     long long length = settings["length"].intOrZero();
     long long gap = settings["gap"].intOrZero();
