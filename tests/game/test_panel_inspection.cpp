@@ -185,6 +185,9 @@ TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
             told += layout.description + ": cannot be read\n";
             continue;
         }
+        // A panel whose request fails on entering may close itself; it is
+        // looked at all the same.
+        panel->retain();
         run(panel);
         for (const std::string& line : logLines()) {
             if (line.find("layout text: no string for") != std::string::npos)
@@ -193,6 +196,7 @@ TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
         clearLog();
         for (const PanelFault& fault : inspectPanel(panel, kDesign))
             told += layout.description + ": " + describeFault(fault) + "\n";
+        panel->release();
     }
     run(nullptr);
     library->release();

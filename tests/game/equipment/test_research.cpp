@@ -333,6 +333,9 @@ protected:
         centerPanel(panel);
         parent->addChild(panel, 1000, 1000);
         frames(1);
+        // The introduction the panel opens saves that it was seen: its
+        // request is answered before the test counts its own.
+        deliverReplies();
         return panel;
     }
     vmtest::RecordingLinks links;
