@@ -148,17 +148,17 @@ bool isPicture(CCNode* node)
     }
     if (auto* nine = dynamic_cast<CCScale9Sprite*>(node)) {
         const CCRect& rect = nine->getImageRect();
-        CCSpriteBatchNode* pieces = nine->getBatchNode();
-        if (!pieces || !pieces->getTexture() || rect.size.width <= 0 || rect.size.height <= 0)
+        CCSpriteBatchNode* slices = nine->getBatchNode();
+        if (!slices || !slices->getTexture() || rect.size.width <= 0 || rect.size.height <= 0)
             return false;
-        // What shows is its pieces: a nine-slice's own opacity stays 0 until
-        // one is set, while its first pieces draw whole.
+        // What shows is its slices: a nine-slice's own opacity stays 0 until
+        // one is set, while its first slices draw whole.
         bool shows = false;
         CCObject* object = nullptr;
-        CCARRAY_FOREACH(pieces->getChildren(), object)
+        CCARRAY_FOREACH(slices->getChildren(), object)
         {
-            auto* piece = static_cast<CCSprite*>(object);
-            shows = shows || (piece->isVisible() && piece->getOpacity() > 0);
+            auto* slice = static_cast<CCSprite*>(object);
+            shows = shows || (slice->isVisible() && slice->getOpacity() > 0);
         }
         return shows;
     }
@@ -335,8 +335,8 @@ private:
         return step;
     }
 
-    // The part of `box` the clipped window the walk is in lets through.
-    CCRect shownPart(const CCRect& box) const
+    // The share of `box` the clipped window the walk is in lets through.
+    CCRect shownArea(const CCRect& box) const
     {
         if (m_windows.empty())
             return box;
@@ -357,7 +357,7 @@ private:
     {
         const CCRect box = screenBox(label);
         const std::string quoted = std::string("\"") + text + "\" ";
-        if (!inside(shownPart(box), m_screen))
+        if (!inside(shownArea(box), m_screen))
             tell("label outside screen", path, quoted + formatRect(box));
         CCNode* frame = frameOf(box);
         if (frame && !inside(box, screenBox(frame))) {
@@ -385,7 +385,7 @@ private:
         // for windows wider or taller than the design.
         if (inside(m_screen, box))
             return;
-        if (!inside(shownPart(box), m_screen))
+        if (!inside(shownArea(box), m_screen))
             tell("outside the design size", path, className(picture) + " " + formatRect(box));
     }
 
@@ -419,7 +419,7 @@ private:
         const CCRect box = screenBox(button);
         if (!shows)
             tell("button without caption", path, className(button) + " " + formatRect(box));
-        if (hasSize(button) && !inside(shownPart(box), m_screen))
+        if (hasSize(button) && !inside(shownArea(box), m_screen))
             tell("outside the design size", path, className(button) + " " + formatRect(box));
     }
 

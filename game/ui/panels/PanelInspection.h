@@ -1,13 +1,13 @@
 #pragma once
 // What a player would see wrong on a panel: text that leaves its panel or the
 // screen, text larger than the box it was given, buttons that show nothing to
-// press, and pieces of the panel outside the design size. The panel must be
+// press, and nodes of the panel outside the design size. The panel must be
 // on the running scene, laid out at the design size (960 × 640), so that
 // every box is where a player sees it.
 //
 // The walk skips invisible nodes with everything below them, and what a
 // clipped window (a scroll view, pages, a list that clips) holds wholly
-// outside its window; of what peeks out of a window only the part it lets
+// outside its window; of what peeks out of a window only the area it lets
 // through is held to the screen. Boxes are the nodes' content boxes in screen
 // points; a half-point tolerance absorbs the rounding of centred placements.
 //
