@@ -1743,8 +1743,3 @@ bool RoadDriver::playChapterResult(CCNode* result)
     tapWhenSettled(ok);
     return true;
 }
-
-CCNode* RoadDriver::boundButtonOf(CCNode* panel, const char* selector)
-{
-    return boundButton(panel, selector);
-}

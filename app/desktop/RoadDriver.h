@@ -209,8 +209,6 @@ private:
     void queueRewardActions(engine::CCScene* city);
     void reportAction(const std::string& what, const std::string& before, const std::string& after,
         const std::string& failure);
-    // The shown button of `panel` its layout bound to `selector`.
-    static engine::CCNode* boundButtonOf(engine::CCNode* panel, const char* selector);
     // Once the city's panels were seen: a battle report's replay from the
     // message panel, watched in the battle scene, then back to the city;
     // true while it is under way.

@@ -46,6 +46,7 @@ using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
 using tour::shown;
+using tour::tapFormButton;
 
 namespace {
 
@@ -103,37 +104,6 @@ long long userFigure(const char* key)
 long long countOf(const char* key)
 {
     return static_cast<long long>(player()[key].objectOrEmpty().size());
-}
-
-// Taps a main form button, swiping the form's pages towards it first when
-// it sits on another page. True once tapped.
-bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
-{
-    CCNode* button = form ? boundButton(form, selector) : nullptr;
-    if (!button || !shown(button))
-        return false;
-    const double now = gameSeconds();
-    if (swipedAt >= 0 && now - swipedAt < 1.0)
-        return false;
-    HGHPages* pages = form->getPages();
-    bool onPages = false;
-    for (CCNode* n = button; n && !onPages; n = n->getParent())
-        onPages = n == pages;
-    if (onPages) {
-        const CCPoint origin = pages->convertToWorldSpace(CCPoint(0, 0));
-        const CCSize size = pages->getContentSize();
-        const CCSize own = button->getContentSize();
-        const CCPoint at = button->convertToWorldSpace(CCPoint(own.width * 0.5f, own.height * 0.5f));
-        if (at.x < origin.x || at.x > origin.x + size.width) {
-            const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
-            const float way = at.x > origin.x + size.width ? -0.6f : 0.6f;
-            RoadDriver::drag(middle, CCPoint(middle.x + way * size.width, middle.y));
-            swipedAt = now;
-            return false;
-        }
-    }
-    RoadDriver::tap(button);
-    return true;
 }
 
 // A step failing on a message box: the refusal the server or the panel gave.

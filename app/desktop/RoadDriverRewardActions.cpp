@@ -11,6 +11,7 @@
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -38,6 +39,9 @@
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
+using tour::boundButton;
+using tour::gameSeconds;
+using tour::tapFormButton;
 
 namespace {
 
@@ -52,13 +56,6 @@ template <class T> T* findFirstOf(CCNode* node)
         if (T* found = findFirstOf<T>(dynamic_cast<CCNode*>(children->objectAtIndex(i))))
             return found;
     return nullptr;
-}
-
-double clockSeconds()
-{
-    ccTimeValue now;
-    ccGetTimeOfDay(&now, nullptr);
-    return now.tv_sec + now.tv_usec / 1e6;
 }
 
 // The first shown menu item under `node` whose handler is `handler`.
@@ -93,36 +90,6 @@ constexpr double kActionSettleSeconds = 0.8;
 constexpr double kActionReplySeconds = 5.0;
 // The most a scene takes to come after the one before it ends.
 constexpr double kOpenSecondsForScene = 15.0;
-
-// Taps the main form's `button`, swiping the form's pages towards it first
-// when it is on another page; false while it swipes.
-bool tapFormButton(CMMain* form, CCNode* button, double& swipedAt)
-{
-    if (!button)
-        return false;
-    const double now = clockSeconds();
-    if (swipedAt >= 0 && now - swipedAt < 1.0)
-        return false;
-    HGHPages* pages = form->getPages();
-    bool onPages = false;
-    for (CCNode* n = button; n && !onPages; n = n->getParent())
-        onPages = n == pages;
-    if (onPages) {
-        const CCPoint origin = pages->convertToWorldSpace(CCPoint(0, 0));
-        const CCSize size = pages->getContentSize();
-        const CCSize own = button->getContentSize();
-        const CCPoint at = button->convertToWorldSpace(CCPoint(own.width * 0.5f, own.height * 0.5f));
-        if (at.x < origin.x || at.x > origin.x + size.width) {
-            const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
-            const float way = at.x > origin.x + size.width ? -0.6f : 0.6f;
-            RoadDriver::drag(middle, CCPoint(middle.x + way * size.width, middle.y));
-            swipedAt = now;
-            return false;
-        }
-    }
-    RoadDriver::tap(button);
-    return true;
-}
 
 }  // namespace
 
@@ -165,7 +132,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
         auto state = std::make_shared<State>();
         const std::string what = "achievements: a claimed task's reward";
         visit.open = [this, form, hud, state, what] {
-            const double now = clockSeconds();
+            const double now = gameSeconds();
             if (state->since < 0)
                 state->since = now;
             auto fail = [&](const std::string& why) {
@@ -176,7 +143,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
             CMAchievement* panel = findFirstOf<CMAchievement>(hud);
             switch (state->step) {
             case 0:
-                if (!tapFormButton(form, boundButtonOf(form, "onButtonLab"), state->swipedAt))
+                if (!tapFormButton(form, "onButtonLab", state->swipedAt))
                     return TourVisit::kNotYet;
                 state->step = 1;
                 state->since = now;
@@ -245,7 +212,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
         auto state = std::make_shared<State>();
         const std::string what = "reward form: the limited window's reward";
         visit.open = [this, form, hud, state, what] {
-            const double now = clockSeconds();
+            const double now = gameSeconds();
             if (state->since < 0)
                 state->since = now;
             auto fail = [&](const std::string& why) {
@@ -257,7 +224,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
             MPushReward* limited = findFirstOf<MPushReward>(hud);
             switch (state->step) {
             case 0:
-                if (!tapFormButton(form, boundButtonOf(form, "onButtonPushReward"), state->swipedAt))
+                if (!tapFormButton(form, "onButtonPushReward", state->swipedAt))
                     return TourVisit::kNotYet;
                 state->step = 1;
                 state->since = now;
@@ -268,7 +235,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
                         return fail("the reward form did not open");
                     return TourVisit::kNotYet;
                 }
-                CCNode* tab = boundButtonOf(rewards, "onSwitchTypeLimited");
+                CCNode* tab = boundButton(rewards, "onSwitchTypeLimited");
                 if (!tab)
                     return fail("the form has no limited tab");
                 tap(tab);
@@ -284,7 +251,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
                 }
                 if (limited->getState() != MPushReward::State::kOpen)
                     return fail("the server's window is not open");
-                CCNode* get = boundButtonOf(limited, "onButtonGet");
+                CCNode* get = boundButton(limited, "onButtonGet");
                 if (!get)
                     return fail("no button claims the reward");
                 const JsonBox::JsonValue& pushes = static_cast<const JsonBox::JsonValue&>(
@@ -331,7 +298,7 @@ bool RoadDriver::playMessageReplay(CCScene* running)
 {
     enum { kOpen, kPanel, kToBattle, kWatching, kBack, kDone };
     const std::string what = "messages: a battle report's replay";
-    const double now = clockSeconds();
+    const double now = gameSeconds();
     auto fail = [&](const std::string& why) {
         reportAction(what, "", "", why);
         m_replayStep = kDone;
@@ -349,7 +316,7 @@ bool RoadDriver::playMessageReplay(CCScene* running)
         if (now - m_replaySince < kActionSettleSeconds)
             return true;
         double swipedAt = -1;
-        if (!tapFormButton(form, boundButtonOf(form, "onButtonMessage"), swipedAt)) {
+        if (!tapFormButton(form, "onButtonMessage", swipedAt)) {
             if (now - m_replaySince > kActionReplySeconds)
                 return fail("the main form's message button cannot be tapped");
             return true;

@@ -1,10 +1,14 @@
 #include "app/desktop/TourNodes.h"
 
+#include "app/desktop/RoadDriver.h"
+
 #include <vector>
 
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/ui/CCControl.h"
+#include "game/city/hud/CMMain.h"
+#include "game/ui/lists/HGHPages.h"
 #include "game/ui/panels/PanelBinding.h"
 
 using namespace engine;
@@ -62,6 +66,35 @@ CCNode* boundButton(CCNode* panel, const char* selector)
         eachChild(node, [&](CCNode* child) { pending.push_back(child); });
     }
     return found;
+}
+
+bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
+{
+    CCNode* button = form ? boundButton(form, selector) : nullptr;
+    if (!button || !shown(button))
+        return false;
+    const double now = gameSeconds();
+    if (swipedAt >= 0 && now - swipedAt < 1.0)
+        return false;
+    HGHPages* pages = form->getPages();
+    bool onPages = false;
+    for (CCNode* n = button; n && !onPages; n = n->getParent())
+        onPages = n == pages;
+    if (onPages) {
+        const CCPoint origin = pages->convertToWorldSpace(CCPoint(0, 0));
+        const CCSize size = pages->getContentSize();
+        const CCSize own = button->getContentSize();
+        const CCPoint at = button->convertToWorldSpace(CCPoint(own.width * 0.5f, own.height * 0.5f));
+        if (at.x < origin.x || at.x > origin.x + size.width) {
+            const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
+            const float way = at.x > origin.x + size.width ? -0.6f : 0.6f;
+            RoadDriver::drag(middle, CCPoint(middle.x + way * size.width, middle.y));
+            swipedAt = now;
+            return false;
+        }
+    }
+    RoadDriver::tap(button);
+    return true;
 }
 
 }  // namespace tour

@@ -5,6 +5,7 @@
 #include "engine/base/CCArray.h"
 #include "engine/scene/CCNode.h"
 
+class CMMain;
 class PanelBinding;
 
 namespace tour {
@@ -40,5 +41,9 @@ bool shown(engine::CCNode* node);
 PanelBinding* bindingOf(engine::CCNode* node);
 // The shown button under `panel` that its layout bound to `selector`.
 engine::CCNode* boundButton(engine::CCNode* panel, const char* selector);
+// Taps the main form's button bound to `selector`, swiping the form's pages
+// towards it first when it sits on another page (then waiting a second for
+// them to settle). True once tapped; false while it swipes or shows none.
+bool tapFormButton(CMMain* form, const char* selector, double& swipedAt);
 
 }  // namespace tour
