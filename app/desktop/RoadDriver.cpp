@@ -1284,6 +1284,12 @@ void RoadDriver::queueCityVisits(CCScene* city)
     queueKeptPanelVisits(onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
     queueCityActions(core, hud, form);
     queueRewardActions(city);
+    queueSamuraiActions(core, hud, form);
+    queueSacrificeVisits(core, hud, form);
+    queueStationVisits(core, hud, form);
+    queueItemVisits(core, hud, form);
+    queueStatueVisits(core, hud, form);
+    queuePaymentActions(core, hud, form);
 }
 
 void RoadDriver::openInfo(CCScene* city)
@@ -1347,6 +1353,7 @@ void RoadDriver::tourArena(CCScene* arena)
         // The main panel stands over the chooser: each is looked at on the arena's screen.
         lookAtOnce("arena main panel (CMArenaMain)", main);
         lookAtOnce("arena mode chooser (CMArenaTitle)", findFirst<CMArenaTitle>(arena));
+        queueArenaVisits(arena);
         m_arenaLooked = true;
         return;
     }

@@ -207,6 +207,17 @@ private:
     // say what changed: "tour: action ok  <what>: <before> -> <after>", or
     // "tour: action failed  <what>: <why>", a fault of the run.
     void queueRewardActions(engine::CCScene* city);
+    // --- Each feature's further visits and actions in the city, one file
+    // each (RoadDriver<Name>.cpp), queued after the rewards' actions ---
+    void queueSamuraiActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    void queueSacrificeVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    void queueStationVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    void queueItemVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    void queueStatueVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    void queuePaymentActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    // The arena's visits and actions, queued once its main panel was seen
+    // (RoadDriverArenaVisits.cpp).
+    void queueArenaVisits(engine::CCScene* arena);
     void reportAction(const std::string& what, const std::string& before, const std::string& after,
         const std::string& failure);
     // Once the city's panels were seen: a battle report's replay from the
