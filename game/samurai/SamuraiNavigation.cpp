@@ -7,6 +7,8 @@
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MSamuriInfo.h"
 #include "game/samurai/MSamuriList.h"
+#include "game/samurai/MStation.h"
+#include "game/samurai/MStationDojo.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
 #include "game/ui/links/SamuraiLink.h"
@@ -57,6 +59,13 @@ public:
             info->showSamurai(id);
         return info != nullptr;
     }
+    bool setStationBuildingType(engine::CCNode* panel, const std::string& type) override
+    {
+        MStation* station = dynamic_cast<MStation*>(panel);
+        if (station)
+            station->setBuildingType(type);
+        return station != nullptr;
+    }
     bool refreshSamuraiList(engine::CCNode* panel) override
     {
         MSamuriList* samurai = dynamic_cast<MSamuriList*>(panel);
@@ -81,4 +90,6 @@ void registerSamuraiNavigation()
     providePanelLoader<MIllustrationInfoLoader>("MIllustrationInfo");
     providePanelLoader<MVassalListLoader>("MVassalList");
     providePanelLoader<MVassalLoader>("MVassal");
+    providePanelLoader<MStationLoader>("MStation");
+    providePanelLoader<MStationDojoLoader>("MStationDojo");
 }

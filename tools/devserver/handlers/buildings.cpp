@@ -2,9 +2,11 @@
 // price taken, its end time set; the level rises once that time is due),
 // the barrack's troopers (bought for coins or taken free when due) and the
 // house's taxes; a headquarters level that opens buildings raises them to
-// level 1. Prices, times, top levels, trooper figures and taxes come from the
+// level 1; the garrisons of the barrack, the house and the dojo (posting a
+// samurai, ending the post, opening the dojo's next slot). Prices, times, top levels, trooper figures and taxes come from the
 // buildings' level tables in content/tables (base_barrack, base_house,
-// base_hq, ..., as the city table names them); the world's "buildings"
+// base_hq, ..., as the city table names them; the dojo's stay and its
+// experience from base_dojo's "StayTime" and "Exp"); the world's "buildings"
 // settings give what no table holds (collection intervals, opening levels).
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -219,6 +221,165 @@ JsonValue collectTaxes(GatewayContext& context)
     return data;
 }
 
+// --- Garrisons ---
+// The barrack and the house each hold one post (entry 0 of "props"); the
+// dojo holds up to nine, one per open slot, each with the time its stay
+// began. A posted samurai carries the building's key as its "duty".
+
+constexpr int kErrorNotYours = 3020;  // no such samurai, or another sits there
+constexpr int kErrorOnDuty = 3021;  // in the formation, or posted elsewhere
+constexpr int kErrorSlotClosed = 3022;
+constexpr int kDojoSlots = 9;
+// What opening the next dojo slot costs in coins, by the slots open now (1 to 8).
+constexpr int kDojoSlotPrices[kDojoSlots - 1] = {300, 600, 900, 1200, 1500, 2000, 2500, 3000};
+
+bool inFormation(const JsonValue& record, const std::string& key)
+{
+    for (int i = 1; i <= 9; ++i)
+        if (textOf(record["corp"][std::to_string(i)]) == key)
+            return true;
+    return false;
+}
+
+// Whether samurai `key` may take up a post of `building`: owned, outside
+// the formation and not posted anywhere.
+bool canPost(const JsonValue& record, const std::string& key)
+{
+    const JsonValue& samurai = record["samuri"][key];
+    return !key.empty() && samurai.holdsObject() && !inFormation(record, key) &&
+        textOf(samurai["duty"]).empty();
+}
+
+JsonValue postSamurai(GatewayContext& context, const std::string& building)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const std::string key = textOf(context.request[1]);
+    if (intOf(record["city"][building]["lv"]) < 1)
+        return failure(kErrorBadRequest);
+    if (!record["samuri"][key].holdsObject())
+        return failure(kErrorNotYours);
+    if (!canPost(record, key))
+        return failure(kErrorOnDuty);
+    const JsonValue& props = record["city"][building]["props"];
+    if (!props.arrayOrEmpty().empty() && !textOf(props[0]["sid"]).empty())
+        return failure(kErrorNotYours);
+    JsonValue post;
+    post["sid"] = key;
+    JsonValue posts(JsonBox::JsonArray {post});
+    changes.set({"city", building, "props"}, posts);
+    changes.set({"samuri", key, "duty"}, building);
+    return changes.reply();
+}
+
+JsonValue finishPost(GatewayContext& context, const std::string& building)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const std::string key = textOf(context.request[1]);
+    const JsonValue& props = record["city"][building]["props"];
+    if (key.empty() || props.arrayOrEmpty().empty() || textOf(props[0]["sid"]) != key)
+        return failure(kErrorNotYours);
+    changes.set({"city", building, "props"}, JsonValue(JsonBox::JsonArray()));
+    changes.set({"samuri", key, "duty"}, "");
+    return changes.reply();
+}
+
+// The dojo's stay in seconds and the experience a full stay earns, by its
+// level; the record's "exp" follows the table.
+int dojoStay(const GatewayContext& context, const JsonValue& record)
+{
+    return context.tables.levelFigure("dojo", intOf(record["city"]["dojo"]["lv"]), "StayTime");
+}
+
+int dojoExperience(const GatewayContext& context, const JsonValue& record)
+{
+    return context.tables.levelFigure("dojo", intOf(record["city"]["dojo"]["lv"]), "Exp");
+}
+
+// The dojo's posts, at least `count` long (free posts are empty objects).
+JsonValue dojoPosts(const JsonValue& record, int count)
+{
+    JsonValue posts = record["city"]["dojo"]["props"];
+    if (!posts.holdsArray())
+        posts = JsonValue(JsonBox::JsonArray());
+    while (static_cast<int>(posts.size()) < count)
+        posts.arrayRef().push_back(JsonValue(JsonBox::JsonObject()));
+    return posts;
+}
+
+JsonValue dojoGarrison(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const std::string key = textOf(context.request[1]);
+    const int slot = intOf(context.request[2]);
+    if (slot < 1 || slot > intOf(record["city"]["dojo"]["garrison_num"]))
+        return failure(kErrorSlotClosed);
+    if (!record["samuri"][key].holdsObject())
+        return failure(kErrorNotYours);
+    if (!canPost(record, key))
+        return failure(kErrorOnDuty);
+    JsonValue posts = dojoPosts(record, slot);
+    if (!textOf(posts[static_cast<size_t>(slot - 1)]["sid"]).empty())
+        return failure(kErrorNotYours);
+    JsonValue post;
+    post["sid"] = key;
+    post["start"] = static_cast<int>(context.now);
+    posts.arrayRef()[static_cast<size_t>(slot - 1)] = post;
+    changes.set({"city", "dojo", "props"}, posts);
+    changes.set({"city", "dojo", "exp"}, dojoExperience(context, record));
+    changes.set({"samuri", key, "duty"}, "dojo");
+    return changes.reply();
+}
+
+// Ends a stay: the samurai earns the share of the full stay's experience
+// that has passed (all of it once the stay is over) and is free again.
+JsonValue dojoFinishGarrison(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const std::string key = textOf(context.request[1]);
+    const int slot = intOf(context.request[2]);
+    const JsonValue& props = record["city"]["dojo"]["props"];
+    if (slot < 1 || static_cast<size_t>(slot) > props.arrayOrEmpty().size() ||
+        textOf(props[static_cast<size_t>(slot - 1)]["sid"]) != key || key.empty())
+        return failure(kErrorNotYours);
+    const int stay = dojoStay(context, record);
+    const int full = dojoExperience(context, record);
+    const long long elapsed = context.now - intOf(props[static_cast<size_t>(slot - 1)]["start"]);
+    const int earned = stay <= 0 || elapsed >= stay ? full
+                                                    : static_cast<int>(static_cast<long long>(full) * elapsed / stay);
+    JsonValue posts = dojoPosts(record, slot);
+    posts.arrayRef()[static_cast<size_t>(slot - 1)] = JsonValue(JsonBox::JsonObject());
+    changes.set({"city", "dojo", "props"}, posts);
+    const JsonValue& samurai = record["samuri"][key];
+    const int experience = intOf(samurai["exp"]) + (earned > 0 ? earned : 0);
+    const std::string sid = textOf(samurai["sid"]);
+    changes.set({"samuri", key, "exp"}, experience);
+    changes.set({"samuri", key, "lv"}, context.tables.samuraiLevel(sid, experience));
+    changes.set({"samuri", key, "duty"}, "");
+    return changes.reply();
+}
+
+JsonValue dojoUnlock(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    if (intOf(record["city"]["dojo"]["lv"]) < 1)
+        return failure(kErrorBadRequest);
+    const int open = intOf(record["city"]["dojo"]["garrison_num"]);
+    if (open >= kDojoSlots)
+        return failure(kErrorSlotClosed);
+    const int price = open >= 1 ? kDojoSlotPrices[open - 1] : 0;
+    const int coins = intOf(record["user"]["coin"]);
+    if (coins < price)
+        return failure(kErrorNotEnoughCoins);
+    changes.set({"user", "coin"}, coins - price);
+    changes.set({"city", "dojo", "garrison_num"}, open + 1);
+    return changes.reply();
+}
+
 }  // namespace
 
 void registerBuildingsHandlers(GatewayHandlerTable& table)
@@ -233,6 +394,13 @@ void registerBuildingsHandlers(GatewayHandlerTable& table)
     table.add("blacksmith.upgrade", [](GatewayContext& context) { return upgrade(context, "blacksmith"); });
     table.add("barrack.collect", collectTroopers);
     table.add("house.collect", collectTaxes);
+    table.add("barrack.garrison", [](GatewayContext& context) { return postSamurai(context, "barrack"); });
+    table.add("house.garrison", [](GatewayContext& context) { return postSamurai(context, "house"); });
+    table.add("barrack.finish_garrison", [](GatewayContext& context) { return finishPost(context, "barrack"); });
+    table.add("house.finish_garrison", [](GatewayContext& context) { return finishPost(context, "house"); });
+    table.add("dojo.garrison", dojoGarrison);
+    table.add("dojo.finish_garrison", dojoFinishGarrison);
+    table.add("dojo.unlock", dojoUnlock);
 }
 
 }  // namespace devserver
