@@ -147,7 +147,9 @@ MStationDojo::Stay MStationDojo::stayOf(float stay, int elapsed, int experience)
     result.remaining = left > 0.0f ? static_cast<int>(left) : 0;
     const float earned =
         static_cast<float>(experience) * ((stay - static_cast<float>(result.remaining)) / stay);
-    result.earned = std::isfinite(earned) ? static_cast<int>(earned) : 0;
+    // A start still to come on this clock (it runs behind the server's)
+    // has earned nothing yet, not less.
+    result.earned = std::isfinite(earned) && earned > 0.0f ? static_cast<int>(earned) : 0;
     return result;
 }
 
