@@ -823,41 +823,12 @@ void MSamuriInfo::onTutorialSaveReply(NetModule*, JsonValue& reply)
 void MSamuriInfo::showItemInfo(const std::string& uuid)
 {
     m_strItemKey = uuid;
-    const JsonValue& item = player()["item"][uuid];
-    const JsonValue& base = rowOf(itemRows(), item["iid"].stringOrEmpty());
-    const JsonValue& equip = base["equip"];
-    const int level = item["lv"].intOrZero();
-    const float growth = std::strtof(equip["Ub1"].stringOrEmpty().c_str(), nullptr);
-    const JsonValue& evolution = item["evolution"];
-    const int extra = evolution["base"].intOrZero();
-    auto value = [&](int figure) {
-        return std::to_string(static_cast<int>(
-            static_cast<float>(figure) + growth * static_cast<float>(level - 1) + static_cast<float>(extra)));
-    };
-    const int attack = std::atoi(equip["batk"].stringOrEmpty().c_str());
-    const int defence = std::atoi(equip["bdef"].stringOrEmpty().c_str());
-    const int hp = std::atoi(equip["bhp"].stringOrEmpty().c_str());
-    std::string line;
-    if (attack != 0)
-        line = getLocalizedString("item_hint_034") + " +" + value(attack);
-    else if (defence != 0)
-        line = getLocalizedString("item_hint_033") + " +" + value(defence);
-    else if (hp != 0)
-        line = "生命 +" + value(hp);
-    std::string evolutionLine;
-    if (!evolution.holdsNull() && evolution["lv"].intOrZero() >= 1) {
-        line += "(" + std::to_string(extra) + ")";
-        const int type = evolution["adv_type"].intOrZero();
-        const char* key = type == 2 ? "item_hint_233" : type == 1 ? "item_hint_234" : "item_hint_232";
-        evolutionLine = getLocalizedString(key) + " +" + std::to_string(evolution["adv"].intOrZero()) + "%";
-    }
-    setLabel(m_pLabelCurrEquipProp, line);
-    setLabel(m_pLabelCurrEvolutionProp, evolutionLine);
-    const std::string skill = equip["Skill"].stringOrEmpty();
-    setLabel(m_pLabelCurrEquipDesc,
-        skill.empty() || skill == "0" ? std::string() : localized(rowOf(skillRows(), skill), "SkillDesc"));
-    setLabel(m_pLabelCurrEquipName, localized(base, "name"));
-    setLabel(m_pLabelCurrEquipLv, "Lv." + std::to_string(level));
+    const ItemLook look = itemLook(player()["item"][uuid]);
+    setLabel(m_pLabelCurrEquipProp, look.property);
+    setLabel(m_pLabelCurrEvolutionProp, look.evolution);
+    setLabel(m_pLabelCurrEquipDesc, look.description);
+    setLabel(m_pLabelCurrEquipName, look.name);
+    setLabel(m_pLabelCurrEquipLv, look.level);
     showNode(m_pNodeCurrEquipProp, true);
     if (m_pSpriteCurrEquipIcon) {
         m_pSpriteCurrEquipIcon->removeAllChildrenWithCleanup(true);

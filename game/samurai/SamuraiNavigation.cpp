@@ -7,6 +7,7 @@
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MSamuriInfo.h"
 #include "game/samurai/MSamuriList.h"
+#include "game/samurai/MSamuriUserInfo.h"
 #include "game/samurai/MStation.h"
 #include "game/samurai/MStationDojo.h"
 #include "game/samurai/MVassal.h"
@@ -66,6 +67,48 @@ public:
             station->setBuildingType(type);
         return station != nullptr;
     }
+    bool setUserInfoSamuraiData(engine::CCNode* panel, const JsonBox::JsonValue& samurai) override
+    {
+        MSamuriUserInfo* info = dynamic_cast<MSamuriUserInfo*>(panel);
+        if (info)
+            info->setSamuraiData(samurai);
+        return info != nullptr;
+    }
+    bool setUserInfoItemData(engine::CCNode* panel, const JsonBox::JsonValue& items) override
+    {
+        MSamuriUserInfo* info = dynamic_cast<MSamuriUserInfo*>(panel);
+        if (info)
+            info->setItemData(items);
+        return info != nullptr;
+    }
+    bool setUserInfoFamilyData(engine::CCNode* panel, const JsonBox::JsonValue& family) override
+    {
+        MSamuriUserInfo* info = dynamic_cast<MSamuriUserInfo*>(panel);
+        if (info)
+            info->setFamilyData(family);
+        return info != nullptr;
+    }
+    bool setUserInfoCorpData(engine::CCNode* panel, const JsonBox::JsonValue& corp) override
+    {
+        MSamuriUserInfo* info = dynamic_cast<MSamuriUserInfo*>(panel);
+        if (info)
+            info->setCorpData(corp);
+        return info != nullptr;
+    }
+    bool showUserInfoSamurai(engine::CCNode* panel, const std::string& key) override
+    {
+        MSamuriUserInfo* info = dynamic_cast<MSamuriUserInfo*>(panel);
+        if (info)
+            info->showSamurai(key);
+        return info != nullptr;
+    }
+    bool setUserInfoParentForm(engine::CCNode* panel, engine::CCNode* form) override
+    {
+        MSamuriUserInfo* info = dynamic_cast<MSamuriUserInfo*>(panel);
+        if (info)
+            info->setParentForm(form);
+        return info != nullptr;
+    }
     bool refreshSamuraiList(engine::CCNode* panel) override
     {
         MSamuriList* samurai = dynamic_cast<MSamuriList*>(panel);
@@ -92,4 +135,5 @@ void registerSamuraiNavigation()
     providePanelLoader<MVassalLoader>("MVassal");
     providePanelLoader<MStationLoader>("MStation");
     providePanelLoader<MStationDojoLoader>("MStationDojo");
+    providePanelLoader<MSamuriUserInfoLoader>("MSamuriUserInfo");
 }

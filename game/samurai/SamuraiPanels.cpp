@@ -122,13 +122,19 @@ SamuraiKind kindOf(const std::string& key)
 
 CrestBonus crestBonus()
 {
-    CrestBonus bonus;
     const std::string family = player()["use_family_mark"].stringOrEmpty();
     if (family.empty())
-        return bonus;
-    const JsonValue& record = player()["family"][family];
+        return CrestBonus();
+    return crestBonusOf(player()["family"][family]);
+}
+
+CrestBonus crestBonusOf(const JsonValue& record)
+{
+    CrestBonus bonus;
     const JsonValue& marks = DatModule::sharedDatModule()->_markList;
     const JsonValue& mark = rowOf(marks["base"]["mark"], record["family_mark_id"].stringOrEmpty());
+    if (mark.holdsNull())
+        return bonus;
     JsonValue levels;
     DatModule::readJsonFile(getDownloadPath("json/" + mark["link"].stringOrEmpty() + ".json"), levels);
     const JsonBox::JsonArray& rows = static_cast<const JsonValue&>(levels)["base"]["base"].arrayOrEmpty();
@@ -235,11 +241,14 @@ SkillLook skillLook(const JsonValue& kindRow, int place, int level)
 
 bool comboActive(const std::string& key, const JsonValue& kindRow)
 {
+    return comboActive(key, kindRow, player()["corp"], player()["samuri"]);
+}
+
+bool comboActive(const std::string& key, const JsonValue& kindRow, const JsonValue& corp, const JsonValue& samurai)
+{
     const std::string combo = kindRow["Skill4"].stringOrEmpty();
     if (combo.empty() || combo == "0")
         return false;
-    const JsonValue& corp = player()["corp"];
-    const JsonValue& samurai = player()["samuri"];
     bool standing = false;
     for (int slot = 0; slot <= 9; ++slot)
         standing = standing || corp[std::to_string(slot)].stringOrEmpty() == key;
@@ -258,6 +267,42 @@ bool comboActive(const std::string& key, const JsonValue& kindRow)
             return false;
     }
     return true;
+}
+
+ItemLook itemLook(const JsonValue& item)
+{
+    ItemLook look;
+    const JsonValue& base = rowOf(itemRows(), item["iid"].stringOrEmpty());
+    const JsonValue& equip = base["equip"];
+    const int level = item["lv"].intOrZero();
+    const float growth = std::strtof(equip["Ub1"].stringOrEmpty().c_str(), nullptr);
+    const JsonValue& evolution = item["evolution"];
+    const int extra = evolution["base"].intOrZero();
+    auto value = [&](int figure) {
+        return std::to_string(static_cast<int>(
+            static_cast<float>(figure) + growth * static_cast<float>(level - 1) + static_cast<float>(extra)));
+    };
+    const int attack = std::atoi(equip["batk"].stringOrEmpty().c_str());
+    const int defence = std::atoi(equip["bdef"].stringOrEmpty().c_str());
+    const int hp = std::atoi(equip["bhp"].stringOrEmpty().c_str());
+    if (attack != 0)
+        look.property = getLocalizedString("item_hint_034") + " +" + value(attack);
+    else if (defence != 0)
+        look.property = getLocalizedString("item_hint_033") + " +" + value(defence);
+    else if (hp != 0)
+        look.property = "生命 +" + value(hp);
+    if (!evolution.holdsNull() && evolution["lv"].intOrZero() >= 1) {
+        look.property += "(" + std::to_string(extra) + ")";
+        const int type = evolution["adv_type"].intOrZero();
+        const char* key = type == 2 ? "item_hint_233" : type == 1 ? "item_hint_234" : "item_hint_232";
+        look.evolution = getLocalizedString(key) + " +" + std::to_string(evolution["adv"].intOrZero()) + "%";
+    }
+    const std::string skill = equip["Skill"].stringOrEmpty();
+    if (!skill.empty() && skill != "0")
+        look.description = localized(rowOf(skillRows(), skill), "SkillDesc");
+    look.name = localized(base, "name");
+    look.level = "Lv." + std::to_string(level);
+    return look;
 }
 
 RarityFrames rarityFrames(const std::string& rare)

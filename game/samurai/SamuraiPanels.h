@@ -57,6 +57,8 @@ struct CrestBonus {
     int defence = 0;
 };
 CrestBonus crestBonus();
+// The same for a crest record ("family_mark_id", "level") of any player.
+CrestBonus crestBonusOf(const JsonBox::JsonValue& crest);
 
 // The visible width of a bar `width` wide showing `value` of `maximum`:
 // single precision, truncated, never below 0. Empty when the maximum is 0
@@ -90,6 +92,21 @@ const JsonBox::JsonValue& skillRows();
 // of "corp" "0" to "9" and each partner kind ("Sid1" to "Sid3", "0" for none)
 // stands there too. False for a kind without one.
 bool comboActive(const std::string& key, const JsonBox::JsonValue& kindRow);
+// The same over any player's formation `corp` and samurai `samurai`.
+bool comboActive(const std::string& key, const JsonBox::JsonValue& kindRow, const JsonBox::JsonValue& corp,
+    const JsonBox::JsonValue& samurai);
+
+// What the equipment box shows of an item record ("iid", "lv",
+// "evolution"): its name, "Lv." and level, the main property with the
+// evolution's base in brackets, the evolution bonus and the item's skill.
+struct ItemLook {
+    std::string name;
+    std::string level;
+    std::string property;
+    std::string evolution;
+    std::string description;
+};
+ItemLook itemLook(const JsonBox::JsonValue& item);
 
 // The background and badge frames of rarity `rare` in
 // "ui/programmable_info.plist".

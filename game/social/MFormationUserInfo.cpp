@@ -481,9 +481,16 @@ void MFormationUserInfo::onButtonSamuriInfo(CCObject*)
     if (!panel)
         return;
     centerPanel(panel);
+    SamuraiLink& samurai = SamuraiLinks::get();
+    samurai.setUserInfoSamuraiData(panel, m_samuraiData);
+    samurai.setUserInfoItemData(panel, m_itemData);
+    samurai.setUserInfoFamilyData(panel, m_familyData);
+    samurai.setUserInfoCorpData(panel, m_corpData);
+    // Entering builds the panel's equipment strip, which showing fills.
     parent->addChild(panel, kSamuraiPanelTag, kSamuraiPanelTag);
+    const bool shown = samurai.showUserInfoSamurai(panel, m_selectedSamurai);
+    samurai.setUserInfoParentForm(panel, this);
     // The form hides only behind a panel that will show it again.
-    if (SamuraiLinks::get().showOtherPlayerSamurai(
-            panel, m_samuraiData, m_itemData, m_familyData, m_corpData, m_selectedSamurai, this))
+    if (shown)
         setVisible(false);
 }

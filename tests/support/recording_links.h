@@ -266,12 +266,29 @@ public:
     {
         return record("refreshSamuraiList", {panel}, {});
     }
-    bool showOtherPlayerSamurai(engine::CCNode* panel, const JsonBox::JsonValue& samurai,
-        const JsonBox::JsonValue& items, const JsonBox::JsonValue& family, const JsonBox::JsonValue& corp,
-        const std::string& key, engine::CCNode* returnForm) override
+    bool setUserInfoSamuraiData(engine::CCNode* panel, const JsonBox::JsonValue& samurai) override
     {
-        return record("showOtherPlayerSamurai", {panel, returnForm},
-            {linkText(samurai), linkText(items), linkText(family), linkText(corp), key});
+        return record("setUserInfoSamuraiData", {panel}, {linkText(samurai)});
+    }
+    bool setUserInfoItemData(engine::CCNode* panel, const JsonBox::JsonValue& items) override
+    {
+        return record("setUserInfoItemData", {panel}, {linkText(items)});
+    }
+    bool setUserInfoFamilyData(engine::CCNode* panel, const JsonBox::JsonValue& family) override
+    {
+        return record("setUserInfoFamilyData", {panel}, {linkText(family)});
+    }
+    bool setUserInfoCorpData(engine::CCNode* panel, const JsonBox::JsonValue& corp) override
+    {
+        return record("setUserInfoCorpData", {panel}, {linkText(corp)});
+    }
+    bool showUserInfoSamurai(engine::CCNode* panel, const std::string& key) override
+    {
+        return record("showUserInfoSamurai", {panel}, {key});
+    }
+    bool setUserInfoParentForm(engine::CCNode* panel, engine::CCNode* form) override
+    {
+        return record("setUserInfoParentForm", {panel, form}, {});
     }
     bool setIllustrationFilter(engine::CCNode* book, const JsonBox::JsonValue& filter) override
     {

@@ -52,22 +52,46 @@ public:
         (void)panel;
         return notAvailable("samurai", "refreshSamuraiList");
     }
-    // Shows another player's samurai `key` on the samurai detail panel
-    // `panel` ("menu_info_userinfo.ccbi", just loaded and added) from that
-    // player's samurai, items, family marks and formation; closing the panel
-    // shows `returnForm` again. False when `panel` is no samurai detail panel.
-    virtual bool showOtherPlayerSamurai(engine::CCNode* panel, const JsonBox::JsonValue& samurai,
-        const JsonBox::JsonValue& items, const JsonBox::JsonValue& family, const JsonBox::JsonValue& corp,
-        const std::string& key, engine::CCNode* returnForm)
+    // Another player's samurai detail ("menu_info_userinfo.ccbi", just
+    // loaded): that player's samurai, items, crests and formation, each kept
+    // as a copy, set before the panel is added; then, once added, the
+    // samurai `key` it shows and the form shown again when it closes. Each
+    // is false when `panel` is no such detail.
+    virtual bool setUserInfoSamuraiData(engine::CCNode* panel, const JsonBox::JsonValue& samurai)
     {
         (void)panel;
         (void)samurai;
+        return notAvailable("samurai", "setUserInfoSamuraiData");
+    }
+    virtual bool setUserInfoItemData(engine::CCNode* panel, const JsonBox::JsonValue& items)
+    {
+        (void)panel;
         (void)items;
+        return notAvailable("samurai", "setUserInfoItemData");
+    }
+    virtual bool setUserInfoFamilyData(engine::CCNode* panel, const JsonBox::JsonValue& family)
+    {
+        (void)panel;
         (void)family;
+        return notAvailable("samurai", "setUserInfoFamilyData");
+    }
+    virtual bool setUserInfoCorpData(engine::CCNode* panel, const JsonBox::JsonValue& corp)
+    {
+        (void)panel;
         (void)corp;
+        return notAvailable("samurai", "setUserInfoCorpData");
+    }
+    virtual bool showUserInfoSamurai(engine::CCNode* panel, const std::string& key)
+    {
+        (void)panel;
         (void)key;
-        (void)returnForm;
-        return notAvailable("samurai", "showOtherPlayerSamurai");
+        return notAvailable("samurai", "showUserInfoSamurai");
+    }
+    virtual bool setUserInfoParentForm(engine::CCNode* panel, engine::CCNode* form)
+    {
+        (void)panel;
+        (void)form;
+        return notAvailable("samurai", "setUserInfoParentForm");
     }
     // The samurai a loaded collection book ("menu_illustration.ccbi") shows:
     // an object whose members name them. A book holding such a filter

@@ -18,6 +18,7 @@
 #include "game/ui/text/NameLabels.h"
 #include "social_panel_test.h"
 #include "support/recording_links.h"
+#include "support/stand_in_panels.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -233,6 +234,39 @@ TEST_F(PlayerCardTest, SkillPagesCycleThroughComboAndFamilyMark)
     form->onButtonSkillRight(nullptr);
     EXPECT_TRUE(visible(member("m_pNodeFamily", form)));
     EXPECT_FALSE(visible(member("m_pNodeSkills", form)));
+}
+
+constexpr const char* kSamuraiDetail[] = {"MSamuriUserInfo"};
+
+TEST_F(PlayerCardTest, TheSamuraiButtonHandsTheDetailsToTheSamuraiPanelAndHidesBehindIt)
+{
+    vmtest::provideStandIns<kSamuraiDetail>();
+    writePanel("menu_info_userinfo.ccbi", R"({"root": {"class": "MSamuriUserInfo", "properties": [
+        {"type": "Size", "name": "contentSize", "value": [960, 640]}]}})");
+    vmtest::Installed<vmtest::RecordingSamuraiLink> samurai;
+    MFormationUserInfo* form = details("30002");
+    ASSERT_NE(form, nullptr);
+    form->selectSamurai("s2");
+    form->onButtonSamuriInfo(nullptr);
+    CCNode* panel = holder->getChildByTag(MFormationUserInfo::kSamuraiPanelTag);
+    ASSERT_NE(panel, nullptr) << allLines();
+    EXPECT_EQ(vmtest::classOf(panel), "MSamuriUserInfo");
+    // The data first, the samurai once the panel has entered, then the way back.
+    EXPECT_EQ(samurai.operations(),
+        (std::vector<std::string> {"setUserInfoSamuraiData", "setUserInfoItemData", "setUserInfoFamilyData",
+            "setUserInfoCorpData", "showUserInfoSamurai", "setUserInfoParentForm"}));
+    EXPECT_EQ(samurai.callsOf("showUserInfoSamurai")[0].values, (std::vector<std::string> {"s2"}));
+    EXPECT_NE(samurai.callsOf("setUserInfoSamuraiData")[0].values[0].find("\"s2\""), std::string::npos);
+    EXPECT_EQ(samurai.callsOf("setUserInfoParentForm")[0].objects,
+        (std::vector<CCObject*> {panel, static_cast<CCObject*>(form)}));
+    EXPECT_FALSE(form->isVisible());
+
+    // Without the samurai feature nothing would show the form again: it stays.
+    holder->removeChildByTag(MFormationUserInfo::kSamuraiPanelTag, true);
+    form->setVisible(true);
+    samurai.answer("showUserInfoSamurai", false);
+    form->onButtonSamuriInfo(nullptr);
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST(ExperienceShare, IsFullWhenTheNextLevelNeedsNoMore)

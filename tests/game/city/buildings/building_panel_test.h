@@ -179,15 +179,16 @@ protected:
         for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
             ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
         writeGamePanels("city",
-            {"cm_barrack", "cm_house", "collect_coin", "menu_accelerate", "menu_station", "menu_barrack",
-                "menu_house"});
+            {"cm_barrack", "cm_house", "collect_coin", "menu_accelerate", "menu_barrack", "menu_house"});
+        writeGamePanels("samurai", {"menu_station"});
         writeGamePanels("ui", {"loading", "alert"});
         loadTables();
 
         registerCityNavigation();
         providePanelLoader<MAccelerateLoader>("MAccelerate");
         providePanelLoader<MStationLoader>("MStation");
-        for (const char* name : {"LoadingLayer", "CMBarrack", "CMHouse"})
+        for (const char* name :
+            {"LoadingLayer", "CMBarrack", "CMHouse", "HGVList", "HGMenu", "HGDroppableMenuItemImage"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
         CityLinks::install(&city);
         EquipmentLinks::install(&equipment);

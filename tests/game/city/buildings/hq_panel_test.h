@@ -102,7 +102,7 @@ protected:
 
         vmtest::provideStandIns<kStandIns>();
         for (const char* name : {"CMHQ", "CMTemple", "CMChurch", "CMLab", "CMDojo", "CMSamuri", "HGVList",
-                 "CMTutorialSingleFunc"})
+                 "HGMenu", "HGDroppableMenuItemImage", "CMTutorialSingleFunc"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
         CityLinks::install(&hqCity);
         EquipmentLinks::install(&hqEquipment);
