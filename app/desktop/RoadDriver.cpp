@@ -1583,6 +1583,8 @@ void RoadDriver::queueLeaderboardVisits(CCNode* hud)
     TourVisit details;
     details.name = "leaderboards: player details";
     details.container = [hud]() -> CCNode* { return hud->getParent(); };
+    // Kept for its samurai's detail; the last visit closes it.
+    details.keepsOpen = true;
     details.open = [this, menu, keepMenu] {
         CCNode* button = boundButton(m_kept, "onButtonShowInfo");
         // The rankings beneath would take the taps meant for the details'
@@ -1598,6 +1600,20 @@ void RoadDriver::queueLeaderboardVisits(CCNode* hud)
         return button ? TourVisit::kTapped : TourVisit::kNoControl;
     };
     m_visits.push_back(details);
+
+    // The selected samurai of the other player, opened beside the details,
+    // which it hides until its close shows them again.
+    TourVisit samurai;
+    samurai.name = "leaderboards: the player's samurai";
+    samurai.container = [hud]() -> CCNode* { return hud->getParent(); };
+    samurai.open = [this] {
+        CCNode* button = boundButton(m_kept, "onButtonSamuriInfo");
+        if (!button)
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(samurai);
 
     TourVisit close;
     close.name = "leaderboards";

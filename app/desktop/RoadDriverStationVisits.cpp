@@ -1,8 +1,231 @@
 // The tour's visits and actions on the garrison stations of the barrack, house and dojo.
 
+#include <memory>
+#include <string>
+
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/samurai/MStation.h"
+#include "game/samurai/MStationDojo.h"
+#include "game/samurai/StationList.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
+using JsonBox::JsonValue;
 
-void RoadDriver::queueStationVisits(CityCore* /*core*/, CCNode* /*hud*/, CCNode* /*form*/)
-{ }
+using tour::boundButton;
+using tour::findFirst;
+using tour::shown;
+
+namespace {
+
+using Result = TourAction::Result;
+
+constexpr double kPanelSeconds = 6.0;
+constexpr double kReplySeconds = 8.0;
+// A panel is dragged on once it has shown this long (its entrance).
+constexpr double kSettle = 0.8;
+
+CCScene* running()
+{
+    return CCDirector::sharedDirector()->getRunningScene();
+}
+
+const JsonValue& player()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+bool busy(CCNode* panel)
+{
+    return extension::CCHttpClient::pendingCount() > 0 ||
+        (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
+}
+
+// A refusal shown over the panels ends the action with its reason.
+bool refused(Result& result)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(running());
+    if (!alert || !shown(alert))
+        return false;
+    result = TourAction::fail("a message box refused the post");
+    return true;
+}
+
+CCPoint centreOf(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+}
+
+// The first samurai of a garrison list that may be dragged: free, shown.
+HGDroppableMenuItemImage* freeSamurai(HGVList* list)
+{
+    HGDroppableMenuItemImage* found = nullptr;
+    stationlist::forEachFilledCell(list, [&](CCNode*, HGDroppableMenuItemImage* slot) {
+        if (!found && slot->isEnabled() && shown(slot) &&
+            player()["samuri"][stationlist::slotKey(slot)]["duty"].stringOrEmpty().empty())
+            found = slot;
+    });
+    return found;
+}
+
+std::string postOf(const std::string& building, int slot)
+{
+    const JsonValue& props = player()["city"][building]["props"];
+    if (slot < 0 || static_cast<size_t>(slot) >= props.arrayOrEmpty().size())
+        return std::string();
+    return props[static_cast<size_t>(slot)]["sid"].stringOrEmpty();
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*/)
+{
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    queueBuildingButtonVisit(core, onHud, "house", {"onButtonStation"}, "house: station", false);
+
+    // The barrack's post, empty for the veteran, takes the first free
+    // samurai of the list; the panel closes once the server posted it.
+    {
+        queueBuildingButtonVisit(core, onHud, "barrack", {"onButtonStation"}, "barrack: station, kept", true);
+        auto action = std::make_shared<TourAction>("barrack: a samurai posted at the station");
+        struct State {
+            std::string key, before;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "dragging a free samurai onto the post",
+                [state](double elapsed) {
+                    MStation* station = findFirst<MStation>(running());
+                    if (!station || elapsed < kSettle)
+                        return TourAction::wait();
+                    if (state->key.empty()) {
+                        HGDroppableMenuItemImage* cell = freeSamurai(station->getList());
+                        if (!cell || !station->getStation())
+                            return TourAction::fail("the list shows no free samurai");
+                        state->key = stationlist::slotKey(cell);
+                        state->before = postOf("barrack", 0);
+                        RoadDriver::drag(centreOf(cell), centreOf(station->getStation()));
+                        return TourAction::wait();
+                    }
+                    const std::string held = stationlist::slotKey(station->getStation());
+                    if (held != state->key)
+                        return elapsed < 3.0 ? TourAction::wait()
+                                             : TourAction::fail("the post holds " + quoted(held));
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the station button",
+                [](double) {
+                    MStation* station = findFirst<MStation>(running());
+                    CCNode* button = station ? boundButton(station, "onButtonStation") : nullptr;
+                    if (!button)
+                        return TourAction::fail("no station button shows");
+                    RoadDriver::tap(button);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [self = action.get(), state](double elapsed) {
+                    MStation* station = findFirst<MStation>(running());
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    if (elapsed < 0.3 || busy(station))
+                        return TourAction::wait();
+                    const std::string after = postOf("barrack", 0);
+                    self->setFigures("the barrack's post " + quoted(state->before) + " -> " + quoted(after) +
+                        ", " + state->key + "'s duty " +
+                        quoted(player()["samuri"][state->key]["duty"].stringOrEmpty()));
+                    if (after != state->key)
+                        return TourAction::fail("the post holds " + quoted(after));
+                    if (station)
+                        return TourAction::fail("the panel stays open");
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
+        TourVisit close;
+        close.name = "barrack: station, closed";
+        close.container = onHud;
+        close.closesKept = true;
+        m_visits.push_back(close);
+    }
+
+    // The dojo takes the first free samurai into its first free slot at once.
+    {
+        queueBuildingButtonVisit(core, onHud, "dojo", {"onButtonStation"}, "dojo: garrison, kept", true);
+        auto action = std::make_shared<TourAction>("dojo: a samurai taken in for training");
+        struct State {
+            std::string key;
+            int slot = -1;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "dragging a free samurai onto a free slot",
+                [state](double elapsed) {
+                    MStationDojo* dojo = findFirst<MStationDojo>(running());
+                    if (!dojo || elapsed < kSettle)
+                        return TourAction::wait();
+                    const int open = player()["city"]["dojo"]["garrison_num"].intOrZero();
+                    for (int slot = 0; slot < open && state->slot < 0; ++slot)
+                        if (postOf("dojo", slot).empty() && dojo->slotDroppable(slot) &&
+                            shown(dojo->slotDroppable(slot)))
+                            state->slot = slot;
+                    if (state->slot < 0)
+                        return TourAction::fail("the dojo shows no free slot");
+                    HGDroppableMenuItemImage* cell = freeSamurai(dojo->getSamuraiList());
+                    if (!cell)
+                        return TourAction::fail("the list shows no free samurai");
+                    state->key = stationlist::slotKey(cell);
+                    RoadDriver::drag(centreOf(cell), centreOf(dojo->slotDroppable(state->slot)));
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, self = action.get(), state](double elapsed) {
+                    MStationDojo* dojo = findFirst<MStationDojo>(running());
+                    Result result;
+                    if (refused(result))
+                        return result;
+                    if (!dojo || elapsed < 0.3 || busy(dojo))
+                        return TourAction::wait();
+                    const std::string after = postOf("dojo", state->slot);
+                    self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + quoted(after) + ", " +
+                        state->key + "'s duty " + quoted(player()["samuri"][state->key]["duty"].stringOrEmpty()));
+                    if (after != state->key)
+                        return elapsed < 3.0 ? TourAction::wait()
+                                             : TourAction::fail("the slot holds " + quoted(after));
+                    if (stationlist::slotKey(dojo->slotDroppable(state->slot)) != state->key)
+                        return TourAction::fail("the slot does not show " + state->key);
+                    lookAt("dojo: garrison, after the post", dojo, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
+        TourVisit close;
+        close.name = "dojo: garrison, closed";
+        close.container = onHud;
+        close.closesKept = true;
+        m_visits.push_back(close);
+    }
+}
