@@ -210,8 +210,9 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                     if (!dojo || elapsed < 0.3 || busy(dojo))
                         return TourAction::wait();
                     const std::string after = postOf("dojo", state->slot);
-                    self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + quoted(after) + ", " +
-                        state->key + "'s duty " + quoted(player()["samuri"][state->key]["duty"].stringOrEmpty()));
+                    self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + quoted(after) +
+                        ", " + state->key + "'s duty " +
+                        quoted(player()["samuri"][state->key]["duty"].stringOrEmpty()));
                     if (after != state->key)
                         return elapsed < 3.0 ? TourAction::wait()
                                              : TourAction::fail("the slot holds " + quoted(after));

@@ -72,8 +72,9 @@ PANEL_BINDINGS(MSamuriUserInfo, PanelBinding, PANEL_MEMBER(MSamuriUserInfo, m_pL
     PANEL_MEMBER(MSamuriUserInfo, m_pLayerExp), PANEL_MEMBER(MSamuriUserInfo, m_pLayerHp),
     PANEL_MEMBER(MSamuriUserInfo, m_pLayerPicClipping), PANEL_MEMBER(MSamuriUserInfo, m_pSpriteCurrEquipIcon),
     PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEquipName), PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEquipLv),
-    PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEquipProp), PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEquipDesc),
-    PANEL_MEMBER(MSamuriUserInfo, m_pNodeCurrEquipProp), PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEvolutionProp),
+    PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEquipProp),
+    PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEquipDesc), PANEL_MEMBER(MSamuriUserInfo, m_pNodeCurrEquipProp),
+    PANEL_MEMBER(MSamuriUserInfo, m_pLabelCurrEvolutionProp),
     PANEL_MEMBER(MSamuriUserInfo, m_pButtonKillRight), PANEL_MEMBER(MSamuriUserInfo, m_pButtonKillLeft),
     PANEL_MEMBER(MSamuriUserInfo, m_pHListEquip),
     PANEL_MENU(MSamuriUserInfo, "onButtonCloseForm", onButtonCloseForm),
@@ -201,10 +202,11 @@ void MSamuriUserInfo::showSamurai(const std::string& key)
     setLabel(m_pLabelDef, std::to_string(troopDefence));
     setLabel(
         m_pLabelAtkAdd, "(" + std::to_string(bonus.attack + troopAttack + getAtkWithoutTroop(samurai)) + ")");
-    setLabel(
-        m_pLabelDefAdd, "(" + std::to_string(bonus.defence + troopDefence + getDefWithoutTroop(samurai)) + ")");
+    setLabel(m_pLabelDefAdd,
+        "(" + std::to_string(bonus.defence + troopDefence + getDefWithoutTroop(samurai)) + ")");
     const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
-    setLabel(m_pLabelTrooper, localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
+    setLabel(
+        m_pLabelTrooper, localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
     showEquipments();
 }
 

@@ -22,9 +22,7 @@ class HGUILayer;
 // each of which opens the equipment box. Everything comes from the data its
 // opener passes in (that player's samurai, items, crest and formation);
 // closing shows the opener again.
-class MSamuriUserInfo : public NUIForm,
-                        public PanelBinding,
-                        public engine::extension::CCNodeLoaderListener {
+class MSamuriUserInfo : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(MSamuriUserInfo)
     static MSamuriUserInfo* create();

@@ -30,7 +30,8 @@ PANEL_BINDINGS(MStation, PanelBinding, PANEL_MEMBER(MStation, m_pLabelKey1), PAN
     PANEL_MEMBER(MStation, m_pListSamuri), PANEL_MEMBER(MStation, m_pLabelVal1),
     PANEL_MEMBER(MStation, m_pSpriteLevelBg), PANEL_MEMBER(MStation, m_pLabelKey3),
     PANEL_MEMBER(MStation, m_pLabelKey2), PANEL_MENU(MStation, "onButtonStation", onButtonStation),
-    PANEL_MENU(MStation, "onButtonCloseForm", onButtonCloseForm), PANEL_MENU(MStation, "onDoNothing", onDoNothing))
+    PANEL_MENU(MStation, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MStation, "onDoNothing", onDoNothing))
 
 std::string stationFigure(const char* sign, float value)
 {
@@ -65,7 +66,8 @@ void MStation::onSceneEnter()
     showSamurai(postedKey());
     if (m_pDroppable)
         m_pDroppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MStation::acceptIntoStation));
-    buildSamuraiList(m_pListSamuri, m_strBuildingType, this, HG_DROP_ACCEPT_HANDLER(MStation::acceptIntoList));
+    buildSamuraiList(
+        m_pListSamuri, m_strBuildingType, this, HG_DROP_ACCEPT_HANDLER(MStation::acceptIntoList));
 }
 
 void MStation::showSamurai(const std::string& key)
@@ -73,8 +75,8 @@ void MStation::showSamurai(const std::string& key)
     if (key.empty()) {
         if (m_pSpriteLevelBg)
             m_pSpriteLevelBg->setVisible(false);
-        for (CCLabelTTF* label :
-            {m_pLabelLevel, m_pLabelKey1, m_pLabelKey2, m_pLabelKey3, m_pLabelVal1, m_pLabelVal2, m_pLabelVal3})
+        for (CCLabelTTF* label : {m_pLabelLevel, m_pLabelKey1, m_pLabelKey2, m_pLabelKey3, m_pLabelVal1,
+                 m_pLabelVal2, m_pLabelVal3})
             setLabel(label, "");
         return;
     }
@@ -157,7 +159,8 @@ void MStation::onButtonStation(CCObject*)
         ++m_nPendingReplies;
     }
     if (!chosen.empty()) {
-        net->addRequest(this, NET_REPLY_HANDLER(MStation::onGarrisonReply), garrison, chosen.c_str(), nullptr);
+        net->addRequest(
+            this, NET_REPLY_HANDLER(MStation::onGarrisonReply), garrison, chosen.c_str(), nullptr);
         ++m_nPendingReplies;
     }
     net->send();
@@ -187,7 +190,8 @@ void MStation::onGarrisonReply(NetModule*, JsonValue& reply)
         removeFromParentAndCleanup(true);
 }
 
-void MStation::onDoNothing(CCObject*) { }
+void MStation::onDoNothing(CCObject*)
+{ }
 
 void MStation::onButtonCloseForm(CCObject*)
 {

@@ -42,7 +42,8 @@ public:
     // what the panel shows themselves.
     bool acceptIntoStation(
         HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
-    bool acceptIntoList(HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
+    bool acceptIntoList(
+        HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
     void clearStation(float);
 
     void onButtonStation(engine::CCObject* sender);

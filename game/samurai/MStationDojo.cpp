@@ -229,7 +229,8 @@ void MStationDojo::buildDojoSlots()
     CCNode* unlock = entry->getChildByTag(kUnlockPart);
     if (unlock) {
         CCNode* menu = unlock->getChildByTag(kUnlockMenu);
-        if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(kUnlockButton) : nullptr))
+        if (CCMenuItem* button =
+                dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(kUnlockButton) : nullptr))
             button->setHandler(this, CC_MENU_HANDLER(MStationDojo::onButtonUnlock));
         setLabel(unlock->getChildByTag(kPriceLabel), unlockPrice(open));
         unlock->setVisible(true);
@@ -298,7 +299,8 @@ void MStationDojo::refreshDojoSlotTexts()
         const int start = dojo()["props"][static_cast<size_t>(i)]["start"].intOrZero();
         const Stay now = stayOf(stay, getSecondsSinceServerTime(start), experience);
         setLabel(part->getChildByTag(kTimeLabel), formatTimeHMS(now.remaining));
-        setLabel(part->getChildByTag(kExpLabel), std::to_string(now.earned) + "/" + std::to_string(experience));
+        setLabel(
+            part->getChildByTag(kExpLabel), std::to_string(now.earned) + "/" + std::to_string(experience));
         setLabel(part->getChildByTag(kNameLabel),
             localized(rowOf(samuraiRows(), record["sid"].stringOrEmpty()), "Name"));
     });
@@ -309,7 +311,8 @@ void MStationDojo::addLoading()
     showLoadingOverlay(this, this, 1);
 }
 
-bool MStationDojo::acceptIntoDojoSlot(HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage* target)
+bool MStationDojo::acceptIntoDojoSlot(
+    HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage* target)
 {
     if (!isDescendantOf(m_pListSamuri, source))
         return false;
@@ -327,7 +330,8 @@ bool MStationDojo::acceptIntoDojoSlot(HGDroppableMenuItemImage* source, CCNode* 
     }
     const JsonValue name("dojo.garrison");
     const JsonValue key(pictureKey(node));
-    net->addRequestWithValues(this, NET_REPLY_HANDLER(MStationDojo::onGarrisonReply), &name, &key, &number, nullptr);
+    net->addRequestWithValues(
+        this, NET_REPLY_HANDLER(MStationDojo::onGarrisonReply), &name, &key, &number, nullptr);
     net->send();
     addLoading();
     return false;
@@ -417,7 +421,8 @@ void MStationDojo::onUnlockReply(NetModule*, JsonValue& reply)
     onReply(reply);
 }
 
-void MStationDojo::onDoNothing(CCObject*) { }
+void MStationDojo::onDoNothing(CCObject*)
+{ }
 
 void MStationDojo::onButtonStation(CCObject*)
 {

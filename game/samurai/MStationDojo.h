@@ -22,7 +22,9 @@ class NetModule;
 // left, beside the samurai that may train. A samurai dragged onto a slot is
 // posted at once; dragged back to the list or onto the unload slot, it
 // leaves at once.
-class MStationDojo : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MStationDojo : public engine::CCLayer,
+                     public PanelBinding,
+                     public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(MStationDojo)
     static MStationDojo* create();
@@ -41,7 +43,8 @@ public:
 
     bool acceptIntoDojoSlot(
         HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
-    bool acceptIntoList(HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
+    bool acceptIntoList(
+        HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
 
     void onButtonStation(engine::CCObject* sender);
     void onButtonCloseForm(engine::CCObject* sender);

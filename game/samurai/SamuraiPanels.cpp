@@ -244,7 +244,8 @@ bool comboActive(const std::string& key, const JsonValue& kindRow)
     return comboActive(key, kindRow, player()["corp"], player()["samuri"]);
 }
 
-bool comboActive(const std::string& key, const JsonValue& kindRow, const JsonValue& corp, const JsonValue& samurai)
+bool comboActive(
+    const std::string& key, const JsonValue& kindRow, const JsonValue& corp, const JsonValue& samurai)
 {
     const std::string combo = kindRow["Skill4"].stringOrEmpty();
     if (combo.empty() || combo == "0")

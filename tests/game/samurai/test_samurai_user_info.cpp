@@ -32,7 +32,8 @@ const char kSamurai[] = R"({
            "int": 23, "tid": "1001", "arm": {"1": "i1", "2": "", "3": "0", "4": "", "5": ""}},
     "x2": {"sid": "1", "lv": 9, "hp": 10, "mhp": 10, "arm": {}},
     "x3": {"sid": "2", "lv": 9, "hp": 10, "mhp": 10, "arm": {}}})";
-const char kItems[] = R"({"i1": {"iid": "190001", "lv": 5, "evolution": {"lv": 1, "base": 20, "adv": 5, "adv_type": 2}}})";
+const char kItems[] =
+    R"({"i1": {"iid": "190001", "lv": 5, "evolution": {"lv": 1, "base": 20, "adv": 5, "adv_type": 2}}})";
 const char kFamily[] = R"({"m7": {"family_mark_id": "1", "level": 1}})";
 const char kCorp[] = R"({"0": "x2", "1": "x3", "2": "", "3": ""})";
 
@@ -47,8 +48,8 @@ protected:
         registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), "MSamuriUserInfo");
         for (const char* name : {"HGMenu", "HGDroppableMenuItemImage"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-        for (const char* file : {"ui/programmable_info.plist", "ui/programmable_info.png", "ui/samuri.plist",
-                 "ui/samuri.png"})
+        for (const char* file :
+            {"ui/programmable_info.plist", "ui/programmable_info.png", "ui/samuri.plist", "ui/samuri.png"})
             ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
         ASSERT_TRUE(fixtures::writeFile(dir.file("writable/download/json/b1.json"),
             R"({"base": {"base": [{"ubhp": "50", "ubatk": "20", "ubdef": "10"}]}})"));

@@ -21,10 +21,10 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "samurai_panel_test.h"
+#include "tools/devserver/HandlerKit.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 #include "tools/fixtures/Placeholders.h"
-#include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -216,20 +216,15 @@ TEST_F(StationTest, TheStationButtonSendsWhatChangedInOneBatchOrClosesWhenNothin
     const std::vector<Case> cases = {
         {"nothing moved", [](MStation*) {}, {}, "a"},
         {"a dropped back on its own post",
-            [this](MStation* station) { dragOnto(station->getStation(), station->getStation()); },
-            {}, "a"},
+            [this](MStation* station) { dragOnto(station->getStation(), station->getStation()); }, {}, "a"},
         {"b replaces a",
-            [this](MStation* station) {
-                dragOnto(cellSlot(station, "b"), station->getStation());
-            },
+            [this](MStation* station) { dragOnto(cellSlot(station, "b"), station->getStation()); },
             {"house.finish_garrison [\"a\"]", "house.garrison [\"b\"]"}, "b"},
         {"a taken out onto the unload slot",
             [this](MStation* station) { dragOnto(station->getStation(), station->getUnload()); },
             {"house.finish_garrison [\"a\"]"}, ""},
         {"a taken out onto a list cell",
-            [this](MStation* station) {
-                dragOnto(station->getStation(), cellSlot(station, "g"));
-            },
+            [this](MStation* station) { dragOnto(station->getStation(), cellSlot(station, "g")); },
             {"house.finish_garrison [\"a\"]"}, ""},
     };
     for (const Case& each : cases) {

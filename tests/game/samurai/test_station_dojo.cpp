@@ -59,7 +59,8 @@ protected:
         JsonValue& rows = city["base"]["base"];
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i]["ID"].stringOrEmpty() == "dojo")
-                rows[i]["base"] = JsonValue::parseString(description("content/tables/base_dojo.json"))["base"]["base"];
+                rows[i]["base"] =
+                    JsonValue::parseString(description("content/tables/base_dojo.json"))["base"]["base"];
         hud = CCLayer::create();
         run(hud);
         seedPlayer(kPlayer);
@@ -72,13 +73,15 @@ protected:
     // The stay of the dojo's level by the client's table.
     static int stayTime()
     {
-        return std::atoi(DatModule::sharedDatModule()->getBuildingLevelRow("dojo", 5)["StayTime"].stringOrEmpty().c_str());
+        return std::atoi(
+            DatModule::sharedDatModule()->getBuildingLevelRow("dojo", 5)["StayTime"].stringOrEmpty().c_str());
     }
     static int serverNow()
     {
         ccTimeValue now {};
         ccGetTimeOfDay(&now, nullptr);
-        return static_cast<int>(now.tv_sec - DatModule::sharedDatModule()->_serverLoginData["time_diff"].intOrZero());
+        return static_cast<int>(
+            now.tv_sec - DatModule::sharedDatModule()->_serverLoginData["time_diff"].intOrZero());
     }
     // Post `slot` (from 0) began `seconds` ago, here and on the server.
     void startedAgo(int slot, int seconds)
@@ -296,7 +299,8 @@ TEST_F(StationDojoTest, UnlockingAddsASlotAndGarrisonRepliesKeepTheSlotListsScro
     MStationDojo* dojo = open();
     ASSERT_NE(dojo, nullptr);
     CCArray* wrappers = dojo->getDojoList()->getContainer()->getChildren();
-    CCNode* unlockEntry = static_cast<CCNode*>(static_cast<CCNode*>(wrappers->lastObject())->getChildren()->objectAtIndex(0));
+    CCNode* unlockEntry =
+        static_cast<CCNode*>(static_cast<CCNode*>(wrappers->lastObject())->getChildren()->objectAtIndex(0));
     CCNode* button = unlockEntry->getChildByTag(1)->getChildByTag(0)->getChildByTag(0);
     static_cast<CCMenuItem*>(button)->activate();
     EXPECT_EQ(dojo->getChildByTag(128), nullptr) << "no overlay while unlocking";

@@ -348,8 +348,8 @@ JsonValue dojoFinishGarrison(GatewayContext& context)
     const int stay = dojoStay(context, record);
     const int full = dojoExperience(context, record);
     const long long elapsed = context.now - intOf(props[static_cast<size_t>(slot - 1)]["start"]);
-    const int earned = stay <= 0 || elapsed >= stay ? full
-                                                    : static_cast<int>(static_cast<long long>(full) * elapsed / stay);
+    const int earned =
+        stay <= 0 || elapsed >= stay ? full : static_cast<int>(static_cast<long long>(full) * elapsed / stay);
     JsonValue posts = dojoPosts(record, slot);
     posts.arrayRef()[static_cast<size_t>(slot - 1)] = JsonValue(JsonBox::JsonObject());
     changes.set({"city", "dojo", "props"}, posts);
@@ -396,7 +396,8 @@ void registerBuildingsHandlers(GatewayHandlerTable& table)
     table.add("house.collect", collectTaxes);
     table.add("barrack.garrison", [](GatewayContext& context) { return postSamurai(context, "barrack"); });
     table.add("house.garrison", [](GatewayContext& context) { return postSamurai(context, "house"); });
-    table.add("barrack.finish_garrison", [](GatewayContext& context) { return finishPost(context, "barrack"); });
+    table.add(
+        "barrack.finish_garrison", [](GatewayContext& context) { return finishPost(context, "barrack"); });
     table.add("house.finish_garrison", [](GatewayContext& context) { return finishPost(context, "house"); });
     table.add("dojo.garrison", dojoGarrison);
     table.add("dojo.finish_garrison", dojoFinishGarrison);
