@@ -16,11 +16,13 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/samurai/MStationDojo.h"
 #include "game/samurai/StationList.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "samurai_panel_test.h"
+#include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -319,6 +321,20 @@ TEST_F(StationDojoTest, UnlockingAddsASlotAndGarrisonRepliesKeepTheSlotListsScro
         R"({"request": ["dojo.garrison", "b", 3], "response": {"result": 1, "base_data": {}}})");
     dojo->onGarrisonReply(nullptr, reply);
     EXPECT_EQ(container->getPositionY(), y);
+}
+
+TEST_F(StationDojoTest, ARefusedPostLeavesTheSlotsAndShowsWhy)
+{
+    handleRequest("dojo.garrison", [](devserver::GatewayContext&) { return devserver::failure(3021); });
+    MStationDojo* dojo = open();
+    ASSERT_NE(dojo, nullptr);
+    dragOnto(listSlot(dojo, "b"), dojo->slotDroppable(0));
+    EXPECT_EQ(requestLines(), (std::vector<std::string> {"dojo.garrison [\"b\",1]"}));
+    EXPECT_NE(dynamic_cast<NUIAlert*>(dojo->getChildByTag(1)), nullptr) << allLines();
+    EXPECT_EQ(dojo->getChildByTag(128), nullptr);
+    EXPECT_EQ(hud->getChildByTag(1000), dojo) << "the panel stays";
+    EXPECT_EQ(dojo->slotDroppable(0)->getDraggable(), nullptr);
+    EXPECT_TRUE(listSlot(dojo, "b")->isEnabled());
 }
 
 TEST_F(StationDojoTest, TheFinishReplyClearsOnlyAPostThatExists)
