@@ -383,6 +383,7 @@ TEST_F(StatueArenaTest, ARefusedRegistrationShowsItsFixedTextAndTakesNothingFrom
         JsonValue reply = devserver::failureWithErr(refusal);
         reply["new_broadcast"] = JsonValue::parseString(R"([{"content": {"text": "x"}}])");
         reply["base_data"] = JsonValue::parseString(R"({"user": {"gold": 1}})");
+        reply["backend_broadcast"] = JsonValue::parseString(R"({"content": "refused"})");
         return reply;
     });
     startServer();
@@ -391,6 +392,7 @@ TEST_F(StatueArenaTest, ARefusedRegistrationShowsItsFixedTextAndTakesNothingFrom
     run(panel);
     deliverReplies();
     const std::string gold = playerData()["user"]["gold"].toCompactString();
+    const std::string backend = DatModule::sharedDatModule()->_backendBroadcast.toCompactString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
         refusal = c.err;
@@ -402,6 +404,7 @@ TEST_F(StatueArenaTest, ARefusedRegistrationShowsItsFixedTextAndTakesNothingFrom
         EXPECT_EQ(alertText(panel), c.text);
         EXPECT_TRUE(DatModule::sharedDatModule()->_broadcastList.arrayOrEmpty().empty());
         EXPECT_EQ(playerData()["user"]["gold"].toCompactString(), gold);
+        EXPECT_EQ(DatModule::sharedDatModule()->_backendBroadcast.toCompactString(), backend);
         panel->removeChildByTag(CMStatueArenaMain::kAlertTag, true);
     }
     EXPECT_EQ(std::string(CMStatueArenaMain::registrationErrorText(-1)), "操作失败");
