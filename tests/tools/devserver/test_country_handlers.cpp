@@ -156,4 +156,27 @@ TEST_F(CountryHandlersTest, AListedBattleReplaysTheSameRecordAndAnUnlistedOneIsR
         EXPECT_EQ(call(id)["result"].intOrZero(), 0) << id;
 }
 
+TEST_F(CountryHandlersTest, TheRunsWarAgreesWithTheTablesAndTheVeteranHasAStageAndBattlesToReplay)
+{
+    world = JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/world.json");
+    player = JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/players/veteran.json");
+    const JsonValue reply = call(R"(["country.init"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    // Every reward the world names is an item of item_base: none is dropped.
+    const JsonBox::JsonArray& tiers = world["country"]["tiers"].arrayOrEmpty();
+    ASSERT_EQ(reply["bonus"].arrayOrEmpty().size(), tiers.size());
+    for (size_t i = 0; i < tiers.size(); ++i)
+        EXPECT_EQ(reply["bonus"][i]["bonus"].arrayOrEmpty().size(), tiers[i]["bonus"].arrayOrEmpty().size())
+            << i;
+    EXPECT_EQ(
+        reply["user_list"].arrayOrEmpty().size(), world["country"]["registrants"].arrayOrEmpty().size() + 1);
+    EXPECT_FALSE(reply["battle_list"]["current"]["data"].objectOrEmpty().empty());
+    ASSERT_FALSE(reply["battle_list"]["last"].objectOrEmpty().empty());
+    for (const auto& battle : reply["battle_list"]["last"].objectOrEmpty()) {
+        const JsonValue replay =
+            call(R"(["country.view_battle", ")" + battle.second["battle_id"].stringOrEmpty() + "\"]");
+        EXPECT_EQ(replay["result"].intOrZero(), 1) << battle.first;
+    }
+}
+
 }  // namespace
