@@ -307,6 +307,8 @@ void RoadDriver::afterFrame()
     // On the tour the campaign is played once the city's panels were seen.
     const bool cityToured =
         m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured && m_arenaToured);
+    if (m_road == Road::kTour && cityToured && playStatueArena(running))
+        return;
     if (m_road == Road::kTour && cityToured && playMessageReplay(running))
         return;
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))

@@ -224,6 +224,15 @@ private:
     // message panel, watched in the battle scene, then back to the city;
     // true while it is under way.
     bool playMessageReplay(engine::CCScene* running);
+    // Once the city's panels were seen: the statue's arena button, the
+    // country war's views and reward tiers, a past battle's replay with its
+    // result and the way back to the city (RoadDriverStatueVisits.cpp); true
+    // while it is under way.
+    bool playStatueArena(engine::CCScene* running);
+    int m_statueStep = 0;
+    double m_statueSince = 0;
+    int m_statueDrags = 0;
+    double m_statueDraggedAt = 0;
     int m_replayStep = 0;
     double m_replaySince = 0;
     // From the city on, when a level is played; false on a scene it does not know.

@@ -1,8 +1,244 @@
 // The tour's visits and actions on the statue's country war arena.
 
+#include <cstdio>
+#include <string>
+
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourNodes.h"
+#include "engine/base/CCArray.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "game/arena/CMStatueArenaMain.h"
+#include "game/arena/CMStatueArenaRanking.h"
+#include "game/battle/BMResult.h"
+#include "game/battle/BattleCore.h"
+#include "game/city/buildings/CMStatue.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/navigation/SceneFactories.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/lists/HGListNode.h"
 
 using namespace engine;
+using tour::boundButton;
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::shown;
+
+namespace {
+
+// A panel's entrance, the most a reply or a panel takes, the most a scene
+// takes to come, and the most a replay plays before the tour leaves it.
+constexpr double kSettle = 0.8;
+constexpr double kReplyWait = 6.0;
+constexpr double kSceneWait = 15.0;
+constexpr double kReplayWait = 120.0;
+
+bool busy(CCNode* screen)
+{
+    return extension::CCHttpClient::pendingCount() > 0 || findFirst<LoadingLayer>(screen) != nullptr;
+}
+
+// The first shown menu item under `node` with `handler`, in a shown row.
+CCMenuItem* shownItem(CCNode* node, CCMenuHandler handler)
+{
+    if (!node || !node->isVisible())
+        return nullptr;
+    if (auto* item = dynamic_cast<CCMenuItem*>(node))
+        if (item->getHandler() == handler && item->isEnabled())
+            return item;
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (CCMenuItem* found = shownItem(dynamic_cast<CCNode*>(children->objectAtIndex(i)), handler))
+            return found;
+    return nullptr;
+}
+
+BuildingUnit* statueOf(CCScene* city)
+{
+    CityCore* core = findFirst<CityCore>(city);
+    CCArray* units = core ? core->getBuildingUnits() : nullptr;
+    for (unsigned int i = 0; units && i < units->count(); ++i) {
+        BuildingUnit* unit = dynamic_cast<BuildingUnit*>(units->objectAtIndex(i));
+        if (unit && unit->isVisible() && unit->getImage() && unit->getBuildingKey() == "statue")
+            return unit;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 void RoadDriver::queueStatueVisits(CityCore* /*core*/, CCNode* /*hud*/, CCNode* /*form*/)
-{ }
+{
+    // The statue's arena leaves the city for another screen and comes back
+    // to a new city: the panels the city's visits hold would be gone. It is
+    // toured once the city's visits are done (playStatueArena).
+    m_statueStep = 0;
+}
+
+bool RoadDriver::playStatueArena(CCScene* running)
+{
+    enum {
+        kStatue,
+        kPanel,
+        kArena,
+        kBattleView,
+        kFormationView,
+        kRewards,
+        kRewardBoard,
+        kReplay,
+        kToBattle,
+        kWatching,
+        kBackToArena,
+        kBackToCity,
+        kDone
+    };
+    const std::string what = "statue: the country war arena and a past battle's replay";
+    const double now = gameSeconds();
+    auto fail = [&](const std::string& why) {
+        reportAction(what, "city", "", why);
+        m_statueStep = kDone;
+        return false;
+    };
+    auto next = [&](int step) {
+        m_statueStep = step;
+        m_statueSince = now;
+        return true;
+    };
+    auto waited = [&](double seconds) { return now - m_statueSince > seconds; };
+    auto settled = [&] { return now - m_statueSince >= kSettle; };
+    CMStatueArenaMain* arena = findFirst<CMStatueArenaMain>(running);
+
+    switch (m_statueStep) {
+    case kStatue: {
+        if (!isSceneOfKind(running, SceneKind::City))
+            return false;
+        BuildingUnit* statue = statueOf(running);
+        if (!statue)
+            return fail("the city has no statue");
+        if (m_statueSince == 0)
+            m_statueSince = now;
+        if (!settled())
+            return true;
+        const TourVisit::Open opened = tapBuilding(statue, m_statueDrags, m_statueDraggedAt);
+        if (opened == TourVisit::kTapped)
+            return next(kPanel);
+        if (opened == TourVisit::kNoControl || waited(kSceneWait))
+            return fail("the statue cannot be tapped");
+        return true;
+    }
+    case kPanel: {
+        CMStatue* panel = findFirst<CMStatue>(running);
+        CCNode* button = panel ? boundButton(panel, "onButtonArena") : nullptr;
+        if (!button || !settled()) {
+            if (waited(kReplyWait))
+                return fail(panel ? "the statue shows no arena button" : "the statue's panel did not open");
+            return true;
+        }
+        tap(button);
+        return next(kArena);
+    }
+    case kArena:
+        if (!arena || busy(running) || !settled()) {
+            if (waited(kSceneWait))
+                return fail("the statue arena did not open");
+            return true;
+        }
+        lookAt("statue arena: registered players (CMStatueArenaMain)", arena, m_passLog);
+        tap(boundButton(arena, "onButtonMyBattle"));
+        return next(kBattleView);
+    case kBattleView:
+        if (!arena || !settled())
+            return true;
+        lookAt("statue arena: own stage and past battles", arena, m_passLog);
+        tap(boundButton(arena, "onButtonOnSamuri"));
+        return next(kFormationView);
+    case kFormationView:
+        if (!arena || !settled())
+            return true;
+        lookAt("statue arena: formation", arena, m_passLog);
+        tap(boundButton(arena, "onButtonReward"));
+        return next(kRewards);
+    case kRewards: {
+        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(arena);
+        if (!rewards || !settled()) {
+            if (waited(kReplyWait))
+                return fail("the ranking rewards did not open");
+            return true;
+        }
+        lookAt("statue arena: ranking rewards (CMStatueArenaRanking)", rewards, m_passLog);
+        CCMenuItem* item = shownItem(rewards, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
+        if (!item)
+            return fail("no reward tier shows an item");
+        tap(item);
+        return next(kRewardBoard);
+    }
+    case kRewardBoard: {
+        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(arena);
+        if (!rewards || !settled())
+            return true;
+        if (!rewards->board())
+            return fail("the reward item shows no board");
+        lookAt("statue arena: ranking rewards, an item's board", rewards, m_passLog);
+        tap(boundButton(rewards, "onButtonCloseForm"));
+        tap(boundButton(arena, "onButtonMyBattle"));
+        return next(kReplay);
+    }
+    case kReplay: {
+        if (!arena || !settled())
+            return true;
+        if (findFirst<CMStatueArenaRanking>(arena))
+            return fail("the ranking rewards did not close");
+        CCMenuItem* replay = shownItem(arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
+        if (!replay) {
+            if (waited(kReplyWait))
+                return fail("no past battle offers its replay");
+            return true;
+        }
+        tap(replay);
+        return next(kToBattle);
+    }
+    case kToBattle:
+        if (!isSceneOfKind(running, SceneKind::Battle)) {
+            if (waited(kSceneWait))
+                return fail("the replay's battle did not come");
+            return true;
+        }
+        return next(kWatching);
+    case kWatching: {
+        BMResult* result = findFirst<BMResult>(running);
+        if (!result || !shown(result) || !settled()) {
+            BattleCore* core = findFirst<BattleCore>(running);
+            if (waited(kReplayWait))
+                return fail(core ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
+                                 : "the battle scene has no battle");
+            return true;
+        }
+        lookAt("statue arena: the replay's result (BMResult)", result, m_passLog);
+        tap(boundButton(result, "onButtonOk"));
+        return next(kBackToArena);
+    }
+    case kBackToArena:
+        if (!arena || busy(running) || !settled()) {
+            if (waited(kSceneWait))
+                return fail("the replay's result did not lead back to the statue arena");
+            return true;
+        }
+        lookAt("statue arena: back from the replay", arena, m_passLog);
+        reportAction(what, "city", "statue arena, replay played, statue arena again", "");
+        tap(boundButton(arena, "onButtonBack"));
+        return next(kBackToCity);
+    case kBackToCity:
+        if (!isSceneOfKind(running, SceneKind::City)) {
+            if (waited(kSceneWait))
+                return fail("the city did not come back from the statue arena");
+            return true;
+        }
+        m_statueStep = kDone;
+        return false;
+    default:
+        return false;
+    }
+}

@@ -16,6 +16,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
+#include "game/arena/ArenaBroadcastBoard.h"
 #include "game/arena/ArenaHub.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ReputationTitles.h"
@@ -336,29 +337,7 @@ void CMArenaMain::showArenaRewards()
 
 void CMArenaMain::updateBroadcast(float)
 {
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonBox::JsonArray& queue = data->_broadcastList.arrayOrEmpty();
-    if (!m_pNodeBoardcast || m_pNodeBoardcast->isVisible() || queue.empty())
-        return;
-    JsonValue content = queue.front()["content"];
-    CCLabelTTF* text = dynamic_cast<CCLabelTTF*>(m_pNodeBoardcast->getChildByTag(0));
-    CCNode* frame = m_pNodeBoardcast->getChildByTag(1);
-    if (text && frame) {
-        text->setString(data->formatBroadcastText(content).c_str());
-        if (text->getContentSize().width < frame->getContentSize().width) {
-            m_pNodeBoardcast->setVisible(true);
-            CCArray* children = m_pNodeBoardcast->getChildren();
-            for (unsigned int i = 0; children && i < children->count(); ++i) {
-                CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
-                child->runAction(CCSequence::create(
-                    CCFadeIn::create(0.5f), CCDelayTime::create(5.0f), CCFadeOut::create(0.5f), nullptr));
-            }
-            m_pNodeBoardcast->runAction(
-                CCSequence::createWithTwoActions(CCDelayTime::create(7.0f), CCHide::create()));
-        }
-    }
-    JsonBox::JsonArray rest(queue.begin() + 1, queue.end());
-    data->_broadcastList = JsonValue(std::move(rest));
+    showNextBroadcast(m_pNodeBoardcast);
 }
 
 void CMArenaMain::setTopLevelMenu()
