@@ -3,7 +3,11 @@
 // another on the panels the one before left open: the list from the main
 // form, its detail and back, the merge panel that takes the list's place,
 // the evolution panel it leads to, whose close brings a new list, closed last.
+// Then the market building's exchange: looked at, and an offer exchanged.
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,14 +23,21 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
 #include "game/city/hud/CMMain.h"
+#include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/rewards/MRewards.h"
 #include "game/samurai/MMerge.h"
 #include "game/samurai/MSEvolution.h"
 #include "game/samurai/MSamuriInfo.h"
 #include "game/samurai/MSamuriList.h"
+#include "game/shop/CMMarket.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"
@@ -99,12 +110,9 @@ std::string keyOf(CCNode* node)
     return text ? std::string(text->getCString()) : std::string();
 }
 
-// The message box a panel shows, with its longest text.
-bool refused(CCNode* panel, Result& result)
+// A message box's text: its longest label.
+std::string textOf(CCNode* alert)
 {
-    NUIAlert* alert = findFirst<NUIAlert>(panel);
-    if (!alert || !shown(alert))
-        return false;
     std::string text;
     std::vector<CCNode*> pending {alert};
     while (!pending.empty()) {
@@ -115,8 +123,17 @@ bool refused(CCNode* panel, Result& result)
                 text = label->getString();
         eachChild(node, [&](CCNode* child) { pending.push_back(child); });
     }
+    return text;
+}
+
+// A message box the panel shows: the refusal, taken away for the tour to go on.
+bool refused(CCNode* panel, Result& result)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(panel);
+    if (!alert || !shown(alert))
+        return false;
+    result = TourAction::fail("a message box says \"" + textOf(alert) + "\"");
     alert->removeFromParentAndCleanup(true);
-    result = TourAction::fail("a message box says \"" + text + "\"");
     return true;
 }
 
@@ -229,7 +246,7 @@ int stripCount(MMerge* merge)
 
 }  // namespace
 
-void RoadDriver::queueSamuraiActions(CityCore* /*core*/, CCNode* hud, CCNode* formNode)
+void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNode)
 {
     CMMain* form = dynamic_cast<CMMain*>(formNode);
     if (!hud || !form)
@@ -652,6 +669,8 @@ void RoadDriver::queueSamuraiActions(CityCore* /*core*/, CCNode* hud, CCNode* fo
         queueAction(action);
     }
 
+    queueMarketVisits(core, hud);
+
     // Whatever a failed action left of these panels goes, for the visits after.
     TourVisit tidy;
     tidy.name = "samurai panels tidied";
@@ -667,4 +686,297 @@ void RoadDriver::queueSamuraiActions(CityCore* /*core*/, CCNode* hud, CCNode* fo
         return true;
     };
     m_visits.push_back(tidy);
+}
+
+void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
+{
+    if (!core || !hud)
+        return;
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    // The exchange that replaces the market's panel, looked at and closed.
+    queueBuildingButtonVisit(core, onHud, "market", {"onButtonExchange"}, "market: exchange", false);
+
+    // An offer of the general goods exchanged: the market currency it costs
+    // and the item it gives, before and after.
+    auto action = std::make_shared<TourAction>("market: an offer exchanged");
+    struct State {
+        int drags = 0;
+        double draggedAt = 0;
+        bool tapped = false;
+        std::string offer, currency, item;
+        long long price = 0, held = 0, items = 0;
+    };
+    auto state = std::make_shared<State>();
+    auto holdings = [] { return player()["city"]["market"]["base"]["general"]["user"]; };
+    action
+        ->then(
+            "the market building",
+            [core, state](double) {
+                BuildingUnit* unit = core->findBuildingUnit("market");
+                if (!unit || !unit->isVisible())
+                    return TourAction::fail("the town shows no market");
+                const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
+                if (opened == TourVisit::kNoControl)
+                    return TourAction::fail("the market cannot be tapped");
+                return opened == TourVisit::kTapped ? TourAction::next() : TourAction::wait();
+            },
+            kPanelSeconds * 2)
+        .then(
+            "the market's exchange button",
+            [hud](double elapsed) {
+                CMMarket* market = findFirst<CMMarket>(hud);
+                if (!market || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* exchange = boundButton(market, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("the market shows no exchange button");
+                RoadDriver::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "an affordable offer",
+            [hud, holdings, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < kSettle)
+                    return TourAction::wait();
+                HGVList* list = info->m_pItemList;
+                CCNode* pick = nullptr;
+                eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+                    CCNode* content = row->getChildByTag(0);
+                    for (int c = 0; content && c < 4 && !pick; ++c) {
+                        CCNode* button = itemCellButton(content->getChildByTag(c));
+                        const std::string id = keyOf(button);
+                        if (id.empty() || !inView(button, list))
+                            continue;
+                        for (const JsonValue& offer :
+                            player()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
+                            const auto& cost = offer["cost"].objectOrEmpty();
+                            const auto& given = offer["exchange"].objectOrEmpty();
+                            if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
+                                given.empty())
+                                continue;
+                            const long long price = std::stoll(textOfValue(cost.begin()->second));
+                            if (price > holdings()[cost.begin()->first].intOrZero())
+                                continue;
+                            pick = button;
+                            state->offer = id;
+                            state->currency = cost.begin()->first;
+                            state->price = price;
+                            state->item = given.begin()->first;
+                        }
+                    }
+                });
+                if (!pick)
+                    return TourAction::fail("no offer in view is affordable");
+                RoadDriver::tap(pick);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the exchange button",
+            [hud, holdings, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < 0.3)
+                    return TourAction::wait();
+                if (!info->getSelected())
+                    return TourAction::fail("the tapped offer is not picked");
+                CCNode* exchange = boundButton(info, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("no exchange button");
+                state->held = holdings()[state->currency].intOrZero();
+                state->items = heldItemCount(player(), state->item);
+                RoadDriver::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [this, hud, holdings, self = action.get(), state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
+                if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
+                    return TourAction::wait();
+                const std::string text = textOf(alert);
+                // The message box is answered first; the page rebuilt is looked at.
+                alert->removeFromParentAndCleanup(true);
+                lookAt("market: after the exchange", info, m_passLog);
+                const long long held = holdings()[state->currency].intOrZero();
+                const long long items = heldItemCount(player(), state->item);
+                self->setFigures("offer " + state->offer + ": " +
+                    figureChange("currency " + state->currency, state->held, held) + ", " +
+                    figureChange("item " + state->item + " held", state->items, items));
+                if (text != "兑换成功")
+                    return TourAction::fail("the message box says \"" + text + "\"");
+                if (held != state->held - state->price)
+                    return TourAction::fail("the price was not paid");
+                if (items <= state->items)
+                    return TourAction::fail("no item came");
+                CCNode* close = boundButton(info, "onButtonClose");
+                if (!close)
+                    return TourAction::fail("no close button");
+                RoadDriver::tap(close);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    queueAction(action);
+}
+
+// --- The tour's campaign battle: the lottery of its drop, then the level result ---
+
+int RoadDriver::tourLevel()
+{
+    int newest = 0, open = 0;
+    for (const auto& level : player()["instance_attack_list"].objectOrEmpty()) {
+        const int id = std::atoi(level.first.c_str());
+        newest = std::max(newest, id);
+        if (nextPosition(id) >= 0)
+            open = std::max(open, id);
+    }
+    return open > 0 ? open : newest > 0 ? newest : 1;
+}
+
+bool RoadDriver::leaveTourResult(CCNode* result)
+{
+    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
+    const JsonValue& rewards = DatModule::sharedDatModule()->_battleData["base"]["rewards"];
+    if (m_lotteryStep == 0) {
+        if (rewards["drop_list"].arrayOrEmpty().empty()) {
+            reportAction(kWhat, "", "", "the battle brought no drop to roll for");
+            m_lotteryStep = -1;
+            return false;
+        }
+        m_lotteryDrop = textOfValue(rewards["iid"]) + " x " + textOfValue(rewards["num"]);
+        m_lotteryStep = 1;
+        m_lotterySince = gameSeconds();
+    }
+    if (m_lotteryStep != 1)
+        return m_lotteryStep > 0;
+    // OK is the panel's last button (the first is the whole screen's).
+    CCNode* ok = nullptr;
+    std::vector<CCNode*> pending {result};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenuItem*>(node) && shown(node))
+            ok = node;
+        std::vector<CCNode*> children;
+        eachChild(node, [&](CCNode* child) { children.push_back(child); });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    tapWhenSettled(ok);
+    return true;
+}
+
+bool RoadDriver::playTourLevelMap(CCScene* running)
+{
+    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
+    CMLevelMain* hud = findFirst<CMLevelMain>(running);
+    if (!hud)
+        return false;
+    // The boss's words before the battle: each tap brings the next line.
+    CCMenuItemImage* next = hud->getMenuItemNextDialogue();
+    const bool talking = shown(hud->getChildByTag(3)) || shown(hud->getChildByTag(4));
+    if (m_lotteryStep <= 0) {
+        if (!talking || !shown(next) || !next->isEnabled())
+            return false;
+        at("boss dialogue", next);
+        tapWhenSettled(next);
+        return true;
+    }
+    const double now = gameSeconds();
+    const double since = now - m_lotterySince;
+    auto finish = [&](const std::string& failure, const std::string& after) {
+        reportAction(kWhat, "drop " + m_lotteryDrop, after, failure);
+        std::printf("road: the stage is played %s\n", moment().c_str());
+        std::fflush(stdout);
+        m_lotteryStep = -1;
+        m_done = true;
+        return true;
+    };
+    // Both share their tags with the HUD's own groups: found by their class.
+    MRewards* lottery = findFirst<MRewards>(hud);
+    switch (m_lotteryStep) {
+    case 1:  // back from the battle: the lottery comes with the level map
+        if (!lottery) {
+            if (since > kPanelSeconds * 2)
+                return finish("the level map opened no lottery", "");
+            return true;
+        }
+        at("lottery", lottery);
+        m_lotteryStep = 2;
+        m_lotterySince = now;
+        return true;
+    case 2: {  // the roll
+        if (!lottery)
+            return finish("the lottery went before its roll", "");
+        if (since < kSettle)
+            return true;
+        CCNode* roll = boundButton(lottery, "onButtonRoll");
+        if (!roll)
+            return finish("the lottery shows no roll button", "");
+        tap(roll);
+        m_lotteryStep = 3;
+        m_lotterySince = now;
+        return true;
+    }
+    case 3:  // rolling, looked at on the way
+        if (!lottery)
+            return finish("the lottery went while it rolled", "");
+        if (lottery->getPhase() == 6 && lottery->getButtonState() == 0)
+            return finish("the roll button did not start the roll", "");
+        if (lottery->getPhase() == 6) {
+            m_lotteryStep = 4;
+            m_lotterySince = now;
+            m_lotteryReal = secondsSinceStart();
+            return true;
+        }
+        if (lottery->getSpeed() <= -10) {
+            lookAt("level rewards: the lottery rolling (MRewards)", lottery, m_passLog);
+            m_lotteryStep = 4;
+            m_lotterySince = now;
+            m_lotteryReal = secondsSinceStart();
+        }
+        return true;
+    case 4:  // stopped, the won drop shown in its box
+        if (!lottery)
+            return finish("the lottery went while it rolled", "");
+        // Waits leapt move the game's clock on in leaps: the real one
+        // bounds the roll.
+        if (lottery->getButtonState() < 4 || since < 0.6) {
+            if (secondsSinceStart() - m_lotteryReal > 30)
+                return finish("the roll did not stop", "");
+            return true;
+        }
+        lookAt("level rewards: the lottery stopped, its drop shown (MRewards)", lottery, m_passLog);
+        m_lotteryStep = 5;
+        m_lotterySince = now;
+        return true;
+    case 5: {  // its button closes it, handing over to the level result
+        if (!lottery) {
+            m_lotteryStep = 6;
+            m_lotterySince = now;
+            return true;
+        }
+        if (lottery->getButtonState() != 5)
+            return true;
+        CCNode* close = boundButton(lottery, "onButtonRoll");
+        if (!close)
+            return finish("the lottery shows no button to go on", "");
+        tapWhenSettled(close);
+        return true;
+    }
+    case 6: {  // the level result
+        CMResult* result = findFirst<CMResult>(hud);
+        if (!result || !shown(result) || since < kSettle) {
+            if (since > kPanelSeconds)
+                return finish("no level result followed the lottery", "");
+            return true;
+        }
+        lookAt("level result (CMResult)", result, m_passLog);
+        return finish("", "rolled and stopped, the level result shows");
+    }
+    default:
+        return false;
+    }
 }
