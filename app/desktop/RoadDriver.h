@@ -42,9 +42,10 @@ class TourAction;
 // On the tour it opens every panel a player can reach on the way and in the
 // city, one at a time, and looks at each (RoadTour below): the title's
 // options, the login and server panels it passes, the entry dialogs, each
-// building's panel, each panel of the main form, the campaign's screens and
-// the battle's result. Each panel is opened by tapping what a player taps
-// and closed with its own close button.
+// building's panel, each panel of the main form, the campaign's screens,
+// the battle's result, the lottery of its drop and the level result. Each
+// panel is opened by tapping what a player taps and closed with its own
+// close button.
 class RoadDriver {
 public:
     enum class Road { kCity, kLevel, kChapter, kTour };
