@@ -532,6 +532,10 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         if (CMLevelList* list = findFirst<CMLevelList>(running)) {
             at("level list", list);
+            // The tour plays the newest level, whose battle opens the next.
+            const bool byLevel = m_playChapter || m_road == Road::kTour;
+            if (m_road == Road::kTour)
+                m_targetLevel = tourLevel();
             if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
                 lookAtOnce("campaign level list (CMLevelList)", list);
             // The row already selected, else the first: a touch on a
@@ -545,7 +549,7 @@ bool RoadDriver::playLevel(CCScene* running)
                         if (row->getTag() < 0)
                             return;
                         CCNode* mark = row->getChildByTag(CMLevelList::kTagSelected);
-                        if (m_playChapter) {
+                        if (byLevel) {
                             if (row->getTag() == m_targetLevel)
                                 chosen = row;
                         } else if (!chosen || (mark && mark->isVisible())) {
@@ -553,7 +557,7 @@ bool RoadDriver::playLevel(CCScene* running)
                         }
                     });
                 });
-            if (m_playChapter && !chosen) {
+            if (byLevel && !chosen) {
                 // A row is built once it scrolls into view: the list is
                 // dragged to the level's row, as the list itself brings the
                 // default row into view.
@@ -606,6 +610,8 @@ bool RoadDriver::playLevel(CCScene* running)
             return true;
         if (m_playChapter && playChapterMap(running))
             return true;
+        if (m_road == Road::kTour && playTourLevelMap(running))
+            return true;
         if (CMStart* start = findFirst<CMStart>(running)) {
             // A question before the attack (too few troops to refill the
             // formation, a full bag) is answered yes, as a player set on
@@ -645,7 +651,9 @@ bool RoadDriver::playLevel(CCScene* running)
         if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
             lookAtOnce("level map", running);
         // The enemies stand on the map as menu items tagged by their order.
-        const int wanted = m_playChapter ? nextPosition(map->getLevelId()) : 0;
+        const int wanted = m_playChapter ? nextPosition(map->getLevelId())
+            : m_road == Road::kTour      ? std::max(0, nextPosition(map->getLevelId()))
+                                         : 0;
         CCNode* enemy = nullptr;
         std::vector<CCNode*> pending {map->getPanZoom()};
         while (!pending.empty() && !enemy) {
@@ -688,6 +696,8 @@ bool RoadDriver::playLevel(CCScene* running)
                 if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
                     return true;
                 lookAtOnce("battle result (BMResult)", result);
+                if (leaveTourResult(result))
+                    return true;
             }
             std::printf("road: the stage is played %s\n", moment().c_str());
             std::fflush(stdout);

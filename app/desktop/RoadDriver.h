@@ -42,9 +42,10 @@ class TourAction;
 // On the tour it opens every panel a player can reach on the way and in the
 // city, one at a time, and looks at each (RoadTour below): the title's
 // options, the login and server panels it passes, the entry dialogs, each
-// building's panel, each panel of the main form, the campaign's screens and
-// the battle's result. Each panel is opened by tapping what a player taps
-// and closed with its own close button.
+// building's panel, each panel of the main form, the campaign's screens,
+// the battle's result, the lottery of its drop and the level result. Each
+// panel is opened by tapping what a player taps and closed with its own
+// close button.
 class RoadDriver {
 public:
     enum class Road { kCity, kLevel, kChapter, kTour };
@@ -210,6 +211,8 @@ private:
     // --- Each feature's further visits and actions in the city, one file
     // each (RoadDriver<Name>.cpp), queued after the rewards' actions ---
     void queueSamuraiActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
+    // The market's exchange, looked at, and an offer exchanged (beside the samurai's).
+    void queueMarketVisits(CityCore* core, engine::CCNode* hud);
     void queueSacrificeVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
     void queueStationVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
     void queueItemVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
@@ -241,6 +244,17 @@ private:
     // took the frame.
     bool playChapterMap(engine::CCScene* running);
     bool playChapterResult(engine::CCNode* result);
+    // The tour's battle (RoadDriverSamuraiActions.cpp): the newest level
+    // open, whose last position's win opens the next; past a won battle
+    // with a drop, back to the level map, where the lottery is rolled and
+    // stopped, then the level result looked at. True when it took the frame.
+    static int tourLevel();
+    bool leaveTourResult(engine::CCNode* result);
+    bool playTourLevelMap(engine::CCScene* running);
+    int m_lotteryStep = 0;
+    double m_lotterySince = 0;
+    double m_lotteryReal = 0;  // seconds since the start, for the roll's bound
+    std::string m_lotteryDrop;
     // The index of the level's first position not yet won in the order of
     // its data, -1 when every one is won.
     static int nextPosition(int levelId);

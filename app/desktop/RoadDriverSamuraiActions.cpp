@@ -1,8 +1,982 @@
-// The tour's visits and actions on the samurai panels: a lock in the list, an equip and unload in the detail, a merge and an evolution.
+// The tour's visits and actions on the samurai panels: a lock in the list, an
+// equip and unload in the detail, a merge and an evolution. They follow one
+// another on the panels the one before left open: the list from the main
+// form, its detail and back, the merge panel that takes the list's place,
+// the evolution panel it leads to, whose close brings a new list, closed last.
+// Then the market building's exchange: looked at, and an offer exchanged.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/rewards/MRewards.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/MSEvolution.h"
+#include "game/samurai/MSamuriInfo.h"
+#include "game/samurai/MSamuriList.h"
+#include "game/shop/CMMarket.h"
+#include "game/shop/ItemCells.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
+using JsonBox::JsonValue;
 
-void RoadDriver::queueSamuraiActions(CityCore* /*core*/, CCNode* /*hud*/, CCNode* /*form*/)
-{ }
+using tour::boundButton;
+using tour::eachChild;
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::shown;
+using tour::tapFormButton;
+
+namespace {
+
+using Result = TourAction::Result;
+
+constexpr double kPanelSeconds = 6.0;
+constexpr double kReplySeconds = 8.0;
+// A panel is tapped once it has shown this long (its entrance animation).
+constexpr double kSettle = 0.8;
+// The panels' waiting overlay, and the merge's refresh after its effects.
+constexpr int kOverlayTag = 128;
+constexpr double kMergeRefreshSeconds = 2.0;
+// Where the list and its successors sit on the HUD, and the detail beside it.
+constexpr int kListTag = 1000;
+constexpr int kDetailTag = 1001;
+// The evolution's result card.
+constexpr int kCardTag = 50000;
+// The veteran's samurai kept for the merge: a free one of no recipe's kind.
+const char kMergeMaterial[] = "v13";
+
+const JsonValue& player()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+const JsonValue& samuraiOf(const std::string& key)
+{
+    return player()["samuri"][key];
+}
+
+long long samuraiCount()
+{
+    return static_cast<long long>(player()["samuri"].objectOrEmpty().size());
+}
+
+bool replyPending()
+{
+    return extension::CCHttpClient::pendingCount() > 0;
+}
+
+// A reply or the panel's waiting overlay is still under way.
+bool busy(CCNode* panel)
+{
+    return replyPending() || (panel && panel->getChildByTag(kOverlayTag));
+}
+
+template <class T> T* panelAt(CCNode* hud, int tag)
+{
+    T* panel = dynamic_cast<T*>(hud->getChildByTag(tag));
+    return panel && shown(panel) ? panel : nullptr;
+}
+
+std::string keyOf(CCNode* node)
+{
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+// A message box's text: its longest label.
+std::string textOf(CCNode* alert)
+{
+    std::string text;
+    std::vector<CCNode*> pending {alert};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<CCLabelTTF*>(node))
+            if (label->getString() && std::string(label->getString()).size() > text.size())
+                text = label->getString();
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    return text;
+}
+
+// A message box the panel shows: the refusal, taken away for the tour to go on.
+bool refused(CCNode* panel, Result& result)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(panel);
+    if (!alert || !shown(alert))
+        return false;
+    result = TourAction::fail("a message box says \"" + textOf(alert) + "\"");
+    alert->removeFromParentAndCleanup(true);
+    return true;
+}
+
+CCPoint centreOf(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+}
+
+// The node's centre lies inside the list's box: a finger reaches it.
+bool inView(CCNode* node, CCNode* list)
+{
+    if (!node || !list || !shown(node))
+        return false;
+    const CCPoint at = centreOf(node);
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const CCSize size = list->getContentSize();
+    return at.x >= origin.x && at.x <= origin.x + size.width && at.y >= origin.y &&
+        at.y <= origin.y + size.height;
+}
+
+// The list's row cells built and in view, each with its samurai's key.
+struct ListCell {
+    std::string key;
+    CCNode* cell = nullptr;
+};
+std::vector<ListCell> listCells(MSamuriList* list)
+{
+    std::vector<ListCell> cells;
+    HGVList* rows = list ? list->getList() : nullptr;
+    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
+        CCNode* cell = row->getChildByTag(0);
+        if (cell && !keyOf(row).empty() && inView(cell, rows))
+            cells.push_back({keyOf(row), cell});
+    });
+    return cells;
+}
+
+// A cell's button under its menu `menuTag`.
+CCMenuItem* cellButton(CCNode* cell, int menuTag)
+{
+    CCNode* menu = cell ? cell->getChildByTag(menuTag) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
+}
+
+// The samurai is in the formation: it is no merge candidate, so locking it
+// leaves the merge's choices as they were.
+bool inFormation(const std::string& key)
+{
+    const JsonValue& corp = player()["corp"];
+    for (int position = 1; position <= 9; ++position)
+        if (corp[std::to_string(position)].stringOrEmpty() == key)
+            return true;
+    return false;
+}
+
+// The detail's droppables: a list cell's (menu 3, item 4) and a slot's (menu 3, item 1).
+HGDroppableMenuItemImage* droppableIn(CCNode* node, int itemTag)
+{
+    CCNode* menu = node ? node->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(itemTag) : nullptr);
+}
+
+HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot)
+{
+    HGHList* slots = info ? info->getSlotList() : nullptr;
+    return droppableIn(slots ? slots->getContainer()->getChildByTag(slot - 1) : nullptr, 1);
+}
+
+// The samurai's slot ("1" to "5") holding the item, "" when none does.
+std::string slotHolding(const std::string& samurai, const std::string& item)
+{
+    for (int slot = 1; slot <= 5; ++slot) {
+        const std::string number = std::to_string(slot);
+        if (!item.empty() && samuraiOf(samurai)["arm"][number].stringOrEmpty() == item)
+            return number;
+    }
+    return "";
+}
+
+std::string worn(const std::string& samurai, const std::string& slot)
+{
+    const std::string item = samuraiOf(samurai)["arm"][slot].stringOrEmpty();
+    return item.empty() ? "none" : item;
+}
+
+// The merge panel's candidate item of samurai `key`, in view; null when none.
+CCMenuItem* candidateItem(MMerge* merge, const std::string& key)
+{
+    HGVList* list = merge ? merge->getCandidateList() : nullptr;
+    CCMenuItem* found = nullptr;
+    eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+        CCNode* content = row->getChildByTag(0);
+        for (int k = 0; content && k < 3 && !found; ++k) {
+            CCNode* slot = content->getChildByTag(k);
+            CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
+            auto* item = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
+            if (item && keyOf(item) == key && inView(item, list))
+                found = item;
+        }
+    });
+    return found;
+}
+
+int stripCount(MMerge* merge)
+{
+    HGHList* strip = merge ? merge->getMaterialStrip() : nullptr;
+    return strip ? static_cast<int>(strip->getContainer()->getChildrenCount()) : 0;
+}
+
+}  // namespace
+
+void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNode)
+{
+    CMMain* form = dynamic_cast<CMMain*>(formNode);
+    if (!hud || !form)
+        return;
+    auto list = [hud] { return panelAt<MSamuriList>(hud, kListTag); };
+
+    // The list from the main form: a samurai of the formation locked with
+    // its row's lock button.
+    {
+        auto action = std::make_shared<TourAction>("samurai list: a samurai locked");
+        struct State {
+            double swipedAt = -1;
+            std::string key;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "the main form's samurai button",
+                [form, state](double) {
+                    return tapFormButton(form, "onButtonSamuri", state->swipedAt) ? TourAction::next()
+                                                                                  : TourAction::wait();
+                },
+                kPanelSeconds)
+            .then(
+                "a row's lock button",
+                [list, state](double elapsed) {
+                    MSamuriList* panel = list();
+                    if (!panel || elapsed < kSettle || busy(panel))
+                        return TourAction::wait();
+                    CCMenuItem* lock = nullptr;
+                    for (const ListCell& cell : listCells(panel)) {
+                        CCMenuItem* button = cellButton(cell.cell, 28);
+                        if (!button || !shown(button) || samuraiOf(cell.key)["is_locked"].intOrZero() != 0)
+                            continue;
+                        // One of the formation first: no merge candidate.
+                        if (!lock || inFormation(cell.key)) {
+                            lock = button;
+                            state->key = cell.key;
+                        }
+                        if (inFormation(cell.key))
+                            break;
+                    }
+                    if (!lock)
+                        return TourAction::fail("no row in view shows a lock button of an unlocked samurai");
+                    RoadDriver::tap(lock);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the server's reply",
+                [this, list, self = action.get(), state](double elapsed) {
+                    MSamuriList* panel = list();
+                    Result result;
+                    if (panel && refused(panel, result))
+                        return result;
+                    if (!panel || elapsed < 0.3 || replyPending() || panel->getChildByTag(kListTag))
+                        return TourAction::wait();
+                    const long long locked = samuraiOf(state->key)["is_locked"].intOrZero();
+                    self->setFigures(figureChange("samurai " + state->key + " locked", 0, locked));
+                    if (locked != 1)
+                        return TourAction::fail("the server's lock flag stayed " + std::to_string(locked));
+                    CCNode* mark = nullptr;
+                    for (const ListCell& cell : listCells(panel))
+                        if (cell.key == state->key)
+                            mark = cell.cell->getChildByTag(27);
+                    if (!mark || !mark->isVisible())
+                        return TourAction::fail("the row shows no lock mark");
+                    lookAt("samurai list: a samurai locked", panel, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds);
+        queueAction(action);
+    }
+
+    // The detail of a samurai picked in the list: an item of the equipment
+    // tab dragged onto a slot, then from its slot onto the unload target.
+    {
+        auto action = std::make_shared<TourAction>("samurai detail: an item equipped and unloaded");
+        struct State {
+            std::string key, item, slot, before;
+            std::map<std::string, std::string> worn;  // slot to item before the drag
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "a row picked",
+                [list, state](double) {
+                    MSamuriList* panel = list();
+                    if (!panel || busy(panel))
+                        return TourAction::wait();
+                    // The last row in view: another than the one selected on entry.
+                    std::vector<ListCell> cells = listCells(panel);
+                    CCMenuItem* select = cells.empty() ? nullptr : cellButton(cells.back().cell, 10);
+                    if (!select)
+                        return TourAction::fail("no row in view has a select button");
+                    state->key = cells.back().key;
+                    RoadDriver::tap(select);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the list's detail button",
+                [list, state](double elapsed) {
+                    MSamuriList* panel = list();
+                    if (!panel || elapsed < 0.3)
+                        return TourAction::wait();
+                    if (panel->getSelectedKey() != state->key)
+                        return TourAction::fail("the tapped row is not selected");
+                    CCNode* info = boundButton(panel, "onButtonSamuriInfo");
+                    if (!info)
+                        return TourAction::fail("no detail button shows");
+                    RoadDriver::tap(info);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the detail's equipment tab",
+                [hud, state](double elapsed) {
+                    auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                    if (!info || elapsed < kSettle)
+                        return TourAction::wait();
+                    if (info->getSamuraiKey() != state->key)
+                        return TourAction::fail(
+                            "the detail shows " + info->getSamuraiKey() + ", not " + state->key);
+                    CCNode* tab = boundButton(info, "onButtonEquipments");
+                    if (!tab)
+                        return TourAction::fail("no equipment tab button");
+                    RoadDriver::tap(tab);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "an item dragged onto a slot",
+                [hud, state](double elapsed) {
+                    auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                    // The list's draggables are set a frame after the tab shows.
+                    if (!info || elapsed < 0.5 || busy(info))
+                        return TourAction::wait();
+                    HGVList* items = info->getItemList();
+                    HGDroppableMenuItemImage* from = nullptr;
+                    eachChild(items ? items->getContainer() : nullptr, [&](CCNode* row) {
+                        for (int c = 0; c < 3 && !from; ++c) {
+                            HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
+                            if (cell && cell->getDraggable() && inView(cell, items))
+                                from = cell;
+                        }
+                    });
+                    HGDroppableMenuItemImage* to = slotOf(info, 1);
+                    if (!from)
+                        return TourAction::fail("no item in view can be worn");
+                    if (!to || !shown(to))
+                        return TourAction::fail("the first slot does not show");
+                    state->item = keyOf(from);
+                    for (int slot = 1; slot <= 5; ++slot)
+                        state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
+                    RoadDriver::drag(centreOf(from), centreOf(to));
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the equip's reply",
+                [hud, state](double elapsed) {
+                    auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                    Result result;
+                    if (info && refused(info, result))
+                        return result;
+                    if (!info || elapsed < 0.3 || busy(info))
+                        return TourAction::wait();
+                    state->slot = slotHolding(state->key, state->item);
+                    if (!state->slot.empty())
+                        state->before = state->worn[state->slot];
+                    if (state->slot.empty())
+                        return TourAction::fail("no slot of " + state->key + " holds " + state->item);
+                    HGDroppableMenuItemImage* slot = slotOf(info, std::stoi(state->slot));
+                    if (!slot || keyOf(slot->getDraggable()) != state->item)
+                        return TourAction::fail("slot " + state->slot + " does not show " + state->item);
+                    return TourAction::next();
+                },
+                kReplySeconds)
+            .then(
+                "the slot's item dragged onto the unload target",
+                [this, hud, state](double) {
+                    auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                    HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
+                    HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
+                    if (!slot || !unload || !shown(unload))
+                        return TourAction::fail("no unload target shows");
+                    lookAt("samurai detail: an item equipped", info, m_passLog);
+                    RoadDriver::drag(centreOf(slot), centreOf(unload));
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the unload's reply",
+                [hud, self = action.get(), state](double elapsed) {
+                    auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                    Result result;
+                    if (info && refused(info, result))
+                        return result;
+                    if (!info || elapsed < 0.3 || busy(info))
+                        return TourAction::wait();
+                    const std::string after = worn(state->key, state->slot);
+                    self->setFigures("samurai " + state->key + " slot " + state->slot + ": " + state->before +
+                        " -> " + state->item + " -> " + after);
+                    if (after != "none")
+                        return TourAction::fail("slot " + state->slot + " still holds " + after);
+                    CCNode* close = boundButton(info, "onButtonCloseForm");
+                    if (!close)
+                        return TourAction::fail("no close button");
+                    RoadDriver::tap(close);
+                    return TourAction::next();
+                },
+                kReplySeconds)
+            .then(
+                "back to the list",
+                [list](double) { return list() ? TourAction::next() : TourAction::wait(); }, kPanelSeconds);
+        queueAction(action);
+    }
+
+    // The merge panel for the list's selected samurai: the kept material
+    // picked and merged into it.
+    {
+        auto action = std::make_shared<TourAction>("samurai merge: a samurai merged");
+        struct State {
+            std::string target;
+            long long samurai = 0, experience = 0, level = 0;
+            double confirmedAt = -1;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "the list's merge button",
+                [list, state](double elapsed) {
+                    MSamuriList* panel = list();
+                    if (!panel || elapsed < kSettle || busy(panel))
+                        return TourAction::wait();
+                    state->target = panel->getSelectedKey();
+                    if (state->target == kMergeMaterial)
+                        return TourAction::fail("the material itself is selected");
+                    CCNode* merge = boundButton(panel, "onButtonMerge");
+                    if (!merge)
+                        return TourAction::fail("no merge button shows");
+                    RoadDriver::tap(merge);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the material's candidate",
+                [hud, state](double elapsed) {
+                    auto* merge = panelAt<MMerge>(hud, kListTag);
+                    if (!merge || elapsed < kSettle)
+                        return TourAction::wait();
+                    if (merge->getSamurai() != state->target)
+                        return TourAction::fail("the merge feeds " + merge->getSamurai());
+                    CCMenuItem* item = candidateItem(merge, kMergeMaterial);
+                    if (!item)
+                        return TourAction::fail(std::string("no candidate in view is ") + kMergeMaterial);
+                    RoadDriver::tap(item);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the confirm button",
+                [hud, state](double elapsed) {
+                    auto* merge = panelAt<MMerge>(hud, kListTag);
+                    if (!merge || elapsed < 0.3)
+                        return TourAction::wait();
+                    if (stripCount(merge) != 1)
+                        return TourAction::fail(
+                            "the strip holds " + std::to_string(stripCount(merge)) + " materials");
+                    CCNode* confirm = boundButton(merge, "onButtonConfirm");
+                    if (!confirm)
+                        return TourAction::fail("no confirm button");
+                    state->samurai = samuraiCount();
+                    state->experience = samuraiOf(state->target)["exp"].intOrZero();
+                    state->level = samuraiOf(state->target)["lv"].intOrZero();
+                    RoadDriver::tap(confirm);
+                    state->confirmedAt = gameSeconds();
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the merge's reply and refresh",
+                [this, hud, self = action.get(), state](double) {
+                    auto* merge = panelAt<MMerge>(hud, kListTag);
+                    Result result;
+                    if (merge && refused(merge, result))
+                        return result;
+                    // The overlay stays until the refresh after the effects.
+                    if (!merge || busy(merge) || gameSeconds() - state->confirmedAt < kMergeRefreshSeconds)
+                        return TourAction::wait();
+                    const long long samurai = samuraiCount();
+                    const JsonValue& target = samuraiOf(state->target);
+                    self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                        figureChange(
+                            state->target + "'s experience", state->experience, target["exp"].intOrZero()) +
+                        ", " +
+                        figureChange(state->target + "'s level", state->level, target["lv"].intOrZero()));
+                    if (!samuraiOf(kMergeMaterial).holdsNull() || samurai != state->samurai - 1)
+                        return TourAction::fail("the material is still held");
+                    if (target["exp"].intOrZero() <= state->experience)
+                        return TourAction::fail("the target gained no experience");
+                    if (stripCount(merge) != 0 || candidateItem(merge, kMergeMaterial))
+                        return TourAction::fail("the material still shows");
+                    lookAt("samurai merge: after the merge", merge, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds + kMergeRefreshSeconds);
+        queueAction(action);
+    }
+
+    // The evolution panel from the merge panel: the recipe selected on entry
+    // sent, its card looked at; the panel's close brings a list, closed too.
+    {
+        auto action = std::make_shared<TourAction>("samurai evolution: a samurai evolved");
+        struct State {
+            std::set<std::string> keys;
+            long long samurai = 0, coins = 0;
+            std::string result, born;
+            double cardSince = -1;
+        };
+        auto state = std::make_shared<State>();
+        action
+            ->then(
+                "the merge's evolution button",
+                [hud](double) {
+                    auto* merge = panelAt<MMerge>(hud, kListTag);
+                    if (!merge || busy(merge))
+                        return TourAction::wait();
+                    CCNode* evolution = boundButton(merge, "onButtonEvolution");
+                    if (!evolution)
+                        return TourAction::fail("no evolution button shows");
+                    RoadDriver::tap(evolution);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the evolve button",
+                [hud, state](double elapsed) {
+                    auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                    if (!panel || elapsed < kSettle)
+                        return TourAction::wait();
+                    CCNode* row = panel->getSelectedRow();
+                    if (!row)
+                        return TourAction::fail("no recipe is selected");
+                    CCNode* evolve = boundButton(panel, "onButtonEvolution");
+                    if (!evolve)
+                        return TourAction::fail("no evolve button");
+                    state->result = keyOf(row);
+                    state->samurai = samuraiCount();
+                    state->coins = player()["user"]["coin"].intOrZero();
+                    for (const auto& samurai : player()["samuri"].objectOrEmpty())
+                        state->keys.insert(samurai.first);
+                    RoadDriver::tap(evolve);
+                    return TourAction::next();
+                },
+                kPanelSeconds)
+            .then(
+                "the result's card",
+                [this, hud, state](double) {
+                    auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                    Result result;
+                    if (panel && refused(panel, result))
+                        return result;
+                    CCNode* card = panel ? panel->getChildByTag(kCardTag) : nullptr;
+                    if (!card)
+                        return TourAction::wait();
+                    const double now = gameSeconds();
+                    if (state->cardSince < 0)
+                        state->cardSince = now;
+                    // Looked at once it has faded in.
+                    if (now - state->cardSince < 0.4)
+                        return TourAction::wait();
+                    lookAt("samurai evolution: the result's card", card, m_passLog);
+                    return TourAction::next();
+                },
+                kReplySeconds)
+            .then(
+                "the server's figures",
+                [hud, self = action.get(), state](double) {
+                    auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                    if (!panel || busy(panel))
+                        return TourAction::wait();
+                    for (const auto& samurai : player()["samuri"].objectOrEmpty())
+                        if (!state->keys.count(samurai.first))
+                            state->born = samurai.first;
+                    const long long samurai = samuraiCount();
+                    const long long coins = player()["user"]["coin"].intOrZero();
+                    self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                        figureChange("coins", state->coins, coins) + ", new samurai " +
+                        (state->born.empty()
+                                ? std::string("none")
+                                : state->born + " of kind " + samuraiOf(state->born)["sid"].stringOrEmpty()));
+                    if (state->born.empty() || samuraiOf(state->born)["sid"].stringOrEmpty() != state->result)
+                        return TourAction::fail("no samurai of kind " + state->result + " came");
+                    if (samurai != state->samurai - 1)
+                        return TourAction::fail("the two materials were not used up");
+                    if (coins >= state->coins)
+                        return TourAction::fail("nothing was paid");
+                    CCNode* close = boundButton(panel, "onButtonCloseForm");
+                    if (!close)
+                        return TourAction::fail("no close button");
+                    RoadDriver::tap(close);
+                    return TourAction::next();
+                },
+                kReplySeconds)
+            .then(
+                "the list it brings, closed",
+                [list](double elapsed) {
+                    MSamuriList* panel = list();
+                    if (!panel || elapsed < kSettle)
+                        return TourAction::wait();
+                    CCNode* close = boundButton(panel, "onButtonCloseForm");
+                    if (!close)
+                        return TourAction::fail("the new list has no close button");
+                    RoadDriver::tap(close);
+                    return TourAction::next();
+                },
+                kPanelSeconds);
+        queueAction(action);
+    }
+
+    queueMarketVisits(core, hud);
+
+    // Whatever a failed action left of these panels goes, for the visits after.
+    TourVisit tidy;
+    tidy.name = "samurai panels tidied";
+    tidy.act = [hud] {
+        // The evolution panel brings a list when it goes: a few rounds.
+        for (int round = 0; round < 3; ++round)
+            for (int tag : {kDetailTag, kListTag}) {
+                CCNode* panel = hud->getChildByTag(tag);
+                if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
+                    dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel))
+                    panel->removeFromParentAndCleanup(true);
+            }
+        return true;
+    };
+    m_visits.push_back(tidy);
+}
+
+void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
+{
+    if (!core || !hud)
+        return;
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    // The exchange that replaces the market's panel, looked at and closed.
+    queueBuildingButtonVisit(core, onHud, "market", {"onButtonExchange"}, "market: exchange", false);
+
+    // An offer of the general goods exchanged: the market currency it costs
+    // and the item it gives, before and after.
+    auto action = std::make_shared<TourAction>("market: an offer exchanged");
+    struct State {
+        int drags = 0;
+        double draggedAt = 0;
+        bool tapped = false;
+        std::string offer, currency, item;
+        long long price = 0, held = 0, items = 0;
+    };
+    auto state = std::make_shared<State>();
+    auto holdings = [] { return player()["city"]["market"]["base"]["general"]["user"]; };
+    action
+        ->then(
+            "the market building",
+            [core, state](double) {
+                BuildingUnit* unit = core->findBuildingUnit("market");
+                if (!unit || !unit->isVisible())
+                    return TourAction::fail("the town shows no market");
+                const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
+                if (opened == TourVisit::kNoControl)
+                    return TourAction::fail("the market cannot be tapped");
+                return opened == TourVisit::kTapped ? TourAction::next() : TourAction::wait();
+            },
+            kPanelSeconds * 2)
+        .then(
+            "the market's exchange button",
+            [hud](double elapsed) {
+                CMMarket* market = findFirst<CMMarket>(hud);
+                if (!market || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* exchange = boundButton(market, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("the market shows no exchange button");
+                RoadDriver::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "an affordable offer",
+            [hud, holdings, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < kSettle)
+                    return TourAction::wait();
+                HGVList* list = info->m_pItemList;
+                CCNode* pick = nullptr;
+                eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+                    CCNode* content = row->getChildByTag(0);
+                    for (int c = 0; content && c < 4 && !pick; ++c) {
+                        CCNode* button = itemCellButton(content->getChildByTag(c));
+                        const std::string id = keyOf(button);
+                        if (id.empty() || !inView(button, list))
+                            continue;
+                        for (const JsonValue& offer :
+                            player()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
+                            const auto& cost = offer["cost"].objectOrEmpty();
+                            const auto& given = offer["exchange"].objectOrEmpty();
+                            if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
+                                given.empty())
+                                continue;
+                            const long long price = std::stoll(textOfValue(cost.begin()->second));
+                            if (price > holdings()[cost.begin()->first].intOrZero())
+                                continue;
+                            pick = button;
+                            state->offer = id;
+                            state->currency = cost.begin()->first;
+                            state->price = price;
+                            state->item = given.begin()->first;
+                        }
+                    }
+                });
+                if (!pick)
+                    return TourAction::fail("no offer in view is affordable");
+                RoadDriver::tap(pick);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the exchange button",
+            [hud, holdings, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < 0.3)
+                    return TourAction::wait();
+                if (!info->getSelected())
+                    return TourAction::fail("the tapped offer is not picked");
+                CCNode* exchange = boundButton(info, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("no exchange button");
+                state->held = holdings()[state->currency].intOrZero();
+                state->items = heldItemCount(player(), state->item);
+                RoadDriver::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [this, hud, holdings, self = action.get(), state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
+                if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
+                    return TourAction::wait();
+                const std::string text = textOf(alert);
+                // The message box is answered first; the page rebuilt is looked at.
+                alert->removeFromParentAndCleanup(true);
+                lookAt("market: after the exchange", info, m_passLog);
+                const long long held = holdings()[state->currency].intOrZero();
+                const long long items = heldItemCount(player(), state->item);
+                self->setFigures("offer " + state->offer + ": " +
+                    figureChange("currency " + state->currency, state->held, held) + ", " +
+                    figureChange("item " + state->item + " held", state->items, items));
+                if (text != "兑换成功")
+                    return TourAction::fail("the message box says \"" + text + "\"");
+                if (held != state->held - state->price)
+                    return TourAction::fail("the price was not paid");
+                if (items <= state->items)
+                    return TourAction::fail("no item came");
+                CCNode* close = boundButton(info, "onButtonClose");
+                if (!close)
+                    return TourAction::fail("no close button");
+                RoadDriver::tap(close);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    queueAction(action);
+}
+
+// --- The tour's campaign battle: the lottery of its drop, then the level result ---
+
+int RoadDriver::tourLevel()
+{
+    int newest = 0, open = 0;
+    for (const auto& level : player()["instance_attack_list"].objectOrEmpty()) {
+        const int id = std::atoi(level.first.c_str());
+        newest = std::max(newest, id);
+        if (nextPosition(id) >= 0)
+            open = std::max(open, id);
+    }
+    return open > 0 ? open : newest > 0 ? newest : 1;
+}
+
+bool RoadDriver::leaveTourResult(CCNode* result)
+{
+    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
+    const JsonValue& rewards = DatModule::sharedDatModule()->_battleData["base"]["rewards"];
+    if (m_lotteryStep == 0) {
+        if (rewards["drop_list"].arrayOrEmpty().empty()) {
+            reportAction(kWhat, "", "", "the battle brought no drop to roll for");
+            m_lotteryStep = -1;
+            return false;
+        }
+        m_lotteryDrop = textOfValue(rewards["iid"]) + " x " + textOfValue(rewards["num"]);
+        m_lotteryStep = 1;
+        m_lotterySince = gameSeconds();
+    }
+    if (m_lotteryStep != 1)
+        return m_lotteryStep > 0;
+    // OK is the panel's last button (the first is the whole screen's).
+    CCNode* ok = nullptr;
+    std::vector<CCNode*> pending {result};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenuItem*>(node) && shown(node))
+            ok = node;
+        std::vector<CCNode*> children;
+        eachChild(node, [&](CCNode* child) { children.push_back(child); });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    tapWhenSettled(ok);
+    return true;
+}
+
+bool RoadDriver::playTourLevelMap(CCScene* running)
+{
+    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
+    CMLevelMain* hud = findFirst<CMLevelMain>(running);
+    if (!hud)
+        return false;
+    // The boss's words before the battle: each tap brings the next line.
+    CCMenuItemImage* next = hud->getMenuItemNextDialogue();
+    const bool talking = shown(hud->getChildByTag(3)) || shown(hud->getChildByTag(4));
+    if (m_lotteryStep <= 0) {
+        if (!talking || !shown(next) || !next->isEnabled())
+            return false;
+        at("boss dialogue", next);
+        tapWhenSettled(next);
+        return true;
+    }
+    const double now = gameSeconds();
+    const double since = now - m_lotterySince;
+    auto finish = [&](const std::string& failure, const std::string& after) {
+        reportAction(kWhat, "drop " + m_lotteryDrop, after, failure);
+        std::printf("road: the stage is played %s\n", moment().c_str());
+        std::fflush(stdout);
+        m_lotteryStep = -1;
+        m_done = true;
+        return true;
+    };
+    // Both share their tags with the HUD's own groups: found by their class.
+    MRewards* lottery = findFirst<MRewards>(hud);
+    switch (m_lotteryStep) {
+    case 1:  // back from the battle: the lottery comes with the level map
+        if (!lottery) {
+            if (since > kPanelSeconds * 2)
+                return finish("the level map opened no lottery", "");
+            return true;
+        }
+        at("lottery", lottery);
+        m_lotteryStep = 2;
+        m_lotterySince = now;
+        return true;
+    case 2: {  // the roll
+        if (!lottery)
+            return finish("the lottery went before its roll", "");
+        if (since < kSettle)
+            return true;
+        CCNode* roll = boundButton(lottery, "onButtonRoll");
+        if (!roll)
+            return finish("the lottery shows no roll button", "");
+        tap(roll);
+        m_lotteryStep = 3;
+        m_lotterySince = now;
+        return true;
+    }
+    case 3:  // rolling, looked at on the way
+        if (!lottery)
+            return finish("the lottery went while it rolled", "");
+        if (lottery->getPhase() == 6 && lottery->getButtonState() == 0)
+            return finish("the roll button did not start the roll", "");
+        if (lottery->getPhase() == 6) {
+            m_lotteryStep = 4;
+            m_lotterySince = now;
+            m_lotteryReal = secondsSinceStart();
+            return true;
+        }
+        if (lottery->getSpeed() <= -10) {
+            lookAt("level rewards: the lottery rolling (MRewards)", lottery, m_passLog);
+            m_lotteryStep = 4;
+            m_lotterySince = now;
+            m_lotteryReal = secondsSinceStart();
+        }
+        return true;
+    case 4:  // stopped, the won drop shown in its box
+        if (!lottery)
+            return finish("the lottery went while it rolled", "");
+        // Waits leapt move the game's clock on in leaps: the real one
+        // bounds the roll.
+        if (lottery->getButtonState() < 4 || since < 0.6) {
+            if (secondsSinceStart() - m_lotteryReal > 30)
+                return finish("the roll did not stop", "");
+            return true;
+        }
+        lookAt("level rewards: the lottery stopped, its drop shown (MRewards)", lottery, m_passLog);
+        m_lotteryStep = 5;
+        m_lotterySince = now;
+        return true;
+    case 5: {  // its button closes it, handing over to the level result
+        if (!lottery) {
+            m_lotteryStep = 6;
+            m_lotterySince = now;
+            return true;
+        }
+        if (lottery->getButtonState() != 5)
+            return true;
+        CCNode* close = boundButton(lottery, "onButtonRoll");
+        if (!close)
+            return finish("the lottery shows no button to go on", "");
+        tapWhenSettled(close);
+        return true;
+    }
+    case 6: {  // the level result
+        CMResult* result = findFirst<CMResult>(hud);
+        if (!result || !shown(result) || since < kSettle) {
+            if (since > kPanelSeconds)
+                return finish("no level result followed the lottery", "");
+            return true;
+        }
+        lookAt("level result (CMResult)", result, m_passLog);
+        return finish("", "rolled and stopped, the level result shows");
+    }
+    default:
+        return false;
+    }
+}

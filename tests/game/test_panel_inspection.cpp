@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
+#include "engine/sprites/CCSprite.h"
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/PanelInspection.h"
 #include "support/game_layouts.h"
+#include "tools/fixtures/Hierarchies.h"
 #include "tools/fixtures/Images.h"
 
 using namespace engine;
@@ -125,6 +131,47 @@ TEST_F(PanelInspectionTest, AButtonParkedOffTheScreenIsNotSeenButOnePeekingInIs)
         } else {
             ASSERT_FALSE(faults.empty());
             EXPECT_EQ(faults[0].kind, "outside the design size") << faultLines(faults);
+        }
+    }
+}
+
+TEST_F(PanelInspectionTest, AnAnimatedFigureOverAClearTouchAreaIsTheButtonsPicture)
+{
+    // A campaign enemy: a clear picture gives the touch area, the figure
+    // drawn over it is what shows.
+    ASSERT_TRUE(fixtures::writePng(dir.file("area.png"), fixtures::Image::solid(60, 80, {0, 0, 0, 0})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("figure.png"), fixtures::Image::solid(40, 60, {200, 60, 40, 255})));
+    ASSERT_TRUE(fixtures::writeSheet(
+        dir.file("figure.sprites"), fixtures::sheetOfRects("figure.png", 40, 60, {{"body", 0, 0, 40, 60}})));
+    ASSERT_TRUE(
+        fixtures::writeHierarchy(dir.file("figure.hanims"), fixtures::stillHierarchy(24, 1, {"body"})));
+    for (bool withFigure : {false, true}) {
+        SCOPED_TRACE(withFigure ? "with its figure" : "alone");
+        CCMenuItemSprite* item = CCMenuItemSprite::create(CCSprite::create(dir.file("area.png").c_str()),
+            CCSprite::create(dir.file("area.png").c_str()), nullptr);
+        ASSERT_NE(item, nullptr);
+        item->setPosition(CCPoint(480, 320));
+        if (withFigure) {
+            CCHierarchiesSprite* figure = CCHierarchiesSprite::create(dir.file("figure.sprites").c_str(),
+                dir.file("figure.hanims").c_str(), nullptr, (dir.path() + "/").c_str());
+            ASSERT_NE(figure, nullptr) << allLines();
+            ASSERT_TRUE(figure->displayFrame(0));
+            figure->setPosition(CCPoint(30, 40));
+            item->addChild(figure);
+        }
+        CCMenu* menu = CCMenu::create();
+        menu->setPosition(CCPoint(0, 0));
+        menu->addChild(item);
+        CCLayer* panel = CCLayer::create();
+        panel->addChild(menu);
+        run(panel);
+        const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
+        if (withFigure) {
+            EXPECT_TRUE(faults.empty()) << faultLines(faults);
+        } else {
+            ASSERT_EQ(faults.size(), 1u) << faultLines(faults);
+            EXPECT_EQ(faults[0].kind, "button without caption");
         }
     }
 }

@@ -14,10 +14,12 @@
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
+#include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCImage.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureAtlas.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
@@ -167,6 +169,15 @@ bool isPicture(CCNode* node)
     return false;
 }
 
+// An animated figure (a campaign enemy, a troop model) draws the quads of its
+// current frame: its content size says nothing of what it shows.
+bool isFigure(CCNode* node)
+{
+    auto* figure = dynamic_cast<CCHierarchiesSprite*>(node);
+    return figure && figure->isVisible() && figure->getOpacity() > 0 && figure->getTexture() &&
+        figure->textureAtlas() && figure->textureAtlas()->getTotalQuads() > 0;
+}
+
 // Whether a rectangle of a texture has no pixel that is not fully
 // transparent: the rectangle drawn alone into a small render target, read
 // back. Remembered per texture and rectangle for one inspection.
@@ -241,7 +252,7 @@ bool showsSomething(CCNode* node, bool* text, ClearPictures* pictures)
         }
         return false;
     }
-    if (isPicture(node) && !clearPicture(node, pictures))
+    if ((isPicture(node) && !clearPicture(node, pictures)) || isFigure(node))
         return true;
     for (CCNode* child : drawnChildren(node)) {
         if (showsSomething(child, text, pictures))

@@ -155,6 +155,46 @@ TEST_F(RewardLotteryTest, TheRollSpeedsUpSlowsDownAndStopsWithTheWonCellUnderThe
     EXPECT_LE(std::fabs(at - middle), w) << "cell " << cell << " at " << at;
 }
 
+TEST_F(RewardLotteryTest, TheStripRollsInsideTheLotteryWindowAndStopsUnderItsArrow)
+{
+    MRewards* lottery = openLottery(kFourDrops);
+    ASSERT_NE(lottery, nullptr);
+    CCNode* lotteryNode = member("_nodeLottery");
+    ASSERT_EQ(lotteryNode->getChildrenCount(), 2u) << "the window and its arrow";
+    CCNode* window = dynamic_cast<CCNode*>(lotteryNode->getChildren()->objectAtIndex(0));
+    CCNode* arrow = dynamic_cast<CCNode*>(lotteryNode->getChildren()->objectAtIndex(1));
+    struct Box {
+        float left, bottom, right, top;
+    };
+    auto boxOf = [](CCNode* node) {
+        const CCPoint low = node->convertToWorldSpace(CCPoint(0, 0));
+        const CCSize size = node->getContentSize();
+        return Box {low.x, low.y, low.x + size.width, low.y + size.height};
+    };
+    const Box view = boxOf(lottery->getRewardsList());
+    const Box frame = boxOf(window);
+    EXPECT_GE(view.left, frame.left);
+    EXPECT_LE(view.right, frame.right);
+    EXPECT_GE(view.bottom, frame.bottom);
+    EXPECT_LE(view.top, frame.top);
+    const float arrowX = (boxOf(arrow).left + boxOf(arrow).right) / 2;
+    EXPECT_NEAR(arrowX, (view.left + view.right) / 2, 1) << "the arrow points at the strip's middle";
+
+    frames(1);
+    lottery->onButtonRoll(nullptr);
+    lottery->onButtonRoll(nullptr);  // straight to the stop
+    lottery->unscheduleTimer(CC_TIMER_HANDLER(MRewards::tickRoll));
+    lottery->tickRoll(MRewards::kTick);
+    ASSERT_EQ(lottery->getPhase(), 6);
+    CCNode* won = lottery->getRewardsList()->getContainer()->getChildByTag(highlighted(lottery));
+    ASSERT_NE(won, nullptr);
+    const Box cell = boxOf(won);
+    EXPECT_LE(cell.left, arrowX);
+    EXPECT_GE(cell.right, arrowX);
+    EXPECT_GE(cell.bottom, view.bottom);
+    EXPECT_LE(cell.top, view.top);
+}
+
 TEST_F(RewardLotteryTest, ASecondPressStopsOnTheNextTickAndTheResultClearsTheBattle)
 {
     MRewards* lottery = openLottery(kFourDrops);

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCLayer.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/shop/CMMarket.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
@@ -101,6 +104,65 @@ TEST_F(MarketTest, PagesShowTheOffersHoldingsAndCostCounts)
     EXPECT_TRUE(row->getChildByTag(11)->isVisible());
     EXPECT_EQ(labelOf(exchange->m_LayDescSamuri->getChildByTag(9)), "150");
     EXPECT_NE(exchange->getSelected(), nullptr);
+}
+
+// A box in world points.
+struct Box {
+    float left, bottom, right, top;
+    bool overlaps(const Box& other) const
+    {
+        return left < other.right && other.left < right && bottom < other.top && other.bottom < top;
+    }
+};
+Box boxOf(CCNode* node)
+{
+    const CCPoint low = node->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint high =
+        node->convertToWorldSpace(CCPoint(node->getContentSize().width, node->getContentSize().height));
+    return {low.x, low.y, high.x, high.y};
+}
+
+TEST_F(MarketTest, CurrencyIconsSitBesideTheirAmountsAndInsideTheirCells)
+{
+    ASSERT_NE(openExchange(), nullptr);
+    // The holdings: no icon covers an amount.
+    std::vector<CCNode*> icons, amounts;
+    CCArray* parts = exchange->m_LayDescItem->getChildren();
+    for (unsigned int i = 0; parts && i < parts->count(); ++i) {
+        CCNode* part = static_cast<CCNode*>(parts->objectAtIndex(i));
+        if (dynamic_cast<CCLabelTTF*>(part)) {
+            if (part->getTag() >= 7 && part->getTag() <= 9)
+                amounts.push_back(part);
+        } else if (dynamic_cast<CCSprite*>(part)) {
+            icons.push_back(part);
+        }
+    }
+    ASSERT_EQ(icons.size(), 3u);
+    ASSERT_EQ(amounts.size(), 3u);
+    for (CCNode* icon : icons)
+        for (CCNode* amount : amounts)
+            EXPECT_FALSE(boxOf(icon).overlaps(boxOf(amount))) << labelOf(amount);
+
+    // An offer's price: its icon just left of the amount, on the cell's button.
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        if (page == 2) {
+            exchange->onButtonWeapon();
+            frames(1);
+        }
+        CCNode* cost = cell(0)->getChildByTag(3);
+        ASSERT_EQ(cost->getChildrenCount(), 1u);
+        const Box icon = boxOf(static_cast<CCNode*>(cost->getChildren()->objectAtIndex(0)));
+        const Box button = boxOf(cell(0)->getChildByTag(4)->getChildByTag(5));
+        EXPECT_GE(icon.left, button.left);
+        EXPECT_LE(icon.right, button.right);
+        // The amount's text is centred on the cell: the icon ends where it begins.
+        CCLabelTTF* alone = CCLabelTTF::create(labelOf(cost).c_str(),
+            static_cast<CCLabelTTF*>(cost)->getFontName(), static_cast<CCLabelTTF*>(cost)->getFontSize());
+        const float textLeft = cost->convertToWorldSpace(CCPoint(cost->getContentSize().width / 2, 0)).x -
+            alone->getContentSize().width / 2;
+        EXPECT_NEAR(icon.right, textLeft, 4) << labelOf(cost);
+    }
 }
 
 TEST_F(MarketTest, AnExchangeSendsTheOfferIdAndRebuildsThePage)

@@ -70,6 +70,14 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             EXPECT_EQ(intOf(samurai["lv"]), tables().samuraiLevel(sid, intOf(samurai["exp"])))
                 << entry.first << "'s level and experience";
             EXPECT_LE(intOf(samurai["hp"]), intOf(samurai["mhp"])) << entry.first;
+            // What a samurai wears is an item the player holds: a missing
+            // one shows as an empty slot and an icon-less drag.
+            for (const auto& slot : samurai["arm"].objectOrEmpty()) {
+                const std::string worn = textOf(slot.second);
+                if (!worn.empty() && worn != "0")
+                    EXPECT_TRUE(player["item"].hasMember(worn))
+                        << entry.first << "'s slot " << slot.first << " holds " << worn;
+            }
         }
         for (const auto& entry : player["item"].objectOrEmpty()) {
             const std::string iid = textOf(entry.second["iid"]);
@@ -124,12 +132,12 @@ TEST(PlayerRecords, TheVeteranHasEveryFeatureOpen)
     const JsonValue& city = veteran["city"];
 
     // The headquarters at its top level opens every building, button and
-    // the family marks; every building with a level table stands.
+    // the family marks; every building of the town stands, those without a
+    // level table (the market, the statue) too: the town hides a building
+    // below level 1, and nothing could tap it.
     EXPECT_EQ(intOf(city["hq"]["lv"]), tables().topLevel("hq"));
     for (const JsonValue& row : tables().rows("city0")) {
         const std::string key = textOf(row["ID"]);
-        if (tables().table(tables().buildingTable(key)).holdsNull())
-            continue;
         EXPECT_GE(intOf(city[key]["lv"]), 1) << key << " stands";
     }
     EXPECT_EQ(veteran["tutorial"]["tutorial"].intOrZero(), 11) << "past the tutorial";
