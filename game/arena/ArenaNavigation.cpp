@@ -1,5 +1,6 @@
 #include "game/arena/ArenaNavigation.h"
 
+#include "game/arena/CMArenaLeague.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -8,4 +9,5 @@ void registerArenaNavigation()
 {
     providePanelLoader<CMArenaMainLoader>("CMArenaMain");
     providePanelLoader<CMArenaTitleLoader>("CMArenaTitle");
+    providePanelLoader<CMArenaLeagueLoader>("CMArenaLeague");
 }
