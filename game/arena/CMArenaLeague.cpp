@@ -24,6 +24,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelTexts.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 
@@ -106,6 +107,8 @@ void CMArenaLeague::nodeDidLoad(CCNode*, CCNodeLoader*)
     if (m_pLabelCostValue)
         m_pLabelCostValue->setString(std::to_string(DatModule::sharedDatModule()->getCorpPower()).c_str());
     if (m_pLabelRefreshGoldCost) {
+        // The caption comes from the string table, which the reader fills only after this step.
+        resolvePanelTexts(m_pLabelRefreshGoldCost);
         const std::string shown =
             m_pLabelRefreshGoldCost->getString() ? m_pLabelRefreshGoldCost->getString() : "";
         const int cost = arenaInt(arenaPlayer()["arena"]["refresh_gold_cost"]);
