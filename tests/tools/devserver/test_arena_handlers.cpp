@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/handler_test.h"
+#include "tools/devserver/GameTables.h"
 #include "tools/devserver/HandlerKit.h"
 
 using JsonBox::JsonValue;
@@ -57,6 +58,116 @@ TEST_F(ArenaHandlersTest, WithoutTheGoldTheListStays)
     EXPECT_EQ(reply["result"].intOrZero(), 0);
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 5);
     EXPECT_EQ(rivals(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The league's battles and rank lists against a formation of one samurai.
+class ArenaBattleHandlersTest : public ArenaHandlersTest {
+protected:
+    void SetUp() override
+    {
+        ArenaHandlersTest::SetUp();
+        for (const char* uid : {"30001", "30002", "30003"}) {
+            for (std::size_t i = 0; i < world["players"].size(); ++i) {
+                JsonValue& other = world["players"][i];
+                if (other["uuid"].stringOrEmpty() != uid)
+                    continue;
+                other["reputation"] = std::stoi(uid) % 10 * 100;
+                other["detail"] = JsonValue::parseString(R"({"samurai": {"s1": {"sid": "2", "tid": "1003",
+                    "lv": 10, "atk": 100, "def": 50}}, "corp": {"leader": "s1", "5": "s1"}})");
+            }
+        }
+    }
+    void setFormation(int hp, int atk)
+    {
+        player["corp"] = JsonValue::parseString(R"({"leader": "k", "5": "k"})");
+        player["samuri"]["k"] = JsonValue::parseString(R"({"sid": "1", "tid": "1003", "lv": 30, "hp": )" +
+            std::to_string(hp) + R"(, "mhp": )" + std::to_string(hp) + R"(, "atk": )" + std::to_string(atk) +
+            R"(, "def": 50})");
+        player["user"]["population"] = 0;
+        player["arena"]["score_bonus"] = 7;
+        player["arena"]["score"] = 100;
+        player["arena"]["success"] = 3;
+        player["arena"]["failure"] = 1;
+    }
+};
+
+TEST_F(ArenaBattleHandlersTest, ADaysBattleIsFoughtAndAWinDealsTheNextRival)
+{
+    struct Case {
+        int hp, atk;
+        int result;
+        std::vector<std::string> rivals;
+        int success, failure, score;
+    } cases[] = {
+        {100000, 100000, 1, {"30002", "30003"}, 4, 1, 107},
+        {1, 1, 0, {"30001", "30002"}, 3, 2, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        SetUp();
+        setFormation(c.hp, c.atk);
+        const JsonValue reply = call(R"(["arena.today_battle", "30001"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        const JsonValue& battle = reply["data"];
+        EXPECT_EQ(battle["data"]["type"].intOrZero(), 1);
+        EXPECT_EQ(battle["base"]["result"]["result"].intOrZero() >= 1, c.result == 1);
+        EXPECT_EQ(rivals(), c.rivals);
+        const JsonValue& append = battle["base"]["today_rivals_append"];
+        EXPECT_EQ(append.arrayOrEmpty().size(), c.result == 1 ? 1u : 0u);
+        EXPECT_EQ(battle["base"]["arena"]["success"].intOrZero(), c.success);
+        EXPECT_EQ(view()["arena"]["failure"].intOrZero(), c.failure);
+        EXPECT_EQ(view()["arena"]["score"].intOrZero(), c.score);
+        EXPECT_EQ(view()["arena"]["rate"].intOrZero(), c.success * 100 / (c.success + c.failure));
+    }
+}
+
+TEST_F(ArenaBattleHandlersTest, ABattleWithSomeoneOffTheListOrWithoutAFormationIsRefused)
+{
+    EXPECT_EQ(call(R"(["arena.today_battle", "30001"])")["result"].intOrZero(), 0);  // no formation
+    setFormation(100, 100);
+    EXPECT_EQ(call(R"(["arena.today_battle", "30003"])")["result"].intOrZero(), 0);  // not today's rival
+    EXPECT_EQ(call(R"(["arena.today_battle"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(rivals(), (std::vector<std::string> {"30001", "30002"}));
+}
+
+TEST_F(ArenaBattleHandlersTest, RankListsOrderTheWorldAndNameTheRewardsOfEachRange)
+{
+    player["arena"]["score"] = 300;
+    player["arena"]["rate"] = 40;
+    player["arena"]["rank"] = 9;
+    const JsonValue league = call(R"(["arena.refresh_rank_list"])");
+    ASSERT_EQ(league["result"].intOrZero(), 1);
+    std::vector<std::string> names;
+    for (const JsonValue& row : league["data"]["list"].arrayOrEmpty())
+        names.push_back(row["user_name"].stringOrEmpty());
+    EXPECT_EQ(names, (std::vector<std::string> {"a", "c", "b", "me"}));
+    EXPECT_EQ(league["data"]["list"][0]["rate"].intOrZero(), 56);
+    EXPECT_EQ(league["data"]["player"]["score"].intOrZero(), 300);
+    EXPECT_EQ(league["data"]["player"]["rank"].intOrZero(), 9);
+    const JsonBox::JsonArray& ranges = league["data"]["bonus"].arrayOrEmpty();
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges[0]["rank_1"].intOrZero(), 1);
+    EXPECT_EQ(ranges[0]["rank_2"].intOrZero(), 1);
+    EXPECT_EQ(ranges[0]["bonus"].arrayOrEmpty().size(), 3u);
+    for (const JsonValue& range : ranges) {
+        EXPECT_LE(range["rank_1"].intOrZero(), range["rank_2"].intOrZero());
+        for (const JsonValue& item : range["bonus"].arrayOrEmpty())
+            EXPECT_TRUE(devserver::GameTables::game()
+                            .row("item_base", std::to_string(item["id"].intOrZero()))
+                            .holdsObject())
+                << item.toCompactString();
+    }
+
+    const JsonValue challenge = call(R"(["arena.refresh_challenge_rank_list"])");
+    ASSERT_EQ(challenge["result"].intOrZero(), 1);
+    const JsonValue& first = challenge["data"]["list"][0];
+    EXPECT_EQ(first["user_name"].stringOrEmpty(), "c");
+    EXPECT_EQ(first["reputation"].intOrZero(), 300);
+    EXPECT_EQ(first["challenge_rank"].intOrZero(), 1);
 }
 
 }  // namespace
