@@ -2,6 +2,7 @@
 
 #include "game/arena/CMArenaLeague.h"
 #include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaRewards.h"
 #include "game/arena/CMArenaTitle.h"
 #include "game/ui/panels/PanelLoaders.h"
 
@@ -10,4 +11,5 @@ void registerArenaNavigation()
     providePanelLoader<CMArenaMainLoader>("CMArenaMain");
     providePanelLoader<CMArenaTitleLoader>("CMArenaTitle");
     providePanelLoader<CMArenaLeagueLoader>("CMArenaLeague");
+    providePanelLoader<CMArenaRewardsLoader>("CMArenaRewards");
 }

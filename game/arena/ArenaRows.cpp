@@ -279,3 +279,25 @@ void setRowHighlighted(CCNode* row, bool on)
     show(childOf(row, ArenaRow::kMarkA), on);
     show(childOf(row, ArenaRow::kMarkB), on);
 }
+
+CCSprite* arenaRarityFrame(const std::string& rarity)
+{
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    cache->addSpriteFramesWithFile("ui/programmable.plist");
+    CCSpriteFrame* frame = cache->spriteFrameByName(("item___rare" + rarity + ".png").c_str());
+    if (!frame)
+        frame = cache->spriteFrameByName("item___rare0.png");
+    return frame ? CCSprite::createWithSpriteFrame(frame) : CCSprite::create();
+}
+
+CCSprite* arenaItemIcon(const JsonValue& row)
+{
+    const std::string icon = row["image"]["imageicon"].stringOrEmpty();
+    if (icon.empty() || icon == "0")
+        return CCSprite::create("missing-texture.png");
+    const std::string path = getDownloadPath("item/" + icon);
+    const char* full = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path.c_str());
+    if (!full || access(full, R_OK) != 0)
+        return nullptr;
+    return CCSprite::create(path.c_str());
+}

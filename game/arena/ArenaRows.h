@@ -76,3 +76,11 @@ void setRowHighlighted(engine::CCNode* row, bool on);
 engine::CCSprite* arenaPortrait(const std::string& sid);
 // A number of either kind or of text, as the server may send it.
 int arenaInt(const JsonBox::JsonValue& value);
+
+// The item frame of a rarity from the shared sheet ("item___rare<n>.png"),
+// the plain frame for a rarity the sheet lacks.
+engine::CCSprite* arenaRarityFrame(const std::string& rarity);
+// The icon of an item table's row, "item/<imageicon>" of the download
+// folder; the missing-texture picture for an item without one; null when
+// the icon cannot be read.
+engine::CCSprite* arenaItemIcon(const JsonBox::JsonValue& row);

@@ -40,7 +40,8 @@ protected:
         if (HasFatalFailure())
             return;
         writePictures("content/images/arena.json");
-        writeGamePanels("arena", {"arena_hud", "arena_title", "arena_league", "arena_list_item"});
+        writeGamePanels(
+            "arena", {"arena_hud", "arena_title", "arena_league", "arena_list_item", "arena_rewards"});
         writeGamePanels("samurai", {"menu_form_samuri_item"});
         for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
             ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
