@@ -2,6 +2,7 @@
 
 #include "game/arena/CMArenaLeague.h"
 #include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaRanking.h"
 #include "game/arena/CMArenaRewards.h"
 #include "game/arena/CMArenaTitle.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -12,4 +13,5 @@ void registerArenaNavigation()
     providePanelLoader<CMArenaTitleLoader>("CMArenaTitle");
     providePanelLoader<CMArenaLeagueLoader>("CMArenaLeague");
     providePanelLoader<CMArenaRewardsLoader>("CMArenaRewards");
+    providePanelLoader<CMArenaRankingLoader>("CMArenaRanking");
 }

@@ -40,10 +40,12 @@ protected:
         if (HasFatalFailure())
             return;
         writePictures("content/images/arena.json");
-        writeGamePanels(
-            "arena", {"arena_hud", "arena_title", "arena_league", "arena_list_item", "arena_rewards"});
+        writeGamePanels("arena",
+            {"arena_hud", "arena_title", "arena_league", "arena_list_item", "arena_rewards", "arena_ranking",
+                "arena_rr_item"});
         writeGamePanels("samurai", {"menu_form_samuri_item"});
-        for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
+        for (const char* file :
+            {"ui/programmable.plist", "ui/programmable.png", "ui/level.plist", "ui/level.png"})
             ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
         writeGamePanels("ui", {"alert", "alert_view", "loading"});
         writePanel("menu_friend_info.ccbi", standInLayout("MFriendInfo"));
