@@ -2,6 +2,7 @@
 
 #include "game/arena/CMArenaLeague.h"
 #include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaMatch.h"
 #include "game/arena/CMArenaRanking.h"
 #include "game/arena/CMArenaRewards.h"
 #include "game/arena/CMArenaTitle.h"
@@ -14,4 +15,5 @@ void registerArenaNavigation()
     providePanelLoader<CMArenaLeagueLoader>("CMArenaLeague");
     providePanelLoader<CMArenaRewardsLoader>("CMArenaRewards");
     providePanelLoader<CMArenaRankingLoader>("CMArenaRanking");
+    providePanelLoader<CMArenaMatchLoader>("CMArenaMatch");
 }

@@ -341,3 +341,23 @@ TEST_F(ArenaLeagueTest, LongNamesShrinkAndFourByteNamesAreDrawnByCharacter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArenaLeagueTest, ReadingASparsePlayerInsertsNothing)
+{
+    // A rival and a formation slot naming a samurai the record lacks; no
+    // "samuri", "formation", "user" or "score_bonus" at all.
+    const std::string sparse = R"({"tutorial": {"arena": 1}, "corp": {"1": "x", "formation": "2001"},
+        "arena": {"today_rivals": [{"uid": "7", "user_name": "今川"}]}})";
+    setPlayer(sparse);
+    const std::string before = playerData().toCompactString();
+    CMArenaLeague* league = openLeague();
+    ASSERT_NE(league, nullptr) << allLines();
+    stepSeconds(1.2);
+    EXPECT_EQ(formationWoundTotal(), 0);
+    EXPECT_FALSE(formationNeedsWarning());
+    EXPECT_EQ(playerData().toCompactString(), before);
+}
+
+}  // namespace

@@ -171,3 +171,39 @@ TEST_F(ArenaBattleHandlersTest, RankListsOrderTheWorldAndNameTheRewardsOfEachRan
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArenaBattleHandlersTest, FriendsAreFoughtOnceADayAndAWinGivesTheKizuna)
+{
+    player["friends"] =
+        JsonValue::parseString(R"([{"uuid": "30001", "status": 1}, {"uuid": "30002", "status": 0},
+        {"uuid": "30003", "status": 1}])");
+    setFormation(100000, 100000);
+    player["user"]["kizuna"] = 10;
+    player["arena"]["kizuna"] = 4;
+    auto listed = [this](long long now) {
+        std::vector<std::string> rows;
+        const JsonValue reply = call(R"(["arena.refresh_friend_list"])", now);
+        for (const JsonValue& row : reply["data"].arrayOrEmpty())
+            rows.push_back(
+                row["uid"].stringOrEmpty() + ":" + std::to_string(row["today_battle"].intOrZero()));
+        return rows;
+    };
+    // Only accepted friendships count.
+    EXPECT_EQ(listed(vmtest::kHandlerNow), (std::vector<std::string> {"30001:0", "30003:0"}));
+
+    const JsonValue won = call(R"(["arena.friend_battle", "30003"])");
+    ASSERT_EQ(won["result"].intOrZero(), 1) << won.toCompactString();
+    EXPECT_EQ(won["data"]["data"]["type"].intOrZero(), 2);
+    EXPECT_GE(won["data"]["base"]["result"]["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 14);
+    EXPECT_EQ(listed(vmtest::kHandlerNow), (std::vector<std::string> {"30001:0", "30003:1"}));
+    // Once a day: again refused today, open again tomorrow; no friendship, no battle.
+    EXPECT_EQ(call(R"(["arena.friend_battle", "30003"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(call(R"(["arena.friend_battle", "30002"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(listed(vmtest::kHandlerNow + 86400), (std::vector<std::string> {"30001:0", "30003:0"}));
+    EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 14);
+}
+
+}  // namespace

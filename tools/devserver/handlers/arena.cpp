@@ -4,7 +4,9 @@
 // rival of the day with the formation (the battle record writer the tests
 // use), a won rival leaving the list and another of the world joining it;
 // "arena.refresh_rank_list" and "arena.refresh_challenge_rank_list" rank the
-// world's players with the reward each range of places earns.
+// world's players with the reward each range of places earns;
+// "arena.refresh_friend_list" lists the player's friends, each marked when
+// fought today, and "arena.friend_battle" fights one of them once a day.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +29,8 @@ namespace {
 constexpr int kErrorNoGold = 1104;
 constexpr int kErrorNoFormation = 1106;
 constexpr int kErrorNoRival = 1110;
+constexpr int kErrorFoughtToday = 1111;
+constexpr long long kDaySeconds = 86400;
 constexpr std::size_t kRivalsDealt = 3;
 
 // A world player as a row of the league's list.
@@ -273,6 +277,79 @@ JsonValue refreshChallengeRankList(GatewayContext& context)
     return rankList(context, true);
 }
 
+// The friends of the record ("friends" relations of status 1) that the
+// world knows, as rows of the friend match, each with "today_battle" 1 when
+// fought today.
+JsonBox::JsonArray friendRows(const GatewayContext& context)
+{
+    const JsonValue& view = context.player;
+    const int today = static_cast<int>(context.now / kDaySeconds);
+    JsonBox::JsonArray rows;
+    for (const JsonValue& relation : view["friends"].arrayOrEmpty()) {
+        if (intOf(relation["status"]) != 1)
+            continue;
+        const std::string uid = textOf(relation["uuid"]);
+        const JsonValue* other = worldPlayer(context.world, uid);
+        if (!other)
+            continue;
+        JsonValue row = rivalOf(*other);
+        row["today_battle"] = intOf(view["arena"]["friend_battles"][uid]) == today + 1 ? 1 : 0;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+JsonValue refreshFriendList(GatewayContext& context)
+{
+    JsonValue reply = ok();
+    reply["data"] = JsonValue(friendRows(context));
+    return reply;
+}
+
+// ["arena.friend_battle", uid]: a friend not fought today. A win gives the
+// kizuna the player's "arena" "kizuna" names; won or lost, the friend is
+// fought for the day.
+JsonValue friendBattle(GatewayContext& context)
+{
+    const std::string uid = textOf(context.request[1]);
+    const JsonBox::JsonArray rows = friendRows(context);
+    const auto fought = std::find_if(
+        rows.begin(), rows.end(), [&uid](const JsonValue& row) { return textOf(row["uid"]) == uid; });
+    const JsonValue* other = worldPlayer(context.world, uid);
+    if (uid.empty() || fought == rows.end() || !other)
+        return failure(kErrorNoRival);
+    if (intOf((*fought)["today_battle"]) != 0)
+        return failure(kErrorFoughtToday);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    if (!hasFormation(view))
+        return failure(kErrorNoFormation);
+
+    fixtures::BattleDescription battle;
+    battle.player = playerSide(changes);
+    battle.opponent = rivalSide(*other);
+    battle.type = 2;
+    battle.maxRounds = 30;
+    battle.seed = static_cast<unsigned>(context.now) ^
+        static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid));
+    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const bool won = record.description.result.result == 1;
+    const std::vector<std::string> keys = formationKeys(view);
+    for (const fixtures::BattleUnitOutcome& unit : record.units)
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
+    // The day is kept one up, so that a missing mark never reads as today.
+    changes.set({"arena", "friend_battles", uid}, static_cast<int>(context.now / kDaySeconds) + 1);
+    if (won)
+        changes.set({"user", "kizuna"}, intOf(view["user"]["kizuna"]) + intOf(view["arena"]["kizuna"]));
+
+    JsonValue reply = changes.reply();
+    JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));
+    played["base"]["arena"] = JsonValue(JsonBox::JsonObject());
+    reply["data"] = played;
+    return reply;
+}
+
 }  // namespace
 
 void registerArenaHandlers(GatewayHandlerTable& table)
@@ -281,6 +358,8 @@ void registerArenaHandlers(GatewayHandlerTable& table)
     table.add("arena.today_battle", todayBattle);
     table.add("arena.refresh_rank_list", refreshRankList);
     table.add("arena.refresh_challenge_rank_list", refreshChallengeRankList);
+    table.add("arena.refresh_friend_list", refreshFriendList);
+    table.add("arena.friend_battle", friendBattle);
 }
 
 }  // namespace devserver
