@@ -1,6 +1,7 @@
 // The tour's visits and actions in the arena: its panels opened from the
 // main panel and the chooser, a league battle fought and its reward box.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "game/arena/ArenaScene.h"
 #include "game/arena/CMArenaLeague.h"
 #include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaMatch.h"
 #include "game/arena/CMArenaRanking.h"
 #include "game/arena/CMArenaRewards.h"
 #include "game/arena/CMArenaTitle.h"
@@ -76,6 +78,140 @@ Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
         tappedAt = elapsed;
     }
     return TourAction::wait();
+}
+
+// A battle the tour fights from an arena panel, opened from the chooser
+// first when `chooserButton` names its button.
+struct ArenaBattle {
+    std::string what;
+    const char* chooserButton = nullptr;
+    std::string panelName;
+    int tag = 0;
+    std::function<CCNode*()> panel;
+    // The panel's start button once the panel is ready to fight; null before.
+    std::function<CCMenuItem*()> start;
+    // A battle that must be won: its reward box is looked at.
+    bool rewardRequired = false;
+};
+
+using Look = std::function<void(const std::string&, CCNode*)>;
+
+std::shared_ptr<TourAction> arenaBattleAction(
+    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+{
+    auto action = std::make_shared<TourAction>(battle.what);
+    struct State {
+        int scoreBefore = 0;
+        int kizunaBefore = 0;
+        bool won = false;
+        bool rewarded = false;
+        double tappedAt = -1;
+    };
+    auto state = std::make_shared<State>();
+    if (battle.chooserButton) {
+        action->then(
+            "the chooser's button",
+            [battle, state](double elapsed) {
+                if (battle.panel && battle.panel())
+                    return TourAction::next();
+                CMArenaTitle* chooser = onArena<CMArenaTitle>();
+                if (chooser && shown(chooser)) {
+                    CCNode* button = boundButton(chooser, battle.chooserButton);
+                    return tapEvery(button, elapsed, state->tappedAt);
+                }
+                // A mode's panel is open: Back closes it and shows the chooser.
+                CMArenaMain* main = onArena<CMArenaMain>();
+                return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, state->tappedAt);
+            },
+            kPanelSeconds);
+    }
+    action->then(
+        "the start button",
+        [battle, state, look](double elapsed) {
+            CCNode* panel = battle.panel ? battle.panel() : nullptr;
+            CCMenuItem* start = battle.start();
+            if (busy() || elapsed < kSettle || !start || !start->isEnabled()) {
+                if (elapsed > kPanelSeconds - 1)
+                    return TourAction::fail("no rival to fight");
+                return TourAction::wait();
+            }
+            if (panel && !battle.panelName.empty())
+                look(battle.panelName, panel);
+            const JsonValue& user =
+                static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
+            state->scoreBefore = arenaRecord()["score"].intOrZero();
+            state->kizunaBefore = user["kizuna"].intOrZero();
+            state->tappedAt = -1;
+            RoadDriver::tap(start);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the battle scene",
+        [](double) {
+            CCScene* scene = runningScene();
+            return scene && isSceneOfKind(scene, SceneKind::Battle) ? TourAction::next() : TourAction::wait();
+        },
+        kPanelSeconds * 2);
+    action->then(
+        "the battle's result",
+        [state, lookOnce](double elapsed) {
+            CCScene* scene = runningScene();
+            if (scene && isSceneOfKind(scene, SceneKind::Arena))
+                return TourAction::next();
+            BMResult* result = scene ? findFirst<BMResult>(scene) : nullptr;
+            if (!result || !shown(result))
+                return TourAction::wait();
+            if (state->tappedAt < 0) {
+                const JsonValue& record = DatModule::sharedDatModule()->_battleData;
+                state->won = record["base"]["result"]["result"].intOrZero() >= 1;
+                lookOnce("arena battle result (BMResult)", result);
+            }
+            return tapEvery(boundButton(result, "onButtonOk"), elapsed, state->tappedAt);
+        },
+        kBattleSeconds);
+    action->then(
+        "the arena in the battle's mode",
+        [battle, state](double elapsed) {
+            ArenaLayer* hub = onArena<ArenaLayer>();
+            if (!hub || elapsed < kSettle)
+                return TourAction::wait();
+            if (!hub->getChildByTag(battle.tag))
+                return TourAction::fail("the arena came back without the panel the battle was fought from");
+            if (battle.rewardRequired && !state->won)
+                return TourAction::fail("the battle was lost: no reward box");
+            state->tappedAt = -1;
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the reward box",
+        [action, battle, state, look](double elapsed) {
+            CMArenaRewards* box = onArena<CMArenaRewards>();
+            const bool open = box && shown(box->m_pNodeAlert);
+            if (open && elapsed >= kSettle && !state->rewarded) {
+                look("arena battle rewards (CMArenaRewards)", box);
+                state->rewarded = true;
+            }
+            if (open && state->rewarded)
+                return tapEvery(boundButton(box, "onButtonCloseDetail"), elapsed, state->tappedAt);
+            if (!box && (state->rewarded || !state->won || elapsed > 2.0)) {
+                if (state->won && !state->rewarded)
+                    return TourAction::fail("a won battle showed no reward box");
+                const JsonValue& user =
+                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
+                action->setFigures(std::string(state->won ? "won" : "lost") + ", arena score " +
+                    std::to_string(state->scoreBefore) + " -> " +
+                    std::to_string(arenaRecord()["score"].intOrZero()) + ", kizuna " +
+                    std::to_string(state->kizunaBefore) + " -> " +
+                    std::to_string(user["kizuna"].intOrZero()) +
+                    (state->rewarded ? ", reward box shown and closed" : ", no reward box"));
+                return TourAction::next();
+            }
+            return TourAction::wait();
+        },
+        kPanelSeconds);
+    return action;
 }
 
 }  // namespace
@@ -145,99 +281,33 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         queueAction(action);
     }
 
+    auto look = [this](const std::string& name, CCNode* panel) { lookAt(name, panel, m_passLog); };
+    auto lookOnce = [this](const std::string& name, CCNode* panel) { lookAtOnce(name, panel); };
+
     // A league battle: started on the league, played in the battle scene
     // (the road's frame hands its steps on there), its result's OK taken,
     // and the arena back in league mode with the battle's reward box.
-    {
-        auto action = std::make_shared<TourAction>("arena: a league battle and its reward box");
-        struct State {
-            int scoreBefore = 0;
-            std::size_t rivalsBefore = 0;
-            bool won = false;
-            double tappedAt = -1;
-        };
-        auto state = std::make_shared<State>();
-        action->then(
-            "the start button",
-            [state](double elapsed) {
-                CMArenaLeague* league = onArena<CMArenaLeague>();
-                if (!league || busy() || elapsed < kSettle)
-                    return TourAction::wait();
-                if (league->rivals().empty())
-                    return TourAction::fail("the league has no rival to fight");
-                CCMenuItem* start = league->m_pMenuItemStartBattle;
-                if (!start || !start->isEnabled())
-                    return TourAction::wait();
-                state->scoreBefore = arenaRecord()["score"].intOrZero();
-                state->rivalsBefore = arenaRecord()["today_rivals"].arrayOrEmpty().size();
-                RoadDriver::tap(start);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the battle scene",
-            [](double) {
-                CCScene* scene = runningScene();
-                return scene && isSceneOfKind(scene, SceneKind::Battle) ? TourAction::next()
-                                                                        : TourAction::wait();
-            },
-            kPanelSeconds * 2);
-        action->then(
-            "the battle's result",
-            [this, state](double elapsed) {
-                CCScene* scene = runningScene();
-                if (scene && isSceneOfKind(scene, SceneKind::Arena))
-                    return TourAction::next();
-                BMResult* result = scene ? findFirst<BMResult>(scene) : nullptr;
-                if (!result || !shown(result))
-                    return TourAction::wait();
-                if (state->tappedAt < 0) {
-                    const JsonValue& battle = DatModule::sharedDatModule()->_battleData;
-                    state->won = battle["base"]["result"]["result"].intOrZero() >= 1;
-                    lookAtOnce("arena battle result (BMResult)", result);
-                }
-                return tapEvery(boundButton(result, "onButtonOk"), elapsed, state->tappedAt);
-            },
-            kBattleSeconds);
-        action->then(
-            "the arena in league mode",
-            [state](double elapsed) {
-                CCScene* scene = runningScene();
-                ArenaLayer* hub = inArena() ? findFirst<ArenaLayer>(scene) : nullptr;
-                if (!hub || elapsed < kSettle)
-                    return TourAction::wait();
-                if (!hub->getChildByTag(ArenaHub::kLeagueTag))
-                    return TourAction::fail("the arena came back without the league");
-                if (!state->won)
-                    return TourAction::fail("the battle was lost: no reward box");
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the reward box",
-            [this, action, state](double elapsed) {
-                CMArenaRewards* box = onArena<CMArenaRewards>();
-                if (!box || !shown(box->m_pNodeAlert) || elapsed < kSettle)
-                    return TourAction::wait();
-                lookAt("arena battle rewards (CMArenaRewards)", box, m_passLog);
-                const JsonValue& arena = arenaRecord();
-                action->setFigures("arena score " + std::to_string(state->scoreBefore) + " -> " +
-                    std::to_string(arena["score"].intOrZero()) + ", today's rivals " +
-                    std::to_string(state->rivalsBefore) + " -> " +
-                    std::to_string(arena["today_rivals"].arrayOrEmpty().size()) + ", reward box shown");
-                state->tappedAt = -1;
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the reward box closed",
-            [state](double elapsed) {
-                CMArenaRewards* box = onArena<CMArenaRewards>();
-                if (!box)
-                    return TourAction::next();
-                return tapEvery(boundButton(box, "onButtonCloseDetail"), elapsed, state->tappedAt);
-            },
-            kPanelSeconds);
-        queueAction(action);
-    }
+    ArenaBattle league;
+    league.what = "arena: a league battle and its reward box";
+    league.tag = ArenaHub::kLeagueTag;
+    league.start = [] {
+        CMArenaLeague* panel = onArena<CMArenaLeague>();
+        return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
+    };
+    league.rewardRequired = true;
+    queueAction(arenaBattleAction(league, look, lookOnce));
+
+    // A friend match from the chooser: the league closed with Back, the
+    // match opened, a friend fought and the arena back in friend-match mode.
+    ArenaBattle match;
+    match.what = "arena: a friend match from the chooser";
+    match.chooserButton = "onButtonMatch";
+    match.panelName = "arena friend match (CMArenaMatch)";
+    match.tag = ArenaHub::kMatchTag;
+    match.panel = [] { return onArena<CMArenaMatch>(); };
+    match.start = [] {
+        CMArenaMatch* panel = onArena<CMArenaMatch>();
+        return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
+    };
+    queueAction(arenaBattleAction(match, look, lookOnce));
 }
