@@ -1,5 +1,6 @@
 #include "game/arena/ArenaNavigation.h"
 
+#include "game/arena/CMArenaChallenge.h"
 #include "game/arena/CMArenaLeague.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaMatch.h"
@@ -16,4 +17,5 @@ void registerArenaNavigation()
     providePanelLoader<CMArenaRewardsLoader>("CMArenaRewards");
     providePanelLoader<CMArenaRankingLoader>("CMArenaRanking");
     providePanelLoader<CMArenaMatchLoader>("CMArenaMatch");
+    providePanelLoader<CMArenaChallengeLoader>("CMArenaChallenge");
 }

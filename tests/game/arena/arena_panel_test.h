@@ -24,7 +24,7 @@
 namespace arenatest {
 
 inline constexpr const char* kOtherPanels[] = {
-    "MFriendInfo", "CMArenaChallenge", "MHqFormation", "MSamuriList", "CMStore", "CMTutorialSingleFunc"};
+    "MFriendInfo", "MHqFormation", "MSamuriList", "CMStore", "CMTutorialSingleFunc"};
 
 inline std::string standInLayout(const char* cls)
 {
@@ -41,15 +41,14 @@ protected:
             return;
         writePictures("content/images/arena.json");
         writeGamePanels("arena",
-            {"arena_hud", "arena_title", "arena_league", "arena_list_item", "arena_match", "arena_rewards",
-                "arena_ranking", "arena_rr_item"});
+            {"arena_hud", "arena_title", "arena_league", "arena_list_item", "arena_match", "arena_challenge",
+                "arena_rewards", "arena_ranking", "arena_rr_item"});
         writeGamePanels("samurai", {"menu_form_samuri_item"});
         for (const char* file :
             {"ui/programmable.plist", "ui/programmable.png", "ui/level.plist", "ui/level.png"})
             ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
         writeGamePanels("ui", {"alert", "alert_view", "loading"});
         writePanel("menu_friend_info.ccbi", standInLayout("MFriendInfo"));
-        writePanel("arena_challenge.ccbi", standInLayout("CMArenaChallenge"));
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
         loadGameTables(

@@ -132,12 +132,13 @@ TEST_F(ArenaRankingTest, OverTheLeagueItRanksByScoreAndCountsPlacesDownTheList)
 
 TEST_F(ArenaRankingTest, OverTheChallengeItShowsReputationsTitlesAndTheServersRanks)
 {
-    // The challenge's panel stands in: only its tag tells the rankings where they were opened.
     ArenaLayer* layer = enter(ArenaLayer::kModeChooser);
     ASSERT_NE(layer, nullptr);
     CMArenaMain* main = childOf<CMArenaMain>(layer, ArenaHub::kMainTag);
     ASSERT_NE(main, nullptr);
     ASSERT_NE(ArenaHub::openSubPanel(layer, ArenaHub::kChallengeTag, layer), nullptr);
+    frame();
+    deliverReplies();
     server().forgetRequests();
     main->onButtonRanking();
     deliverReplies();

@@ -6,7 +6,11 @@
 // "arena.refresh_rank_list" and "arena.refresh_challenge_rank_list" rank the
 // world's players with the reward each range of places earns;
 // "arena.refresh_friend_list" lists the player's friends, each marked when
-// fought today, and "arena.friend_battle" fights one of them once a day.
+// fought today, and "arena.friend_battle" fights one of them once a day;
+// "arena.refresh_challenge_list" deals the challenge's rivals,
+// "arena.challenge_battle" spends a credit on one of them (a lost challenge
+// starts a cool-down, a won one brings reputation) and
+// "arena.buy_challenge_credit" sells one credit for gold up to the limit.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +35,11 @@ constexpr int kErrorNoFormation = 1106;
 constexpr int kErrorNoRival = 1110;
 constexpr int kErrorFoughtToday = 1111;
 constexpr long long kDaySeconds = 86400;
+constexpr int kErrorNoCredit = 1112;
+constexpr int kErrorCoolingDown = 1113;
+constexpr int kErrorCreditsFull = 1114;
+constexpr int kCreditGold = 10;
+constexpr int kCoolDownSeconds = 600;
 constexpr std::size_t kRivalsDealt = 3;
 
 // A world player as a row of the league's list.
@@ -350,6 +359,92 @@ JsonValue friendBattle(GatewayContext& context)
     return reply;
 }
 
+// The challenge's rivals: the world's players by reputation, each with its place.
+JsonBox::JsonArray challengeRivals(const GatewayContext& context)
+{
+    JsonBox::JsonArray rows;
+    int place = 0;
+    for (const JsonValue* other : rankedPlayers(context.world, "reputation")) {
+        ++place;
+        JsonValue row = rivalOf(*other);
+        row["reputation"] = intOf((*other)["reputation"]);
+        row["challenge_rank"] = place;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+JsonValue refreshChallengeList(GatewayContext& context)
+{
+    JsonValue reply = ok();
+    reply["data"] = JsonValue(challengeRivals(context));
+    return reply;
+}
+
+// ["arena.challenge_battle", uid]: one credit for a battle with a rival of
+// the challenge, refused while the cool-down runs. A win brings reputation
+// (seeded, 20 to 59), a loss starts the cool-down.
+JsonValue challengeBattle(GatewayContext& context)
+{
+    const std::string uid = textOf(context.request[1]);
+    const JsonValue* other = worldPlayer(context.world, uid);
+    if (uid.empty() || !other)
+        return failure(kErrorNoRival);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const JsonValue& challenge = view["arena"]["challenge"];
+    if (intOf(challenge["energy"]) < 1)
+        return failure(kErrorNoCredit);
+    if (intOf(challenge["cd_time"]) > context.now)
+        return failure(kErrorCoolingDown);
+    if (!hasFormation(view))
+        return failure(kErrorNoFormation);
+
+    fixtures::BattleDescription battle;
+    battle.player = playerSide(changes);
+    battle.opponent = rivalSide(*other);
+    battle.type = 4;
+    battle.maxRounds = 30;
+    battle.seed = static_cast<unsigned>(context.now) ^
+        static_cast<unsigned>(std::hash<std::string> {}("challenge/" + uid));
+    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const bool won = record.description.result.result == 1;
+    const std::vector<std::string> keys = formationKeys(view);
+    for (const fixtures::BattleUnitOutcome& unit : record.units)
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
+    changes.set({"arena", "challenge", "energy"}, intOf(challenge["energy"]) - 1);
+    const int reputation = won ? 20 + static_cast<int>(battle.seed % 40) : 0;
+    if (won)
+        changes.set({"user", "reputation"}, intOf(view["user"]["reputation"]) + reputation);
+    else
+        changes.set({"arena", "challenge", "cd_time"}, static_cast<int>(context.now + kCoolDownSeconds));
+
+    JsonValue reply = changes.reply();
+    JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));
+    played["base"]["result"]["reputation"] = reputation;
+    played["base"]["arena"] = JsonValue(JsonBox::JsonObject());
+    reply["data"] = played;
+    return reply;
+}
+
+// ["arena.buy_challenge_credit"]: one credit for gold, up to the limit.
+JsonValue buyChallengeCredit(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const JsonValue& challenge = view["arena"]["challenge"];
+    const int energy = intOf(challenge["energy"]);
+    if (energy >= intOf(challenge["limit"]))
+        return failure(kErrorCreditsFull);
+    const int gold = intOf(view["user"]["gold"]);
+    if (gold < kCreditGold)
+        return failure(kErrorNoGold);
+    changes.set({"user", "gold"}, gold - kCreditGold);
+    changes.set({"arena", "challenge", "energy"}, energy + 1);
+    return changes.reply();
+}
+
 }  // namespace
 
 void registerArenaHandlers(GatewayHandlerTable& table)
@@ -360,6 +455,9 @@ void registerArenaHandlers(GatewayHandlerTable& table)
     table.add("arena.refresh_challenge_rank_list", refreshChallengeRankList);
     table.add("arena.refresh_friend_list", refreshFriendList);
     table.add("arena.friend_battle", friendBattle);
+    table.add("arena.refresh_challenge_list", refreshChallengeList);
+    table.add("arena.challenge_battle", challengeBattle);
+    table.add("arena.buy_challenge_credit", buyChallengeCredit);
 }
 
 }  // namespace devserver
