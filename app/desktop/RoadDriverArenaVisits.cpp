@@ -14,6 +14,7 @@
 #include "engine/scene/CCScene.h"
 #include "game/arena/ArenaHub.h"
 #include "game/arena/ArenaScene.h"
+#include "game/arena/CMArenaChallenge.h"
 #include "game/arena/CMArenaLeague.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaMatch.h"
@@ -103,6 +104,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
     struct State {
         int scoreBefore = 0;
         int kizunaBefore = 0;
+        int reputationBefore = 0;
         bool won = false;
         bool rewarded = false;
         double tappedAt = -1;
@@ -141,6 +143,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
                 static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
             state->scoreBefore = arenaRecord()["score"].intOrZero();
             state->kizunaBefore = user["kizuna"].intOrZero();
+            state->reputationBefore = user["reputation"].intOrZero();
             state->tappedAt = -1;
             RoadDriver::tap(start);
             return TourAction::next();
@@ -204,7 +207,9 @@ std::shared_ptr<TourAction> arenaBattleAction(
                     std::to_string(state->scoreBefore) + " -> " +
                     std::to_string(arenaRecord()["score"].intOrZero()) + ", kizuna " +
                     std::to_string(state->kizunaBefore) + " -> " +
-                    std::to_string(user["kizuna"].intOrZero()) +
+                    std::to_string(user["kizuna"].intOrZero()) + ", reputation " +
+                    std::to_string(state->reputationBefore) + " -> " +
+                    std::to_string(user["reputation"].intOrZero()) +
                     (state->rewarded ? ", reward box shown and closed" : ", no reward box"));
                 return TourAction::next();
             }
@@ -310,4 +315,18 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
     queueAction(arenaBattleAction(match, look, lookOnce));
+
+    // A challenge from the chooser: a credit spent on the first rival and the
+    // arena back in the challenge view.
+    ArenaBattle challenge;
+    challenge.what = "arena: a challenge from the chooser";
+    challenge.chooserButton = "onButtonChallenge";
+    challenge.panelName = "arena challenge (CMArenaChallenge)";
+    challenge.tag = ArenaHub::kChallengeTag;
+    challenge.panel = [] { return onArena<CMArenaChallenge>(); };
+    challenge.start = [] {
+        CMArenaChallenge* panel = onArena<CMArenaChallenge>();
+        return panel && panel->selectedRival() >= 0 ? panel->m_pMenuItemStartBattle : nullptr;
+    };
+    queueAction(arenaBattleAction(challenge, look, lookOnce));
 }

@@ -207,3 +207,44 @@ TEST_F(ArenaBattleHandlersTest, FriendsAreFoughtOnceADayAndAWinGivesTheKizuna)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArenaBattleHandlersTest, ChallengesSpendCreditsAndALossStartsTheCoolDown)
+{
+    player["user"]["gold"] = 15;
+    player["user"]["reputation"] = 100;
+    player["arena"]["challenge"] = JsonValue::parseString(R"({"energy": 1, "limit": 2, "cd_time": 0})");
+    const JsonValue list = call(R"(["arena.refresh_challenge_list"])");
+    ASSERT_EQ(list["result"].intOrZero(), 1);
+    EXPECT_EQ(list["data"][0]["uid"].stringOrEmpty(), "30003");
+    EXPECT_EQ(list["data"][0]["challenge_rank"].intOrZero(), 1);
+
+    // One credit bought for gold, then the limit refuses another.
+    EXPECT_EQ(call(R"(["arena.buy_challenge_credit"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 5);
+    EXPECT_EQ(view()["arena"]["challenge"]["energy"].intOrZero(), 2);
+    EXPECT_EQ(call(R"(["arena.buy_challenge_credit"])")["result"].intOrZero(), 0);
+
+    setFormation(100000, 100000);
+    player["arena"]["challenge"]["energy"] = 2;
+    const JsonValue won = call(R"(["arena.challenge_battle", "30001"])");
+    ASSERT_EQ(won["result"].intOrZero(), 1) << won.toCompactString();
+    EXPECT_EQ(won["data"]["data"]["type"].intOrZero(), 4);
+    const int gained = won["data"]["base"]["result"]["reputation"].intOrZero();
+    EXPECT_GE(gained, 20);
+    EXPECT_EQ(view()["user"]["reputation"].intOrZero(), 100 + gained);
+    EXPECT_EQ(view()["arena"]["challenge"]["energy"].intOrZero(), 1);
+
+    setFormation(1, 1);
+    const JsonValue lost = call(R"(["arena.challenge_battle", "30001"])");
+    ASSERT_EQ(lost["result"].intOrZero(), 1);
+    EXPECT_EQ(lost["data"]["base"]["result"]["reputation"].intOrZero(), 0);
+    EXPECT_GT(view()["arena"]["challenge"]["cd_time"].intOrZero(), vmtest::kHandlerNow);
+    // No credit left, and the cool-down runs.
+    player["arena"]["challenge"]["energy"] = 1;
+    EXPECT_EQ(call(R"(["arena.challenge_battle", "30001"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(call(R"(["arena.challenge_battle", "30001"])", vmtest::kHandlerNow + 601)["result"].intOrZero(), 1);
+}
+
+}  // namespace
