@@ -244,7 +244,8 @@ TEST_F(ArenaBattleHandlersTest, ChallengesSpendCreditsAndALossStartsTheCoolDown)
     // No credit left, and the cool-down runs.
     player["arena"]["challenge"]["energy"] = 1;
     EXPECT_EQ(call(R"(["arena.challenge_battle", "30001"])")["result"].intOrZero(), 0);
-    EXPECT_EQ(call(R"(["arena.challenge_battle", "30001"])", vmtest::kHandlerNow + 601)["result"].intOrZero(), 1);
+    EXPECT_EQ(
+        call(R"(["arena.challenge_battle", "30001"])", vmtest::kHandlerNow + 601)["result"].intOrZero(), 1);
 }
 
 }  // namespace
