@@ -24,6 +24,7 @@
 #include "game/battle/BMResult.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
 
 using namespace engine;
@@ -151,9 +152,17 @@ std::shared_ptr<TourAction> arenaBattleAction(
         kPanelSeconds);
     action->then(
         "the battle scene",
-        [](double) {
+        [state](double elapsed) {
             CCScene* scene = runningScene();
-            return scene && isSceneOfKind(scene, SceneKind::Battle) ? TourAction::next() : TourAction::wait();
+            if (scene && isSceneOfKind(scene, SceneKind::Battle)) {
+                state->tappedAt = -1;
+                return TourAction::next();
+            }
+            // Wounds the population cannot heal ask first: the player goes ahead.
+            NUIAlertView* warning = inArena() ? findFirst<NUIAlertView>(scene) : nullptr;
+            if (warning && shown(warning))
+                return tapEvery(boundButton(warning, "onButtonOk"), elapsed, state->tappedAt);
+            return TourAction::wait();
         },
         kPanelSeconds * 2);
     action->then(
