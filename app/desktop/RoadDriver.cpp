@@ -313,6 +313,14 @@ void RoadDriver::afterFrame()
         return;
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
+    // A battle the tour starts in the arena plays in the battle scene; the
+    // arena's queued action follows it there (RoadDriverArenaVisits.cpp).
+    if (m_road == Road::kTour && m_arenaLooked && !m_arenaToured &&
+        isSceneOfKind(running, SceneKind::Battle)) {
+        at("battle", running);
+        runVisits();
+        return;
+    }
     if (isSceneOfKind(running, SceneKind::City)) {
         // The dialogs the city opens on entry are closed first, as a player
         // closes them; the city counts as shown once none is left.

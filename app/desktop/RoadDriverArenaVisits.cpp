@@ -1,9 +1,341 @@
 // The tour's visits and actions in the arena: its panels opened from the
 // main panel and the chooser, a league battle fought and its reward box.
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "game/arena/ArenaHub.h"
+#include "game/arena/ArenaScene.h"
+#include "game/arena/CMArenaChallenge.h"
+#include "game/arena/CMArenaLeague.h"
+#include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaMatch.h"
+#include "game/arena/CMArenaRanking.h"
+#include "game/arena/CMArenaRewards.h"
+#include "game/arena/CMArenaTitle.h"
+#include "game/battle/BMResult.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/navigation/SceneFactories.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
+using JsonBox::JsonValue;
+
+using tour::boundButton;
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::shown;
+
+namespace {
+
+using Result = TourAction::Result;
+
+constexpr double kSettle = 0.8;
+constexpr double kPanelSeconds = 10.0;
+constexpr double kBattleSeconds = 240.0;
+constexpr double kRetap = 1.0;
+
+CCScene* runningScene()
+{
+    return CCDirector::sharedDirector()->getRunningScene();
+}
+
+bool inArena()
+{
+    CCScene* scene = runningScene();
+    return scene && isSceneOfKind(scene, SceneKind::Arena);
+}
+
+bool busy()
+{
+    return extension::CCHttpClient::pendingCount() > 0;
+}
+
+template <class T> T* onArena()
+{
+    return inArena() ? findFirst<T>(runningScene()) : nullptr;
+}
+
+const JsonValue& arenaRecord()
+{
+    return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["arena"];
+}
+
+// Taps `node` once a second until the step moves on.
+Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
+{
+    if (!node || !shown(node))
+        return TourAction::wait();
+    if (tappedAt < 0 || elapsed - tappedAt >= kRetap) {
+        RoadDriver::tap(node);
+        tappedAt = elapsed;
+    }
+    return TourAction::wait();
+}
+
+// A battle the tour fights from an arena panel, opened from the chooser
+// first when `chooserButton` names its button.
+struct ArenaBattle {
+    std::string what;
+    const char* chooserButton = nullptr;
+    std::string panelName;
+    int tag = 0;
+    std::function<CCNode*()> panel;
+    // The panel's start button once the panel is ready to fight; null before.
+    std::function<CCMenuItem*()> start;
+    // A battle that must be won: its reward box is looked at.
+    bool rewardRequired = false;
+};
+
+using Look = std::function<void(const std::string&, CCNode*)>;
+
+std::shared_ptr<TourAction> arenaBattleAction(
+    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+{
+    auto action = std::make_shared<TourAction>(battle.what);
+    struct State {
+        int scoreBefore = 0;
+        int kizunaBefore = 0;
+        int reputationBefore = 0;
+        bool won = false;
+        bool rewarded = false;
+        double tappedAt = -1;
+    };
+    auto state = std::make_shared<State>();
+    if (battle.chooserButton) {
+        action->then(
+            "the chooser's button",
+            [battle, state](double elapsed) {
+                if (battle.panel && battle.panel())
+                    return TourAction::next();
+                CMArenaTitle* chooser = onArena<CMArenaTitle>();
+                if (chooser && shown(chooser)) {
+                    CCNode* button = boundButton(chooser, battle.chooserButton);
+                    return tapEvery(button, elapsed, state->tappedAt);
+                }
+                // A mode's panel is open: Back closes it and shows the chooser.
+                CMArenaMain* main = onArena<CMArenaMain>();
+                return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, state->tappedAt);
+            },
+            kPanelSeconds);
+    }
+    action->then(
+        "the start button",
+        [battle, state, look](double elapsed) {
+            CCNode* panel = battle.panel ? battle.panel() : nullptr;
+            CCMenuItem* start = battle.start();
+            if (busy() || elapsed < kSettle || !start || !start->isEnabled()) {
+                if (elapsed > kPanelSeconds - 1)
+                    return TourAction::fail("no rival to fight");
+                return TourAction::wait();
+            }
+            if (panel && !battle.panelName.empty())
+                look(battle.panelName, panel);
+            const JsonValue& user =
+                static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
+            state->scoreBefore = arenaRecord()["score"].intOrZero();
+            state->kizunaBefore = user["kizuna"].intOrZero();
+            state->reputationBefore = user["reputation"].intOrZero();
+            state->tappedAt = -1;
+            RoadDriver::tap(start);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the battle scene",
+        [state](double elapsed) {
+            CCScene* scene = runningScene();
+            if (scene && isSceneOfKind(scene, SceneKind::Battle)) {
+                state->tappedAt = -1;
+                return TourAction::next();
+            }
+            // Wounds the population cannot heal ask first: the player goes ahead.
+            NUIAlertView* warning = inArena() ? findFirst<NUIAlertView>(scene) : nullptr;
+            if (warning && shown(warning))
+                return tapEvery(boundButton(warning, "onButtonOk"), elapsed, state->tappedAt);
+            return TourAction::wait();
+        },
+        kPanelSeconds * 2);
+    action->then(
+        "the battle's result",
+        [state, lookOnce](double elapsed) {
+            CCScene* scene = runningScene();
+            if (scene && isSceneOfKind(scene, SceneKind::Arena))
+                return TourAction::next();
+            BMResult* result = scene ? findFirst<BMResult>(scene) : nullptr;
+            if (!result || !shown(result))
+                return TourAction::wait();
+            if (state->tappedAt < 0) {
+                const JsonValue& record = DatModule::sharedDatModule()->_battleData;
+                state->won = record["base"]["result"]["result"].intOrZero() >= 1;
+                lookOnce("arena battle result (BMResult)", result);
+            }
+            return tapEvery(boundButton(result, "onButtonOk"), elapsed, state->tappedAt);
+        },
+        kBattleSeconds);
+    action->then(
+        "the arena in the battle's mode",
+        [battle, state](double elapsed) {
+            ArenaLayer* hub = onArena<ArenaLayer>();
+            if (!hub || elapsed < kSettle)
+                return TourAction::wait();
+            if (!hub->getChildByTag(battle.tag))
+                return TourAction::fail("the arena came back without the panel the battle was fought from");
+            if (battle.rewardRequired && !state->won)
+                return TourAction::fail("the battle was lost: no reward box");
+            state->tappedAt = -1;
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the reward box",
+        [action, battle, state, look](double elapsed) {
+            CMArenaRewards* box = onArena<CMArenaRewards>();
+            const bool open = box && shown(box->m_pNodeAlert);
+            if (open && elapsed >= kSettle && !state->rewarded) {
+                look("arena battle rewards (CMArenaRewards)", box);
+                state->rewarded = true;
+            }
+            if (open && state->rewarded)
+                return tapEvery(boundButton(box, "onButtonCloseDetail"), elapsed, state->tappedAt);
+            if (!box && (state->rewarded || !state->won || elapsed > 2.0)) {
+                if (state->won && !state->rewarded)
+                    return TourAction::fail("a won battle showed no reward box");
+                const JsonValue& user =
+                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
+                action->setFigures(std::string(state->won ? "won" : "lost") + ", arena score " +
+                    std::to_string(state->scoreBefore) + " -> " +
+                    std::to_string(arenaRecord()["score"].intOrZero()) + ", kizuna " +
+                    std::to_string(state->kizunaBefore) + " -> " +
+                    std::to_string(user["kizuna"].intOrZero()) + ", reputation " +
+                    std::to_string(state->reputationBefore) + " -> " +
+                    std::to_string(user["reputation"].intOrZero()) +
+                    (state->rewarded ? ", reward box shown and closed" : ", no reward box"));
+                return TourAction::next();
+            }
+            return TourAction::wait();
+        },
+        kPanelSeconds);
+    return action;
+}
+
+}  // namespace
 
 void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
-{ }
+{
+    // The league from the chooser, the rankings over it, and Back to the league.
+    {
+        auto action = std::make_shared<TourAction>("arena: the league and its rankings");
+        action->then(
+            "the chooser's league button",
+            [](double) {
+                CMArenaTitle* chooser = onArena<CMArenaTitle>();
+                CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
+                if (!button)
+                    return TourAction::wait();
+                RoadDriver::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+        action->then(
+            "the league's rows",
+            [this](double elapsed) {
+                CMArenaLeague* league = onArena<CMArenaLeague>();
+                if (!league || busy() || elapsed < kSettle)
+                    return TourAction::wait();
+                const bool built = league->rivals().empty() ||
+                    (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
+                if (!built)
+                    return TourAction::wait();
+                lookAt("arena league (CMArenaLeague)", league, m_passLog);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+        action->then(
+            "the ranking button",
+            [](double) {
+                CMArenaMain* main = onArena<CMArenaMain>();
+                CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
+                if (!button)
+                    return TourAction::wait();
+                RoadDriver::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+        action->then(
+            "the rankings' rows",
+            [this](double elapsed) {
+                CMArenaRanking* ranking = onArena<CMArenaRanking>();
+                // The rows fill one a tenth of a second after the reply.
+                if (!ranking || busy() || elapsed < 2.0)
+                    return TourAction::wait();
+                lookAt("arena rankings (CMArenaRanking)", ranking, m_passLog);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+        action->then(
+            "Back to the league",
+            [tappedAt = -1.0](double elapsed) mutable {
+                if (onArena<CMArenaLeague>() && !onArena<CMArenaRanking>())
+                    return TourAction::next();
+                CMArenaMain* main = onArena<CMArenaMain>();
+                return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
+            },
+            kPanelSeconds);
+        action->setFigures("chooser -> league -> rankings -> league");
+        queueAction(action);
+    }
+
+    auto look = [this](const std::string& name, CCNode* panel) { lookAt(name, panel, m_passLog); };
+    auto lookOnce = [this](const std::string& name, CCNode* panel) { lookAtOnce(name, panel); };
+
+    // A league battle: started on the league, played in the battle scene
+    // (the road's frame hands its steps on there), its result's OK taken,
+    // and the arena back in league mode with the battle's reward box.
+    ArenaBattle league;
+    league.what = "arena: a league battle and its reward box";
+    league.tag = ArenaHub::kLeagueTag;
+    league.start = [] {
+        CMArenaLeague* panel = onArena<CMArenaLeague>();
+        return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
+    };
+    league.rewardRequired = true;
+    queueAction(arenaBattleAction(league, look, lookOnce));
+
+    // A friend match from the chooser: the league closed with Back, the
+    // match opened, a friend fought and the arena back in friend-match mode.
+    ArenaBattle match;
+    match.what = "arena: a friend match from the chooser";
+    match.chooserButton = "onButtonMatch";
+    match.panelName = "arena friend match (CMArenaMatch)";
+    match.tag = ArenaHub::kMatchTag;
+    match.panel = [] { return onArena<CMArenaMatch>(); };
+    match.start = [] {
+        CMArenaMatch* panel = onArena<CMArenaMatch>();
+        return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
+    };
+    queueAction(arenaBattleAction(match, look, lookOnce));
+
+    // A challenge from the chooser: a credit spent on the first rival and the
+    // arena back in the challenge view.
+    ArenaBattle challenge;
+    challenge.what = "arena: a challenge from the chooser";
+    challenge.chooserButton = "onButtonChallenge";
+    challenge.panelName = "arena challenge (CMArenaChallenge)";
+    challenge.tag = ArenaHub::kChallengeTag;
+    challenge.panel = [] { return onArena<CMArenaChallenge>(); };
+    challenge.start = [] {
+        CMArenaChallenge* panel = onArena<CMArenaChallenge>();
+        return panel && panel->selectedRival() >= 0 ? panel->m_pMenuItemStartBattle : nullptr;
+    };
+    queueAction(arenaBattleAction(challenge, look, lookOnce));
+}

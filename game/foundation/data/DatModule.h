@@ -146,6 +146,9 @@ public:
     JsonBox::JsonValue _city0;
     JsonBox::JsonValue _effects;
     JsonBox::JsonValue _battleData;
+    // The battle request in flight: its "data" holds what was asked (the
+    // rival's uid), so the reply can tell which rival was fought.
+    JsonBox::JsonValue _battleRequest;
     JsonBox::JsonValue _slotsBase;
     JsonBox::JsonValue _shopPage1;
     JsonBox::JsonValue _shopPage2;

@@ -36,7 +36,7 @@ bool hasWideCharacter(const std::string& text)
 }
 
 void drawNameByCharacters(CCNode* parent, const std::string& text, float fontSize, float originX,
-    float originY, float anchorX, float anchorY, int tag)
+    float originY, float anchorX, float anchorY, int tag, const char* font)
 {
     if (!parent)
         return;
@@ -47,7 +47,7 @@ void drawNameByCharacters(CCNode* parent, const std::string& text, float fontSiz
     float x = 0.0f;
     for (const JsonBox::JsonValue& character : characters) {
         const std::string piece = character.stringOrEmpty();
-        CCLabelTTF* label = CCLabelTTF::create(piece.c_str(), "Helvetica", fontSize);
+        CCLabelTTF* label = CCLabelTTF::create(piece.c_str(), font, fontSize);
         if (!label)
             continue;
         label->setAnchorPoint(ccp(anchorX, anchorY));

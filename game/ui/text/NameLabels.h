@@ -23,11 +23,11 @@ float fitLabelWidth(engine::CCLabelTTF* label, float width, float step = 3.0f, f
 // Whether `text` holds a character of four or more bytes.
 bool hasWideCharacter(const std::string& text);
 
-// Draws `text` one "Helvetica" label per character of `fontSize`, side by
+// Draws `text` one label per character in `font` of `fontSize`, side by
 // side from `origin` with `anchorX`/`anchorY` as each label's anchor, added to
 // `parent`; characters of up to three bytes are black, the others keep the
 // label's white. The labels carry `tag`, so an earlier drawing with the same
 // tag is removed first.
 void drawNameByCharacters(engine::CCNode* parent, const std::string& text, float fontSize, float originX,
-    float originY, float anchorX, float anchorY, int tag);
+    float originY, float anchorX, float anchorY, int tag, const char* font = "Helvetica");
 constexpr int kNameCharacterTag = 4444;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/handler_test.h"
+#include "tools/devserver/GameTables.h"
 #include "tools/devserver/HandlerKit.h"
 
 using JsonBox::JsonValue;
@@ -57,6 +58,194 @@ TEST_F(ArenaHandlersTest, WithoutTheGoldTheListStays)
     EXPECT_EQ(reply["result"].intOrZero(), 0);
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 5);
     EXPECT_EQ(rivals(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The league's battles and rank lists against a formation of one samurai.
+class ArenaBattleHandlersTest : public ArenaHandlersTest {
+protected:
+    void SetUp() override
+    {
+        ArenaHandlersTest::SetUp();
+        for (const char* uid : {"30001", "30002", "30003"}) {
+            for (std::size_t i = 0; i < world["players"].size(); ++i) {
+                JsonValue& other = world["players"][i];
+                if (other["uuid"].stringOrEmpty() != uid)
+                    continue;
+                other["reputation"] = std::stoi(uid) % 10 * 100;
+                other["detail"] = JsonValue::parseString(R"({"samurai": {"s1": {"sid": "2", "tid": "1003",
+                    "lv": 10, "atk": 100, "def": 50}}, "corp": {"leader": "s1", "5": "s1"}})");
+            }
+        }
+    }
+    void setFormation(int hp, int atk)
+    {
+        player["corp"] = JsonValue::parseString(R"({"leader": "k", "5": "k"})");
+        player["samuri"]["k"] = JsonValue::parseString(R"({"sid": "1", "tid": "1003", "lv": 30, "hp": )" +
+            std::to_string(hp) + R"(, "mhp": )" + std::to_string(hp) + R"(, "atk": )" + std::to_string(atk) +
+            R"(, "def": 50})");
+        player["user"]["population"] = 0;
+        player["arena"]["score_bonus"] = 7;
+        player["arena"]["score"] = 100;
+        player["arena"]["success"] = 3;
+        player["arena"]["failure"] = 1;
+    }
+};
+
+TEST_F(ArenaBattleHandlersTest, ADaysBattleIsFoughtAndAWinDealsTheNextRival)
+{
+    struct Case {
+        int hp, atk;
+        int result;
+        std::vector<std::string> rivals;
+        int success, failure, score;
+    } cases[] = {
+        {100000, 100000, 1, {"30002", "30003"}, 4, 1, 107},
+        {1, 1, 0, {"30001", "30002"}, 3, 2, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        SetUp();
+        setFormation(c.hp, c.atk);
+        const JsonValue reply = call(R"(["arena.today_battle", "30001"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        const JsonValue& battle = reply["data"];
+        EXPECT_EQ(battle["data"]["type"].intOrZero(), 1);
+        EXPECT_EQ(battle["base"]["result"]["result"].intOrZero() >= 1, c.result == 1);
+        EXPECT_EQ(rivals(), c.rivals);
+        const JsonValue& append = battle["base"]["today_rivals_append"];
+        EXPECT_EQ(append.arrayOrEmpty().size(), c.result == 1 ? 1u : 0u);
+        EXPECT_EQ(battle["base"]["arena"]["success"].intOrZero(), c.success);
+        EXPECT_EQ(view()["arena"]["failure"].intOrZero(), c.failure);
+        EXPECT_EQ(view()["arena"]["score"].intOrZero(), c.score);
+        EXPECT_EQ(view()["arena"]["rate"].intOrZero(), c.success * 100 / (c.success + c.failure));
+    }
+}
+
+TEST_F(ArenaBattleHandlersTest, ABattleWithSomeoneOffTheListOrWithoutAFormationIsRefused)
+{
+    EXPECT_EQ(call(R"(["arena.today_battle", "30001"])")["result"].intOrZero(), 0);  // no formation
+    setFormation(100, 100);
+    EXPECT_EQ(call(R"(["arena.today_battle", "30003"])")["result"].intOrZero(), 0);  // not today's rival
+    EXPECT_EQ(call(R"(["arena.today_battle"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(rivals(), (std::vector<std::string> {"30001", "30002"}));
+}
+
+TEST_F(ArenaBattleHandlersTest, RankListsOrderTheWorldAndNameTheRewardsOfEachRange)
+{
+    player["arena"]["score"] = 300;
+    player["arena"]["rate"] = 40;
+    player["arena"]["rank"] = 9;
+    const JsonValue league = call(R"(["arena.refresh_rank_list"])");
+    ASSERT_EQ(league["result"].intOrZero(), 1);
+    std::vector<std::string> names;
+    for (const JsonValue& row : league["data"]["list"].arrayOrEmpty())
+        names.push_back(row["user_name"].stringOrEmpty());
+    EXPECT_EQ(names, (std::vector<std::string> {"a", "c", "b", "me"}));
+    EXPECT_EQ(league["data"]["list"][0]["rate"].intOrZero(), 56);
+    EXPECT_EQ(league["data"]["player"]["score"].intOrZero(), 300);
+    EXPECT_EQ(league["data"]["player"]["rank"].intOrZero(), 9);
+    const JsonBox::JsonArray& ranges = league["data"]["bonus"].arrayOrEmpty();
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges[0]["rank_1"].intOrZero(), 1);
+    EXPECT_EQ(ranges[0]["rank_2"].intOrZero(), 1);
+    EXPECT_EQ(ranges[0]["bonus"].arrayOrEmpty().size(), 3u);
+    for (const JsonValue& range : ranges) {
+        EXPECT_LE(range["rank_1"].intOrZero(), range["rank_2"].intOrZero());
+        for (const JsonValue& item : range["bonus"].arrayOrEmpty())
+            EXPECT_TRUE(devserver::GameTables::game()
+                            .row("item_base", std::to_string(item["id"].intOrZero()))
+                            .holdsObject())
+                << item.toCompactString();
+    }
+
+    const JsonValue challenge = call(R"(["arena.refresh_challenge_rank_list"])");
+    ASSERT_EQ(challenge["result"].intOrZero(), 1);
+    const JsonValue& first = challenge["data"]["list"][0];
+    EXPECT_EQ(first["user_name"].stringOrEmpty(), "c");
+    EXPECT_EQ(first["reputation"].intOrZero(), 300);
+    EXPECT_EQ(first["challenge_rank"].intOrZero(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArenaBattleHandlersTest, FriendsAreFoughtOnceADayAndAWinGivesTheKizuna)
+{
+    player["friends"] =
+        JsonValue::parseString(R"([{"uuid": "30001", "status": 1}, {"uuid": "30002", "status": 0},
+        {"uuid": "30003", "status": 1}])");
+    setFormation(100000, 100000);
+    player["user"]["kizuna"] = 10;
+    player["arena"]["kizuna"] = 4;
+    auto listed = [this](long long now) {
+        std::vector<std::string> rows;
+        const JsonValue reply = call(R"(["arena.refresh_friend_list"])", now);
+        for (const JsonValue& row : reply["data"].arrayOrEmpty())
+            rows.push_back(
+                row["uid"].stringOrEmpty() + ":" + std::to_string(row["today_battle"].intOrZero()));
+        return rows;
+    };
+    // Only accepted friendships count.
+    EXPECT_EQ(listed(vmtest::kHandlerNow), (std::vector<std::string> {"30001:0", "30003:0"}));
+
+    const JsonValue won = call(R"(["arena.friend_battle", "30003"])");
+    ASSERT_EQ(won["result"].intOrZero(), 1) << won.toCompactString();
+    EXPECT_EQ(won["data"]["data"]["type"].intOrZero(), 2);
+    EXPECT_GE(won["data"]["base"]["result"]["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 14);
+    EXPECT_EQ(listed(vmtest::kHandlerNow), (std::vector<std::string> {"30001:0", "30003:1"}));
+    // Once a day: again refused today, open again tomorrow; no friendship, no battle.
+    EXPECT_EQ(call(R"(["arena.friend_battle", "30003"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(call(R"(["arena.friend_battle", "30002"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(listed(vmtest::kHandlerNow + 86400), (std::vector<std::string> {"30001:0", "30003:0"}));
+    EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 14);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArenaBattleHandlersTest, ChallengesSpendCreditsAndALossStartsTheCoolDown)
+{
+    player["user"]["gold"] = 15;
+    player["user"]["reputation"] = 100;
+    player["arena"]["challenge"] = JsonValue::parseString(R"({"energy": 1, "limit": 2, "cd_time": 0})");
+    const JsonValue list = call(R"(["arena.refresh_challenge_list"])");
+    ASSERT_EQ(list["result"].intOrZero(), 1);
+    EXPECT_EQ(list["data"][0]["uid"].stringOrEmpty(), "30003");
+    EXPECT_EQ(list["data"][0]["challenge_rank"].intOrZero(), 1);
+
+    // One credit bought for gold, then the limit refuses another.
+    EXPECT_EQ(call(R"(["arena.buy_challenge_credit"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 5);
+    EXPECT_EQ(view()["arena"]["challenge"]["energy"].intOrZero(), 2);
+    EXPECT_EQ(call(R"(["arena.buy_challenge_credit"])")["result"].intOrZero(), 0);
+
+    setFormation(100000, 100000);
+    player["arena"]["challenge"]["energy"] = 2;
+    const JsonValue won = call(R"(["arena.challenge_battle", "30001"])");
+    ASSERT_EQ(won["result"].intOrZero(), 1) << won.toCompactString();
+    EXPECT_EQ(won["data"]["data"]["type"].intOrZero(), 4);
+    const int gained = won["data"]["base"]["result"]["reputation"].intOrZero();
+    EXPECT_GE(gained, 20);
+    EXPECT_EQ(view()["user"]["reputation"].intOrZero(), 100 + gained);
+    EXPECT_EQ(view()["arena"]["challenge"]["energy"].intOrZero(), 1);
+
+    setFormation(1, 1);
+    const JsonValue lost = call(R"(["arena.challenge_battle", "30001"])");
+    ASSERT_EQ(lost["result"].intOrZero(), 1);
+    EXPECT_EQ(lost["data"]["base"]["result"]["reputation"].intOrZero(), 0);
+    EXPECT_GT(view()["arena"]["challenge"]["cd_time"].intOrZero(), vmtest::kHandlerNow);
+    // No credit left, and the cool-down runs.
+    player["arena"]["challenge"]["energy"] = 1;
+    EXPECT_EQ(call(R"(["arena.challenge_battle", "30001"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(
+        call(R"(["arena.challenge_battle", "30001"])", vmtest::kHandlerNow + 601)["result"].intOrZero(), 1);
 }
 
 }  // namespace

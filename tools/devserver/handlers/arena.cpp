@@ -1,13 +1,27 @@
 // The arena's league: "arena.refresh_enemy_list" replaces the day's rivals
 // with players of the world the list does not hold yet, for the gold the
-// player's "arena" "refresh_gold_cost" names.
+// player's "arena" "refresh_gold_cost" names; "arena.today_battle" fights a
+// rival of the day with the formation (the battle record writer the tests
+// use), a won rival leaving the list and another of the world joining it;
+// "arena.refresh_rank_list" and "arena.refresh_challenge_rank_list" rank the
+// world's players with the reward each range of places earns;
+// "arena.refresh_friend_list" lists the player's friends, each marked when
+// fought today, and "arena.friend_battle" fights one of them once a day;
+// "arena.refresh_challenge_list" deals the challenge's rivals,
+// "arena.challenge_battle" spends a credit on one of them (a lost challenge
+// starts a cool-down, a won one brings reputation) and
+// "arena.buy_challenge_credit" sells one credit for gold up to the limit.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/handlers/BattleSides.h"
 #include "tools/fixtures/BattleRecords.h"
 
 namespace devserver {
@@ -17,6 +31,15 @@ using JsonBox::JsonValue;
 namespace {
 
 constexpr int kErrorNoGold = 1104;
+constexpr int kErrorNoFormation = 1106;
+constexpr int kErrorNoRival = 1110;
+constexpr int kErrorFoughtToday = 1111;
+constexpr long long kDaySeconds = 86400;
+constexpr int kErrorNoCredit = 1112;
+constexpr int kErrorCoolingDown = 1113;
+constexpr int kErrorCreditsFull = 1114;
+constexpr int kCreditGold = 10;
+constexpr int kCoolDownSeconds = 600;
 constexpr std::size_t kRivalsDealt = 3;
 
 // A world player as a row of the league's list.
@@ -61,6 +84,364 @@ JsonValue refreshEnemyList(GatewayContext& context)
     Changes changes(context);
     changes.set({"user", "gold"}, gold - cost);
     changes.set({"arena", "today_rivals"}, JsonValue(fresh));
+    return changes.reply();
+}
+
+const JsonValue* worldPlayer(const JsonValue& world, const std::string& uid)
+{
+    for (const JsonValue& other : world["players"].arrayOrEmpty())
+        if (textOf(other["uuid"]) == uid)
+            return &other;
+    return nullptr;
+}
+
+// A world player's formation as the opposing side: its samurai's attack
+// and defence as they are, their HP grown with their level.
+fixtures::BattleSide rivalSide(const JsonValue& other)
+{
+    fixtures::BattleSide side;
+    side.username = other["user_name"].stringOrEmpty();
+    const JsonValue& detail = other["detail"];
+    const std::string leader = textOf(detail["corp"]["leader"]);
+    for (int slot = 1; slot <= 9; ++slot) {
+        const std::string key = textOf(detail["corp"][std::to_string(slot)]);
+        const JsonValue& samurai = detail["samurai"][key];
+        if (key.empty() || !samurai.holdsObject())
+            continue;
+        fixtures::BattleUnit u;
+        u.slot = slot;
+        u.samurai = textOf(samurai["sid"]);
+        u.troop = textOf(samurai["tid"]);
+        u.hp = 100 + 20 * intOf(samurai["lv"]);
+        u.maxHp = u.hp;
+        u.atk = intOf(samurai["atk"]);
+        u.def = intOf(samurai["def"]);
+        side.units.push_back(u);
+        if (key == leader)
+            side.leaderSlot = slot;
+    }
+    return side;
+}
+
+// ["arena.today_battle", uid]: the rival of the day with that uid fought.
+// A win scores the player's "score_bonus" and takes the rival off the day's
+// list, and a player of the world not on it joins ("today_rivals_append");
+// either way the battle's figures go into the player's "arena".
+JsonValue todayBattle(GatewayContext& context)
+{
+    const std::string uid = textOf(context.request[1]);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const JsonValue& arena = view["arena"];
+    JsonBox::JsonArray rivals = arena["today_rivals"].arrayOrEmpty();
+    const auto fought = std::find_if(
+        rivals.begin(), rivals.end(), [&uid](const JsonValue& rival) { return textOf(rival["uid"]) == uid; });
+    const JsonValue* other = worldPlayer(context.world, uid);
+    if (uid.empty() || fought == rivals.end() || !other)
+        return failure(kErrorNoRival);
+    if (!hasFormation(view))
+        return failure(kErrorNoFormation);
+
+    fixtures::BattleDescription battle;
+    battle.player = playerSide(changes);
+    battle.opponent = rivalSide(*other);
+    battle.type = 1;
+    battle.maxRounds = 30;
+    const int played = intOf(arena["success"]) + intOf(arena["failure"]);
+    battle.seed = static_cast<unsigned>(context.now) ^
+        static_cast<unsigned>(std::hash<std::string> {}(uid + "/" + std::to_string(played)));
+    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const bool won = record.description.result.result == 1;
+
+    // Troops lost stay lost; the population refills them before the next battle.
+    const std::vector<std::string> keys = formationKeys(view);
+    for (const fixtures::BattleUnitOutcome& unit : record.units)
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
+
+    JsonValue delta;
+    const int success = intOf(arena["success"]) + (won ? 1 : 0);
+    const int lost = intOf(arena["failure"]) + (won ? 0 : 1);
+    delta["success"] = success;
+    delta["failure"] = lost;
+    delta["rate"] = success * 100 / std::max(1, success + lost);
+    delta["series_success"] = won ? intOf(arena["series_success"]) + 1 : 0;
+    if (won) {
+        const int bonus = intOf(arena["score_bonus"]);
+        delta["score"] = intOf(arena["score"]) + bonus;
+        delta["today_score"] = intOf(arena["today_score"]) + bonus;
+    }
+    JsonBox::JsonArray append;
+    if (won) {
+        rivals.erase(fought);
+        std::set<std::string> listed = {uid, textOf(view["user"]["uid"])};
+        for (const JsonValue& rival : rivals)
+            listed.insert(textOf(rival["uid"]));
+        for (const JsonValue& candidate : context.world["players"].arrayOrEmpty()) {
+            if (listed.count(textOf(candidate["uuid"])) == 0) {
+                append.push_back(rivalOf(candidate));
+                break;
+            }
+        }
+    }
+    for (const JsonValue& rival : append)
+        rivals.push_back(rival);
+    for (const auto& member : delta.objectOrEmpty())
+        changes.set({"arena", member.first}, member.second);
+    changes.set({"arena", "today_rivals"}, JsonValue(rivals));
+
+    JsonValue reply = changes.reply();
+    JsonValue record_ = JsonValue::parseString(fixtures::battleRecordText(record));
+    record_["base"]["today_rivals_append"] = JsonValue(append);
+    record_["base"]["arena"] = delta;
+    reply["data"] = record_;
+    return reply;
+}
+
+// The world's players by league score, best first.
+std::vector<const JsonValue*> rankedPlayers(const JsonValue& world, const char* figure)
+{
+    std::vector<const JsonValue*> ranked;
+    for (const JsonValue& other : world["players"].arrayOrEmpty())
+        ranked.push_back(&other);
+    std::stable_sort(ranked.begin(), ranked.end(), [figure](const JsonValue* a, const JsonValue* b) {
+        return intOf((*a)[figure]) > intOf((*b)[figure]);
+    });
+    return ranked;
+}
+
+// The reward ranges: first place, second and third, fourth to tenth, then
+// to the fiftieth; each gives items of the item table, fewer further down.
+JsonBox::JsonArray rewardRanges(const GameTables& tables)
+{
+    static const int kRanges[][2] = {{1, 1}, {2, 3}, {4, 10}, {11, 50}};
+    // Arms and armour first: they are what a place in the arena is worth.
+    std::vector<const JsonValue*> items;
+    for (const JsonValue& row : tables.rows("item_base")) {
+        const JsonValue& equip = row["equip"];
+        if (intOf(equip["batk"]) > 0 || intOf(equip["bdef"]) > 0 || intOf(equip["bhp"]) > 0)
+            items.push_back(&row);
+    }
+    for (const JsonValue& row : tables.rows("item_base"))
+        if (std::find(items.begin(), items.end(), &row) == items.end())
+            items.push_back(&row);
+    JsonBox::JsonArray ranges;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < std::size(kRanges); ++k) {
+        JsonValue range;
+        range["rank_1"] = kRanges[k][0];
+        range["rank_2"] = kRanges[k][1];
+        JsonBox::JsonArray bonus;
+        const std::size_t count = 3 - std::min<std::size_t>(k, 2);
+        for (std::size_t j = 0; j < count && !items.empty(); ++j, ++next) {
+            JsonValue item;
+            item["id"] = std::atoi(textOf((*items[next % items.size()])["ID"]).c_str());
+            item["number"] = static_cast<int>(5 - k);
+            bonus.push_back(item);
+        }
+        range["bonus"] = JsonValue(bonus);
+        ranges.push_back(range);
+    }
+    return ranges;
+}
+
+JsonValue rankList(GatewayContext& context, bool challenge)
+{
+    JsonBox::JsonArray list;
+    int place = 0;
+    for (const JsonValue* other : rankedPlayers(context.world, challenge ? "reputation" : "score")) {
+        JsonValue row;
+        row["sid"] = textOf((*other)["sid"]);
+        row["user_name"] = (*other)["user_name"].stringOrEmpty();
+        row["hq_level"] = intOf((*other)["hq_level"]);
+        ++place;
+        if (challenge) {
+            row["reputation"] = intOf((*other)["reputation"]);
+            row["challenge_rank"] = place;
+        } else {
+            row["score"] = intOf((*other)["score"]);
+            row["rate"] = intOf((*other)["rate"]);
+        }
+        list.push_back(row);
+    }
+    const JsonValue& arena = context.player["arena"];
+    JsonValue player;
+    player["score"] = intOf(arena["score"]);
+    player["rate"] = intOf(arena["rate"]);
+    player["rank"] = intOf(arena["rank"]);
+    JsonValue reply = ok();
+    reply["data"]["list"] = JsonValue(list);
+    reply["data"]["player"] = player;
+    reply["data"]["bonus"] = JsonValue(rewardRanges(context.tables));
+    return reply;
+}
+
+JsonValue refreshRankList(GatewayContext& context)
+{
+    return rankList(context, false);
+}
+
+JsonValue refreshChallengeRankList(GatewayContext& context)
+{
+    return rankList(context, true);
+}
+
+// The friends of the record ("friends" relations of status 1) that the
+// world knows, as rows of the friend match, each with "today_battle" 1 when
+// fought today.
+JsonBox::JsonArray friendRows(const GatewayContext& context)
+{
+    const JsonValue& view = context.player;
+    const int today = static_cast<int>(context.now / kDaySeconds);
+    JsonBox::JsonArray rows;
+    for (const JsonValue& relation : view["friends"].arrayOrEmpty()) {
+        if (intOf(relation["status"]) != 1)
+            continue;
+        const std::string uid = textOf(relation["uuid"]);
+        const JsonValue* other = worldPlayer(context.world, uid);
+        if (!other)
+            continue;
+        JsonValue row = rivalOf(*other);
+        row["today_battle"] = intOf(view["arena"]["friend_battles"][uid]) == today + 1 ? 1 : 0;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+JsonValue refreshFriendList(GatewayContext& context)
+{
+    JsonValue reply = ok();
+    reply["data"] = JsonValue(friendRows(context));
+    return reply;
+}
+
+// ["arena.friend_battle", uid]: a friend not fought today. A win gives the
+// kizuna the player's "arena" "kizuna" names; won or lost, the friend is
+// fought for the day.
+JsonValue friendBattle(GatewayContext& context)
+{
+    const std::string uid = textOf(context.request[1]);
+    const JsonBox::JsonArray rows = friendRows(context);
+    const auto fought = std::find_if(
+        rows.begin(), rows.end(), [&uid](const JsonValue& row) { return textOf(row["uid"]) == uid; });
+    const JsonValue* other = worldPlayer(context.world, uid);
+    if (uid.empty() || fought == rows.end() || !other)
+        return failure(kErrorNoRival);
+    if (intOf((*fought)["today_battle"]) != 0)
+        return failure(kErrorFoughtToday);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    if (!hasFormation(view))
+        return failure(kErrorNoFormation);
+
+    fixtures::BattleDescription battle;
+    battle.player = playerSide(changes);
+    battle.opponent = rivalSide(*other);
+    battle.type = 2;
+    battle.maxRounds = 30;
+    battle.seed = static_cast<unsigned>(context.now) ^
+        static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid));
+    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const bool won = record.description.result.result == 1;
+    const std::vector<std::string> keys = formationKeys(view);
+    for (const fixtures::BattleUnitOutcome& unit : record.units)
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
+    // The day is kept one up, so that a missing mark never reads as today.
+    changes.set({"arena", "friend_battles", uid}, static_cast<int>(context.now / kDaySeconds) + 1);
+    if (won)
+        changes.set({"user", "kizuna"}, intOf(view["user"]["kizuna"]) + intOf(view["arena"]["kizuna"]));
+
+    JsonValue reply = changes.reply();
+    JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));
+    played["base"]["arena"] = JsonValue(JsonBox::JsonObject());
+    reply["data"] = played;
+    return reply;
+}
+
+// The challenge's rivals: the world's players by reputation, each with its place.
+JsonBox::JsonArray challengeRivals(const GatewayContext& context)
+{
+    JsonBox::JsonArray rows;
+    int place = 0;
+    for (const JsonValue* other : rankedPlayers(context.world, "reputation")) {
+        ++place;
+        JsonValue row = rivalOf(*other);
+        row["reputation"] = intOf((*other)["reputation"]);
+        row["challenge_rank"] = place;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+JsonValue refreshChallengeList(GatewayContext& context)
+{
+    JsonValue reply = ok();
+    reply["data"] = JsonValue(challengeRivals(context));
+    return reply;
+}
+
+// ["arena.challenge_battle", uid]: one credit for a battle with a rival of
+// the challenge, refused while the cool-down runs. A win brings reputation
+// (seeded, 20 to 59), a loss starts the cool-down.
+JsonValue challengeBattle(GatewayContext& context)
+{
+    const std::string uid = textOf(context.request[1]);
+    const JsonValue* other = worldPlayer(context.world, uid);
+    if (uid.empty() || !other)
+        return failure(kErrorNoRival);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const JsonValue& challenge = view["arena"]["challenge"];
+    if (intOf(challenge["energy"]) < 1)
+        return failure(kErrorNoCredit);
+    if (intOf(challenge["cd_time"]) > context.now)
+        return failure(kErrorCoolingDown);
+    if (!hasFormation(view))
+        return failure(kErrorNoFormation);
+
+    fixtures::BattleDescription battle;
+    battle.player = playerSide(changes);
+    battle.opponent = rivalSide(*other);
+    battle.type = 4;
+    battle.maxRounds = 30;
+    battle.seed = static_cast<unsigned>(context.now) ^
+        static_cast<unsigned>(std::hash<std::string> {}("challenge/" + uid));
+    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const bool won = record.description.result.result == 1;
+    const std::vector<std::string> keys = formationKeys(view);
+    for (const fixtures::BattleUnitOutcome& unit : record.units)
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
+    changes.set({"arena", "challenge", "energy"}, intOf(challenge["energy"]) - 1);
+    const int reputation = won ? 20 + static_cast<int>(battle.seed % 40) : 0;
+    if (won)
+        changes.set({"user", "reputation"}, intOf(view["user"]["reputation"]) + reputation);
+    else
+        changes.set({"arena", "challenge", "cd_time"}, static_cast<int>(context.now + kCoolDownSeconds));
+
+    JsonValue reply = changes.reply();
+    JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));
+    played["base"]["result"]["reputation"] = reputation;
+    played["base"]["arena"] = JsonValue(JsonBox::JsonObject());
+    reply["data"] = played;
+    return reply;
+}
+
+// ["arena.buy_challenge_credit"]: one credit for gold, up to the limit.
+JsonValue buyChallengeCredit(GatewayContext& context)
+{
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const JsonValue& challenge = view["arena"]["challenge"];
+    const int energy = intOf(challenge["energy"]);
+    if (energy >= intOf(challenge["limit"]))
+        return failure(kErrorCreditsFull);
+    const int gold = intOf(view["user"]["gold"]);
+    if (gold < kCreditGold)
+        return failure(kErrorNoGold);
+    changes.set({"user", "gold"}, gold - kCreditGold);
+    changes.set({"arena", "challenge", "energy"}, energy + 1);
     return changes.reply();
 }
 
@@ -312,6 +693,14 @@ JsonValue countryViewBattle(GatewayContext& context)
 void registerArenaHandlers(GatewayHandlerTable& table)
 {
     table.add("arena.refresh_enemy_list", refreshEnemyList);
+    table.add("arena.today_battle", todayBattle);
+    table.add("arena.refresh_rank_list", refreshRankList);
+    table.add("arena.refresh_challenge_rank_list", refreshChallengeRankList);
+    table.add("arena.refresh_friend_list", refreshFriendList);
+    table.add("arena.friend_battle", friendBattle);
+    table.add("arena.refresh_challenge_list", refreshChallengeList);
+    table.add("arena.challenge_battle", challengeBattle);
+    table.add("arena.buy_challenge_credit", buyChallengeCredit);
     table.add("country.init", countryInit);
     table.add("country.registration", countryRegistration);
     table.add("country.view_battle", countryViewBattle);

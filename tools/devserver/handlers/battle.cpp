@@ -22,6 +22,7 @@
 //   "def", "boss"}}}} for positions whose enemies are set by hand.
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/handlers/BattleSides.h"
 
 #include "tools/fixtures/BattleRecords.h"
 #include "tools/fixtures/CampaignLevels.h"
@@ -139,8 +140,8 @@ bool levelExists(const JsonValue& world, const std::string& levelId)
     return shaped || campaignPositions().count(levelId) > 0;
 }
 
-// The player's formation: slots "1" … "9" naming samurai of "samuri" (read
-// without inserting anything into the record).
+}  // namespace
+
 std::vector<std::string> formationKeys(const JsonValue& player)
 {
     std::vector<std::string> keys(10);
@@ -158,8 +159,6 @@ bool hasFormation(const JsonValue& player)
     return std::any_of(keys.begin(), keys.end(), [](const std::string& key) { return !key.empty(); });
 }
 
-// The formation as a battle side. Troops a samurai lacks are refilled from
-// the population as far as it goes.
 fixtures::BattleSide playerSide(Changes& changes)
 {
     fixtures::BattleSide side;
@@ -203,6 +202,8 @@ fixtures::BattleSide playerSide(Changes& changes)
         changes.set({"user", "population"}, left);
     return side;
 }
+
+namespace {
 
 // The position's enemies: set by hand in the world, else grown with the
 // level and the position (or, for a position of the campaign's data, with

@@ -1,0 +1,22 @@
+#pragma once
+// The player's side of a fight, shared by the handlers that fight battles
+// (the campaign's and the arena's).
+#include <string>
+#include <vector>
+
+#include "game/foundation/json/JsonBox.h"
+#include "tools/fixtures/BattleRecords.h"
+
+namespace devserver {
+
+class Changes;
+
+// The player's formation: slots "1" … "9" naming samurai of "samuri" (read
+// without inserting anything into the record); index 0 is unused.
+std::vector<std::string> formationKeys(const JsonBox::JsonValue& player);
+bool hasFormation(const JsonBox::JsonValue& player);
+// The formation as a battle side. Troops a samurai lacks are refilled from
+// the population as far as it goes, in the record and in `changes`.
+fixtures::BattleSide playerSide(Changes& changes);
+
+}  // namespace devserver
