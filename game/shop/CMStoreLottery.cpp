@@ -3,7 +3,6 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCString.h"
-#include "engine/base/CCTime.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCUserDefault.h"
@@ -12,7 +11,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -21,7 +19,6 @@
 #include "game/foundation/plugins/ProtocolDynamic.h"
 #include "game/foundation/plugins/ProtocolIAP.h"
 #include "game/foundation/store/IapModule.h"
-#include "game/foundation/store/IapRecordStore.h"
 #include "game/foundation/store/PriceText.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CardReveal.h"
@@ -65,12 +62,6 @@ void show(CCNode* node, bool visible)
 {
     if (node)
         node->setVisible(visible);
-}
-
-int slotOf(CCNode* sender)
-{
-    CCString* text = sender ? dynamic_cast<CCString*>(sender->getUserObject()) : nullptr;
-    return text ? std::atoi(text->getCString()) : -1;
 }
 
 // The price tiers the channel route names by ware id and exchange amount.
@@ -159,6 +150,12 @@ PANEL_BINDINGS(CMStoreLottery, PanelBinding, PANEL_MEMBER(CMStoreLottery, m_pLab
 CMStoreLottery* CMStoreLottery::create()
 {
     return createPanelWithOwnInit<CMStoreLottery>();
+}
+
+CMStoreLottery::~CMStoreLottery()
+{
+    if (m_pPurchases)
+        m_pPurchases->release();
 }
 
 bool CMStoreLottery::init()
@@ -587,88 +584,26 @@ void CMStoreLottery::showErrorAlert(const ReplyStep& step)
 
 void CMStoreLottery::redeemPendingPurchase()
 {
-    std::string receipt;
-    std::string productId;
-    const int slot = findPendingIapRecord(receipt, productId);
-    if (slot < 0) {
-        removeOverlay();
-        return;
+    if (!m_pPurchases) {
+        m_pPurchases = PendingPurchaseChain::create(this, this);
+        m_pPurchases->retain();
     }
-    // The last package selling the product names it.
-    std::string packageId;
-    for (const JsonValue& package : packageRows().arrayOrEmpty())
-        if (package["cost_gold"].stringOrEmpty() == productId)
-            packageId = package["id"].stringOrEmpty();
-    NetModule* net = NetModule::create(this, 0);
-    if (!net)
-        return;
-    net->addRequest(this, NET_REPLY_HANDLER(CMStoreLottery::onPendingOrderPlaced), "shop.place_order",
-        packageId.c_str(), nullptr);
-    net->setUserObject(CCString::create(std::to_string(slot)));
-    net->send();
+    m_pPurchases->redeemNext();
+}
+
+void CMStoreLottery::showPurchaseOverlay()
+{
     if (m_pStoreNode && !m_pStoreNode->getChildByTag(kOverlayTag))
         showLoadingOverlay(m_pStoreNode, this, 1, false);
 }
 
-void CMStoreLottery::onPendingOrderPlaced(NetModule* sender, JsonValue& reply)
+void CMStoreLottery::showPurchaseRefusal(const JsonValue& reply)
 {
-    const ReplyStep step(reply);
-    if (step.succeeded()) {
-        const int slot = slotOf(sender);
-        std::string receipt;
-        std::string productId;
-        loadIapRecord(slot, receipt, productId);
-        step.mergeBaseData();
-        const JsonValue& transaction = step.response()["transaction_id"];
-        JsonValue parameters;
-        parameters["receipt"] = receipt;
-        parameters["transaction_id"] =
-            transaction.holdsInt() ? std::to_string(transaction.intOrZero()) : transaction.stringOrEmpty();
-        const JsonValue name("shop.buy_exchange");
-        if (NetModule* net = NetModule::create(this, 0)) {
-            net->addRequestWithValues(
-                this, NET_REPLY_HANDLER(CMStoreLottery::onExchangeBought), &name, &parameters, nullptr);
-            net->setUserObject(CCString::create(std::to_string(slot)));
-            net->send();
-        }
-    } else {
-        showErrorAlert(step);
-        removeOverlay();
-    }
-    step.takeNews();
+    showErrorAlert(ReplyStep(reply));
 }
 
-void CMStoreLottery::onExchangeBought(NetModule* sender, JsonValue& reply)
+void CMStoreLottery::onPurchaseCredited()
 {
-    const ReplyStep step(reply);
-    const bool accepted = step.succeeded();
-    bool drop = accepted;
-    if (accepted) {
-        step.mergeBaseData();
-        if (NUIHud* hud = nearestHud(this))
-            hud->refreshUserInfo();
-    } else {
-        showErrorAlert(step);
-        // A receipt the server may still take stays for a later try.
-        drop = !(step.response()["repeat"].intOrZero() == 1 || step.response()["err"].intOrZero() == -1);
-    }
-    if (drop) {
-        const std::string productId = removeIapRecord(slotOf(sender));
-        DatModule* data = DatModule::sharedDatModule();
-        ccTimeValue clock {};
-        ccGetTimeOfDay(&clock, nullptr);
-        const int now = static_cast<int>(clock.tv_sec);
-        JsonValue report;
-        report["uid"] = playerData()["user"]["uid"].stringOrEmpty();
-        report["svr"] = std::to_string(data->getCurrentServerId());
-        report["pid"] = productId;
-        report["date"] = formatDate(now);
-        report["time"] = formatTimeOfDay(now);
-        data->trackPurchase(report);
-    }
-    step.takeNews();
-    if (accepted)
-        redeemPendingPurchase();
-    else
-        removeOverlay();
+    if (NUIHud* hud = nearestHud(this))
+        hud->refreshUserInfo();
 }

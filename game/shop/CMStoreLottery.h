@@ -7,6 +7,7 @@
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/plugins/PluginListeners.h"
+#include "game/foundation/store/PendingPurchases.h"
 #include "game/shop/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -29,13 +30,15 @@ class CMStoreLottery : public engine::CCLayer,
                        public PanelBinding,
                        public engine::extension::CCNodeLoaderListener,
                        public StorePage,
-                       public engine::plugin::PayResultListener {
+                       public engine::plugin::PayResultListener,
+                       public PendingPurchaseHost {
 public:
     PANEL_BINDINGS_DECLARE(CMStoreLottery)
     static constexpr int kOverlayTag = 128;
     static constexpr int kAlertTag = 1;
 
     static CMStoreLottery* create();
+    ~CMStoreLottery() override;
     bool init() override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
     void onSceneEnter() override;
@@ -62,9 +65,15 @@ public:
         const std::string& nameKey, const std::string& priceText);
 
     void onStorePurchaseFinished(engine::CCNode* sender = nullptr, void* data = nullptr);
+    // Redeems the pending store purchases, the first pending slot first.
     void redeemPendingPurchase();
-    void onPendingOrderPlaced(NetModule* sender, JsonBox::JsonValue& reply);
-    void onExchangeBought(NetModule* sender, JsonBox::JsonValue& reply);
+
+    // The redemption shows on the store: its overlay, refusals as alerts;
+    // credited gold on the nearest HUD.
+    void showPurchaseOverlay() override;
+    void removePurchaseOverlay() override { removeOverlay(); }
+    void showPurchaseRefusal(const JsonBox::JsonValue& reply) override;
+    void onPurchaseCredited() override;
 
     engine::CCLabelTTF* m_pLabelBasePropName = nullptr;
     HGVList* m_pItemList = nullptr;
@@ -88,6 +97,7 @@ private:
     void removeOverlay();
 
     engine::CCNode* m_pStoreNode = nullptr;  // not retained: the store holds the page
+    PendingPurchaseChain* m_pPurchases = nullptr;  // retained
 };
 
 PANEL_LOADER(CMStoreLottery, engine::extension::CCLayerLoader);
