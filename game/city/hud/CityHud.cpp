@@ -4,8 +4,6 @@
 #include <string>
 
 #include "engine/base/CCCommon.h"
-#include "engine/base/CCString.h"
-#include "engine/base/CCTime.h"
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/scene/CCDirector.h"
@@ -15,11 +13,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
-#include "game/foundation/store/IapRecordStore.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/BattleLink.h"
@@ -84,12 +80,6 @@ void showFailure(CCNode* parent, const ReplyStep& step, int zOrder, int tag)
         alert->setPosition(CCPoint(0.0f, 0.0f));
 }
 
-int recordIndexOf(NetModule* net)
-{
-    CCString* index = net ? dynamic_cast<CCString*>(net->getUserObject()) : nullptr;
-    return index ? std::atoi(index->getCString()) : -1;
-}
-
 }  // namespace
 
 CityHud* CityHud::create()
@@ -103,7 +93,11 @@ CityHud* CityHud::create()
     return hud;
 }
 
-CityHud::~CityHud() = default;
+CityHud::~CityHud()
+{
+    if (purchases)
+        purchases->release();
+}
 
 bool CityHud::init()
 {
@@ -340,102 +334,17 @@ void CityHud::onBoardReply(NetModule*, JsonValue& reply)
 
 void CityHud::submitPendingPurchase()
 {
-    std::string receipt, productId;
-    const int index = findPendingIapRecord(receipt, productId);
-    if (index < 0) {
-        scheduleTimerOnce(CC_TIMER_HANDLER(CityHud::onEntryDialogTimer), 0.0f);
-        removePurchaseOverlay();
-        return;
+    if (!purchases) {
+        purchases = PendingPurchaseChain::create(this, this);
+        purchases->retain();
     }
+    purchases->redeemNext();
+}
 
-    // The last row selling the product for that price names it.
-    std::string shopId;
-    const JsonValue& shop = DatModule::sharedDatModule()->_shopPage2;
-    for (const JsonValue& row : shop["shop"]["base"].arrayOrEmpty())
-        if (row["cost_gold"].stringOrEmpty() == productId)
-            shopId = row["id"].stringOrEmpty();
-
-    NetModule* net = NetModule::create(this, 0);
-    net->addRequest(
-        this, NET_REPLY_HANDLER(CityHud::onPlaceOrderReply), "shop.place_order", shopId.c_str(), nullptr);
-    net->send();
-    net->setUserObject(CCString::create(std::to_string(index)));
-
+void CityHud::showPurchaseOverlay()
+{
     if (!getChildByTag(kLoadingTag))
         showLoadingOverlay(this, this, 1, true);
-}
-
-void CityHud::onPlaceOrderReply(NetModule* net, JsonValue& reply)
-{
-    const ReplyStep step(reply);
-    const JsonValue& answer = step.response();
-    if (step.succeeded()) {
-        const int index = recordIndexOf(net);
-        std::string receipt, productId;
-        loadIapRecord(index, receipt, productId);
-        step.mergeBaseData();
-        const JsonValue& transaction = answer["transaction_id"];
-        const std::string transactionId =
-            transaction.holdsInt() ? std::to_string(transaction.intOrZero()) : transaction.stringOrEmpty();
-
-        JsonValue name("shop.buy_exchange");
-        JsonBox::JsonObject parameters;
-        parameters["receipt"] = JsonValue(receipt);
-        parameters["transaction_id"] = JsonValue(transactionId);
-        JsonValue parameter(parameters);
-        NetModule* exchange = NetModule::create(this, 0);
-        exchange->addRequestWithValues(
-            this, NET_REPLY_HANDLER(CityHud::onBuyExchangeReply), &name, &parameter, nullptr);
-        exchange->setUserObject(CCString::create(std::to_string(index)));
-        exchange->send();
-    } else {
-        showFailure(this, step, 1, kAlertTag);
-        removePurchaseOverlay();
-    }
-    step.takeNews();
-}
-
-void CityHud::onBuyExchangeReply(NetModule* net, JsonValue& reply)
-{
-    const ReplyStep step(reply);
-    const JsonValue& answer = step.response();
-    const bool accepted = step.succeeded();
-    bool drop = accepted;
-    if (accepted) {
-        step.mergeBaseData();
-        refreshUserInfo();
-    } else {
-        showFailure(this, step, 1, kAlertTag);
-        // A purchase the server may still take is kept for the next entry.
-        drop = !(answer["repeat"].intOrZero() == 1 || answer["err"].intOrZero() == -1);
-    }
-    if (drop)
-        dropPurchaseRecord(recordIndexOf(net));
-    step.takeNews();
-
-    if (accepted)
-        submitPendingPurchase();
-    else
-        removePurchaseOverlay();
-}
-
-void CityHud::dropPurchaseRecord(int index)
-{
-    if (index < 0)
-        return;
-    const std::string productId = removeIapRecord(index);
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue& user = data->_userDataServer["user"];
-    ccTimeValue clock {};
-    ccGetTimeOfDay(&clock, nullptr);
-    const int now = static_cast<int>(clock.tv_sec);
-    JsonBox::JsonObject report;
-    report["uid"] = JsonValue(user["uid"].stringOrEmpty());
-    report["svr"] = JsonValue(std::to_string(data->getCurrentServerId()));
-    report["pid"] = JsonValue(productId);
-    report["date"] = JsonValue(formatDate(now));
-    report["time"] = JsonValue(formatTimeOfDay(now));
-    data->trackPurchase(JsonValue(report));
 }
 
 void CityHud::removePurchaseOverlay()
@@ -444,6 +353,21 @@ void CityHud::removePurchaseOverlay()
     // player closes it.
     if (dynamic_cast<LoadingLayer*>(getChildByTag(kLoadingTag)))
         removeChildByTag(kLoadingTag, true);
+}
+
+void CityHud::showPurchaseRefusal(const JsonValue& reply)
+{
+    showFailure(this, ReplyStep(reply), 1, kAlertTag);
+}
+
+void CityHud::onPurchaseCredited()
+{
+    refreshUserInfo();
+}
+
+void CityHud::onNoPendingPurchase()
+{
+    scheduleTimerOnce(CC_TIMER_HANDLER(CityHud::onEntryDialogTimer), 0.0f);
 }
 
 void CityHud::onEntryDialogTimer(float)

@@ -2,6 +2,7 @@
 
 #include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/store/PendingPurchases.h"
 #include "game/ui/panels/NUIHud.h"
 
 namespace engine {
@@ -10,11 +11,12 @@ class CCNode;
 
 class NetModule;
 class NUIEffectsView;
+class PendingPurchaseChain;
 
 // The layer over the city map: it holds the main form, hosts the panels the
 // city opens, runs the once-per-login entry dialogs one at a time, resumes an
 // unfinished tutorial and takes stored store purchases to the server.
-class CityHud : public NUIHud, public MainFormHost, public EntryDialogHost {
+class CityHud : public NUIHud, public MainFormHost, public EntryDialogHost, public PendingPurchaseHost {
 public:
     // Null when init fails.
     static CityHud* create();
@@ -41,6 +43,15 @@ public:
     // Opens what the saved tutorial progress asks for; false when nothing
     // was opened: the tutorial is over, or its layout does not load.
     bool resumeTutorial();
+
+    // The stored purchases' redemption shows here: the overlay centred on
+    // the HUD, refusals as alerts, credited gold on the main form; once none
+    // is left the entry chain goes on.
+    void showPurchaseOverlay() override;
+    void removePurchaseOverlay() override;
+    void showPurchaseRefusal(const JsonBox::JsonValue& reply) override;
+    void onPurchaseCredited() override;
+    void onNoPendingPurchase() override;
 
     // Sets the four once-per-login flags; the title calls it on every entry.
     static void resetEntryDialogFlags();
@@ -74,17 +85,14 @@ private:
     // Adds a loaded dialog at the dialogs' place and moves the chain on;
     // false (nothing added) for a null one.
     bool showEntryDialog(engine::CCNode* dialog);
-    void dropPurchaseRecord(int index);
-    void removePurchaseOverlay();
 
     void requestBoard();
     void onBoardReply(NetModule* net, JsonBox::JsonValue& reply);
     void submitPendingPurchase();
-    void onPlaceOrderReply(NetModule* net, JsonBox::JsonValue& reply);
-    void onBuyExchangeReply(NetModule* net, JsonBox::JsonValue& reply);
     void onEntryDialogTimer(float dt);
 
     engine::CCNode* cityCore = nullptr;
     int entryStep = 0;
     NUIEffectsView* effectsView = nullptr;
+    PendingPurchaseChain* purchases = nullptr;  // retained
 };

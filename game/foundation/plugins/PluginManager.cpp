@@ -73,6 +73,15 @@ PluginProtocol* PluginManager::getPlugin(const char* name)
     return entry.instance.get();
 }
 
+void PluginManager::unloadPlugin(const char* name)
+{
+    if (!registry() || !name)
+        return;
+    auto it = registry()->find(name);
+    if (it != registry()->end())
+        it->second.instance.reset();
+}
+
 PluginRegistrar::PluginRegistrar(const char* name, PluginFactory factory)
 {
     PluginManager::sharedPluginManager()->registerPlugin(name, factory);

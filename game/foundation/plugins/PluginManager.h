@@ -21,6 +21,9 @@ public:
     // unknown, empty or null name, or when its factory yields null (the
     // factory is then asked again next time).
     PluginProtocol* getPlugin(const char* name);
+    // Destroys the instance of that name, if one was made; the next lookup
+    // asks the factory again.
+    void unloadPlugin(const char* name);
 
 private:
     PluginManager() = default;

@@ -3,18 +3,23 @@
 // record redeemed with the server (order, then receipt) and removed.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCUserDefault.h"
+#include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "game/foundation/store/IapModule.h"
 #include "game/foundation/store/IapRecordStore.h"
 #include "game/foundation/store/desktop/DesktopStore.h"
 #include "game/shop/CMStoreLottery.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "shop_test.h"
+#include "tools/devserver/GatewayHandlers.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -52,6 +57,29 @@ protected:
     {
         CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
         return label && label->getString() ? label->getString() : "<none>";
+    }
+
+    // The purchase reports the analytics recorder holds, by product id.
+    static std::vector<std::string> purchaseReports()
+    {
+        std::vector<std::string> products;
+        for (const DesktopAnalytics::Call& call : DesktopAnalytics::calls())
+            if (call.service == "app" && call.arguments == std::vector<std::string> {"purchase"})
+                products.push_back(call.attributes.at("pid"));
+        return products;
+    }
+    static std::vector<std::string> requestLines(const std::vector<vmtest::GatewayRequest>& requests)
+    {
+        std::vector<std::string> lines;
+        for (const vmtest::GatewayRequest& request : requests)
+            lines.push_back(request.name + " " + request.params.toCompactString());
+        return lines;
+    }
+    static void scriptFailedPurchase()
+    {
+        DesktopStore::Outcome failed;
+        failed.state = StoreTransaction::Failed;
+        DesktopStore::scriptOutcome(failed);
     }
 
     CMStore* store = nullptr;
@@ -112,6 +140,99 @@ TEST_F(StoreLotteryTest, AStorePurchaseIsRedeemedWithTheServerAndItsRecordRemove
     ASSERT_EQ(again.size(), 4u);
     EXPECT_NE(again[3].params[0]["receipt"].stringOrEmpty(), sent[1].params[0]["receipt"].stringOrEmpty());
     EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 130);
+}
+
+// Older records go first, one at a time, a free slot between them skipped;
+// a failed purchase still redeems them.
+TEST_F(StoreLotteryTest, PendingSlotsAreRedeemedInTurnAfterAFailedPurchase)
+{
+    seedPlayer(R"({"user": {"gold": 10}})");
+    startServer();
+    DesktopAnalytics::clear();
+    ASSERT_EQ(storeIapRecord("UjE=", "com.vastmerel.gold60"), 0);
+    ASSERT_EQ(storeIapRecord("UjI=", "com.vastmerel.gold60"), 1);
+    ASSERT_EQ(storeIapRecord("UjM=", "com.vastmerel.gold300"), 2);
+    removeIapRecord(1);
+    CMStoreLottery* page = openPage();
+    ASSERT_NE(page, nullptr) << allLines();
+    scriptFailedPurchase();
+    store->onButtonPurchase();
+    DesktopStore::deliverPending();
+    frames(1);
+    deliverReplies();
+
+    EXPECT_EQ(requestLines(gatewayRequests()),
+        (std::vector<std::string> {R"(shop.place_order ["1"])",
+            R"(shop.buy_exchange [{"receipt":"UjE=","transaction_id":"T1"}])", R"(shop.place_order ["2"])",
+            R"(shop.buy_exchange [{"receipt":"UjM=","transaction_id":"T2"}])"}));
+    EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 370);
+    EXPECT_EQ(
+        purchaseReports(), (std::vector<std::string> {"com.vastmerel.gold60", "com.vastmerel.gold300"}));
+    EXPECT_EQ(hud->refreshes, 2);
+    std::string receipt;
+    std::string product;
+    EXPECT_LT(findPendingIapRecord(receipt, product), 0);
+    EXPECT_EQ(store->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+}
+
+// The server took the receipt but its answer was lost with the process: the
+// record is still pending at the next start, and its second exchange is
+// refused as a replay, so the gold comes once and the record goes.
+TEST_F(StoreLotteryTest, AnExchangeWhoseAnswerWasLostIsCreditedOnce)
+{
+    seedPlayer(R"({"user": {"gold": 10}})");
+    startServer();
+    DesktopAnalytics::clear();
+    // The server takes the first exchange, but the game hears only that
+    // the transfer failed; the gold the server's record holds is noted.
+    devserver::GatewayHandlerTable shop;
+    devserver::registerShopHandlers(shop);
+    const devserver::GatewayHandler exchange = *shop.find("shop.buy_exchange");
+    auto serverGold = std::make_shared<std::atomic<long long>>(0);
+    auto loseAnswer = std::make_shared<std::atomic<bool>>(true);
+    handleRequest(
+        "shop.buy_exchange", [exchange, serverGold, loseAnswer](devserver::GatewayContext& context) {
+            const JsonValue reply = exchange(context);
+            serverGold->store(static_cast<const JsonValue&>(context.player)["user"]["gold"].intOrZero());
+            return loseAnswer->exchange(false) ? JsonValue::parseString(R"({"result": 0, "err": -1})")
+                                               : reply;
+        });
+    ASSERT_NE(openPage(), nullptr) << allLines();
+    store->onButtonPurchase();
+    DesktopStore::deliverPending();
+    frames(1);
+    deliverReplies();
+    std::string receipt;
+    std::string product;
+    ASSERT_EQ(findPendingIapRecord(receipt, product), 0);
+    EXPECT_TRUE(purchaseReports().empty());
+    EXPECT_EQ(serverGold->load(), 70);
+
+    // The next start: the records as the disk holds them.
+    store->removeFromParentAndCleanup(true);
+    CCUserDefault::purgeSharedUserDefault();
+    IapModuleImpl::purgeSharedIapModuleImpl();
+    DesktopStore::reset();
+    std::string pending;
+    ASSERT_EQ(findPendingIapRecord(pending, product), 0);
+    EXPECT_EQ(pending, receipt);
+
+    server().forgetRequests();
+    ASSERT_NE(openPage(), nullptr) << allLines();
+    scriptFailedPurchase();
+    store->onButtonPurchase();
+    DesktopStore::deliverPending();
+    frames(1);
+    deliverReplies();
+    const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].params[0]["receipt"].stringOrEmpty(), receipt);
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(store->getChildByTag(1));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(std::string(alert->getLabelText()->getString()), text("sys_error1302"));
+    EXPECT_LT(findPendingIapRecord(pending, product), 0) << "a replay's record goes";
+    EXPECT_EQ(purchaseReports(), std::vector<std::string> {"com.vastmerel.gold60"});
+    EXPECT_EQ(serverGold->load(), 70) << "credited once";
 }
 
 }  // namespace

@@ -130,6 +130,50 @@ TEST_F(ShopHandlersTest, AReceiptIsCreditedOnceAndOnlyForItsPackage)
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 160);
 }
 
+// A payment channel's order carries the channel's order data; checking it
+// credits the package's gold once, by either of its keys, while an order
+// without a channel answers its transaction id alone.
+TEST_F(ShopHandlersTest, AChannelOrderIsCreditedByItsFirstCheckOnly)
+{
+    const JsonValue plain = call(R"(["shop.place_order", "1"])");
+    EXPECT_FALSE(plain["transaction_id"].stringOrEmpty().empty());
+    EXPECT_FALSE(plain.hasMember("order_data"));
+
+    const JsonValue order = call(R"(["shop.place_order", "5", "3"])");
+    ASSERT_EQ(order["result"].intOrZero(), 1);
+    const std::string transaction = order["transaction_id"].stringOrEmpty();
+    const JsonValue& data = order["order_data"];
+    const std::string orderId = data["order_id"].stringOrEmpty();
+    EXPECT_FALSE(orderId.empty());
+    EXPECT_NE(orderId, transaction);
+    EXPECT_FALSE(data["submit_time"].stringOrEmpty().empty());
+    EXPECT_FALSE(data["cpparam"].stringOrEmpty().empty());
+
+    const JsonValue checked = call(R"(["shop.check_finished_order", ")" + orderId + R"("])");
+    ASSERT_EQ(checked["result"].intOrZero(), 1);
+    const int gold = 100 + tables.figure("shoppage2", "5", "gold");
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), gold);
+    EXPECT_EQ(checked["base_data"]["user"]["gold"].intOrZero(), gold);
+    EXPECT_EQ(view()["user"]["is_buy_gold"].intOrZero(), 1);
+
+    const struct {
+        std::string key;
+        int code;
+    } refusals[] = {{orderId, 1304}, {transaction, 1304}, {"P999", 1300}, {"", 1300}};
+    for (const auto& refusal : refusals) {
+        const JsonValue again = call(R"(["shop.check_finished_order", ")" + refusal.key + R"("])");
+        EXPECT_EQ(again["result"].intOrZero(), 0) << refusal.key;
+        EXPECT_EQ(again["data"].intOrZero(), refusal.code) << refusal.key;
+    }
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), gold);
+
+    // The other package's order is still open and credits by its transaction id.
+    const JsonValue other =
+        call(R"(["shop.check_finished_order", ")" + plain["transaction_id"].stringOrEmpty() + R"("])");
+    EXPECT_EQ(other["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), gold + tables.figure("shoppage2", "1", "gold"));
+}
+
 // Every id the store's tables name is a row of the table it names, so the
 // server and the client price and deliver the same things.
 TEST(ShopTablesTest, TheStoresTablesNameRowsOfTheItemAndSamuraiTables)

@@ -1,9 +1,13 @@
 // The shop's store purchases: the client places an order for the shop row
 // a stored purchase names, then exchanges the store's receipt under the
-// order's transaction id for the gold it bought. The gold per row comes from
-// the recharge table's "gold" (shoppage2), else the world's "shop" → "gold"
-// (row id → gold), 100 for a row neither lists. A player record may script refusals of the exchange: each entry of
-// its "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
+// order's transaction id for the gold it bought. An order placed with a
+// payment channel's type also gets the channel's order data; the client
+// then asks whether that order is finished, and the first such check
+// credits the row's gold (no payment service stands behind the development
+// server, so every channel order counts as paid). The gold per row is the
+// recharge table's "gold" (shoppage2), 100 for a row it does not list. A
+// player record may script refusals of the exchange: each entry of its
+// "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
 // exchange, in order, and is used up.
 //
 // The store's purchases take their figures from the game's tables: a samurai
@@ -34,6 +38,7 @@ constexpr int kErrorNoGold = 1104;
 constexpr int kErrorBaseFull = 1107;
 constexpr int kErrorReceiptUsed = 1302;
 constexpr int kErrorReceiptProduct = 1303;
+constexpr int kErrorOrderFinished = 1304;
 
 // The bytes of a Base64 text; what is not Base64 ends the decoding.
 std::string fromBase64(const std::string& text)
@@ -229,6 +234,23 @@ JsonValue refused(int code, int repeat)
     return data;
 }
 
+// The gold a recharge row buys.
+int packageGold(GatewayContext& context, const std::string& row)
+{
+    const int listed = context.tables.figure("shoppage2", row, "gold");
+    return listed > 0 ? listed : kDefaultGold;
+}
+
+// Credits the gold of a recharge row and marks the player as a buyer.
+JsonValue creditPackage(GatewayContext& context, const std::string& row)
+{
+    const JsonValue& view = context.player;
+    Changes changes(context);
+    changes.set({"user", "gold"}, view["user"]["gold"].intOrZero() + packageGold(context, row));
+    changes.set({"user", "is_buy_gold"}, 1);
+    return changes.reply();
+}
+
 JsonValue placeOrder(GatewayContext& context)
 {
     const std::string row = context.request[1].stringOrEmpty();
@@ -243,7 +265,41 @@ JsonValue placeOrder(GatewayContext& context)
 
     JsonValue data = Changes(context).reply();
     data["transaction_id"] = transaction;
+    // A payment channel's order: its own id, the time it was placed and the
+    // parameter the channel hands back, all naming the transaction.
+    const std::string channel = textOf(context.request[2]);
+    if (!channel.empty()) {
+        const std::string orderId = "P" + std::to_string(number);
+        record["shop_channel_orders"][orderId] = transaction;
+        data["order_data"]["order_id"] = orderId;
+        data["order_data"]["submit_time"] = std::to_string(context.now);
+        data["order_data"]["cpparam"] = channel + "_" + transaction;
+    }
     return data;
+}
+
+// A channel order is asked after by its order id or its transaction id; the
+// first check credits it, later ones are told it is finished already.
+JsonValue checkFinishedOrder(GatewayContext& context)
+{
+    const std::string key = textOf(context.request[1]);
+    JsonValue& record = context.player;
+    const JsonValue& view = record;
+    const std::string transaction =
+        view["shop_channel_orders"].hasMember(key) ? view["shop_channel_orders"][key].stringOrEmpty() : key;
+    if (transaction.empty())
+        return failure(kErrorUnknownOrder);
+    if (view["finished_orders"].hasMember(transaction))
+        return failure(kErrorOrderFinished);
+    const std::string row = view["shop_orders"][transaction].stringOrEmpty();
+    if (row.empty())
+        return failure(kErrorUnknownOrder);
+
+    record["finished_orders"][transaction] = row;
+    JsonObject left = view["shop_orders"].objectOrEmpty();
+    left.erase(transaction);
+    record["shop_orders"] = JsonValue(left);
+    return creditPackage(context, row);
 }
 
 JsonValue buyExchange(GatewayContext& context)
@@ -285,15 +341,7 @@ JsonValue buyExchange(GatewayContext& context)
     left.erase(transaction);
     record["shop_orders"] = JsonValue(left);
 
-    // The package's gold as the recharge table gives it; the world may name
-    // packages the table lacks.
-    const JsonValue& gold = context.world["shop"]["gold"][row];
-    const int listed = context.tables.figure("shoppage2", row, "gold");
-    const int bought = listed > 0 ? listed : gold.holdsInt() ? gold.intOrZero() : kDefaultGold;
-    Changes changes(context);
-    changes.set({"user", "gold"}, view["user"]["gold"].intOrZero() + bought);
-    changes.set({"user", "is_buy_gold"}, 1);
-    return changes.reply();
+    return creditPackage(context, row);
 }
 
 // Gift codes are the world's "gift_codes" (code -> [{"iid", "num"}], items
@@ -333,6 +381,7 @@ void registerShopHandlers(GatewayHandlerTable& table)
 {
     table.add("shop.place_order", placeOrder);
     table.add("shop.buy_exchange", buyExchange);
+    table.add("shop.check_finished_order", checkFinishedOrder);
     table.add("admin.get_gift_bag", redeemGiftCode);
     table.add("shop.buy_samurai_shop", buySamurai);
     table.add("shop.buy_normal", buyGoods);
