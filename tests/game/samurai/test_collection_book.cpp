@@ -33,8 +33,9 @@ protected:
         SamuraiPanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        writeGamePanels("samurai", {"menu_illustration", "menu_illustration_item", "menu_illustration_info",
-                                       "menu_illustration_info_shadow"});
+        writeGamePanels("samurai",
+            {"menu_illustration", "menu_illustration_item", "menu_illustration_info",
+                "menu_illustration_info_shadow"});
         ASSERT_NO_FATAL_FAILURE(copySheets());
         for (const char* name : {"CMIllustration", "MIllustrationInfo"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
@@ -100,8 +101,9 @@ protected:
             return nullptr;
         if (column->getChildrenCount() == 0)
             book->buildCardColumn(column);
-        CCNode* item = column->getChildrenCount() ? static_cast<CCNode*>(column->getChildren()->objectAtIndex(0))
-                                                  : nullptr;
+        CCNode* item = column->getChildrenCount()
+            ? static_cast<CCNode*>(column->getChildren()->objectAtIndex(0))
+            : nullptr;
         CCNode* card = item ? item->getChildByTag(index % 2) : nullptr;
         CCNode* menu = card ? card->getChildByTag(1) : nullptr;
         return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(2) : nullptr);
@@ -112,10 +114,7 @@ protected:
         CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
         return label ? label->getString() : "<none>";
     }
-    std::string statistics(CMIllustration* book)
-    {
-        return labelOf(member("m_pLabelStatistics", book));
-    }
+    std::string statistics(CMIllustration* book) { return labelOf(member("m_pLabelStatistics", book)); }
 
     CCLayer* hud = nullptr;
     bool started = false;
@@ -202,7 +201,8 @@ TEST_F(CollectionBookTest, ANewCardSaysSeenOncePerTouchUntilTheServerAgrees)
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(book->newCountByPage(), (std::vector<int> {1, 0}));
 
-    handleRequest("samurai.samurai_collect_show", [](devserver::GatewayContext&) { return devserver::failure(1); });
+    handleRequest(
+        "samurai.samurai_collect_show", [](devserver::GatewayContext&) { return devserver::failure(1); });
     fresh->activate();
     deliverReplies();
     EXPECT_NE(dynamic_cast<MIllustrationInfo*>(book->getChildByTag(1)), nullptr);
@@ -236,7 +236,8 @@ TEST_F(CollectionBookTest, ABookFromTheStoreOpensAtItsDeltaAndReopensTheStore)
     writePanel("menu_store.ccbi", R"({"root": {"class": "CMStore"}})");
     vmtest::Installed<vmtest::RecordingShopLink> shop;
     setKinds(150);
-    JsonValue delta = JsonValue::parseString(R"({"x1": {"sid": "2", "is_show": 0}, "x2": {"sid": "45", "is_show": 1}})");
+    JsonValue delta =
+        JsonValue::parseString(R"({"x1": {"sid": "2", "is_show": 0}, "x2": {"sid": "45", "is_show": 1}})");
     CMIllustration* book = open(collection({2, 45, 120}, {120}), delta);
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->getFocusSamurai(), "2");
@@ -255,7 +256,8 @@ TEST_F(CollectionBookTest, ABookFromTheStoreOpensAtItsDeltaAndReopensTheStore)
     hud->removeAllChildrenWithCleanup(true);
 
     // A delta whose entries are all seen opens at the start.
-    book = open(collection({2, 45, 120}, {120}), JsonValue::parseString(R"({"x1": {"sid": "2", "is_show": 0}})"));
+    book = open(
+        collection({2, 45, 120}, {120}), JsonValue::parseString(R"({"x1": {"sid": "2", "is_show": 0}})"));
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->getList()->currentPage, -1);
     EXPECT_TRUE(member("m_pMenuItemNext", book)->isVisible());
