@@ -1,10 +1,11 @@
 // The tour's visits and actions on the sacrifice, advancement and collection book panels.
 //
 // The book opens from the main form's book button among the city's visits.
-// The sacrifice and advancement panels open from the samurai list, which
-// each of them replaces and brings back anew when it closes: the visits look
-// at both, then two actions sacrifice one samurai and advance another with
-// an advancement card on the server.
+// The sacrifice panel opens from the store (the samurai list hides its
+// sacrifice button), the advancement panel from the samurai list; each
+// replaces its opener and brings it back anew when it closes. The visits
+// look at both, then two actions sacrifice one samurai and advance another
+// with an advancement card on the server.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "game/samurai/MSamuriAdvanced.h"
 #include "game/samurai/MSamuriList.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreSamuri.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
@@ -59,9 +62,11 @@ const JsonValue& player()
     return DatModule::sharedDatModule()->_userDataServer;
 }
 
-bool busy()
+// A reply is awaited, or `panel` holds its loading overlay.
+bool busy(CCNode* panel)
 {
-    return extension::CCHttpClient::pendingCount() > 0 || findFirst<LoadingLayer>(running()) != nullptr;
+    return extension::CCHttpClient::pendingCount() > 0 ||
+        (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
 }
 
 bool refused(Result& result)
@@ -98,22 +103,53 @@ int advancementCards()
     return cards;
 }
 
-// A step that taps the main form's samurai button.
-std::function<Result(double)> openSamuraiList(CMMain* form, const std::shared_ptr<double>& swipedAt)
+// The store's slot paid with sacrifice points shows the sacrifice button.
+constexpr int kSacrificeSlot = 3;
+
+// Taps the store's slot `slot` on its samurai page, dragging the slot list
+// up first while the slot is not well inside it. True once tapped.
+bool tapStoreSlot(CMStore* store, int slot, double& draggedAt)
 {
-    return [form, swipedAt](double) {
-        return tapFormButton(form, "onButtonSamuri", *swipedAt) ? TourAction::next() : TourAction::wait();
+    auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+    HGVList* list = page ? page->getCardList() : nullptr;
+    CCNode* card = list ? list->getContainer()->getChildByTag(slot) : nullptr;
+    CCNode* holder = card ? card->getChildByTag(1) : nullptr;
+    CCNode* menu = holder ? holder->getChildByTag(1) : nullptr;
+    CCNode* item = menu ? menu->getChildByTag(1) : nullptr;
+    if (!item || gameSeconds() - draggedAt < 1.0)
+        return false;
+    const CCSize size = item->getContentSize();
+    const CCPoint centre = item->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const float top = origin.y + list->getContentSize().height;
+    if (centre.y - size.height / 2 < origin.y || centre.y + size.height / 2 > top) {
+        const CCPoint middle(
+            origin.x + list->getContentSize().width / 2, origin.y + list->getContentSize().height / 2);
+        RoadDriver::drag(middle, CCPoint(middle.x, middle.y + (centre.y < origin.y ? 1 : -1) * 220));
+        draggedAt = gameSeconds();
+        return false;
+    }
+    RoadDriver::tap(item);
+    return true;
+}
+
+// A step that taps the main form's button bound to `selector`.
+std::function<Result(double)> tapMainForm(CMMain* form, const char* selector)
+{
+    auto swipedAt = std::make_shared<double>(-1);
+    return [form, selector, swipedAt](double) {
+        return tapFormButton(form, selector, *swipedAt) ? TourAction::next() : TourAction::wait();
     };
 }
 
-// A step that taps the samurai list's button bound to `selector`.
-std::function<Result(double)> tapListButton(const char* selector)
+// A step that taps the button bound to `selector` on the panel of class T.
+template <class T> std::function<Result(double)> tapPanelButton(const char* selector)
 {
     return [selector](double elapsed) {
-        MSamuriList* list = findFirst<MSamuriList>(running());
-        if (!list || elapsed < kSettle || busy())
+        T* panel = findFirst<T>(running());
+        if (!panel || elapsed < kSettle || busy(panel))
             return TourAction::wait();
-        CCNode* button = boundButton(list, selector);
+        CCNode* button = boundButton(panel, selector);
         if (!button)
             return TourAction::fail(std::string("no ") + selector + " button shows");
         RoadDriver::tap(button);
@@ -122,15 +158,15 @@ std::function<Result(double)> tapListButton(const char* selector)
 }
 
 // A step that closes the panel of class T once its effects are done, then
-// the samurai list it brings back.
-template <class T> std::function<Result(double)> closeWithList()
+// the opener of class Back it brings back (closed by `backClose`).
+template <class T, class Back> std::function<Result(double)> closeWithOpener(const char* backClose)
 {
     auto closed = std::make_shared<bool>(false);
-    return [closed](double elapsed) {
-        if (busy() || elapsed < kSettle)
+    return [closed, backClose](double elapsed) {
+        T* panel = findFirst<T>(running());
+        if (busy(panel) || elapsed < kSettle)
             return TourAction::wait();
         if (!*closed) {
-            T* panel = findFirst<T>(running());
             CCNode* close = panel ? boundButton(panel, "onButtonCloseForm") : nullptr;
             if (!close)
                 return TourAction::fail("no close button");
@@ -138,14 +174,14 @@ template <class T> std::function<Result(double)> closeWithList()
             *closed = true;
             return TourAction::wait();
         }
-        if (findFirst<T>(running()))
+        if (panel)
             return TourAction::wait();
-        MSamuriList* list = findFirst<MSamuriList>(running());
-        if (!list)
-            return TourAction::fail("no samurai list came back");
-        CCNode* close = boundButton(list, "onButtonCloseForm");
+        Back* back = findFirst<Back>(running());
+        if (!back)
+            return TourAction::fail("its opener did not come back");
+        CCNode* close = boundButton(back, backClose);
         if (!close)
-            return TourAction::fail("the samurai list has no close button");
+            return TourAction::fail("its opener has no close button");
         RoadDriver::tap(close);
         return TourAction::next();
     };
@@ -161,9 +197,49 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
     auto onHud = [hud]() -> CCNode* { return hud; };
     auto list = [hud]() -> CCNode* { return hud->getChildByTag(1000); };
 
-    // The samurai list, kept open for the two panels it leads to.
+    // The store, kept open for its sacrifice button; the sacrifice panel
+    // replaces it and brings a new store back at z 1 when it closes.
+    TourVisit store;
+    store.name = "main form store (sacrifice)";
+    store.container = onHud;
+    store.keepsOpen = true;
+    auto storeSwipe = std::make_shared<double>(-1);
+    store.open = [form, storeSwipe] {
+        return tapFormButton(form, "onButtonStore", *storeSwipe) ? TourVisit::kTapped : TourVisit::kNotYet;
+    };
+    m_visits.push_back(store);
+    TourVisit sacrifice;
+    sacrifice.name = "store: sacrifice";
+    sacrifice.container = onHud;
+    auto slotTapped = std::make_shared<bool>(false);
+    auto draggedAt = std::make_shared<double>(-1);
+    sacrifice.open = [this, slotTapped, draggedAt] {
+        if (!*slotTapped) {
+            *slotTapped = tapStoreSlot(dynamic_cast<CMStore*>(m_kept), kSacrificeSlot, *draggedAt);
+            *draggedAt = *slotTapped ? gameSeconds() : *draggedAt;
+            return TourVisit::kNotYet;
+        }
+        if (gameSeconds() - *draggedAt < 0.5)
+            return TourVisit::kNotYet;
+        CCNode* button = boundButton(m_kept, "onButtonStoreSacrifice");
+        if (!button)
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(sacrifice);
+    TourVisit storeClose;
+    storeClose.name = "store";
+    storeClose.container = onHud;
+    storeClose.closesKept = true;
+    storeClose.adopt = [hud]() -> CCNode* { return findFirst<CMStore>(hud); };
+    m_visits.push_back(storeClose);
+
+    // The samurai list, kept open for its advancement panel (for its
+    // rarest samurai, which it selects first); closing that panel opens a
+    // new list, which the last visit closes.
     TourVisit samurai;
-    samurai.name = "main form samurai list (sacrifice, advancement)";
+    samurai.name = "main form samurai list (advancement)";
     samurai.container = onHud;
     samurai.keepsOpen = true;
     auto swipedAt = std::make_shared<double>(-1);
@@ -171,21 +247,17 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
         return tapFormButton(form, "onButtonSamuri", *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
     };
     m_visits.push_back(samurai);
-    // Each replaces the list; its close brings a new list, the next visit's.
-    for (const char* selector : {"onButtonSacrifice", "onButtonAdvanced"}) {
-        TourVisit visit;
-        visit.name = std::string("samurai list: ") +
-            (selector == std::string("onButtonSacrifice") ? "sacrifice" : "advancement");
-        visit.container = onHud;
-        visit.open = [list, selector] {
-            CCNode* button = boundButton(list(), selector);
-            if (!button)
-                return TourVisit::kNoControl;
-            tap(button);
-            return TourVisit::kTapped;
-        };
-        m_visits.push_back(visit);
-    }
+    TourVisit advancement;
+    advancement.name = "samurai list: advancement";
+    advancement.container = onHud;
+    advancement.open = [list] {
+        CCNode* button = boundButton(list(), "onButtonAdvanced");
+        if (!button)
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(advancement);
     TourVisit close;
     close.name = "samurai list";
     close.container = onHud;
@@ -202,9 +274,20 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
             double sentAt = -1;
         };
         auto state = std::make_shared<State>();
-        auto formSwipe = std::make_shared<double>(-1);
-        action->then("the main form's samurai button", openSamuraiList(form, formSwipe), kPanelSeconds)
-            .then("the list's sacrifice button", tapListButton("onButtonSacrifice"), kPanelSeconds)
+        auto draggedAt = std::make_shared<double>(-1);
+        action->then("the main form's store button", tapMainForm(form, "onButtonStore"), kPanelSeconds)
+            .then(
+                "the store's sacrifice slot",
+                [draggedAt](double elapsed) {
+                    CMStore* store = findFirst<CMStore>(running());
+                    if (!store || elapsed < kSettle || busy(store))
+                        return TourAction::wait();
+                    return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourAction::next()
+                                                                           : TourAction::wait();
+                },
+                kPanelSeconds)
+            .then("the store's sacrifice button", tapPanelButton<CMStore>("onButtonStoreSacrifice"),
+                kPanelSeconds)
             .then(
                 "the samurai's card",
                 [state](double elapsed) {
@@ -253,7 +336,8 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     return TourAction::next();
                 },
                 kReplySeconds)
-            .then("the panel's close", closeWithList<MSacrifice>(), kReplySeconds);
+            .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"),
+                kReplySeconds);
         queueAction(action);
     }
     // An advancement: the list's chosen samurai (its rarest first) advanced
@@ -266,9 +350,8 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
             long long cards = 0;
         };
         auto state = std::make_shared<State>();
-        auto formSwipe = std::make_shared<double>(-1);
-        action->then("the main form's samurai button", openSamuraiList(form, formSwipe), kPanelSeconds)
-            .then("the list's advance button", tapListButton("onButtonAdvanced"), kPanelSeconds)
+        action->then("the main form's samurai button", tapMainForm(form, "onButtonSamuri"), kPanelSeconds)
+            .then("the list's advance button", tapPanelButton<MSamuriList>("onButtonAdvanced"), kPanelSeconds)
             .then(
                 "the card entry",
                 [state](double elapsed) {
@@ -322,7 +405,8 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     return TourAction::next();
                 },
                 kReplySeconds)
-            .then("the panel's close", closeWithList<MSamuriAdvanced>(), kReplySeconds);
+            .then("the panel's close", closeWithOpener<MSamuriAdvanced, MSamuriList>("onButtonCloseForm"),
+                kReplySeconds);
         queueAction(action);
     }
 }

@@ -213,6 +213,9 @@ void CMIllustration::buildCardColumn(CCNode* placeholder)
         CCNode* menu = second ? second->getChildByTag(1) : nullptr;
         if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(2) : nullptr))
             button->setEnabled(false);
+        // No kind is left for it: the layout's sample texts would show.
+        if (second)
+            second->setVisible(false);
     }
     placeholder->addChild(item);
 }

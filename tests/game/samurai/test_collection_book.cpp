@@ -161,6 +161,7 @@ TEST_F(CollectionBookTest, AnOddLastColumnHasOneCardToTouch)
     ASSERT_EQ(book->getList()->getContainer()->getChildrenCount(), 2u);
     EXPECT_TRUE(cardButton(book, 2)->isEnabled());
     EXPECT_FALSE(cardButton(book, 3)->isEnabled());
+    EXPECT_FALSE(cardNode(cardButton(book, 3))->isVisible()) << "no sample texts in an empty place";
 }
 
 TEST_F(CollectionBookTest, TheBookOpensAtTheFirstPageWithNewCardsAndNextFollowsThem)
