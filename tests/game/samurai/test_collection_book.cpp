@@ -244,8 +244,10 @@ TEST_F(CollectionBookTest, ABookFromTheStoreOpensAtItsDeltaAndReopensTheStore)
     EXPECT_EQ(book->getFocusSamurai(), "2");
     EXPECT_EQ(book->getList()->currentPage, 4);
     EXPECT_TRUE(member("m_pMenuItemNext", book)->isVisible());
+    book->retain();
     tap(member("m_pButtonClose", book));
     EXPECT_EQ(book->getParent(), nullptr);
+    book->release();
     CCNode* store = hud->getChildByTag(1000);
     ASSERT_EQ(vmtest::classOf(store), "CMStore");
     EXPECT_EQ(store->getZOrder(), 1000);
