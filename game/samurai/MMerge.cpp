@@ -58,52 +58,6 @@ bool isShown(CCNode* node)
     return node && node->isVisible();
 }
 
-std::string keyOf(CCObject* object)
-{
-    CCNode* node = dynamic_cast<CCNode*>(object);
-    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
-    return text ? std::string(text->getCString()) : std::string();
-}
-
-const JsonValue& samuraiOf(const std::string& uuid)
-{
-    return player()["samuri"][uuid];
-}
-
-const JsonValue& kindRowOf(const std::string& uuid)
-{
-    return rowOf(samuraiRows(), samuraiOf(uuid)["sid"].stringOrEmpty());
-}
-
-// The small picture of samurai `uuid`, or the missing picture.
-CCSpriteFrame* smallPicture(const std::string& uuid)
-{
-    CCSpriteFrame* frame = frameOfFile(smallPicturePath(samuraiOf(uuid)["sid"].stringOrEmpty()));
-    return frame ? frame : frameOfFile("missing-texture.png");
-}
-
-void setItemPicture(CCNode* node, const std::string& uuid)
-{
-    CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(node);
-    CCSpriteFrame* frame = smallPicture(uuid);
-    if (item && frame)
-        item->setNormalImage(CCSprite::createWithSpriteFrame(frame));
-}
-
-// The menu item of a material in the strip: child 1's child 2.
-CCMenuItem* materialItem(CCNode* material)
-{
-    CCNode* menu = material ? material->getChildByTag(1) : nullptr;
-    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(2) : nullptr);
-}
-
-// The menu item of a candidate slot: child 4's child 5.
-CCMenuItem* slotItem(CCNode* slot)
-{
-    CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
-    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
-}
-
 }  // namespace
 
 PANEL_BINDINGS(MMerge, PanelBinding, PANEL_MEMBER(MMerge, m_pVListSamuri),
@@ -203,10 +157,7 @@ int MMerge::experienceGain(int target, int material, int level)
 
 bool MMerge::isCandidate(const std::string& uuid, const std::string& target)
 {
-    const JsonValue& samurai = samuraiOf(uuid);
-    return !samurai.holdsNull() && uuid != target && !isInFormation(uuid) &&
-        samurai["duty"].stringOrEmpty().empty() && !isInVassalPositions(uuid) &&
-        samurai["is_locked"].intOrZero() != 1;
+    return uuid != target && isFreeSamurai(uuid) && samuraiOf(uuid)["is_locked"].intOrZero() != 1;
 }
 
 void MMerge::setSamurai(const std::string& uuid)
@@ -230,29 +181,13 @@ void MMerge::setSamurai(const std::string& uuid)
 
 void MMerge::refreshCandidates()
 {
-    if (!m_pVListSamuri)
-        return;
-    m_pVListSamuri->removeAllItems();
     std::vector<std::string> candidates;
     for (const auto& member : player()["samuri"].objectOrEmpty())
         if (isCandidate(member.first, m_target))
             candidates.push_back(member.first);
-    CCNode* sample = loadCCBPanel("menu_merge_samuri_item.ccbi", m_pHListSamuri, library(), nullptr);
-    if (!sample)
+    if (!fillCandidateRows(m_pVListSamuri, m_pHListSamuri, candidates, this,
+            CC_CALLFUNCN_HANDLER(MMerge::buildCandidateRow)))
         return;
-    const CCSize size = sample->getContentSize();
-    sample->cleanup();
-    for (size_t i = 0; i < candidates.size(); i += 3) {
-        // The row keeps its samurai as a list of keys, whatever their length.
-        CCArray* keys = CCArray::create();
-        for (size_t k = i; k < i + 3 && k < candidates.size(); ++k)
-            keys->addObject(CCString::create(candidates[k]));
-        HGListNode* row = HGListNode::create();
-        row->setContentSize(size);
-        row->setShowCallback(this, CC_CALLFUNCN_HANDLER(MMerge::buildCandidateRow));
-        row->setUserObject(keys);
-        m_pVListSamuri->addItem(row);
-    }
     if (m_pVListSamuri->getContainer()->getChildrenCount() == 0 && m_pNodeTutorial0) {
         m_pNodeTutorial0->removeFromParentAndCleanup(true);
         m_pNodeTutorial0 = nullptr;
@@ -262,79 +197,24 @@ void MMerge::refreshCandidates()
 
 void MMerge::buildCandidateRow(CCNode* row)
 {
-    if (!row)
-        return;
-    row->removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
-    CCNode* content = loadCCBPanel("menu_merge_samuri_item.ccbi", m_pHListSamuri, library(), nullptr);
-    if (!content)
-        return;
-    row->addChild(content, 0, 0);
-    CCArray* keys = dynamic_cast<CCArray*>(row->getUserObject());
-    for (unsigned int k = 0; k < 3; ++k) {
-        CCNode* slot = content->getChildByTag(static_cast<int>(k));
-        CCString* key = keys && k < keys->count() ? dynamic_cast<CCString*>(keys->objectAtIndex(k)) : nullptr;
-        if (!slot)
-            continue;
-        if (!key) {
-            slot->setVisible(false);
-            continue;
-        }
-        const std::string uuid = key->getCString();
-        const JsonValue& samurai = samuraiOf(uuid);
-        CCMenuItem* item = slotItem(slot);
-        if (item) {
-            setItemPicture(item, uuid);
-            item->setUserObject(CCString::create(uuid));
-            item->setHandler(this, CC_MENU_HANDLER(MMerge::onCandidateTapped));
-        }
-        showNode(slot->getChildByTag(2), false);
-        if (!samurai["duty"].stringOrEmpty().empty()) {
-            showNode(slot->getChildByTag(3), true);
-            if (item)
-                item->setEnabled(false);
-        }
-        setLabel(slot->getChildByTag(6), "Lv." + std::to_string(samurai["lv"].intOrZero()));
-        CCNode* frame = slot->getChildByTag(26);
-        setFrame(frame, frameNamed(smallRarityFrame(kindRowOf(uuid)["Rare"].stringOrEmpty())));
-        showNode(frame, true);
-    }
-}
-
-void MMerge::fillMaterial(CCNode* material, const std::string& uuid)
-{
-    setLabel(material->getChildByTag(3), "Lv." + std::to_string(samuraiOf(uuid)["lv"].intOrZero()));
-    if (CCMenuItem* item = materialItem(material)) {
-        setItemPicture(item, uuid);
-        item->setUserObject(CCString::create(uuid));
-        item->setHandler(this, CC_MENU_HANDLER(MMerge::onMaterialTapped));
-    }
-    CCNode* frame = material->getChildByTag(26);
-    setFrame(frame, frameNamed(smallRarityFrame(kindRowOf(uuid)["Rare"].stringOrEmpty())));
-    showNode(frame, true);
+    buildCandidateCells(row, m_pHListSamuri, this, CC_MENU_HANDLER(MMerge::onCandidateTapped));
 }
 
 void MMerge::onCandidateTapped(CCObject* sender)
 {
     CCNode* item = dynamic_cast<CCNode*>(sender);
-    const std::string uuid = keyOf(sender);
+    const std::string uuid = userText(sender);
     CCNode* menu = item ? item->getParent() : nullptr;
     CCNode* slot = menu ? menu->getParent() : nullptr;
     CCNode* mark = slot ? slot->getChildByTag(2) : nullptr;
     if (isShown(mark)) {
         removeMaterial(uuid);
     } else if (m_pHListSamuri && mark) {
-        CCArray* kept = CCArray::create();
-        if (CCArray* items = m_pHListSamuri->getContainer()->getChildren())
-            kept->addObjectsFromArray(items);
-        m_pHListSamuri->removeAllItems();
         mark->setVisible(true);
         if (CCNode* material = loadCCBPanel("menu_merge_role_item.ccbi", this, library(), nullptr)) {
-            fillMaterial(material, uuid);
-            m_pHListSamuri->addItem(material);
+            fillStripItem(material, uuid, this, CC_MENU_HANDLER(MMerge::onMaterialTapped));
+            addFirstToStrip(m_pHListSamuri, material);
         }
-        for (unsigned int i = 0; i < kept->count(); ++i)
-            m_pHListSamuri->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
         refreshPreview();
     }
     if (m_tutorialMode) {
@@ -348,44 +228,15 @@ void MMerge::onCandidateTapped(CCObject* sender)
 
 void MMerge::onMaterialTapped(CCObject* sender)
 {
-    const std::string uuid = keyOf(sender);
+    const std::string uuid = userText(sender);
     if (!uuid.empty())
         removeMaterial(uuid);
 }
 
 void MMerge::removeMaterial(const std::string& uuid)
 {
-    if (!m_pHListSamuri)
-        return;
-    CCNode* container = m_pHListSamuri->getContainer();
-    CCArray* kept = CCArray::create();
-    CCArray* items = container->getChildren();
-    for (unsigned int i = 0; items && i < items->count(); ++i) {
-        CCNode* material = static_cast<CCNode*>(items->objectAtIndex(i));
-        if (keyOf(materialItem(material)) != uuid)
-            kept->addObject(material);
-    }
-    const CCPoint at = container->getPosition();
-    m_pHListSamuri->removeAllItems();
-    for (unsigned int i = 0; i < kept->count(); ++i)
-        m_pHListSamuri->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
-    container->setPosition(at);
-    CCArray* rows = m_pVListSamuri ? m_pVListSamuri->getContainer()->getChildren() : nullptr;
-    bool found = false;
-    for (unsigned int r = 0; rows && r < rows->count() && !found; ++r) {
-        CCNode* content = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
-        for (int k = 0; content && k < 3 && !found; ++k) {
-            CCNode* slot = content->getChildByTag(k);
-            CCMenuItem* item = slotItem(slot);
-            if (item && keyOf(item) == uuid) {
-                item->setEnabled(true);
-                showNode(slot->getChildByTag(2), false);
-                found = true;
-            }
-        }
-    }
+    removeFromStrip(m_pHListSamuri, m_pVListSamuri, uuid);
     refreshPreview();
-    container->runAction(CCMoveTo::create(0.33f, ccp(0, 0)));
 }
 
 void MMerge::refreshPreview()
@@ -396,7 +247,7 @@ void MMerge::refreshPreview()
     int total = 0;
     CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
     for (unsigned int i = 0; items && i < items->count(); ++i) {
-        const std::string uuid = keyOf(materialItem(static_cast<CCNode*>(items->objectAtIndex(i))));
+        const std::string uuid = userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i))));
         if (uuid.empty())
             continue;
         total += experienceGain(
@@ -418,7 +269,7 @@ void MMerge::onButtonConfirm(CCObject*)
     JsonValue materials(JsonBox::JsonObject {});
     for (unsigned int i = 0; i < items->count(); ++i)
         materials[std::to_string(i)] =
-            JsonValue(keyOf(materialItem(static_cast<CCNode*>(items->objectAtIndex(i)))));
+            JsonValue(userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))));
     send(materials, false);
 }
 
@@ -436,7 +287,7 @@ void MMerge::onOneButton(CCObject*)
             continue;
         }
         for (unsigned int i = 0; items && i < items->count(); ++i)
-            if (keyOf(materialItem(static_cast<CCNode*>(items->objectAtIndex(i)))) == uuid)
+            if (userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))) == uuid)
                 materials[std::to_string(index++)] = JsonValue(uuid);
     }
     if (index > 0)

@@ -69,7 +69,6 @@ private:
     void send(const JsonBox::JsonValue& materials, bool all);
     void mergeReply(JsonBox::JsonValue& reply, bool all);
     void playMergeEffect(const engine::CCPoint& at, const char* animation);
-    void fillMaterial(engine::CCNode* item, const std::string& uuid);
 
     std::string m_target;
     NUIEffectsView* m_pEffects = nullptr;

@@ -20,6 +20,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/MMerge.h"
+#include "game/samurai/MSamuriAdvanced.h"
 #include "game/samurai/SamuraiDetailHandOver.h"
 #include "game/samurai/SamuraiPanels.h"
 #include "game/ui/actions/CCRemove.h"
@@ -48,11 +49,6 @@ constexpr int kDetailTag = 1001;
 CCNodeLoaderLibrary* library()
 {
     return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-const JsonValue& samuraiOf(const std::string& key)
-{
-    return player()["samuri"][key];
 }
 
 void showNode(CCNode* node, bool visible)
@@ -516,7 +512,8 @@ void MSamuriList::onButtonSacrifice(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    registerPanelLoader(library(), "MSacrifice");
+    for (const char* name : {"MSacrifice", "HGVList", "HGHList", "HGUILayer"})
+        registerPanelLoader(library(), name);
     CCNode* sacrifice = loadCCBPanel("menu_sacrifice.ccbi", parent, library(), nullptr);
     if (!sacrifice)
         return;
@@ -538,13 +535,14 @@ void MSamuriList::onButtonAdvanced(CCObject*)
             parent->addChild(alert, kDetailTag, kDetailTag);
         return;
     }
-    // The samurai the advancement panel works on is handed over by that
-    // panel's own issue.
-    registerPanelLoader(library(), "MSamuriAdvanced");
-    CCNode* advanced = loadCCBPanel("menu_samuri_advanced.ccbi", parent, library(), nullptr);
+    for (const char* name : {"MSamuriAdvanced", "HGHList", "HGUILayer"})
+        registerPanelLoader(library(), name);
+    MSamuriAdvanced* advanced =
+        dynamic_cast<MSamuriAdvanced*>(loadCCBPanel("menu_samuri_advanced.ccbi", parent, library(), nullptr));
     if (!advanced)
         return;
     centerPanel(advanced);
+    advanced->setSamurai(key);
     parent->addChild(advanced, kListTag, kListTag);
     removeFromParentAndCleanup(true);
 }

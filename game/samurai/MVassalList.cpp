@@ -20,6 +20,7 @@
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/samurai/MSamuriAdvanced.h"
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/SamuraiDetailHandOver.h"
 #include "game/samurai/SamuraiPanels.h"
@@ -47,11 +48,6 @@ constexpr int kCellTag = 0;
 CCNodeLoaderLibrary* library()
 {
     return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-const JsonValue& samuraiOf(const std::string& key)
-{
-    return player()["samuri"][key];
 }
 
 void showNode(CCNode* node, bool visible)
@@ -379,11 +375,12 @@ void MVassalList::onButtonSamuriExCard(CCObject*)
         if (rarityOf(key) < 5) {
             showAcceptAlert(parent, this, kPromotionRefusal, 1001, 1001);
         } else {
-            // The samurai the advancement panel works on is handed over by
-            // that panel's own issue.
-            registerPanelLoader(library(), "MSamuriAdvanced");
-            if (CCNode* panel = loadCCBPanel("menu_samuri_advanced.ccbi", parent, library(), nullptr)) {
+            for (const char* name : {"MSamuriAdvanced", "HGHList", "HGUILayer"})
+                registerPanelLoader(library(), name);
+            if (MSamuriAdvanced* panel = dynamic_cast<MSamuriAdvanced*>(
+                    loadCCBPanel("menu_samuri_advanced.ccbi", parent, library(), nullptr))) {
                 centerPanel(panel);
+                panel->setSamurai(key);
                 parent->addChild(panel, 1000, 1000);
             }
         }

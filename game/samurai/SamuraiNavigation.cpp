@@ -1,9 +1,12 @@
 #include "game/samurai/SamuraiNavigation.h"
 
+#include "game/samurai/CMIllustration.h"
 #include "game/samurai/MHqFormation.h"
 #include "game/samurai/MIllustrationInfo.h"
 #include "game/samurai/MMerge.h"
 #include "game/samurai/MSEvolution.h"
+#include "game/samurai/MSacrifice.h"
+#include "game/samurai/MSamuriAdvanced.h"
 #include "game/samurai/MSamuriExpCard.h"
 #include "game/samurai/MSamuriInfo.h"
 #include "game/samurai/MSamuriList.h"
@@ -109,6 +112,27 @@ public:
             info->setParentForm(form);
         return info != nullptr;
     }
+    bool setIllustrationFilter(engine::CCNode* book, const JsonBox::JsonValue& filter) override
+    {
+        CMIllustration* illustration = dynamic_cast<CMIllustration*>(book);
+        if (illustration)
+            illustration->setSamuraiFilter(filter);
+        return illustration != nullptr;
+    }
+    bool setIllustrationFocus(engine::CCNode* book, const std::string& baseId) override
+    {
+        CMIllustration* illustration = dynamic_cast<CMIllustration*>(book);
+        if (illustration)
+            illustration->setFocusSamurai(baseId);
+        return illustration != nullptr;
+    }
+    bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore) override
+    {
+        MSacrifice* sacrifice = dynamic_cast<MSacrifice*>(panel);
+        if (sacrifice)
+            sacrifice->m_bOpenedFromStore = fromStore;
+        return sacrifice != nullptr;
+    }
     bool refreshSamuraiList(engine::CCNode* panel) override
     {
         MSamuriList* samurai = dynamic_cast<MSamuriList*>(panel);
@@ -136,4 +160,7 @@ void registerSamuraiNavigation()
     providePanelLoader<MStationLoader>("MStation");
     providePanelLoader<MStationDojoLoader>("MStationDojo");
     providePanelLoader<MSamuriUserInfoLoader>("MSamuriUserInfo");
+    providePanelLoader<MSacrificeLoader>("MSacrifice");
+    providePanelLoader<MSamuriAdvancedLoader>("MSamuriAdvanced");
+    providePanelLoader<CMIllustrationLoader>("CMIllustration");
 }

@@ -6,17 +6,26 @@
 #include <cstdlib>
 
 #include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -365,6 +374,201 @@ void nudgeForever(CCNode* hand)
         return;
     hand->runAction(CCRepeatForever::create(CCSequence::createWithTwoActions(
         CCMoveBy::create(0.5f, ccp(10, 0)), CCMoveBy::create(0.25f, ccp(-10, 0)))));
+}
+
+const JsonValue& samuraiOf(const std::string& uuid)
+{
+    return player()["samuri"][uuid];
+}
+
+const JsonValue& kindRowOf(const std::string& uuid)
+{
+    return rowOf(samuraiRows(), samuraiOf(uuid)["sid"].stringOrEmpty());
+}
+
+std::string userText(CCObject* object)
+{
+    CCNode* node = dynamic_cast<CCNode*>(object);
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+bool isFreeSamurai(const std::string& uuid)
+{
+    const JsonValue& samurai = samuraiOf(uuid);
+    return !samurai.holdsNull() && !isInFormation(uuid) && samurai["duty"].stringOrEmpty().empty() &&
+        !isInVassalPositions(uuid);
+}
+
+CCMenuItem* stripButton(CCNode* item)
+{
+    CCNode* menu = item ? item->getChildByTag(1) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(2) : nullptr);
+}
+
+CCMenuItem* cellButton(CCNode* cell)
+{
+    CCNode* menu = cell ? cell->getChildByTag(4) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
+}
+
+void setCardPicture(CCNode* button, const std::string& uuid)
+{
+    CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(button);
+    CCSpriteFrame* frame = frameOfFile(smallPicturePath(samuraiOf(uuid)["sid"].stringOrEmpty()));
+    if (!frame)
+        frame = frameOfFile("missing-texture.png");
+    if (item && frame)
+        item->setNormalImage(CCSprite::createWithSpriteFrame(frame));
+}
+
+namespace {
+
+void showSmallRarity(CCNode* frame, const std::string& uuid)
+{
+    setFrame(frame, frameNamed(smallRarityFrame(kindRowOf(uuid)["Rare"].stringOrEmpty())));
+    if (frame)
+        frame->setVisible(true);
+}
+
+}  // namespace
+
+bool fillCandidateRows(HGVList* rows, CCNode* owner, const std::vector<std::string>& uuids, CCObject* target,
+    CCCallFuncNHandler build)
+{
+    if (!rows)
+        return false;
+    rows->removeAllItems();
+    CCNode* sample = loadCCBPanel(
+        "menu_merge_samuri_item.ccbi", owner, extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!sample)
+        return false;
+    const CCSize size = sample->getContentSize();
+    sample->cleanup();
+    for (size_t i = 0; i < uuids.size(); i += 3) {
+        CCArray* keys = CCArray::create();
+        for (size_t k = i; k < i + 3 && k < uuids.size(); ++k)
+            keys->addObject(CCString::create(uuids[k]));
+        HGListNode* row = HGListNode::create();
+        row->setContentSize(size);
+        row->setShowCallback(target, build);
+        row->setUserObject(keys);
+        rows->addItem(row);
+    }
+    return true;
+}
+
+CCNode* buildCandidateCells(CCNode* row, CCNode* owner, CCObject* target, CCMenuHandler tapped)
+{
+    if (!row)
+        return nullptr;
+    row->removeAllChildrenWithCleanup(true);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+    CCNode* content = loadCCBPanel(
+        "menu_merge_samuri_item.ccbi", owner, extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!content)
+        return nullptr;
+    row->addChild(content, 0, 0);
+    CCArray* keys = dynamic_cast<CCArray*>(row->getUserObject());
+    for (unsigned int k = 0; k < 3; ++k) {
+        CCNode* cell = content->getChildByTag(static_cast<int>(k));
+        CCString* key = keys && k < keys->count() ? dynamic_cast<CCString*>(keys->objectAtIndex(k)) : nullptr;
+        if (!cell)
+            continue;
+        if (!key) {
+            cell->setVisible(false);
+            continue;
+        }
+        const std::string uuid = key->getCString();
+        const JsonValue& samurai = samuraiOf(uuid);
+        CCMenuItem* button = cellButton(cell);
+        if (button) {
+            setCardPicture(button, uuid);
+            button->setUserObject(CCString::create(uuid));
+            button->setHandler(target, tapped);
+        }
+        if (CCNode* mark = cell->getChildByTag(2))
+            mark->setVisible(false);
+        if (!samurai["duty"].stringOrEmpty().empty()) {
+            if (CCNode* duty = cell->getChildByTag(3))
+                duty->setVisible(true);
+            if (button)
+                button->setEnabled(false);
+        }
+        setLabel(cell->getChildByTag(6), "Lv." + std::to_string(samurai["lv"].intOrZero()));
+        showSmallRarity(cell->getChildByTag(26), uuid);
+    }
+    return content;
+}
+
+void fillStripItem(CCNode* item, const std::string& uuid, CCObject* target, CCMenuHandler tapped)
+{
+    if (!item)
+        return;
+    setLabel(item->getChildByTag(3), "Lv." + std::to_string(samuraiOf(uuid)["lv"].intOrZero()));
+    if (CCMenuItem* button = stripButton(item)) {
+        setCardPicture(button, uuid);
+        button->setUserObject(CCString::create(uuid));
+        button->setHandler(target, tapped);
+    }
+    showSmallRarity(item->getChildByTag(26), uuid);
+}
+
+void addFirstToStrip(HGHList* strip, CCNode* item)
+{
+    if (!strip || !item)
+        return;
+    CCArray* kept = CCArray::create();
+    if (CCArray* items = strip->getContainer()->getChildren())
+        kept->addObjectsFromArray(items);
+    strip->removeAllItems();
+    strip->addItem(item);
+    for (unsigned int i = 0; i < kept->count(); ++i)
+        strip->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+}
+
+std::vector<std::string> stripKeys(HGHList* strip)
+{
+    std::vector<std::string> keys;
+    CCArray* items = strip ? strip->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; items && i < items->count(); ++i)
+        keys.push_back(userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))));
+    return keys;
+}
+
+void removeFromStrip(HGHList* strip, HGVList* rows, const std::string& uuid)
+{
+    if (!strip)
+        return;
+    CCNode* container = strip->getContainer();
+    CCArray* kept = CCArray::create();
+    CCArray* items = container->getChildren();
+    for (unsigned int i = 0; items && i < items->count(); ++i) {
+        CCNode* item = static_cast<CCNode*>(items->objectAtIndex(i));
+        if (userText(stripButton(item)) != uuid)
+            kept->addObject(item);
+    }
+    const CCPoint at = container->getPosition();
+    strip->removeAllItems();
+    for (unsigned int i = 0; i < kept->count(); ++i)
+        strip->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+    container->setPosition(at);
+    CCArray* built = rows ? rows->getContainer()->getChildren() : nullptr;
+    bool found = false;
+    for (unsigned int r = 0; built && r < built->count() && !found; ++r) {
+        CCNode* content = static_cast<CCNode*>(built->objectAtIndex(r))->getChildByTag(0);
+        for (int k = 0; content && k < 3 && !found; ++k) {
+            CCNode* cell = content->getChildByTag(k);
+            CCMenuItem* button = cellButton(cell);
+            if (button && userText(button) == uuid) {
+                button->setEnabled(true);
+                if (CCNode* mark = cell->getChildByTag(2))
+                    mark->setVisible(false);
+                found = true;
+            }
+        }
+    }
+    container->runAction(CCMoveTo::create(0.33f, ccp(0, 0)));
 }
 
 }  // namespace samuraipanels

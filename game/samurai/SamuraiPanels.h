@@ -1,15 +1,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "engine/base/CCHandlers.h"
 #include "engine/render/ccTypes.h"
 #include "game/foundation/json/JsonBox.h"
 
 namespace engine {
+class CCMenuItem;
 class CCNode;
+class CCObject;
 class CCSprite;
 class CCSpriteFrame;
 }  // namespace engine
+class HGHList;
+class HGVList;
 
 // What the samurai panels share: read-only views of the player's data and the
 // tables (a missing member reads as null and is never inserted), the reply
@@ -129,6 +135,51 @@ bool isInFormation(const std::string& key);
 // A bar of `source`'s picture filling from the left at `percentage`, put
 // into `holder` in place of what it held.
 void putProgressBar(engine::CCNode* source, engine::CCNode* holder, float percentage);
+
+// The player's samurai `uuid` (a shared null when there is none) and its
+// samuri_base row.
+const JsonBox::JsonValue& samuraiOf(const std::string& uuid);
+const JsonBox::JsonValue& kindRowOf(const std::string& uuid);
+// The text a node keeps as its user object; "" when it keeps none.
+std::string userText(engine::CCObject* node);
+// Whether samurai `uuid` is owned and free to be used up: in no formation
+// slot, on no post, no vassal. Locks are each panel's own rule.
+bool isFreeSamurai(const std::string& uuid);
+
+// The panels that use samurai up (merge, sacrifice) share their choosing:
+// candidate rows of three cells ("menu_merge_samuri_item.ccbi"), a strip of
+// chosen samurai ("menu_merge_role_item.ccbi", the latest choice first) and a
+// mark on each chosen cell. A row keeps its samurai keys whole, whatever
+// their length.
+//
+// The card button of a strip item (child 1's child 2) and of a candidate
+// cell (child 4's child 5).
+engine::CCMenuItem* stripButton(engine::CCNode* item);
+engine::CCMenuItem* cellButton(engine::CCNode* cell);
+// Puts samurai `uuid`'s small picture (or the missing picture) on a card
+// button.
+void setCardPicture(engine::CCNode* button, const std::string& uuid);
+// Replaces the rows of `rows` with placeholders of three candidates each,
+// built by `build` on `target` when they first show. `owner` owns the
+// sample read for the row size. False when the row layout does not read.
+bool fillCandidateRows(HGVList* rows, engine::CCNode* owner, const std::vector<std::string>& uuids,
+    engine::CCObject* target, engine::CCCallFuncNHandler build);
+// Builds a placeholder's cells: pictures, levels, rarity frames and the
+// handler `tapped` on each button; a cell without a samurai is hidden.
+// Answers the row's content (tag 0), or null.
+engine::CCNode* buildCandidateCells(
+    engine::CCNode* row, engine::CCNode* owner, engine::CCObject* target, engine::CCMenuHandler tapped);
+// Fills a strip item for samurai `uuid` with the handler `tapped`.
+void fillStripItem(
+    engine::CCNode* item, const std::string& uuid, engine::CCObject* target, engine::CCMenuHandler tapped);
+// Puts `item` at the left of the strip, before the items it held.
+void addFirstToStrip(HGHList* strip, engine::CCNode* item);
+// The samurai of the strip, left to right.
+std::vector<std::string> stripKeys(HGHList* strip);
+// Takes samurai `uuid` out of the strip (which keeps its scroll while the
+// others close up, then glides back to its start in 0.33 s) and unmarks its
+// cell in the built rows.
+void removeFromStrip(HGHList* strip, HGVList* rows, const std::string& uuid);
 
 // Moves a guide's pointing hand for ever: 10 points right in 0.5 s, back in
 // 0.25 s. Nothing when there is no hand.

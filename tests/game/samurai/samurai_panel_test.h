@@ -58,7 +58,15 @@ protected:
             {"samuri_exp", &data->_samuriExp}, {"soldier_base", &data->_soldierBase},
             {"skill_base", &data->_skillBase}, {"vassal", &data->_vassal},
             {"vassal_skill", &data->_vassalSkill}, {"marklist", &data->_markList},
-            {"stringlist", &data->_stringList}});
+            {"promotion", &data->_promotion}, {"stringlist", &data->_stringList}});
+    }
+
+    // The built sprite sheets the panels draw their frames from.
+    void copySheets()
+    {
+        for (const char* file : {"ui/programmable_info.plist", "ui/programmable_info.png",
+                 "ui/programmable.plist", "ui/programmable.png"})
+            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
     }
 
     // The children of a node, as nodes.

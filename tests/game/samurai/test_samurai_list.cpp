@@ -15,6 +15,8 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/samurai/MSacrifice.h"
+#include "game/samurai/MSamuriAdvanced.h"
 #include "game/samurai/MSamuriList.h"
 #include "game/samurai/SamuraiPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -418,6 +420,32 @@ TEST_F(SamuraiListTest, AdvancingBelowRarityFiveIsRefusedAndTheListStays)
     EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("sys_error500101"));
     EXPECT_EQ(list->getParent(), holder);
     EXPECT_TRUE(gatewayRequests().empty());
+}
+
+TEST_F(SamuraiListTest, TheAdvancementPanelTakesTheSelectedSamuraiAndTheSacrificeTheListsPlace)
+{
+    writeGamePanels("samurai", {"menu_samuri_advanced", "menu_sacrifice"});
+    MSamuriList* list = open(kSamurai);
+    ASSERT_NE(list, nullptr);
+    select(list, "b");  // rarity 5
+    list->retain();
+    list->onButtonAdvanced(nullptr);
+    EXPECT_EQ(list->getParent(), nullptr);
+    list->release();
+    MSamuriAdvanced* advanced = dynamic_cast<MSamuriAdvanced*>(holder->getChildByTag(1000));
+    ASSERT_NE(advanced, nullptr) << allLines();
+    EXPECT_EQ(advanced->getSamurai(), "b");
+    EXPECT_EQ(advanced->getZOrder(), 1000);
+
+    holder->removeChildByTag(1000, true);  // its close brings a new list
+    list = dynamic_cast<MSamuriList*>(holder->getChildByTag(1000));
+    ASSERT_NE(list, nullptr);
+    frames(1);
+    list->retain();
+    list->onButtonSacrifice(nullptr);
+    EXPECT_EQ(list->getParent(), nullptr);
+    list->release();
+    EXPECT_NE(dynamic_cast<MSacrifice*>(holder->getChildByTag(1000)), nullptr) << allLines();
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/samurai/MSamuriAdvanced.h"
 #include "game/samurai/MSamuriExpCard.h"
+#include "game/samurai/MSamuriList.h"
 #include "game/samurai/MVassal.h"
 #include "game/samurai/MVassalList.h"
 #include "game/samurai/SamuraiPanels.h"
@@ -39,13 +41,6 @@ public:
     }
     std::vector<std::string> opened;
 };
-
-// Stands for the advancement panel until it is built.
-class AdvancedStandIn : public CCLayer {
-public:
-    static AdvancedStandIn* create() { return createPanelWithLayerInit<AdvancedStandIn>(); }
-};
-PANEL_LOADER(AdvancedStandIn, engine::extension::CCLayerLoader);
 
 // k1 level 10 rarity 3, k2 level 30 rarity 9, k3 level 20 rarity 10.
 const char kSamurai[] = R"({"samuri": {
@@ -287,8 +282,7 @@ TEST_F(VassalListTest, AServingSamuraiWithoutAPositionGoesToTheVassalPanel)
 
 TEST_F(VassalListTest, CardModesHandTheSamuraiOn)
 {
-    providePanelLoader<AdvancedStandInLoader>("MSamuriAdvanced");
-    writePanel("menu_samuri_advanced.ccbi", R"({"root": {"class": "MSamuriAdvanced"}})");
+    writeGamePanels("samurai", {"menu_samuri_advanced"});
     MVassalList* list =
         open(R"({"samuri": {"r4": {"sid": "3", "lv": 5}, "r5": {"sid": "2", "lv": 5}}})", "promotioncard");
     ASSERT_NE(list, nullptr);
@@ -307,8 +301,12 @@ TEST_F(VassalListTest, CardModesHandTheSamuraiOn)
     frames(1);
     select(list, "r5");
     list->onButtonSamuriExCard(nullptr);
-    EXPECT_NE(dynamic_cast<AdvancedStandIn*>(holder->getChildByTag(1000)), nullptr);
+    MSamuriAdvanced* advanced = dynamic_cast<MSamuriAdvanced*>(holder->getChildByTag(1000));
+    ASSERT_NE(advanced, nullptr) << allLines();
+    EXPECT_EQ(advanced->getSamurai(), "r5");
 
+    holder->removeChildByTag(1000, true);  // leaving, it opens the samurai list in its place
+    EXPECT_NE(dynamic_cast<MSamuriList*>(holder->getChildByTag(1000)), nullptr);
     holder->removeChildByTag(1000, true);
     list = loadPanel<MVassalList>("menu_vassal_list.ccbi", holder);
     ASSERT_NE(list, nullptr);

@@ -1,5 +1,6 @@
 // The development server's vassal, experience-card and lineup handlers (with
-// the tutorial step the lineup panel saves): what they cost, what they change
+// the tutorial step the lineup panel saves), merging, evolving, sacrificing,
+// advancing and the collection book: what they cost, what they change
 // in the player's record, and refusals that change nothing.
 #include <gtest/gtest.h>
 
@@ -280,6 +281,81 @@ TEST_F(SamuraiHandlersTest, AFeatureIntroductionSeenIsMergedBesideTheProgress)
         EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
         EXPECT_EQ(player, before) << refused;
     }
+}
+
+TEST_F(SamuraiHandlersTest, SacrificeGivesTheKindsExchangeAndRefusesWhatIsNotFree)
+{
+    // Kind 1 (rarity 3) is worth 500, kind 7 (rarity 1) 100.
+    player["samuri"]["c"] = JsonValue::parseString(R"({"sid": "7", "lv": 1, "duty": ""})");
+    player["samuri"]["held"] = JsonValue::parseString(R"({"sid": "7", "lv": 1, "duty": "", "is_locked": 1})");
+    player["samuri"]["posted"] = JsonValue::parseString(R"({"sid": "7", "lv": 1, "duty": "dojo"})");
+    player["corp"] = JsonValue::parseString(R"({"4": "b"})");
+    const JsonValue before = player;
+    for (const char* refused : {R"(["samuraibase.samurai_sacrifice", {"0": "a", "1": "held"}])",
+             R"(["samuraibase.samurai_sacrifice", {"0": "posted"}])",
+             R"(["samuraibase.samurai_sacrifice", {"0": "b"}])",
+             R"(["samuraibase.samurai_sacrifice", {"0": "nobody"}])",
+             R"(["samuraibase.samurai_sacrifice", {}])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+    const JsonValue reply = call(R"(["samuraibase.samurai_sacrifice", {"0": "c", "1": "a", "2": "c"}])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["sore"].intOrZero(), 650 + 500 + 100) << "a samurai named twice counts once";
+    EXPECT_FALSE(view()["samuri"].hasMember("a"));
+    EXPECT_FALSE(view()["samuri"].hasMember("c"));
+    EXPECT_EQ(reply["base_data"]["user"]["sore"].intOrZero(), 1250);
+    EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 10500) << "the whole user answered";
+    EXPECT_TRUE(reply["base_data"]["samuri"]["a"].holdsNull());
+}
+
+TEST_F(SamuraiHandlersTest, AdvancingTakesAFreeSamuraiOfTheKindOrACardUpToFive)
+{
+    player["samuri"] = JsonValue::parseString(R"({
+        "t": {"sid": "2", "lv": 9, "duty": "", "promotion": 0},
+        "m": {"sid": "2", "lv": 1, "duty": "", "promotion": 0},
+        "ahead": {"sid": "2", "lv": 1, "duty": "", "promotion": 3},
+        "other": {"sid": "1", "lv": 1, "duty": ""},
+        "top": {"sid": "2", "lv": 1, "duty": "", "promotion": 5}})");
+    player["item"] = JsonValue::parseString(
+        R"({"card": {"iid": "800014", "num": 2}, "scroll": {"iid": "61002", "num": 1}})");
+    const JsonValue before = player;
+    for (const char* refused : {R"(["samurai.advance", "t", "ahead"])",
+             R"(["samurai.advance", "t", "other"])", R"(["samurai.advance", "t", "t"])",
+             R"(["samurai.advance", "nobody", "m"])", R"(["samurai.advance", "top", "m"])",
+             R"(["backpack.use_item", "card", {"samurai_uuid": "top"}])"}) {
+        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
+        EXPECT_EQ(player, before) << refused;
+    }
+    JsonValue reply = call(R"(["samurai.advance", "t", "m"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["t"]["promotion"].intOrZero(), 1);
+    EXPECT_FALSE(view()["samuri"].hasMember("m"));
+    EXPECT_TRUE(reply["base_data"]["samuri"]["m"].holdsNull());
+
+    for (int left : {1, 0}) {
+        reply = call(R"(["backpack.use_item", "card", {"samurai_uuid": "t"}])");
+        EXPECT_EQ(reply["result"].intOrZero(), 1);
+        EXPECT_EQ(view()["item"]["card"]["num"].intOrZero(), left);
+    }
+    EXPECT_EQ(view()["samuri"]["t"]["promotion"].intOrZero(), 3);
+    EXPECT_FALSE(view()["item"].hasMember("card")) << "the last card takes the entry out";
+    // A troop scroll used on a samurai still goes to the troop tree.
+    call(R"(["backpack.use_item", "scroll", {"samurai_uuid": "t"}])");
+    EXPECT_EQ(view()["samuri"]["t"]["promotion"].intOrZero(), 3);
+}
+
+TEST_F(SamuraiHandlersTest, ACollectionEntryShownIsNoLongerNew)
+{
+    player["samurai_collect"] = JsonValue::parseString(R"({"k1": {"sid": "1", "is_show": 1, "num": 2}})");
+    const JsonValue reply = call(R"(["samurai.samurai_collect_show", "k1"])");
+    EXPECT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samurai_collect"]["k1"]["is_show"].intOrZero(), 0);
+    EXPECT_EQ(view()["samurai_collect"]["k1"]["num"].intOrZero(), 2);
+    EXPECT_EQ(reply["base_data"]["samurai_collect"]["k1"]["is_show"].intOrZero(), 0);
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["samurai.samurai_collect_show", "k9"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(player, before);
 }
 
 }  // namespace

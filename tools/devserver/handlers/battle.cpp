@@ -41,6 +41,9 @@ using JsonBox::JsonValue;
 
 // handlers/city.cpp: an item used on a samurai (the troop tree).
 JsonValue useItemOnSamurai(GatewayContext& context);
+// handlers/samurai.cpp: an advancement card used on a samurai.
+bool isAdvancementCardUse(const GatewayContext& context);
+JsonValue useAdvancementCard(GatewayContext& context);
 
 namespace {
 
@@ -447,6 +450,8 @@ JsonValue attack(GatewayContext& context)
 // of the entry is spent; an entry spent out leaves the bag.
 JsonValue useItem(GatewayContext& context)
 {
+    if (isAdvancementCardUse(context))
+        return useAdvancementCard(context);
     // An item used on a samurai turns the samurai's troop.
     if (context.request[2]["samurai_uuid"].holdsString())
         return useItemOnSamurai(context);

@@ -1,6 +1,7 @@
 // The samurai screens: the five vassal positions (placing a samurai, rolling
-// a position's attribute), feeding experience cards to a samurai, and the
-// headquarters lineup (its commander, its formation and positions). The
+// a position's attribute), feeding experience cards to a samurai, the
+// headquarters lineup (its commander, its formation and positions), merging,
+// sacrificing and advancing samurai, and the collection book. The
 // attribute rows, what a card gives and the experience of each level come
 // from the game's tables (vassal, item_base, samuri_exp, samuri_base).
 #include "tools/devserver/GatewayHandlers.h"
@@ -482,7 +483,101 @@ JsonValue evolveSamurai(GatewayContext& context)
     return changes.reply();
 }
 
+constexpr int kMaxPromotion = 5;
+constexpr int kErrorNotSacrifice = 5005;  // a samurai the sacrifice may not take
+constexpr int kErrorNoAdvance = 5006;  // no such target or material, or fully advanced
+constexpr int kErrorNoEntry = 5007;  // no such collection entry
+
+// [{"0": key, "1": key, ...}]: the samurai are given up for their kinds'
+// "Exchange" points, added to "user" "sore".
+JsonValue sacrificeSamurai(GatewayContext& context)
+{
+    const JsonValue& sacrificed = context.request[1];
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    if (!sacrificed.holdsObject() || sacrificed.objectOrEmpty().empty())
+        return failure(kErrorBadRequest);
+    std::vector<std::string> keys;
+    for (const auto& member : sacrificed.objectOrEmpty()) {
+        const std::string key = textOf(member.second);
+        if (!isFree(record, key))
+            return failure(kErrorNotSacrifice);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    int points = intOf(record["user"]["sore"]);
+    for (const std::string& key : keys) {
+        points += std::atoi(
+            textOf(context.tables.row("samuri_base", textOf(record["samuri"][key]["sid"]))["Exchange"])
+                .c_str());
+        changes.remove({"samuri", key});
+    }
+    changes.set({"user", "sore"}, points);
+    changes.show({"user"});
+    return changes.reply();
+}
+
+// [target, material]: the material, a free samurai of the target's kind no
+// more advanced, is used up and the target advances one level.
+JsonValue advanceSamurai(GatewayContext& context)
+{
+    const std::string target = textOf(context.request[1]);
+    const std::string material = textOf(context.request[2]);
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const JsonValue& samurai = record["samuri"][target];
+    const JsonValue& used = record["samuri"][material];
+    if (target.empty() || material == target || !samurai.holdsObject() || !isFree(record, material) ||
+        textOf(used["sid"]) != textOf(samurai["sid"]) ||
+        intOf(used["promotion"]) > intOf(samurai["promotion"]) ||
+        intOf(samurai["promotion"]) >= kMaxPromotion)
+        return failure(kErrorNoAdvance);
+    changes.set({"samuri", target, "promotion"}, intOf(samurai["promotion"]) + 1);
+    changes.remove({"samuri", material});
+    return changes.reply();
+}
+
+// [collection key]: the entry has been seen.
+JsonValue showCollected(GatewayContext& context)
+{
+    const std::string key = textOf(context.request[1]);
+    Changes changes(context);
+    if (key.empty() || !changes.view()["samurai_collect"][key].holdsObject())
+        return failure(kErrorNoEntry);
+    changes.set({"samurai_collect", key, "is_show"}, 0);
+    return changes.reply();
+}
+
 }  // namespace
+
+bool isAdvancementCardUse(const GatewayContext& context)
+{
+    const JsonValue& record = context.player;
+    const std::string iid = textOf(record["item"][textOf(context.request[1])]["iid"]);
+    const JsonValue& row = context.tables.row("item_base", iid);
+    return context.request[2]["samurai_uuid"].holdsString() && textOf(row["type"]) == "8" &&
+        textOf(row["equip"]["subtype"]) == "14";
+}
+
+// ["backpack.use_item", card key, {"samurai_uuid": key}] with an advancement
+// card: one card is spent and the samurai advances one level.
+JsonValue useAdvancementCard(GatewayContext& context)
+{
+    const std::string itemKey = textOf(context.request[1]);
+    const std::string target = textOf(context.request[2]["samurai_uuid"]);
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const JsonValue& samurai = record["samuri"][target];
+    const int cards = intOf(record["item"][itemKey]["num"]);
+    if (!samurai.holdsObject() || cards < 1 || intOf(samurai["promotion"]) >= kMaxPromotion)
+        return failure(kErrorNoAdvance);
+    if (cards > 1)
+        changes.set({"item", itemKey, "num"}, cards - 1);
+    else
+        changes.remove({"item", itemKey});
+    changes.set({"samuri", target, "promotion"}, intOf(samurai["promotion"]) + 1);
+    return changes.reply();
+}
 
 void registerSamuraiHandlers(GatewayHandlerTable& table)
 {
@@ -496,6 +591,9 @@ void registerSamuraiHandlers(GatewayHandlerTable& table)
     table.add("samurai.samurai_unload", unloadItem);
     table.add("samuraibase.samurai_merge", mergeSamurai);
     table.add("samurai.samurai_evolution", evolveSamurai);
+    table.add("samuraibase.samurai_sacrifice", sacrificeSamurai);
+    table.add("samurai.advance", advanceSamurai);
+    table.add("samurai.samurai_collect_show", showCollected);
 }
 
 }  // namespace devserver
