@@ -2,12 +2,12 @@
 // the name, unused textures dropped on request and on a memory warning.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstdio>
 
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/platform/CCFileUtils.h"
