@@ -3,7 +3,9 @@
 #include "engine/base/CCScriptSupport.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCDevice.h"
 #include "engine/platform/desktop/CCEGLView.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCStatsDisplay.h"
 #include "engine/transitions/CCTransition.h"
@@ -33,6 +35,7 @@ const char* const AppDelegate::kGameAnalyticsAppId = "7C41E09A25D84F6B93A0C5E1D2
 
 namespace {
 
+const char* const kResourceDirectory = "res_hd";
 const float kDesignWidth = 960.0f;
 const float kDesignHeight = 640.0f;
 
@@ -100,7 +103,7 @@ bool AppDelegate::didFinishLaunching()
             dynamic_cast<engine::plugin::ProtocolAnalytics*>(plugins->getPlugin("AnalyticsUmeng")))
         analytics->startWithAppKey(kAnalyticsAppKey);
 
-    CCFileUtils::sharedFileUtils()->setResourceDirectory("res_hd");
+    CCFileUtils::sharedFileUtils()->setResourceDirectory(kResourceDirectory);
 
     // The delegate outlives every scene, so a logout the channel reports at
     // any moment of the run restarts the game.
@@ -143,6 +146,19 @@ bool AppDelegate::didFinishLaunching()
     trackCpaInit("appstore");
     GameEventTracker::onStart(kGameAnalyticsAppId, "APPLE_APP_STORE");
     return true;
+}
+
+void AppDelegate::prefetchLaunchPicture()
+{
+    // The lookup the splash makes once didFinishLaunching has set the
+    // resource directory; the directory is put back as it was. The desktop
+    // is a pad or a phone, as getTargetPlatform says.
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string directory = files->getResourceDirectory();
+    files->setResourceDirectory(kResourceDirectory);
+    const int platform = CCDevice::getInterfaceIdiom() == kCCDeviceIdiomPad ? kTargetIpad : kTargetIphone;
+    CCTextureCache::prefetchImage(files->fullPathFromRelativePath(SplashScene::launchPictureFor(platform)));
+    files->setResourceDirectory(directory.c_str());
 }
 
 void AppDelegate::didEnterBackground()

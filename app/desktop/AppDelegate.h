@@ -22,6 +22,10 @@ public:
     ~AppDelegate() override;
 
     bool didFinishLaunching() override;
+    // Starts decoding the splash's launch picture, as the splash will look it
+    // up, so that it is ready by the first frame; called before the window
+    // opens, while the GL driver loads.
+    static void prefetchLaunchPicture();
     // Pauses, stops the frame loop and, once the player's server data is
     // there, replaces the scheduled notifications by those of its timers.
     void didEnterBackground() override;

@@ -273,6 +273,8 @@ int main(int argc, char** argv)
     // their files are opened while the GL driver loads.
     CCImage::setFontLookupCache((writable + "fonts.lookup").c_str());
     CCImage::prepareKeptFonts();
+    // The splash's picture, which the first frame shows, is decoded meanwhile too.
+    AppDelegate::prefetchLaunchPicture();
 
     CCWindowConfig config;
     config.headless = options.headless;

@@ -19,7 +19,8 @@
 // game-server login, the hot-update list and "player.init" through the
 // gateway's codec) by a plain libcurl client; the same files, taken from the
 // shipped seed where its digest matches and downloaded otherwise, each
-// checked with MD5 and written, the tables among them parsed by RapidJSON;
+// checked with MD5 and written (synced, then renamed into place, as the game
+// writes what it keeps), the tables among them parsed by RapidJSON;
 // and the engine's first frame (`vastmerel --headless --frames 1`), from a
 // fresh writable folder for the fresh road (no shader binaries, no font
 // lookups kept), from a used one for the up-to-date road, which fetches and
@@ -27,6 +28,7 @@
 // Rounds interleave all of them; medians are printed, with the spread of the
 // work over the rounds.
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -181,16 +183,26 @@ bool readFile(const std::string& path, std::string& bytes)
     return true;
 }
 
+// Written as the game must write what it keeps: to a temporary file, on the
+// disk before it is renamed into place.
 bool writeFile(const std::string& path, const std::string& bytes)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            return false;
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
     }
+    const bool written = done == bytes.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !written)
+        return false;
     std::filesystem::rename(temporary, path, error);
     return !error;
 }

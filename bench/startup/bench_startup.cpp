@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     runOnce(floor);
     runOnce(drawingFloor);
 
-    std::vector<double> gameMs, floorMs, gameRss, floorRss, drawingMs, firstDrawMs;
+    std::vector<double> gameMs, floorMs, gameRss, floorRss, drawingMs, drawingRss, firstDrawMs;
     for (int i = 0; i < runs; ++i) {
         Run a, b, c;
         if (i % 2 == 0) {
@@ -123,6 +123,7 @@ int main(int argc, char** argv)
         if (!a.ok || !b.ok || !c.ok || c.firstDrawMs < 0)
             return 1;
         drawingMs.push_back(c.firstFrameMs);
+        drawingRss.push_back(c.peakRssMb);
         firstDrawMs.push_back(c.firstDrawMs);
         gameMs.push_back(a.firstFrameMs);
         floorMs.push_back(b.firstFrameMs);
@@ -139,8 +140,8 @@ int main(int argc, char** argv)
     std::printf("ratio %.2f (target <= 1.25): %s\n", ratio, ratio <= 1.25 ? "met" : "missed");
     // What any program that draws pays on top of the clear-only floor: the
     // GL driver's first draw (for llvmpipe, starting its code generator).
-    std::printf("%-28s %9.1f ms, of which its first draw %.1f ms\n", "floor --draw (one quad)",
-        median(drawingMs), median(firstDrawMs));
+    std::printf("%-28s %9.1f ms %9.1f MB, of which its first draw %.1f ms\n", "floor --draw (one quad)",
+        median(drawingMs), median(drawingRss), median(firstDrawMs));
     std::printf("ratio to the floor plus that first draw: %.2f\n",
         median(gameMs) / (median(floorMs) + median(firstDrawMs)));
     return 0;

@@ -1,8 +1,9 @@
 /* The floor of the start-up benchmark: the least a program of ours does to
  * show a first frame the way the game does (SDL2's offscreen video driver, a
- * GLES 2.0 context through EGL, one clear, one present). It prints the same
- * marker line as the game after that present. Written in C and linked with
- * SDL2 and GLESv2 only, so the dynamic loader has no more to do than it must.
+ * GLES 2.0 context through EGL, one clear, one present once the clear is
+ * drawn). It prints the same marker line as the game after that present.
+ * Written in C and linked with SDL2 and GLESv2 only, so the dynamic loader
+ * has no more to do than it must.
  *
  * With --draw it also draws one blended, vertex-coloured quad after the clear
  * and prints how long that first draw took ("first draw: N ms"), shader
@@ -99,6 +100,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "startup floor: the quad's program did not link\n");
         return 1;
     }
+    /* Headless, the game's present waits for the frame to be drawn, so a
+     * frame counts once its pixels are there: the floor's as well. */
+    glFinish();
     SDL_GL_SwapWindow(window);
     if (draw)
         printf("first draw: %.3f ms\n", drawMs);

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/CCDictionary.h"
@@ -30,7 +33,84 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+// The decodable format a file name's extension names; PVR files and
+// unknown names have none.
+bool decodableFormat(const std::string& lower, CCImage::EImageFormat& format)
+{
+    if (contains(lower, ".pvr"))
+        return false;
+    if (contains(lower, ".png"))
+        format = CCImage::kFormatPNG;
+    else if (contains(lower, ".jpg") || contains(lower, ".jpeg"))
+        format = CCImage::kFormatJPEG;
+    else if (contains(lower, ".tif") || contains(lower, ".tiff"))
+        format = CCImage::kFormatTIFF;
+    else
+        format = CCImage::kFormatUnknown;
+    return true;
+}
+
+// A picture being decoded ahead of its addImage. The worker only reads the
+// file and fills the pixels of an image made for it up front; the image is
+// released, and the texture made, on the main thread.
+struct PrefetchedImage {
+    std::string path;
+    CCImage* image = nullptr;
+    bool decoded = false;
+    std::thread worker;
+
+    ~PrefetchedImage()
+    {
+        if (worker.joinable())
+            worker.join();
+        CC_SAFE_RELEASE(image);
+    }
+};
+
+PrefetchedImage* s_prefetched = nullptr;
+
+void dropPrefetchedImage()
+{
+    delete s_prefetched;
+    s_prefetched = nullptr;
+}
+
+// The decoded picture of `path` when one was prefetched (the caller
+// releases it); null otherwise, or when it could not be read or decoded
+// (the caller then loads the file itself and reports what fails).
+CCImage* takePrefetchedImage(const std::string& path)
+{
+    if (s_prefetched == nullptr || s_prefetched->path != path)
+        return nullptr;
+    PrefetchedImage* taken = s_prefetched;
+    s_prefetched = nullptr;
+    taken->worker.join();
+    CCImage* image = nullptr;
+    if (taken->decoded)
+        std::swap(image, taken->image);
+    delete taken;
+    return image;
+}
+
 }  // namespace
+
+void CCTextureCache::prefetchImage(const char* fullPath)
+{
+    dropPrefetchedImage();
+    CCImage::EImageFormat format;
+    if (fullPath == nullptr || fullPath[0] != '/' || !decodableFormat(lowerCase(fullPath), format))
+        return;
+    PrefetchedImage* prefetched = new PrefetchedImage();
+    prefetched->path = fullPath;
+    prefetched->image = new CCImage();
+    prefetched->worker = std::thread([prefetched, format] {
+        std::ifstream file(prefetched->path, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        prefetched->decoded = !data.empty() && data.size() <= 0x7fffffffUL &&
+            prefetched->image->initWithEncodedData(data.data(), int(data.size()), format, 0, 0, 8);
+    });
+    s_prefetched = prefetched;
+}
 
 CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary())
 { }
@@ -57,6 +137,7 @@ void CCTextureCache::purgeSharedTextureCache()
     CCTextureCache* cache = s_sharedTextureCache;
     s_sharedTextureCache = nullptr;
     CC_SAFE_RELEASE(cache);
+    dropPrefetchedImage();
 }
 
 CCTexture2D* CCTextureCache::addImage(const char* path)
@@ -69,28 +150,23 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
         return texture;
     }
 
-    const std::string lower = lowerCase(path);
     CCImage::EImageFormat format;
-    if (contains(lower, ".pvr")) {
+    if (!decodableFormat(lowerCase(path), format)) {
         return addPVRImage(key.c_str());
-    } else if (contains(lower, ".png")) {
-        format = CCImage::kFormatPNG;
-    } else if (contains(lower, ".jpg") || contains(lower, ".jpeg")) {
-        format = CCImage::kFormatJPEG;
-    } else if (contains(lower, ".tif") || contains(lower, ".tiff")) {
-        format = CCImage::kFormatTIFF;
-    } else {
-        format = CCImage::kFormatUnknown;
     }
 
-    unsigned long size = 0;
-    unsigned char* data = CCFileUtils::sharedFileUtils()->loadFileData(key.c_str(), "rb", &size);
-    if (data == nullptr) {
-        return nullptr;
+    CCImage* image = takePrefetchedImage(key);
+    bool decoded = image != nullptr;
+    if (!decoded) {
+        unsigned long size = 0;
+        unsigned char* data = CCFileUtils::sharedFileUtils()->loadFileData(key.c_str(), "rb", &size);
+        if (data == nullptr) {
+            return nullptr;
+        }
+        image = new CCImage();
+        decoded = size <= 0x7fffffffUL && image->initWithEncodedData(data, int(size), format, 0, 0, 8);
+        delete[] data;
     }
-    CCImage* image = new CCImage();
-    const bool decoded = size <= 0x7fffffffUL && image->initWithEncodedData(data, int(size), format, 0, 0, 8);
-    delete[] data;
     CCTexture2D* result = nullptr;
     if (decoded) {
         CCTexture2D* texture = new CCTexture2D();

@@ -26,6 +26,13 @@ public:
     // extension), or null when it cannot be read, decoded or uploaded. The
     // result is kept alive by the cache, not retained for the caller.
     CCTexture2D* addImage(const char* path);
+    // Starts reading and decoding the PNG, JPEG or TIFF file at the full
+    // path `fullPath` on a thread of its own, so that a picture wanted soon
+    // (the first scene's, while the GL driver still loads) is decoded by
+    // then: the next addImage of that full path uploads those pixels instead
+    // of reading the file. One picture at a time: a later call drops an
+    // earlier one not yet taken, and so does purgeSharedTextureCache.
+    static void prefetchImage(const char* fullPath);
     // A PVR file, plain, .ccz or .gz, keyed by `path` exactly.
     CCTexture2D* addPVRImage(const char* path);
     // With a key: cached under its full path and autoreleased. Without one the

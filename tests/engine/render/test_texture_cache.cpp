@@ -2,7 +2,12 @@
 // the name, unused textures dropped on request and on a memory warning.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/platform/CCFileUtils.h"
@@ -204,6 +209,65 @@ TEST_F(TextureCacheTest, APurgedCacheReleasesItsTextures)
     texture->release();
     cache = CCTextureCache::sharedTextureCache();
     EXPECT_EQ(cache->textureForKey("a.png"), nullptr);
+}
+
+// The picture is handed to the prefetch through a pipe that stands where
+// the file is: once the pipe is written and a different picture renamed onto
+// its name, only pixels decoded from the pipe show that addImage took them.
+TEST_F(TextureCacheTest, APrefetchedPictureIsTakenByTheAddImageOfItsFullPath)
+{
+    const std::string path = dir.file("splash.png");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    CCTextureCache::prefetchImage(path.c_str());
+
+    const fixtures::Bytes sent = fixtures::pngBytes(fixtures::Image::solid(4, 2, {255, 0, 0, 255}));
+    const int pipe = open(path.c_str(), O_WRONLY);  // until the prefetch opens it
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    close(pipe);
+    ASSERT_TRUE(fixtures::writePng(dir.file("on-disk.png"), fixtures::Image::solid(8, 8, {0, 255, 0, 255})));
+    ASSERT_EQ(std::rename(dir.file("on-disk.png").c_str(), path.c_str()), 0);
+
+    // Another picture leaves the prefetch waiting for its own.
+    writePng("other.png");
+    ASSERT_NE(cache->addImage("other.png"), nullptr);
+
+    CCTexture2D* texture = cache->addImage("splash.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 4u);
+    EXPECT_EQ(texture->getPixelsHigh(), 2u);
+    EXPECT_EQ(cache->addImage("splash.png"), texture);
+    // Taken once: the file itself from then on.
+    cache->removeTexture(texture);
+    texture = cache->addImage("splash.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 8u);
+}
+
+TEST_F(TextureCacheTest, APrefetchThatFailsOrIsNotTakenChangesNothing)
+{
+    // Undecodable: addImage reads the file itself, as without a prefetch.
+    ASSERT_TRUE(fixtures::writeFile(dir.file("broken.png"), std::string("not an image")));
+    CCTextureCache::prefetchImage(dir.file("broken.png").c_str());
+    EXPECT_EQ(cache->addImage("broken.png"), nullptr);
+    writePng("broken.png");
+    EXPECT_NE(cache->addImage("broken.png"), nullptr);
+
+    // A relative name or a PVR file is not prefetched; a later prefetch
+    // drops an earlier one; purging drops one never taken.
+    writePng("a.png");
+    writePng("b.png");
+    CCTextureCache::prefetchImage("a.png");
+    CCTextureCache::prefetchImage(dir.file("none.pvr").c_str());
+    CCTextureCache::prefetchImage(dir.file("a.png").c_str());
+    CCTextureCache::prefetchImage(dir.file("b.png").c_str());
+    EXPECT_NE(cache->addImage("a.png"), nullptr);
+    drain();
+    CCTextureCache::purgeSharedTextureCache();
+    cache = CCTextureCache::sharedTextureCache();
+    CCTexture2D* b = cache->addImage("b.png");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getPixelsWide(), 4u);
 }
 
 }  // namespace
