@@ -234,6 +234,9 @@ private:
     bool playStatueArena(engine::CCScene* running);
     int m_statueStep = 0;
     double m_statueSince = 0;
+    // The replay's round last seen, and when it began: a replay fails only
+    // when its rounds stop moving on.
+    int m_statueRound = -1;
     int m_statueDrags = 0;
     double m_statueDraggedAt = 0;
     int m_replayStep = 0;

@@ -211,6 +211,12 @@ bool RoadDriver::playStatueArena(CCScene* running)
         BMResult* result = findFirst<BMResult>(running);
         if (!result || !shown(result) || !settled()) {
             BattleCore* core = findFirst<BattleCore>(running);
+            // Waits the driver leaps over move the game's clock on by
+            // minutes: the replay is given its time per round.
+            if (core && core->_roundIndex != m_statueRound) {
+                m_statueRound = core->_roundIndex;
+                m_statueSince = now;
+            }
             if (waited(kReplayWait))
                 return fail(core ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
                                  : "the battle scene has no battle");
