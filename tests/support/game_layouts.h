@@ -27,8 +27,7 @@ namespace vmtest {
 // each reads as a plain layer that binds nothing, so a description of one
 // must name no member and no selector. A class on this list that a
 // registration function provides is built: take it off.
-inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MStation", "MFamilyMarkCompose", "MProduce",
-    "CMIllustration", "MStationDojo", "MHorseProduce"};
+inline constexpr const char* kNotBuiltYet[] = {"MStation", "CMIllustration", "MStationDojo"};
 
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).
