@@ -170,6 +170,9 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     if (state->estimated - estimated != 7200)
                         return TourAction::fail(
                             "the end moved " + std::to_string(state->estimated - estimated) + " s");
+                    // Looked at once the countdown's next tick has shown the new time.
+                    if (elapsed < 1.5)
+                        return TourAction::wait();
                     if (panel)
                         lookAt("speed-up: after the use", panel, m_passLog);
                     return TourAction::next();
@@ -408,7 +411,15 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                 "the reveal card",
                 [this, state](double) {
                     CMBag* bag = findFirst<CMBag>(running());
-                    // A refusal stands above the bag; the success note is the bag's own.
+                    // The success note is answered first, as a player would.
+                    if (NUIAlert* note = bag ? findFirst<NUIAlert>(bag) : nullptr) {
+                        if (CCNode* ok = findFirst<CCMenuItem>(note))
+                            RoadDriver::tap(ok);
+                        else
+                            note->removeFromParentAndCleanup(true);
+                        return TourAction::wait();
+                    }
+                    // A refusal stands above the bag.
                     CCNode* above = bag && bag->getParent() ? bag->getParent()->getChildByTag(1001) : nullptr;
                     if (auto* refusal = dynamic_cast<NUIAlert*>(above))
                         return TourAction::fail(std::string("a message box says \"") +

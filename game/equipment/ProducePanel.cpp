@@ -333,7 +333,7 @@ void ProducePanel::onForgeResponse(NetModule*, JsonValue& reply)
     if (step.succeeded()) {
         const std::string uuid = slotUuid();
         const bool upgraded = !uuid.empty() && step.response()["data"]["upgrade"].intOrZero() == 1;
-        if (upgraded) {
+        if (upgraded && item(uuid).holdsObject()) {
             // The level shows at once, even when "base_data" does not carry the item.
             JsonValue& owned = DatModule::sharedDatModule()->_userDataServer["item"][uuid];
             owned["lv"] = JsonValue(static_cast<const JsonValue&>(owned)["lv"].intOrZero() + 1);

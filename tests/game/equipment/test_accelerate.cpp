@@ -158,7 +158,7 @@ TEST_F(AccelerateTest, TheCountdownsFollowTheSelectionAndTheKeysEntry)
     } keys[] = {{"church", -1, "templechurch", "02:00"}, {"samuri", 10, "samuraibase", "02:00"},
         {"church", 10, "templechurch", "00:00"}, {"barrack", 10, "stable", "00:00"}};
     for (const auto& k : keys) {
-        MAccelerate* keyed = open(playerWith(R"({})", 7200, k.entry, 1000, k.templeLevel), k.key);
+        MAccelerate* keyed = open(playerWith("null", 7200, k.entry, 1000, k.templeLevel), k.key);
         ASSERT_NE(keyed, nullptr);
         EXPECT_EQ(keyed->getBuildingKey(), k.key);
         const std::string shownTime = text(member("m_pLabelCDCurr", keyed));
@@ -168,6 +168,10 @@ TEST_F(AccelerateTest, TheCountdownsFollowTheSelectionAndTheKeysEntry)
             // About two hours: the seconds the test took to get here may count.
             EXPECT_TRUE(shownTime.substr(0, 4) == "02:0" || shownTime.substr(0, 4) == "01:5")
                 << k.key << " " << shownTime;
+        // Reading a building the city lacks, or a player without items,
+        // adds nothing to the player's data.
+        EXPECT_FALSE(playerData()["city"].hasMember("stable"));
+        EXPECT_FALSE(playerData().hasMember("item")) << k.key;
         keyed->removeFromParentAndCleanup(true);
     }
 }
