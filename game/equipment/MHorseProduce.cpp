@@ -2,6 +2,7 @@
 
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/ItemRecords.h"
+#include "game/foundation/net/NetModule.h"
 
 using JsonBox::JsonValue;
 using namespace itemrecords;
@@ -16,8 +17,7 @@ MHorseProduce* MHorseProduce::create()
 
 const ProducePanel::Design& MHorseProduce::design() const
 {
-    static const Design kFeeding = {
-        "samuri", 3600, "20", 5, 5, "samuraibase.forge", "samuraibase.clear_forge_time", false};
+    static const Design kFeeding = {"samuri", 3600, "20", 5, 5, false};
     return kFeeding;
 }
 
@@ -46,4 +46,16 @@ void MHorseProduce::showFigures(const JsonValue& owned, const JsonValue& row)
 std::string MHorseProduce::upgradeCaption(bool blocked) const
 {
     return blocked ? "加速" : "喂养";
+}
+
+void MHorseProduce::addForgeRequest(NetModule* net, const std::string& uuid, const char* mode)
+{
+    net->addRequest(this, NET_REPLY_HANDLER(ProducePanel::onForgeResponse), "samuraibase.forge", uuid.c_str(),
+        mode, nullptr);
+}
+
+void MHorseProduce::addClearRequest(NetModule* net)
+{
+    net->addRequest(this, NET_REPLY_HANDLER(ProducePanel::onClearForgeTimeResponse),
+        "samuraibase.clear_forge_time", nullptr);
 }

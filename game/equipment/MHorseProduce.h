@@ -13,6 +13,8 @@ protected:
     const Design& design() const override;
     void showFigures(const JsonBox::JsonValue& item, const JsonBox::JsonValue& row) override;
     std::string upgradeCaption(bool blocked) const override;
+    void addForgeRequest(NetModule* net, const std::string& uuid, const char* mode) override;
+    void addClearRequest(NetModule* net) override;
 
     engine::CCLabelTTF* m_pLabelBaseSpdCurr = nullptr;
     engine::CCLabelTTF* m_pLabelBaseSpdNext = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/ItemRecords.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/net/NetModule.h"
 
 using JsonBox::JsonValue;
 using namespace itemrecords;
@@ -16,8 +17,7 @@ MProduce* MProduce::create()
 
 const ProducePanel::Design& MProduce::design() const
 {
-    static const Design kForge = {
-        "blacksmith", 1800, "1", 1, 4, "blacksmith.forge", "blacksmith.clear_forge_time", true};
+    static const Design kForge = {"blacksmith", 1800, "1", 1, 4, true};
     return kForge;
 }
 
@@ -45,4 +45,16 @@ void MProduce::showFigures(const JsonValue& owned, const JsonValue& row)
 std::string MProduce::upgradeCaption(bool blocked) const
 {
     return getLocalizedString(blocked ? "item_hint_048" : "item_hint_049");
+}
+
+void MProduce::addForgeRequest(NetModule* net, const std::string& uuid, const char* mode)
+{
+    net->addRequest(this, NET_REPLY_HANDLER(ProducePanel::onForgeResponse), "blacksmith.forge", uuid.c_str(),
+        mode, nullptr);
+}
+
+void MProduce::addClearRequest(NetModule* net)
+{
+    net->addRequest(this, NET_REPLY_HANDLER(ProducePanel::onClearForgeTimeResponse),
+        "blacksmith.clear_forge_time", nullptr);
 }

@@ -12,6 +12,8 @@ protected:
     const Design& design() const override;
     void showFigures(const JsonBox::JsonValue& item, const JsonBox::JsonValue& row) override;
     std::string upgradeCaption(bool blocked) const override;
+    void addForgeRequest(NetModule* net, const std::string& uuid, const char* mode) override;
+    void addClearRequest(NetModule* net) override;
 };
 
 PANEL_LOADER(MProduce, engine::extension::CCLayerLoader);

@@ -311,8 +311,7 @@ void ProducePanel::forge(const char* mode)
     if (uuid.empty())
         return;
     NetModule* net = NetModule::create(this, 0);
-    net->addRequest(this, NET_REPLY_HANDLER(ProducePanel::onForgeResponse), design().forgeRequest,
-        uuid.c_str(), mode, nullptr);
+    addForgeRequest(net, uuid, mode);
     net->send();
     addLoadingOverlay();
 }
@@ -320,8 +319,7 @@ void ProducePanel::forge(const char* mode)
 void ProducePanel::requestClearForgeTime(CCObject*)
 {
     NetModule* net = NetModule::create(this, 0);
-    net->addRequest(
-        this, NET_REPLY_HANDLER(ProducePanel::onClearForgeTimeResponse), design().clearRequest, nullptr);
+    addClearRequest(net);
     net->send();
     addLoadingOverlay();
 }

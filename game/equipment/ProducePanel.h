@@ -78,8 +78,6 @@ protected:
         int blockAt;  // cumulative seconds from which a running cool-down blocks
         const char* itemType;  // the item-table "type" listed
         int firstArm, lastArm;  // the samurai's "arm" members that equip such an item
-        const char* forgeRequest;
-        const char* clearRequest;
         bool blacksmithIntroduction;
     };
     virtual const Design& design() const = 0;
@@ -87,6 +85,10 @@ protected:
     virtual void showFigures(const JsonBox::JsonValue& item, const JsonBox::JsonValue& row) = 0;
     // The produce button's caption while blocked and otherwise.
     virtual std::string upgradeCaption(bool blocked) const = 0;
+    // Adds the building's forge request ([uuid, mode]) or its clear request
+    // to `net`, answered by onForgeResponse and onClearForgeTimeResponse.
+    virtual void addForgeRequest(NetModule* net, const std::string& uuid, const char* mode) = 0;
+    virtual void addClearRequest(NetModule* net) = 0;
 
     void fillItemList();
     void forge(const char* mode);
