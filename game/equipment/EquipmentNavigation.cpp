@@ -1,12 +1,16 @@
 #include "game/equipment/EquipmentNavigation.h"
 
+#include "game/equipment/MAccelerate.h"
+#include "game/equipment/MFamilyMarkCompose.h"
 #include "game/equipment/MFamilyMarkIllustration.h"
 #include "game/equipment/MFamilyMarkInfo.h"
 #include "game/equipment/MFamilyMarkList.h"
 #include "game/equipment/MFamilyMarkSmelt.h"
 #include "game/equipment/MHorseInfo.h"
 #include "game/equipment/MHorseList.h"
+#include "game/equipment/MHorseProduce.h"
 #include "game/equipment/MHqChooseTech.h"
+#include "game/equipment/MProduce.h"
 #include "game/equipment/MProduceEvolution.h"
 #include "game/equipment/MTempleTech.h"
 #include "game/ui/links/EquipmentLink.h"
@@ -18,6 +22,31 @@ namespace {
 // overrides it here.
 class EquipmentLinkImpl : public EquipmentLink {
 public:
+    bool setAccelerateBuildingKey(engine::CCNode* panel, const std::string& key) override
+    {
+        MAccelerate* speedUp = dynamic_cast<MAccelerate*>(panel);
+        if (!speedUp)
+            return false;
+        speedUp->setBuildingKey(key);
+        return true;
+    }
+    bool setProduceItem(engine::CCNode* panel, const std::string& uuid) override
+    {
+        MProduce* forge = dynamic_cast<MProduce*>(panel);
+        if (!forge)
+            return false;
+        forge->setItem(uuid);
+        return true;
+    }
+    bool setFamilyMarkComposeAnimationManager(
+        engine::CCNode* panel, engine::extension::CCBAnimationManager* manager) override
+    {
+        MFamilyMarkCompose* compose = dynamic_cast<MFamilyMarkCompose*>(panel);
+        if (!compose)
+            return false;
+        compose->setAnimationManager(manager);
+        return true;
+    }
     bool setTechBuildingType(engine::CCNode* panel, int type) override
     {
         MTempleTech* research = dynamic_cast<MTempleTech*>(panel);
@@ -34,6 +63,10 @@ void registerEquipmentNavigation()
 {
     static EquipmentLinkImpl link;
     EquipmentLinks::install(&link);
+    providePanelLoader<MAccelerateLoader>("MAccelerate");
+    providePanelLoader<MProduceLoader>("MProduce");
+    providePanelLoader<MHorseProduceLoader>("MHorseProduce");
+    providePanelLoader<MFamilyMarkComposeLoader>("MFamilyMarkCompose");
     providePanelLoader<MHorseListLoader>("MHorseList");
     providePanelLoader<MHorseInfoLoader>("MHorseInfo");
     providePanelLoader<MProduceEvolutionLoader>("MProduceEvolution");

@@ -1,5 +1,7 @@
 #include "game/equipment/MHorseList.h"
 
+#include "game/equipment/MHorseProduce.h"
+
 #include <algorithm>
 
 #include "engine/base/CCArray.h"
@@ -278,10 +280,10 @@ void MHorseList::onButtonMerge(CCObject*)
     CCNode* parent = getParent();
     if (!row || !parent)
         return;
-    // The feeding panel takes its horse once it is built; until then it
-    // opens on its own.
     registerPanelLoader(library(), "MHorseProduce");
     if (CCNode* feeding = loadCCBPanel("menu_horse_produce.ccbi", parent, library(), nullptr)) {
+        if (MHorseProduce* horse = dynamic_cast<MHorseProduce*>(feeding))
+            horse->setItem(uuidOf(row));
         centerPanel(feeding);
         parent->addChild(feeding, 1000, 1000);
     }

@@ -5,11 +5,13 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/shop/CardReveal.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
+class CCPoint;
 class CCLabelTTF;
 class CCMenuItemImage;
 class CCSprite;
@@ -47,6 +49,19 @@ public:
     void onConfirmUnlock(engine::CCObject* sender = nullptr);
     void onDeleteResponse(NetModule* module, JsonBox::JsonValue& reply);
     void onUnlockResponse(NetModule* module, JsonBox::JsonValue& reply);
+    // Use and forge of the selected item: what they do depends on its kind.
+    void onButtonUse(engine::CCObject* sender = nullptr);
+    void onButtonProduce(engine::CCObject* sender = nullptr);
+    void onUseItemResponse(NetModule* module, JsonBox::JsonValue& reply);
+
+    // The reveal of a samurai a used card brought: the card's texts from the
+    // first samurai of `samuri`, then the effect that shows the card.
+    void fillCardInfo(const JsonBox::JsonValue& samuri);
+    void playCardEffect(const std::string& name, const engine::CCPoint& position);
+    void showSamuriCard();
+    void onCardEffectDone(engine::CCNode* node);
+    const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
+    static constexpr int kCardTag = 50000;
 
     void refreshItemList();
     void buildItemRow(engine::CCNode* row);
@@ -100,7 +115,15 @@ private:
     void refreshKeepingScroll();
     void refreshHud();
 
+    // Loads `file` over the bag's parent, hands it over and closes the bag.
+    engine::CCNode* replaceWith(const char* className, const char* file, const char* mode);
+    void showHudMessage(const char* key);
+    void onShowCard(engine::CCNode* node, void* data);
+    void removeCard(engine::CCNode* node);
+
     int m_nDisplayMode = 0;
+    RevealEffects m_effects;
+    JsonBox::JsonValue m_cardInfo;
 };
 
 PANEL_LOADER(CMBag, engine::extension::CCLayerLoader);

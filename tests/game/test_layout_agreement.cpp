@@ -86,8 +86,7 @@ TEST_F(LayoutAgreementTest, EveryLayoutBindsOnlyWhatItsClassDeclares)
     for (const vmtest::GameLayout& layout : layouts)
         told.sources["/" + layout.file] = layout.description;
 
-    // The loaders: the standard classes, what the features provide, stand-ins
-    // for panels not built yet.
+    // The loaders: the standard classes and what the features provide.
     std::vector<std::string> faults;
     std::set<std::string> provided;
     CCNodeLoaderLibrary* library = gameLibrary(layouts, &faults, &provided);

@@ -10,7 +10,6 @@
 #include "game/ui/panels/PanelLoader.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "support/stand_in_panels.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -88,14 +87,6 @@ CCNodeLoaderLibrary* GameLayoutTest::gameLibrary(
     std::set<std::string> classes;
     for (const GameLayout& layout : layouts)
         collectClasses(layout.json["root"], &classes);
-    const std::set<std::string> notBuilt(std::begin(kNotBuiltYet), std::end(kNotBuiltYet));
-    for (const std::string& name : notBuilt) {
-        if (hasPanelLoader(name.c_str()))
-            faults->push_back(name + ": a feature provides this class now; take it off kNotBuiltYet");
-        if (!classes.count(name))
-            faults->push_back(name + ": no layout names this class any more; take it off kNotBuiltYet");
-    }
-    provideStandIns<kNotBuiltYet>();
     for (const std::string& name : classes) {
         if (library->findLoader(name.c_str()))
             continue;  // a standard class
@@ -103,8 +94,7 @@ CCNodeLoaderLibrary* GameLayoutTest::gameLibrary(
             faults->push_back(name + ": no feature provides a loader for this class");
             continue;
         }
-        if (!notBuilt.count(name))
-            provided->insert(name);
+        provided->insert(name);
     }
     return library;
 }

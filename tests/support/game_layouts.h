@@ -23,12 +23,6 @@ class CCNodeLoaderLibrary;
 
 namespace vmtest {
 
-// Root classes of layouts whose panels later features build; until then
-// each reads as a plain layer that binds nothing, so a description of one
-// must name no member and no selector. A class on this list that a
-// registration function provides is built: take it off.
-inline constexpr const char* kNotBuiltYet[] = {"MAccelerate", "MFamilyMarkCompose", "MProduce", "MHorseProduce"};
-
 // Layouts that bind to their owner, by the layout of the panel that reads
 // them for itself (as "<feature>/<name>" below content/layouts).
 extern const std::map<std::string, std::string> kOwnerLayouts;

@@ -104,15 +104,18 @@ TEST_F(StoreArmsTest, EventAndHotGoodsShowOnlyWhileOpenAndCardsFillOnePerTick)
     CCClock::set(kHotNow + 3 * 3600, 0);  // past the hot hours
     CMStoreArms* page = openPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(goodsIds(page), (std::vector<std::string> {"1", "2", "3", "4", "5", "6", "7"}));
-    EXPECT_EQ(page->m_pItemList->getContainer()->getChildrenCount(), 2u);
+    EXPECT_EQ(
+        goodsIds(page), (std::vector<std::string> {"1", "2", "3", "4", "5", "6", "7", "10", "11", "12"}));
+    EXPECT_EQ(page->m_pItemList->getContainer()->getChildrenCount(), 3u);
     EXPECT_EQ(page->getBuiltCount(), 4) << "the first card on entering";
     EXPECT_EQ(labelOf(slot(page, 4)->getChildByTag(2)), "");
     frames(7);
-    EXPECT_EQ(page->getBuiltCount(), 7);
+    EXPECT_EQ(page->getBuiltCount(), 8) << "the second card";
     EXPECT_EQ(labelOf(slot(page, 4)->getChildByTag(2)), itemColumn("7001", "name_sc"));
-    // The second card's last slot has no goods and stays as laid out.
-    EXPECT_FALSE(slot(page, 7)->getChildByTag(1)->isVisible());
+    frames(7);
+    EXPECT_EQ(page->getBuiltCount(), 10);
+    // The third card's last slot has no goods and stays as laid out.
+    EXPECT_FALSE(slot(page, 11)->getChildByTag(1)->isVisible());
     EXPECT_EQ(DatModule::sharedDatModule()->_shopPage1["_visited"].intOrZero(), 1);
 
     DatModule::sharedDatModule()->_events = JsonValue::parseString(R"({"event": {"base": [
@@ -121,7 +124,8 @@ TEST_F(StoreArmsTest, EventAndHotGoodsShowOnlyWhileOpenAndCardsFillOnePerTick)
     store->onButtonArms();
     page = dynamic_cast<CMStoreArms*>(store->_tabContents->getChildByTag(1));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(goodsIds(page), (std::vector<std::string> {"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(goodsIds(page),
+        (std::vector<std::string> {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
     EXPECT_EQ(page->m_pItemList->getContainer()->getChildrenCount(), 3u);
 
     // The arms tutorial hides both kinds whatever is open.
@@ -129,7 +133,7 @@ TEST_F(StoreArmsTest, EventAndHotGoodsShowOnlyWhileOpenAndCardsFillOnePerTick)
     store = openStore(1, [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Item); });
     ASSERT_NE(store, nullptr);
     page = dynamic_cast<CMStoreArms*>(store->_tabContents->getChildByTag(1));
-    EXPECT_EQ(goodsIds(page).size(), 7u);
+    EXPECT_EQ(goodsIds(page).size(), 10u);
     EXPECT_FALSE(page->m_pItemList->scrollEnabled);
 }
 

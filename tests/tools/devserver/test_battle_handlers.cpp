@@ -10,6 +10,7 @@
 
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/GameTables.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/fixtures/CampaignLevels.h"
 
@@ -267,6 +268,76 @@ TEST_F(BattleHandlersTest, UsingAnItemSpendsOneAndTheClientMergesTheBagChange)
     EXPECT_EQ(
         call("backpack.use_item", JsonValue::parseString(R"(["backpack.use_item"])"))["data"].intOrZero(),
         1108);
+}
+
+TEST_F(BattleHandlersTest, ASpeedUpItemMovesTheNamedBuildingsEnd)
+{
+    const long long now = kNow;
+    const std::string end = std::to_string(now + 6 * 3600);
+    DatModule::mergeJson(player,
+        JsonValue::parseString(R"({"item": {
+        "a": {"iid": "301001", "num": 2}, "b": {"iid": "301002", "num": 1}, "c": {"iid": "301003", "num": 1},
+        "d": {"iid": "7001", "num": 1}},
+        "city": {"barrack": {"lv": 3, "estimated": )" +
+            end + R"(},
+                 "church": {"lv": 3, "estimated": )" +
+            end + R"(},
+                 "temple": {"lv": -1, "estimated": 0},
+                 "house": {"lv": 3, "estimated": 0}}})"));
+    struct {
+        const char* item;
+        const char* building;
+        const char* entry;
+        long long left;  // seconds to the end afterwards; -1 for a refusal
+    } cases[] = {
+        {"a", "barrack", "barrack", 4 * 3600}, {"b", "templechurch", "church", 3600},
+        {"c", "barrack", "barrack", 0}, {"a", "house", "house", -1},  // no upgrade runs
+        {"d", "church", "church", -1},  // no speed-up item
+    };
+    for (const auto& c : cases) {
+        const int held = static_cast<const JsonValue&>(player)["item"][c.item]["num"].intOrZero();
+        const JsonValue reply = call("backpack.use_item",
+            JsonValue::parseString(std::string(R"(["backpack.use_item", ")") + c.item +
+                R"(", {"building_name": ")" + c.building + R"("}])"));
+        const JsonValue& after = static_cast<const JsonValue&>(player);
+        if (c.left < 0) {
+            EXPECT_EQ(reply["result"].intOrZero(), 0) << c.item << " " << c.building;
+            EXPECT_EQ(after["item"][c.item]["num"].intOrZero(), held);
+            continue;
+        }
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        EXPECT_EQ(after["city"][c.entry]["estimated"].intOrZero(), now + c.left) << c.item;
+        EXPECT_EQ(reply["base_data"]["city"][c.entry]["estimated"].intOrZero(), now + c.left);
+        // A stack left carries its whole entry, one used up its removal.
+        if (held > 1)
+            EXPECT_EQ(reply["base_data"]["item"][c.item]["iid"].stringOrEmpty(), "301001");
+        else
+            EXPECT_TRUE(reply["base_data"]["item"][c.item].holdsNull());
+    }
+}
+
+TEST_F(BattleHandlersTest, ASamuraiCardBringsOneSamuraiAloneInTheReply)
+{
+    DatModule::mergeJson(player, JsonValue::parseString(R"({"user": {"sore": 7},
+        "item": {"k": {"iid": "400901", "num": 1}, "g": {"iid": "900060", "num": 2}}})"));
+    const std::size_t held = player["samuri"].objectOrEmpty().size();
+    const JsonValue reply =
+        call("backpack.use_item", JsonValue::parseString(R"(["backpack.use_item", "k"])"));
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    ASSERT_EQ(reply["base_data"]["samuri"].objectOrEmpty().size(), 1u);
+    const JsonValue& samurai = reply["base_data"]["samuri"].objectOrEmpty().begin()->second;
+    EXPECT_FALSE(
+        devserver::GameTables::game().row("samuri_base", samurai["sid"].stringOrEmpty()).holdsNull());
+    EXPECT_GT(samurai["led"].intOrZero(), 0);
+    EXPECT_EQ(player["samuri"].objectOrEmpty().size(), held + 1);
+    EXPECT_EQ(reply["base_data"]["user"]["sore"].intOrZero(), 7);
+    EXPECT_FALSE(player["item"].hasMember("k"));
+    // Another consumable brings no samurai.
+    const JsonValue other =
+        call("backpack.use_item", JsonValue::parseString(R"(["backpack.use_item", "g"])"));
+    ASSERT_EQ(other["result"].intOrZero(), 1);
+    EXPECT_FALSE(other["base_data"].hasMember("samuri"));
+    EXPECT_EQ(player["samuri"].objectOrEmpty().size(), held + 1);
 }
 
 }  // namespace

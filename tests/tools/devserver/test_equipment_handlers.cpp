@@ -262,3 +262,86 @@ TEST_F(CrestHandlersTest, AFailedNormalSmeltChargesAndKeepsTheMaterialsHighNever
 }
 
 }  // namespace
+
+namespace {
+
+// e1 a rarity-3 sword at level 2 (300 × 1.5 a level), h1 a rarity-3 horse;
+// the blacksmith's cool-down ran out, the samurai base's has 3000 s left of
+// 3000 gathered.
+class ForgeHandlersTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        const std::string now = std::to_string(vmtest::kHandlerNow);
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 10000, "gold": 100},
+            "item": {"e1": {"iid": "100002", "lv": 2}, "h1": {"iid": "200002", "lv": 5},
+                     "c1": {"iid": "7001", "num": 1}},
+            "family_piece": {"910101": {"num": 2}, "910102": {"num": 1}, "910103": {"num": 1},
+                             "910104": {"num": 1}, "910201": {"num": 1}},
+            "city": {"blacksmith": {"lv": 5, "last_forge_time": 0, "cumulative_time": 0},
+                     "samuri": {"lv": 5, "last_forge_time": )" +
+            now + R"(, "cumulative_time": 3000}}})");
+    }
+};
+
+TEST_F(ForgeHandlersTest, AForgeChargesTheShownPriceAndGrowsTheCooldownUntilItBlocks)
+{
+    world = JsonValue::parseString(R"({"forge": {"outcome": "success"}})");
+    const long long now = vmtest::kHandlerNow;
+    for (int forge = 1; forge <= 3; ++forge) {
+        const JsonValue reply = call(R"(["blacksmith.forge", "e1", "1"])", now);
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << forge << " " << reply.toCompactString();
+        EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 1);
+        EXPECT_EQ(view()["city"]["blacksmith"]["cumulative_time"].intOrZero(), 600 * forge);
+    }
+    // Levels 2, 3 and 4 cost 900, 1350 and 1800.
+    EXPECT_EQ(view()["item"]["e1"]["lv"].intOrZero(), 5);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 10000 - 900 - 1350 - 1800);
+    // 1800 s gathered and running: coins are refused, gold still forges.
+    EXPECT_EQ(call(R"(["blacksmith.forge", "e1", "1"])", now)["data"].intOrZero(), 1110);
+    ASSERT_EQ(call(R"(["blacksmith.forge", "e1", "2"])", now)["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["e1"]["lv"].intOrZero(), 6);
+    // The wrong kind, or an unknown item, for each building.
+    for (const char* request : {R"(["samuraibase.forge", "e1", "1"])", R"(["blacksmith.forge", "h1", "1"])",
+             R"(["blacksmith.forge", "c1", "1"])", R"(["blacksmith.forge", "zz", "1"])"})
+        EXPECT_EQ(call(request, now)["data"].intOrZero(), 1002) << request;
+}
+
+TEST_F(ForgeHandlersTest, AFailedDrawChargesAndTheClearPriceFollowsTheTimeLeft)
+{
+    world = JsonValue::parseString(R"({"forge": {"outcome": "failure"}})");
+    const long long now = vmtest::kHandlerNow;
+    const JsonValue reply = call(R"(["samuraibase.forge", "h1", "1"])", now);
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["data"]["upgrade"].intOrZero(), 0);
+    EXPECT_EQ(view()["item"]["h1"]["lv"].intOrZero(), 5);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 10000 - 5 * 450);
+    // 3000 s left plus the feeding's 1200: 4200 s, 15 blocks of 300 s.
+    EXPECT_EQ(view()["city"]["samuri"]["cumulative_time"].intOrZero(), 4200);
+    EXPECT_EQ(call(R"(["samuraibase.clear_forge_time"])", now)["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 100 - 75);
+    EXPECT_EQ(view()["city"]["samuri"]["cumulative_time"].intOrZero(), 0);
+    // Nothing left to clear.
+    EXPECT_EQ(call(R"(["samuraibase.clear_forge_time"])", now)["data"].intOrZero(), 1108);
+    EXPECT_EQ(call(R"(["blacksmith.clear_forge_time"])", now)["data"].intOrZero(), 1108);
+}
+
+TEST_F(ForgeHandlersTest, MergingTakesOneOfEachPieceForANewCrest)
+{
+    const JsonValue reply = call(R"(["family.merge_family_mark", "1", "all"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+    EXPECT_EQ(view()["family_piece"]["910101"]["num"].intOrZero(), 1);
+    EXPECT_FALSE(view()["family_piece"].hasMember("910102"));
+    EXPECT_TRUE(reply["base_data"]["family_piece"]["910104"].holdsNull());
+    const std::string key = reply["data"]["id"].stringOrEmpty();
+    EXPECT_EQ(view()["family"][key]["family_mark_id"].stringOrEmpty(), "1");
+    EXPECT_EQ(view()["family"][key]["level"].intOrZero(), 1);
+    // Crest 2 lacks pieces; crest 9 does not exist.
+    const JsonValue before = player;
+    EXPECT_EQ(call(R"(["family.merge_family_mark", "2", "all"])")["data"].intOrZero(), 1111);
+    EXPECT_EQ(call(R"(["family.merge_family_mark", "9", "all"])")["data"].intOrZero(), 1002);
+    EXPECT_EQ(player.toCompactString(), before.toCompactString());
+}
+
+}  // namespace

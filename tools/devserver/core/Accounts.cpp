@@ -128,6 +128,17 @@ JsonValue& DevServer::playerRecord(const std::string& uid)
     // Every player hands on a recommendation code of his own.
     if (record.hasMember("code"))
         record["code"] = "VM" + uid;
+    // "running_upgrades" (building -> seconds) starts those upgrades as the
+    // account is made: a start record cannot hold a time to come.
+    const JsonBox::JsonObject running =
+        static_cast<const JsonValue&>(record)["running_upgrades"].objectOrEmpty();
+    if (!running.empty()) {
+        record.objectRef().erase("running_upgrades");
+        for (const auto& upgrade : running)
+            if (static_cast<const JsonValue&>(record)["city"][upgrade.first].holdsObject())
+                record["city"][upgrade.first]["estimated"] =
+                    static_cast<int>(nowSeconds() + upgrade.second.intOrZero());
+    }
     return record;
 }
 

@@ -28,6 +28,7 @@
 #include "tools/fixtures/CampaignLevels.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -446,12 +447,137 @@ JsonValue attack(GatewayContext& context)
     return data;
 }
 
+namespace {
+
+// Takes one item from the bag entry `key`; false when the entry holds none.
+bool spendOne(Changes& changes, const std::string& key)
+{
+    const JsonValue& entry = changes.view()["item"][key];
+    if (key.empty() || !entry.holdsObject() || intOf(entry["num"]) < 1)
+        return false;
+    const int left = intOf(entry["num"]) - 1;
+    if (left > 0) {
+        changes.set({"item", key, "num"}, left);
+        // The whole entry: the client drops a used stack before it merges.
+        changes.show({"item", key});
+    } else {
+        changes.remove({"item", key});
+    }
+    return true;
+}
+
+// The city entry a building's request module names.
+std::string cityEntryOf(const JsonValue& record, const std::string& module)
+{
+    if (module == "templechurch")
+        return intOf(record["city"]["temple"]["lv"]) == -1 ? "church" : "temple";
+    if (module == "samuraibase")
+        return "samuri";
+    return module;
+}
+
+// [key, {"building_name": module}]: a speed-up item moves the building's
+// running upgrade two hours, five hours or to now nearer its end.
+JsonValue useItemOnBuilding(GatewayContext& context)
+{
+    const std::string key = textOf(context.request[1]);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const std::string iid = textOf(view["item"][key]["iid"]);
+    const int shortening = iid == "301001" ? 7200 : iid == "301002" ? 18000 : iid == "301003" ? -1 : 0;
+    const std::string entry = cityEntryOf(view, textOf(context.request[2]["building_name"]));
+    const JsonValue& building = view["city"][entry];
+    if (shortening == 0 || !building.holdsObject())
+        return failure(kErrorBadRequest);
+    const long long estimated = intOf(building["estimated"]);
+    if (estimated <= context.now)
+        return failure(kErrorBadRequest);
+    if (!spendOne(changes, key))
+        return failure(kErrorNoItem);
+    const long long moved =
+        shortening < 0 ? context.now : std::max<long long>(context.now, estimated - shortening);
+    changes.set({"city", entry, "estimated"}, static_cast<int>(moved));
+    return changes.reply();
+}
+
+// A samurai drawn from the store's pool for a samurai card, seeded by the
+// clock and the samurai held.
+JsonValue drawSamurai(GatewayContext& context, const JsonValue& record, std::string* sid)
+{
+    const JsonBox::JsonArray& pool = context.tables.table("slotsbase")["samuri"].arrayOrEmpty();
+    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
+        record["samuri"].objectOrEmpty().size() * 40503ULL + 1442695040888963407ULL;
+    auto next = [&seed](int range) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<unsigned long long>(range));
+    };
+    *sid = pool.empty() ? std::string("1")
+                        : textOf(pool[static_cast<std::size_t>(next(static_cast<int>(pool.size())))]);
+    const int hp = context.tables.figure("samuri_base", *sid, "HP");
+    JsonValue samurai;
+    samurai["sid"] = *sid;
+    samurai["tid"] = "1001";
+    samurai["lv"] = 1;
+    samurai["exp"] = 0;
+    samurai["hp"] = hp;
+    samurai["mhp"] = hp;
+    samurai["atk"] = 40 + next(60);
+    samurai["def"] = 30 + next(40);
+    samurai["led"] = 40 + next(50);
+    samurai["pow"] = 40 + next(50);
+    samurai["int"] = 40 + next(50);
+    samurai["duty"] = "";
+    samurai["is_locked"] = 0;
+    samurai["promotion"] = 0;
+    return samurai;
+}
+
+// [key] of a consumable (item type "4"): one is spent; a samurai card
+// (subtype "9") brings a new samurai, the only one "base_data"."samuri"
+// then holds.
+JsonValue useConsumable(GatewayContext& context)
+{
+    const std::string key = textOf(context.request[1]);
+    Changes changes(context);
+    const JsonValue& view = changes.view();
+    const JsonValue& row = context.tables.row("item_base", textOf(view["item"][key]["iid"]));
+    if (!spendOne(changes, key))
+        return failure(kErrorNoItem);
+    if (textOf(row["equip"]["subtype"]) == "9") {
+        std::string sid;
+        const JsonValue samurai = drawSamurai(context, view, &sid);
+        char made[32];
+        for (unsigned long long n = static_cast<unsigned long long>(context.now);; ++n) {
+            std::snprintf(made, sizeof made, "c%07llx%016llx", n & 0xfffffffULL, n * 2654435761ULL);
+            if (!view["samuri"].hasMember(made))
+                break;
+        }
+        changes.set({"samuri", made}, samurai);
+    }
+    changes.set({"user", "sore"}, intOf(view["user"]["sore"]));
+    return changes.reply();
+}
+
+bool isConsumable(GatewayContext& context)
+{
+    const std::string key = textOf(context.request[1]);
+    const JsonValue& entry = static_cast<const JsonValue&>(context.player)["item"][key];
+    return entry.holdsObject() &&
+        textOf(context.tables.row("item_base", textOf(entry["iid"]))["type"]) == "4";
+}
+
+}  // namespace
+
 // ["backpack.use_item", bag entry key (, what the item is used on)]: one item
 // of the entry is spent; an entry spent out leaves the bag.
 JsonValue useItem(GatewayContext& context)
 {
     if (isAdvancementCardUse(context))
         return useAdvancementCard(context);
+    if (context.request[2]["building_name"].holdsString())
+        return useItemOnBuilding(context);
+    if (isConsumable(context))
+        return useConsumable(context);
     // An item used on a samurai turns the samurai's troop.
     if (context.request[2]["samurai_uuid"].holdsString())
         return useItemOnSamurai(context);

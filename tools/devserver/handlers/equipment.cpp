@@ -9,6 +9,8 @@
 #include "tools/devserver/HandlerKit.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace devserver {
@@ -30,6 +32,8 @@ constexpr int kErrorNotEnoughKizuna = 1106;
 constexpr int kErrorAlreadyChosen = 1107;
 constexpr int kErrorNoCooldown = 1108;
 constexpr int kErrorTopLevel = 1109;
+constexpr int kErrorCooldownRunning = 1110;
+constexpr int kErrorNoPieces = 1111;
 
 // A refusal the panels read by its code: "data" and "error" alike.
 JsonValue refusal(int code)
@@ -370,6 +374,179 @@ JsonValue smeltCrests(GatewayContext& context)
     return reply;
 }
 
+// What forging asks of a building: the city entry holding its cool-down,
+// the item kind it raises, the seconds one forge adds to the cool-down and
+// the cumulative seconds from which a running cool-down blocks.
+struct Forge {
+    const char* cityEntry;
+    const char* itemType;
+    int addedSeconds;
+    int blockAt;
+};
+const Forge kBlacksmith = {"blacksmith", "1", 600, 1800};
+const Forge kSamuraiBase = {"samuri", "20", 1200, 3600};
+
+// Seconds the cool-down still runs; 0 when it is over.
+long long forgeCooldownLeft(const GatewayContext& context, const JsonValue& building)
+{
+    const long long end =
+        static_cast<long long>(intOf(building["last_forge_time"])) + intOf(building["cumulative_time"]);
+    return end > context.now ? end - context.now : 0;
+}
+
+// The price of one forge at `level` in coins: level × bcost × updatecost,
+// in single precision as the panel shows it.
+int forgeCoins(const JsonValue& row, int level)
+{
+    const float bcost = static_cast<float>(std::atoi(textOf(row["equip"]["bcost"]).c_str()));
+    const float factor = static_cast<float>(std::atof(textOf(row["equip"]["updatecost"]).c_str()));
+    return static_cast<int>(static_cast<float>(level) * (bcost * factor));
+}
+
+// The gold a forge paid in gold costs: a thousandth of the coins, at least one.
+int forgeGold(int coins)
+{
+    return coins / 1000 > 0 ? coins / 1000 : 1;
+}
+
+// The chance of a forge in per cent by rarity (not clamped).
+int forgeRate(int rarity)
+{
+    const double r = rarity;
+    return static_cast<int>(100.0 - r * ((r - 1) * 2.5 + 2.0));
+}
+
+// Whether a coin forge succeeds: a draw seeded by the clock and the item,
+// unless the world's "forge"."outcome" forces "success" or "failure".
+bool forgeSucceeds(const GatewayContext& context, const std::string& uuid, int level, int rate)
+{
+    const std::string forced = textOf(context.world["forge"]["outcome"]);
+    if (forced == "success")
+        return true;
+    if (forced == "failure")
+        return false;
+    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
+        static_cast<unsigned long long>(level) * 1442695040888963407ULL;
+    for (char c : uuid)
+        seed = seed * 31 + static_cast<unsigned char>(c);
+    return static_cast<int>((seed >> 33) % 100) < rate;
+}
+
+// [uuid, "1" coins | "2" gold]: tries to raise the item one level. The
+// price is taken either way; the building's cool-down grows by a step.
+JsonValue forgeItem(GatewayContext& context, const Forge& forge)
+{
+    const std::string uuid = textOf(context.request[1]);
+    const bool gold = textOf(context.request[2]) == "2";
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const JsonValue& owned = record["item"][uuid];
+    const JsonValue& row = context.tables.row("item_base", textOf(owned["iid"]));
+    if (uuid.empty() || !owned.holdsObject() || textOf(row["type"]) != forge.itemType)
+        return failure(kErrorBadRequest);
+    const JsonValue& building = record["city"][forge.cityEntry];
+    const long long left = forgeCooldownLeft(context, building);
+    if (!gold && left > 0 && intOf(building["cumulative_time"]) >= forge.blockAt)
+        return refusal(kErrorCooldownRunning);
+    const int level = intOf(owned["lv"]);
+    const int coins = forgeCoins(row, level);
+    const char* currency = gold ? "gold" : "coin";
+    const int price = gold ? forgeGold(coins) : coins;
+    const int purse = intOf(record["user"][currency]);
+    if (purse < price)
+        return refusal(gold ? kErrorNotEnoughGold : kErrorNotEnoughCoins);
+    changes.set({"user", currency}, purse - price);
+    const bool success = gold || forgeSucceeds(context, uuid, level, forgeRate(intOf(row["equip"]["rare"])));
+    if (success)
+        changes.set({"item", uuid, "lv"}, level + 1);
+    changes.set({"city", forge.cityEntry, "last_forge_time"}, static_cast<int>(context.now));
+    changes.set({"city", forge.cityEntry, "cumulative_time"}, static_cast<int>(left + forge.addedSeconds));
+    JsonValue reply = changes.reply();
+    reply["data"]["upgrade"] = success ? 1 : 0;
+    return reply;
+}
+
+// []: ends the cool-down for 5 gold per started 300 s, plus 5.
+JsonValue clearForgeTime(GatewayContext& context, const Forge& forge)
+{
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    const long long left = forgeCooldownLeft(context, record["city"][forge.cityEntry]);
+    if (left <= 0)
+        return refusal(kErrorNoCooldown);
+    const int price = static_cast<int>(5 * (1 + left / 300));
+    const int purse = intOf(record["user"]["gold"]);
+    if (purse < price)
+        return refusal(kErrorNotEnoughGold);
+    changes.set({"user", "gold"}, purse - price);
+    changes.set({"city", forge.cityEntry, "last_forge_time"}, static_cast<int>(context.now));
+    changes.set({"city", forge.cityEntry, "cumulative_time"}, 0);
+    return changes.reply();
+}
+
+JsonValue forgeAtBlacksmith(GatewayContext& context)
+{
+    return forgeItem(context, kBlacksmith);
+}
+
+JsonValue feedAtSamuraiBase(GatewayContext& context)
+{
+    return forgeItem(context, kSamuraiBase);
+}
+
+JsonValue clearBlacksmithForgeTime(GatewayContext& context)
+{
+    return clearForgeTime(context, kBlacksmith);
+}
+
+JsonValue clearSamuraiBaseForgeTime(GatewayContext& context)
+{
+    return clearForgeTime(context, kSamuraiBase);
+}
+
+// [crest id, "all"]: one of each of the crest's four pieces becomes a new
+// crest of that kind at level 1.
+JsonValue mergeCrest(GatewayContext& context)
+{
+    const std::string id = textOf(context.request[1]);
+    const JsonValue* mark = nullptr;
+    for (const JsonValue& row : context.tables.table("marklist")["base"]["mark"].arrayOrEmpty())
+        if (!id.empty() && textOf(row["id"]) == id)
+            mark = &row;
+    if (!mark)
+        return failure(kErrorBadRequest);
+    Changes changes(context);
+    const JsonValue& record = changes.view();
+    for (int i = 1; i <= 4; ++i)
+        if (intOf(record["family_piece"][textOf((*mark)["pic" + std::to_string(i)])]["num"]) < 1)
+            return refusal(kErrorNoPieces);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string piece = textOf((*mark)["pic" + std::to_string(i)]);
+        const int left = intOf(record["family_piece"][piece]["num"]) - 1;
+        if (left > 0)
+            changes.set({"family_piece", piece, "num"}, left);
+        else
+            changes.remove({"family_piece", piece});
+    }
+    std::string key;
+    for (unsigned long long n = static_cast<unsigned long long>(context.now);; ++n) {
+        char made[32];
+        std::snprintf(made, sizeof made, "m%07llx%016llx", n & 0xfffffffULL, n * 2654435761ULL);
+        if (!record["family"].hasMember(made)) {
+            key = made;
+            break;
+        }
+    }
+    JsonValue crest;
+    crest["family_mark_id"] = id;
+    crest["level"] = 1;
+    crest["exp"] = 0;
+    changes.set({"family", key}, crest);
+    JsonValue reply = changes.reply();
+    reply["data"]["id"] = key;
+    return reply;
+}
+
 }  // namespace
 
 void registerEquipmentHandlers(GatewayHandlerTable& table)
@@ -382,6 +559,11 @@ void registerEquipmentHandlers(GatewayHandlerTable& table)
     table.add("templechurch.set_templechurch_type", chooseTempleOrChurch);
     table.add("family.family_mark_worship", worshipCrest);
     table.add("family.family_mark_upgrade", smeltCrests);
+    table.add("blacksmith.forge", forgeAtBlacksmith);
+    table.add("samuraibase.forge", feedAtSamuraiBase);
+    table.add("blacksmith.clear_forge_time", clearBlacksmithForgeTime);
+    table.add("samuraibase.clear_forge_time", clearSamuraiBaseForgeTime);
+    table.add("family.merge_family_mark", mergeCrest);
 }
 
 }  // namespace devserver

@@ -178,9 +178,9 @@ protected:
         writePictures("content/images/ui.json");
         for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
             ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
-        writeGamePanels("city",
-            {"cm_barrack", "cm_house", "collect_coin", "menu_accelerate", "menu_barrack", "menu_house"});
+        writeGamePanels("city", {"cm_barrack", "cm_house", "collect_coin", "menu_barrack", "menu_house"});
         writeGamePanels("samurai", {"menu_station"});
+        writeGamePanels("equipment", {"menu_accelerate"});
         writeGamePanels("ui", {"loading", "alert"});
         loadTables();
 

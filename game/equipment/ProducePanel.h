@@ -1,0 +1,113 @@
+#pragma once
+
+#include <string>
+
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCLayer.h"
+#include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoader.h"
+
+namespace engine {
+class CCLabelTTF;
+class CCSprite;
+}  // namespace engine
+class HGDroppableMenuItemImage;
+class HGMenu;
+class HGVList;
+class NetModule;
+class NUIEffectsView;
+
+// The design the item forge and the horse feeding share: every owned item of
+// one kind in a list of three cells a row, one of them dragged into the slot,
+// what one more level gives, and the request that tries for it. The building
+// behind it has a cumulative cool-down; past a threshold the forge is
+// blocked and the panel offers to clear it for gold.
+class ProducePanel : public engine::CCLayer,
+                     public PanelBinding,
+                     public engine::extension::CCNodeLoaderListener {
+public:
+    PANEL_BINDINGS_DECLARE(ProducePanel)
+
+    void onSceneEnter() override;
+    bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
+    void touchMoved(engine::CCTouch*, engine::CCEvent*) override { }
+    void touchEnded(engine::CCTouch*, engine::CCEvent*) override { }
+    void touchCancelled(engine::CCTouch*, engine::CCEvent*) override { }
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    // Puts the player's item `uuid` into the slot; the figures follow on the
+    // next frame.
+    void setItem(const std::string& uuid);
+    // The uuid of the item in the slot; "" when it is empty.
+    std::string slotUuid() const;
+
+    void refreshInfo(float elapsed = 0);
+    void refreshCooldown(float elapsed = 0);
+    bool onItemDropped(
+        HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
+    bool refuseDrop(HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
+    void onListItemTapped(engine::CCObject* sender);
+
+    void onButtonCloseForm(engine::CCObject* sender);
+    void onButtonProduce(engine::CCObject* sender);
+    void onButtonProduceGold(engine::CCObject* sender);
+    void requestClearForgeTime(engine::CCObject* sender);
+    void onForgeResponse(NetModule* net, JsonBox::JsonValue& reply);
+    void onClearForgeTimeResponse(NetModule* net, JsonBox::JsonValue& reply);
+
+    // Whether the cool-down blocks forging, and the gold the clear offer
+    // names for `remaining` seconds: 5 for each started 300 s, plus 5.
+    bool isBlocked() const;
+    static int clearPrice(int remaining);
+    // The rate of success in per cent for a rarity (not clamped).
+    static int successRate(int rarity);
+    // The price of one forge at `level`.
+    static int forgeCost(int level, const JsonBox::JsonValue& row);
+    // trunc(base + growth × steps) in single precision, plus the bonus.
+    static int grownValue(int base, float growth, int steps, int bonus);
+
+    HGVList* getItemList() const { return m_pItemList; }
+    HGDroppableMenuItemImage* getSlot() const { return m_pDroppable; }
+
+protected:
+    // What the two panels differ in.
+    struct Design {
+        const char* cityEntry;  // the building whose cool-down applies
+        int blockAt;  // cumulative seconds from which a running cool-down blocks
+        const char* itemType;  // the item-table "type" listed
+        int firstArm, lastArm;  // the samurai's "arm" members that equip such an item
+        bool blacksmithIntroduction;
+    };
+    virtual const Design& design() const = 0;
+    // The slot's figures of the item; `row` is its item-table row.
+    virtual void showFigures(const JsonBox::JsonValue& item, const JsonBox::JsonValue& row) = 0;
+    // The produce button's caption while blocked and otherwise.
+    virtual std::string upgradeCaption(bool blocked) const = 0;
+    // Adds the building's forge request ([uuid, mode]) or its clear request
+    // to `net`, answered by onForgeResponse and onClearForgeTimeResponse.
+    virtual void addForgeRequest(NetModule* net, const std::string& uuid, const char* mode) = 0;
+    virtual void addClearRequest(NetModule* net) = 0;
+
+    void fillItemList();
+    void forge(const char* mode);
+    void addLoadingOverlay();
+    int cooldownSeconds() const;
+
+    NUIEffectsView* m_pEffectsView = nullptr;
+    engine::CCLabelTTF* m_pLabelBasePropName = nullptr;
+    engine::CCLabelTTF* m_pLabelItemLevelCurr = nullptr;
+    engine::CCLabelTTF* m_pLabelItemLevelNext = nullptr;
+    engine::CCLabelTTF* m_pLabelBasePropCurr = nullptr;
+    engine::CCLabelTTF* m_pLabelBasePropNext = nullptr;
+    engine::CCLabelTTF* m_pLabelSuccessRate = nullptr;
+    engine::CCLabelTTF* m_pLabelProduceCost = nullptr;
+    engine::CCLabelTTF* m_pLabelProduceCooldown = nullptr;
+    engine::CCLabelTTF* m_pLabelUpgrade = nullptr;
+    HGMenu* m_pMenu = nullptr;
+    HGVList* m_pItemList = nullptr;
+    engine::CCLayer* m_pLayerEffect = nullptr;
+    engine::CCSprite* m_pSpriteEffect = nullptr;
+    HGDroppableMenuItemImage* m_pDroppable = nullptr;
+};
