@@ -154,6 +154,9 @@ private:
     // Looks at a panel on the screen: the faults the inspection finds, the
     // log since `logFrom`, an error box; writes its screenshot.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
+    // An action's step on a revealed card: looks at `card` once it has
+    // faded in (`since` holds when it first showed, -1 before); true then.
+    bool lookAtFadedIn(const std::string& name, engine::CCNode* card, double& since);
     // lookAt, once per name, for the panels the road passes by.
     void lookAtOnce(const std::string& name, engine::CCNode* panel);
     void queueTitleVisits(engine::CCScene* title);

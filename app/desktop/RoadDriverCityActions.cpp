@@ -42,69 +42,25 @@ using JsonBox::JsonValue;
 
 using tour::bindingOf;
 using tour::boundButton;
+using tour::busy;
+using tour::countOf;
 using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
+using tour::kPanelSeconds;
+using tour::kReplySeconds;
+using tour::kSettle;
+using tour::playerData;
+using tour::replyPending;
+using tour::runningScene;
 using tour::shown;
+using tour::shownAlert;
 using tour::tapFormButton;
+using tour::userFigure;
 
 namespace {
 
 using Result = TourAction::Result;
-
-constexpr double kPanelSeconds = 6.0;
-constexpr double kReplySeconds = 8.0;
-// A panel is tapped once it has shown this long (its entrance animation).
-constexpr double kSettle = 0.8;
-
-CCScene* running()
-{
-    return CCDirector::sharedDirector()->getRunningScene();
-}
-
-// The message box shown on the running scene, null when none is; its text
-// (the longest label) in `text`.
-CCNode* shownAlert(std::string* text = nullptr)
-{
-    CCNode* alert = findFirst<NUIAlert>(running());
-    if (!alert || !shown(alert))
-        alert = findFirst<NUIAlertView>(running());
-    if (!alert || !shown(alert))
-        return nullptr;
-    if (text) {
-        text->clear();
-        std::vector<CCNode*> pending {alert};
-        while (!pending.empty()) {
-            CCNode* node = pending.back();
-            pending.pop_back();
-            if (auto* label = dynamic_cast<CCLabelTTF*>(node))
-                if (label->getString() && std::string(label->getString()).size() > text->size())
-                    *text = label->getString();
-            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
-        }
-    }
-    return alert;
-}
-
-bool replyPending()
-{
-    return extension::CCHttpClient::pendingCount() > 0;
-}
-
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
-long long userFigure(const char* key)
-{
-    return player()["user"][key].intOrZero();
-}
-
-long long countOf(const char* key)
-{
-    return static_cast<long long>(player()[key].objectOrEmpty().size());
-}
 
 // A step failing on a message box: the refusal the server or the panel gave.
 bool refused(Result& result)
@@ -139,18 +95,12 @@ CCMenuItem* cellButton(CCNode* cell)
 // The OK button of the confirmation box shown, null while none is.
 CCNode* confirmationOk()
 {
-    NUIAlertView* box = findFirst<NUIAlertView>(running());
+    NUIAlertView* box = findFirst<NUIAlertView>(runningScene());
     if (!box || !shown(box))
         return nullptr;
     if (CCNode* ok = boundButton(box, "onButtonOk"))
         return ok;
     return findFirst<CCMenuItem>(box);
-}
-
-// A reply or the panel's loading overlay is still under way.
-bool busy(CCNode* panel)
-{
-    return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
 }
 
 // The evolution list's cell holding the item `uuid`; null when none shows it.
@@ -208,6 +158,17 @@ void RoadDriver::reportAction(const TourAction& action)
         alert->removeFromParentAndCleanup(true);
 }
 
+bool RoadDriver::lookAtFadedIn(const std::string& name, CCNode* card, double& since)
+{
+    const double now = gameSeconds();
+    if (since < 0)
+        since = now;
+    if (now - since < 0.4)
+        return false;
+    lookAt(name, card, m_passLog);
+    return true;
+}
+
 void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
 {
     CMMain* form = dynamic_cast<CMMain*>(formNode);
@@ -233,7 +194,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the store's samurai page",
                 [state](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
                     if (!page || elapsed < kSettle || replyPending())
                         return TourAction::wait();
@@ -254,18 +215,13 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     Result result;
                     if (refused(result))
                         return result;
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     CCNode* card = store ? store->getChildByTag(CMStoreSamuri::kCardTag) : nullptr;
                     if (!card)
                         return TourAction::wait();
-                    // Looked at once it has faded in.
-                    const double now = gameSeconds();
-                    if (state->cardSince < 0)
-                        state->cardSince = now;
-                    if (now - state->cardSince < 0.4)
-                        return TourAction::wait();
-                    lookAt("store: the revealed samurai's card", card, m_passLog);
-                    return TourAction::next();
+                    return lookAtFadedIn("store: the revealed samurai's card", card, state->cardSince)
+                        ? TourAction::next()
+                        : TourAction::wait();
                 },
                 kReplySeconds)
             .then(
@@ -285,7 +241,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the store's close",
                 [](double) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     if (!store)
                         return TourAction::next();
                     // The reveal's effect holds the store until it is done.
@@ -323,7 +279,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the stack's cell",
                 [state](double elapsed) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     if (!bag || elapsed < kSettle || busy(bag))
                         return TourAction::wait();
                     for (CCNode* cell : bagCells(bag)) {
@@ -340,7 +296,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the sell button",
                 [state](double elapsed) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     if (!bag || elapsed < 0.3)
                         return TourAction::wait();
                     if (bag->getSelectedKey() != kSaleKey)
@@ -367,7 +323,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = sale.get(), state](double) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     Result result;
                     if (!bag || busy(bag) || confirmationOk())
                         return TourAction::wait();
@@ -377,7 +333,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     const long long stacks = countOf("item");
                     self->setFigures(figureChange("coins", state->coins, coins) + ", " +
                         figureChange("stacks", state->stacks, stacks));
-                    if (player()["item"].objectOrEmpty().count(kSaleKey))
+                    if (playerData()["item"].objectOrEmpty().count(kSaleKey))
                         return TourAction::fail("the stack is still held");
                     if (coins <= state->coins)
                         return TourAction::fail("no coins came for it");
@@ -392,7 +348,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "the locked slot",
                 [state](double elapsed) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     if (!bag || elapsed < kSettle || busy(bag))
                         return TourAction::wait();
                     for (CCNode* cell : bagCells(bag)) {
@@ -410,7 +366,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                             gameSeconds() - state->draggedAt > 1.0) {
                             state->gold = userFigure("gold");
                             state->coins = userFigure("coin");
-                            state->slots = player()["user"]["bag"].intOrZero();
+                            state->slots = playerData()["user"]["bag"].intOrZero();
                             RoadDriver::tap(button);
                             return TourAction::next();
                         }
@@ -442,13 +398,13 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = unlock.get(), state](double) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     Result result;
                     if (!bag || busy(bag) || confirmationOk())
                         return TourAction::wait();
                     if (refused(result))
                         return result;
-                    const long long slots = player()["user"]["bag"].intOrZero();
+                    const long long slots = playerData()["user"]["bag"].intOrZero();
                     self->setFigures(figureChange("slots", state->slots, slots) + ", " +
                         figureChange("coins", state->coins, userFigure("coin")) + ", " +
                         figureChange("gold", state->gold, userFigure("gold")));
@@ -461,7 +417,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the bag's close",
                 [](double) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     if (!bag)
                         return TourAction::next();
                     CCNode* close = boundButton(bag, "onButtonCloseForm");
@@ -492,7 +448,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             action->then(
                 std::string("dropping ") + kPieces[slot - 1] + " into slot " + std::to_string(slot),
                 [slot, dropped](double elapsed) {
-                    auto* panel = findFirst<MProduceEvolution>(running());
+                    auto* panel = findFirst<MProduceEvolution>(runningScene());
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
                     const char* uuid = kPieces[slot - 1];
@@ -520,14 +476,14 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "the evolve button",
                 [state](double) {
-                    auto* panel = findFirst<MProduceEvolution>(running());
+                    auto* panel = findFirst<MProduceEvolution>(runningScene());
                     CCNode* evolve = panel ? boundButton(panel, "onButtonEvolution") : nullptr;
                     if (!evolve)
                         return TourAction::fail("no evolve button shows");
                     state->coins = userFigure("coin");
                     state->gold = userFigure("gold");
                     state->stacks = countOf("item");
-                    state->level = player()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                    state->level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
                     RoadDriver::tap(evolve);
                     return TourAction::next();
                 },
@@ -535,13 +491,13 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<MProduceEvolution>(running());
+                    auto* panel = findFirst<MProduceEvolution>(runningScene());
                     if (!panel || busy(panel) || elapsed < 0.3)
                         return TourAction::wait();
                     Result result;
                     if (refused(result))
                         return result;
-                    const long long level = player()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                    const long long level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
                     const long long coins = userFigure("coin");
                     self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
                         figureChange("coins", state->coins, coins) + ", " +
@@ -580,7 +536,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "the research button",
                 [state](double elapsed) {
-                    auto* panel = findFirst<MTempleTech>(running());
+                    auto* panel = findFirst<MTempleTech>(runningScene());
                     if (!panel || elapsed < kSettle || busy(panel))
                         return TourAction::wait();
                     state->id = panel->getSelectedTechId();
@@ -589,7 +545,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* research = boundButton(panel, "onButtonUpgrade");
                     if (!research)
                         return TourAction::fail("no research button shows");
-                    state->level = player()["research"][state->id].intOrZero();
+                    state->level = playerData()["research"][state->id].intOrZero();
                     state->coins = userFigure("coin");
                     state->kizuna = userFigure("kizuna");
                     RoadDriver::tap(research);
@@ -598,14 +554,14 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                 kPanelSeconds)
             .then(
                 "the server's reply",
-                [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<MTempleTech>(running());
+                [self = action.get(), state](double elapsed) {
+                    auto* panel = findFirst<MTempleTech>(runningScene());
                     if (!panel || busy(panel) || elapsed < 0.3)
                         return TourAction::wait();
                     Result result;
                     if (refused(result))
                         return result;
-                    const long long level = player()["research"][state->id].intOrZero();
+                    const long long level = playerData()["research"][state->id].intOrZero();
                     self->setFigures(
                         figureChange("technique " + state->id + "'s level", state->level, level) + ", " +
                         figureChange("coins", state->coins, userFigure("coin")) + ", " +
@@ -619,7 +575,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                 "the temple's cooldown",
                 [this](double elapsed) {
                     // The panel counts the cooldown down once a second.
-                    auto* panel = findFirst<MTempleTech>(running());
+                    auto* panel = findFirst<MTempleTech>(runningScene());
                     if (!panel || elapsed < 1.2)
                         return TourAction::wait();
                     lookAt("temple: after the research", panel, m_passLog);
@@ -651,7 +607,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "the first material's mark",
                 [state](double elapsed) {
-                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                     if (!panel || elapsed < kSettle || busy(panel))
                         return TourAction::wait();
                     CCNode* container = panel->getList() ? panel->getList()->getContainer() : nullptr;
@@ -670,7 +626,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the smelt button",
                 [state](double elapsed) {
-                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                     if (!panel || elapsed < 0.3)
                         return TourAction::wait();
                     if (!panel->hasCheckedMaterial())
@@ -678,7 +634,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* smelt = boundButton(panel, "onButtonSmelt");
                     if (!smelt)
                         return TourAction::fail("no smelt button shows");
-                    state->family = player()["family"];
+                    state->family = playerData()["family"];
                     state->coins = userFigure("coin");
                     state->crests = countOf("family");
                     RoadDriver::tap(smelt);
@@ -688,7 +644,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the smelt's confirmation",
                 [state](double) {
-                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                     // The confirmation sits beside the panel, under the
                     // panel's own tag; its confirm button at tags 1, 2, 1.
                     CCNode* confirm = nullptr;
@@ -713,7 +669,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<MFamilyMarkSmelt>(running());
+                    auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                     if (!panel || busy(panel) || elapsed < 0.3)
                         return TourAction::wait();
                     Result result;
@@ -723,7 +679,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     const long long crests = countOf("family");
                     std::string target;
                     long long before = 0, after = 0;
-                    for (const auto& crest : player()["family"].objectOrEmpty()) {
+                    for (const auto& crest : playerData()["family"].objectOrEmpty()) {
                         const long long exp = crest.second["exp"].intOrZero();
                         const long long was = state->family[crest.first]["exp"].intOrZero();
                         if (exp != was) {
@@ -772,7 +728,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the take button",
                 [state](double elapsed) {
-                    auto* panel = findFirst<CMBagReward>(running());
+                    auto* panel = findFirst<CMBagReward>(runningScene());
                     if (!panel || elapsed < kSettle || busy(panel))
                         return TourAction::wait();
                     if (panel->getSelectedKeys().empty())
@@ -790,7 +746,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<CMBagReward>(running());
+                    auto* panel = findFirst<CMBagReward>(runningScene());
                     if (!panel || busy(panel) || elapsed < 0.3)
                         return TourAction::wait();
                     Result result;
@@ -801,7 +757,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     self->setFigures(figureChange("waiting rewards", state->waiting, waiting) + ", " +
                         figureChange("bag stacks", state->stacks, stacks));
                     if (waiting != state->waiting - 1 ||
-                        player()["tmp_backpack"].objectOrEmpty().count(state->key))
+                        playerData()["tmp_backpack"].objectOrEmpty().count(state->key))
                         return TourAction::fail("the reward still waits");
                     if (stacks <= state->stacks)
                         return TourAction::fail("the bag holds no new stack");

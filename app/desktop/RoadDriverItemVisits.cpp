@@ -31,57 +31,24 @@ using namespace engine;
 using JsonBox::JsonValue;
 
 using tour::boundButton;
+using tour::busy;
+using tour::countOf;
 using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
+using tour::kPanelSeconds;
+using tour::kReplySeconds;
+using tour::kSettle;
+using tour::playerData;
+using tour::refused;
+using tour::runningScene;
 using tour::shown;
 using tour::tapFormButton;
+using tour::userFigure;
 
 namespace {
 
 using Result = TourAction::Result;
-
-constexpr double kPanelSeconds = 6.0;
-constexpr double kReplySeconds = 8.0;
-constexpr double kSettle = 0.8;
-
-CCScene* running()
-{
-    return CCDirector::sharedDirector()->getRunningScene();
-}
-
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
-long long userFigure(const char* key)
-{
-    return player()["user"][key].intOrZero();
-}
-
-long long countOf(const char* key)
-{
-    return static_cast<long long>(player()[key].objectOrEmpty().size());
-}
-
-// A reply, or the loading overlay of `panel`, still under way.
-bool busy(CCNode* panel)
-{
-    return extension::CCHttpClient::pendingCount() > 0 ||
-        (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
-}
-
-// A step failing on a message box the server's refusal left.
-bool refused(Result& result)
-{
-    NUIAlert* alert = findFirst<NUIAlert>(running());
-    if (!alert || !shown(alert))
-        return false;
-    const char* text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
-    result = TourAction::fail("a message box says \"" + std::string(text ? text : "") + "\"");
-    return true;
-}
 
 CCPoint centreOf(CCNode* node)
 {
@@ -147,10 +114,10 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "the use button",
                 [state](double elapsed) {
-                    auto* panel = findFirst<MAccelerate>(running());
+                    auto* panel = findFirst<MAccelerate>(runningScene());
                     if (!panel)
                         return TourAction::wait();
-                    state->estimated = player()["city"]["barrack"]["estimated"].intOrZero();
+                    state->estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
                     state->items = MAccelerate::ownedCount("301001");
                     return tapOn(panel, "onButtonUse", elapsed);
                 },
@@ -158,13 +125,13 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<MAccelerate>(running());
+                    auto* panel = findFirst<MAccelerate>(runningScene());
                     if (elapsed < 0.3 || busy(panel))
                         return TourAction::wait();
                     Result result;
                     if (refused(result))
                         return result;
-                    const long long estimated = player()["city"]["barrack"]["estimated"].intOrZero();
+                    const long long estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
                     self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
                         figureChange("2-hour items", state->items, MAccelerate::ownedCount("301001")));
                     if (state->estimated - estimated != 7200)
@@ -209,7 +176,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "dropping i10 into the slot",
                 [state](double elapsed) {
-                    auto* panel = findFirst<MProduce>(running());
+                    auto* panel = findFirst<MProduce>(runningScene());
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
                     if (state->dropped < 0) {
@@ -224,7 +191,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                         return TourAction::wait();
                     if (panel->slotUuid() != kSword)
                         return TourAction::fail("the slot holds \"" + panel->slotUuid() + "\"");
-                    state->level = player()["item"][kSword]["lv"].intOrZero();
+                    state->level = playerData()["item"][kSword]["lv"].intOrZero();
                     state->coins = userFigure("coin");
                     return tapOn(panel, "onButtonProduce", 1.0);
                 },
@@ -232,13 +199,13 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<MProduce>(running());
+                    auto* panel = findFirst<MProduce>(runningScene());
                     if (!panel || elapsed < 0.3 || busy(panel))
                         return TourAction::wait();
                     Result result;
                     if (refused(result))
                         return result;
-                    const long long level = player()["item"][kSword]["lv"].intOrZero();
+                    const long long level = playerData()["item"][kSword]["lv"].intOrZero();
                     const long long coins = userFigure("coin");
                     self->setFigures(figureChange("i10's level", state->level, level) + ", " +
                         figureChange("coins", state->coins, coins));
@@ -272,13 +239,13 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "the gold feed button",
                 [state](double elapsed) {
-                    auto* panel = findFirst<MHorseProduce>(running());
+                    auto* panel = findFirst<MHorseProduce>(runningScene());
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
                     state->horse = panel->slotUuid();
                     if (state->horse.empty())
                         return TourAction::fail("no horse in the slot");
-                    state->level = player()["item"][state->horse]["lv"].intOrZero();
+                    state->level = playerData()["item"][state->horse]["lv"].intOrZero();
                     state->gold = userFigure("gold");
                     return tapOn(panel, "onButtonProduceGold", elapsed);
                 },
@@ -286,13 +253,13 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<MHorseProduce>(running());
+                    auto* panel = findFirst<MHorseProduce>(runningScene());
                     if (!panel || elapsed < 0.3 || busy(panel))
                         return TourAction::wait();
                     Result result;
                     if (refused(result))
                         return result;
-                    const long long level = player()["item"][state->horse]["lv"].intOrZero();
+                    const long long level = playerData()["item"][state->horse]["lv"].intOrZero();
                     self->setFigures(figureChange(state->horse + "'s level", state->level, level) + ", " +
                         figureChange("gold", state->gold, userFigure("gold")));
                     if (level != state->level + 1)
@@ -318,18 +285,18 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             ->then(
                 "the compose button",
                 [state](double elapsed) {
-                    auto* panel = findFirst<MFamilyMarkCompose>(running());
+                    auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
                     if (!panel)
                         return TourAction::wait();
                     state->crests = countOf("family");
-                    state->pieces = player()["family_piece"]["910101"]["num"].intOrZero();
+                    state->pieces = playerData()["family_piece"]["910101"]["num"].intOrZero();
                     return tapOn(panel, "onButtonCompose", elapsed);
                 },
                 kPanelSeconds)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    auto* panel = findFirst<MFamilyMarkCompose>(running());
+                    auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
                     if (!panel || elapsed < 0.3 || busy(panel))
                         return TourAction::wait();
                     Result result;
@@ -338,7 +305,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     const long long crests = countOf("family");
                     self->setFigures(figureChange("crests", state->crests, crests) + ", " +
                         figureChange("pieces of the first", state->pieces,
-                            player()["family_piece"]["910101"]["num"].intOrZero()));
+                            playerData()["family_piece"]["910101"]["num"].intOrZero()));
                     if (crests != state->crests + 1)
                         return TourAction::fail("no crest was added");
                     // Looked at as the finishing timeline plays.
@@ -374,7 +341,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the card's cell",
                 [](double elapsed) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     if (!bag || elapsed < kSettle || busy(bag))
                         return TourAction::wait();
                     CCNode* container = bag->m_pItemList ? bag->m_pItemList->getContainer() : nullptr;
@@ -397,20 +364,20 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the use button",
                 [state](double elapsed) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     if (!bag || elapsed < 0.3)
                         return TourAction::wait();
                     if (bag->getSelectedKey() != kCardKey)
                         return TourAction::fail("the tapped cell is not selected");
                     state->samurai = countOf("samuri");
-                    state->cards = player()["item"][kCardKey]["num"].intOrZero();
+                    state->cards = playerData()["item"][kCardKey]["num"].intOrZero();
                     return tapOn(bag, "onButtonUse", 1.0);
                 },
                 kPanelSeconds)
             .then(
                 "the reveal card",
                 [this, state](double) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     // The success note is answered first, as a player would.
                     if (NUIAlert* note = bag ? findFirst<NUIAlert>(bag) : nullptr) {
                         if (CCNode* ok = findFirst<CCMenuItem>(note))
@@ -427,13 +394,9 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* card = bag ? bag->getChildByTag(CMBag::kCardTag) : nullptr;
                     if (!card)
                         return TourAction::wait();
-                    const double now = gameSeconds();
-                    if (state->cardSince < 0)
-                        state->cardSince = now;
-                    if (now - state->cardSince < 0.4)
-                        return TourAction::wait();
-                    lookAt("bag: the revealed samurai's card", card, m_passLog);
-                    return TourAction::next();
+                    return lookAtFadedIn("bag: the revealed samurai's card", card, state->cardSince)
+                        ? TourAction::next()
+                        : TourAction::wait();
                 },
                 kReplySeconds)
             .then(
@@ -441,7 +404,8 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                 [self = action.get(), state](double) {
                     const long long samurai = countOf("samuri");
                     self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
-                        figureChange("cards", state->cards, player()["item"][kCardKey]["num"].intOrZero()));
+                        figureChange(
+                            "cards", state->cards, playerData()["item"][kCardKey]["num"].intOrZero()));
                     if (samurai != state->samurai + 1)
                         return TourAction::fail("the samurai count went " + std::to_string(state->samurai) +
                             " -> " + std::to_string(samurai));
@@ -451,7 +415,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             .then(
                 "the bag's close",
                 [](double) {
-                    CMBag* bag = findFirst<CMBag>(running());
+                    CMBag* bag = findFirst<CMBag>(runningScene());
                     if (!bag)
                         return TourAction::next();
                     // The success note first, then the reveal's end.

@@ -34,6 +34,7 @@ using JsonBox::JsonValue;
 using tour::boundButton;
 using tour::eachChild;
 using tour::findFirst;
+using tour::runningScene;
 using tour::shown;
 using tour::tapFormButton;
 
@@ -46,11 +47,6 @@ constexpr double kReplySeconds = 10.0;
 constexpr double kSettle = 0.8;
 // The package the tour buys: the second card (the first row's cards all show).
 constexpr int kBoughtCard = 1;
-
-CCScene* running()
-{
-    return CCDirector::sharedDirector()->getRunningScene();
-}
 
 long long gold()
 {
@@ -99,7 +95,7 @@ std::string storeAlertText(CMStore* store)
 // The step that closes the store, once nothing holds it.
 Result closeStore(double)
 {
-    CMStore* store = findFirst<CMStore>(running());
+    CMStore* store = findFirst<CMStore>(runningScene());
     if (!store)
         return TourAction::next();
     if (busy(store))
@@ -138,7 +134,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
             .then(
                 "the recharge page",
                 [this, self = action.get(), state](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     CMStoreLottery* page = rechargePage(store);
                     if (!page || elapsed < kSettle || busy(store))
                         return TourAction::wait();
@@ -183,7 +179,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
             .then(
                 "the offer's store button",
                 [](double elapsed) {
-                    CMFirstPurchase* offer = findFirst<CMFirstPurchase>(running());
+                    CMFirstPurchase* offer = findFirst<CMFirstPurchase>(runningScene());
                     if (!offer || elapsed < kSettle)
                         return TourAction::wait();
                     CCNode* button = boundButton(offer, "onButtonStore");
@@ -196,7 +192,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
             .then(
                 "the recharge tab",
                 [this, self = action.get(), state](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     if (!store || elapsed < kSettle || busy(store))
                         return TourAction::wait();
                     CMStoreLottery* page = rechargePage(store);
@@ -204,7 +200,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
                         figureChange("gold", state->gold, gold()));
                     if (!page)
                         return TourAction::fail("the store opened on another tab");
-                    if (findFirst<CMFirstPurchase>(running()))
+                    if (findFirst<CMFirstPurchase>(runningScene()))
                         return TourAction::fail("the offer stayed open");
                     lookAt("first purchase: the recharge tab", store, m_passLog);
                     return TourAction::next();
@@ -236,7 +232,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
             .then(
                 "the package's card",
                 [state](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     CMStoreLottery* page = rechargePage(store);
                     if (!page || elapsed < kSettle || busy(store))
                         return TourAction::wait();
@@ -257,7 +253,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
             .then(
                 "the buy button",
                 [state](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     CMStoreLottery* page = rechargePage(store);
                     if (!page || elapsed < 0.3)
                         return TourAction::wait();
@@ -273,7 +269,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
             .then(
                 "the server's gold",
                 [this, self = action.get(), state](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     if (!store || elapsed < 0.3 || busy(store))
                         return TourAction::wait();
                     const std::string refusal = storeAlertText(store);

@@ -36,8 +36,15 @@ using namespace engine;
 using JsonBox::JsonValue;
 
 using tour::boundButton;
+using tour::busy;
 using tour::findFirst;
 using tour::gameSeconds;
+using tour::kPanelSeconds;
+using tour::kReplySeconds;
+using tour::kSettle;
+using tour::playerData;
+using tour::refused;
+using tour::runningScene;
 using tour::shown;
 using tour::tapFormButton;
 
@@ -45,38 +52,9 @@ namespace {
 
 using Result = TourAction::Result;
 
-constexpr double kPanelSeconds = 6.0;
-constexpr double kReplySeconds = 8.0;
-constexpr double kSettle = 0.8;
 // The veteran's samurai given up by the sacrifice: a rarity-1 one no panel
 // of the tour needs.
 const char kSacrificed[] = "v18";
-
-CCScene* running()
-{
-    return CCDirector::sharedDirector()->getRunningScene();
-}
-
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
-// A reply is awaited, or `panel` holds its loading overlay.
-bool busy(CCNode* panel)
-{
-    return extension::CCHttpClient::pendingCount() > 0 ||
-        (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
-}
-
-bool refused(Result& result)
-{
-    NUIAlert* alert = findFirst<NUIAlert>(running());
-    if (!alert || !shown(alert))
-        return false;
-    result = TourAction::fail("a message box shows");
-    return true;
-}
 
 // The card button of `uuid` among the built candidate rows.
 CCMenuItem* candidateButton(MSacrifice* panel, const std::string& uuid)
@@ -97,7 +75,7 @@ CCMenuItem* candidateButton(MSacrifice* panel, const std::string& uuid)
 int advancementCards()
 {
     int cards = 0;
-    for (const auto& item : player()["item"].objectOrEmpty())
+    for (const auto& item : playerData()["item"].objectOrEmpty())
         if (MSamuriAdvanced::isAdvancementCard(textOfValue(item.second["iid"])))
             cards += item.second["num"].intOrZero();
     return cards;
@@ -146,7 +124,7 @@ std::function<Result(double)> tapMainForm(CMMain* form, const char* selector)
 template <class T> std::function<Result(double)> tapPanelButton(const char* selector)
 {
     return [selector](double elapsed) {
-        T* panel = findFirst<T>(running());
+        T* panel = findFirst<T>(runningScene());
         if (!panel || elapsed < kSettle || busy(panel))
             return TourAction::wait();
         CCNode* button = boundButton(panel, selector);
@@ -163,7 +141,7 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
 {
     auto closed = std::make_shared<bool>(false);
     return [closed, backClose](double elapsed) {
-        T* panel = findFirst<T>(running());
+        T* panel = findFirst<T>(runningScene());
         if (busy(panel) || elapsed < kSettle)
             return TourAction::wait();
         if (!*closed) {
@@ -176,7 +154,7 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
         }
         if (panel)
             return TourAction::wait();
-        Back* back = findFirst<Back>(running());
+        Back* back = findFirst<Back>(runningScene());
         if (!back)
             return TourAction::fail("its opener did not come back");
         CCNode* close = boundButton(back, backClose);
@@ -279,7 +257,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
             .then(
                 "the store's sacrifice slot",
                 [draggedAt](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(running());
+                    CMStore* store = findFirst<CMStore>(runningScene());
                     if (!store || elapsed < kSettle || busy(store))
                         return TourAction::wait();
                     return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourAction::next()
@@ -291,14 +269,14 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
             .then(
                 "the samurai's card",
                 [state](double elapsed) {
-                    MSacrifice* panel = findFirst<MSacrifice>(running());
+                    MSacrifice* panel = findFirst<MSacrifice>(runningScene());
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
                     CCMenuItem* button = candidateButton(panel, kSacrificed);
                     if (!button)
                         return TourAction::fail(std::string("no candidate card holds ") + kSacrificed);
-                    state->points = player()["user"]["sore"].intOrZero();
-                    state->samurai = player()["samuri"].objectOrEmpty().size();
+                    state->points = playerData()["user"]["sore"].intOrZero();
+                    state->samurai = playerData()["samuri"].objectOrEmpty().size();
                     RoadDriver::tap(button);
                     return TourAction::next();
                 },
@@ -306,7 +284,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
             .then(
                 "the confirm button",
                 [](double elapsed) {
-                    MSacrifice* panel = findFirst<MSacrifice>(running());
+                    MSacrifice* panel = findFirst<MSacrifice>(runningScene());
                     if (!panel || elapsed < 0.3)
                         return TourAction::wait();
                     const std::vector<std::string> chosen = samuraipanels::stripKeys(panel->getChosenStrip());
@@ -325,12 +303,12 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     Result result;
                     if (refused(result))
                         return result;
-                    if (player()["samuri"].hasMember(kSacrificed))
+                    if (playerData()["samuri"].hasMember(kSacrificed))
                         return TourAction::wait();
-                    const long long points = player()["user"]["sore"].intOrZero();
+                    const long long points = playerData()["user"]["sore"].intOrZero();
                     self->setFigures(figureChange("sacrifice points", state->points, points) + ", " +
                         figureChange("samurai", static_cast<long long>(state->samurai),
-                            static_cast<long long>(player()["samuri"].objectOrEmpty().size())));
+                            static_cast<long long>(playerData()["samuri"].objectOrEmpty().size())));
                     if (points <= state->points)
                         return TourAction::fail("the points did not grow");
                     return TourAction::next();
@@ -358,7 +336,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     Result result;
                     if (refused(result))
                         return result;
-                    MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(running());
+                    MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
                     CCArray* entries = panel->getMaterialList()->getContainer()->getChildren();
@@ -369,7 +347,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     if (!button || samuraipanels::userText(button) != "0")
                         return TourAction::fail("no advancement card entry leads the materials");
                     state->key = panel->getSamurai();
-                    state->promotion = player()["samuri"][state->key]["promotion"].intOrZero();
+                    state->promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                     state->cards = advancementCards();
                     RoadDriver::tap(button);
                     return TourAction::next();
@@ -378,7 +356,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
             .then(
                 "the advance button",
                 [](double elapsed) {
-                    MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(running());
+                    MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
                     if (!panel || elapsed < 0.3)
                         return TourAction::wait();
                     CCNode* advance = boundButton(panel, "onButtonAdvanced");
@@ -394,7 +372,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     Result result;
                     if (refused(result))
                         return result;
-                    const long long promotion = player()["samuri"][state->key]["promotion"].intOrZero();
+                    const long long promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                     if (promotion == state->promotion)
                         return TourAction::wait();
                     self->setFigures(state->key + " " +

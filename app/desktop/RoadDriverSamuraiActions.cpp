@@ -47,9 +47,15 @@ using namespace engine;
 using JsonBox::JsonValue;
 
 using tour::boundButton;
+using tour::busy;
 using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
+using tour::kPanelSeconds;
+using tour::kReplySeconds;
+using tour::kSettle;
+using tour::playerData;
+using tour::replyPending;
 using tour::shown;
 using tour::tapFormButton;
 
@@ -57,12 +63,7 @@ namespace {
 
 using Result = TourAction::Result;
 
-constexpr double kPanelSeconds = 6.0;
-constexpr double kReplySeconds = 8.0;
-// A panel is tapped once it has shown this long (its entrance animation).
-constexpr double kSettle = 0.8;
-// The panels' waiting overlay, and the merge's refresh after its effects.
-constexpr int kOverlayTag = 128;
+// The merge's refresh after its effects.
 constexpr double kMergeRefreshSeconds = 2.0;
 // Where the list and its successors sit on the HUD, and the detail beside it.
 constexpr int kListTag = 1000;
@@ -72,30 +73,14 @@ constexpr int kCardTag = 50000;
 // The veteran's samurai kept for the merge: a free one of no recipe's kind.
 const char kMergeMaterial[] = "v13";
 
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
 const JsonValue& samuraiOf(const std::string& key)
 {
-    return player()["samuri"][key];
+    return playerData()["samuri"][key];
 }
 
 long long samuraiCount()
 {
-    return static_cast<long long>(player()["samuri"].objectOrEmpty().size());
-}
-
-bool replyPending()
-{
-    return extension::CCHttpClient::pendingCount() > 0;
-}
-
-// A reply or the panel's waiting overlay is still under way.
-bool busy(CCNode* panel)
-{
-    return replyPending() || (panel && panel->getChildByTag(kOverlayTag));
+    return static_cast<long long>(playerData()["samuri"].objectOrEmpty().size());
 }
 
 template <class T> T* panelAt(CCNode* hud, int tag)
@@ -183,7 +168,7 @@ CCMenuItem* cellButton(CCNode* cell, int menuTag)
 // leaves the merge's choices as they were.
 bool inFormation(const std::string& key)
 {
-    const JsonValue& corp = player()["corp"];
+    const JsonValue& corp = playerData()["corp"];
     for (int position = 1; position <= 9; ++position)
         if (corp[std::to_string(position)].stringOrEmpty() == key)
             return true;
@@ -597,8 +582,8 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                         return TourAction::fail("no evolve button");
                     state->result = keyOf(row);
                     state->samurai = samuraiCount();
-                    state->coins = player()["user"]["coin"].intOrZero();
-                    for (const auto& samurai : player()["samuri"].objectOrEmpty())
+                    state->coins = playerData()["user"]["coin"].intOrZero();
+                    for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                         state->keys.insert(samurai.first);
                     RoadDriver::tap(evolve);
                     return TourAction::next();
@@ -614,14 +599,9 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* card = panel ? panel->getChildByTag(kCardTag) : nullptr;
                     if (!card)
                         return TourAction::wait();
-                    const double now = gameSeconds();
-                    if (state->cardSince < 0)
-                        state->cardSince = now;
-                    // Looked at once it has faded in.
-                    if (now - state->cardSince < 0.4)
-                        return TourAction::wait();
-                    lookAt("samurai evolution: the result's card", card, m_passLog);
-                    return TourAction::next();
+                    return lookAtFadedIn("samurai evolution: the result's card", card, state->cardSince)
+                        ? TourAction::next()
+                        : TourAction::wait();
                 },
                 kReplySeconds)
             .then(
@@ -630,11 +610,11 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     auto* panel = panelAt<MSEvolution>(hud, kListTag);
                     if (!panel || busy(panel))
                         return TourAction::wait();
-                    for (const auto& samurai : player()["samuri"].objectOrEmpty())
+                    for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                         if (!state->keys.count(samurai.first))
                             state->born = samurai.first;
                     const long long samurai = samuraiCount();
-                    const long long coins = player()["user"]["coin"].intOrZero();
+                    const long long coins = playerData()["user"]["coin"].intOrZero();
                     self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
                         figureChange("coins", state->coins, coins) + ", new samurai " +
                         (state->born.empty()
@@ -707,7 +687,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
         long long price = 0, held = 0, items = 0;
     };
     auto state = std::make_shared<State>();
-    auto holdings = [] { return player()["city"]["market"]["base"]["general"]["user"]; };
+    auto holdings = [] { return playerData()["city"]["market"]["base"]["general"]["user"]; };
     action
         ->then(
             "the market building",
@@ -750,7 +730,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
                         if (id.empty() || !inView(button, list))
                             continue;
                         for (const JsonValue& offer :
-                            player()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
+                            playerData()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
                             const auto& cost = offer["cost"].objectOrEmpty();
                             const auto& given = offer["exchange"].objectOrEmpty();
                             if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
@@ -785,7 +765,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
                 if (!exchange)
                     return TourAction::fail("no exchange button");
                 state->held = holdings()[state->currency].intOrZero();
-                state->items = heldItemCount(player(), state->item);
+                state->items = heldItemCount(playerData(), state->item);
                 RoadDriver::tap(exchange);
                 return TourAction::next();
             },
@@ -802,7 +782,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
                 alert->removeFromParentAndCleanup(true);
                 lookAt("market: after the exchange", info, m_passLog);
                 const long long held = holdings()[state->currency].intOrZero();
-                const long long items = heldItemCount(player(), state->item);
+                const long long items = heldItemCount(playerData(), state->item);
                 self->setFigures("offer " + state->offer + ": " +
                     figureChange("currency " + state->currency, state->held, held) + ", " +
                     figureChange("item " + state->item + " held", state->items, items));
@@ -827,7 +807,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
 int RoadDriver::tourLevel()
 {
     int newest = 0, open = 0;
-    for (const auto& level : player()["instance_attack_list"].objectOrEmpty()) {
+    for (const auto& level : playerData()["instance_attack_list"].objectOrEmpty()) {
         const int id = std::atoi(level.first.c_str());
         newest = std::max(newest, id);
         if (nextPosition(id) >= 0)

@@ -22,43 +22,19 @@ using namespace engine;
 using JsonBox::JsonValue;
 
 using tour::boundButton;
+using tour::busy;
 using tour::findFirst;
+using tour::kPanelSeconds;
+using tour::kReplySeconds;
+using tour::kSettle;
+using tour::playerData;
+using tour::refused;
+using tour::runningScene;
 using tour::shown;
 
 namespace {
 
 using Result = TourAction::Result;
-
-constexpr double kPanelSeconds = 6.0;
-constexpr double kReplySeconds = 8.0;
-// A panel is dragged on once it has shown this long (its entrance).
-constexpr double kSettle = 0.8;
-
-CCScene* running()
-{
-    return CCDirector::sharedDirector()->getRunningScene();
-}
-
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
-bool busy(CCNode* panel)
-{
-    return extension::CCHttpClient::pendingCount() > 0 ||
-        (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
-}
-
-// A refusal shown over the panels ends the action with its reason.
-bool refused(Result& result)
-{
-    NUIAlert* alert = findFirst<NUIAlert>(running());
-    if (!alert || !shown(alert))
-        return false;
-    result = TourAction::fail("a message box refused the post");
-    return true;
-}
 
 CCPoint centreOf(CCNode* node)
 {
@@ -72,7 +48,7 @@ HGDroppableMenuItemImage* freeSamurai(HGVList* list)
     HGDroppableMenuItemImage* found = nullptr;
     stationlist::forEachFilledCell(list, [&](CCNode*, HGDroppableMenuItemImage* slot) {
         if (!found && slot->isEnabled() && shown(slot) &&
-            player()["samuri"][stationlist::slotKey(slot)]["duty"].stringOrEmpty().empty())
+            playerData()["samuri"][stationlist::slotKey(slot)]["duty"].stringOrEmpty().empty())
             found = slot;
     });
     return found;
@@ -80,7 +56,7 @@ HGDroppableMenuItemImage* freeSamurai(HGVList* list)
 
 std::string postOf(const std::string& building, int slot)
 {
-    const JsonValue& props = player()["city"][building]["props"];
+    const JsonValue& props = playerData()["city"][building]["props"];
     if (slot < 0 || static_cast<size_t>(slot) >= props.arrayOrEmpty().size())
         return std::string();
     return props[static_cast<size_t>(slot)]["sid"].stringOrEmpty();
@@ -111,7 +87,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
             ->then(
                 "dragging a free samurai onto the post",
                 [state](double elapsed) {
-                    MStation* station = findFirst<MStation>(running());
+                    MStation* station = findFirst<MStation>(runningScene());
                     if (!station || elapsed < kSettle)
                         return TourAction::wait();
                     if (state->key.empty()) {
@@ -133,7 +109,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
             .then(
                 "the station button",
                 [](double) {
-                    MStation* station = findFirst<MStation>(running());
+                    MStation* station = findFirst<MStation>(runningScene());
                     CCNode* button = station ? boundButton(station, "onButtonStation") : nullptr;
                     if (!button)
                         return TourAction::fail("no station button shows");
@@ -144,7 +120,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
             .then(
                 "the server's reply",
                 [self = action.get(), state](double elapsed) {
-                    MStation* station = findFirst<MStation>(running());
+                    MStation* station = findFirst<MStation>(runningScene());
                     Result result;
                     if (refused(result))
                         return result;
@@ -153,7 +129,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                     const std::string after = postOf("barrack", 0);
                     self->setFigures("the barrack's post " + quoted(state->before) + " -> " + quoted(after) +
                         ", " + state->key + "'s duty " +
-                        quoted(player()["samuri"][state->key]["duty"].stringOrEmpty()));
+                        quoted(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                     if (after != state->key)
                         return TourAction::fail("the post holds " + quoted(after));
                     if (station)
@@ -182,10 +158,10 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
             ->then(
                 "dragging a free samurai onto a free slot",
                 [state](double elapsed) {
-                    MStationDojo* dojo = findFirst<MStationDojo>(running());
+                    MStationDojo* dojo = findFirst<MStationDojo>(runningScene());
                     if (!dojo || elapsed < kSettle)
                         return TourAction::wait();
-                    const int open = player()["city"]["dojo"]["garrison_num"].intOrZero();
+                    const int open = playerData()["city"]["dojo"]["garrison_num"].intOrZero();
                     for (int slot = 0; slot < open && state->slot < 0; ++slot)
                         if (postOf("dojo", slot).empty() && dojo->slotDroppable(slot) &&
                             shown(dojo->slotDroppable(slot)))
@@ -203,7 +179,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {
-                    MStationDojo* dojo = findFirst<MStationDojo>(running());
+                    MStationDojo* dojo = findFirst<MStationDojo>(runningScene());
                     Result result;
                     if (refused(result))
                         return result;
@@ -212,7 +188,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                     const std::string after = postOf("dojo", state->slot);
                     self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + quoted(after) +
                         ", " + state->key + "'s duty " +
-                        quoted(player()["samuri"][state->key]["duty"].stringOrEmpty()));
+                        quoted(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                     if (after != state->key)
                         return elapsed < 3.0 ? TourAction::wait()
                                              : TourAction::fail("the slot holds " + quoted(after));

@@ -6,8 +6,16 @@
 
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
 #include "game/city/hud/CMMain.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/panels/PanelBinding.h"
 
@@ -94,6 +102,77 @@ bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
         }
     }
     RoadDriver::tap(button);
+    return true;
+}
+
+CCScene* runningScene()
+{
+    return CCDirector::sharedDirector()->getRunningScene();
+}
+
+const JsonBox::JsonValue& playerData()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+long long userFigure(const char* key)
+{
+    return playerData()["user"][key].intOrZero();
+}
+
+long long countOf(const char* key)
+{
+    return static_cast<long long>(playerData()[key].objectOrEmpty().size());
+}
+
+bool replyPending()
+{
+    return extension::CCHttpClient::pendingCount() > 0;
+}
+
+bool busy(CCNode* panel)
+{
+    return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
+}
+
+namespace {
+
+// The longest text of the labels at or under `node`.
+std::string longestText(CCNode* node)
+{
+    std::string text;
+    std::vector<CCNode*> pending {node};
+    while (!pending.empty()) {
+        CCNode* at = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<CCLabelTTF*>(at))
+            if (label->getString() && std::string(label->getString()).size() > text.size())
+                text = label->getString();
+        eachChild(at, [&](CCNode* child) { pending.push_back(child); });
+    }
+    return text;
+}
+
+}  // namespace
+
+CCNode* shownAlert(std::string* text)
+{
+    CCNode* alert = findFirst<NUIAlert>(runningScene());
+    if (!alert || !shown(alert))
+        alert = findFirst<NUIAlertView>(runningScene());
+    if (!alert || !shown(alert))
+        return nullptr;
+    if (text)
+        *text = longestText(alert);
+    return alert;
+}
+
+bool refused(TourAction::Result& result)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(runningScene());
+    if (!alert || !shown(alert))
+        return false;
+    result = TourAction::fail("a message box says \"" + longestText(alert) + "\"");
     return true;
 }
 

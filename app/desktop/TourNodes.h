@@ -2,8 +2,16 @@
 
 // What the road and the tour ask of the nodes on the screen: finding them,
 // whether they show, and the buttons a panel's layout bound to a selector.
+#include <string>
+
+#include "app/desktop/TourAction.h"
 #include "engine/base/CCArray.h"
 #include "engine/scene/CCNode.h"
+#include "game/foundation/json/JsonBox.h"
+
+namespace engine {
+class CCScene;
+}
 
 class CMMain;
 class PanelBinding;
@@ -45,5 +53,30 @@ engine::CCNode* boundButton(engine::CCNode* panel, const char* selector);
 // towards it first when it sits on another page (then waiting a second for
 // them to settle). True once tapped; false while it swipes or shows none.
 bool tapFormButton(CMMain* form, const char* selector, double& swipedAt);
+
+// How long the tour's actions wait: for a panel to open, for the server's
+// reply, and for a panel's entrance before it is tapped.
+constexpr double kPanelSeconds = 6.0;
+constexpr double kReplySeconds = 8.0;
+constexpr double kSettle = 0.8;
+
+// The scene the director runs.
+engine::CCScene* runningScene();
+// The player's data as the server last sent it.
+const JsonBox::JsonValue& playerData();
+// A figure of the player's "user" (coins, gold, ...), and how many entries
+// a member of the player's data holds (samurai, items, ...).
+long long userFigure(const char* key);
+long long countOf(const char* key);
+// A request to the server is under way.
+bool replyPending();
+// A reply is under way, or `panel` holds the loading overlay.
+bool busy(engine::CCNode* panel);
+// The message box or alert view shown on the running scene, null when none
+// is; its text (the longest label) in `text`.
+engine::CCNode* shownAlert(std::string* text = nullptr);
+// A step failing on a message box (not an alert view asking to confirm) the
+// server's refusal left: true, with the box's text as the reason.
+bool refused(TourAction::Result& result);
 
 }  // namespace tour

@@ -135,6 +135,9 @@ void MFamilyMarkCompose::onSceneEnter()
 void MFamilyMarkCompose::onSceneExit()
 {
     CCLayer::onSceneExit();
+    // The timelines hold the panel they animate: let go of them here, or
+    // neither is ever freed.
+    setAnimationManager(nullptr);
 }
 
 const JsonValue& MFamilyMarkCompose::currentRow() const
