@@ -66,7 +66,7 @@
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
-#include "game/ui/panels/PanelInspection.h"
+#include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -768,7 +768,7 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
 {
     TourPanel record;
     record.name = name;
-    for (const PanelFault& fault : inspectPanel(panel, panelDesignSize()))
+    for (const PanelFault& fault : checkPanel(panel, panelDesignSize()))
         record.faults.push_back(describeFault(fault));
     for (const std::string& fault : faultsInLog(logSince(logFrom)))
         record.faults.push_back(fault);

@@ -151,7 +151,7 @@ private:
     // --- The tour ---
     // Runs the next visit one frame on; false once none is left.
     bool runVisits();
-    // Looks at a panel on the screen: the faults the inspection finds, the
+    // Looks at a panel on the screen: the faults the panel check finds, the
     // log since `logFrom`, an error box; writes its screenshot.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
     // An action's step on a revealed card: looks at `card` once it has

@@ -59,7 +59,7 @@ public:
     bool isStartingPositionInitialized() const { return m_bStartingPositionInitialized; }
     void setStartingPositionInitialized(bool initialized) { m_bStartingPositionInitialized = initialized; }
 
-    // For inspection: the head, the point count and capacity, and the
+    // For tests: the head, the point count and capacity, and the
     // per-point and per-vertex arrays (two vertices per point).
     const CCPoint& getHeadPosition() const { return m_tPositionR; }
     unsigned int getPointCount() const { return m_uNuPoints; }

@@ -14,7 +14,7 @@
 #include "game/shop/CardReveal.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/panels/PanelInspection.h"
+#include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "shop_test.h"
 #include "tools/devserver/HandlerKit.h"
@@ -290,7 +290,7 @@ TEST_F(StoreSamuriTest, TheRevealedCardHoldsAFourCharacterNameAndItsFigures)
     fillSamuraiCard(card, texts, "Name_sc");
     ASSERT_EQ(labelOf(card->getChildByTag(2)->getChildByTag(1)), "织田信长");
     std::string faults;
-    for (const PanelFault& fault : inspectPanel(card, CCSize(960, 640)))
+    for (const PanelFault& fault : checkPanel(card, CCSize(960, 640)))
         faults += describeFault(fault) + "\n";
     EXPECT_EQ(faults, "");
 }

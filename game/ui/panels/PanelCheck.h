@@ -68,7 +68,7 @@ struct PanelFault {
 
 // The faults of a panel on the running scene, in walk order (parents before
 // children, children in drawing order).
-std::vector<PanelFault> inspectPanel(engine::CCNode* panel, const engine::CCSize& screen);
+std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen);
 
 // One line: "<kind> at <node>: <detail>".
 std::string describeFault(const PanelFault& fault);

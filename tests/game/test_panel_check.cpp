@@ -1,4 +1,4 @@
-// What a player would see wrong on a panel: the inspection on scratch
+// What a player would see wrong on a panel: the check on scratch
 // panels that hold one fault each (and their sound versions), then on every
 // layout the game's content holds, read with its class, laid out at the
 // design size with the built pictures.
@@ -18,7 +18,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/ui/panels/PanelInspection.h"
+#include "game/ui/panels/PanelCheck.h"
 #include "support/game_layouts.h"
 #include "tools/fixtures/Hierarchies.h"
 #include "tools/fixtures/Images.h"
@@ -37,7 +37,7 @@ std::string faultLines(const std::vector<PanelFault>& faults)
     return text;
 }
 
-class PanelInspectionTest : public vmtest::GameLayoutTest { };
+class PanelCheckTest : public vmtest::GameLayoutTest { };
 
 // A 500 × 360 frame in the middle of the screen; a label, a menu item and a
 // control button on it, each placed and filled by the case.
@@ -68,7 +68,7 @@ std::string scratchPanel(
     ]}})";
 }
 
-TEST_F(PanelInspectionTest, TellsEachFaultOfAScratchPanel)
+TEST_F(PanelCheckTest, TellsEachFaultOfAScratchPanel)
 {
     ASSERT_TRUE(
         fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
@@ -98,7 +98,7 @@ TEST_F(PanelInspectionTest, TellsEachFaultOfAScratchPanel)
         CCNode* panel = loadPanel("scratch.ccbi");
         ASSERT_NE(panel, nullptr) << allLines();
         run(panel);
-        const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign);
         std::vector<std::string> kinds;
         for (const PanelFault& fault : faults)
             kinds.push_back(fault.kind);
@@ -108,7 +108,7 @@ TEST_F(PanelInspectionTest, TellsEachFaultOfAScratchPanel)
     }
 }
 
-TEST_F(PanelInspectionTest, AButtonParkedOffTheScreenIsNotSeenButOnePeekingInIs)
+TEST_F(PanelCheckTest, AButtonParkedOffTheScreenIsNotSeenButOnePeekingInIs)
 {
     ASSERT_TRUE(
         fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
@@ -125,7 +125,7 @@ TEST_F(PanelInspectionTest, AButtonParkedOffTheScreenIsNotSeenButOnePeekingInIs)
         CCNode* panel = loadPanel("parked.ccbi");
         ASSERT_NE(panel, nullptr) << allLines();
         run(panel);
-        const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign);
         if (std::string(place) == "[1100, 280]") {
             EXPECT_TRUE(faults.empty()) << faultLines(faults);
         } else {
@@ -135,7 +135,7 @@ TEST_F(PanelInspectionTest, AButtonParkedOffTheScreenIsNotSeenButOnePeekingInIs)
     }
 }
 
-TEST_F(PanelInspectionTest, AnAnimatedFigureOverAClearTouchAreaIsTheButtonsPicture)
+TEST_F(PanelCheckTest, AnAnimatedFigureOverAClearTouchAreaIsTheButtonsPicture)
 {
     // A campaign enemy: a clear picture gives the touch area, the figure
     // drawn over it is what shows.
@@ -166,7 +166,7 @@ TEST_F(PanelInspectionTest, AnAnimatedFigureOverAClearTouchAreaIsTheButtonsPictu
         CCLayer* panel = CCLayer::create();
         panel->addChild(menu);
         run(panel);
-        const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign);
         if (withFigure) {
             EXPECT_TRUE(faults.empty()) << faultLines(faults);
         } else {
@@ -176,7 +176,7 @@ TEST_F(PanelInspectionTest, AnAnimatedFigureOverAClearTouchAreaIsTheButtonsPictu
     }
 }
 
-TEST_F(PanelInspectionTest, TellsTextLargerThanItsBox)
+TEST_F(PanelCheckTest, TellsTextLargerThanItsBox)
 {
     const std::string text = "扫荡5次需要5点体力。确定扫荡吗？扫荡5次需要5点体力。确定扫荡吗？";
     for (const char* box : {"[400, 80]", "[120, 30]"}) {
@@ -193,7 +193,7 @@ TEST_F(PanelInspectionTest, TellsTextLargerThanItsBox)
         CCNode* panel = loadPanel("box.ccbi");
         ASSERT_NE(panel, nullptr) << allLines();
         run(panel);
-        const std::vector<PanelFault> faults = inspectPanel(panel, kDesign);
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign);
         if (std::string(box) == "[400, 80]") {
             EXPECT_TRUE(faults.empty()) << faultLines(faults);
         } else {
@@ -204,7 +204,7 @@ TEST_F(PanelInspectionTest, TellsTextLargerThanItsBox)
     }
 }
 
-TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
+TEST_F(PanelCheckTest, EveryLayoutOfTheContentHoldsItsText)
 {
     // The built pictures, so that a picture the layouts name is the one a
     // player sees.
@@ -241,7 +241,7 @@ TEST_F(PanelInspectionTest, EveryLayoutOfTheContentHoldsItsText)
                 told += layout.description + ": " + line + "\n";
         }
         clearLog();
-        for (const PanelFault& fault : inspectPanel(panel, kDesign))
+        for (const PanelFault& fault : checkPanel(panel, kDesign))
             told += layout.description + ": " + describeFault(fault) + "\n";
         panel->release();
     }

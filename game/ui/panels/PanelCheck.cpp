@@ -1,4 +1,4 @@
-#include "game/ui/panels/PanelInspection.h"
+#include "game/ui/panels/PanelCheck.h"
 
 #include <cxxabi.h>
 
@@ -180,7 +180,7 @@ bool isFigure(CCNode* node)
 
 // Whether a rectangle of a texture has no pixel that is not fully
 // transparent: the rectangle drawn alone into a small render target, read
-// back. Remembered per texture and rectangle for one inspection.
+// back. Remembered per texture and rectangle for one check.
 class ClearPictures {
 public:
     bool clear(CCTexture2D* texture, const CCRect& rect)
@@ -290,9 +290,9 @@ bool overflows(CCLabelTTF* label, std::string* detail)
     return true;
 }
 
-class Inspection {
+class PanelChecker {
 public:
-    explicit Inspection(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) { }
+    explicit PanelChecker(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) { }
 
     void walk(CCNode* node, const std::string& path)
     {
@@ -315,11 +315,11 @@ public:
         m_branch.push_back(node);
         const char* text = textOf(node);
         if (text && !blank(text))
-            inspectText(node, text, path);
+            checkText(node, text, path);
         else if (isPicture(node))
-            inspectPicture(node, path);
+            checkPicture(node, path);
         if (dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node))
-            inspectButton(node, path);
+            checkButton(node, path);
         // Named by their place in the order they were added, which for the
         // nodes of a layout file is the order of its description.
         std::vector<CCNode*> children = drawnChildren(node);
@@ -364,7 +364,7 @@ private:
         faults.push_back(PanelFault {kind, path, detail});
     }
 
-    void inspectText(CCNode* label, const char* text, const std::string& path)
+    void checkText(CCNode* label, const char* text, const std::string& path)
     {
         const CCRect box = screenBox(label);
         const std::string quoted = std::string("\"") + text + "\" ";
@@ -383,7 +383,7 @@ private:
         }
     }
 
-    void inspectPicture(CCNode* picture, const std::string& path)
+    void checkPicture(CCNode* picture, const std::string& path)
     {
         // A button's pictures are told with the button.
         for (CCNode* above : m_branch) {
@@ -400,7 +400,7 @@ private:
             tell("outside the design size", path, className(picture) + " " + formatRect(box));
     }
 
-    void inspectButton(CCNode* button, const std::string& path)
+    void checkButton(CCNode* button, const std::string& path)
     {
         // A tap anywhere on the screen (to go on, to close) shows nothing by
         // design.
@@ -480,12 +480,12 @@ private:
 
 }  // namespace
 
-std::vector<PanelFault> inspectPanel(CCNode* panel, const CCSize& screen)
+std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen)
 {
-    Inspection inspection(screen);
+    PanelChecker checker(screen);
     if (panel)
-        inspection.walk(panel, className(panel));
-    return inspection.faults;
+        checker.walk(panel, className(panel));
+    return checker.faults;
 }
 
 std::string describeFault(const PanelFault& fault)
