@@ -22,6 +22,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/lists/ListOrder.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -141,24 +142,14 @@ void MHorseList::collectHorses(std::vector<std::string>& uuids) const
 
 void MHorseList::refreshList()
 {
-    showNode(m_pSpriteAscending, m_ascending);
-    showNode(m_pSpriteDescending, !m_ascending);
-    showNode(m_pSpriteOrderLevel, m_order == 0);
-    showNode(m_pSpriteOrderRare, m_order == 1);
-    showNode(m_pSpriteOrderDefault, m_order == 2);
+    showListOrder({m_pSpriteAscending, m_pSpriteDescending, m_pSpriteOrderLevel, m_pSpriteOrderRare,
+                      m_pSpriteOrderDefault},
+        m_ascending, m_order);
     if (!m_pSamuriList)
         return;
     std::vector<std::string> uuids;
     collectHorses(uuids);
-    const size_t n = uuids.size();
-    CCNode* container = m_pSamuriList->getContainer();
-    for (size_t i = 0; i < n; ++i) {
-        HGListNode* row = dynamic_cast<HGListNode*>(container->getChildByTag(static_cast<int>(i)));
-        if (!row)
-            continue;
-        row->setUserObject(CCString::create(m_ascending ? uuids[n - 1 - i] : uuids[i]));
-        row->resetShown();
-    }
+    assignRowKeys(m_pSamuriList, uuids, m_ascending);
 }
 
 void MHorseList::buildHorseCell(CCNode* row)

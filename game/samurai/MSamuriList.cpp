@@ -27,6 +27,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/lists/ListOrder.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -212,24 +213,14 @@ bool MSamuriList::compareByRarity(const std::string& a, const std::string& b)
 
 void MSamuriList::refreshList()
 {
-    showNode(m_pSpriteAscending, m_ascending);
-    showNode(m_pSpriteDescending, !m_ascending);
-    showNode(m_pSpriteOrderLevel, m_order == 0);
-    showNode(m_pSpriteOrderRare, m_order == 1);
-    showNode(m_pSpriteOrderDefault, m_order == 2);
+    showListOrder({m_pSpriteAscending, m_pSpriteDescending, m_pSpriteOrderLevel, m_pSpriteOrderRare,
+                      m_pSpriteOrderDefault},
+        m_ascending, m_order);
     if (!m_pSamuriList)
         return;
     std::vector<std::string> keys;
     collectSamurai(keys);
-    const size_t n = keys.size();
-    CCNode* container = m_pSamuriList->getContainer();
-    for (size_t i = 0; i < n; ++i) {
-        HGListNode* row = dynamic_cast<HGListNode*>(container->getChildByTag(static_cast<int>(i)));
-        if (!row)
-            continue;
-        row->setUserObject(CCString::create(m_ascending ? keys[n - 1 - i] : keys[i]));
-        row->resetShown();
-    }
+    assignRowKeys(m_pSamuriList, keys, m_ascending);
 }
 
 void MSamuriList::buildSamuraiCell(CCNode* row)

@@ -29,6 +29,7 @@
 #include "game/ui/links/CityLink.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/lists/ListOrder.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -171,24 +172,14 @@ bool MVassalList::compareByRare(const std::string& a, const std::string& b)
 
 void MVassalList::refreshList()
 {
-    showNode(m_pSpriteAscending, m_ascending);
-    showNode(m_pSpriteDescending, !m_ascending);
-    showNode(m_pSpriteOrderLevel, m_order == 0);
-    showNode(m_pSpriteOrderRare, m_order == 1);
-    showNode(m_pSpriteOrderDefault, m_order == 2);
+    showListOrder({m_pSpriteAscending, m_pSpriteDescending, m_pSpriteOrderLevel, m_pSpriteOrderRare,
+                      m_pSpriteOrderDefault},
+        m_ascending, m_order);
     if (!m_pVassalList)
         return;
     std::vector<std::string> keys;
     collectSamuraiKeys(keys);
-    const size_t n = keys.size();
-    CCNode* container = m_pVassalList->getContainer();
-    for (size_t i = 0; i < n; ++i) {
-        HGListNode* row = dynamic_cast<HGListNode*>(container->getChildByTag(static_cast<int>(i)));
-        if (!row)
-            continue;
-        row->setUserObject(CCString::create(m_ascending ? keys[n - 1 - i] : keys[i]));
-        row->resetShown();
-    }
+    assignRowKeys(m_pVassalList, keys, m_ascending);
 }
 
 void MVassalList::buildCell(CCNode* row)
