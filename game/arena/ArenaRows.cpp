@@ -7,16 +7,24 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScheduler.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
+#include "engine/transitions/CCTransition.h"
 #include "game/arena/ArenaHub.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ReputationTitles.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+#include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/NameLabels.h"
 
 using namespace engine;
@@ -300,4 +308,144 @@ CCSprite* arenaItemIcon(const JsonValue& row)
     if (!full || access(full, R_OK) != 0)
         return nullptr;
     return CCSprite::create(path.c_str());
+}
+
+void placeRivalPanel(CCNode* top, CCNode* bottom, CCNode* formation, CCNode* startButton, HGVList* list)
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    director->getScheduler()->setTimeScale(1.0f);
+    const CCSize win = director->getWinSize();
+    if (bottom)
+        bottom->setPosition(ccp(win.width / 2, 0));
+    if (top)
+        top->setPosition(ccp(win.width / 2, win.height));
+    // Taller windows than the design give the formation and the start button
+    // more room; the formation's caption keeps its place on screen.
+    const float extra = 640 / director->getContentScaleFactor() - win.height;
+    if (formation) {
+        formation->setPositionY(formation->getPositionY() + 0.33f * extra);
+        if (CCNode* caption = formation->getChildByTag(100))
+            caption->setPositionY(caption->getPositionY() - 0.33f * extra);
+    }
+    if (startButton)
+        startButton->setPositionY(startButton->getPositionY() + 0.52f * extra);
+    if (list) {
+        list->setClippingEnabled(true);
+        list->setKnobImage(nullptr);
+    }
+}
+
+void addRivalRows(HGVList* list, int count)
+{
+    if (!list)
+        return;
+    list->removeAllItems();
+    for (int i = 0; i < count; ++i) {
+        CCNode* row =
+            loadCCBPanel("arena_list_item.ccbi", list, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+        if (!row)
+            break;
+        row->setTag(i);
+        list->addItem(row);
+    }
+}
+
+CCNode* rivalRowAt(HGVList* list, int index)
+{
+    if (!list || index < 0)
+        return nullptr;
+    return list->getContainer()->getChildByTag(index);
+}
+
+void markRivalRow(HGVList* list, int index, bool anyRivals, bool on)
+{
+    if (index >= 0 && anyRivals)
+        setRowHighlighted(rivalRowAt(list, index), on);
+}
+
+void setStartButton(CCMenuItemImage* item, CCLabelTTF* caption, bool on)
+{
+    static const ccColor3B kStartOn = {246, 235, 208};
+    static const ccColor3B kStartOff = {127, 127, 127};
+    if (item)
+        item->setEnabled(on);
+    if (caption)
+        caption->setColor(on ? kStartOn : kStartOff);
+}
+
+int rivalRowOf(CCObject* sender)
+{
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    CCNode* holder = button ? button->getParent() : nullptr;
+    CCNode* row = holder ? holder->getParent() : nullptr;
+    return row ? row->getTag() : -1;
+}
+
+bool isRivalIndex(int index, size_t count)
+{
+    return index >= 0 && index < static_cast<int>(count);
+}
+
+CCNode* loadRivalCard(CCObject* owner, JsonValue& rival)
+{
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
+    registerPanelLoader(library, "MFriendInfo");
+    CCNode* card = loadCCBPanel("menu_friend_info.ccbi", owner, library, nullptr);
+    if (!card)
+        return nullptr;
+    CCDirector* director = CCDirector::sharedDirector();
+    const CCSize win = director->getWinSize();
+    const float s = director->getContentScaleFactor();
+    card->setPosition(ccp((win.width - 960 / s) / 2, (win.height - 640 / s) / 2));
+    rival["from_arena"] = 1;
+    return card;
+}
+
+bool warnBeforeBattle(CCNode* panel, CCMenuHandler onConfirm, bool centred)
+{
+    if (!formationNeedsWarning())
+        return false;
+    NUIAlertView* warning =
+        NUIAlertView::createWithText(panel, getLocalizedString("item_hint_010").c_str(), nullptr, nullptr);
+    if (!warning)
+        return true;
+    warning->setOkCallback(panel, onConfirm);
+    panel->addChild(warning);
+    if (centred)
+        centerPanel(warning);
+    else
+        warning->setPosition(ccp(0, 0));
+    return true;
+}
+
+void requestArenaBattle(CCNode* panel, const JsonValue& uid, const char* request, NetReplyHandler onReply)
+{
+    JsonBox::JsonArray asked;
+    asked.push_back(uid);
+    DatModule::sharedDatModule()->_battleRequest["data"] = JsonValue(asked);
+    NetModule* net = NetModule::create(panel, 0);
+    if (!net)
+        return;
+    const JsonValue name(request);
+    net->addRequestWithValues(panel, onReply, &name, &uid, nullptr);
+    net->send();
+    showLoadingOverlay(panel, panel, 1, true);
+}
+
+bool battleReplyFailed(CCNode* panel, const ReplyStep& step, int alertTag)
+{
+    if (step.succeeded())
+        return false;
+    step.showError(panel, ReplyStep::kDefaultErrorKey, alertTag, alertTag, panel);
+    removeLoadingOverlay(panel);
+    step.takeNews();
+    return true;
+}
+
+void enterArenaBattle()
+{
+    if (TransitionScene* next = TransitionScene::create()) {
+        next->setNextScene(TransitionScene::kSceneBattle, -1);
+        CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)));
+    }
 }

@@ -4,9 +4,14 @@
 
 #include "engine/base/CCHandlers.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/net/NetModule.h"
+
+class HGVList;
+class ReplyStep;
 
 namespace engine {
 class CCLabelTTF;
+class CCMenuItemImage;
 class CCNode;
 class CCObject;
 class CCSprite;
@@ -84,3 +89,42 @@ engine::CCSprite* arenaRarityFrame(const std::string& rarity);
 // folder; the missing-texture picture for an item without one; null when
 // the icon cannot be read.
 engine::CCSprite* arenaItemIcon(const JsonBox::JsonValue& row);
+
+// What the league, the friend match and the challenge share around their
+// rival list.
+
+// The layout they share once loaded: the top and bottom bars at the window's
+// edges, the formation (its caption, tag 100, kept in place on screen) and
+// the start button raised by the height the window lacks against the design,
+// the list clipped and without a knob. The time scale returns to 1.
+void placeRivalPanel(engine::CCNode* top, engine::CCNode* bottom, engine::CCNode* formation,
+    engine::CCNode* startButton, HGVList* list);
+// Empties `list` and adds `count` rows of "arena_list_item.ccbi" tagged 0 … .
+void addRivalRows(HGVList* list, int count);
+// The list's row of an index; null for none.
+engine::CCNode* rivalRowAt(HGVList* list, int index);
+// The tag of the row whose button or info button is `sender`; -1 for none.
+int rivalRowOf(engine::CCObject* sender);
+// The selection marks of the list's row of `index`, when there are rivals.
+void markRivalRow(HGVList* list, int index, bool anyRivals, bool on);
+// The start button open or closed, its caption lit or greyed.
+void setStartButton(engine::CCMenuItemImage* item, engine::CCLabelTTF* caption, bool on);
+// Whether `index` names one of `count` rivals.
+bool isRivalIndex(int index, size_t count);
+// The player card "menu_friend_info.ccbi" for `rival`, read for `owner` and
+// placed as the design centres it; the rival is marked as coming from the
+// arena. Null when the card cannot be read; the caller fills and adds it.
+engine::CCNode* loadRivalCard(engine::CCObject* owner, JsonBox::JsonValue& rival);
+// Before a battle: when the formation needs the warning, shows it on `panel`
+// ("item_hint_010", confirmed through `onConfirm`), centred or at the origin,
+// and answers true; false when the battle may start at once.
+bool warnBeforeBattle(engine::CCNode* panel, engine::CCMenuHandler onConfirm, bool centred);
+// Asks the server for a battle against `uid` through `request`, recording the
+// asked rival in the battle request and covering `panel` while it waits.
+void requestArenaBattle(
+    engine::CCNode* panel, const JsonBox::JsonValue& uid, const char* request, NetReplyHandler onReply);
+// A battle reply that failed: the error shown on `panel`, the overlay
+// removed and the news taken. False when the reply succeeded.
+bool battleReplyFailed(engine::CCNode* panel, const ReplyStep& step, int alertTag);
+// Goes to the battle scene.
+void enterArenaBattle();

@@ -53,9 +53,6 @@ const JsonValue& challengeRecord()
     return arenaPlayer()["arena"]["challenge"];
 }
 
-const ccColor3B kStartOn = {246, 235, 208};
-const ccColor3B kStartOff = {127, 127, 127};
-
 }  // namespace
 
 std::string creditPurchaseText(int gold)
@@ -89,29 +86,8 @@ bool CMArenaChallenge::init()
 
 void CMArenaChallenge::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    CCDirector* director = CCDirector::sharedDirector();
-    director->getScheduler()->setTimeScale(1.0f);
-    const CCSize win = director->getWinSize();
-    if (m_pNodeBottom)
-        m_pNodeBottom->setPosition(ccp(win.width / 2, 0));
-    if (m_pNodeTop)
-        m_pNodeTop->setPosition(ccp(win.width / 2, win.height));
-    const float extra = 640 / scale() - win.height;
-    if (m_pNodeFormation) {
-        m_pNodeFormation->setPositionY(m_pNodeFormation->getPositionY() + 0.33f * extra);
-        if (CCNode* caption = m_pNodeFormation->getChildByTag(100))
-            caption->setPositionY(caption->getPositionY() - 0.33f * extra);
-    }
-    if (m_pNodeStartButton)
-        m_pNodeStartButton->setPositionY(m_pNodeStartButton->getPositionY() + 0.52f * extra);
-    if (m_pRivalList) {
-        m_pRivalList->setClippingEnabled(true);
-        m_pRivalList->setKnobImage(nullptr);
-    }
-    if (m_pMenuItemStartBattle)
-        m_pMenuItemStartBattle->setEnabled(false);
-    if (m_pLabelStartBattle)
-        m_pLabelStartBattle->setColor(kStartOff);
+    placeRivalPanel(m_pNodeTop, m_pNodeBottom, m_pNodeFormation, m_pNodeStartButton, m_pRivalList);
+    setStartButton(m_pMenuItemStartBattle, m_pLabelStartBattle, false);
     // The fire shows by its scale: none while no battle can start.
     m_fFireScale = m_pParticleFire ? m_pParticleFire->getScale() / scale() : 1.0f;
     scheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::updateCoolDown), 1.0f);
@@ -224,9 +200,7 @@ void CMArenaChallenge::onChallengeListResponse(NetModule*, JsonValue& reply)
 
 CCNode* CMArenaChallenge::rowAt(int index) const
 {
-    if (!m_pRivalList || index < 0)
-        return nullptr;
-    return m_pRivalList->getContainer()->getChildByTag(index);
+    return rivalRowAt(m_pRivalList, index);
 }
 
 void CMArenaChallenge::buildRivalList(float)
@@ -244,16 +218,7 @@ void CMArenaChallenge::buildRivalList(float)
         return;
     }
     if (m_nBuildIndex == -1) {
-        if (m_pRivalList) {
-            m_pRivalList->removeAllItems();
-            for (int i = 0; i < count; ++i) {
-                CCNode* row = loadCCBPanel("arena_list_item.ccbi", m_pRivalList, library(), nullptr);
-                if (!row)
-                    break;
-                row->setTag(i);
-                m_pRivalList->addItem(row);
-            }
-        }
+        addRivalRows(m_pRivalList, count);
         if (_nodeTagTableTips)
             _nodeTagTableTips->setVisible(false);
         scheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::buildRivalList), kRowSeconds);
@@ -292,14 +257,12 @@ void CMArenaChallenge::fillRivalRow(int index)
 
 void CMArenaChallenge::highlightRival(int index)
 {
-    if (index >= 0 && !m_jsonRivals.empty())
-        setRowHighlighted(rowAt(index), true);
+    markRivalRow(m_pRivalList, index, !m_jsonRivals.empty(), true);
 }
 
 void CMArenaChallenge::unhighlightRival(int index)
 {
-    if (index >= 0 && !m_jsonRivals.empty())
-        setRowHighlighted(rowAt(index), false);
+    markRivalRow(m_pRivalList, index, !m_jsonRivals.empty(), false);
 }
 
 bool CMArenaChallenge::coolingDown() const
@@ -309,10 +272,7 @@ bool CMArenaChallenge::coolingDown() const
 
 void CMArenaChallenge::setStartOpen(bool open)
 {
-    if (m_pMenuItemStartBattle)
-        m_pMenuItemStartBattle->setEnabled(open);
-    if (m_pLabelStartBattle)
-        m_pLabelStartBattle->setColor(open ? kStartOn : kStartOff);
+    setStartButton(m_pMenuItemStartBattle, m_pLabelStartBattle, open);
     if (m_pSpriteVs)
         m_pSpriteVs->setVisible(open);
     if (m_pParticleFire)
@@ -393,13 +353,11 @@ void CMArenaChallenge::onBuyCreditResponse(NetModule*, JsonValue& reply)
 
 void CMArenaChallenge::selectRowOf(CCObject* sender)
 {
-    CCNode* button = dynamic_cast<CCNode*>(sender);
-    CCNode* holder = button ? button->getParent() : nullptr;
-    CCNode* row = holder ? holder->getParent() : nullptr;
-    if (!row)
+    const int row = rivalRowOf(sender);
+    if (row < 0)
         return;
     unhighlightRival(m_nSelectedRival);
-    m_nSelectedRival = row->getTag();
+    m_nSelectedRival = row;
     highlightRival(m_nSelectedRival);
 }
 
@@ -411,16 +369,12 @@ void CMArenaChallenge::onRivalSelected(CCObject* sender)
 void CMArenaChallenge::onRivalInfo(CCObject* sender)
 {
     selectRowOf(sender);
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()) || !getParent())
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()) || !getParent())
         return;
-    registerPanelLoader(library(), "MFriendInfo");
-    CCNode* card = loadCCBPanel("menu_friend_info.ccbi", this, library(), nullptr);
+    JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];
+    CCNode* card = loadRivalCard(this, rival);
     if (!card)
         return;
-    const CCSize win = CCDirector::sharedDirector()->getWinSize();
-    card->setPosition(ccp((win.width - 960 / scale()) / 2, (win.height - 640 / scale()) / 2));
-    JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];
-    rival["from_arena"] = 1;
     SocialLinks::get().setRevoltPlayerInfo(card, rival, 1);
     getParent()->addChild(card, kCardTag, kCardTag);
 }
@@ -428,55 +382,32 @@ void CMArenaChallenge::onRivalInfo(CCObject* sender)
 void CMArenaChallenge::onButtonStartBattle(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
-    if (formationNeedsWarning()) {
-        NUIAlertView* warning =
-            NUIAlertView::createWithText(this, getLocalizedString("item_hint_010").c_str(), nullptr, nullptr);
-        if (!warning)
-            return;
-        warning->setOkCallback(this, CC_MENU_HANDLER(CMArenaChallenge::onConfirmStartBattle));
-        addChild(warning);
-        centerPanel(warning);
-        return;
-    }
-    sendBattle();
+    if (!warnBeforeBattle(this, CC_MENU_HANDLER(CMArenaChallenge::onConfirmStartBattle), true))
+        sendBattle();
 }
 
 void CMArenaChallenge::onConfirmStartBattle(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
     sendBattle();
 }
 
 void CMArenaChallenge::sendBattle()
 {
-    const JsonValue uid = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)]["uid"];
-    JsonBox::JsonArray asked;
-    asked.push_back(uid);
-    DatModule::sharedDatModule()->_battleRequest["data"] = JsonValue(asked);
-    NetModule* net = NetModule::create(this, 0);
-    if (!net)
-        return;
-    const JsonValue name("arena.challenge_battle");
-    net->addRequestWithValues(
-        this, NET_REPLY_HANDLER(CMArenaChallenge::onChallengeBattleResponse), &name, &uid, nullptr);
-    net->send();
-    showLoadingOverlay(this, this, 1, true);
+    requestArenaBattle(this, m_jsonRivals[static_cast<size_t>(m_nSelectedRival)]["uid"],
+        "arena.challenge_battle", NET_REPLY_HANDLER(CMArenaChallenge::onChallengeBattleResponse));
 }
 
 void CMArenaChallenge::onChallengeBattleResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
-    if (!step.succeeded()) {
-        step.showError(this, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag, this);
-        removeLoadingOverlay(this);
-        step.takeNews();
+    if (battleReplyFailed(this, step, kAlertTag))
         return;
-    }
     DatModule* data = DatModule::sharedDatModule();
     data->_battleData = response["data"];
     data->_battleData["data"]["type"] = 4;
@@ -493,8 +424,5 @@ void CMArenaChallenge::onChallengeBattleResponse(NetModule*, JsonValue& reply)
         DatModule::mergeJson(data->_userDataServer["arena"], delta);
     step.mergeBaseData();
     step.takeNews();
-    if (TransitionScene* next = TransitionScene::create()) {
-        next->setNextScene(TransitionScene::kSceneBattle, -1);
-        CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)));
-    }
+    enterArenaBattle();
 }

@@ -34,11 +34,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
 float scale()
 {
     return CCDirector::sharedDirector()->getContentScaleFactor();
@@ -53,9 +48,6 @@ JsonBox::JsonArray todayRivals()
 {
     return arenaPlayer()["arena"]["today_rivals"].arrayOrEmpty();
 }
-
-const ccColor3B kStartOn = {246, 235, 208};
-const ccColor3B kStartOff = {127, 127, 127};
 
 }  // namespace
 
@@ -83,27 +75,7 @@ bool CMArenaLeague::init()
 
 void CMArenaLeague::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    CCDirector* director = CCDirector::sharedDirector();
-    director->getScheduler()->setTimeScale(1.0f);
-    const CCSize win = director->getWinSize();
-    if (m_pNodeBottom)
-        m_pNodeBottom->setPosition(ccp(win.width / 2, 0));
-    if (m_pNodeTop)
-        m_pNodeTop->setPosition(ccp(win.width / 2, win.height));
-    // Taller windows than the design give the formation and the start button
-    // more room; the formation's caption keeps its place on screen.
-    const float extra = 640 / scale() - win.height;
-    if (m_pNodeFormation) {
-        m_pNodeFormation->setPositionY(m_pNodeFormation->getPositionY() + 0.33f * extra);
-        if (CCNode* caption = m_pNodeFormation->getChildByTag(100))
-            caption->setPositionY(caption->getPositionY() - 0.33f * extra);
-    }
-    if (m_pNodeStartButton)
-        m_pNodeStartButton->setPositionY(m_pNodeStartButton->getPositionY() + 0.52f * extra);
-    if (m_pOpponentList) {
-        m_pOpponentList->setClippingEnabled(true);
-        m_pOpponentList->setKnobImage(nullptr);
-    }
+    placeRivalPanel(m_pNodeTop, m_pNodeBottom, m_pNodeFormation, m_pNodeStartButton, m_pOpponentList);
     if (m_pLabelCostValue)
         m_pLabelCostValue->setString(std::to_string(DatModule::sharedDatModule()->getCorpPower()).c_str());
     if (m_pLabelRefreshGoldCost) {
@@ -158,17 +130,12 @@ void CMArenaLeague::refreshFormation(float)
 
 void CMArenaLeague::setStartEnabled(bool on)
 {
-    if (m_pMenuItemStartBattle)
-        m_pMenuItemStartBattle->setEnabled(on);
-    if (m_pLabelStartBattle)
-        m_pLabelStartBattle->setColor(on ? kStartOn : kStartOff);
+    setStartButton(m_pMenuItemStartBattle, m_pLabelStartBattle, on);
 }
 
 CCNode* CMArenaLeague::rowAt(int index) const
 {
-    if (!m_pOpponentList || index < 0)
-        return nullptr;
-    return m_pOpponentList->getContainer()->getChildByTag(index);
+    return rivalRowAt(m_pOpponentList, index);
 }
 
 void CMArenaLeague::buildRivalList(float)
@@ -190,16 +157,7 @@ void CMArenaLeague::buildRivalList(float)
         return;
     }
     if (m_nBuildIndex == -1) {
-        if (m_pOpponentList) {
-            m_pOpponentList->removeAllItems();
-            for (int i = 0; i < count; ++i) {
-                CCNode* row = loadCCBPanel("arena_list_item.ccbi", m_pOpponentList, library(), nullptr);
-                if (!row)
-                    break;
-                row->setTag(i);
-                m_pOpponentList->addItem(row);
-            }
-        }
+        addRivalRows(m_pOpponentList, count);
         if (_nodeTagTableTips)
             _nodeTagTableTips->setVisible(false);
         scheduleTimer(CC_TIMER_HANDLER(CMArenaLeague::buildRivalList), kRowSeconds);
@@ -240,25 +198,21 @@ void CMArenaLeague::fillRivalRow(int index)
 
 void CMArenaLeague::highlightRival(int index)
 {
-    if (index >= 0 && !m_jsonRivals.empty())
-        setRowHighlighted(rowAt(index), true);
+    markRivalRow(m_pOpponentList, index, !m_jsonRivals.empty(), true);
 }
 
 void CMArenaLeague::unhighlightRival(int index)
 {
-    if (index >= 0 && !m_jsonRivals.empty())
-        setRowHighlighted(rowAt(index), false);
+    markRivalRow(m_pOpponentList, index, !m_jsonRivals.empty(), false);
 }
 
 void CMArenaLeague::selectRowOf(CCObject* sender)
 {
-    CCNode* button = dynamic_cast<CCNode*>(sender);
-    CCNode* holder = button ? button->getParent() : nullptr;
-    CCNode* row = holder ? holder->getParent() : nullptr;
-    if (!row)
+    const int row = rivalRowOf(sender);
+    if (row < 0)
         return;
     unhighlightRival(m_nSelectedRival);
-    m_nSelectedRival = row->getTag();
+    m_nSelectedRival = row;
     highlightRival(m_nSelectedRival);
 }
 
@@ -270,16 +224,12 @@ void CMArenaLeague::onRivalSelected(CCObject* sender)
 void CMArenaLeague::onRivalInfo(CCObject* sender)
 {
     selectRowOf(sender);
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
-    registerPanelLoader(library(), "MFriendInfo");
-    CCNode* card = loadCCBPanel("menu_friend_info.ccbi", this, library(), nullptr);
+    JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];
+    CCNode* card = loadRivalCard(this, rival);
     if (!card)
         return;
-    const CCSize win = CCDirector::sharedDirector()->getWinSize();
-    card->setPosition(ccp((win.width - 960 / scale()) / 2, (win.height - 640 / scale()) / 2));
-    JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];
-    rival["from_arena"] = 1;
     SocialLink& social = SocialLinks::get();
     social.setPlayerCardButtonsVisible(card, true);
     social.setPlayerInfo(card, rival);
@@ -289,43 +239,24 @@ void CMArenaLeague::onRivalInfo(CCObject* sender)
 void CMArenaLeague::onButtonStartBattle(CCObject*)
 {
     clickSound();
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
-    if (formationNeedsWarning()) {
-        NUIAlertView* warning =
-            NUIAlertView::createWithText(this, getLocalizedString("item_hint_010").c_str(), nullptr, nullptr);
-        if (!warning)
-            return;
-        warning->setOkCallback(this, CC_MENU_HANDLER(CMArenaLeague::onConfirmStartBattle));
-        addChild(warning);
-        warning->setPosition(ccp(0, 0));
-        return;
-    }
-    sendBattle();
+    if (!warnBeforeBattle(this, CC_MENU_HANDLER(CMArenaLeague::onConfirmStartBattle), false))
+        sendBattle();
 }
 
 void CMArenaLeague::onConfirmStartBattle(CCObject*)
 {
     clickSound();
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
     sendBattle();
 }
 
 void CMArenaLeague::sendBattle()
 {
-    const JsonValue uid = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)]["uid"];
-    JsonBox::JsonArray asked;
-    asked.push_back(uid);
-    DatModule::sharedDatModule()->_battleRequest["data"] = JsonValue(asked);
-    NetModule* net = NetModule::create(this, 0);
-    if (!net)
-        return;
-    const JsonValue name("arena.today_battle");
-    net->addRequestWithValues(
-        this, NET_REPLY_HANDLER(CMArenaLeague::onTodayBattleResponse), &name, &uid, nullptr);
-    net->send();
-    showLoadingOverlay(this, this, 1, true);
+    requestArenaBattle(this, m_jsonRivals[static_cast<size_t>(m_nSelectedRival)]["uid"], "arena.today_battle",
+        NET_REPLY_HANDLER(CMArenaLeague::onTodayBattleResponse));
 }
 
 void CMArenaLeague::showAlertText(const std::string& text)
@@ -337,12 +268,8 @@ void CMArenaLeague::onTodayBattleResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
-    if (!step.succeeded()) {
-        step.showError(this, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag, this);
-        removeLoadingOverlay(this);
-        step.takeNews();
+    if (battleReplyFailed(this, step, kAlertTag))
         return;
-    }
     DatModule* data = DatModule::sharedDatModule();
     data->_battleData = response["data"];
     data->_battleData["data"]["type"] = 1;
@@ -374,10 +301,7 @@ void CMArenaLeague::onTodayBattleResponse(NetModule*, JsonValue& reply)
         DatModule::mergeJson(data->_userDataServer["arena"], base["arena"]);
     step.mergeBaseData();
     step.takeNews();
-    if (TransitionScene* next = TransitionScene::create()) {
-        next->setNextScene(TransitionScene::kSceneBattle, -1);
-        CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)));
-    }
+    enterArenaBattle();
 }
 
 void CMArenaLeague::onButtonRefresh(CCObject*, unsigned int)

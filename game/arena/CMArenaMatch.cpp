@@ -31,11 +31,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
 float scale()
 {
     return CCDirector::sharedDirector()->getContentScaleFactor();
@@ -45,9 +40,6 @@ void clickSound()
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
 }
-
-const ccColor3B kStartOn = {246, 235, 208};
-const ccColor3B kStartOff = {127, 127, 127};
 
 }  // namespace
 
@@ -73,25 +65,7 @@ bool CMArenaMatch::init()
 
 void CMArenaMatch::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    CCDirector* director = CCDirector::sharedDirector();
-    director->getScheduler()->setTimeScale(1.0f);
-    const CCSize win = director->getWinSize();
-    if (m_pNodeBottom)
-        m_pNodeBottom->setPosition(ccp(win.width / 2, 0));
-    if (m_pNodeTop)
-        m_pNodeTop->setPosition(ccp(win.width / 2, win.height));
-    const float extra = 640 / scale() - win.height;
-    if (m_pNodeFormation) {
-        m_pNodeFormation->setPositionY(m_pNodeFormation->getPositionY() + 0.33f * extra);
-        if (CCNode* caption = m_pNodeFormation->getChildByTag(100))
-            caption->setPositionY(caption->getPositionY() - 0.33f * extra);
-    }
-    if (m_pNodeStartButton)
-        m_pNodeStartButton->setPositionY(m_pNodeStartButton->getPositionY() + 0.52f * extra);
-    if (m_pOpponentList) {
-        m_pOpponentList->setClippingEnabled(true);
-        m_pOpponentList->setKnobImage(nullptr);
-    }
+    placeRivalPanel(m_pNodeTop, m_pNodeBottom, m_pNodeFormation, m_pNodeStartButton, m_pOpponentList);
     if (m_pLabelCostValue)
         m_pLabelCostValue->setString(std::to_string(DatModule::sharedDatModule()->getCorpPower()).c_str());
     setStartEnabled(false);
@@ -175,17 +149,12 @@ void CMArenaMatch::onFriendListResponse(NetModule*, JsonValue& reply)
 
 void CMArenaMatch::setStartEnabled(bool on)
 {
-    if (m_pMenuItemStartBattle)
-        m_pMenuItemStartBattle->setEnabled(on);
-    if (m_pLabelStartBattle)
-        m_pLabelStartBattle->setColor(on ? kStartOn : kStartOff);
+    setStartButton(m_pMenuItemStartBattle, m_pLabelStartBattle, on);
 }
 
 CCNode* CMArenaMatch::rowAt(int index) const
 {
-    if (!m_pOpponentList || index < 0)
-        return nullptr;
-    return m_pOpponentList->getContainer()->getChildByTag(index);
+    return rivalRowAt(m_pOpponentList, index);
 }
 
 void CMArenaMatch::buildRivalList(float)
@@ -206,16 +175,7 @@ void CMArenaMatch::buildRivalList(float)
         return;
     }
     if (m_nBuildIndex == -1) {
-        if (m_pOpponentList) {
-            m_pOpponentList->removeAllItems();
-            for (int i = 0; i < count; ++i) {
-                CCNode* row = loadCCBPanel("arena_list_item.ccbi", m_pOpponentList, library(), nullptr);
-                if (!row)
-                    break;
-                row->setTag(i);
-                m_pOpponentList->addItem(row);
-            }
-        }
+        addRivalRows(m_pOpponentList, count);
         if (_nodeTagTableTips)
             _nodeTagTableTips->setVisible(false);
         scheduleTimer(CC_TIMER_HANDLER(CMArenaMatch::buildRivalList), kRowSeconds);
@@ -253,7 +213,7 @@ void CMArenaMatch::fillRivalRow(int index)
 
 void CMArenaMatch::highlightRival(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(index, m_jsonRivals.size()))
         return;
     setRowHighlighted(rowAt(index), true);
     // A friend fought today cannot be fought again.
@@ -265,19 +225,16 @@ void CMArenaMatch::highlightRival(int index)
 
 void CMArenaMatch::unhighlightRival(int index)
 {
-    if (index >= 0 && !m_jsonRivals.empty())
-        setRowHighlighted(rowAt(index), false);
+    markRivalRow(m_pOpponentList, index, !m_jsonRivals.empty(), false);
 }
 
 void CMArenaMatch::selectRowOf(CCObject* sender)
 {
-    CCNode* button = dynamic_cast<CCNode*>(sender);
-    CCNode* holder = button ? button->getParent() : nullptr;
-    CCNode* row = holder ? holder->getParent() : nullptr;
-    if (!row)
+    const int row = rivalRowOf(sender);
+    if (row < 0)
         return;
     unhighlightRival(m_nSelectedRival);
-    m_nSelectedRival = row->getTag();
+    m_nSelectedRival = row;
     highlightRival(m_nSelectedRival);
 }
 
@@ -289,16 +246,12 @@ void CMArenaMatch::onRivalSelected(CCObject* sender)
 void CMArenaMatch::onRivalInfo(CCObject* sender)
 {
     selectRowOf(sender);
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
-    registerPanelLoader(library(), "MFriendInfo");
-    CCNode* card = loadCCBPanel("menu_friend_info.ccbi", this, library(), nullptr);
+    JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];
+    CCNode* card = loadRivalCard(this, rival);
     if (!card)
         return;
-    const CCSize win = CCDirector::sharedDirector()->getWinSize();
-    card->setPosition(ccp((win.width - 960 / scale()) / 2, (win.height - 640 / scale()) / 2));
-    JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];
-    rival["from_arena"] = 1;
     SocialLink& social = SocialLinks::get();
     social.setPlayerInfo(card, rival);
     // A friend already: the card offers no friendship.
@@ -309,55 +262,32 @@ void CMArenaMatch::onRivalInfo(CCObject* sender)
 void CMArenaMatch::onButtonStartBattle(CCObject*)
 {
     clickSound();
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
-    if (formationNeedsWarning()) {
-        NUIAlertView* warning =
-            NUIAlertView::createWithText(this, getLocalizedString("item_hint_010").c_str(), nullptr, nullptr);
-        if (!warning)
-            return;
-        warning->setOkCallback(this, CC_MENU_HANDLER(CMArenaMatch::onConfirmStartBattle));
-        addChild(warning);
-        centerPanel(warning);
-        return;
-    }
-    sendBattle();
+    if (!warnBeforeBattle(this, CC_MENU_HANDLER(CMArenaMatch::onConfirmStartBattle), true))
+        sendBattle();
 }
 
 void CMArenaMatch::onConfirmStartBattle(CCObject*)
 {
     clickSound();
-    if (m_nSelectedRival < 0 || m_nSelectedRival >= static_cast<int>(m_jsonRivals.size()))
+    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
         return;
     sendBattle();
 }
 
 void CMArenaMatch::sendBattle()
 {
-    const JsonValue uid = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)]["uid"];
-    JsonBox::JsonArray asked;
-    asked.push_back(uid);
-    DatModule::sharedDatModule()->_battleRequest["data"] = JsonValue(asked);
-    NetModule* net = NetModule::create(this, 0);
-    if (!net)
-        return;
-    const JsonValue name("arena.friend_battle");
-    net->addRequestWithValues(
-        this, NET_REPLY_HANDLER(CMArenaMatch::onFriendBattleResponse), &name, &uid, nullptr);
-    net->send();
-    showLoadingOverlay(this, this, 1, true);
+    requestArenaBattle(this, m_jsonRivals[static_cast<size_t>(m_nSelectedRival)]["uid"],
+        "arena.friend_battle", NET_REPLY_HANDLER(CMArenaMatch::onFriendBattleResponse));
 }
 
 void CMArenaMatch::onFriendBattleResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
-    if (!step.succeeded()) {
-        step.showError(this, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag, this);
-        removeLoadingOverlay(this);
-        step.takeNews();
+    if (battleReplyFailed(this, step, kAlertTag))
         return;
-    }
     DatModule* data = DatModule::sharedDatModule();
     data->_battleData = response["data"];
     data->_battleData["data"]["type"] = 2;
@@ -385,8 +315,5 @@ void CMArenaMatch::onFriendBattleResponse(NetModule*, JsonValue& reply)
         DatModule::mergeJson(data->_userDataServer["arena"], base["arena"]);
     step.mergeBaseData();
     step.takeNews();
-    if (TransitionScene* next = TransitionScene::create()) {
-        next->setNextScene(TransitionScene::kSceneBattle, -1);
-        CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)));
-    }
+    enterArenaBattle();
 }
