@@ -282,7 +282,7 @@ void MMerge::onOneButton(CCObject*)
         const std::string& uuid = member.first;
         if (!isCandidate(uuid, m_target))
             continue;
-        if (std::atoi(kindRowOf(uuid)["Rare"].stringOrEmpty().c_str()) <= 3) {
+        if (rarityOf(uuid) <= 3) {
             materials[std::to_string(index++)] = JsonValue(uuid);
             continue;
         }

@@ -188,7 +188,7 @@ void MSacrifice::onOneButton(CCObject*)
     JsonValue params(JsonBox::JsonObject {});
     int index = 0;
     for (const std::string& uuid : candidates()) {
-        const bool low = std::atoi(kindRowOf(uuid)["Rare"].stringOrEmpty().c_str()) <= 3;
+        const bool low = rarityOf(uuid) <= 3;
         bool isChosen = false;
         for (const std::string& key : chosen)
             isChosen = isChosen || key == uuid;

@@ -398,7 +398,6 @@ void MSamuriExpCard::playMergeEffect(const CCPoint& at, const std::string& anima
 void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
 {
     const ReplyStep step(reply);
-    const JsonValue& response = step.response();
     if (step.succeeded()) {
         SndModule::sharedSndModule()->playEffect("update");
         if (all) {
@@ -418,7 +417,6 @@ void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
             playMergeEffect(m_pSpriteRareBg->getPosition(), "run");
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSamuriExpCard::refreshAfterMerge))));
-        DatModule* data = DatModule::sharedDatModule();
         step.mergeBaseData();
         if (!m_bKeepLoading)
             removeLoadingOverlay(this);

@@ -75,12 +75,6 @@ CCMenuItem* buttonIn(CCNode* cell, int menuTag)
     return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
 }
 
-int rarityOfKey(const std::string& key)
-{
-    return std::atoi(
-        rowOf(samuraiRows(), samuraiOf(key)["sid"].stringOrEmpty())["Rare"].stringOrEmpty().c_str());
-}
-
 // "loading.ccbi" with the list as owner, under the list's own tag.
 void addWaitingOverlay(CCNode* list, int zOrder)
 {
@@ -208,7 +202,7 @@ bool MSamuriList::compareByLevel(const std::string& a, const std::string& b)
 
 bool MSamuriList::compareByRarity(const std::string& a, const std::string& b)
 {
-    return rarityOfKey(a) > rarityOfKey(b);
+    return rarityOf(a) > rarityOf(b);
 }
 
 void MSamuriList::refreshList()
@@ -520,7 +514,7 @@ void MSamuriList::onButtonAdvanced(CCObject*)
     const std::string key = getSelectedKey();
     if (!parent || !getSelectedRow())
         return;
-    if (rarityOfKey(key) < 5) {
+    if (rarityOf(key) < 5) {
         if (NUIAlert* alert = NUIAlert::createWithText(this, getLocalizedString("sys_error500101").c_str(),
                 getLocalizedString("globe_accpect").c_str()))
             parent->addChild(alert, kDetailTag, kDetailTag);

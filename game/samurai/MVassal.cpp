@@ -320,7 +320,6 @@ void MVassal::onSceneExit()
 void MVassal::onChangeResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
-    const JsonValue& response = step.response();
     if (step.succeeded()) {
         step.mergeBaseData();
         refresh();
@@ -445,7 +444,6 @@ void MVassal::onButtonCloseView(CCObject*)
 void MVassal::onRandAttrResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
-    const JsonValue& response = step.response();
     if (step.succeeded()) {
         step.mergeBaseData();
         refresh();

@@ -159,12 +159,6 @@ bool MVassalList::compareByLevel(const std::string& a, const std::string& b)
     return samuraiOf(a)["lv"].intOrZero() > samuraiOf(b)["lv"].intOrZero();
 }
 
-int MVassalList::rarityOf(const std::string& key)
-{
-    return std::atoi(
-        rowOf(samuraiRows(), samuraiOf(key)["sid"].stringOrEmpty())["Rare"].stringOrEmpty().c_str());
-}
-
 bool MVassalList::compareByRare(const std::string& a, const std::string& b)
 {
     return rarityOf(a) > rarityOf(b);

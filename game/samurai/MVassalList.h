@@ -61,9 +61,6 @@ public:
 
     HGVList* getList() const { return m_pVassalList; }
 
-    // The rarity of a samurai: the integer value of its base row's "Rare".
-    static int rarityOf(const std::string& key);
-
 private:
     // The mode text: "" in vassal mode, else "expcard" or "promotioncard".
     std::string mode() const;

@@ -386,6 +386,11 @@ const JsonValue& kindRowOf(const std::string& uuid)
     return rowOf(samuraiRows(), samuraiOf(uuid)["sid"].stringOrEmpty());
 }
 
+int rarityOf(const std::string& uuid)
+{
+    return std::atoi(kindRowOf(uuid)["Rare"].stringOrEmpty().c_str());
+}
+
 std::string userText(CCObject* object)
 {
     CCNode* node = dynamic_cast<CCNode*>(object);

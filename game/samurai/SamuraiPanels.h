@@ -140,6 +140,8 @@ void putProgressBar(engine::CCNode* source, engine::CCNode* holder, float percen
 // samuri_base row.
 const JsonBox::JsonValue& samuraiOf(const std::string& uuid);
 const JsonBox::JsonValue& kindRowOf(const std::string& uuid);
+// The samurai's rarity, its kind row's "Rare" (0 for an unknown samurai).
+int rarityOf(const std::string& uuid);
 // The text a node keeps as its user object; "" when it keeps none.
 std::string userText(engine::CCObject* node);
 // Whether samurai `uuid` is owned and free to be used up: in no formation
