@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <GLES2/gl2.h>
@@ -174,10 +173,11 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
     for (int frame = 0; !driver->isQuitRequested(); ++frame) {
         const bool replyDue =
             extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
-        // While a reply is on its way the frames would only spin: wait a
-        // little for it, as a display's frame interval would.
+        // While a reply is on its way the frames would only spin: wait for
+        // it, at most as long as a display's frame interval would, and no
+        // longer than it takes to come.
         if (replyDue)
-            std::this_thread::sleep_for(std::chrono::milliseconds(skipWaits ? 1 : 2));
+            extension::CCHttpClient::waitForReadyResponse(skipWaits ? 0.005 : 0.002);
         bool leaping = false;
         if (skipWaits) {
             if (replyDue && frame > 0 &&

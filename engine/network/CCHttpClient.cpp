@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -89,6 +91,7 @@ struct HttpState {
 
     std::mutex responseMutex;
     std::deque<CCHttpResponse*> responses;  // under responseMutex
+    std::condition_variable responseQueued;  // with responseMutex
     // Responses already answered as cancelled while the worker still had
     // them; dropped unseen when they come back. Under responseMutex.
     std::set<CCHttpResponse*> orphans;
@@ -239,8 +242,11 @@ std::string tooLargeText(size_t limit)
 void queueResponse(CCHttpResponse* response)
 {
     HttpState& s = state();
-    std::lock_guard<std::mutex> lock(s.responseMutex);
-    s.responses.push_back(response);
+    {
+        std::lock_guard<std::mutex> lock(s.responseMutex);
+        s.responses.push_back(response);
+    }
+    s.responseQueued.notify_all();
 }
 
 // Options shared by GET and POST. The error buffer is the caller's, cleared
@@ -730,6 +736,14 @@ unsigned int CCHttpClient::readyResponseCount()
     HttpState& s = state();
     std::lock_guard<std::mutex> lock(s.responseMutex);
     return static_cast<unsigned int>(s.responses.size());
+}
+
+bool CCHttpClient::waitForReadyResponse(double seconds)
+{
+    HttpState& s = state();
+    std::unique_lock<std::mutex> lock(s.responseMutex);
+    return s.responseQueued.wait_for(lock, std::chrono::duration<double>(std::max(0.0, seconds)),
+        [&s] { return !s.responses.empty(); });
 }
 
 void CCHttpClient::simulateWorkerStartFailure(bool fail)

@@ -59,6 +59,11 @@ public:
     static unsigned int pendingCount();
     // Responses finished by the worker and waiting for a frame.
     static unsigned int readyResponseCount();
+    // Blocks the calling thread until a finished response waits for a
+    // frame or `seconds` have passed; true when one waits. For a main loop
+    // with no display to pace it, which would otherwise spin or sleep past
+    // the moment the reply came.
+    static bool waitForReadyResponse(double seconds);
 
     // Makes the next worker starts fail as if the semaphore or the thread
     // could not be made, so callers can see how such a failure is answered.

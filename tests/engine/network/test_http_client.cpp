@@ -294,6 +294,28 @@ TEST_F(HttpClientTest, TwoRequestsInOneFrameArriveInOrderOnTwoFrames)
     EXPECT_FALSE(std::filesystem::exists("/dev/shm/sem.ccHttpAsync"));
 }
 
+TEST_F(HttpClientTest, AWaitForAReadyResponseEndsWhenTheWorkerFinishesOne)
+{
+    // Nothing pending: the wait lasts its time and finds nothing.
+    EXPECT_FALSE(CCHttpClient::waitForReadyResponse(0.02));
+    CCHttpRequest* request = makeRequest(CCHttpMethodGet, server->url("/plain"), "awaited");
+    client->enqueueRequest(request);
+    request->release();
+    // Woken by the worker rather than by the time, which is far off.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(CCHttpClient::waitForReadyResponse(30.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(CCHttpClient::readyResponseCount(), 1u);
+    EXPECT_TRUE(recorder->delivered.empty()) << "waiting hands nothing over; a frame does";
+    // Still ready, the next wait ends at once.
+    EXPECT_TRUE(CCHttpClient::waitForReadyResponse(0.0));
+    while (recorder->delivered.empty())
+        frame();
+    ASSERT_EQ(recorder->delivered.size(), 1u);
+    EXPECT_EQ(recorder->delivered[0].tag, "awaited");
+    EXPECT_FALSE(CCHttpClient::waitForReadyResponse(0.0));
+}
+
 TEST_F(HttpClientTest, RequestWithoutTargetOrHandlerStillRunsAndIsReleased)
 {
     CCObject* target = new CCObject;
