@@ -109,9 +109,14 @@ public:
         m_drawnInLeaps += drawing;
         m_countsLeaps = true;
     }
+    // `drawing` is what finishing a frame took that the game drew to take a
+    // finished reply: replies are handed over one a frame, so a road of many
+    // replies draws as many frames, however fast the replies come.
+    void drewForReply(double drawing) { m_drawnForReplies += drawing; }
     double secondsLeapt() const { return m_leapt; }
-    // "(t s)", with the waits leapt and the time their frames took to draw
-    // when the clock leaps: the moment a line of the road ends with.
+    // "(t s)", with the waits leapt and the time their frames took to draw,
+    // and the time the frames that took replies took to draw, when the clock
+    // leaps: the moment a line of the road ends with.
     std::string moment() const;
 
     // A tap at the centre of the node, through the GL view.
@@ -283,6 +288,7 @@ private:
     int m_cityFrames = 0;
     double m_leapt = 0;
     double m_drawnInLeaps = 0;
+    double m_drawnForReplies = 0;
     bool m_countsLeaps = false;
     int m_dialogTaps = 0;
     Road m_road = Road::kCity;

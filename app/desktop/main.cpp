@@ -196,10 +196,15 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         } else {
             CCClock::useSystemTime();
         }
-        const double drawnBefore = window->getPresentSeconds();
+        // A frame that starts with a finished reply is there to take it.
+        const bool takesReply = skipWaits && !leaping && extension::CCHttpClient::readyResponseCount() > 0;
+        CCDirector* director = CCDirector::sharedDirector();
+        const double drawnBefore = director->getDrawingSeconds();
         driver->stepFrame();
         if (leaping)
-            road.leapt(kLeapSeconds, window->getPresentSeconds() - drawnBefore);
+            road.leapt(kLeapSeconds, director->getDrawingSeconds() - drawnBefore);
+        else if (takesReply)
+            road.drewForReply(director->getDrawingSeconds() - drawnBefore);
         if (frame == 0) {
             std::printf("first frame presented\n");
             std::fflush(stdout);

@@ -10,8 +10,12 @@
 // splash's and the title's timelines, fades, the paced hot-update bar, the
 // driver's pause before each tap) while every reply is waited for: its time
 // is the road's work, less the drawing of the frames it still shows while it
-// leaps (a frame there is only because the game waits). The waits are the
-// difference, step by step.
+// leaps (a frame there is only because the game waits) and of the frames
+// that take the replies (replies are handed over one a frame, so the hot
+// update's files, fetched one after the other, draw a frame each: the
+// pacing's, as a display would pace them). The waits are the difference,
+// step by step. The work with the reply frames' drawing counted in is
+// printed too.
 //
 // The work is set against a floor measured in the same run, the least a
 // program must do for the same road: the same requests (configuration,
@@ -342,6 +346,22 @@ FloorFigures runFloor(const std::string& base, const std::string& seed, const st
 // entry.
 using Steps = std::vector<std::pair<std::string, double>>;
 
+// The seconds a road's line says were drawn `what` ("drawn in them ",
+// "drawn to take replies "), 0 when it does not say.
+double drawnOf(const std::string& printed, size_t from, size_t end, const std::string& what)
+{
+    const size_t at = printed.find(what, from);
+    return at < end ? std::atof(printed.c_str() + at + what.size()) : 0.0;
+}
+
+// The drawing a road's work leaves out: the frames of the leaps, and those
+// that took replies unless `replyFramesAreWork`.
+double drawingOf(const std::string& printed, size_t from, size_t end, bool replyFramesAreWork)
+{
+    return drawnOf(printed, from, end, "drawn in them ") +
+        (replyFramesAreWork ? 0.0 : drawnOf(printed, from, end, "drawn to take replies "));
+}
+
 Steps stepsOf(const std::string& printed)
 {
     Steps steps;
@@ -355,9 +375,7 @@ Steps stepsOf(const std::string& printed)
         // "city" begins at the city's first frame, where the road ends.
         if (step.compare(0, 5, "done,") == 0 || step == "city")
             continue;
-        const size_t drawn = printed.find("drawn in them ", open);
-        const double drawing = drawn < end ? std::atof(printed.c_str() + drawn + 14) : 0.0;
-        steps.emplace_back(step, std::atof(printed.c_str() + open + 2) - drawing);
+        steps.emplace_back(step, std::atof(printed.c_str() + open + 2) - drawingOf(printed, open, end, false));
         if (step == "the city is shown")
             break;
     }
@@ -368,7 +386,7 @@ Steps stepsOf(const std::string& printed)
 // length, by step name, on the real clock and leaping the waits.
 struct RoadFigures {
     static constexpr const char* kStart = "exec to splash";
-    std::vector<double> realMs, workMs;
+    std::vector<double> realMs, workMs, workReplyFramesMs;
     std::map<std::string, std::vector<double>> realSteps, workSteps;
     std::vector<std::string> order;
 
@@ -393,17 +411,20 @@ struct RoadFigures {
         realMs.push_back(ms);
         add(ms, stepsOf(printed), realSteps, order);
     }
-    // Leaping the waits, the frames drawn only because the game waited
-    // count with the waits, not the work.
+    // Leaping the waits, the frames drawn only because the game waited or
+    // paced its replies count with the waits, not the work.
     void addWork(double ms, const std::string& printed)
     {
         const size_t city = printed.find("road: the city is shown");
-        const size_t drawn = printed.find("drawn in them ", city);
         const size_t end = printed.find('\n', city);
-        if (city != std::string::npos && drawn < end)
-            ms -= 1e3 * std::atof(printed.c_str() + drawn + 14);
-        workMs.push_back(ms);
-        add(ms, stepsOf(printed), workSteps, order);
+        double work = ms, withReplyFrames = ms;
+        if (city != std::string::npos) {
+            work -= 1e3 * drawingOf(printed, city, end, false);
+            withReplyFrames -= 1e3 * drawingOf(printed, city, end, true);
+        }
+        workMs.push_back(work);
+        workReplyFramesMs.push_back(withReplyFrames);
+        add(work, stepsOf(printed), workSteps, order);
     }
 
     void print(const char* name, double floor) const
@@ -418,6 +439,9 @@ struct RoadFigures {
         std::printf("  %-48s %9.1f ms\n", "floor", floor);
         const double ratio = work / floor;
         std::printf("  work / floor %.2f (target <= 1.5): %s\n", ratio, ratio <= 1.5 ? "met" : "missed");
+        const double withReplyFrames = median(workReplyFramesMs);
+        std::printf("  %-48s %9.1f ms (/ floor %.2f)\n", "work with the reply frames' drawing", withReplyFrames,
+            withReplyFrames / floor);
         std::printf("  %-14s %12s %12s %12s\n", "step", "real clock", "work", "waits");
         for (const std::string& step : order) {
             const auto r = realSteps.find(step);

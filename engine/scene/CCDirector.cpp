@@ -1,5 +1,6 @@
 #include "engine/scene/CCDirector.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <GLES2/gl2.h>
@@ -523,6 +524,7 @@ void CCDirector::renderFrame()
     if (m_pNextScene)
         switchToNextScene();
 
+    const auto drawingStarts = std::chrono::steady_clock::now();
     kmGLPushMatrix();
     if (m_pRunningScene)
         m_pRunningScene->visit();
@@ -538,6 +540,7 @@ void CCDirector::renderFrame()
 
     if (m_pobOpenGLView)
         m_pobOpenGLView->presentBuffer();
+    m_dDrawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawingStarts).count();
 
     if (m_bDisplayStats) {
         ccTimeValue now;

@@ -125,6 +125,11 @@ public:
     void pause();
     void resume();
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
+    // Seconds spent drawing frames so far: visiting the scene and the
+    // notification node, and presenting (which, headless, waits for the
+    // frame to be drawn). The scheduler's update and scene switches are not
+    // drawing.
+    double getDrawingSeconds() const { return m_dDrawingSeconds; }
     float getDeltaTime() const { return m_fDeltaTime; }
     void setNextDeltaTimeZero(bool zero) { m_bNextDeltaTimeZero = zero; }
     float getFrameRate() const { return m_fFrameRate; }
@@ -184,6 +189,7 @@ protected:
     bool m_bStatsLabelsStale = false;
     bool m_bPaused = false;
     unsigned int m_uTotalFrames = 0;
+    double m_dDrawingSeconds = 0.0;
     unsigned int m_uFrames = 0;
     float m_fSecondsPerFrame = 0.0f;
     CCScene* m_pRunningScene = nullptr;

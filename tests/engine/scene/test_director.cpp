@@ -4,8 +4,10 @@
 // delta on the settable clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/CCArray.h"
@@ -125,6 +127,33 @@ TEST_F(DirectorTest, SceneSwitchesRunTheirStepsInOrderAtTheNextFrame)
     EXPECT_EQ(take(), (Log {"B:exit", "B:cleanup"})) << "popping the last scene ends the director";
     EXPECT_EQ(g_destroyed.count("B"), 1u);
     EXPECT_FALSE(CCDirector::hasSharedDirector());
+}
+
+// A scene whose update and drawing each take a known while.
+class SlowScene : public CCScene {
+public:
+    static SlowScene* make()
+    {
+        SlowScene* scene = new SlowScene;
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void update(float) override { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+    void draw() override { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+};
+
+TEST_F(DirectorTest, DrawingSecondsCountTheVisitAndThePresentNotTheUpdate)
+{
+    SlowScene* scene = SlowScene::make();
+    director->runWithScene(scene);
+    frame();
+    scene->scheduleUpdate();
+    const double before = director->getDrawingSeconds();
+    frame();
+    const double drawing = director->getDrawingSeconds() - before;
+    EXPECT_GE(drawing, 0.020) << "the scene's draw is drawing";
+    EXPECT_LT(drawing, 0.200) << "its update is not";
 }
 
 TEST_F(DirectorTest, FrameDeltaIsTheClockTimeSinceTheLastFrame)
