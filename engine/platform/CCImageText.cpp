@@ -249,6 +249,41 @@ private:
     std::map<std::string, Entry> m_entries;
 };
 
+// A glyph as one face draws it at one pixel size: its metrics and its
+// coverage, one byte a pixel. Loading and hinting a glyph costs far more
+// than drawing its coverage, and texts repeat their glyphs.
+struct DrawnGlyph {
+    bool loaded = false;  // FreeType could load it; otherwise it takes no room
+    int advance = 0;  // pixels
+    int inkLeft = 0;  // from the pen
+    int inkRight = 0;  // from the pen
+    int left = 0;  // the coverage's left edge from the pen
+    int top = 0;  // its top row above the baseline
+    int width = 0;
+    int rows = 0;
+    std::vector<unsigned char> coverage;
+};
+
+struct GlyphKey {
+    FT_Face face;
+    int size;
+    FT_UInt index;
+    bool operator==(const GlyphKey& other) const
+    {
+        return face == other.face && size == other.size && index == other.index;
+    }
+};
+
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& key) const
+    {
+        size_t hash = std::hash<const void*>()(key.face);
+        hash ^= std::hash<uint64_t>()((uint64_t(unsigned(key.size)) << 32) | key.index) + 0x9e3779b97f4a7c15ull +
+            (hash << 6) + (hash >> 2);
+        return hash;
+    }
+};
+
 class FontLibrary {
 public:
     static FontLibrary& shared()
@@ -519,6 +554,93 @@ private:
         FcFontSetDestroy(sorted);
     }
 
+public:
+    // Sets the face's pixel size when it differs from the one last set
+    // (under the mutex): a TrueType face runs its hinting program again on
+    // every change of size.
+    bool useSize(FT_Face face, int size)
+    {
+        auto found = m_sizes.find(face);
+        if (found != m_sizes.end() && found->second == size)
+            return true;
+        if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size) != 0) {
+            m_sizes.erase(face);
+            return false;
+        }
+        m_sizes[face] = size;
+        return true;
+    }
+
+    // The face's ascent and descent at the size, in whole pixels (under the
+    // mutex); false when the face cannot take that size.
+    bool lineMetrics(FT_Face face, int size, int& ascent, int& descent)
+    {
+        const auto key = std::make_pair(face, size);
+        auto found = m_lineMetrics.find(key);
+        if (found == m_lineMetrics.end()) {
+            if (!useSize(face, size))
+                return false;
+            const std::pair<int, int> metrics((int)((face->size->metrics.ascender + 63) >> 6),
+                (int)((-face->size->metrics.descender + 63) >> 6));
+            found = m_lineMetrics.emplace(key, metrics).first;
+        }
+        ascent = found->second.first;
+        descent = found->second.second;
+        return true;
+    }
+
+    // The glyph `index` of the face at the size, loaded and drawn the first
+    // time it is asked for (under the mutex). Valid until the next call.
+    const DrawnGlyph& glyph(FT_Face face, int size, FT_UInt index)
+    {
+        const GlyphKey key {face, size, index};
+        auto found = m_glyphs.find(key);
+        if (found != m_glyphs.end())
+            return found->second;
+        DrawnGlyph drawn;
+        if (useSize(face, size) && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
+            FT_GlyphSlot slot = face->glyph;
+            const FT_Glyph_Metrics& m = slot->metrics;
+            drawn.loaded = true;
+            drawn.advance = (int)((slot->advance.x + 32) >> 6);
+            if (m.width > 0) {
+                drawn.inkLeft = (int)(m.horiBearingX >> 6);
+                drawn.inkRight = (int)((m.horiBearingX + m.width + 63) >> 6);
+            }
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0)
+                takeCoverage(slot, drawn);
+        }
+        // Past the budget the kept glyphs are let go and kept afresh.
+        if (m_glyphBytes > kGlyphBudget) {
+            m_glyphs.clear();
+            m_glyphBytes = 0;
+        }
+        m_glyphBytes += sizeof(DrawnGlyph) + drawn.coverage.size();
+        return m_glyphs.emplace(key, std::move(drawn)).first->second;
+    }
+
+private:
+    static constexpr size_t kGlyphBudget = size_t(8) << 20;
+
+    // The rendered bitmap as one byte of coverage a pixel.
+    static void takeCoverage(FT_GlyphSlot slot, DrawnGlyph& drawn)
+    {
+        const FT_Bitmap& bitmap = slot->bitmap;
+        drawn.left = slot->bitmap_left;
+        drawn.top = slot->bitmap_top;
+        drawn.width = (int)bitmap.width;
+        drawn.rows = (int)bitmap.rows;
+        drawn.coverage.assign((size_t)bitmap.width * bitmap.rows, 0);
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char* source = bitmap.buffer + (long)row * bitmap.pitch;
+            unsigned char* target = drawn.coverage.data() + (size_t)row * bitmap.width;
+            for (unsigned column = 0; column < bitmap.width; ++column)
+                target[column] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                    ? ((source[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0)
+                    : source[column];
+        }
+    }
+
     FT_Library m_library = nullptr;
     bool m_fontconfigReady = false;
     FontLookupCache m_lookups;
@@ -526,6 +648,10 @@ private:
     std::mutex m_mutex;
     std::map<FaceKey, FT_Face> m_faces;
     std::map<std::string, std::unique_ptr<FontChain>> m_chains;
+    std::unordered_map<FT_Face, int> m_sizes;  // the pixel size last set on each face
+    std::map<std::pair<FT_Face, int>, std::pair<int, int>> m_lineMetrics;
+    std::unordered_map<GlyphKey, DrawnGlyph, GlyphKeyHash> m_glyphs;
+    size_t m_glyphBytes = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -623,15 +749,16 @@ struct Layout {
     int width = 0;
 };
 
-bool setPixelSize(FT_Face face, int size)
+// Makes the line as tall as the face needs at the size; false when the face
+// cannot take that size.
+bool addMetrics(FontLibrary& fonts, FT_Face face, int size, int& ascent, int& descent)
 {
-    return FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size) == 0;
-}
-
-void addMetrics(FT_Face face, int& ascent, int& descent)
-{
-    ascent = std::max(ascent, (int)((face->size->metrics.ascender + 63) >> 6));
-    descent = std::max(descent, (int)((-face->size->metrics.descender + 63) >> 6));
+    int faceAscent = 0, faceDescent = 0;
+    if (!fonts.lineMetrics(face, size, faceAscent, faceDescent))
+        return false;
+    ascent = std::max(ascent, faceAscent);
+    descent = std::max(descent, faceDescent);
+    return true;
 }
 
 Glyph shapeGlyph(FontLibrary& fonts, FontChain& chain, uint32_t code, int size, int& ascent, int& descent)
@@ -641,20 +768,14 @@ Glyph shapeGlyph(FontLibrary& fonts, FontChain& chain, uint32_t code, int size, 
     FT_Face face = fonts.faceFor(chain, code);
     if (!face)
         face = chain.primary;  // drawn as the primary font's missing-glyph box
-    if (face != chain.primary && !setPixelSize(face, size))
+    if (face != chain.primary && !addMetrics(fonts, face, size, ascent, descent))
         face = chain.primary;
-    if (face != chain.primary)
-        addMetrics(face, ascent, descent);
     glyph.face = face;
     glyph.index = FT_Get_Char_Index(face, code);
-    if (FT_Load_Glyph(face, glyph.index, FT_LOAD_DEFAULT) != 0)
-        return glyph;
-    const FT_Glyph_Metrics& m = face->glyph->metrics;
-    glyph.advance = (int)((face->glyph->advance.x + 32) >> 6);
-    if (m.width > 0) {
-        glyph.inkLeft = (int)(m.horiBearingX >> 6);
-        glyph.inkRight = (int)((m.horiBearingX + m.width + 63) >> 6);
-    }
+    const DrawnGlyph& drawn = fonts.glyph(face, size, glyph.index);
+    glyph.advance = drawn.advance;
+    glyph.inkLeft = drawn.inkLeft;
+    glyph.inkRight = drawn.inkRight;
     return glyph;
 }
 
@@ -665,7 +786,7 @@ void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary&
     int size, unsigned maxWidth)
 {
     int ascent = 0, descent = 0;
-    addMetrics(chain.primary, ascent, descent);
+    addMetrics(fonts, chain.primary, size, ascent, descent);
 
     // Extent of glyphs [begin, end) drawn from pen 0, trailing spaces left out.
     auto extent = [&](size_t begin, size_t end) {
@@ -743,22 +864,18 @@ void breakLines(Layout& layout, const std::vector<uint32_t>& codes, FontLibrary&
         layout.width = std::max(layout.width, line.width);
 }
 
-void drawGlyph(unsigned char* pixels, int width, int height, const FT_Bitmap& bitmap, int left, int top)
+void drawGlyph(unsigned char* pixels, int width, int height, const DrawnGlyph& glyph, int left, int top)
 {
-    for (unsigned row = 0; row < bitmap.rows; ++row) {
-        int y = top + (int)row;
+    for (int row = 0; row < glyph.rows; ++row) {
+        int y = top + row;
         if (y < 0 || y >= height)
             continue;
-        const unsigned char* source = bitmap.buffer + (long)row * bitmap.pitch;
-        for (unsigned column = 0; column < bitmap.width; ++column) {
-            int x = left + (int)column;
+        const unsigned char* source = glyph.coverage.data() + (size_t)row * glyph.width;
+        for (int column = 0; column < glyph.width; ++column) {
+            int x = left + column;
             if (x < 0 || x >= width)
                 continue;
-            unsigned coverage;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-                coverage = (source[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
-            else
-                coverage = source[column];
+            const unsigned coverage = source[column];
             if (!coverage)
                 continue;
             unsigned char* p = pixels + ((size_t)y * width + x) * 4;
@@ -797,7 +914,8 @@ bool CCImage::initWithText(
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
     FontChain* chain = fonts.chainFor(fontName);
-    if (!chain || !setPixelSize(chain->primary, size))
+    int primaryAscent = 0, primaryDescent = 0;
+    if (!chain || !fonts.lineMetrics(chain->primary, size, primaryAscent, primaryDescent))
         return false;
 
     Layout layout;
@@ -851,13 +969,9 @@ bool CCImage::initWithText(
         for (size_t i = line.begin; i < line.end; ++i) {
             const Glyph& g = layout.glyphs[i];
             if (!isSpace(g.code) && g.face) {
-                if (g.face != chain->primary)
-                    setPixelSize(g.face, size);
-                if (FT_Load_Glyph(g.face, g.index, FT_LOAD_DEFAULT) == 0 &&
-                    FT_Render_Glyph(g.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-                    FT_GlyphSlot slot = g.face->glyph;
-                    drawGlyph(pixels, w, h, slot->bitmap, x + slot->bitmap_left, baseline - slot->bitmap_top);
-                }
+                const DrawnGlyph& drawn = fonts.glyph(g.face, size, g.index);
+                if (drawn.loaded)
+                    drawGlyph(pixels, w, h, drawn, x + drawn.left, baseline - drawn.top);
             }
             x += g.advance;
         }

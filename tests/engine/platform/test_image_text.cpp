@@ -200,6 +200,36 @@ TEST(ImageText, ChineseAndJapaneseFindTheirGlyphs)
     EXPECT_GT(mixed.width, render("Castle ", 0, 0, 0x11, kLatin, 32).width + 32 * 3 / 4);
 }
 
+// Glyphs are kept once drawn, per face and size: a text drawn again after
+// the same glyphs at other sizes, of the primary face and of a fallback,
+// draws the same pixels, and each size keeps its own glyphs and line height.
+TEST(ImageText, KeptGlyphsDrawTheSameTextAgainAtEverySize)
+{
+    const char* text = "Castle \xE5\x9F\x8E gate";
+    const Rendered first = render(text, 0, 0, 0x11, kLatin, 18);
+    ASSERT_TRUE(first.ok);
+    int previousHeight = 0, previousWidth = 0;
+    for (int size : {12, 18, 30, 47}) {
+        SCOPED_TRACE(size);
+        const Rendered at = render(text, 0, 0, 0x11, kLatin, size);
+        ASSERT_TRUE(at.ok);
+        EXPECT_GT(at.height, previousHeight);
+        EXPECT_GT(at.width, previousWidth);
+        EXPECT_GT(at.ink().bottom - at.ink().top, size / 2);
+        previousHeight = at.height;
+        previousWidth = at.width;
+    }
+    const Rendered again = render(text, 0, 0, 0x11, kLatin, 18);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_EQ(again.height, first.height);
+    EXPECT_EQ(again.pixels, first.pixels);
+    // Wrapped inside a box, the kept glyphs measure as the fresh ones did.
+    const Rendered boxed = render(text, first.width / 2, 0, 0x11, kLatin, 18);
+    ASSERT_TRUE(boxed.ok);
+    EXPECT_GE(boxed.height, first.height * 2);
+}
+
 TEST(ImageText, ChineseWrapsBetweenCharacters)
 {
     Rendered line = render("\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", 0, 0, 0x11, kLatin, 20);
