@@ -244,9 +244,11 @@ protected:
     }
 
     // Logs the tester in to server 1 and returns the game-server login reply.
-    JsonValue gameLogin(std::string* gameBase = nullptr)
+    JsonValue gameLogin(std::string* gameBase = nullptr) { return gameLogin(loginTester(), gameBase); }
+
+    // Logs the account of an account endpoint's reply in to server 1.
+    JsonValue gameLogin(JsonValue login, std::string* gameBase)
     {
-        JsonValue login = loginTester();
         JsonValue& server = login["data"]["game_server"][0];
         std::ostringstream playerData;
         playerData << login["data"]["player_data"];
@@ -537,9 +539,13 @@ TEST_F(DevServerTest, FeatureHandlersShareThePlayersRecordAndTestsCanReplaceOne)
 TEST_F(DevServerTest, ArenaPayOffTimesOfANewAccountComeFromTheClock)
 {
     constexpr long long kDay = 86400, kWeek = 7 * kDay, kMondayAfterEpoch = 4 * kDay;
+    // A visitor's first login makes a new account from the start record.
     auto playerInfo = [&] {
+        Reply visitor = post(account("/visitor_login.php"),
+            "mac=fresh&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+        EXPECT_EQ(visitor.status, 200);
         std::string gameBase;
-        const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+        const std::string sid = gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
         JsonArray requests;
         requests.push_back(request("player.getinfo"));
         Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
