@@ -24,6 +24,8 @@
 #include "game/battle/BMResult.h"
 #include "game/battle/BattleCore.h"
 #include "game/battle/BattleTables.h"
+#include "game/battle/CorpUnit.h"
+#include "game/battle/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/actions/CCRemove.h"
@@ -471,6 +473,13 @@ void BattleHud::setupBattle()
         const JsonValue& opponent = record["base"]["opp"];
         _core->createCorps(player["corp"], player["samuri"], opponent["corp"], opponent["samuri"]);
         _core->registerUnits();
+        // Until the first round names the units that act, each side's stat box
+        // shows the corps' first samurai rather than an empty frame.
+        for (unsigned int side = 0; _core->_corps && side < _core->_corps->count(); ++side) {
+            CorpUnit* corps = static_cast<CorpUnit*>(_core->_corps->objectAtIndex(side));
+            if (corps && corps->_members && corps->_members->count() > 0)
+                static_cast<SamuriUnit*>(corps->_members->objectAtIndex(0))->showStats(false);
+        }
     }
     if (skipItemCount() < 1) {
         const CCSize window = CCDirector::sharedDirector()->getWinSize();

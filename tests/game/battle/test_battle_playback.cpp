@@ -182,6 +182,31 @@ TEST_F(BattlePlaybackTest, EachKindOfRoundRunsItsPhasesWithItsFiguresAndTexts)
     }
 }
 
+// From the setup on, before any round has marked a unit, each side's stat
+// box holds its corps' first samurai; the first round's mark then shows the
+// units that act.
+TEST_F(BattlePlaybackTest, StatBoxesHoldEachSidesFirstSamuraiUntilTheFirstMark)
+{
+    BattleRound r = oneRound({1}, {2});
+    r.targetHp = {-30};
+    prepare(threeUnits({r}));
+    ASSERT_NE(startBattle(), nullptr);
+    ASSERT_TRUE(stepUntil([&] { return core->_units && core->_units->count() == 3; }, 1000));
+    ASSERT_LT(core->_state, BattleCore::kStatePlaying);
+    vmtest::BattleFrame opening = vmtest::traceBattle(scene);
+    EXPECT_EQ(opening.labels[1221], "Samurai 11");
+    EXPECT_EQ(opening.labels[1223], "Troop 21");
+    EXPECT_EQ(opening.labels[1225], "300/300");
+    EXPECT_EQ(opening.labels[2221], "Samurai 13");
+    EXPECT_EQ(opening.labels[2225], "300/300");
+    for (int bar : {1222, 2222})
+        EXPECT_FLOAT_EQ(opening.bars[bar], 100.0f) << bar;
+
+    ASSERT_TRUE(
+        stepUntil([&] { return core->_state == BattleCore::kStatePlaying && core->_phase >= 1; }, 1000));
+    EXPECT_EQ(vmtest::traceBattle(scene).labels[1221], "Samurai 12");
+}
+
 // The HUD shows each unit's figures as the round marks it, and the corps
 // totals; soldiers fall with the HP.
 TEST_F(BattlePlaybackTest, StatPanelsAndCorpsBarsFollowTheHp)

@@ -244,9 +244,11 @@ protected:
     }
 
     // Logs the tester in to server 1 and returns the game-server login reply.
-    JsonValue gameLogin(std::string* gameBase = nullptr)
+    JsonValue gameLogin(std::string* gameBase = nullptr) { return gameLogin(loginTester(), gameBase); }
+
+    // Logs the account of an account endpoint's reply in to server 1.
+    JsonValue gameLogin(JsonValue login, std::string* gameBase)
     {
-        JsonValue login = loginTester();
         JsonValue& server = login["data"]["game_server"][0];
         std::ostringstream playerData;
         playerData << login["data"]["player_data"];
@@ -529,6 +531,45 @@ TEST_F(DevServerTest, FeatureHandlersShareThePlayersRecordAndTestsCanReplaceOne)
     EXPECT_EQ(results[0]["data"]["replaced"].intOrZero(), 1);
     EXPECT_FALSE(results[0]["data"]["user"].holdsObject());
     EXPECT_EQ(results[1]["data"]["user"]["uid"].stringOrEmpty(), "10001");
+}
+
+// A start record's arena season runs to the end of the week and its
+// challenge to the end of the day, whenever the account is made; a record
+// without an arena gets none.
+TEST_F(DevServerTest, ArenaPayOffTimesOfANewAccountComeFromTheClock)
+{
+    constexpr long long kDay = 86400, kWeek = 7 * kDay, kMondayAfterEpoch = 4 * kDay;
+    // A visitor's first login makes a new account from the start record.
+    auto playerInfo = [&] {
+        Reply visitor = post(account("/visitor_login.php"),
+            "mac=fresh&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+        EXPECT_EQ(visitor.status, 200);
+        std::string gameBase;
+        const std::string sid = gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+        JsonArray requests;
+        requests.push_back(request("player.getinfo"));
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return JsonValue::parseString(RequestCodec::decode(r.body))["result"][0]["data"];
+    };
+    EXPECT_FALSE(playerInfo().hasMember("arena"));
+
+    devserver::DevServerOptions options;
+    options.newPlayerRecord = "veteran";
+    startServer(options);
+    const long long before = static_cast<long long>(std::time(nullptr));
+    const JsonValue arena = playerInfo()["arena"];
+    const long long after = static_cast<long long>(std::time(nullptr));
+
+    const long long league = arena["payoff_time"].intOrZero();
+    EXPECT_GT(league, before);
+    EXPECT_LE(league, after + kWeek);
+    EXPECT_EQ((league - kMondayAfterEpoch) % kWeek, 0) << league << " is not a Monday midnight";
+
+    const long long challenge = arena["challenge"]["payoff_time"].intOrZero();
+    EXPECT_GT(challenge, before);
+    EXPECT_LE(challenge, after + kDay);
+    EXPECT_EQ(challenge % kDay, 0) << challenge << " is not a midnight";
 }
 
 TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)

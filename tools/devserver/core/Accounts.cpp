@@ -139,6 +139,17 @@ JsonValue& DevServer::playerRecord(const std::string& uid)
                 record["city"][upgrade.first]["estimated"] =
                     static_cast<int>(nowSeconds() + upgrade.second.intOrZero());
     }
+    // The arena pays off at the end of the running week and the challenge at
+    // the end of the day: a start record's own pay-off times would lie years
+    // away or long past, so a record that has them gets them from the clock.
+    if (static_cast<const JsonValue&>(record)["arena"].holdsObject()) {
+        JsonValue& arena = record["arena"];
+        const long long now = nowSeconds();
+        if (arena.hasMember("payoff_time"))
+            arena["payoff_time"] = static_cast<int>(endOfWeek(now));
+        if (static_cast<const JsonValue&>(arena)["challenge"].hasMember("payoff_time"))
+            arena["challenge"]["payoff_time"] = static_cast<int>(endOfDay(now));
+    }
     return record;
 }
 

@@ -15,6 +15,23 @@ long long nowSeconds()
     return (long long)std::time(nullptr);
 }
 
+namespace {
+constexpr long long kDay = 86400;
+constexpr long long kWeek = 7 * kDay;
+// The epoch fell on a Thursday; the Monday after it began four days later.
+constexpr long long kFirstMonday = 4 * kDay;
+}  // namespace
+
+long long endOfDay(long long now)
+{
+    return (now / kDay + 1) * kDay;
+}
+
+long long endOfWeek(long long now)
+{
+    return ((now - kFirstMonday) / kWeek + 1) * kWeek + kFirstMonday;
+}
+
 std::string randomHex(size_t bytes)
 {
     std::string raw(bytes, '\0');

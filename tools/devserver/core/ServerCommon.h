@@ -27,6 +27,10 @@ constexpr size_t kLoggedPathLength = 200;
 constexpr size_t kLoggedMethodLength = 16;
 
 long long nowSeconds();
+// The first second of the next day (UTC midnight) and of the next week
+// (Monday, UTC midnight) after `now`.
+long long endOfDay(long long now);
+long long endOfWeek(long long now);
 std::string randomHex(size_t bytes);
 // The value of one hexadecimal digit; -1 for any other character.
 int hexValue(char c);
