@@ -19,6 +19,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/CCCommon.h"
@@ -69,6 +70,23 @@ bool loadCurl()
             "libcurl.so.4", symbols, sizeof symbols / sizeof symbols[0], "HttpRequest");
     }();
     return loaded;
+}
+
+const char* const kCurlNotLoaded = "HttpRequest libcurl could not be loaded";
+
+// libcurl loaded and started once, on whichever thread asks first (the
+// others wait for it): empty, or why it cannot serve.
+const std::string& curlStartFailure()
+{
+    static const std::string failure = []() -> std::string {
+        if (!loadCurl())
+            return kCurlNotLoaded;
+        const CURLcode started = g_curl.global_init(CURL_GLOBAL_DEFAULT);
+        if (started != CURLE_OK)
+            return std::string("HttpRequest libcurl could not be initialised: ") + g_curl.easy_strerror(started);
+        return std::string();
+    }();
+    return failure;
 }
 
 // Process-wide client state. The worker is detached and may still be blocked
@@ -465,15 +483,11 @@ bool ensureHttpWorker(HttpState& s, std::string& error)
         return false;
     }
     if (!s.semaphoreReady) {
-        if (!loadCurl()) {
-            error = "HttpRequest libcurl could not be loaded";
-            return false;
-        }
-        static const CURLcode globalInit = g_curl.global_init(CURL_GLOBAL_DEFAULT);
-        if (globalInit != CURLE_OK) {
-            error = std::string("HttpRequest libcurl could not be initialised: ") +
-                g_curl.easy_strerror(globalInit);
-            CCConsoleLog("%s", error.c_str());
+        const std::string& failure = curlStartFailure();
+        if (!failure.empty()) {
+            error = failure;
+            if (failure != kCurlNotLoaded)
+                CCConsoleLog("%s", error.c_str());
             return false;
         }
         if (sem_init(&s.semaphore, 0, 0) != 0) {
@@ -736,6 +750,12 @@ unsigned int CCHttpClient::readyResponseCount()
     HttpState& s = state();
     std::lock_guard<std::mutex> lock(s.responseMutex);
     return static_cast<unsigned int>(s.responses.size());
+}
+
+void CCHttpClient::prepareLibrary()
+{
+    static std::once_flag asked;
+    std::call_once(asked, [] { std::thread([] { curlStartFailure(); }).detach(); });
 }
 
 bool CCHttpClient::waitForReadyResponse(double seconds)

@@ -45,6 +45,11 @@ public:
     void setMaxResponseSize(size_t bytes);
     size_t getMaxResponseSize() const;
 
+    // Loads and starts libcurl on a thread of its own, so that the first
+    // request finds it ready (loading it takes tens of milliseconds); only
+    // the first call does anything. Requests never need it called.
+    static void prepareLibrary();
+
     // Queues the request (retained until its response has been handled) and
     // wakes the worker, starting it when needed. When the request cannot be
     // queued it is answered as failed (status -1, the reason as error text)

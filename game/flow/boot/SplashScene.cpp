@@ -2,6 +2,7 @@
 
 #include "engine/base/CCCommon.h"
 #include "engine/input/CCTouchDispatcher.h"
+#include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/scene/CCDirector.h"
@@ -130,6 +131,10 @@ void SplashScene::touchEnded(CCTouch*, CCEvent*)
 
 void SplashScene::update(float)
 {
+    // Once the first frame is out, the network library loads on a thread
+    // of its own while the splash shows, ready for the title's requests.
+    if (CCDirector::sharedDirector()->getTotalFrames() > 0)
+        extension::CCHttpClient::prepareLibrary();
     const int n = ++tickCount;
     switch (splashState) {
     case kStateShow:

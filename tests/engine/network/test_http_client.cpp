@@ -296,6 +296,9 @@ TEST_F(HttpClientTest, TwoRequestsInOneFrameArriveInOrderOnTwoFrames)
 
 TEST_F(HttpClientTest, AWaitForAReadyResponseEndsWhenTheWorkerFinishesOne)
 {
+    // Preparing the library, however often, changes nothing a request sees.
+    CCHttpClient::prepareLibrary();
+    CCHttpClient::prepareLibrary();
     // Nothing pending: the wait lasts its time and finds nothing.
     EXPECT_FALSE(CCHttpClient::waitForReadyResponse(0.02));
     CCHttpRequest* request = makeRequest(CCHttpMethodGet, server->url("/plain"), "awaited");
