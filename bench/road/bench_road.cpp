@@ -375,7 +375,8 @@ Steps stepsOf(const std::string& printed)
         // "city" begins at the city's first frame, where the road ends.
         if (step.compare(0, 5, "done,") == 0 || step == "city")
             continue;
-        steps.emplace_back(step, std::atof(printed.c_str() + open + 2) - drawingOf(printed, open, end, false));
+        steps.emplace_back(
+            step, std::atof(printed.c_str() + open + 2) - drawingOf(printed, open, end, false));
         if (step == "the city is shown")
             break;
     }
@@ -440,8 +441,8 @@ struct RoadFigures {
         const double ratio = work / floor;
         std::printf("  work / floor %.2f (target <= 1.5): %s\n", ratio, ratio <= 1.5 ? "met" : "missed");
         const double withReplyFrames = median(workReplyFramesMs);
-        std::printf("  %-48s %9.1f ms (/ floor %.2f)\n", "work with the reply frames' drawing", withReplyFrames,
-            withReplyFrames / floor);
+        std::printf("  %-48s %9.1f ms (/ floor %.2f)\n", "work with the reply frames' drawing",
+            withReplyFrames, withReplyFrames / floor);
         std::printf("  %-14s %12s %12s %12s\n", "step", "real clock", "work", "waits");
         for (const std::string& step : order) {
             const auto r = realSteps.find(step);

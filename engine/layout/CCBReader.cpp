@@ -1,6 +1,7 @@
 #include "engine/layout/CCBReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,43 @@ CCNode* CCBReader::loadCcbiFile(const char* fileName, CCObject* owner, const CCS
     m_filesBeingRead.clear();
     data->release();
     return root;
+}
+
+std::vector<std::string> CCBReader::namesEndingIn(
+    const char* fileName, const std::vector<std::string>& endings)
+{
+    std::vector<std::string> names;
+    if (!fileName)
+        return names;
+    const std::string path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(fileName);
+    unsigned long size = 0;
+    unsigned char* bytes = CCFileUtils::sharedFileUtils()->loadFileData(path.c_str(), "rb", &size);
+    if (!bytes)
+        return names;
+    CCData* data = new CCData(bytes, size);
+    CCBReader* reader = new CCBReader(static_cast<CCNodeLoaderLibrary*>(nullptr));
+    reader->bindData(data, nullptr);
+    auto lowerCase = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    if (reader->checkHeader() && reader->loadStringTable()) {
+        for (CCString* text : reader->m_stringCache) {
+            const std::string lower = lowerCase(text->getCString());
+            for (const std::string& ending : endings) {
+                const std::string end = lowerCase(ending);
+                if (lower.size() > end.size() &&
+                    lower.compare(lower.size() - end.size(), end.size(), end) == 0) {
+                    names.push_back(text->getCString());
+                    break;
+                }
+            }
+        }
+    }
+    reader->release();
+    data->release();
+    return names;
 }
 
 CCNode* CCBReader::loadFromData(

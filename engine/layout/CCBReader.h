@@ -66,6 +66,12 @@ public:
         CCBAnimationManager** outAnimationManager);
     CCNode* loadFromData(CCData* data, CCObject* owner, const CCSize& parentSize,
         CCBAnimationManager** outAnimationManager = nullptr);
+    // The names in the file's string table that end with one of `endings`
+    // (".png", ".plist", ...; compared without regard to case), as the file
+    // writes them and in its order; none when it cannot be read. What nested
+    // files name is not among them.
+    static std::vector<std::string> namesEndingIn(
+        const char* fileName, const std::vector<std::string>& endings);
 
     // Starts reading data with a fresh animation manager.
     void bindData(CCData* data, CCObject* owner);

@@ -83,7 +83,8 @@ const std::string& curlStartFailure()
             return kCurlNotLoaded;
         const CURLcode started = g_curl.global_init(CURL_GLOBAL_DEFAULT);
         if (started != CURLE_OK)
-            return std::string("HttpRequest libcurl could not be initialised: ") + g_curl.easy_strerror(started);
+            return std::string("HttpRequest libcurl could not be initialised: ") +
+                g_curl.easy_strerror(started);
         return std::string();
     }();
     return failure;
@@ -762,8 +763,8 @@ bool CCHttpClient::waitForReadyResponse(double seconds)
 {
     HttpState& s = state();
     std::unique_lock<std::mutex> lock(s.responseMutex);
-    return s.responseQueued.wait_for(lock, std::chrono::duration<double>(std::max(0.0, seconds)),
-        [&s] { return !s.responses.empty(); });
+    return s.responseQueued.wait_for(
+        lock, std::chrono::duration<double>(std::max(0.0, seconds)), [&s] { return !s.responses.empty(); });
 }
 
 void CCHttpClient::simulateWorkerStartFailure(bool fail)

@@ -278,8 +278,8 @@ struct GlyphKeyHash {
     size_t operator()(const GlyphKey& key) const
     {
         size_t hash = std::hash<const void*>()(key.face);
-        hash ^= std::hash<uint64_t>()((uint64_t(unsigned(key.size)) << 32) | key.index) + 0x9e3779b97f4a7c15ull +
-            (hash << 6) + (hash >> 2);
+        hash ^= std::hash<uint64_t>()((uint64_t(unsigned(key.size)) << 32) | key.index) +
+            0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
         return hash;
     }
 };

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,12 +69,16 @@ struct PrefetchedImage {
     }
 };
 
-PrefetchedImage* s_prefetched = nullptr;
+// Pictures under way or decoded and not taken yet, the oldest first.
+std::deque<std::unique_ptr<PrefetchedImage>> s_prefetched;
 
-void dropPrefetchedImage()
+// Beyond this many untaken pictures the oldest is dropped: a prefetch whose
+// picture nobody asks for holds its pixels until then.
+constexpr size_t kMostPrefetched = 8;
+
+void dropPrefetchedImages()
 {
-    delete s_prefetched;
-    s_prefetched = nullptr;
+    s_prefetched.clear();
 }
 
 // The decoded picture of `path` when one was prefetched (the caller
@@ -80,15 +86,16 @@ void dropPrefetchedImage()
 // (the caller then loads the file itself and reports what fails).
 CCImage* takePrefetchedImage(const std::string& path)
 {
-    if (s_prefetched == nullptr || s_prefetched->path != path)
+    auto found = std::find_if(s_prefetched.begin(), s_prefetched.end(),
+        [&path](const std::unique_ptr<PrefetchedImage>& prefetched) { return prefetched->path == path; });
+    if (found == s_prefetched.end())
         return nullptr;
-    PrefetchedImage* taken = s_prefetched;
-    s_prefetched = nullptr;
+    std::unique_ptr<PrefetchedImage> taken = std::move(*found);
+    s_prefetched.erase(found);
     taken->worker.join();
     CCImage* image = nullptr;
     if (taken->decoded)
         std::swap(image, taken->image);
-    delete taken;
     return image;
 }
 
@@ -96,20 +103,25 @@ CCImage* takePrefetchedImage(const std::string& path)
 
 void CCTextureCache::prefetchImage(const char* fullPath)
 {
-    dropPrefetchedImage();
     CCImage::EImageFormat format;
     if (fullPath == nullptr || fullPath[0] != '/' || !decodableFormat(lowerCase(fullPath), format))
         return;
-    PrefetchedImage* prefetched = new PrefetchedImage();
+    for (const std::unique_ptr<PrefetchedImage>& prefetched : s_prefetched)
+        if (prefetched->path == fullPath)
+            return;
+    if (s_prefetched.size() >= kMostPrefetched)
+        s_prefetched.pop_front();
+    std::unique_ptr<PrefetchedImage> prefetched(new PrefetchedImage());
     prefetched->path = fullPath;
     prefetched->image = new CCImage();
-    prefetched->worker = std::thread([prefetched, format] {
-        std::ifstream file(prefetched->path, std::ios::binary);
+    PrefetchedImage* worked = prefetched.get();
+    prefetched->worker = std::thread([worked, format] {
+        std::ifstream file(worked->path, std::ios::binary);
         const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        prefetched->decoded = !data.empty() && data.size() <= 0x7fffffffUL &&
-            prefetched->image->initWithEncodedData(data.data(), int(data.size()), format, 0, 0, 8);
+        worked->decoded = !data.empty() && data.size() <= 0x7fffffffUL &&
+            worked->image->initWithEncodedData(data.data(), int(data.size()), format, 0, 0, 8);
     });
-    s_prefetched = prefetched;
+    s_prefetched.push_back(std::move(prefetched));
 }
 
 CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary())
@@ -137,7 +149,7 @@ void CCTextureCache::purgeSharedTextureCache()
     CCTextureCache* cache = s_sharedTextureCache;
     s_sharedTextureCache = nullptr;
     CC_SAFE_RELEASE(cache);
-    dropPrefetchedImage();
+    dropPrefetchedImages();
 }
 
 CCTexture2D* CCTextureCache::addImage(const char* path)

@@ -30,8 +30,10 @@ public:
     // path `fullPath` on a thread of its own, so that a picture wanted soon
     // (the first scene's, while the GL driver still loads) is decoded by
     // then: the next addImage of that full path uploads those pixels instead
-    // of reading the file. One picture at a time: a later call drops an
-    // earlier one not yet taken, and so does purgeSharedTextureCache.
+    // of reading the file. Several may be under way, each on its thread; a
+    // picture already asked for is not asked for again. Up to eight wait to
+    // be taken (a ninth drops the oldest), and purgeSharedTextureCache drops
+    // those never taken.
     static void prefetchImage(const char* fullPath);
     // A PVR file, plain, .ccz or .gz, keyed by `path` exactly.
     CCTexture2D* addPVRImage(const char* path);

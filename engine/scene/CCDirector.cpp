@@ -540,7 +540,8 @@ void CCDirector::renderFrame()
 
     if (m_pobOpenGLView)
         m_pobOpenGLView->presentBuffer();
-    m_dDrawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawingStarts).count();
+    m_dDrawingSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - drawingStarts).count();
 
     if (m_bDisplayStats) {
         ccTimeValue now;

@@ -171,29 +171,42 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, const char* 
         addSpriteFramesWithFile(plist, texture);
 }
 
+namespace {
+
+// The full path of the sheet's picture: the one its metadata names, beside
+// the list, or else the picture beside the list with the list's name.
+std::string sheetPicturePath(CCDictionary* sheet, const char* plist)
+{
+    const std::string listPath = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(plist);
+    CCDictionary* metadata = dictionaryFor(sheet, "metadata");
+    const char* textureFileName = metadata ? metadata->valueForKey("textureFileName")->getCString() : "";
+    if (textureFileName[0] != '\0')
+        return CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(textureFileName, listPath.c_str());
+    const size_t dot = listPath.rfind('.');
+    const size_t slash = listPath.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return listPath.substr(0, dot) + ".png";
+    return listPath + ".png";
+}
+
+}  // namespace
+
+void CCSpriteFrameCache::prefetchSheetPicture(const char* plist)
+{
+    if (!plist || m_loadedFileNames.count(plist))
+        return;
+    CCDictionary* sheet = readSheet(plist);
+    CCTextureCache::prefetchImage(sheetPicturePath(sheet, plist).c_str());
+    sheet->release();
+}
+
 void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
 {
     if (!plist || m_loadedFileNames.count(plist))
         return;
 
-    const std::string listPath = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(plist);
     CCDictionary* sheet = readSheet(plist);
-
-    std::string texturePath;
-    CCDictionary* metadata = dictionaryFor(sheet, "metadata");
-    const char* textureFileName = metadata ? metadata->valueForKey("textureFileName")->getCString() : "";
-    if (textureFileName[0] != '\0') {
-        texturePath =
-            CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(textureFileName, listPath.c_str());
-    } else {
-        // No texture named: the image beside the list with the list's name.
-        const size_t dot = listPath.rfind('.');
-        const size_t slash = listPath.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-            texturePath = listPath.substr(0, dot) + ".png";
-        else
-            texturePath = listPath + ".png";
-    }
+    const std::string texturePath = sheetPicturePath(sheet, plist);
 
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(texturePath.c_str());
     if (texture) {

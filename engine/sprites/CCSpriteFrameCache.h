@@ -27,6 +27,10 @@ public:
     // name with ".png"), once per name as passed; a list whose texture does
     // not load is not recorded, so a later call tries again.
     void addSpriteFramesWithFile(const char* plist);
+    // Starts decoding the picture of the sheet `plist` on a thread of its
+    // own (CCTextureCache::prefetchImage), so that loading the sheet soon
+    // after finds it decoded; nothing when the sheet is loaded already.
+    void prefetchSheetPicture(const char* plist);
     void addSpriteFramesWithFile(const char* plist, CCTexture2D* texture);
     void addSpriteFramesWithFile(const char* plist, const char* textureFileName);
     // A name already cached keeps its frame.

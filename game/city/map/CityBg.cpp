@@ -10,6 +10,8 @@
 #include "engine/base/CCHandlers.h"
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -85,6 +87,12 @@ bool CityBg::init()
         return false;
     buildLand();
     return true;
+}
+
+void CityBg::prefetchPictures()
+{
+    CCSpriteFrameCache::sharedSpriteFrameCache()->prefetchSheetPicture(kBuildingSheet);
+    CCTextureCache::prefetchImage(CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(kLandPicture));
 }
 
 void CityBg::buildLand()

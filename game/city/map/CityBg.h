@@ -16,6 +16,9 @@ public:
     static constexpr int kBirdCount = 5;
 
     static CityBg* create();
+    // Starts decoding the land's and the buildings' pictures on threads of
+    // their own, for a city about to be built.
+    static void prefetchPictures();
     ~CityBg() override;
 
     // Touches are never switched on for the background; these only keep the

@@ -23,6 +23,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
+#include "game/city/map/CityBg.h"
 #include "game/flow/account/FormFields.h"
 #include "game/flow/account/HotUpdateList.h"
 #include "game/flow/account/TitleHost.h"
@@ -507,6 +508,9 @@ void UpgradeLayer::finishUpdate()
     }
     DatModule* data = DatModule::sharedDatModule();
     data->_hotUpdateVersion = newList["version"].intOrZero();
+    // The city is built once the player's data comes; its pictures are
+    // decoded meanwhile, from the files just installed.
+    CityBg::prefetchPictures();
     NetModule* net = NetModule::create(getParent(), 1);
     net->addRequest(this, NET_REPLY_HANDLER(UpgradeLayer::onPlayerInitResponse), "player.init", nullptr);
     net->send();

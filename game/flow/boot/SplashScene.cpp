@@ -13,6 +13,7 @@
 #include "game/flow/boot/TitleScene.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelLoading.h"
 
 #include <cmath>
 #include <string>
@@ -131,10 +132,14 @@ void SplashScene::touchEnded(CCTouch*, CCEvent*)
 
 void SplashScene::update(float)
 {
-    // Once the first frame is out, the network library loads on a thread
-    // of its own while the splash shows, ready for the title's requests.
-    if (CCDirector::sharedDirector()->getTotalFrames() > 0)
+    // Once the first frame is out, what the title needs first is readied on
+    // threads of their own while the splash shows: the network library for
+    // its requests, and its pictures.
+    if (!titlePrepared && CCDirector::sharedDirector()->getTotalFrames() > 0) {
+        titlePrepared = true;
         extension::CCHttpClient::prepareLibrary();
+        prefetchPanelPictures("title.ccbi");
+    }
     const int n = ++tickCount;
     switch (splashState) {
     case kStateShow:

@@ -61,5 +61,6 @@ private:
 
     int splashState = kStateShow;
     int tickCount = 0;
+    bool titlePrepared = false;
     engine::CCSprite* launchSprite = nullptr;  // a child, not retained here
 };

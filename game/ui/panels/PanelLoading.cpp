@@ -6,10 +6,12 @@
 #include "engine/layout/CCBReader.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/platform/CCApplicationProtocol.h"
+#include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/ui/panels/PanelTexts.h"
@@ -25,14 +27,38 @@ CCSize panelDesignSize()
     return CCSize(960.0f, 640.0f);
 }
 
-CCNode* loadCCBPanel(const char* fileName, CCObject* owner, CCNodeLoaderLibrary* library,
-    CCBAnimationManager** animationManager)
+namespace {
+
+// Where the panel's layout is read from.
+std::string panelPath(const char* fileName)
 {
     std::ostringstream path;
     path << "ccb" << DatModule::sharedDatModule()->getLanguageSuffix() << "/";
     if (fileName)
         path << fileName;
-    const std::string text = path.str();
+    return path.str();
+}
+
+}  // namespace
+
+void prefetchPanelPictures(const char* fileName)
+{
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    CCSpriteFrameCache* sheets = CCSpriteFrameCache::sharedSpriteFrameCache();
+    const std::vector<std::string> names =
+        CCBReader::namesEndingIn(panelPath(fileName).c_str(), {".png", ".jpg", ".jpeg", ".plist"});
+    for (const std::string& name : names) {
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".plist") == 0)
+            sheets->prefetchSheetPicture(name.c_str());
+        else
+            CCTextureCache::prefetchImage(files->fullPathFromRelativePath(name.c_str()));
+    }
+}
+
+CCNode* loadCCBPanel(const char* fileName, CCObject* owner, CCNodeLoaderLibrary* library,
+    CCBAnimationManager** animationManager)
+{
+    const std::string text = panelPath(fileName);
     std::printf("%s\n", text.c_str());
 
     // That device runs short of memory while a panel is read: start it with an

@@ -21,6 +21,11 @@ engine::CCNode* loadCCBPanel(const char* fileName, engine::CCObject* owner,
     engine::extension::CCNodeLoaderLibrary* library,
     engine::extension::CCBAnimationManager** animationManager);
 
+// Starts decoding, each on a thread of its own, the pictures and the sheets'
+// pictures the panel's layout names itself, so that loading the panel soon
+// after finds them decoded (CCTextureCache::prefetchImage).
+void prefetchPanelPictures(const char* fileName);
+
 // Opens a panel of a screen's HUD: reads the layout with `owner` as its owner
 // through the shared loader library, centres it and adds it to `owner` at
 // z kOpenedPanelZOrder under kOpenedPanelTag. Returns the panel, or null (and

@@ -510,6 +510,32 @@ TEST_F(LayoutReaderTest, ANestedFilesRecordPassesItsTimelinesToTheNodeThatTakesI
     EXPECT_EQ(manager->baseValues()->count(), 1u);
 }
 
+TEST_F(LayoutReaderTest, NamesEndingInListsTheFilesOwnNamesOfThoseKinds)
+{
+    write("panels/pictures.ccbi", R"({"root": {"class": "CCNode", "children": [
+        {"class": "CCSprite", "properties": [
+            {"type": "SpriteFrame", "name": "displayFrame", "value": ["", "land/Field.JPG"]}]},
+        {"class": "CCSprite", "properties": [
+            {"type": "SpriteFrame", "name": "displayFrame", "value": ["ui/sheet.plist", "frame.png"]}]},
+        {"class": "CCBFile", "properties": [{"type": "CCBFile", "name": "ccbFile", "value": "sub/inner.ccb"}]}]}})");
+    write("panels/sub/inner.ccbi", R"({"root": {"class": "CCSprite", "properties": [
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["", "inner.png"]}]}})");
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(sorted(CCBReader::namesEndingIn("panels/pictures.ccbi", {".png", ".jpg"})),
+        (std::vector<std::string> {"frame.png", "land/Field.JPG"}))
+        << "the nested file's names are its own";
+    EXPECT_EQ(CCBReader::namesEndingIn("panels/pictures.ccbi", {".PLIST"}),
+        (std::vector<std::string> {"ui/sheet.plist"}));
+    EXPECT_TRUE(CCBReader::namesEndingIn("panels/pictures.ccbi", {".tiff"}).empty());
+    // Nothing to read, or nothing the reader takes for a layout.
+    EXPECT_TRUE(CCBReader::namesEndingIn("panels/absent.ccbi", {".png"}).empty());
+    ASSERT_TRUE(fixtures::writeFile(dir.file("panels/text.ccbi"), std::string("frame.png is named here")));
+    EXPECT_TRUE(CCBReader::namesEndingIn("panels/text.ccbi", {".png"}).empty());
+}
+
 TEST_F(LayoutReaderTest, BrokenFilesYieldNullWithOneLogLine)
 {
     write("loop.ccbi", R"({"root": {"class": "CCBFile",

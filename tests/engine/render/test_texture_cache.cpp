@@ -211,6 +211,28 @@ TEST_F(TextureCacheTest, APurgedCacheReleasesItsTextures)
     EXPECT_EQ(cache->textureForKey("a.png"), nullptr);
 }
 
+// Prefetches `path` from a pipe standing at that name, hands the prefetch
+// `sent` through it, then puts `onDisk` at the name: only a picture taken
+// from the prefetch has the size of `sent`.
+void prefetchThroughPipe(const std::string& path, const fixtures::Image& sent, const fixtures::Image& onDisk)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    CCTextureCache::prefetchImage(path.c_str());
+    const fixtures::Bytes bytes = fixtures::pngBytes(sent);
+    const int pipe = open(path.c_str(), O_WRONLY);  // until the prefetch opens it
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(pipe);
+    const std::string disk = path + ".disk.png";
+    ASSERT_TRUE(fixtures::writePng(disk, onDisk));
+    ASSERT_EQ(std::rename(disk.c_str(), path.c_str()), 0);
+}
+
+fixtures::Image wide(int width)
+{
+    return fixtures::Image::solid(width, 1, {0, 0, 255, 255});
+}
+
 // The picture is handed to the prefetch through a pipe that stands where
 // the file is: once the pipe is written and a different picture renamed onto
 // its name, only pixels decoded from the pipe show that addImage took them.
@@ -231,6 +253,15 @@ TEST_F(TextureCacheTest, APrefetchedPictureIsTakenByTheAddImageOfItsFullPath)
     // Another picture leaves the prefetch waiting for its own.
     writePng("other.png");
     ASSERT_NE(cache->addImage("other.png"), nullptr);
+
+    // Pictures prefetched after it wait beside it, each for its own addImage.
+    for (unsigned i = 0; i < 7; ++i)
+        prefetchThroughPipe(dir.file("later" + std::to_string(i) + ".png"), wide(int(1 + i)), wide(16));
+    for (unsigned i = 0; i < 7; ++i) {
+        CCTexture2D* taken = cache->addImage(dir.file("later" + std::to_string(i) + ".png").c_str());
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->getPixelsWide(), 1u + i) << i;
+    }
 
     CCTexture2D* texture = cache->addImage("splash.png");
     ASSERT_NE(texture, nullptr);
@@ -253,15 +284,24 @@ TEST_F(TextureCacheTest, APrefetchThatFailsOrIsNotTakenChangesNothing)
     writePng("broken.png");
     EXPECT_NE(cache->addImage("broken.png"), nullptr);
 
-    // A relative name or a PVR file is not prefetched; a later prefetch
-    // drops an earlier one; purging drops one never taken.
+    // A relative name or a PVR file is not prefetched; several are kept,
+    // each for its own addImage; past eight the oldest is dropped; purging
+    // drops those never taken.
     writePng("a.png");
     writePng("b.png");
     CCTextureCache::prefetchImage("a.png");
     CCTextureCache::prefetchImage(dir.file("none.pvr").c_str());
     CCTextureCache::prefetchImage(dir.file("a.png").c_str());
     CCTextureCache::prefetchImage(dir.file("b.png").c_str());
+    CCTextureCache::prefetchImage(dir.file("a.png").c_str());
     EXPECT_NE(cache->addImage("a.png"), nullptr);
+    // Nine untaken: the first is dropped, and its addImage reads the disk.
+    for (unsigned i = 0; i < 9; ++i)
+        prefetchThroughPipe(dir.file("nine" + std::to_string(i) + ".png"), wide(int(1 + i)), wide(16));
+    ASSERT_NE(cache->addImage("nine0.png"), nullptr);
+    EXPECT_EQ(cache->addImage("nine0.png")->getPixelsWide(), 16u);
+    ASSERT_NE(cache->addImage("nine1.png"), nullptr);
+    EXPECT_EQ(cache->addImage("nine1.png")->getPixelsWide(), 2u);
     drain();
     CCTextureCache::purgeSharedTextureCache();
     cache = CCTextureCache::sharedTextureCache();

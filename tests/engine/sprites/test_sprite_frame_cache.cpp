@@ -1,7 +1,12 @@
 // Sprite frames and the sprite frame cache: sheets of every format drawn
 // frame by frame (rotated and trimmed frames included), aliases, loading a
 // list once, removal, and the frame's points and pixels.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -216,6 +221,33 @@ TEST_F(SpriteFrameCacheTest, AListWhoseTextureIsMissingIsTriedAgain)
     cache()->addSpriteFramesWithFile(dir.file("absent.plist").c_str());
     cache()->removeSpriteFramesFromFile(dir.file("absent.plist").c_str());
     EXPECT_NE(cache()->spriteFrameByName("plain"), nullptr);
+}
+
+// The sheet's picture comes to the prefetch through a pipe standing at its
+// name; a picture of another size is then put there. Frames as wide as the
+// piped picture show the sheet took the prefetched pixels.
+TEST_F(SpriteFrameCacheTest, ASheetsPictureIsPrefetchedForTheSheetsLoad)
+{
+    const std::string plist = dir.file("early.plist");
+    ASSERT_TRUE(fixtures::writePlist(plist, fixtures::spriteSheet(1, sheetFrames(false), "early.png")));
+    const std::string picture = dir.file("early.png");
+    ASSERT_EQ(mkfifo(picture.c_str(), 0600), 0);
+    cache()->prefetchSheetPicture(plist.c_str());
+    const fixtures::Bytes sent = fixtures::pngBytes(sheetImage());
+    const int pipe = open(picture.c_str(), O_WRONLY);  // until the prefetch opens it
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    close(pipe);
+    writePng("small.png", fixtures::Image::solid(4, 4, {0, 255, 0, 255}));
+    ASSERT_EQ(std::rename(dir.file("small.png").c_str(), picture.c_str()), 0);
+
+    cache()->addSpriteFramesWithFile(plist.c_str());
+    CCSpriteFrame* frame = cache()->spriteFrameByName("plain");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getTexture()->getPixelsWide(), unsigned(sheetImage().width));
+    // A loaded sheet is not prefetched again.
+    cache()->prefetchSheetPicture(plist.c_str());
+    EXPECT_EQ(cache()->spriteFrameByName("plain"), frame);
 }
 
 TEST_F(SpriteFrameCacheTest, FrameKeysAreReadByFormat)
