@@ -133,12 +133,13 @@ void SplashScene::touchEnded(CCTouch*, CCEvent*)
 void SplashScene::update(float)
 {
     // Once the first frame is out, what the title needs first is readied on
-    // threads of their own while the splash shows: the network library for
-    // its requests, and its pictures.
+    // threads of their own while the splash shows: its pictures, and the
+    // network library for its requests. The pictures' threads start first:
+    // while the library loads, starting a thread waits for it.
     if (!titlePrepared && CCDirector::sharedDirector()->getTotalFrames() > 0) {
         titlePrepared = true;
-        extension::CCHttpClient::prepareLibrary();
         prefetchPanelPictures("title.ccbi");
+        extension::CCHttpClient::prepareLibrary();
     }
     const int n = ++tickCount;
     switch (splashState) {
