@@ -32,6 +32,11 @@ uint32_t SimpleAudioEngine::classTypeHash() const
     return typeNameHash(typeid(SimpleAudioEngine).name());
 }
 
+void SimpleAudioEngine::prepareLibrary()
+{
+    SoundEngine::prepareLibrary();
+}
+
 float SimpleAudioEngine::clampVolume(float volume)
 {
     float v = volume < 1.0f ? volume : 1.0f;  // NaN fails the test and becomes 1

@@ -36,6 +36,10 @@ public:
     void unloadEffect(const char* path);
 
     static float clampVolume(float volume);
+    // Loads the sound library on a thread of its own, so that the first
+    // sound does not wait for it (loading it takes tens of milliseconds);
+    // only the first call does anything, and no sound needs it called.
+    static void prepareLibrary();
 
 private:
     SimpleAudioEngine() = default;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "engine/base/CCSharedLibrary.h"
 
@@ -71,6 +73,12 @@ bool loadMixer()
     return loaded;
 }
 }  // namespace
+
+void SoundEngine::prepareLibrary()
+{
+    static std::once_flag asked;
+    std::call_once(asked, [] { std::thread([] { loadMixer(); }).detach(); });
+}
 
 SoundEngine* SoundEngine::sharedEngine()
 {

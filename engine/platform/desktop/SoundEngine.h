@@ -15,6 +15,8 @@ namespace engine {
 class SoundEngine {
 public:
     static SoundEngine* sharedEngine();
+    // Loads the mixer library on a thread of its own; the first call only.
+    static void prepareLibrary();
 
     void preloadMusic(const char* path);
     void playMusic(const char* path, bool loop);

@@ -4,6 +4,7 @@
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCUserDefault.h"
+#include "engine/platform/SimpleAudioEngine.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
@@ -133,12 +134,14 @@ void SplashScene::touchEnded(CCTouch*, CCEvent*)
 void SplashScene::update(float)
 {
     // Once the first frame is out, what the title needs first is readied on
-    // threads of their own while the splash shows: its pictures, and the
-    // network library for its requests. The pictures' threads start first:
-    // while the library loads, starting a thread waits for it.
+    // threads of their own while the splash shows: its pictures, the sound
+    // library for its music and the network library for its requests. The
+    // pictures' threads start first: while a library loads, starting a
+    // thread waits for it.
     if (!titlePrepared && CCDirector::sharedDirector()->getTotalFrames() > 0) {
         titlePrepared = true;
         prefetchPanelPictures("title.ccbi");
+        SimpleAudioEngine::prepareLibrary();
         extension::CCHttpClient::prepareLibrary();
     }
     const int n = ++tickCount;

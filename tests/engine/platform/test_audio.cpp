@@ -73,6 +73,9 @@ TEST(SimpleAudioEngine, VolumesSetAtStartOpenNoDeviceAndApplyWhenOneOpens)
     audio->setEffectsVolume(0.5f);
     audio->stopBackgroundMusic();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    // Preparing the library, however often, opens no device either.
+    SimpleAudioEngine::prepareLibrary();
+    SimpleAudioEngine::prepareLibrary();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
     ASSERT_TRUE(SoundEngine::sharedEngine()->hasDevice());
