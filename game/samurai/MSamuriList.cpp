@@ -1,6 +1,5 @@
 #include "game/samurai/MSamuriList.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "engine/actions/CCActionInterval.h"
@@ -186,23 +185,17 @@ void MSamuriList::onSceneEnter()
 
 void MSamuriList::collectSamurai(std::vector<std::string>& keys) const
 {
-    keys.clear();
-    for (const auto& member : player()["samuri"].objectOrEmpty())
-        keys.push_back(member.first);
-    if (m_order == 0)
-        std::sort(keys.begin(), keys.end(), compareByLevel);
-    else if (m_order == 1)
-        std::sort(keys.begin(), keys.end(), compareByRarity);
+    keys = playerSamuraiKeys(m_order == 0 ? compareByLevel : m_order == 1 ? compareByRarity : nullptr);
 }
 
 bool MSamuriList::compareByLevel(const std::string& a, const std::string& b)
 {
-    return samuraiOf(a)["lv"].intOrZero() > samuraiOf(b)["lv"].intOrZero();
+    return higherLevelFirst(a, b);
 }
 
 bool MSamuriList::compareByRarity(const std::string& a, const std::string& b)
 {
-    return rarityOf(a) > rarityOf(b);
+    return rarerFirst(a, b);
 }
 
 void MSamuriList::refreshList()

@@ -1,6 +1,5 @@
 #include "game/samurai/MVassalList.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -145,23 +144,17 @@ void MVassalList::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void MVassalList::collectSamuraiKeys(std::vector<std::string>& keys) const
 {
-    keys.clear();
-    for (const auto& member : player()["samuri"].objectOrEmpty())
-        keys.push_back(member.first);
-    if (m_order == 0)
-        std::sort(keys.begin(), keys.end(), compareByLevel);
-    else if (m_order == 1)
-        std::sort(keys.begin(), keys.end(), compareByRare);
+    keys = playerSamuraiKeys(m_order == 0 ? compareByLevel : m_order == 1 ? compareByRare : nullptr);
 }
 
 bool MVassalList::compareByLevel(const std::string& a, const std::string& b)
 {
-    return samuraiOf(a)["lv"].intOrZero() > samuraiOf(b)["lv"].intOrZero();
+    return higherLevelFirst(a, b);
 }
 
 bool MVassalList::compareByRare(const std::string& a, const std::string& b)
 {
-    return rarityOf(a) > rarityOf(b);
+    return rarerFirst(a, b);
 }
 
 void MVassalList::refreshList()

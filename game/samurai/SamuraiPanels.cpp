@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -389,6 +390,26 @@ const JsonValue& kindRowOf(const std::string& uuid)
 int rarityOf(const std::string& uuid)
 {
     return std::atoi(kindRowOf(uuid)["Rare"].stringOrEmpty().c_str());
+}
+
+bool higherLevelFirst(const std::string& a, const std::string& b)
+{
+    return samuraiOf(a)["lv"].intOrZero() > samuraiOf(b)["lv"].intOrZero();
+}
+
+bool rarerFirst(const std::string& a, const std::string& b)
+{
+    return rarityOf(a) > rarityOf(b);
+}
+
+std::vector<std::string> playerSamuraiKeys(bool (*compare)(const std::string&, const std::string&))
+{
+    std::vector<std::string> keys;
+    for (const auto& member : player()["samuri"].objectOrEmpty())
+        keys.push_back(member.first);
+    if (compare)
+        std::sort(keys.begin(), keys.end(), compare);
+    return keys;
 }
 
 std::string userText(CCObject* object)

@@ -142,6 +142,13 @@ const JsonBox::JsonValue& samuraiOf(const std::string& uuid);
 const JsonBox::JsonValue& kindRowOf(const std::string& uuid);
 // The samurai's rarity, its kind row's "Rare" (0 for an unknown samurai).
 int rarityOf(const std::string& uuid);
+// Orders of the sorted samurai lists: whether a comes before b, by level
+// (highest first) or by rarity (rarest first).
+bool higherLevelFirst(const std::string& a, const std::string& b);
+bool rarerFirst(const std::string& a, const std::string& b);
+// The keys of the player's samurai in key order, then sorted by
+// `compare` when there is one.
+std::vector<std::string> playerSamuraiKeys(bool (*compare)(const std::string&, const std::string&));
 // The text a node keeps as its user object; "" when it keeps none.
 std::string userText(engine::CCObject* node);
 // Whether samurai `uuid` is owned and free to be used up: in no formation
