@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -424,14 +425,20 @@ private:
         return face;
     }
 
-    // A font file among the resources: the name as given, or with a font
-    // file extension added. Empty when there is none.
+    // A font file among the resources: the name as given, or, when it has
+    // no font file extension, with one added. Empty when there is none.
     std::string resourceFile(const std::string& name)
     {
         if (name.empty())
             return std::string();
         static const char* const kSuffixes[] = {"", ".ttf", ".otf", ".ttc"};
+        std::string lower = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool named = lower == ".ttf" || lower == ".otf" || lower == ".ttc";
         for (const char* suffix : kSuffixes) {
+            if (named && suffix[0] != '\0')
+                break;
             std::string candidate = name + suffix;
             const char* path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(candidate.c_str());
             if (isRegularFile(path) && openFace(FaceKey {path, 0}))
