@@ -608,53 +608,54 @@ void CCNode::transformAncestors()
 
 CCAffineTransform CCNode::nodeToParentTransform()
 {
-    if (m_bTransformDirty) {
-        const float ax = anchorInPointsX();
-        const float ay = anchorInPointsY();
-        float x = m_obPosition.x;
-        float y = m_obPosition.y;
-        if (m_bIgnoreAnchorPointForPosition) {
-            x += ax;
-            y += ay;
-        }
-
-        float c = 1.0f;
-        float s = 0.0f;
-        if (m_fRotation != 0.0f) {
-            const float radians = -m_fRotation * 0.017453292f;
-            c = std::cos(radians);
-            s = std::sin(radians);
-        }
-
-        const float skewX = m_pExtras ? m_pExtras->skewX : 0.0f;
-        const float skewY = m_pExtras ? m_pExtras->skewY : 0.0f;
-        const bool needsSkew = skewX != 0.0f || skewY != 0.0f;
-        const bool hasAnchor = ax != 0.0f || ay != 0.0f;
-
-        // Move the anchor point to the position, scaled and rotated.
-        if (!needsSkew && hasAnchor) {
-            x += -c * ax * m_fScaleX + s * ay * m_fScaleY;
-            y += -s * ax * m_fScaleX - c * ay * m_fScaleY;
-        }
-
-        m_sTransform =
-            CCAffineTransformMake(c * m_fScaleX, s * m_fScaleX, -s * m_fScaleY, c * m_fScaleY, x, y);
-
-        if (needsSkew) {
-            const float tanX = std::tan(skewX * 0.017453292f);
-            const float tanY = std::tan(skewY * 0.017453292f);
-            const CCAffineTransform& t = m_sTransform;
-            CCAffineTransform skewed = CCAffineTransformMake(
-                t.a + tanY * t.c, t.b + tanY * t.d, tanX * t.a + t.c, tanX * t.b + t.d, t.tx, t.ty);
-            if (hasAnchor) {
-                skewed.tx = skewed.tx - ax * skewed.a - ay * skewed.c;
-                skewed.ty = skewed.ty - ax * skewed.b - ay * skewed.d;
-            }
-            m_sTransform = skewed;
-        }
-        m_bTransformDirty = false;
+    // Worked out on every call rather than cached: it is a few products
+    // (and a sine and cosine when rotated), and a cache would cost every
+    // node of a scene 24 bytes. The dirty flag still records that the
+    // transform changed since it was last asked for.
+    const float ax = anchorInPointsX();
+    const float ay = anchorInPointsY();
+    float x = m_obPosition.x;
+    float y = m_obPosition.y;
+    if (m_bIgnoreAnchorPointForPosition) {
+        x += ax;
+        y += ay;
     }
-    return m_sTransform;
+
+    float c = 1.0f;
+    float s = 0.0f;
+    if (m_fRotation != 0.0f) {
+        const float radians = -m_fRotation * 0.017453292f;
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
+
+    const float skewX = m_pExtras ? m_pExtras->skewX : 0.0f;
+    const float skewY = m_pExtras ? m_pExtras->skewY : 0.0f;
+    const bool needsSkew = skewX != 0.0f || skewY != 0.0f;
+    const bool hasAnchor = ax != 0.0f || ay != 0.0f;
+
+    // Move the anchor point to the position, scaled and rotated.
+    if (!needsSkew && hasAnchor) {
+        x += -c * ax * m_fScaleX + s * ay * m_fScaleY;
+        y += -s * ax * m_fScaleX - c * ay * m_fScaleY;
+    }
+
+    CCAffineTransform t =
+        CCAffineTransformMake(c * m_fScaleX, s * m_fScaleX, -s * m_fScaleY, c * m_fScaleY, x, y);
+
+    if (needsSkew) {
+        const float tanX = std::tan(skewX * 0.017453292f);
+        const float tanY = std::tan(skewY * 0.017453292f);
+        CCAffineTransform skewed = CCAffineTransformMake(
+            t.a + tanY * t.c, t.b + tanY * t.d, tanX * t.a + t.c, tanX * t.b + t.d, t.tx, t.ty);
+        if (hasAnchor) {
+            skewed.tx = skewed.tx - ax * skewed.a - ay * skewed.c;
+            skewed.ty = skewed.ty - ax * skewed.b - ay * skewed.d;
+        }
+        t = skewed;
+    }
+    m_bTransformDirty = false;
+    return t;
 }
 
 CCAffineTransform CCNode::parentToNodeTransform()

@@ -257,7 +257,6 @@ protected:
     CCPoint m_obPosition;
     CCPoint m_obAnchorPoint;
     CCSize m_obContentSize;
-    CCAffineTransform m_sTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     int m_nZOrder = 0;
     float m_fRotation = 0.0f;
     float m_fScaleX = 1.0f;

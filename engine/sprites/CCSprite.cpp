@@ -365,8 +365,8 @@ void CCSprite::setFlipY(bool flip)
 
 CCAffineTransform CCSprite::transformToBatch()
 {
-    // Each node's transform is cached, so the walk up is a few products; a
-    // sprite does not keep the result, as most sit right in their batch node.
+    // The walk up is a few products per level; a sprite does not keep the
+    // result, as most sit right in their batch node.
     CCNode* parent = m_pParent;
     if (!parent || parent == static_cast<CCNode*>(m_pobBatchNode))
         return nodeToParentTransform();
