@@ -705,8 +705,7 @@ CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint)
 
 CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint)
 {
-    return convertToWorldSpace(
-        CCPoint(nodePoint.x + anchorInPointsX(), nodePoint.y + anchorInPointsY()));
+    return convertToWorldSpace(CCPoint(nodePoint.x + anchorInPointsX(), nodePoint.y + anchorInPointsY()));
 }
 
 CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch)

@@ -253,8 +253,8 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
     if (m_bFlipY)
         relativeY = -relativeY;
     const CCSize& content = getContentSize();
-    setOffsetPosition(relativeX + (content.width - m_sRect.width) / 2,
-        relativeY + (content.height - m_sRect.height) / 2);
+    setOffsetPosition(
+        relativeX + (content.width - m_sRect.width) / 2, relativeY + (content.height - m_sRect.height) / 2);
 
     if (m_pobBatchNode)
         setDirty(true);
@@ -264,8 +264,8 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
 
 ccV3F_C4B_T2F_Quad CCSprite::getQuad() const
 {
-    const ccColor4B colour = m_bQuadColoured ? ccColor4B {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity}
-                                             : ccColor4B {0, 0, 0, 0};
+    const ccColor4B colour =
+        m_bQuadColoured ? ccColor4B {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity} : ccColor4B {0, 0, 0, 0};
     ccV3F_C4B_T2F_Quad quad;
     quad.tl = {m_sCorners[0], colour, {}};
     quad.bl = {m_sCorners[1], colour, {}};
@@ -425,9 +425,9 @@ void CCSprite::updateColor()
         if (m_uAtlasIndex != kCCSpriteIndexNone) {
             const ccV3F_C4B_T2F_Quad quad = getQuad();
             m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
-        }
-        else
+        } else {
             setDirty(true);
+        }
     }
 }
 
@@ -505,9 +505,7 @@ CCSpriteFrame* CCSprite::displayFrame()
     const float f = scaleFactor();
     const CCSize& content = getContentSize();
     return CCSpriteFrame::createWithTexture(m_pobTexture,
-        CCRect(
-            m_sRect.x * f, m_sRect.y * f, m_sRect.width * f, m_sRect.height * f),
-        m_bRectRotated,
+        CCRect(m_sRect.x * f, m_sRect.y * f, m_sRect.width * f, m_sRect.height * f), m_bRectRotated,
         CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f),
         CCSize(content.width * f, content.height * f));
 }

@@ -30,7 +30,6 @@ public:
     CCSprite();
     ~CCSprite() override;
 
-
     // A sprite without texture.
     static CCSprite* create();
     static CCSprite* create(const char* file);
