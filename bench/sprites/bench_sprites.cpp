@@ -155,7 +155,6 @@ public:
                 CCSprite* sprite = CCSprite::createWithTexture(texture);
                 sprite->setPosition(CCPoint(m_motion.x[i], m_motion.y[i]));
                 batch->addChild(sprite);
-                m_sprites.push_back(sprite);
             }
         }
         CCAutoreleasePoolStack::sharedPoolStack()->popPool();
@@ -166,17 +165,31 @@ public:
             batch->release();
     }
 
+    // Sprite i is child i % kPerBatch of batch i / kPerBatch: all share one
+    // z order, so sorting keeps the order they were added in. The scene
+    // reaches its sprites through their batch nodes and keeps no list of
+    // its own, which would count as the engine's memory per sprite.
+    template <typename Visit> void forEachSprite(Visit visit)
+    {
+        int i = 0;
+        for (CCSpriteBatchNode* batch : m_batches) {
+            const ccObjArray* children = batch->getChildren()->data;
+            for (unsigned int j = 0; j < children->count; ++j, ++i)
+                visit(i, static_cast<CCSprite*>(children->items[j]));
+        }
+    }
+
     GLuint program() const { return m_batches[0]->getShaderProgram()->getProgram(); }
 
     // Every sprite 2 × 2 pixels in a counting cell of its own; returns the
     // cells that show one.
     long countDrawn()
     {
-        for (int i = 0; i < m_n; ++i) {
-            m_sprites[i]->setScaleX(2.0f / kSpriteW);
-            m_sprites[i]->setScaleY(2.0f / kSpriteH);
-            m_sprites[i]->setPosition(cellCentre(i));
-        }
+        forEachSprite([](int i, CCSprite* sprite) {
+            sprite->setScaleX(2.0f / kSpriteW);
+            sprite->setScaleY(2.0f / kSpriteH);
+            sprite->setPosition(cellCentre(i));
+        });
         glClear(GL_COLOR_BUFFER_BIT);
         kmGLPushMatrix();
         for (CCSpriteBatchNode* batch : m_batches)
@@ -188,8 +201,7 @@ public:
     void move()
     {
         m_motion.step();
-        for (int i = 0; i < m_n; ++i)
-            m_sprites[i]->setPosition(m_motion.x[i], m_motion.y[i]);
+        forEachSprite([this](int i, CCSprite* sprite) { sprite->setPosition(m_motion.x[i], m_motion.y[i]); });
     }
 
     // Returns the draw calls of the frame.
@@ -228,7 +240,6 @@ private:
     Motion m_motion;
     int m_n;
     std::vector<CCSpriteBatchNode*> m_batches;
-    std::vector<CCSprite*> m_sprites;
 };
 
 // The floor: one program, one texture, one streamed vertex buffer, a static
@@ -457,26 +468,28 @@ int main(int argc, char** argv)
     std::printf("  heap held by the scene: engine %.0f bytes, floor %.0f bytes\n",
         (engineHeap.back() - engineHeap.front()) / more, (floorHeap.back() - floorHeap.front()) / more);
     // Where the engine's share goes: the sprite object as the allocator
-    // hands it out, split into its node and its own part, and within both
-    // the geometry values (each an object of its own, so each carries an
-    // object header) and the sprite's own quad; then the atlas's quad and
-    // the child and descendant arrays' pointers. The atlas keeps no index
-    // copy (the GL index buffer has it), and what few sprites use (camera,
-    // grid, user data, the inverse transform) is made on first use. The
-    // driver's copy of the quads and its vertex work the floor pays as well.
+    // hands it out, split into its node and its own part; within the node
+    // the geometry values kept as objects (position, anchor point, content
+    // size: each carries an object header), within the sprite its quad's
+    // corners and texture edges; then the atlas's quad and the child and
+    // descendant arrays' pointers. The atlas keeps no index copy (the GL
+    // index buffer has it); what few sprites use (camera, grid, user data,
+    // the inverse transform, skew, vertex z, the texture rect and offset as
+    // objects) is made on first use, and the transform is worked out when
+    // asked for. The driver's copy of the quads and its vertex work the
+    // floor pays as well.
     {
         CCSprite* probe = new CCSprite();
         const size_t block = malloc_usable_size(probe) + sizeof(size_t);
         delete probe;
-        const size_t nodeGeometry = 3 * sizeof(CCPoint) + sizeof(CCSize);
-        const size_t spriteGeometry = sizeof(CCRect) + sizeof(CCPoint);
-        const size_t headers = 8 * sizeof(CCObject);  // 4 in the node, 3 in the rect, 1 offset
+        const size_t nodeGeometry = 2 * sizeof(CCPoint) + sizeof(CCSize);
+        const size_t headers = 3 * sizeof(CCObject);
+        const size_t quadParts = 4 * sizeof(ccVertex3F) + 4 * sizeof(float);
         std::printf("  a sprite: object %zu bytes (%zu from the allocator): node %zu, sprite's own %zu "
-                    "(its quad %zu); geometry values %zu of it, of which object headers %zu; "
+                    "(its quad's parts %zu); geometry values %zu of it, of which object headers %zu; "
                     "atlas quad %zu, array entries %zu\n",
-            sizeof(CCSprite), block, sizeof(CCNode), sizeof(CCSprite) - sizeof(CCNode),
-            sizeof(ccV3F_C4B_T2F_Quad), nodeGeometry + spriteGeometry, headers, sizeof(ccV3F_C4B_T2F_Quad),
-            2 * sizeof(void*));
+            sizeof(CCSprite), block, sizeof(CCNode), sizeof(CCSprite) - sizeof(CCNode), quadParts,
+            nodeGeometry, headers, sizeof(ccV3F_C4B_T2F_Quad), 2 * sizeof(void*));
     }
     std::printf("  target: engine <= 1.00 KB per sprite: %s\n", enginePerSprite <= 1.0 ? "met" : "missed");
 

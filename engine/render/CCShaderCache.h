@@ -1,6 +1,7 @@
 #ifndef ENGINE_SCENE_CCSHADERCACHE_H
 #define ENGINE_SCENE_CCSHADERCACHE_H
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -60,7 +61,9 @@ public:
 private:
     CCShaderCache() = default;
 
-    std::map<std::string, CCGLProgram*> m_programs;
+    // Compared with std::less<> so that a lookup by C string (every sprite
+    // made asks for its program) does not build a string first.
+    std::map<std::string, CCGLProgram*, std::less<>> m_programs;
 };
 
 }  // namespace engine

@@ -142,14 +142,22 @@ void CCNode::setPosition(float x, float y)
 
 void CCNode::setSkewX(float degrees)
 {
-    m_fSkewX = degrees;
+    if (degrees != 0.0f || m_pExtras)
+        extras().skewX = degrees;
     setDirty();
 }
 
 void CCNode::setSkewY(float degrees)
 {
-    m_fSkewY = degrees;
+    if (degrees != 0.0f || m_pExtras)
+        extras().skewY = degrees;
     setDirty();
+}
+
+void CCNode::setVertexZ(float z)
+{
+    if (z != 0.0f || m_pExtras)
+        extras().vertexZ = z;
 }
 
 unsigned int CCNode::getChildrenCount() const
@@ -157,7 +165,7 @@ unsigned int CCNode::getChildrenCount() const
     return m_pChildren ? m_pChildren->count() : 0;
 }
 
-CCNode::Extras& CCNode::extras()
+CCNode::Extras& CCNode::extras() const
 {
     if (!m_pExtras)
         m_pExtras = new Extras();
@@ -184,12 +192,22 @@ void CCNode::setGrid(CCGridProtocol* grid)
     more.grid = grid;
 }
 
+const CCPoint& CCNode::getAnchorPointInPoints() const
+{
+    // Refreshed on every call: the object stays the node's, so a caller
+    // holding on to it sees the current value at its next call.
+    CCPoint& inPoints = extras().anchorPointInPoints;
+    inPoints.x = anchorInPointsX();
+    inPoints.y = anchorInPointsY();
+    return inPoints;
+}
+
 void CCNode::setAnchorPoint(const CCPoint& point)
 {
     if (point.equals(m_obAnchorPoint))
         return;
     m_obAnchorPoint = point;
-    m_obAnchorPointInPoints = CCPoint(m_obContentSize.width * point.x, m_obContentSize.height * point.y);
+    refreshAnchorPointInPoints();
     setDirty();
 }
 
@@ -198,7 +216,7 @@ void CCNode::setContentSize(const CCSize& size)
     if (size.equals(m_obContentSize))
         return;
     m_obContentSize = size;
-    m_obAnchorPointInPoints = CCPoint(size.width * m_obAnchorPoint.x, size.height * m_obAnchorPoint.y);
+    refreshAnchorPointInPoints();
     setDirty();
 }
 
@@ -326,16 +344,17 @@ void CCNode::onSceneExit()
 void CCNode::registerScriptHandler(int handler)
 {
     unregisterScriptHandler();
-    m_nScriptHandler = handler;
+    if (handler || m_pExtras)
+        extras().scriptHandler = handler;
 }
 
 void CCNode::unregisterScriptHandler()
 {
-    if (!m_nScriptHandler)
+    if (!m_pExtras || !m_pExtras->scriptHandler)
         return;
     if (CCScriptEngineProtocol* engine = installedScriptEngine())
-        engine->releaseScriptHandler(m_nScriptHandler);
-    m_nScriptHandler = 0;
+        engine->releaseScriptHandler(m_pExtras->scriptHandler);
+    m_pExtras->scriptHandler = 0;
 }
 
 void CCNode::cleanup()
@@ -559,19 +578,21 @@ void CCNode::transform()
     kmMat4 transform4x4;
     const CCAffineTransform t = nodeToParentTransform();
     ccAffineToGLMatrix(t, transform4x4.mat);
-    transform4x4.mat[14] = m_fVertexZ;
+    transform4x4.mat[14] = m_pExtras ? m_pExtras->vertexZ : 0.0f;
     kmGLMultMatrix(&transform4x4);
 
     if (!m_pExtras)
         return;
     const bool gridActive = m_pExtras->grid && m_pExtras->grid->isActive();
     if (m_pExtras->camera && !gridActive) {
-        const bool translate = m_obAnchorPointInPoints.x != 0.0f || m_obAnchorPointInPoints.y != 0.0f;
+        const float ax = anchorInPointsX();
+        const float ay = anchorInPointsY();
+        const bool translate = ax != 0.0f || ay != 0.0f;
         if (translate)
-            kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0.0f);
+            kmGLTranslatef(ax, ay, 0.0f);
         m_pExtras->camera->locate();
         if (translate)
-            kmGLTranslatef(-m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y, 0.0f);
+            kmGLTranslatef(-ax, -ay, 0.0f);
     }
 }
 
@@ -587,51 +608,54 @@ void CCNode::transformAncestors()
 
 CCAffineTransform CCNode::nodeToParentTransform()
 {
-    if (m_bTransformDirty) {
-        float x = m_obPosition.x;
-        float y = m_obPosition.y;
-        if (m_bIgnoreAnchorPointForPosition) {
-            x += m_obAnchorPointInPoints.x;
-            y += m_obAnchorPointInPoints.y;
-        }
-
-        float c = 1.0f;
-        float s = 0.0f;
-        if (m_fRotation != 0.0f) {
-            const float radians = -m_fRotation * 0.017453292f;
-            c = std::cos(radians);
-            s = std::sin(radians);
-        }
-
-        const bool needsSkew = m_fSkewX != 0.0f || m_fSkewY != 0.0f;
-        const float ax = m_obAnchorPointInPoints.x;
-        const float ay = m_obAnchorPointInPoints.y;
-        const bool hasAnchor = ax != 0.0f || ay != 0.0f;
-
-        // Move the anchor point to the position, scaled and rotated.
-        if (!needsSkew && hasAnchor) {
-            x += -c * ax * m_fScaleX + s * ay * m_fScaleY;
-            y += -s * ax * m_fScaleX - c * ay * m_fScaleY;
-        }
-
-        m_sTransform =
-            CCAffineTransformMake(c * m_fScaleX, s * m_fScaleX, -s * m_fScaleY, c * m_fScaleY, x, y);
-
-        if (needsSkew) {
-            const float tanX = std::tan(m_fSkewX * 0.017453292f);
-            const float tanY = std::tan(m_fSkewY * 0.017453292f);
-            const CCAffineTransform& t = m_sTransform;
-            CCAffineTransform skewed = CCAffineTransformMake(
-                t.a + tanY * t.c, t.b + tanY * t.d, tanX * t.a + t.c, tanX * t.b + t.d, t.tx, t.ty);
-            if (hasAnchor) {
-                skewed.tx = skewed.tx - ax * skewed.a - ay * skewed.c;
-                skewed.ty = skewed.ty - ax * skewed.b - ay * skewed.d;
-            }
-            m_sTransform = skewed;
-        }
-        m_bTransformDirty = false;
+    // Worked out on every call rather than cached: it is a few products
+    // (and a sine and cosine when rotated), and a cache would cost every
+    // node of a scene 24 bytes. The dirty flag still records that the
+    // transform changed since it was last asked for.
+    const float ax = anchorInPointsX();
+    const float ay = anchorInPointsY();
+    float x = m_obPosition.x;
+    float y = m_obPosition.y;
+    if (m_bIgnoreAnchorPointForPosition) {
+        x += ax;
+        y += ay;
     }
-    return m_sTransform;
+
+    float c = 1.0f;
+    float s = 0.0f;
+    if (m_fRotation != 0.0f) {
+        const float radians = -m_fRotation * 0.017453292f;
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
+
+    const float skewX = m_pExtras ? m_pExtras->skewX : 0.0f;
+    const float skewY = m_pExtras ? m_pExtras->skewY : 0.0f;
+    const bool needsSkew = skewX != 0.0f || skewY != 0.0f;
+    const bool hasAnchor = ax != 0.0f || ay != 0.0f;
+
+    // Move the anchor point to the position, scaled and rotated.
+    if (!needsSkew && hasAnchor) {
+        x += -c * ax * m_fScaleX + s * ay * m_fScaleY;
+        y += -s * ax * m_fScaleX - c * ay * m_fScaleY;
+    }
+
+    CCAffineTransform t =
+        CCAffineTransformMake(c * m_fScaleX, s * m_fScaleX, -s * m_fScaleY, c * m_fScaleY, x, y);
+
+    if (needsSkew) {
+        const float tanX = std::tan(skewX * 0.017453292f);
+        const float tanY = std::tan(skewY * 0.017453292f);
+        CCAffineTransform skewed = CCAffineTransformMake(
+            t.a + tanY * t.c, t.b + tanY * t.d, tanX * t.a + t.c, tanX * t.b + t.d, t.tx, t.ty);
+        if (hasAnchor) {
+            skewed.tx = skewed.tx - ax * skewed.a - ay * skewed.c;
+            skewed.ty = skewed.ty - ax * skewed.b - ay * skewed.d;
+        }
+        t = skewed;
+    }
+    m_bTransformDirty = false;
+    return t;
 }
 
 CCAffineTransform CCNode::parentToNodeTransform()
@@ -676,13 +700,12 @@ CCPoint CCNode::convertToWorldSpace(const CCPoint& nodePoint)
 CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint)
 {
     const CCPoint p = convertToNodeSpace(worldPoint);
-    return CCPoint(p.x - m_obAnchorPointInPoints.x, p.y - m_obAnchorPointInPoints.y);
+    return CCPoint(p.x - anchorInPointsX(), p.y - anchorInPointsY());
 }
 
 CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint)
 {
-    return convertToWorldSpace(
-        CCPoint(nodePoint.x + m_obAnchorPointInPoints.x, nodePoint.y + m_obAnchorPointInPoints.y));
+    return convertToWorldSpace(CCPoint(nodePoint.x + anchorInPointsX(), nodePoint.y + anchorInPointsY()));
 }
 
 CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch)

@@ -51,8 +51,8 @@ public:
     // keep their own order).
     void storeZOrder(int z) { m_nZOrder = z; }
 
-    virtual float getVertexZ() const { return m_fVertexZ; }
-    virtual void setVertexZ(float z) { m_fVertexZ = z; }
+    virtual float getVertexZ() const { return m_pExtras ? m_pExtras->vertexZ : 0.0f; }
+    virtual void setVertexZ(float z);
 
     virtual float getRotation() const { return m_fRotation; }
     virtual void setRotation(float degrees);
@@ -74,9 +74,9 @@ public:
     void setPositionY(float y);
     void setPosition(float x, float y);
 
-    virtual float getSkewX() const { return m_fSkewX; }
+    virtual float getSkewX() const { return m_pExtras ? m_pExtras->skewX : 0.0f; }
     virtual void setSkewX(float degrees);
-    virtual float getSkewY() const { return m_fSkewY; }
+    virtual float getSkewY() const { return m_pExtras ? m_pExtras->skewY : 0.0f; }
     virtual void setSkewY(float degrees);
 
     virtual CCArray* getChildren() const { return m_pChildren; }
@@ -92,7 +92,8 @@ public:
 
     virtual const CCPoint& getAnchorPoint() const { return m_obAnchorPoint; }
     virtual void setAnchorPoint(const CCPoint& point);
-    virtual const CCPoint& getAnchorPointInPoints() const { return m_obAnchorPointInPoints; }
+    // The anchor point times the content size.
+    virtual const CCPoint& getAnchorPointInPoints() const;
 
     virtual const CCSize& getContentSize() const { return m_obContentSize; }
     virtual void setContentSize(const CCSize& size);
@@ -129,7 +130,7 @@ public:
 
     // Script kind taken from the script engine installed at construction.
     int getScriptKind() const { return m_nScriptKind; }
-    int getScriptHandler() const { return m_nScriptHandler; }
+    int getScriptHandler() const { return m_pExtras ? m_pExtras->scriptHandler : 0; }
 
     // --- life cycle ---------------------------------------------------------
     virtual void onSceneEnter();
@@ -211,44 +212,58 @@ protected:
 
     // What few nodes use, made on first use so that the many nodes of a
     // scene do not carry it: a camera, a grid, the user's data and object,
-    // and the cached inverse of the transform.
+    // the cached inverse of the transform, skew, vertex z, the script
+    // handler, and the anchor point in points as the object its getter
+    // hands out (the node itself works it out from the anchor point and
+    // the content size).
     struct Extras {
         CCCamera* camera = nullptr;
         CCGridProtocol* grid = nullptr;
         void* userData = nullptr;
         CCObject* userObject = nullptr;
         CCAffineTransform inverse = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+        float skewX = 0.0f;
+        float skewY = 0.0f;
+        float vertexZ = 0.0f;
+        int scriptHandler = 0;
+        CCPoint anchorPointInPoints;
     };
-    Extras& extras();
+    Extras& extras() const;
+    float anchorInPointsX() const { return m_obContentSize.width * m_obAnchorPoint.x; }
+    float anchorInPointsY() const { return m_obContentSize.height * m_obAnchorPoint.y; }
+    // Keeps the object getAnchorPointInPoints() handed out current.
+    void refreshAnchorPointInPoints()
+    {
+        if (m_pExtras) {
+            m_pExtras->anchorPointInPoints.x = anchorInPointsX();
+            m_pExtras->anchorPointInPoints.y = anchorInPointsY();
+        }
+    }
 
     // Three flags come first, where they fill the end of the object base;
     // the rest runs from pointers to four-byte values and ends in bytes, so
-    // that a node has no holes: a scene holds thousands of nodes.
+    // that a node has no holes: a scene holds thousands of nodes. Geometry
+    // values are objects with a header each, so what can be worked out from
+    // the others (the anchor point in points) is not kept.
     bool m_bVisible = true;
     bool m_bRunning = false;
     bool m_bIgnoreAnchorPointForPosition = false;
     CCArray* m_pChildren = nullptr;
-    Extras* m_pExtras = nullptr;
+    mutable Extras* m_pExtras = nullptr;
     CCNode* m_pParent = nullptr;
     CCGLProgram* m_pShaderProgram = nullptr;
     CCActionManager* m_pActionManager = nullptr;
     CCScheduler* m_pScheduler = nullptr;
     CCPoint m_obPosition;
     CCPoint m_obAnchorPoint;
-    CCPoint m_obAnchorPointInPoints;
     CCSize m_obContentSize;
-    CCAffineTransform m_sTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     int m_nZOrder = 0;
-    float m_fVertexZ = 0.0f;
     float m_fRotation = 0.0f;
     float m_fScaleX = 1.0f;
     float m_fScaleY = 1.0f;
-    float m_fSkewX = 0.0f;
-    float m_fSkewY = 0.0f;
     int m_nTag = kCCNodeTagInvalid;
     int m_nOrderOfArrival = 0;
     int m_eGLServerState = 8;  // blending on
-    int m_nScriptHandler = 0;
     // The script engine's kind, one of three small values; a byte so that
     // it shares the last word with the flags.
     uint8_t m_nScriptKind = 0;

@@ -47,6 +47,48 @@ CCSprite::CCSprite() = default;
 CCSprite::~CCSprite()
 {
     CC_SAFE_RELEASE(m_pobTexture);
+    delete m_pViews;
+}
+
+// --- geometry handed out as objects ------------------------------------------------------------
+
+void CCSprite::refreshViews() const
+{
+    if (!m_pViews)
+        return;
+    m_pViews->textureRect.setOriginAndSize(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height);
+    m_pViews->offsetPosition.x = m_sOffsetPosition.x;
+    m_pViews->offsetPosition.y = m_sOffsetPosition.y;
+}
+
+const CCRect& CCSprite::getTextureRect() const
+{
+    if (!m_pViews) {
+        m_pViews = new Views();
+        refreshViews();
+    }
+    return m_pViews->textureRect;
+}
+
+const CCPoint& CCSprite::getOffsetPosition() const
+{
+    if (!m_pViews) {
+        m_pViews = new Views();
+        refreshViews();
+    }
+    return m_pViews->offsetPosition;
+}
+
+void CCSprite::setVertexRect(const CCRect& rect)
+{
+    m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    refreshViews();
+}
+
+void CCSprite::setOffsetPosition(float x, float y)
+{
+    m_sOffsetPosition = {x, y};
+    refreshViews();
 }
 
 // --- factories and initialisers ---------------------------------------------------------------
@@ -121,12 +163,14 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     m_sBlendFunc = kCCBlendFuncDefault;
     m_bFlipX = m_bFlipY = false;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
-    m_obOffsetPosition = CCPoint();
+    setOffsetPosition(0.0f, 0.0f);
     m_bHasChildren = false;
 
-    m_sQuad = ccV3F_C4B_T2F_Quad {};
-    const ccColor4B white = {255, 255, 255, 255};
-    m_sQuad.tl.colors = m_sQuad.bl.colors = m_sQuad.tr.colors = m_sQuad.br.colors = white;
+    for (ccVertex3F& corner : m_sCorners)
+        corner = vertex3(0, 0, 0);
+    m_fTexLeft = m_fTexRight = m_fTexTop = m_fTexBottom = 0.0f;
+    m_bTexCoordsRotated = false;
+    m_bQuadColoured = true;
 
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
@@ -209,8 +253,8 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
     if (m_bFlipY)
         relativeY = -relativeY;
     const CCSize& content = getContentSize();
-    m_obOffsetPosition.x = relativeX + (content.width - m_obRect.size.width) / 2;
-    m_obOffsetPosition.y = relativeY + (content.height - m_obRect.size.height) / 2;
+    setOffsetPosition(
+        relativeX + (content.width - m_sRect.width) / 2, relativeY + (content.height - m_sRect.height) / 2);
 
     if (m_pobBatchNode)
         setDirty(true);
@@ -218,16 +262,48 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
         setSelfDrawingCorners();
 }
 
+ccV3F_C4B_T2F_Quad CCSprite::getQuad() const
+{
+    const ccColor4B colour =
+        m_bQuadColoured ? ccColor4B {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity} : ccColor4B {0, 0, 0, 0};
+    ccV3F_C4B_T2F_Quad quad;
+    quad.tl = {m_sCorners[0], colour, {}};
+    quad.bl = {m_sCorners[1], colour, {}};
+    quad.tr = {m_sCorners[2], colour, {}};
+    quad.br = {m_sCorners[3], colour, {}};
+    if (m_bTexCoordsRotated) {
+        quad.bl.texCoords = tex2(m_fTexLeft, m_fTexTop);
+        quad.br.texCoords = tex2(m_fTexLeft, m_fTexBottom);
+        quad.tl.texCoords = tex2(m_fTexRight, m_fTexTop);
+        quad.tr.texCoords = tex2(m_fTexRight, m_fTexBottom);
+    } else {
+        quad.bl.texCoords = tex2(m_fTexLeft, m_fTexBottom);
+        quad.br.texCoords = tex2(m_fTexRight, m_fTexBottom);
+        quad.tl.texCoords = tex2(m_fTexLeft, m_fTexTop);
+        quad.tr.texCoords = tex2(m_fTexRight, m_fTexTop);
+    }
+    return quad;
+}
+
+void CCSprite::setTexCoords(float left, float right, float top, float bottom, bool rotated)
+{
+    m_fTexLeft = left;
+    m_fTexRight = right;
+    m_fTexTop = top;
+    m_fTexBottom = bottom;
+    m_bTexCoordsRotated = rotated;
+}
+
 void CCSprite::setSelfDrawingCorners()
 {
-    const float x1 = m_obOffsetPosition.x;
-    const float y1 = m_obOffsetPosition.y;
-    const float x2 = x1 + m_obRect.size.width;
-    const float y2 = y1 + m_obRect.size.height;
-    m_sQuad.bl.vertices = vertex3(x1, y1, 0);
-    m_sQuad.br.vertices = vertex3(x2, y1, 0);
-    m_sQuad.tl.vertices = vertex3(x1, y2, 0);
-    m_sQuad.tr.vertices = vertex3(x2, y2, 0);
+    const float x1 = m_sOffsetPosition.x;
+    const float y1 = m_sOffsetPosition.y;
+    const float x2 = x1 + m_sRect.width;
+    const float y2 = y1 + m_sRect.height;
+    m_sCorners[0] = vertex3(x1, y2, 0);
+    m_sCorners[1] = vertex3(x1, y1, 0);
+    m_sCorners[2] = vertex3(x2, y2, 0);
+    m_sCorners[3] = vertex3(x2, y1, 0);
 }
 
 void CCSprite::applyTextureCoords(const CCRect& rect)
@@ -255,10 +331,7 @@ void CCSprite::applyTextureCoords(const CCRect& rect)
             std::swap(top, bottom);
         if (m_bFlipY)
             std::swap(left, right);
-        m_sQuad.bl.texCoords = tex2(left, top);
-        m_sQuad.br.texCoords = tex2(left, bottom);
-        m_sQuad.tl.texCoords = tex2(right, top);
-        m_sQuad.tr.texCoords = tex2(right, bottom);
+        setTexCoords(left, right, top, bottom, true);
     } else {
         float left = x / atlasWidth;
         float right = (x + width) / atlasWidth;
@@ -268,10 +341,7 @@ void CCSprite::applyTextureCoords(const CCRect& rect)
             std::swap(left, right);
         if (m_bFlipY)
             std::swap(top, bottom);
-        m_sQuad.bl.texCoords = tex2(left, bottom);
-        m_sQuad.br.texCoords = tex2(right, bottom);
-        m_sQuad.tl.texCoords = tex2(left, top);
-        m_sQuad.tr.texCoords = tex2(right, top);
+        setTexCoords(left, right, top, bottom, false);
     }
 }
 
@@ -280,7 +350,7 @@ void CCSprite::setFlipX(bool flip)
     if (flip == m_bFlipX)
         return;
     m_bFlipX = flip;
-    setTextureRect(m_obRect, m_bRectRotated, getContentSize());
+    setTextureRect(textureRect(), m_bRectRotated, getContentSize());
 }
 
 void CCSprite::setFlipY(bool flip)
@@ -288,15 +358,15 @@ void CCSprite::setFlipY(bool flip)
     if (flip == m_bFlipY)
         return;
     m_bFlipY = flip;
-    setTextureRect(m_obRect, m_bRectRotated, getContentSize());
+    setTextureRect(textureRect(), m_bRectRotated, getContentSize());
 }
 
 // --- transform in the batch ---------------------------------------------------------------------
 
 CCAffineTransform CCSprite::transformToBatch()
 {
-    // Each node's transform is cached, so the walk up is a few products; a
-    // sprite does not keep the result, as most sit right in their batch node.
+    // The walk up is a few products per level; a sprite does not keep the
+    // result, as most sit right in their batch node.
     CCNode* parent = m_pParent;
     if (!parent || parent == static_cast<CCNode*>(m_pobBatchNode))
         return nodeToParentTransform();
@@ -314,24 +384,26 @@ void CCSprite::updateTransform()
         CCNode* parent = m_pParent;
         const bool parentIsBatch = !parent || parent == static_cast<CCNode*>(m_pobBatchNode);
         if (!m_bVisible || (!parentIsBatch && static_cast<CCSprite*>(parent)->m_bShouldBeHidden)) {
-            m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices =
-                vertex3(0, 0, 0);
+            for (ccVertex3F& corner : m_sCorners)
+                corner = vertex3(0, 0, 0);
             m_bShouldBeHidden = true;
         } else {
             m_bShouldBeHidden = false;
             const CCAffineTransform t = transformToBatch();
-            const float x1 = m_obOffsetPosition.x;
-            const float y1 = m_obOffsetPosition.y;
-            const float x2 = x1 + m_obRect.size.width;
-            const float y2 = y1 + m_obRect.size.height;
-            const float z = m_fVertexZ;
-            m_sQuad.bl.vertices = vertex3(t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty, z);
-            m_sQuad.br.vertices = vertex3(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z);
-            m_sQuad.tl.vertices = vertex3(t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z);
-            m_sQuad.tr.vertices = vertex3(t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z);
+            const float x1 = m_sOffsetPosition.x;
+            const float y1 = m_sOffsetPosition.y;
+            const float x2 = x1 + m_sRect.width;
+            const float y2 = y1 + m_sRect.height;
+            const float z = m_pExtras ? m_pExtras->vertexZ : 0.0f;
+            m_sCorners[0] = vertex3(t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z);
+            m_sCorners[1] = vertex3(t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty, z);
+            m_sCorners[2] = vertex3(t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z);
+            m_sCorners[3] = vertex3(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z);
         }
-        if (m_pobTextureAtlas && m_uAtlasIndex != kCCSpriteIndexNone)
-            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        if (m_pobTextureAtlas && m_uAtlasIndex != kCCSpriteIndexNone) {
+            const ccV3F_C4B_T2F_Quad quad = getQuad();
+            m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
+        }
         m_bRecursiveDirty = false;
         setDirty(false);
     }
@@ -348,13 +420,14 @@ void CCSprite::updateTransform()
 
 void CCSprite::updateColor()
 {
-    const ccColor4B color = {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity};
-    m_sQuad.bl.colors = m_sQuad.br.colors = m_sQuad.tl.colors = m_sQuad.tr.colors = color;
+    m_bQuadColoured = true;
     if (m_pobBatchNode) {
-        if (m_uAtlasIndex != kCCSpriteIndexNone)
-            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
-        else
+        if (m_uAtlasIndex != kCCSpriteIndexNone) {
+            const ccV3F_C4B_T2F_Quad quad = getQuad();
+            m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
+        } else {
             setDirty(true);
+        }
     }
 }
 
@@ -419,7 +492,10 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
     CCTexture2D* texture = frame->getTexture();
     const GLuint frameName = texture ? texture->getName() : 0;
     const GLuint ownName = m_pobTexture ? m_pobTexture->getName() : 0;
-    return frame->getRect().equals(m_obRect) && frameName == ownName &&
+    const CCRect& frameRect = frame->getRect();
+    const bool sameRect = frameRect.origin.x == m_sRect.x && frameRect.origin.y == m_sRect.y &&
+        frameRect.size.width == m_sRect.width && frameRect.size.height == m_sRect.height;
+    return sameRect && frameName == ownName &&
         frame->getOffset().x == m_obUnflippedOffsetPositionFromCenter.x &&
         frame->getOffset().y == m_obUnflippedOffsetPositionFromCenter.y;
 }
@@ -429,9 +505,7 @@ CCSpriteFrame* CCSprite::displayFrame()
     const float f = scaleFactor();
     const CCSize& content = getContentSize();
     return CCSpriteFrame::createWithTexture(m_pobTexture,
-        CCRect(
-            m_obRect.origin.x * f, m_obRect.origin.y * f, m_obRect.size.width * f, m_obRect.size.height * f),
-        m_bRectRotated,
+        CCRect(m_sRect.x * f, m_sRect.y * f, m_sRect.width * f, m_sRect.height * f), m_bRectRotated,
         CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f),
         CCSize(content.width * f, content.height * f));
 }
@@ -658,7 +732,8 @@ void CCSprite::draw()
     ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
 
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
+    const ccV3F_C4B_T2F_Quad quad = getQuad();
+    const char* base = reinterpret_cast<const char*>(&quad.tl);
     glVertexAttribPointer(
         ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, vertices));
     glVertexAttribPointer(

@@ -82,7 +82,7 @@ public:
     // rect in points; clears the rotated flag.
     virtual void setTextureRect(const CCRect& rect);
     virtual void setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize);
-    virtual void setVertexRect(const CCRect& rect) { m_obRect = rect; }
+    virtual void setVertexRect(const CCRect& rect);
 
     virtual void setDisplayFrame(CCSpriteFrame* frame);
     virtual bool isFrameDisplayed(CCSpriteFrame* frame);
@@ -126,14 +126,14 @@ public:
     bool isFlipY() const { return m_bFlipY; }
 
     // --- plain accessors -------------------------------------------------------
-    ccV3F_C4B_T2F_Quad getQuad() const { return m_sQuad; }
-    const CCRect& getTextureRect() const { return m_obRect; }
+    ccV3F_C4B_T2F_Quad getQuad() const;
+    const CCRect& getTextureRect() const;
     bool isTextureRectRotated() const { return m_bRectRotated; }
     unsigned int getAtlasIndex() const { return m_uAtlasIndex; }
     void setAtlasIndex(unsigned int index) { m_uAtlasIndex = index; }
     CCTextureAtlas* getTextureAtlas() const { return m_pobTextureAtlas; }
     void setTextureAtlas(CCTextureAtlas* atlas) { m_pobTextureAtlas = atlas; }
-    const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
+    const CCPoint& getOffsetPosition() const;
     bool isReorderChildDirty() const { return m_bReorderChildDirty; }
     void setReorderChildDirty(bool dirty) { m_bReorderChildDirty = dirty; }
     bool hasChildSprites() const { return m_bHasChildren; }
@@ -145,17 +145,46 @@ protected:
     void markTransformDirty();
     // Corner positions for drawing itself, from the offset and the rect.
     void setSelfDrawingCorners();
+    // The texture's edges, flips applied; rotated: the texture rect is
+    // stored a quarter turn round in the texture.
+    void setTexCoords(float left, float right, float top, float bottom, bool rotated);
     // From this sprite's space to its batch node's, through its parents.
     CCAffineTransform transformToBatch();
+
+    // The texture rect as the object getTextureRect() hands out.
+    CCRect textureRect() const { return CCRect(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height); }
+    void setOffsetPosition(float x, float y);
+
+    // The objects getTextureRect() and getOffsetPosition() hand out, made on
+    // first use and kept current from then on: few callers ask for them,
+    // and as geometry objects they would carry a header each.
+    struct Views {
+        CCRect textureRect;
+        CCPoint offsetPosition;
+    };
+    struct PlainRect {
+        float x, y, width, height;
+    };
+    void refreshViews() const;
 
     // Members run from the widest to the narrowest so that the object has no
     // holes: a scene holds thousands of sprites.
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     CCSpriteBatchNode* m_pobBatchNode = nullptr;
     CCTexture2D* m_pobTexture = nullptr;
-    CCRect m_obRect;
-    CCPoint m_obOffsetPosition;
-    ccV3F_C4B_T2F_Quad m_sQuad = {};
+    mutable Views* m_pViews = nullptr;
+    // The texture rect in points.
+    PlainRect m_sRect = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Where the rect's lower left corner sits in the sprite's untrimmed box.
+    ccVertex2F m_sOffsetPosition = {0.0f, 0.0f};
+    // The quad is kept in parts: its corners in quad order (tl, bl, tr, br),
+    // the texture's edges as the texture rect gives them, flips applied;
+    // its colour is the sprite's colour and opacity.
+    ccVertex3F m_sCorners[4] = {};
+    float m_fTexLeft = 0.0f;
+    float m_fTexRight = 0.0f;
+    float m_fTexTop = 0.0f;
+    float m_fTexBottom = 0.0f;
     ccBlendFunc m_sBlendFunc = kCCBlendFuncDefault;
     // The frame's offset of the trimmed rect from the untrimmed centre, before
     // flipping. Only this sprite reads it, so it is two plain floats.
@@ -172,6 +201,10 @@ protected:
     bool m_bOpacityModifyRGB = true;
     bool m_bFlipX = false;
     bool m_bFlipY = false;
+    // How the texture's edges map to the corners: rotated a quarter turn.
+    bool m_bTexCoordsRotated = false;
+    // The quad has no colour (all zero) until the sprite is initialised.
+    bool m_bQuadColoured = false;
 };
 
 }  // namespace engine

@@ -253,6 +253,39 @@ TEST_F(NodeTest, RarelyUsedPartsAreKeptUntilReplacedOrTheNodeGoes)
     second->release();
 }
 
+// Skew, vertex z and the script handler live apart from the node until
+// first set; the anchor point in points is the node's object, kept current.
+TEST_F(NodeTest, ValuesKeptApartReadBackAndFollowChanges)
+{
+    CCNode* node = CCNode::create();
+    EXPECT_FLOAT_EQ(node->getSkewX(), 0);
+    EXPECT_FLOAT_EQ(node->getVertexZ(), 0);
+    EXPECT_EQ(node->getScriptHandler(), 0);
+    node->setSkewX(30);
+    node->setSkewY(-15);
+    node->setVertexZ(2);
+    EXPECT_FLOAT_EQ(node->getSkewX(), 30);
+    EXPECT_FLOAT_EQ(node->getSkewY(), -15);
+    EXPECT_FLOAT_EQ(node->getVertexZ(), 2);
+    node->setSkewX(0);
+    node->setVertexZ(0);
+    EXPECT_FLOAT_EQ(node->getSkewX(), 0);
+    EXPECT_FLOAT_EQ(node->getSkewY(), -15);
+    EXPECT_FLOAT_EQ(node->getVertexZ(), 0);
+
+    node->setContentSize(CCSize(10, 20));
+    node->setAnchorPoint(CCPoint(0.5f, 0.25f));
+    const CCPoint& inPoints = node->getAnchorPointInPoints();
+    EXPECT_FLOAT_EQ(inPoints.x, 5);
+    EXPECT_FLOAT_EQ(inPoints.y, 5);
+    node->setContentSize(CCSize(40, 8));
+    EXPECT_FLOAT_EQ(inPoints.x, 20);
+    EXPECT_FLOAT_EQ(inPoints.y, 2);
+    node->setAnchorPoint(CCPoint(1, 1));
+    EXPECT_FLOAT_EQ(inPoints.x, 40);
+    EXPECT_FLOAT_EQ(inPoints.y, 8);
+}
+
 TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)
 {
     Probe* parent = Probe::make("parent");

@@ -206,6 +206,26 @@ TEST_F(SpriteTest, TrimmedFrameIsPlacedInsideItsUntrimmedBox)
     EXPECT_FALSE(sprite->isFrameDisplayed(frame));
 }
 
+// The rect and offset objects handed out are the sprite's own: a caller
+// holding one sees the later changes.
+TEST_F(SpriteTest, RectAndOffsetHandedOutFollowLaterChanges)
+{
+    CCSprite* sprite = CCSprite::createWithTexture(blankTexture(64, 64), CCRect(0, 0, 60, 40));
+    ASSERT_NE(sprite, nullptr);
+    const CCRect& rect = sprite->getTextureRect();
+    const CCPoint& offset = sprite->getOffsetPosition();
+    EXPECT_TRUE(rect.equals(CCRect(0, 0, 60, 40)));
+    EXPECT_EQ(&sprite->getTextureRect(), &rect);
+
+    sprite->setTextureRect(CCRect(4, 8, 20, 10), false, CCSize(30, 30));
+    EXPECT_TRUE(rect.equals(CCRect(4, 8, 20, 10)));
+    EXPECT_FLOAT_EQ(offset.x, 5);
+    EXPECT_FLOAT_EQ(offset.y, 10);
+    sprite->setVertexRect(CCRect(1, 2, 3, 4));
+    EXPECT_TRUE(rect.equals(CCRect(1, 2, 3, 4)));
+    EXPECT_FLOAT_EQ(offset.x, 5);
+}
+
 TEST_F(SpriteTest, MissingTextureGivesAnEmptySpriteThatDrawsNothing)
 {
     CCSprite* made[] = {CCSprite::createWithTexture(nullptr), CCSprite::create(),

@@ -201,6 +201,63 @@ TEST_F(BatchNodeTest, ChangedSpritesRewriteTheirQuads)
     EXPECT_TRUE(sameColour(pixel(70, 58), kBackground));
 }
 
+// The atlas takes the sprite's whole quad when it joins (rotated, flipped
+// and tinted texture corners included), keeps it in step while batched, and
+// the sprite leaves with the same texture corners and colour.
+TEST_F(BatchNodeTest, AtlasHoldsTheSpritesQuadWhileBatched)
+{
+    auto expectSame = [](const ccV3F_C4B_T2F_Quad& a, const ccV3F_C4B_T2F_Quad& b, bool vertices) {
+        const ccV3F_C4B_T2F ca[4] = {a.tl, a.bl, a.tr, a.br};
+        const ccV3F_C4B_T2F cb[4] = {b.tl, b.bl, b.tr, b.br};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(ca[i].texCoords.u, cb[i].texCoords.u);
+            EXPECT_FLOAT_EQ(ca[i].texCoords.v, cb[i].texCoords.v);
+            EXPECT_EQ(ca[i].colors.r, cb[i].colors.r);
+            EXPECT_EQ(ca[i].colors.g, cb[i].colors.g);
+            EXPECT_EQ(ca[i].colors.b, cb[i].colors.b);
+            EXPECT_EQ(ca[i].colors.a, cb[i].colors.a);
+            if (vertices) {
+                EXPECT_FLOAT_EQ(ca[i].vertices.x, cb[i].vertices.x);
+                EXPECT_FLOAT_EQ(ca[i].vertices.y, cb[i].vertices.y);
+                EXPECT_FLOAT_EQ(ca[i].vertices.z, cb[i].vertices.z);
+            }
+        }
+    };
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 4);
+    batch->addChild(cell(0, 0, 0));
+    CCSprite* sprite = cell(1, 10, 10);
+    sprite->setTextureRect(CCRect(10, 2, 4, 6), true, CCSize(6, 4));
+    sprite->setFlipY(true);
+    sprite->setColor(ccc3(200, 100, 50));
+    sprite->setOpacity(128);
+    const ccV3F_C4B_T2F_Quad alone = sprite->getQuad();
+    EXPECT_NE(alone.tl.texCoords.u, alone.bl.texCoords.u);
+    EXPECT_EQ(alone.tr.colors.a, 128);
+
+    batch->addChild(sprite);
+    const ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    ASSERT_EQ(sprite->getAtlasIndex(), 1u);
+    expectSame(quads[1], alone, true);
+
+    sprite->setVertexZ(3);
+    sprite->setOpacity(255);
+    draw(batch);
+    quads = batch->getTextureAtlas()->getQuads();
+    expectSame(quads[1], sprite->getQuad(), true);
+    EXPECT_FLOAT_EQ(quads[1].bl.vertices.z, 3);
+    EXPECT_EQ(quads[1].bl.colors.a, 255);
+
+    const ccV3F_C4B_T2F_Quad batched = quads[1];
+    sprite->retain();
+    batch->removeChild(sprite, true);
+    const ccV3F_C4B_T2F_Quad left = sprite->getQuad();
+    expectSame(left, batched, false);
+    EXPECT_FLOAT_EQ(left.tr.vertices.x, alone.tr.vertices.x);
+    EXPECT_FLOAT_EQ(left.tr.vertices.z, 0);
+    sprite->release();
+}
+
 TEST_F(BatchNodeTest, AtlasGrowsByAThirdUpToTheIndexLimit)
 {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 0);
