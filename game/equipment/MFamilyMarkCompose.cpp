@@ -295,9 +295,7 @@ void MFamilyMarkCompose::onButtonCompose(CCObject*, unsigned int)
     net->addRequestWithValues(
         this, NET_REPLY_HANDLER(MFamilyMarkCompose::onMergeResponse), &name, &id, &all, nullptr);
     net->send();
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, kOverlayTag, kOverlayTag);
+    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
 void MFamilyMarkCompose::onMergeResponse(NetModule*, JsonValue& reply)

@@ -17,6 +17,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -280,9 +281,7 @@ void MFamilyMarkList::onButtonServe(CCObject*)
     net->addRequest(this, NET_REPLY_HANDLER(MFamilyMarkList::onWorshipReply), "family.family_mark_worship",
         key.c_str(), nullptr);
     net->send();
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, 1, kOverlayTag);
+    showLoadingOverlay(this, this, 1, false, kOverlayTag);
 }
 
 void MFamilyMarkList::onWorshipReply(NetModule*, JsonValue& reply)

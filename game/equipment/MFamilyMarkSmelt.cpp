@@ -20,6 +20,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGUILayer.h"
@@ -371,9 +372,7 @@ void MFamilyMarkSmelt::onAlertConfirm(CCObject* sender)
     net->addRequestWithValues(this, NET_REPLY_HANDLER(MFamilyMarkSmelt::onUpgradeReply), &name, &target,
         &materials, &modeValue, nullptr);
     net->send();
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, kOverlayTag, kOverlayTag);
+    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
 void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)

@@ -300,9 +300,7 @@ void ProducePanel::onButtonProduceGold(CCObject*)
 
 void ProducePanel::addLoadingOverlay()
 {
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, 1, kOverlayTag);
+    showLoadingOverlay(this, this, 1, false, kOverlayTag);
 }
 
 void ProducePanel::forge(const char* mode)

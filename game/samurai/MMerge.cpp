@@ -22,6 +22,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/lists/HGHList.h"
@@ -311,9 +312,7 @@ void MMerge::send(const JsonValue& materials, bool all)
     }
     net->send();
     m_waiting = true;
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, kOverlayTag, kOverlayTag);
+    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
 void MMerge::playMergeEffect(const CCPoint& at, const char* animation)

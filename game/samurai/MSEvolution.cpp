@@ -22,6 +22,7 @@
 #include "game/samurai/MIllustrationInfo.h"
 #include "game/samurai/SamuraiPanels.h"
 #include "game/ui/actions/CCNodeFade.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGUILayer.h"
@@ -248,9 +249,7 @@ void MSEvolution::onButtonEvolution(CCObject*)
     net->addRequestWithValues(this, NET_REPLY_HANDLER(MSEvolution::onEvolutionReply), &name, &id, nullptr);
     net->send();
     m_waiting = true;
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, kOverlayTag, kOverlayTag);
+    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
 void MSEvolution::onEvolutionReply(NetModule*, JsonValue& reply)

@@ -16,6 +16,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
@@ -209,9 +210,7 @@ void MSacrifice::send(const JsonValue& params, bool oneButton)
         &name, &params, nullptr);
     net->send();
     m_bRequestPending = true;
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, kOverlayTag, kOverlayTag);
+    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
 void MSacrifice::playCardEffect(const CCPoint& at, const char* animation)

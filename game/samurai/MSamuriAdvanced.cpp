@@ -17,6 +17,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -276,9 +277,7 @@ void MSamuriAdvanced::onButtonAdvanced(CCObject*)
             this, NET_REPLY_HANDLER(MSamuriAdvanced::onAdvanceReply), &name, &key, &used, nullptr);
     }
     net->send();
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, kOverlayTag, kOverlayTag);
+    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
 void MSamuriAdvanced::onAdvanceReply(NetModule*, JsonValue& reply)

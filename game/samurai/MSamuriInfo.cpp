@@ -27,6 +27,7 @@
 #include "game/samurai/MSamuriList.h"
 #include "game/samurai/MVassalList.h"
 #include "game/samurai/SamuraiPanels.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/links/FlowLink.h"
@@ -740,9 +741,7 @@ void MSamuriInfo::onDraggableChanged(HGDroppableMenuItemImage*, CCNode* node)
 
 void MSamuriInfo::addWaitingOverlay()
 {
-    registerPanelLoader(library(), "LoadingLayer");
-    if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library(), nullptr))
-        addChild(overlay, 1, kOverlayTag);
+    showLoadingOverlay(this, this, 1, false, kOverlayTag);
 }
 
 bool MSamuriInfo::onEquipDrop(HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage*)

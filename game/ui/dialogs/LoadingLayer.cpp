@@ -23,7 +23,7 @@ void LoadingLayer::onSceneEnter()
 void LoadingLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 { }
 
-CCNode* showLoadingOverlay(CCNode* parent, CCObject* owner, int zOrder, bool centred)
+CCNode* showLoadingOverlay(CCNode* parent, CCObject* owner, int zOrder, bool centred, int tag)
 {
     if (!parent)
         return nullptr;
@@ -34,7 +34,7 @@ CCNode* showLoadingOverlay(CCNode* parent, CCObject* owner, int zOrder, bool cen
         return nullptr;
     if (centred)
         centerPanel(overlay);
-    parent->addChild(overlay, zOrder, LoadingLayer::kLoadingOverlayTag);
+    parent->addChild(overlay, zOrder, tag);
     return overlay;
 }
 

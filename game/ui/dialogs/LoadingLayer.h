@@ -32,9 +32,10 @@ public:
 PANEL_LOADER(LoadingLayer, engine::extension::CCLayerLoader);
 
 // Reads "loading.ccbi" for `owner` through the shared loader library and adds
-// it to `parent` at `zOrder` under kLoadingOverlayTag, centred when asked.
-// Null when the file cannot be read: the request goes on without an overlay.
-engine::CCNode* showLoadingOverlay(
-    engine::CCNode* parent, engine::CCObject* owner, int zOrder, bool centred = false);
+// it to `parent` at `zOrder` under `tag` (a panel may keep its own), centred
+// when asked. Null when the file cannot be read: the request goes on without
+// an overlay.
+engine::CCNode* showLoadingOverlay(engine::CCNode* parent, engine::CCObject* owner, int zOrder,
+    bool centred = false, int tag = LoadingLayer::kLoadingOverlayTag);
 // Removes one overlay of `parent`, if it has one.
 void removeLoadingOverlay(engine::CCNode* parent);
