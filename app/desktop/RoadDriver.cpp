@@ -363,20 +363,20 @@ void RoadDriver::afterFrame()
         tourArena(running);
         return;
     }
-    if (SplashScene* splash = findFirst<SplashScene>(running)) {
-        // The splash takes any touch as a wish to skip it.
-        at("splash", splash);
-        tapWhenSettled(splash);
-        return;
-    }
-    if (StoryScene* story = findFirst<StoryScene>(running)) {
-        at("story", running);
-        tapWhenSettled(findFirst<CCMenuItem>(story->getSkipMenu()));
-        return;
-    }
+    // The title's panels are looked for among its children only; the
+    // splash and the story, which sit deeper, only outside the title.
     TitleScene* scene = dynamic_cast<TitleScene*>(running);
-    if (!scene)
+    if (!scene) {
+        if (SplashScene* splash = findFirst<SplashScene>(running)) {
+            // The splash takes any touch as a wish to skip it.
+            at("splash", splash);
+            tapWhenSettled(splash);
+        } else if (StoryScene* story = findFirst<StoryScene>(running)) {
+            at("story", running);
+            tapWhenSettled(findFirst<CCMenuItem>(story->getSkipMenu()));
+        }
         return;
+    }
     // A message on the road means it went wrong; the player would start
     // over, the road stops and says so.
     for (int tag : {1, 127}) {

@@ -17,6 +17,7 @@
 #include "engine/network/CCHttpResponse.h"
 #include "engine/particles/CCParticleSystemQuad.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCFileWriteQueue.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCProgressTimer.h"
@@ -426,18 +427,20 @@ void UpgradeLayer::checkFiles(float)
             const std::string path = (*next)["path"].stringOrEmpty();
             const std::string local = localResourcePath(path);
             if (!exists(local)) {
-                CCFileUtils* files = CCFileUtils::sharedFileUtils();
-                const std::string shipped = files->fullPathFromRelativePath((kDownloadFolder + path).c_str());
-                unsigned long size = 0;
-                unsigned char* bytes = files->loadFileData(shipped.c_str(), "rb", &size);
-                if (bytes) {
-                    makeDownloadDirectories(kDownloadFolder + path);
-                    CCFileUtils::writeFileAtomically(local, bytes, size);
-                    delete[] bytes;
-                }
+                // The copy is written on a thread while the frames go on;
+                // the comparison below reads it once every copy is done.
+                const std::string shipped = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(
+                    (kDownloadFolder + path).c_str());
+                if (!m_seedCopies)
+                    m_seedCopies.reset(new CCFileWriteQueue());
+                m_seedCopies->copyFileIfPresent(shipped, local);
             }
             *next = JsonValue();
         } else {
+            // A copy that failed leaves its file missing: the comparison
+            // fetches it.
+            if (m_seedCopies)
+                m_seedCopies->finish();
             CCFileUtils::setFailureAlertEnabled(m_alertBeforeSeeding);
             m_seeding = false;
             defaults->setBoolForKey(kSeedFlagKey, false);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/platform/CCFileWriteQueue.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -25,9 +27,10 @@ class NetModule;
 // The hot update between the game-server login and the city
 // ("menu_upgrade.ccbi", on the node that holds the title layer under tag 0).
 // It fetches the server's list of download-folder files, seeds the folder
-// from the copy the game ships (first run only, one file a frame), fetches
-// what is missing or changed one file at a time (resuming from ".part"
-// files, checking each digest), deletes what the list no longer names,
+// from the copy the game ships (first run only, one file a frame, each
+// written on a thread while the frames go on), fetches what is missing or
+// changed one file at a time (resuming from ".part" files, checking each
+// digest), deletes what the list no longer names,
 // installs the list, reloads the tables and sends "player.init", whose
 // reply hands a city scene to the scene switcher. Every failure shows its
 // message on the parent and goes back to the title buttons; what was
@@ -103,6 +106,8 @@ private:
     // The failure-alert flag as it was before seeding switched it off.
     bool m_alertBeforeSeeding = true;
     bool m_seeding = false;
+    // The shipped files being copied; made when the first copy is asked.
+    std::unique_ptr<engine::CCFileWriteQueue> m_seedCopies;
 };
 
 PANEL_LOADER(UpgradeLayer, engine::extension::CCLayerLoader);
