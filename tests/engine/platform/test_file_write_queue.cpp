@@ -66,12 +66,14 @@ TEST(FileWriteQueueTest, CopiesRunInOrderAndTheQueueFinishesBeforeItGoes)
 {
     fixtures::TempDir dir;
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(fixtures::writeFile(dir.file("from/" + std::to_string(i)), "version " + std::to_string(i)));
+        ASSERT_TRUE(
+            fixtures::writeFile(dir.file("from/" + std::to_string(i)), "version " + std::to_string(i)));
     {
         CCFileWriteQueue queue;
         for (int i = 0; i < 20; ++i) {
             queue.copyFileIfPresent(dir.file("from/" + std::to_string(i)), dir.file("to/same"));
-            queue.copyFileIfPresent(dir.file("from/" + std::to_string(i)), dir.file("to/" + std::to_string(i)));
+            queue.copyFileIfPresent(
+                dir.file("from/" + std::to_string(i)), dir.file("to/" + std::to_string(i)));
         }
     }
     EXPECT_EQ(contentOf(dir.file("to/same")), "version 19");
