@@ -14,6 +14,7 @@
 #include "game/flow/boot/TitleScene.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelLoading.h"
 
 #include <cmath>
@@ -141,6 +142,8 @@ void SplashScene::update(float)
     if (!titlePrepared && CCDirector::sharedDirector()->getTotalFrames() > 0) {
         titlePrepared = true;
         prefetchPanelPictures("title.ccbi");
+        // The title's layer makes an effects view as it loads.
+        NUIEffectsView::prefetchPictures();
         SimpleAudioEngine::prepareLibrary();
         extension::CCHttpClient::prepareLibrary();
     }

@@ -71,6 +71,11 @@ bool NUIEffectsView::initWithHost(CCNode* host)
     return init();
 }
 
+void NUIEffectsView::prefetchPictures()
+{
+    CCSpriteFrameCache::sharedSpriteFrameCache()->prefetchSheetPicture(kUiSheet);
+}
+
 bool NUIEffectsView::init()
 {
     if (!CCLayer::init())

@@ -29,6 +29,8 @@ public:
     // Autoreleased, or null when the view cannot be initialised (the UI
     // sheet or its dummy frame missing). The host is not retained.
     static NUIEffectsView* create(engine::CCNode* host);
+    // Decodes the effects' sheet picture on a thread, ahead of the first view.
+    static void prefetchPictures();
 
     void onSceneEnter() override;
     void onSceneEnterTransitionDone() override;
