@@ -230,8 +230,15 @@ void DatModule::loadDataTables()
 
 void DatModule::loadStringTable()
 {
+    _stringListRead = true;
     readJsonFile("json/stringlist.json", _stringList);
     buildIdIndex(_stringList);
+}
+
+void DatModule::ensureStringTable()
+{
+    if (!_stringListRead && _stringList.holdsNull())
+        loadStringTable();
 }
 
 void DatModule::loadCityTable()

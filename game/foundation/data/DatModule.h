@@ -46,6 +46,10 @@ public:
     // The static tables the game reads once the hot update has finished.
     void loadDataTables();
     void loadStringTable();
+    // Reads the string table when nothing has read it yet: texts asked
+    // before the title loads it (the title's own captions, made before it
+    // enters) find it too.
+    void ensureStringTable();
     void loadCityTable();
     void loadStoryTable();
 
@@ -155,6 +159,7 @@ public:
     JsonBox::JsonValue _shopPageNew;
     JsonBox::JsonValue _giftDaily;
     JsonBox::JsonValue _stringList;
+    bool _stringListRead = false;
     JsonBox::JsonValue _formation;
     JsonBox::JsonValue _ad;
     JsonBox::JsonValue _mission;

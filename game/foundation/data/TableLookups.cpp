@@ -98,6 +98,7 @@ int getRowIndexById(const JsonValue& rows, const std::string& key)
 std::string getLocalizedString(const std::string& key)
 {
     DatModule* data = DatModule::sharedDatModule();
+    data->ensureStringTable();
     const JsonValue& stringList = data->_stringList;
     const JsonValue* row = getRowById(stringList["StringList"]["String"], key);
     if (!row)

@@ -94,8 +94,8 @@ TEST_F(TableLookupsTest, LocalizedStrings)
                 fixtures::Json::object({{"ID", "only_jp"}, {"string_jp", "nihongo"}}),
                 fixtures::Json::object({{"ID", "number"}, {"string_sc", 12}})})));
 
-    // Nothing loaded yet.
-    EXPECT_EQ(getLocalizedString("title"), "");
+    // Nothing loaded yet: the first text asked reads the table.
+    EXPECT_EQ(getLocalizedString("title"), "\u6807\u9898");
 
     data()->loadStringTable();
     EXPECT_EQ(getLocalizedString("title"), "\u6807\u9898");

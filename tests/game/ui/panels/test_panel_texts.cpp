@@ -9,6 +9,7 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/DatModule.h"
 #include "support/panel_kit.h"
+#include "tools/fixtures/Files.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -60,6 +61,21 @@ TEST_F(PanelTextsTest, KeysBecomeTheTableTextsAndOtherTextsStay)
     auto* title = dynamic_cast<CCLabelTTF*>(button->titleNode());
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title->getString(), "缩放");
+}
+
+// The title's captions are read before anything has read the string
+// table (the title reads it as it enters): the first text asked reads it.
+TEST_F(PanelTextsTest, APanelReadBeforeTheTableWasLoadedStillFindsItsTexts)
+{
+    ASSERT_TRUE(fixtures::writeFile(dir.file("json/stringlist.json"),
+        R"({"StringList": {"String": [{"ID": "ui_start", "string_sc": "开始"}]}})"));
+    writePanel(
+        "early.ccbi", R"({"root": {"class": "CCLayer", "children": [)" + label("start", "@ui_start") + "]}}");
+    ASSERT_NE(loadPanel("early.ccbi"), nullptr) << allLines();
+    CCLabelTTF* text = member<CCLabelTTF>("start");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->getString(), "开始");
+    EXPECT_EQ(countLines("no string for"), 0u) << allLines();
 }
 
 }  // namespace
