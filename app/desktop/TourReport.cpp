@@ -16,8 +16,10 @@ std::vector<std::string> faultsInLog(const std::vector<std::string>& lines)
 {
     static const std::string kFileStart = "Get data from file(";
     static const std::string kFileEnd = ") failed";
+    static const std::string kNoString = "layout text: no string for \"";
     std::vector<std::string> faults;
     std::vector<std::string> files;
+    std::vector<std::string> keys;
     int nullChildren = 0;
     for (const std::string& line : lines) {
         const std::size_t start = line.find(kFileStart);
@@ -30,11 +32,21 @@ std::vector<std::string> faultsInLog(const std::vector<std::string>& lines)
             if (std::find(files.begin(), files.end(), path) == files.end())
                 files.push_back(path);
         }
+        // A caption that names a key the string table lacks shows the key.
+        const std::size_t key = line.find(kNoString);
+        if (key != std::string::npos) {
+            const std::size_t from = key + kNoString.size();
+            const std::string name = line.substr(from, line.find('"', from) - from);
+            if (std::find(keys.begin(), keys.end(), name) == keys.end())
+                keys.push_back(name);
+        }
         if (line.find("child is null") != std::string::npos)
             ++nullChildren;
     }
     for (const std::string& path : files)
         faults.push_back("missing file: " + path);
+    for (const std::string& name : keys)
+        faults.push_back("caption without its text: @" + name);
     if (nullChildren > 0)
         faults.push_back(
             "child is null: " + std::to_string(nullChildren) + (nullChildren == 1 ? " time" : " times"));

@@ -16,10 +16,12 @@ using namespace engine;
 
 namespace {
 
-TEST(TourReport, LogLinesBecomeOneFaultPerMissingFileAndOneCountOfNullChildren)
+TEST(TourReport, LogLinesBecomeOneFaultPerMissingFileOrKeyAndOneCountOfNullChildren)
 {
     const std::vector<std::string> lines = {
         "Get data from file(/res/ccb_sc/a.ccbi) failed!",
+        "layout text: no string for \"ui_start\"",
+        "layout text: no string for \"ui_start\"",
         "panel loaders: CMStore is not available",
         "CCNode::addChild: child is null, this node, or already has a parent",
         "Get data from file(/res/img/b.png) failed!",
@@ -27,8 +29,8 @@ TEST(TourReport, LogLinesBecomeOneFaultPerMissingFileAndOneCountOfNullChildren)
         "CCNode::addChild: child is null, this node, or already has a parent",
     };
     EXPECT_EQ(faultsInLog(lines),
-        (std::vector<std::string> {
-            "missing file: /res/ccb_sc/a.ccbi", "missing file: /res/img/b.png", "child is null: 2 times"}));
+        (std::vector<std::string> {"missing file: /res/ccb_sc/a.ccbi", "missing file: /res/img/b.png",
+            "caption without its text: @ui_start", "child is null: 2 times"}));
     EXPECT_TRUE(faultsInLog({"road: city", "Get data from file"}).empty());
 }
 
