@@ -423,9 +423,10 @@ void RoadDriver::afterFrame()
     at("title", scene);
     TitleLayer* title = dynamic_cast<TitleLayer*>(scene->getChildByTag(TitleScene::kTitleLayerTag));
     extension::CCControlButton* start = title ? title->getButtonStart() : nullptr;
-    // The tour sees the title's options before it starts.
+    // The tour sees the title's options before it starts, once its buttons
+    // have faded in.
     if (m_road == Road::kTour && start && shown(start) && start->isEnabledState() &&
-        gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
+        start->getOpacity() == 255 && gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
         lookAtOnce("title", scene);
         if (!m_titleQueued)
             queueTitleVisits(scene);
@@ -438,7 +439,8 @@ void RoadDriver::afterFrame()
         if (title && start && !shown(start))
             title->showStartButtons();
     }
-    if (start && shown(start) && start->isEnabledState())
+    // The tour starts only once it has looked at the title.
+    if (start && shown(start) && start->isEnabledState() && (m_road != Road::kTour || m_titleQueued))
         tapWhenSettled(start);
 }
 
