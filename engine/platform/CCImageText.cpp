@@ -39,6 +39,8 @@ namespace engine {
 namespace {
 
 constexpr int kDefaultFontSize = 12;
+// A character the game's texts are full of, drawn ahead to ready its face.
+constexpr uint32_t kWarmCharacter = 0x4E00;
 constexpr int kMaxFontSize = 1024;
 constexpr unsigned long kMaxSide = 65535;
 constexpr unsigned long kMaxPixelBytes = 256ul * 1024 * 1024;
@@ -149,6 +151,18 @@ public:
             return false;
         face = found->second.face;
         return true;
+    }
+
+    // The names whose kept faces' files are unchanged.
+    std::vector<std::string> unchangedNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : m_entries) {
+            FaceKey face;
+            if (find(item.first, face))
+                names.push_back(item.first);
+        }
+        return names;
     }
 
     // The kept faces whose files are unchanged, each once.
@@ -309,10 +323,20 @@ public:
         std::set<FaceKey> faces = m_lookups.unchangedFaces();
         if (faces.empty())
             return;
-        m_preparing = std::thread([this, faces = std::move(faces)] {
+        std::vector<std::string> names = m_lookups.unchangedNames();
+        m_preparing = std::thread([this, faces = std::move(faces), names = std::move(names)] {
             for (const FaceKey& face : faces) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 openFace(face);
+            }
+            // The kept names' chains, with what their first Chinese text
+            // needs: fontconfig started, the fallbacks ranked, the face that
+            // draws the characters opened and one of them drawn.
+            for (const std::string& name : names) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (FontChain* chain = systemChain(name))
+                    if (FT_Face face = faceFor(*chain, kWarmCharacter))
+                        glyph(face, kDefaultFontSize, FT_Get_Char_Index(face, kWarmCharacter));
             }
         });
     }
@@ -325,28 +349,45 @@ public:
         std::string name = fontName ? fontName : "";
         // The resources are asked every time: a font file may arrive later.
         std::string file = resourceFile(name);
-        std::string key = file.empty() ? "name:" + name : "file:" + file;
+        if (file.empty())
+            return systemChain(name);
+        const std::string key = "file:" + file;
         auto found = m_chains.find(key);
         if (found != m_chains.end())
             return found->second.get();
-
         std::unique_ptr<FontChain> chain(new FontChain());
-        if (!file.empty()) {
-            chain->primary = openFace(FaceKey {file, 0});
-            // A file of our own: the system fonts stand in for what it lacks.
-            chain->fallbackName = "";
-        } else {
-            chain->fallbackName = name;
-            FaceKey kept;
-            if (m_lookups.find(name, kept))
-                chain->primary = openFace(kept);
-            if (!chain->primary) {
-                FaceKey chosen;
-                chain->primary = matchSystemFont(name, chosen);
-                if (chain->primary)
-                    m_lookups.remember(name, chosen);
-            }
+        chain->primary = openFace(FaceKey {file, 0});
+        // A file of our own: the system fonts stand in for what it lacks.
+        chain->fallbackName = "";
+        return keepChain(key, name, std::move(chain));
+    }
+
+    // The chain of a system font name (fontconfig's choice, kept between
+    // runs); null when nothing usable answers to it.
+    FontChain* systemChain(const std::string& name)
+    {
+        if (!m_library)
+            return nullptr;
+        const std::string key = "name:" + name;
+        auto found = m_chains.find(key);
+        if (found != m_chains.end())
+            return found->second.get();
+        std::unique_ptr<FontChain> chain(new FontChain());
+        chain->fallbackName = name;
+        FaceKey kept;
+        if (m_lookups.find(name, kept))
+            chain->primary = openFace(kept);
+        if (!chain->primary) {
+            FaceKey chosen;
+            chain->primary = matchSystemFont(name, chosen);
+            if (chain->primary)
+                m_lookups.remember(name, chosen);
         }
+        return keepChain(key, name, std::move(chain));
+    }
+
+    FontChain* keepChain(const std::string& key, const std::string& name, std::unique_ptr<FontChain> chain)
+    {
         if (!chain->primary) {
             // fontconfig had nothing usable for the name; its first fallback will do.
             listFallbacks(*chain);
