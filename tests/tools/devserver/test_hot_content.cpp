@@ -227,11 +227,12 @@ TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
         const std::string picture = read(out.file("hot/" + path));
         EXPECT_GT(picture.size(), 24u) << path;
         auto word = [&](std::size_t at) {
-            return picture.size() < at + 4 ? 0LL
-                                           : static_cast<long long>(static_cast<unsigned char>(picture[at]) << 24 |
-                                                 static_cast<unsigned char>(picture[at + 1]) << 16 |
-                                                 static_cast<unsigned char>(picture[at + 2]) << 8 |
-                                                 static_cast<unsigned char>(picture[at + 3]));
+            return picture.size() < at + 4
+                ? 0LL
+                : static_cast<long long>(static_cast<unsigned char>(picture[at]) << 24 |
+                      static_cast<unsigned char>(picture[at + 1]) << 16 |
+                      static_cast<unsigned char>(picture[at + 2]) << 8 |
+                      static_cast<unsigned char>(picture[at + 3]));
         };
         return std::make_pair(word(16), word(20));
     };

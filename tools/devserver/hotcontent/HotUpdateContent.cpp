@@ -203,16 +203,16 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         const std::string standing = "{\"rarity\": \"" + rarity + "\", \"colour\": \"" + colour +
             "\", \"figure\": \"full\", \"frame\": \"plain\", \"back\": \"clear\"}";
         const std::string battle = row["Samurai_Ani2"].stringOrEmpty();
-        const Picture pictures[] = {
-            {"char/sa" + id + ".png", kCardPictureWidth, kCardPictureHeight, true},
-            {battle.empty() ? std::string() : "char/" + battle, kBattlePortraitSize, kBattlePortraitSize, false},
+        const Picture pictures[] = {{"char/sa" + id + ".png", kCardPictureWidth, kCardPictureHeight, true},
+            {battle.empty() ? std::string() : "char/" + battle, kBattlePortraitSize, kBattlePortraitSize,
+                false},
             {"char/isa" + id + ".png", 84, 84, false}};
         for (const Picture& picture : pictures) {
             if (picture.path.empty() || files.count(picture.path))
                 continue;
             fixtures::Image portrait;
-            if (!art.draw("portrait", picture.card ? standing : framed, picture.width, picture.height, &portrait,
-                    error)) {
+            if (!art.draw("portrait", picture.card ? standing : framed, picture.width, picture.height,
+                    &portrait, error)) {
                 *error = picture.path + ": " + *error;
                 return false;
             }
