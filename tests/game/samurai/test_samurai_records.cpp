@@ -190,7 +190,7 @@ TEST_F(SamuraiRecordsTest, RarityFramesAndBadges)
         EXPECT_EQ(smallRarityFrame(c.rare), c.small) << c.rare;
     }
     EXPECT_EQ(portraitPath("4"), getDownloadPath("char/sa4.png"));
-    EXPECT_EQ(smallPicturePath("9"), getDownloadPath("char/sa9.png"));
+    EXPECT_EQ(smallPicturePath("9"), getDownloadPath("char/icon_sa9.png"));
 }
 
 }  // namespace

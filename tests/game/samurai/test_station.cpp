@@ -62,7 +62,7 @@ protected:
         DatModule::buildIdIndex(data->_samuriBase);
         // Only kind 2 has its small picture; the others fall back to the
         // missing-texture picture.
-        ASSERT_TRUE(fixtures::writeFile(dir.file("writable/download/char/sa2.png"),
+        ASSERT_TRUE(fixtures::writeFile(dir.file("writable/download/char/icon_sa2.png"),
             fixtures::pngBytes(fixtures::placeholderImage(84, 84, fixtures::Rgba {90, 40, 40, 255}, "sa2"))));
         ASSERT_TRUE(fixtures::writeFile(dir.file("missing-texture.png"),
             fixtures::pngBytes(fixtures::placeholderImage(64, 64, fixtures::Rgba {255, 0, 255, 255}, "?"))));

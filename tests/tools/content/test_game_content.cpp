@@ -374,6 +374,42 @@ TEST_F(GameContentTest, AFaultNamesItsPlaceAndChangesNothing)
 // What the build wrote for the game (and ./run.sh plays from): the launch
 // pictures at the window's size, and every file the story and sound tables
 // name.
+// A panel's border grows with its shorter side unless `edge` names the size
+// it is drawn for: a full-screen panel then keeps a narrow border, and what
+// sits near its edges stays clear of the trim line.
+TEST(GameContent, APanelFramesTrimFollowsItsEdgeParameter)
+{
+    content::ArtLibrary art;
+    std::string error;
+    ASSERT_TRUE(art.load(VM_SOURCE_DIR "/content/art", &error)) << error;
+    // The first row from the top, down the middle column, in the trim's gold.
+    auto trimRow = [](const fixtures::Image& image) {
+        for (int y = 0; y < image.height / 2; ++y) {
+            const fixtures::Rgba pixel = image.at(image.width / 2, y);
+            // Gold, even where the thin line only partly covers the pixel;
+            // the panel's own browns are far less warm.
+            if (pixel.a > 0 && pixel.r - pixel.b > 0x40)
+                return y;
+        }
+        return -1;
+    };
+    const struct {
+        const char* parameters;
+        int lowest, highest;
+    } cases[] = {
+        {R"({"style": "panel", "trim": "c9a24a"})", 16, 26},  // 300 / 14 from the edge
+        {R"({"style": "panel", "trim": "c9a24a", "edge": 84})", 3, 8},  // 84 / 14
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters);
+        fixtures::Image image;
+        ASSERT_TRUE(art.draw("frame", c.parameters, 400, 300, &image, &error)) << error;
+        const int row = trimRow(image);
+        EXPECT_GE(row, c.lowest);
+        EXPECT_LE(row, c.highest);
+    }
+}
+
 TEST(GameContent, TheGamesTreeHoldsWhatItsTablesName)
 {
     const std::string res = VM_GAME_CONTENT_DIR;

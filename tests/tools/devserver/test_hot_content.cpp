@@ -139,6 +139,7 @@ TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
     } columns[] = {
         {"battle_bg", "pic", "battle/"},
         {"samuri_base", "Samurai_Ani2", "char/"},
+        {"samuri_base", "Samurai_Ani", "char/"},
         {"soldier_base", "Sprites", ""},
         {"soldier_base", "Hanims", ""},
         {"effects", "spr", ""},
@@ -221,17 +222,58 @@ TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
             placeHeight = property["value"][1].intOrZero();
         }
     ASSERT_GT(placeWidth, 0);
-    for (const JsonValue& row : table("samuri_base")) {
-        const std::string picture = read(out.file("hot/char/" + row["Samurai_Ani2"].stringOrEmpty()));
-        ASSERT_GT(picture.size(), 24u) << row["Samurai_Ani2"].stringOrEmpty();
+    // A PNG's width and height, from its header.
+    auto pictureSize = [&](const std::string& path) {
+        const std::string picture = read(out.file("hot/" + path));
+        EXPECT_GT(picture.size(), 24u) << path;
         auto word = [&](std::size_t at) {
-            return static_cast<long long>(static_cast<unsigned char>(picture[at]) << 24 |
-                static_cast<unsigned char>(picture[at + 1]) << 16 |
-                static_cast<unsigned char>(picture[at + 2]) << 8 |
-                static_cast<unsigned char>(picture[at + 3]));
+            return picture.size() < at + 4
+                ? 0LL
+                : static_cast<long long>(static_cast<unsigned char>(picture[at]) << 24 |
+                      static_cast<unsigned char>(picture[at + 1]) << 16 |
+                      static_cast<unsigned char>(picture[at + 2]) << 8 |
+                      static_cast<unsigned char>(picture[at + 3]));
         };
-        EXPECT_LE(word(16), placeWidth) << row["Samurai_Ani2"].stringOrEmpty();
-        EXPECT_LE(word(20), placeHeight) << row["Samurai_Ani2"].stringOrEmpty();
+        return std::make_pair(word(16), word(20));
+    };
+    for (const JsonValue& row : table("samuri_base")) {
+        const auto size = pictureSize("char/" + row["Samurai_Ani2"].stringOrEmpty());
+        EXPECT_LE(size.first, placeWidth) << row["Samurai_Ani2"].stringOrEmpty();
+        EXPECT_LE(size.second, placeHeight) << row["Samurai_Ani2"].stringOrEmpty();
+    }
+
+    // A samurai card's picture fills the window the samurai's detail keeps
+    // for it (the clipping layer holding the picture), so the samurai shows
+    // large on his card, not as a small portrait in its middle.
+    auto showsPicture = [](const JsonValue& node) {
+        for (const JsonValue& child : node["children"].arrayOrEmpty())
+            for (const JsonValue& property : child["properties"].arrayOrEmpty())
+                if (property["name"].stringOrEmpty() == "displayFrame" &&
+                    property["value"][1].stringOrEmpty() == "samurai/pic_placeholder.png")
+                    return true;
+        return false;
+    };
+    std::function<const JsonValue*(const JsonValue&)> cardWindow = [&](const JsonValue& node) {
+        if (node["class"].stringOrEmpty() == "HGUILayer" && showsPicture(node))
+            return &node;
+        for (const JsonValue& child : node["children"].arrayOrEmpty())
+            if (const JsonValue* found = cardWindow(child))
+                return found;
+        return static_cast<const JsonValue*>(nullptr);
+    };
+    const JsonValue detail = JsonValue::parseFile(content + "/layouts/samurai/menu_info.json");
+    const JsonValue* window = cardWindow(detail["root"]);
+    ASSERT_NE(window, nullptr);
+    long long windowWidth = 0, windowHeight = 0;
+    for (const JsonValue& property : (*window)["properties"].arrayOrEmpty())
+        if (property["name"].stringOrEmpty() == "contentSize") {
+            windowWidth = property["value"][0].intOrZero();
+            windowHeight = property["value"][1].intOrZero();
+        }
+    ASSERT_GT(windowWidth, 2 * placeWidth);
+    for (const JsonValue& row : table("samuri_base")) {
+        const std::string card = "char/sa" + row["ID"].stringOrEmpty() + ".png";
+        EXPECT_EQ(pictureSize(card), std::make_pair(windowWidth, windowHeight)) << card;
     }
 }
 

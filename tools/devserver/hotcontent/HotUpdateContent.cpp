@@ -37,6 +37,10 @@ const char* const kSeedManifest = ".hot-seed-files";
 // The battle's samurai pictures fill the stat box's portrait place and sit
 // inside the round portraits' frames (content/layouts/battle).
 const int kBattlePortraitSize = 64;
+// A samurai card's picture fills the card's picture window
+// (content/layouts/samurai/menu_info.json): the samurai standing whole.
+const int kCardPictureWidth = 180;
+const int kCardPictureHeight = 240;
 
 bool readBytes(const fs::path& path, std::string& out)
 {
@@ -175,10 +179,18 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         if (!addBattleBackground(art, picture, index++, files, error))
             return false;
     }
-    // The samurai's pictures ("char/sa<ID>.png", the battle's) and the
-    // lists' portraits ("char/isa<ID>.png"): a samurai in the frame of his
-    // rarity, drawn from the content's portrait template.
+    // The samurai's small pictures (the battle's and the list rows',
+    // "Samurai_Ani2") and the lists' portraits ("char/isa<ID>.png"): a
+    // samurai in the frame of his rarity, drawn from the content's portrait
+    // template. The card's picture ("char/sa<ID>.png", the store's
+    // "Samurai_Ani") shows him standing whole, without a frame of its own:
+    // the card draws the rarity's.
     const char* armour[] = {"8a2a2a", "3a5a8a", "4a6a3a", "6a4a8a", "7a6a3a"};
+    struct Picture {
+        std::string path;
+        int width, height;
+        bool card;
+    };
     for (const JsonValue& row : tableRows(tables, "samuri_base")) {
         const std::string id = row["ID"].stringOrEmpty();
         if (id.empty())
@@ -186,22 +198,26 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         std::string rarity = row["Rare"].stringOrEmpty();
         if (rarity.empty())
             rarity = "1";
-        const std::string parameters = "{\"rarity\": \"" + rarity + "\", \"colour\": \"" +
-            armour[std::hash<std::string> {}(id) % 5] + "\"}";
+        const std::string colour = armour[std::hash<std::string> {}(id) % 5];
+        const std::string framed = "{\"rarity\": \"" + rarity + "\", \"colour\": \"" + colour + "\"}";
+        const std::string standing = "{\"rarity\": \"" + rarity + "\", \"colour\": \"" + colour +
+            "\", \"figure\": \"full\", \"frame\": \"plain\", \"back\": \"clear\"}";
         const std::string battle = row["Samurai_Ani2"].stringOrEmpty();
-        const std::pair<std::string, int> pictures[] = {
-            {battle.empty() ? std::string() : "char/" + battle, kBattlePortraitSize},
-            {"char/isa" + id + ".png", 84}};
-        for (const auto& picture : pictures) {
-            if (picture.first.empty() || files.count(picture.first))
+        const Picture pictures[] = {{"char/sa" + id + ".png", kCardPictureWidth, kCardPictureHeight, true},
+            {battle.empty() ? std::string() : "char/" + battle, kBattlePortraitSize, kBattlePortraitSize,
+                false},
+            {"char/isa" + id + ".png", 84, 84, false}};
+        for (const Picture& picture : pictures) {
+            if (picture.path.empty() || files.count(picture.path))
                 continue;
             fixtures::Image portrait;
-            if (!art.draw("portrait", parameters, picture.second, picture.second, &portrait, error)) {
-                *error = picture.first + ": " + *error;
+            if (!art.draw("portrait", picture.card ? standing : framed, picture.width, picture.height,
+                    &portrait, error)) {
+                *error = picture.path + ": " + *error;
                 return false;
             }
             const fixtures::Bytes bytes = fixtures::pngBytes(portrait);
-            files[picture.first] = std::string(bytes.begin(), bytes.end());
+            files[picture.path] = std::string(bytes.begin(), bytes.end());
         }
     }
     // Each kind's small picture: the item drawn by its kind, on a plate of
