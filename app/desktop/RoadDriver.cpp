@@ -99,6 +99,8 @@ template <class T> void findFirstShown(CCNode* node, CCNode*& found)
 // loading overlay pending, before the tour looks at it; and the most it
 // waits for a panel to open or to close.
 constexpr double kPanelSettleSeconds = 0.8;
+// And the frames it takes, for what fills in a step a frame.
+constexpr int kPanelSettleFrames = 6;
 constexpr double kOpenSeconds = 6.0;
 constexpr double kCloseSeconds = 4.0;
 // Drags of the map that may bring a building into view.
@@ -885,13 +887,19 @@ bool RoadDriver::runVisits()
     }
     case VisitPhase::kWaiting: {
         CCNode* panel = newChild(container, m_before);
-        if (panel != m_candidate) {
-            m_candidate = panel;
-            m_candidateSince = now;
-        }
         const bool busy = extension::CCHttpClient::pendingCount() > 0 ||
             isLoadingOverlay(CCDirector::sharedDirector()->getRunningScene());
-        if (panel && !busy && now - m_candidateSince >= kPanelSettleSeconds) {
+        // A panel settles from when it last waited for the server, for a time
+        // and for some frames: what the reply brings may fill it a step a
+        // frame (rows on a timer), however far the clock leaps.
+        if (panel != m_candidate || busy) {
+            m_candidate = panel;
+            m_candidateSince = now;
+            m_candidateFrames = 0;
+        }
+        ++m_candidateFrames;
+        if (panel && !busy && now - m_candidateSince >= kPanelSettleSeconds &&
+            m_candidateFrames > kPanelSettleFrames) {
             const std::string className = classOf(panel);
             const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
             lookAt(name, panel, m_visitLog);

@@ -312,6 +312,7 @@ private:
     std::vector<engine::CCNode*> m_before;  // the container's children before the tap; compared only
     engine::CCNode* m_candidate = nullptr;  // compared only
     double m_candidateSince = 0;
+    int m_candidateFrames = 0;
     engine::CCNode* m_visited = nullptr;  // retained while it is closed
     engine::CCNode* m_kept = nullptr;  // retained while kept open
     std::string m_visitedName;
