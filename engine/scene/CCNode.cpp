@@ -32,6 +32,12 @@ CCScriptEngineProtocol* installedScriptEngine()
 }  // namespace
 
 CCNode::CCNode()
+    : m_bVisible(true),
+      m_bRunning(false),
+      m_bIgnoreAnchorPointForPosition(false),
+      m_bTransformDirty(true),
+      m_bInverseDirty(true),
+      m_bReorderChildDirty(false)
 {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
