@@ -124,9 +124,9 @@ public:
     virtual int getGLServerState() const { return m_eGLServerState; }
     virtual void setGLServerState(int state) { m_eGLServerState = state; }
 
-    virtual CCActionManager* getActionManager() const { return m_pActionManager; }
+    virtual CCActionManager* getActionManager() const { return actionManager(); }
     virtual void setActionManager(CCActionManager* manager);
-    virtual CCScheduler* getScheduler() const { return m_pScheduler; }
+    virtual CCScheduler* getScheduler() const { return scheduler(); }
     virtual void setScheduler(CCScheduler* scheduler);
 
     // Script kind taken from the script engine installed at construction.
@@ -231,10 +231,19 @@ protected:
         float vertexZ = 0.0f;
         int scriptHandler = 0;
         CCPoint anchorPointInPoints;
+        // The node's action manager and scheduler when the shared list of
+        // them is full.
+        CCActionManager* actionManager = nullptr;
+        CCScheduler* scheduler = nullptr;
         // A subclass's own rarely used parts, deleted with these.
         std::unique_ptr<SubclassExtras> subclass;
     };
     Extras& extras() const;
+    static const uint8_t kOwnServices = 0xFF;
+    CCActionManager* actionManager() const;
+    CCScheduler* scheduler() const;
+    // Records the pair; retains and releases nothing.
+    void placeServices(CCActionManager* manager, CCScheduler* scheduler);
     float anchorInPointsX() const { return m_obContentSize.width * m_obAnchorPoint.x; }
     float anchorInPointsY() const { return m_obContentSize.height * m_obAnchorPoint.y; }
     // Keeps the object getAnchorPointInPoints() handed out current.
@@ -254,8 +263,6 @@ protected:
     mutable Extras* m_pExtras = nullptr;
     CCNode* m_pParent = nullptr;
     CCGLProgram* m_pShaderProgram = nullptr;
-    CCActionManager* m_pActionManager = nullptr;
-    CCScheduler* m_pScheduler = nullptr;
     CCPoint m_obPosition;
     CCPoint m_obAnchorPoint;
     CCSize m_obContentSize;
@@ -269,6 +276,10 @@ protected:
     // The script engine's kind, one of three small values; a byte so that
     // it shares the last word with the flags.
     uint8_t m_nScriptKind = 0;
+    // Where the node's action manager and scheduler are: their pair's place
+    // in a list that all nodes share (nearly all use the director's), or
+    // kOwnServices when they are in the extras.
+    uint8_t m_nServices = kOwnServices;
     // The flags share one byte (set by the constructor).
     bool m_bVisible : 1;
     bool m_bRunning : 1;

@@ -73,7 +73,7 @@ using namespace engine::extension;
 // An object's script reference id has no field to read: Lua's read-only
 // m_nLuaID goes through the getter.
 #define TOLUA_DISABLE_tolua_get_CCObject_m_nLuaID
-static int tolua_get_CCObject_m_nLuaID(lua_State* tolua_S)
+inline int tolua_get_CCObject_m_nLuaID(lua_State* tolua_S)
 {
     CCObject* self = static_cast<CCObject*>(tolua_tousertype(tolua_S, 1, nullptr));
     if (!self)
