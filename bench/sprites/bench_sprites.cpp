@@ -471,20 +471,20 @@ int main(int argc, char** argv)
     // hands it out, split into its node and its own part; within the node
     // the geometry values kept as objects (position, anchor point, content
     // size: each carries an object header), within the sprite its quad's
-    // corners and texture edges; then the atlas's quad and the child and
-    // descendant arrays' pointers. The atlas keeps no index copy (the GL
-    // index buffer has it); what few sprites use (camera, grid, user data,
-    // the inverse transform, skew, vertex z, the texture rect and offset as
-    // objects) is made on first use, and the transform is worked out when
-    // asked for. The driver's copy of the quads and its vertex work the
-    // floor pays as well.
+    // texture edges (its corners live in the atlas's quad while batched);
+    // then the atlas's quad and the child and descendant arrays' pointers.
+    // The atlas keeps no index copy (the GL index buffer has it); what few
+    // sprites use (camera, grid, user data, the inverse transform, skew,
+    // vertex z, a script id, the texture rect and offset as objects) is made
+    // on first use, and the transform is worked out when asked for. The
+    // driver's copy of the quads and its vertex work the floor pays as well.
     {
         CCSprite* probe = new CCSprite();
         const size_t block = malloc_usable_size(probe) + sizeof(size_t);
         delete probe;
         const size_t nodeGeometry = 2 * sizeof(CCPoint) + sizeof(CCSize);
         const size_t headers = 3 * sizeof(CCObject);
-        const size_t quadParts = 4 * sizeof(ccVertex3F) + 4 * sizeof(float);
+        const size_t quadParts = 4 * sizeof(float);
         std::printf("  a sprite: object %zu bytes (%zu from the allocator): node %zu, sprite's own %zu "
                     "(its quad's parts %zu); geometry values %zu of it, of which object headers %zu; "
                     "atlas quad %zu, array entries %zu\n",

@@ -1,5 +1,7 @@
 #include "engine/base/CCObject.h"
 
+#include <unordered_map>
+
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 
@@ -7,6 +9,14 @@ namespace engine {
 
 namespace {
 unsigned int s_objectCount = 0;
+
+// Script reference ids of the objects that have one. Made on first use and
+// never freed: objects may die during static destruction.
+std::unordered_map<const CCObject*, int>& luaIDs()
+{
+    static auto* table = new std::unordered_map<const CCObject*, int>();
+    return *table;
+}
 }  // namespace
 
 CCObject* CCCopying::copyWithZone(CCZone* zone)
@@ -15,7 +25,7 @@ CCObject* CCCopying::copyWithZone(CCZone* zone)
     return nullptr;
 }
 
-CCObject::CCObject() : m_uID(++s_objectCount), m_nLuaID(0), m_uReference(1), m_bManaged(false)
+CCObject::CCObject() : m_uID(++s_objectCount), m_uReference(1), m_bManaged(false), m_bHasLuaID(false)
 { }
 
 CCObject::~CCObject()
@@ -26,8 +36,25 @@ CCObject::~CCObject()
         CCAutoreleasePoolStack::sharedPoolStack()->removeObject(this);
 
     CCScriptEngineProtocol* engine = CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
-    if (engine && (m_nLuaID != 0 || engine->getEngineKind() == kScriptEngineExtended))
+    if (engine && (m_bHasLuaID || engine->getEngineKind() == kScriptEngineExtended))
         engine->releaseScriptObject(this);
+    if (m_bHasLuaID)
+        luaIDs().erase(this);
+}
+
+int CCObject::recordedLuaID() const
+{
+    const auto found = luaIDs().find(this);
+    return found == luaIDs().end() ? 0 : found->second;
+}
+
+void CCObject::setLuaID(int id)
+{
+    if (id != 0)
+        luaIDs()[this] = id;
+    else if (m_bHasLuaID)
+        luaIDs().erase(this);
+    m_bHasLuaID = id != 0;
 }
 
 void CCObject::release()

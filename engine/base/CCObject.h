@@ -50,17 +50,25 @@ public:
     virtual bool isEqual(const CCObject* object);
     virtual void update(float delta);
 
+    // Reference id on the script side; 0 until the script host records the
+    // object. Few objects ever reach the script side, so the id is kept in a
+    // table of its own and an object carries only the bit that says it has one.
+    int getLuaID() const { return m_bHasLuaID ? recordedLuaID() : 0; }
+    void setLuaID(int id);
+
     // Process-wide id, 1 for the first object made; never reused.
     unsigned int m_uID;
-    // Reference id on the script side; 0 until the script host records the object.
-    int m_nLuaID;
 
 protected:
-    unsigned int m_uReference;
-    bool m_bManaged;
+    // The count and the two flags share one word, so that an object is its
+    // table pointer and two words: every point and size is an object.
+    unsigned int m_uReference : 30;
+    unsigned int m_bManaged : 1;
+    unsigned int m_bHasLuaID : 1;
 
 private:
     friend class CCAutoreleasePool;
+    int recordedLuaID() const;
 };
 
 }  // namespace engine

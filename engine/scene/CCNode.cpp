@@ -29,17 +29,54 @@ CCScriptEngineProtocol* installedScriptEngine()
     return CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
 }
 
+// The action manager and scheduler pairs that nodes use. Nearly every node
+// uses the director's, so a node keeps its pair's place here instead of two
+// pointers. Pairs are never removed (a node using one holds both), and the
+// list stays short: a new pair comes only with a new director or a node
+// given its own.
+struct Services {
+    CCActionManager* actionManager;
+    CCScheduler* scheduler;
+};
+const unsigned int kMostServices = 255;
+Services s_services[kMostServices];
+unsigned int s_servicesCount = 0;
+unsigned int s_lastServices = 0;
+
+// The pair's place, added when new; kMostServices when the list is full.
+unsigned int placeOfServices(CCActionManager* manager, CCScheduler* scheduler)
+{
+    if (s_lastServices < s_servicesCount && s_services[s_lastServices].actionManager == manager &&
+        s_services[s_lastServices].scheduler == scheduler)
+        return s_lastServices;
+    for (unsigned int i = 0; i < s_servicesCount; ++i) {
+        if (s_services[i].actionManager == manager && s_services[i].scheduler == scheduler)
+            return s_lastServices = i;
+    }
+    if (s_servicesCount == kMostServices)
+        return kMostServices;
+    s_services[s_servicesCount] = {manager, scheduler};
+    return s_lastServices = s_servicesCount++;
+}
+
 }  // namespace
 
 CCNode::CCNode()
+    : m_bVisible(true),
+      m_bRunning(false),
+      m_bIgnoreAnchorPointForPosition(false),
+      m_bTransformDirty(true),
+      m_bInverseDirty(true),
+      m_bReorderChildDirty(false)
 {
     CCDirector* director = CCDirector::sharedDirector();
-    m_pActionManager = director->getActionManager();
-    if (m_pActionManager)
-        m_pActionManager->retain();
-    m_pScheduler = director->getScheduler();
-    if (m_pScheduler)
-        m_pScheduler->retain();
+    CCActionManager* manager = director->getActionManager();
+    if (manager)
+        manager->retain();
+    CCScheduler* scheduler = director->getScheduler();
+    if (scheduler)
+        scheduler->retain();
+    placeServices(manager, scheduler);
     if (CCScriptEngineProtocol* engine = installedScriptEngine())
         m_nScriptKind = static_cast<uint8_t>(engine->getEngineKind());
 }
@@ -47,10 +84,10 @@ CCNode::CCNode()
 CCNode::~CCNode()
 {
     unregisterScriptHandler();
-    if (m_pActionManager)
-        m_pActionManager->release();
-    if (m_pScheduler)
-        m_pScheduler->release();
+    if (CCActionManager* manager = actionManager())
+        manager->release();
+    if (CCScheduler* own = scheduler())
+        own->release();
     if (m_pExtras) {
         if (m_pExtras->camera)
             m_pExtras->camera->release();
@@ -255,28 +292,53 @@ void CCNode::setShaderProgram(CCGLProgram* program)
     m_pShaderProgram = program;
 }
 
+CCActionManager* CCNode::actionManager() const
+{
+    return m_nServices != kOwnServices ? s_services[m_nServices].actionManager : m_pExtras->actionManager;
+}
+
+CCScheduler* CCNode::scheduler() const
+{
+    return m_nServices != kOwnServices ? s_services[m_nServices].scheduler : m_pExtras->scheduler;
+}
+
+void CCNode::placeServices(CCActionManager* manager, CCScheduler* scheduler)
+{
+    const unsigned int place = placeOfServices(manager, scheduler);
+    if (place < kMostServices) {
+        m_nServices = static_cast<uint8_t>(place);
+        return;
+    }
+    Extras& more = extras();
+    more.actionManager = manager;
+    more.scheduler = scheduler;
+    m_nServices = kOwnServices;
+}
+
 void CCNode::setActionManager(CCActionManager* manager)
 {
-    if (manager == m_pActionManager)
+    CCActionManager* old = actionManager();
+    if (manager == old)
         return;
     stopAllActions();
     if (manager)
         manager->retain();
-    if (m_pActionManager)
-        m_pActionManager->release();
-    m_pActionManager = manager;
+    if (old)
+        old->release();
+    placeServices(manager, scheduler());
 }
 
 void CCNode::setScheduler(CCScheduler* scheduler)
 {
-    if (scheduler == m_pScheduler)
+    CCScheduler* old = this->scheduler();
+    if (scheduler == old)
         return;
     unscheduleAllTimers();
     if (scheduler)
         scheduler->retain();
-    if (m_pScheduler)
-        m_pScheduler->release();
-    m_pScheduler = scheduler;
+    if (old)
+        old->release();
+    placeServices(actionManager(), scheduler);
 }
 
 // --- life cycle ---------------------------------------------------------------
@@ -722,38 +784,41 @@ CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch)
 
 CCAction* CCNode::runAction(CCAction* action)
 {
-    if (!action || !m_pActionManager)
+    CCActionManager* manager = actionManager();
+    if (!action || !manager)
         return action;
-    m_pActionManager->addAction(action, this, !m_bRunning);
+    manager->addAction(action, this, !m_bRunning);
     return action;
 }
 
 void CCNode::stopAllActions()
 {
-    if (m_pActionManager)
-        m_pActionManager->removeAllActionsFromTarget(this);
+    if (CCActionManager* manager = actionManager())
+        manager->removeAllActionsFromTarget(this);
 }
 
 void CCNode::stopAction(CCAction* action)
 {
-    if (m_pActionManager)
-        m_pActionManager->removeAction(action);
+    if (CCActionManager* manager = actionManager())
+        manager->removeAction(action);
 }
 
 void CCNode::stopActionByTag(int tag)
 {
-    if (m_pActionManager)
-        m_pActionManager->removeActionByTag(tag, this);
+    if (CCActionManager* manager = actionManager())
+        manager->removeActionByTag(tag, this);
 }
 
 CCAction* CCNode::getActionByTag(int tag)
 {
-    return m_pActionManager ? m_pActionManager->getActionByTag(tag, this) : nullptr;
+    CCActionManager* manager = actionManager();
+    return manager ? manager->getActionByTag(tag, this) : nullptr;
 }
 
 unsigned int CCNode::numberOfRunningActions()
 {
-    return m_pActionManager ? m_pActionManager->numberOfRunningActionsInTarget(this) : 0;
+    CCActionManager* manager = actionManager();
+    return manager ? manager->numberOfRunningActionsInTarget(this) : 0;
 }
 
 // --- scheduling ---------------------------------------------------------------
@@ -765,14 +830,14 @@ void CCNode::scheduleUpdate()
 
 void CCNode::scheduleUpdate(int priority)
 {
-    if (m_pScheduler)
-        m_pScheduler->scheduleUpdate(this, priority, !m_bRunning);
+    if (CCScheduler* own = scheduler())
+        own->scheduleUpdate(this, priority, !m_bRunning);
 }
 
 void CCNode::unscheduleUpdate()
 {
-    if (m_pScheduler)
-        m_pScheduler->unscheduleUpdate(this);
+    if (CCScheduler* own = scheduler())
+        own->unscheduleUpdate(this);
 }
 
 void CCNode::scheduleTimer(CCTimerHandler handler)
@@ -787,8 +852,9 @@ void CCNode::scheduleTimer(CCTimerHandler handler, float interval)
 
 void CCNode::scheduleTimer(CCTimerHandler handler, float interval, unsigned int repeat, float delay)
 {
-    if (m_pScheduler && handler)
-        m_pScheduler->scheduleTimer(handler, this, interval, !m_bRunning, repeat, delay);
+    CCScheduler* own = scheduler();
+    if (own && handler)
+        own->scheduleTimer(handler, this, interval, !m_bRunning, repeat, delay);
 }
 
 void CCNode::scheduleTimerOnce(CCTimerHandler handler, float delay)
@@ -798,30 +864,31 @@ void CCNode::scheduleTimerOnce(CCTimerHandler handler, float delay)
 
 void CCNode::unscheduleTimer(CCTimerHandler handler)
 {
-    if (m_pScheduler && handler)
-        m_pScheduler->unscheduleTimer(handler, this);
+    CCScheduler* own = scheduler();
+    if (own && handler)
+        own->unscheduleTimer(handler, this);
 }
 
 void CCNode::unscheduleAllTimers()
 {
-    if (m_pScheduler)
-        m_pScheduler->unscheduleAllForTarget(this);
+    if (CCScheduler* own = scheduler())
+        own->unscheduleAllForTarget(this);
 }
 
 void CCNode::resumeSchedulerAndActions()
 {
-    if (m_pScheduler)
-        m_pScheduler->resumeTarget(this);
-    if (m_pActionManager)
-        m_pActionManager->resumeTarget(this);
+    if (CCScheduler* own = scheduler())
+        own->resumeTarget(this);
+    if (CCActionManager* manager = actionManager())
+        manager->resumeTarget(this);
 }
 
 void CCNode::pauseSchedulerAndActions()
 {
-    if (m_pScheduler)
-        m_pScheduler->pauseTarget(this);
-    if (m_pActionManager)
-        m_pActionManager->pauseTarget(this);
+    if (CCScheduler* own = scheduler())
+        own->pauseTarget(this);
+    if (CCActionManager* manager = actionManager())
+        manager->pauseTarget(this);
 }
 
 }  // namespace engine

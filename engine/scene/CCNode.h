@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCGeometry.h"
@@ -123,9 +124,9 @@ public:
     virtual int getGLServerState() const { return m_eGLServerState; }
     virtual void setGLServerState(int state) { m_eGLServerState = state; }
 
-    virtual CCActionManager* getActionManager() const { return m_pActionManager; }
+    virtual CCActionManager* getActionManager() const { return actionManager(); }
     virtual void setActionManager(CCActionManager* manager);
-    virtual CCScheduler* getScheduler() const { return m_pScheduler; }
+    virtual CCScheduler* getScheduler() const { return scheduler(); }
     virtual void setScheduler(CCScheduler* scheduler);
 
     // Script kind taken from the script engine installed at construction.
@@ -213,9 +214,12 @@ protected:
     // What few nodes use, made on first use so that the many nodes of a
     // scene do not carry it: a camera, a grid, the user's data and object,
     // the cached inverse of the transform, skew, vertex z, the script
-    // handler, and the anchor point in points as the object its getter
-    // hands out (the node itself works it out from the anchor point and
-    // the content size).
+    // handler, the anchor point in points as the object its getter hands
+    // out (the node itself works it out from the anchor point and the
+    // content size), and what a subclass keeps for its few users.
+    struct SubclassExtras {
+        virtual ~SubclassExtras() = default;
+    };
     struct Extras {
         CCCamera* camera = nullptr;
         CCGridProtocol* grid = nullptr;
@@ -227,8 +231,19 @@ protected:
         float vertexZ = 0.0f;
         int scriptHandler = 0;
         CCPoint anchorPointInPoints;
+        // The node's action manager and scheduler when the shared list of
+        // them is full.
+        CCActionManager* actionManager = nullptr;
+        CCScheduler* scheduler = nullptr;
+        // A subclass's own rarely used parts, deleted with these.
+        std::unique_ptr<SubclassExtras> subclass;
     };
     Extras& extras() const;
+    static const uint8_t kOwnServices = 0xFF;
+    CCActionManager* actionManager() const;
+    CCScheduler* scheduler() const;
+    // Records the pair; retains and releases nothing.
+    void placeServices(CCActionManager* manager, CCScheduler* scheduler);
     float anchorInPointsX() const { return m_obContentSize.width * m_obAnchorPoint.x; }
     float anchorInPointsY() const { return m_obContentSize.height * m_obAnchorPoint.y; }
     // Keeps the object getAnchorPointInPoints() handed out current.
@@ -240,20 +255,14 @@ protected:
         }
     }
 
-    // Three flags come first, where they fill the end of the object base;
-    // the rest runs from pointers to four-byte values and ends in bytes, so
+    // Members run from pointers to four-byte values and end in bytes, so
     // that a node has no holes: a scene holds thousands of nodes. Geometry
     // values are objects with a header each, so what can be worked out from
     // the others (the anchor point in points) is not kept.
-    bool m_bVisible = true;
-    bool m_bRunning = false;
-    bool m_bIgnoreAnchorPointForPosition = false;
     CCArray* m_pChildren = nullptr;
     mutable Extras* m_pExtras = nullptr;
     CCNode* m_pParent = nullptr;
     CCGLProgram* m_pShaderProgram = nullptr;
-    CCActionManager* m_pActionManager = nullptr;
-    CCScheduler* m_pScheduler = nullptr;
     CCPoint m_obPosition;
     CCPoint m_obAnchorPoint;
     CCSize m_obContentSize;
@@ -267,9 +276,17 @@ protected:
     // The script engine's kind, one of three small values; a byte so that
     // it shares the last word with the flags.
     uint8_t m_nScriptKind = 0;
-    bool m_bTransformDirty = true;
-    bool m_bInverseDirty = true;
-    bool m_bReorderChildDirty = false;
+    // Where the node's action manager and scheduler are: their pair's place
+    // in a list that all nodes share (nearly all use the director's), or
+    // kOwnServices when they are in the extras.
+    uint8_t m_nServices = kOwnServices;
+    // The flags share one byte (set by the constructor).
+    bool m_bVisible : 1;
+    bool m_bRunning : 1;
+    bool m_bIgnoreAnchorPointForPosition : 1;
+    bool m_bTransformDirty : 1;
+    bool m_bInverseDirty : 1;
+    bool m_bReorderChildDirty : 1;
 };
 
 }  // namespace engine

@@ -74,7 +74,7 @@ bool CCLuaEngine::initLuaState()
 void CCLuaEngine::releaseScriptObject(CCObject* object)
 {
     if (object)
-        toluafixRemoveCCObjectByRefid(m_state, object->m_nLuaID);
+        toluafixRemoveCCObjectByRefid(m_state, object->getLuaID());
 }
 
 void CCLuaEngine::releaseScriptHandler(int handler)

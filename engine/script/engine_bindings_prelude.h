@@ -69,3 +69,15 @@
 
 using namespace engine;
 using namespace engine::extension;
+
+// An object's script reference id has no field to read: Lua's read-only
+// m_nLuaID goes through the getter.
+#define TOLUA_DISABLE_tolua_get_CCObject_m_nLuaID
+inline int tolua_get_CCObject_m_nLuaID(lua_State* tolua_S)
+{
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(tolua_S, 1, nullptr));
+    if (!self)
+        tolua_error(tolua_S, "invalid 'self' in accessing variable 'm_nLuaID'", nullptr);
+    tolua_pushnumber(tolua_S, static_cast<lua_Number>(self->getLuaID()));
+    return 1;
+}

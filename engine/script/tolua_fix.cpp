@@ -212,7 +212,10 @@ void toluafixPushObject(lua_State* L, CCObject* object, const char* typeName)
         lua_pushnil(L);
         return;
     }
-    toluafixPushCCObject(L, static_cast<int>(object->m_uID), &object->m_nLuaID, object, typeName);
+    int luaID = object->getLuaID();
+    toluafixPushCCObject(L, static_cast<int>(object->m_uID), &luaID, object, typeName);
+    if (luaID != object->getLuaID())
+        object->setLuaID(luaID);
 }
 
 }  // namespace engine

@@ -42,41 +42,59 @@ template <typename Init> CCSprite* make(Init init)
 
 }  // namespace
 
-CCSprite::CCSprite() = default;
+CCSprite::CCSprite()
+    : m_bDirty(false),
+      m_bRecursiveDirty(false),
+      m_bHasChildren(false),
+      m_bShouldBeHidden(false),
+      m_bRectRotated(false),
+      m_bOpacityModifyRGB(true),
+      m_bFlipX(false),
+      m_bFlipY(false),
+      m_bTexCoordsRotated(false),
+      m_bQuadColoured(false)
+{ }
 
 CCSprite::~CCSprite()
 {
     CC_SAFE_RELEASE(m_pobTexture);
-    delete m_pViews;
 }
 
 // --- geometry handed out as objects ------------------------------------------------------------
 
+CCSprite::Views* CCSprite::views() const
+{
+    return m_pExtras ? static_cast<Views*>(m_pExtras->subclass.get()) : nullptr;
+}
+
+CCSprite::Views& CCSprite::madeViews() const
+{
+    Extras& more = extras();
+    if (!more.subclass) {
+        more.subclass = std::make_unique<Views>();
+        refreshViews();
+    }
+    return *static_cast<Views*>(more.subclass.get());
+}
+
 void CCSprite::refreshViews() const
 {
-    if (!m_pViews)
+    Views* made = views();
+    if (!made)
         return;
-    m_pViews->textureRect.setOriginAndSize(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height);
-    m_pViews->offsetPosition.x = m_sOffsetPosition.x;
-    m_pViews->offsetPosition.y = m_sOffsetPosition.y;
+    made->textureRect.setOriginAndSize(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height);
+    made->offsetPosition.x = m_sOffsetPosition.x;
+    made->offsetPosition.y = m_sOffsetPosition.y;
 }
 
 const CCRect& CCSprite::getTextureRect() const
 {
-    if (!m_pViews) {
-        m_pViews = new Views();
-        refreshViews();
-    }
-    return m_pViews->textureRect;
+    return madeViews().textureRect;
 }
 
 const CCPoint& CCSprite::getOffsetPosition() const
 {
-    if (!m_pViews) {
-        m_pViews = new Views();
-        refreshViews();
-    }
-    return m_pViews->offsetPosition;
+    return madeViews().offsetPosition;
 }
 
 void CCSprite::setVertexRect(const CCRect& rect)
@@ -166,8 +184,6 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     setOffsetPosition(0.0f, 0.0f);
     m_bHasChildren = false;
 
-    for (ccVertex3F& corner : m_sCorners)
-        corner = vertex3(0, 0, 0);
     m_fTexLeft = m_fTexRight = m_fTexTop = m_fTexBottom = 0.0f;
     m_bTexCoordsRotated = false;
     m_bQuadColoured = true;
@@ -258,19 +274,38 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
 
     if (m_pobBatchNode)
         setDirty(true);
-    else
-        setSelfDrawingCorners();
+}
+
+ccV3F_C4B_T2F_Quad* CCSprite::quadInAtlas() const
+{
+    if (!m_pobBatchNode || !m_pobTextureAtlas || m_uAtlasIndex >= m_pobTextureAtlas->getTotalQuads())
+        return nullptr;
+    return m_pobTextureAtlas->getQuads() + m_uAtlasIndex;
 }
 
 ccV3F_C4B_T2F_Quad CCSprite::getQuad() const
 {
+    ccV3F_C4B_T2F_Quad quad = quadWithoutCorners();
+    if (const ccV3F_C4B_T2F_Quad* placed = quadInAtlas()) {
+        quad.tl.vertices = placed->tl.vertices;
+        quad.bl.vertices = placed->bl.vertices;
+        quad.tr.vertices = placed->tr.vertices;
+        quad.br.vertices = placed->br.vertices;
+    } else {
+        setSelfDrawingCorners(quad);
+    }
+    return quad;
+}
+
+ccV3F_C4B_T2F_Quad CCSprite::quadWithoutCorners() const
+{
     const ccColor4B colour =
         m_bQuadColoured ? ccColor4B {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity} : ccColor4B {0, 0, 0, 0};
     ccV3F_C4B_T2F_Quad quad;
-    quad.tl = {m_sCorners[0], colour, {}};
-    quad.bl = {m_sCorners[1], colour, {}};
-    quad.tr = {m_sCorners[2], colour, {}};
-    quad.br = {m_sCorners[3], colour, {}};
+    quad.tl = {{}, colour, {}};
+    quad.bl = {{}, colour, {}};
+    quad.tr = {{}, colour, {}};
+    quad.br = {{}, colour, {}};
     if (m_bTexCoordsRotated) {
         quad.bl.texCoords = tex2(m_fTexLeft, m_fTexTop);
         quad.br.texCoords = tex2(m_fTexLeft, m_fTexBottom);
@@ -294,16 +329,16 @@ void CCSprite::setTexCoords(float left, float right, float top, float bottom, bo
     m_bTexCoordsRotated = rotated;
 }
 
-void CCSprite::setSelfDrawingCorners()
+void CCSprite::setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const
 {
     const float x1 = m_sOffsetPosition.x;
     const float y1 = m_sOffsetPosition.y;
     const float x2 = x1 + m_sRect.width;
     const float y2 = y1 + m_sRect.height;
-    m_sCorners[0] = vertex3(x1, y2, 0);
-    m_sCorners[1] = vertex3(x1, y1, 0);
-    m_sCorners[2] = vertex3(x2, y2, 0);
-    m_sCorners[3] = vertex3(x2, y1, 0);
+    quad.tl.vertices = vertex3(x1, y2, 0);
+    quad.bl.vertices = vertex3(x1, y1, 0);
+    quad.tr.vertices = vertex3(x2, y2, 0);
+    quad.br.vertices = vertex3(x2, y1, 0);
 }
 
 void CCSprite::applyTextureCoords(const CCRect& rect)
@@ -383,9 +418,8 @@ void CCSprite::updateTransform()
     if (m_bDirty) {
         CCNode* parent = m_pParent;
         const bool parentIsBatch = !parent || parent == static_cast<CCNode*>(m_pobBatchNode);
+        ccV3F_C4B_T2F_Quad quad = quadWithoutCorners();
         if (!m_bVisible || (!parentIsBatch && static_cast<CCSprite*>(parent)->m_bShouldBeHidden)) {
-            for (ccVertex3F& corner : m_sCorners)
-                corner = vertex3(0, 0, 0);
             m_bShouldBeHidden = true;
         } else {
             m_bShouldBeHidden = false;
@@ -395,15 +429,14 @@ void CCSprite::updateTransform()
             const float x2 = x1 + m_sRect.width;
             const float y2 = y1 + m_sRect.height;
             const float z = m_pExtras ? m_pExtras->vertexZ : 0.0f;
-            m_sCorners[0] = vertex3(t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z);
-            m_sCorners[1] = vertex3(t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty, z);
-            m_sCorners[2] = vertex3(t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z);
-            m_sCorners[3] = vertex3(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z);
+            quad.tl.vertices = vertex3(t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z);
+            quad.bl.vertices = vertex3(t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty, z);
+            quad.tr.vertices = vertex3(t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z);
+            quad.br.vertices = vertex3(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z);
         }
-        if (m_pobTextureAtlas && m_uAtlasIndex != kCCSpriteIndexNone) {
-            const ccV3F_C4B_T2F_Quad quad = getQuad();
+        // Hidden, the corners stay zero: the quad covers nothing.
+        if (m_pobTextureAtlas && m_uAtlasIndex != kCCSpriteIndexNone)
             m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
-        }
         m_bRecursiveDirty = false;
         setDirty(false);
     }
@@ -522,7 +555,6 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode)
         m_uAtlasIndex = kCCSpriteIndexNone;
         m_bRecursiveDirty = false;
         setDirty(false);
-        setSelfDrawingCorners();
     }
 }
 

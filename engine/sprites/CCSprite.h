@@ -143,8 +143,14 @@ protected:
     void updateColor();
     // A transform setter changed the node: a batched sprite must be redrawn.
     void markTransformDirty();
-    // Corner positions for drawing itself, from the offset and the rect.
-    void setSelfDrawingCorners();
+    // The quad's colour and texture coordinates; its corners are left to
+    // the caller.
+    ccV3F_C4B_T2F_Quad quadWithoutCorners() const;
+    // The corners of the quad this sprite draws on its own, from the offset
+    // and the rect.
+    void setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const;
+    // The atlas's quad while the sprite has one there, else null.
+    ccV3F_C4B_T2F_Quad* quadInAtlas() const;
     // The texture's edges, flips applied; rotated: the texture rect is
     // stored a quarter turn round in the texture.
     void setTexCoords(float left, float right, float top, float bottom, bool rotated);
@@ -158,7 +164,9 @@ protected:
     // The objects getTextureRect() and getOffsetPosition() hand out, made on
     // first use and kept current from then on: few callers ask for them,
     // and as geometry objects they would carry a header each.
-    struct Views {
+    // They hang off the node's extras, whose subclass part is the sprite's
+    // alone: classes derived from it leave that part to it.
+    struct Views : SubclassExtras {
         CCRect textureRect;
         CCPoint offsetPosition;
     };
@@ -166,21 +174,23 @@ protected:
         float x, y, width, height;
     };
     void refreshViews() const;
+    Views* views() const;
+    Views& madeViews() const;
 
     // Members run from the widest to the narrowest so that the object has no
     // holes: a scene holds thousands of sprites.
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     CCSpriteBatchNode* m_pobBatchNode = nullptr;
     CCTexture2D* m_pobTexture = nullptr;
-    mutable Views* m_pViews = nullptr;
     // The texture rect in points.
     PlainRect m_sRect = {0.0f, 0.0f, 0.0f, 0.0f};
     // Where the rect's lower left corner sits in the sprite's untrimmed box.
     ccVertex2F m_sOffsetPosition = {0.0f, 0.0f};
-    // The quad is kept in parts: its corners in quad order (tl, bl, tr, br),
-    // the texture's edges as the texture rect gives them, flips applied;
-    // its colour is the sprite's colour and opacity.
-    ccVertex3F m_sCorners[4] = {};
+    // The quad is kept in parts: the texture's edges as the texture rect
+    // gives them, flips applied; its colour is the sprite's colour and
+    // opacity. Its corners are kept once: while batched in the atlas, where
+    // the sprite writes them when dirty; otherwise they follow from the
+    // offset and the rect.
     float m_fTexLeft = 0.0f;
     float m_fTexRight = 0.0f;
     float m_fTexTop = 0.0f;
@@ -193,18 +203,19 @@ protected:
     uint8_t m_nOpacity = 255;
     ccColor3B m_sColor = {255, 255, 255};
     ccColor3B m_sColorUnmodified = {255, 255, 255};
-    bool m_bDirty = false;
-    bool m_bRecursiveDirty = false;
-    bool m_bHasChildren = false;
-    bool m_bShouldBeHidden = false;
-    bool m_bRectRotated = false;
-    bool m_bOpacityModifyRGB = true;
-    bool m_bFlipX = false;
-    bool m_bFlipY = false;
+    // The flags share two bytes (set by the constructor).
+    bool m_bDirty : 1;
+    bool m_bRecursiveDirty : 1;
+    bool m_bHasChildren : 1;
+    bool m_bShouldBeHidden : 1;
+    bool m_bRectRotated : 1;
+    bool m_bOpacityModifyRGB : 1;
+    bool m_bFlipX : 1;
+    bool m_bFlipY : 1;
     // How the texture's edges map to the corners: rotated a quarter turn.
-    bool m_bTexCoordsRotated = false;
+    bool m_bTexCoordsRotated : 1;
     // The quad has no colour (all zero) until the sprite is initialised.
-    bool m_bQuadColoured = false;
+    bool m_bQuadColoured : 1;
 };
 
 }  // namespace engine

@@ -226,11 +226,12 @@ bool CCSpriteBatchNode::appendChild(CCSprite* sprite)
     m_bReorderChildDirty = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
+    // Taken before the sprite has its place: it goes in with its own corners.
+    const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
 
     m_pobDescendants->addObject(sprite);
     const unsigned int index = m_pobDescendants->count() - 1;
     sprite->setAtlasIndex(index);
-    const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
     m_pobTextureAtlas->insertQuad(&quad, index);
 
     CCObject* object = nullptr;
@@ -246,10 +247,9 @@ void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index)
     if (!reserve(1))
         return;
     sprite->setBatchNode(this);
+    const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
     sprite->setAtlasIndex(index);
     sprite->setDirty(true);
-
-    const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
     m_pobTextureAtlas->insertQuad(&quad, index);
     m_pobDescendants->insertObject(sprite, index);
     for (unsigned int i = index + 1; i < m_pobDescendants->count(); ++i) {
@@ -462,8 +462,8 @@ void CCSpriteBatchNode::insertSpriteQuad(CCSprite* sprite, unsigned int index)
         }
     }
     sprite->setBatchNode(this);
-    sprite->setAtlasIndex(index);
     const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
+    sprite->setAtlasIndex(index);
     m_pobTextureAtlas->insertQuad(&quad, index);
     sprite->setDirty(true);
     sprite->updateTransform();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCGeometry.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCString.h"
 #include "object_probe.h"
@@ -49,6 +50,59 @@ TEST_F(ObjectTest, RetainReleaseDestroysAtZero)
     EXPECT_EQ(deaths, 0);
     p->release();
     EXPECT_EQ(deaths, 1);
+}
+
+// The count, the pool flag and the script id's presence share one word; the
+// script id itself sits in a table of its own.
+TEST_F(ObjectTest, CountPoolFlagAndScriptIdKeepApart)
+{
+    pools()->pushPool();
+    CCObject* a = new CCObject();
+    CCObject* b = new CCObject();
+    a->setLuaID(41);
+    b->setLuaID(-7);
+    for (int i = 0; i < 5; ++i)
+        a->retain();
+    a->autorelease();
+    EXPECT_EQ(a->retainCount(), 6u);
+    EXPECT_TRUE(a->isManaged());
+    EXPECT_EQ(a->getLuaID(), 41);
+    EXPECT_EQ(b->getLuaID(), -7);
+    EXPECT_FALSE(b->isManaged());
+
+    pools()->popPool();
+    EXPECT_EQ(a->retainCount(), 5u);
+    EXPECT_FALSE(a->isManaged());
+    EXPECT_EQ(a->getLuaID(), 41);
+
+    a->setLuaID(0);
+    EXPECT_EQ(a->getLuaID(), 0);
+    EXPECT_EQ(b->getLuaID(), -7);
+    EXPECT_EQ(a->retainCount(), 5u);
+    for (int i = 0; i < 5; ++i)
+        a->release();
+    b->release();
+
+    // A new object starts without one, wherever the allocator puts it.
+    CCObject* c = new CCObject();
+    EXPECT_EQ(c->getLuaID(), 0);
+    c->release();
+}
+
+// A copy is a new object: it has no script id; assignment keeps the target's.
+TEST_F(ObjectTest, ScriptIdStaysWithItsObject)
+{
+    CCPoint a(1, 2);
+    a.setLuaID(9);
+    const CCPoint copy(a);
+    CCPoint target(5, 6);
+    target = a;
+    EXPECT_EQ(copy.getLuaID(), 0);
+    EXPECT_EQ(target.getLuaID(), 0);
+    EXPECT_EQ(a.getLuaID(), 9);
+    CCObject* heapCopy = a.copy();
+    EXPECT_EQ(heapCopy->getLuaID(), 0);
+    heapCopy->release();
 }
 
 TEST_F(ObjectTest, PopPoolDestroysUnretainedAndKeepsRetained)
@@ -213,7 +267,7 @@ TEST_F(ObjectTest, DestructionNotifiesTheScriptEngineOnlyForScriptObjects)
         RecordingEngine* engine = new RecordingEngine(c.kind);
         CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
         CCObject* o = new CCObject();
-        o->m_nLuaID = c.luaId;
+        o->setLuaID(c.luaId);
         o->release();
         EXPECT_EQ(engine->releasedObjects.size() == 1 && engine->releasedObjects[0] == o, c.notified)
             << "kind " << c.kind << " lua id " << c.luaId;

@@ -10,6 +10,7 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
 #include "engine/scene/CCAction.h"
+#include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScheduler.h"
@@ -251,6 +252,82 @@ TEST_F(NodeTest, RarelyUsedPartsAreKeptUntilReplacedOrTheNodeGoes)
     EXPECT_EQ(second->retainCount(), 1u);
     first->release();
     second->release();
+}
+
+// A node keeps the action manager and scheduler it was made with or given,
+// whatever other nodes use and however many different ones they use.
+TEST_F(NodeTest, ActionManagerAndSchedulerStayWithTheirNode)
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    CCActionManager* directorsManager = director->getActionManager();
+    CCNode* plain = new CCNode();
+
+    std::vector<CCNode*> nodes;
+    std::vector<CCScheduler*> schedulers;
+    std::vector<CCActionManager*> managers;
+    for (int i = 0; i < 300; ++i) {
+        CCNode* node = new CCNode();
+        schedulers.push_back(new CCScheduler());
+        node->setScheduler(schedulers.back());
+        if (i % 3 == 0) {
+            managers.push_back(new CCActionManager());
+            node->setActionManager(managers.back());
+        }
+        nodes.push_back(node);
+    }
+    // A new director's pair goes to the nodes made after it only.
+    CCScheduler* replaced = new CCScheduler();
+    scheduler->retain();
+    director->setScheduler(replaced);
+    CCNode* later = new CCNode();
+    EXPECT_EQ(later->getScheduler(), replaced);
+    director->setScheduler(scheduler);
+    scheduler->release();
+    replaced->release();
+
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nodes[i]->getScheduler(), schedulers[i]);
+        EXPECT_EQ(nodes[i]->getActionManager(), i % 3 == 0 ? managers[i / 3] : directorsManager);
+        EXPECT_EQ(schedulers[i]->retainCount(), 2u);
+    }
+    EXPECT_EQ(plain->getScheduler(), scheduler);
+    EXPECT_EQ(plain->getActionManager(), directorsManager);
+    EXPECT_EQ(replaced->retainCount(), 1u) << "the later node holds it";
+    later->release();
+
+    // A timer scheduled through a node's own scheduler runs there.
+    int ticks = 0;
+    struct Ticker : CCNode {
+        int* ticks = nullptr;
+        void tick(float) { ++*ticks; }
+    };
+    Ticker* ticker = new Ticker();
+    ticker->ticks = &ticks;
+    ticker->setScheduler(schedulers[299]);
+    ticker->onSceneEnter();
+    ticker->scheduleTimer(CC_TIMER_HANDLER(Ticker::tick));
+    // The first step only starts the timer's clock.
+    schedulers[299]->update(0.1f);
+    schedulers[299]->update(0.1f);
+    step();
+    step();
+    EXPECT_EQ(ticks, 1);
+    ticker->onSceneExit();
+    ticker->cleanup();
+    ticker->release();
+
+    for (CCNode* node : nodes)
+        node->release();
+    plain->release();
+    for (CCScheduler* own : schedulers) {
+        EXPECT_EQ(own->retainCount(), 1u);
+        own->release();
+    }
+    for (CCActionManager* own : managers) {
+        EXPECT_EQ(own->retainCount(), 1u);
+        own->release();
+    }
 }
 
 // Skew, vertex z and the script handler live apart from the node until

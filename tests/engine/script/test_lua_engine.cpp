@@ -235,13 +235,14 @@ TEST_F(LuaEngineTest, PushedObjectsAreRecordedOnceAndNulledWhenRemoved)
 {
     CCNode* node = CCNode::create();
     node->retain();
-    EXPECT_EQ(node->m_nLuaID, 0);
+    int luaID = node->getLuaID();
+    EXPECT_EQ(luaID, 0);
 
-    EXPECT_EQ(toluafixPushCCObject(L, static_cast<int>(node->m_uID), &node->m_nLuaID, node, "CCNode"), 0);
-    EXPECT_EQ(node->m_nLuaID, static_cast<int>(node->m_uID));
+    EXPECT_EQ(toluafixPushCCObject(L, static_cast<int>(node->m_uID), &luaID, node, "CCNode"), 0);
+    EXPECT_EQ(luaID, static_cast<int>(node->m_uID));
     // A second push keeps the first record and gives the same userdata.
-    EXPECT_EQ(toluafixPushCCObject(L, 999999, &node->m_nLuaID, node, "CCNode"), 0);
-    EXPECT_EQ(node->m_nLuaID, static_cast<int>(node->m_uID));
+    EXPECT_EQ(toluafixPushCCObject(L, 999999, &luaID, node, "CCNode"), 0);
+    EXPECT_EQ(luaID, static_cast<int>(node->m_uID));
     EXPECT_TRUE(lua_rawequal(L, -1, -2));
     void** box = static_cast<void**>(lua_touserdata(L, -1));
     ASSERT_NE(box, nullptr);
@@ -254,9 +255,9 @@ TEST_F(LuaEngineTest, PushedObjectsAreRecordedOnceAndNulledWhenRemoved)
     lua_pop(L, 1);
 
     EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, 0), -1);
-    EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, node->m_nLuaID), 0);
+    EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, luaID), 0);
     EXPECT_EQ(*box, nullptr) << "Lua's userdata no longer reaches the object";
-    EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, node->m_nLuaID), -2);
+    EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, luaID), -2);
     EXPECT_EQ(engine->runScriptString("held:setTag(3)"), 1) << "a dead object refuses calls";
     EXPECT_EQ(node->getTag(), kCCNodeTagInvalid);
     node->release();
@@ -280,20 +281,20 @@ TEST_F(LuaEngineTest, BrokenObjectRecordsAreReportedWithTheFullAddress)
             "[LUA ERROR] remove CCObject with NULL userdata, refid: "},
     };
     for (const Case& c : cases) {
-        node->m_nLuaID = 0;
+        node->setLuaID(0);
         toluafixPushObject(L, node, "CCNode");
         lua_pop(L, 1);
         ASSERT_EQ(luaL_loadstring(L, c.breakRecord), 0);
         lua_pushvalue(L, LUA_REGISTRYINDEX);
         lua_pushlightuserdata(L, node);
-        lua_pushinteger(L, node->m_nLuaID);
+        lua_pushinteger(L, node->getLuaID());
         ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0);
 
         testing::internal::CaptureStdout();
-        EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, node->m_nLuaID), -1) << c.message;
+        EXPECT_EQ(toluafixRemoveCCObjectByRefid(L, node->getLuaID()), -1) << c.message;
         std::fflush(stdout);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind(c.message + std::to_string(node->m_nLuaID) + ", ptr: " + address.str(), 0), 0u)
+        EXPECT_EQ(out.rfind(c.message + std::to_string(node->getLuaID()) + ", ptr: " + address.str(), 0), 0u)
             << out;
         EXPECT_EQ(lua_gettop(L), 0);
     }
@@ -542,8 +543,9 @@ TEST_F(LuaEngineTest, VariantsArePushedByKindAndCopiedDeeply)
     node->setTag(77);
     run("local l = pushed.list\n"
         "assert(l[1] == 1 and l[2] == 2.5 and l[3] == true and l[4] == 'four' and l[5].k == 'v')\n"
-        "assert(pushed.node:getTag() == 77)\n");
-    EXPECT_EQ(node->m_nLuaID, static_cast<int>(node->m_uID));
+        "assert(pushed.node:getTag() == 77)\n"
+        "assert(pushed.node.m_nLuaID > 0 and pushed.node.m_nLuaID == pushed.node.m_uID)\n");
+    EXPECT_EQ(node->getLuaID(), static_cast<int>(node->m_uID));
 }
 
 }  // namespace

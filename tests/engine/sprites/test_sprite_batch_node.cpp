@@ -258,6 +258,43 @@ TEST_F(BatchNodeTest, AtlasHoldsTheSpritesQuadWhileBatched)
     sprite->release();
 }
 
+// A sprite placed between others goes in with its own corners; the quads
+// after it move along intact, and each sprite reads its corners back from
+// the atlas.
+TEST_F(BatchNodeTest, QuadPlacedBetweenOthersCarriesItsOwnCorners)
+{
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 4);
+    CCSprite* first = cell(0, 10, 10);
+    CCSprite* second = cell(1, 40, 10);
+    batch->addChild(first);
+    batch->addChild(second);
+    draw(batch);
+    const ccV3F_C4B_T2F_Quad secondDrawn = batch->getTextureAtlas()->getQuads()[1];
+    EXPECT_FLOAT_EQ(secondDrawn.bl.vertices.x, 40);
+
+    CCSprite* placed = cell(2, 70, 10);
+    const ccV3F_C4B_T2F_Quad alone = placed->getQuad();
+    batch->insertChild(placed, 1);
+    const ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    ASSERT_EQ(batch->getTextureAtlas()->getTotalQuads(), 3u);
+    EXPECT_EQ(second->getAtlasIndex(), 2u);
+    const ccV3F_C4B_T2F_Quad readBack = second->getQuad();
+    const ccV3F_C4B_T2F_Quad* compared[][2] = {
+        {&quads[1], &alone},  // placed: its own corners
+        {&quads[2], &secondDrawn},  // moved along intact
+        {&readBack, &secondDrawn},  // read back from the atlas
+    };
+    for (const auto& pair : compared) {
+        const ccV3F_C4B_T2F a[4] = {pair[0]->tl, pair[0]->bl, pair[0]->tr, pair[0]->br};
+        const ccV3F_C4B_T2F b[4] = {pair[1]->tl, pair[1]->bl, pair[1]->tr, pair[1]->br};
+        for (int corner = 0; corner < 4; ++corner) {
+            SCOPED_TRACE(testing::Message() << "pair " << (&pair - compared) << ", corner " << corner);
+            EXPECT_FLOAT_EQ(a[corner].vertices.x, b[corner].vertices.x);
+            EXPECT_FLOAT_EQ(a[corner].vertices.y, b[corner].vertices.y);
+        }
+    }
+}
+
 TEST_F(BatchNodeTest, AtlasGrowsByAThirdUpToTheIndexLimit)
 {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 0);
