@@ -141,8 +141,8 @@ const char* const kSemaphoreFailed = "Open HttpRequest Semaphore failed";
 // request with a body file has the body of a 200 or 206 written there as it
 // arrives; the status decides at the first bytes.
 struct ReplySink {
-    std::vector<char>* body;
-    size_t limit;
+    std::vector<char>* body = nullptr;
+    size_t limit = 0;
     bool tooLarge = false;
     bool outOfMemory = false;
 
@@ -310,8 +310,9 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
     int status = -1;
     CURLcode rc = CURLE_FAILED_INIT;
 
-    ReplySink sink {response->getBody(),
-        request->getMaxBodySize() ? request->getMaxBodySize() : state().maxResponseSize.load()};
+    ReplySink sink;
+    sink.body = response->getBody();
+    sink.limit = request->getMaxBodySize() ? request->getMaxBodySize() : state().maxResponseSize.load();
     if (!post && !request->getBodyFile().empty()) {
         sink.filePath = &request->getBodyFile();
         sink.resumeOffset = request->getResumeOffset() > 0 ? request->getResumeOffset() : 0;
