@@ -76,6 +76,12 @@ public:
     // first text drawn not to wait for them; meant to be called at start-up,
     // before the GL context is made. Only the first call has an effect.
     static void prepareKeptFonts();
+    // Readies, on a thread of its own, what the first Chinese text in each
+    // of those fonts needs (fontconfig started, its fallbacks ranked, the
+    // face that draws the characters opened); meant to be called once the
+    // first frame is out, as it competes with the start-up. Only the first
+    // call has an effect.
+    static void prepareKeptFontFallbacks();
 
 protected:
     // Takes ownership of a new[] buffer of width x height x 4 bytes.

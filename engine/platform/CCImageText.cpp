@@ -323,15 +323,26 @@ public:
         std::set<FaceKey> faces = m_lookups.unchangedFaces();
         if (faces.empty())
             return;
-        std::vector<std::string> names = m_lookups.unchangedNames();
-        m_preparing = std::thread([this, faces = std::move(faces), names = std::move(names)] {
+        m_preparing = std::thread([this, faces = std::move(faces)] {
             for (const FaceKey& face : faces) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 openFace(face);
             }
-            // The kept names' chains, with what their first Chinese text
-            // needs: fontconfig started, the fallbacks ranked, the face that
-            // draws the characters opened and one of them drawn.
+        });
+    }
+
+    // Makes the kept names' chains on a thread of its own (called under the
+    // mutex, once), with what their first Chinese text needs: fontconfig
+    // started, the fallbacks ranked, the face that draws the characters
+    // opened and one of them drawn.
+    void prepareKeptChains()
+    {
+        if (!m_library || m_preparingChains.joinable())
+            return;
+        std::vector<std::string> names = m_lookups.unchangedNames();
+        if (names.empty())
+            return;
+        m_preparingChains = std::thread([this, names = std::move(names)] {
             for (const std::string& name : names) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (FontChain* chain = systemChain(name))
@@ -439,6 +450,8 @@ private:
     {
         if (m_preparing.joinable())
             m_preparing.join();
+        if (m_preparingChains.joinable())
+            m_preparingChains.join();
         m_chains.clear();
         for (auto& entry : m_faces)
             if (entry.second)
@@ -693,6 +706,7 @@ private:
     bool m_fontconfigReady = false;
     FontLookupCache m_lookups;
     std::thread m_preparing;
+    std::thread m_preparingChains;
     std::mutex m_mutex;
     std::map<FaceKey, FT_Face> m_faces;
     std::map<std::string, std::unique_ptr<FontChain>> m_chains;
@@ -948,6 +962,13 @@ void CCImage::prepareKeptFonts()
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
     fonts.prepareKeptFaces();
+}
+
+void CCImage::prepareKeptFontFallbacks()
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    fonts.prepareKeptChains();
 }
 
 bool CCImage::initWithText(

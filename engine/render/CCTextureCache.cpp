@@ -124,6 +124,17 @@ void CCTextureCache::prefetchImage(const char* fullPath)
     s_prefetched.push_back(std::move(prefetched));
 }
 
+void CCTextureCache::forgetPrefetchedImage(const char* fullPath)
+{
+    if (fullPath == nullptr)
+        return;
+    s_prefetched.erase(std::remove_if(s_prefetched.begin(), s_prefetched.end(),
+                           [fullPath](const std::unique_ptr<PrefetchedImage>& prefetched) {
+                               return prefetched->path == fullPath;
+                           }),
+        s_prefetched.end());
+}
+
 CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary())
 { }
 

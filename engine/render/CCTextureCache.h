@@ -35,6 +35,9 @@ public:
     // be taken (a ninth drops the oldest), and purgeSharedTextureCache drops
     // those never taken.
     static void prefetchImage(const char* fullPath);
+    // Lets go of the prefetch of `fullPath`, if any: its file has changed,
+    // and the next addImage reads it anew.
+    static void forgetPrefetchedImage(const char* fullPath);
     // A PVR file, plain, .ccz or .gz, keyed by `path` exactly.
     CCTexture2D* addPVRImage(const char* path);
     // With a key: cached under its full path and autoreleased. Without one the

@@ -19,6 +19,7 @@
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCFileWriteQueue.h"
 #include "engine/platform/CCUserDefault.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
@@ -278,6 +279,10 @@ void UpgradeLayer::onSceneEnter()
     // is then checked on the disk.
     if (exists(installed))
         installedList = HotUpdateList::read(installed);
+    // Past the first run the city's installed pictures are decoded while
+    // the list is fetched and checked; one the update replaces is let go.
+    if (!CCUserDefault::sharedUserDefault()->getBoolForKey(kSeedFlagKey, true))
+        CityBg::prefetchPictures();
     const JsonValue& resources = DatModule::sharedDatModule()->_serverLoginData["data"]["resouces"];
     downloadFile(resources["file"].stringOrEmpty(), kNewList);
     currentIndex = -1;
@@ -379,6 +384,8 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
             fail("item_hint_120");
             return;
         }
+        // A picture decoded ahead from the file it replaced is stale.
+        CCTextureCache::forgetPrefetchedImage(target.c_str());
         ++currentIndex;
         downloadNextFile();
         return;
@@ -482,6 +489,7 @@ void UpgradeLayer::checkFiles(float)
         const std::string local = localResourcePath(path);
         if (exists(local))
             std::remove(local.c_str());
+        CCTextureCache::forgetPrefetchedImage(local.c_str());
     }
     targetPercent = 0;
     currentIndex = 0;

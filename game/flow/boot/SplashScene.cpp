@@ -3,6 +3,7 @@
 #include "engine/base/CCCommon.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCImage.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/SimpleAudioEngine.h"
 #include "engine/platform/desktop/CCApplication.h"
@@ -144,6 +145,7 @@ void SplashScene::update(float)
         prefetchPanelPictures("title.ccbi");
         // The title's layer makes an effects view as it loads.
         NUIEffectsView::prefetchPictures();
+        CCImage::prepareKeptFontFallbacks();
         SimpleAudioEngine::prepareLibrary();
         extension::CCHttpClient::prepareLibrary();
     }

@@ -347,8 +347,10 @@ TEST_F(FontLookupCacheTest, ChoicesAreWrittenAndReadBack)
     write({kept[0], "Kept Lookup Name" + fields,
         "Kept Latin Name" + entry(kLatin).substr(entry(kLatin).find('\t'))});
     CCImage::setFontLookupCache(path.c_str());
-    // The kept files are opened on a thread of their own meanwhile.
+    // The kept files are opened on a thread of their own meanwhile, and the
+    // names' fallbacks readied on another.
     CCImage::prepareKeptFonts();
+    CCImage::prepareKeptFontFallbacks();
     Rendered kept1 = render("Castle", 0, 0, 0x11, "Kept Lookup Name", 24);
     ASSERT_TRUE(kept1.ok);
     EXPECT_EQ(cjk.pixels, kept1.pixels);

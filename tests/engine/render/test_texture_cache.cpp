@@ -263,6 +263,13 @@ TEST_F(TextureCacheTest, APrefetchedPictureIsTakenByTheAddImageOfItsFullPath)
         EXPECT_EQ(taken->getPixelsWide(), 1u + i) << i;
     }
 
+    // A prefetch let go of (its file was replaced) leaves addImage to the disk.
+    prefetchThroughPipe(dir.file("replaced.png"), wide(3), wide(16));
+    CCTextureCache::forgetPrefetchedImage(dir.file("replaced.png").c_str());
+    CCTexture2D* replaced = cache->addImage(dir.file("replaced.png").c_str());
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->getPixelsWide(), 16u);
+
     CCTexture2D* texture = cache->addImage("splash.png");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getPixelsWide(), 4u);
