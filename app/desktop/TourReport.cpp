@@ -14,35 +14,30 @@ using namespace engine;
 
 std::vector<std::string> faultsInLog(const std::vector<std::string>& lines)
 {
-    static const std::string kFileStart = "Get data from file(";
-    static const std::string kFileEnd = ") failed";
-    static const std::string kNoString = "layout text: no string for \"";
-    std::vector<std::string> faults;
+    // What a line names between `start` and `end` (or the line's end), each
+    // name once: a file asked for again and again is still one missing file.
+    auto collect = [](const std::string& line, const std::string& start, const std::string& end,
+                       std::vector<std::string>& names) {
+        const std::size_t at = line.find(start);
+        if (at == std::string::npos)
+            return;
+        const std::size_t from = at + start.size();
+        const std::size_t to = line.find(end, from);
+        const std::string name = line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
     std::vector<std::string> files;
+    // A caption that names a key the string table lacks shows the key.
     std::vector<std::string> keys;
     int nullChildren = 0;
     for (const std::string& line : lines) {
-        const std::size_t start = line.find(kFileStart);
-        if (start != std::string::npos) {
-            const std::size_t from = start + kFileStart.size();
-            const std::size_t end = line.find(kFileEnd, from);
-            const std::string path =
-                line.substr(from, end == std::string::npos ? std::string::npos : end - from);
-            // A file asked for again and again is still one missing file.
-            if (std::find(files.begin(), files.end(), path) == files.end())
-                files.push_back(path);
-        }
-        // A caption that names a key the string table lacks shows the key.
-        const std::size_t key = line.find(kNoString);
-        if (key != std::string::npos) {
-            const std::size_t from = key + kNoString.size();
-            const std::string name = line.substr(from, line.find('"', from) - from);
-            if (std::find(keys.begin(), keys.end(), name) == keys.end())
-                keys.push_back(name);
-        }
+        collect(line, "Get data from file(", ") failed", files);
+        collect(line, "layout text: no string for \"", "\"", keys);
         if (line.find("child is null") != std::string::npos)
             ++nullChildren;
     }
+    std::vector<std::string> faults;
     for (const std::string& path : files)
         faults.push_back("missing file: " + path);
     for (const std::string& name : keys)

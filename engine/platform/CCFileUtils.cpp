@@ -300,6 +300,24 @@ int CCFileUtils::removeStaleTemporaryFilesBelow(const std::string& folder, int d
     return removeStaleBelow(folder.back() == '/' ? folder : folder + "/", depth);
 }
 
+bool CCFileUtils::readFile(const std::string& path, std::vector<char>& bytes)
+{
+    bytes.clear();
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 bool CCFileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size, int mode)
 {
     if (path.empty() || (!data && size))

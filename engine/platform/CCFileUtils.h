@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct _xmlNode;
 
@@ -66,6 +67,10 @@ public:
     // date and data values are left out.
     static void convertPlistDictionary(const char* key, const _xmlNode* value, CCDictionary* dictionary);
     static void convertPlistArray(const _xmlNode* value, CCArray* array);
+
+    // The whole content of the file at `path` (a folder is none); false when
+    // it cannot be read. Raises no failure alert, so any thread may ask.
+    static bool readFile(const std::string& path, std::vector<char>& bytes);
 
     // Writes `size` bytes to a temporary file beside `path`, flushes it to
     // disk and renames it into place: the file is whole or untouched. True

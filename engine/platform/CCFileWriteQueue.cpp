@@ -3,31 +3,10 @@
 #include "engine/base/CCCommon.h"
 #include "engine/platform/CCFileUtils.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace engine {
-
-namespace {
-
-// The bytes of a regular file; false when there is none to read.
-bool readRegularFile(const std::string& path, std::vector<char>& bytes)
-{
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-}  // namespace
 
 CCFileWriteQueue::~CCFileWriteQueue()
 {
@@ -81,7 +60,7 @@ void CCFileWriteQueue::run()
 
         bool ok = true;
         std::vector<char> bytes;
-        if (readRegularFile(copy.from, bytes)) {
+        if (CCFileUtils::readFile(copy.from, bytes)) {
             std::error_code error;
             std::filesystem::create_directories(std::filesystem::path(copy.to).parent_path(), error);
             ok = CCFileUtils::writeFileAtomically(copy.to, bytes.data(), bytes.size());

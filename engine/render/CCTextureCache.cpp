@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -116,9 +114,9 @@ void CCTextureCache::prefetchImage(const char* fullPath)
     prefetched->image = new CCImage();
     PrefetchedImage* worked = prefetched.get();
     prefetched->worker = std::thread([worked, format] {
-        std::ifstream file(worked->path, std::ios::binary);
-        const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        worked->decoded = !data.empty() && data.size() <= 0x7fffffffUL &&
+        std::vector<char> data;
+        worked->decoded = CCFileUtils::readFile(worked->path, data) && !data.empty() &&
+            data.size() <= 0x7fffffffUL &&
             worked->image->initWithEncodedData(data.data(), int(data.size()), format, 0, 0, 8);
     });
     s_prefetched.push_back(std::move(prefetched));

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "engine/base/CCCommon.h"
@@ -67,15 +65,6 @@ long fileSize(const std::string& path)
 {
     struct stat info { };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? long(info.st_size) : -1;
-}
-
-bool readWhole(const std::string& path, std::vector<char>& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 bool writeWhole(const std::string& path, const std::vector<char>& bytes)
@@ -169,7 +158,7 @@ std::string fileMd5(const std::string& path)
     // Asked only of files known to exist; a vanished one must not raise the
     // failure alert, so it is read here rather than through the resources.
     std::vector<char> bytes;
-    if (!readWhole(path, bytes))
+    if (!CCFileUtils::readFile(path, bytes))
         return std::string();
     MD5_CTX context;
     context.update(bytes.data(), unsigned(bytes.size()));
@@ -513,7 +502,8 @@ void UpgradeLayer::downloadNextFile()
 void UpgradeLayer::finishUpdate()
 {
     std::vector<char> bytes;
-    if (!readWhole(writablePathFor(kNewList), bytes) || !writeWhole(writablePathFor(kInstalledList), bytes)) {
+    if (!CCFileUtils::readFile(writablePathFor(kNewList), bytes) ||
+        !writeWhole(writablePathFor(kInstalledList), bytes)) {
         fail("item_hint_121");
         return;
     }

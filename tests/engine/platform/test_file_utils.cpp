@@ -153,6 +153,23 @@ TEST_F(FileUtilsTest, DefaultResourceRootIsTheResFolderBesideTheExecutable)
     EXPECT_EQ(CCFileUtilsDesktop::resourceRoot(), executable.substr(0, executable.rfind('/') + 1) + "res/");
 }
 
+// Whole files read on any thread: no alert for what cannot be read.
+TEST_F(FileUtilsTest, ReadFileTakesTheWholeFileAndRefusesFoldersAndMissingFiles)
+{
+    const fixtures::Bytes content = fixtures::patternBytes(200000);
+    fixtures::writeFile(dir.file("big.bin"), content);
+    fixtures::writeFile(dir.file("empty"), std::string());
+    std::filesystem::create_directory(dir.file("folder"));
+    std::vector<char> bytes(3, 'x');
+    ASSERT_TRUE(CCFileUtils::readFile(dir.file("big.bin"), bytes));
+    EXPECT_EQ(fixtures::Bytes(bytes.begin(), bytes.end()), content);
+    ASSERT_TRUE(CCFileUtils::readFile(dir.file("empty"), bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(CCFileUtils::readFile(dir.file("folder"), bytes));
+    EXPECT_FALSE(CCFileUtils::readFile(dir.file("none"), bytes));
+    EXPECT_TRUE(CCMessageBoxRecords().empty());
+}
+
 TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrLeavesItAlone)
 {
     const std::string path = dir.file("out.bin");
