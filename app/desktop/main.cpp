@@ -31,6 +31,7 @@
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/platform/desktop/CCEGLView.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
 
@@ -272,6 +273,9 @@ int main(int argc, char** argv)
     }
 
     std::printf("vastmerel %s\n", VM_VERSION);
+
+    // Nothing writes into the installed game's resources while it runs.
+    CCFileUtilsDesktop::rememberBundleLookups(true);
 
     const std::string writable = CCFileUtils::sharedFileUtils()->getWriteablePath();
     // fontconfig's choices of system fonts are kept between starts, and

@@ -72,6 +72,11 @@ void CCFileUtils::purgeSharedFileUtils()
     s_sharedFileUtils = nullptr;
 }
 
+void CCFileUtils::clearPathCache()
+{
+    CCFileUtilsDesktop::forgetBundleLookups();
+}
+
 void CCFileUtils::setResourceDirectory(const char* directory)
 {
     m_resourceDirectory = directory ? directory : "";

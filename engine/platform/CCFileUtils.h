@@ -20,8 +20,9 @@ public:
     static CCFileUtils* sharedFileUtils();
     static void purgeSharedFileUtils();
 
-    // There is no path cache; kept for the director's purge.
-    void clearPathCache() { }
+    // Forgets the remembered bundle lookups (the director's purge, a change
+    // of content scale).
+    void clearPathCache();
 
     // Stores the directory, with "/" appended when it is not empty and lacks one.
     void setResourceDirectory(const char* directory);

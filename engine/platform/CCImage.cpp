@@ -282,9 +282,17 @@ unsigned char* decodeJpeg(
         return nullptr;
     }
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+#if defined(JCS_ALPHA_EXTENSIONS)
+    // The library writes colour rows straight into the picture, alpha set.
+    const bool direct = !cmyk;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+#else
+    const bool direct = false;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+#endif
     jpeg_start_decompress(&info);
-    if (!sizeAllowed(info.output_width, info.output_height) || info.output_components != (cmyk ? 4 : 3)) {
+    if (!sizeAllowed(info.output_width, info.output_height) ||
+        info.output_components != (cmyk || direct ? 4 : 3)) {
         CCConsoleLog("JPEG image of %ux%u pixels refused", info.output_width, info.output_height);
         jpeg_destroy_decompress(&info);
         return nullptr;
@@ -292,8 +300,14 @@ unsigned char* decodeJpeg(
     width = info.output_width;
     height = info.output_height;
     pixels = new unsigned char[width * height * 4];
-    row = new unsigned char[width * (unsigned long)info.output_components];
-    while (info.output_scanline < info.output_height) {
+    while (direct && info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {pixels + info.output_scanline * width * 4};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            break;
+    }
+    if (!direct)
+        row = new unsigned char[width * (unsigned long)info.output_components];
+    while (!direct && info.output_scanline < info.output_height) {
         unsigned long y = info.output_scanline;
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&info, rows, 1) != 1)

@@ -495,6 +495,10 @@ private:
                 break;
             std::string candidate = name + suffix;
             const char* path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(candidate.c_str());
+            // A relative name comes back as it was when the bundle lacks it;
+            // a file that happens to sit in the working folder is not ours.
+            if (path[0] != '/' && candidate == path)
+                continue;
             if (isRegularFile(path) && openFace(FaceKey {path, 0}))
                 return path;
         }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <mutex>
+#include <unordered_map>
 
 namespace engine {
 
@@ -49,6 +51,44 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// An installed game's bundle does not change while it runs, so the game
+// has its lookups remembered: a label asks for its font name with three
+// extensions in two folders, and the road to the city made some 2,000
+// lookups, most of them for files that are not there.
+struct BundleLookups {
+    std::mutex mutex;
+    bool remembering = false;
+    std::unordered_map<std::string, bool> known;
+
+    bool exists(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!remembering)
+            return ::engine::exists(path);
+        auto found = known.find(path);
+        if (found == known.end())
+            found = known.emplace(path, ::engine::exists(path)).first;
+        return found->second;
+    }
+    void remember(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        remembering = on;
+        known.clear();
+    }
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        known.clear();
+    }
+};
+
+BundleLookups& bundleLookups()
+{
+    static BundleLookups lookups;
+    return lookups;
+}
+
 }  // namespace
 
 std::string CCFileUtilsDesktop::resourceRoot()
@@ -62,6 +102,17 @@ std::string CCFileUtilsDesktop::resourceRoot()
 void CCFileUtilsDesktop::setResourceRoot(const std::string& directory)
 {
     resourceRootOverride() = withSlash(directory);
+    forgetBundleLookups();
+}
+
+void CCFileUtilsDesktop::rememberBundleLookups(bool remember)
+{
+    bundleLookups().remember(remember);
+}
+
+void CCFileUtilsDesktop::forgetBundleLookups()
+{
+    bundleLookups().forget();
 }
 
 std::string CCFileUtilsDesktop::writablePath()
@@ -93,14 +144,11 @@ std::string CCFileUtilsDesktop::bundlePathForResource(const std::string& name, c
 {
     if (name.empty())
         return std::string();
-    std::string path;
     if (name[0] == '/')
-        path = name;
-    else if (directory.empty())
-        path = resourceRoot() + name;
-    else
-        path = resourceRoot() + withSlash(directory) + name;
-    return exists(path) ? path : std::string();
+        return exists(name) ? name : std::string();
+    const std::string path =
+        directory.empty() ? resourceRoot() + name : resourceRoot() + withSlash(directory) + name;
+    return bundleLookups().exists(path) ? path : std::string();
 }
 
 std::string CCFileUtilsDesktop::bundlePathForResource(

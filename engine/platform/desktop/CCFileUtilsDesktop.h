@@ -25,11 +25,17 @@ public:
 
     // Bundle lookup: the full path of the file or folder `name` in `directory`
     // (relative to the resource root, may be empty), or the empty text when
-    // there is none. An absolute `name` is looked up as it is.
+    // there is none. An absolute `name` is looked up as it is, every time.
     static std::string bundlePathForResource(const std::string& name, const std::string& directory);
     // The same for a name without extension and its type ("plist"; empty for none).
     static std::string bundlePathForResource(
         const std::string& name, const std::string& type, const std::string& directory);
+    // With `remember` on, each bundle answer is looked up once and kept until
+    // the root changes, forgetBundleLookups is called or this is called
+    // again: for a bundle nothing writes into while the game runs. Off by
+    // default.
+    static void rememberBundleLookups(bool remember);
+    static void forgetBundleLookups();
 };
 
 }  // namespace engine

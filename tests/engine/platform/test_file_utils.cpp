@@ -32,6 +32,7 @@ protected:
         CCAutoreleasePoolStack::sharedPoolStack()->popPool();
         CCFileUtils::purgeSharedFileUtils();
         CCFileUtils::setFailureAlertEnabled(true);
+        CCFileUtilsDesktop::rememberBundleLookups(false);
         CCFileUtilsDesktop::setResourceRoot("");
         CCFileUtilsDesktop::setWritablePath("");
     }
@@ -75,6 +76,30 @@ TEST_F(FileUtilsTest, RelativePathPrefersResourceDirectoryThenDirectoryThenGives
     EXPECT_EQ(resolve("top.png"), dir.file("top.png"));
     fixtures::writeFile(dir.file("res_hd/top.png"), "d");
     EXPECT_EQ(resolve("top.png"), dir.file("res_hd/top.png"));
+}
+
+TEST_F(FileUtilsTest, RememberedBundleLookupsKeepTheirAnswerUntilForgotten)
+{
+    CCFileUtilsDesktop::rememberBundleLookups(true);
+    const std::string icon = dir.file("ui/icon.png");
+    EXPECT_EQ(resolve("ui/icon.png"), "ui/icon.png");
+    fixtures::writeFile(icon, "a");
+    // The miss is remembered, and so is a find.
+    EXPECT_EQ(resolve("ui/icon.png"), "ui/icon.png");
+    files()->clearPathCache();
+    EXPECT_EQ(resolve("ui/icon.png"), icon);
+    std::filesystem::remove(icon);
+    EXPECT_EQ(resolve("ui/icon.png"), icon);
+    // A new root starts afresh; an absolute name is always looked at.
+    CCFileUtilsDesktop::setResourceRoot(dir.path());
+    EXPECT_EQ(resolve("ui/icon.png"), "ui/icon.png");
+    fixtures::writeFile(icon, "b");
+    EXPECT_EQ(CCFileUtilsDesktop::bundlePathForResource(icon, ""), icon);
+    // Switched off, every lookup looks again.
+    CCFileUtilsDesktop::rememberBundleLookups(false);
+    EXPECT_EQ(resolve("ui/icon.png"), icon);
+    std::filesystem::remove(icon);
+    EXPECT_EQ(resolve("ui/icon.png"), "ui/icon.png");
 }
 
 TEST_F(FileUtilsTest, AbsolutePathIsReturnedUnchanged)
