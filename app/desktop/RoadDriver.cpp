@@ -240,10 +240,10 @@ std::string RoadDriver::moment() const
     char text[160];
     if (m_countsLeaps)
         std::snprintf(text, sizeof text,
-            "(%.2f s, waits leapt %.2f s, drawn in them %.3f s, drawn to take replies %.3f s)",
+            "(%.3f s, waits leapt %.2f s, drawn in them %.3f s, drawn to take replies %.3f s)",
             secondsSinceStart(), m_leapt, m_drawnInLeaps, m_drawnForReplies);
     else
-        std::snprintf(text, sizeof text, "(%.2f s)", secondsSinceStart());
+        std::snprintf(text, sizeof text, "(%.3f s)", secondsSinceStart());
     return text;
 }
 
