@@ -13,6 +13,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/flow/boot/StoryScene.h"
 #include "game/flow/boot/TitleScene.h"
+#include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/NUIEffectsView.h"
@@ -137,7 +138,8 @@ void SplashScene::update(float)
 {
     // Once the first frame is out, what the title needs first is readied on
     // threads of their own while the splash shows: its pictures, the sound
-    // library for its music and the network library for its requests. The
+    // library for its music, the network library for its requests and the
+    // crypto library that encodes the gateway's. The
     // pictures' threads start first: while a library loads, starting a
     // thread waits for it.
     if (!titlePrepared && CCDirector::sharedDirector()->getTotalFrames() > 0) {
@@ -148,6 +150,7 @@ void SplashScene::update(float)
         CCImage::prepareKeptFontFallbacks();
         SimpleAudioEngine::prepareLibrary();
         extension::CCHttpClient::prepareLibrary();
+        RequestCodec::prepare();
     }
     const int n = ++tickCount;
     switch (splashState) {

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include <pthread.h>
 
@@ -288,6 +290,12 @@ void encode(const std::string& payload, std::string& out)
     unsigned char iv[kIvLength];
     freshIv(iv);
     sealInto(0, payload.data(), payload.size(), crc32Of(payload.data(), payload.size()), iv, out);
+}
+
+void prepare()
+{
+    static std::once_flag asked;
+    std::call_once(asked, [] { std::thread([] { encode("{}"); }).detach(); });
 }
 
 std::string encode(const std::string& payload)

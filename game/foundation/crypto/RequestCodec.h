@@ -24,6 +24,11 @@ constexpr size_t kMaxInflatedLength = size_t(64) << 20;
 // the payload length is not a multiple of 16. Never fails.
 std::string encode(const std::string& payload);
 
+// Readies what the first request's encoding needs (the crypto library
+// loaded, its cipher fetched and its random generator seeded) on a thread
+// of its own, once; the first encode otherwise does it on the caller's.
+void prepare();
+
 // Decodes a reply. Returns the payload text (for a plain payload, any cipher
 // padding the sender added stays at the end), or `bytes` unchanged when they
 // cannot be decoded (a compressed payload over kMaxInflatedLength included).

@@ -104,7 +104,7 @@ TEST_F(FriendSearchTest, ARequestToARivalCarriesItsUidAndIsWrittenBack)
 
 TEST_F(FriendSearchTest, TheSearchSendsTheTypedTextAndListsWhatItFinds)
 {
-    for (const std::string typed : {std::string("政"), std::string()}) {
+    for (const std::string& typed : {std::string("政"), std::string()}) {
         SCOPED_TRACE(typed);
         ASSERT_NE(open(), nullptr) << allLines();
         if (!typed.empty())
