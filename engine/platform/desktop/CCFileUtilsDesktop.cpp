@@ -62,9 +62,11 @@ struct BundleLookups {
 
     bool exists(const std::string& path)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!remembering)
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!remembering) {
+            lock.unlock();
             return ::engine::exists(path);
+        }
         auto found = known.find(path);
         if (found == known.end())
             found = known.emplace(path, ::engine::exists(path)).first;
