@@ -300,19 +300,15 @@ unsigned char* decodeJpeg(
     width = info.output_width;
     height = info.output_height;
     pixels = new unsigned char[width * height * 4];
-    while (direct && info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {pixels + info.output_scanline * width * 4};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
-            break;
-    }
     if (!direct)
         row = new unsigned char[width * (unsigned long)info.output_components];
-    while (!direct && info.output_scanline < info.output_height) {
-        unsigned long y = info.output_scanline;
-        JSAMPROW rows[1] = {row};
+    while (info.output_scanline < info.output_height) {
+        unsigned char* out = pixels + info.output_scanline * width * 4;
+        JSAMPROW rows[1] = {direct ? out : row};
         if (jpeg_read_scanlines(&info, rows, 1) != 1)
             break;
-        unsigned char* out = pixels + y * width * 4;
+        if (direct)
+            continue;
         for (unsigned long x = 0; x < width; ++x, out += 4) {
             if (cmyk) {
                 // Adobe writes CMYK inverted: each byte is already 255 - ink.

@@ -153,28 +153,16 @@ public:
         return true;
     }
 
-    // The names whose kept faces' files are unchanged.
-    std::vector<std::string> unchangedNames() const
+    // The kept names whose faces' files are unchanged, with their faces.
+    std::map<std::string, FaceKey> unchangedEntries() const
     {
-        std::vector<std::string> names;
+        std::map<std::string, FaceKey> unchanged;
         for (const auto& item : m_entries) {
             FaceKey face;
             if (find(item.first, face))
-                names.push_back(item.first);
+                unchanged.emplace(item.first, face);
         }
-        return names;
-    }
-
-    // The kept faces whose files are unchanged, each once.
-    std::set<FaceKey> unchangedFaces() const
-    {
-        std::set<FaceKey> faces;
-        for (const auto& item : m_entries) {
-            FaceKey face;
-            if (find(item.first, face))
-                faces.insert(face);
-        }
-        return faces;
+        return unchanged;
     }
 
     // Keeps fontconfig's choice for `name` and rewrites the list.
@@ -320,7 +308,10 @@ public:
     {
         if (!m_library || m_preparing.joinable())
             return;
-        std::set<FaceKey> faces = m_lookups.unchangedFaces();
+        // Each face once, though several names may keep it.
+        std::set<FaceKey> faces;
+        for (const auto& entry : m_lookups.unchangedEntries())
+            faces.insert(entry.second);
         if (faces.empty())
             return;
         m_preparing = std::thread([this, faces = std::move(faces)] {
@@ -339,7 +330,9 @@ public:
     {
         if (!m_library || m_preparingChains.joinable())
             return;
-        std::vector<std::string> names = m_lookups.unchangedNames();
+        std::vector<std::string> names;
+        for (const auto& entry : m_lookups.unchangedEntries())
+            names.push_back(entry.first);
         if (names.empty())
             return;
         m_preparingChains = std::thread([this, names = std::move(names)] {
