@@ -20,7 +20,12 @@
 # another), --road tour (every panel on the way, in the city and in the
 # campaign opened and looked at: screenshots, a contact sheet and a line per
 # panel with its faults in build/release/tour/ or --tour-dir PATH; the exit
-# status says whether any panel had a fault).
+# status says whether any panel had a fault), --road faults (the road and a
+# few panel actions, the login, the server list, the hot update, entering the
+# city, the mail panel and a battle, played once per fault the development
+# server injects: error status, garbage, no "result", cut-short bodies, bad
+# checksums, session errors, stalls; a line per case saying what the player
+# saw or the fault; exit status 1 on any fault).
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -125,6 +130,9 @@ else
   log="$build/devserver.log"
   server_args=(--port "$port")
   [ -z "$player" ] || server_args+=(--new-player "$player")
+  # The faults road cuts replies off after a few seconds: a stall need not
+  # hold a server worker much longer.
+  [ "$road" != faults ] || server_args+=(--stall-ms 10000)
   say "starting the development server on 127.0.0.1:$port${player:+, new players as '$player'} (log: $log)"
   "$build/tools/devserver/devserver" "${server_args[@]}" >"$log" 2>&1 &
   server_pid=$!

@@ -468,13 +468,18 @@ bool RoadDriver::closeEntryDialog(CCScene* running)
         lookAtOnce("entry dialog" + (className.empty() ? "" : " " + className), dialog);
     }
     // The flip cards are played first, a card a flip; the other cards turn
-    // by themselves, and then the close shows.
+    // by themselves, and then the close is tapped.
     if (CMDailyFlipCards* cards = dynamic_cast<CMDailyFlipCards*>(dialog)) {
-        if (!shown(cards->getMenuItemClose())) {
-            CCNode* card = nullptr;
-            for (int i = 0; i < CMDailyFlipCards::kCardCount && !card && cards->getFlipsLeft() > 0; ++i)
-                if (!cards->isFlipped(i))
-                    findFirstShown<CCMenuItem>(cards->faceOf(i), card);
+        CCNode* card = nullptr;
+        bool allTurned = true;
+        for (int i = 0; i < CMDailyFlipCards::kCardCount; ++i) {
+            if (cards->isFlipped(i))
+                continue;
+            allTurned = false;
+            if (!card && cards->getFlipsLeft() > 0)
+                findFirstShown<CCMenuItem>(cards->faceOf(i), card);
+        }
+        if (card || (cards->getFlipsLeft() < 1 && !allTurned)) {
             if (card)
                 tapWhenSettled(card);
             m_dialogTaps = 0;

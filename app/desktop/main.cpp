@@ -20,6 +20,7 @@
 
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
+#include "app/desktop/FaultsRoad.h"
 #include "app/desktop/LaunchOptions.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourReport.h"
@@ -123,6 +124,46 @@ int reportTour(const RoadDriver& road, const std::string& folder)
     return status;
 }
 
+// Plays the road against a failing server, case after case, headless
+// with the waits leapt; 0 when every failure was answered on screen.
+int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const char* url = std::getenv("VM_SERVER_URL");
+    FaultsRoad faults(url ? url : "");
+    // Stalls are cut short: each case waits for a stalled reply at most this long.
+    extension::CCHttpClient::sharedHttpClient()->setTransferTimeout(FaultsRoad::kTransferSeconds);
+    std::printf("faults: %zu cases against %s (replies time out after %d s)\n", FaultsRoad::cases().size(),
+        url ? url : "no server", FaultsRoad::kTransferSeconds);
+    std::fflush(stdout);
+    constexpr double kLeapSeconds = 0.5;
+    driver->setManualMode(true, 0.0);
+    for (int frame = 0; !driver->isQuitRequested() && !faults.done(); ++frame) {
+        const bool replyDue =
+            extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
+        if (replyDue)
+            extension::CCHttpClient::waitForReadyResponse(0.005);
+        const bool leaping = frame > 0 && !replyDue && extension::CCHttpClient::pendingCount() == 0;
+        timeval now;
+        gettimeofday(&now, nullptr);
+        const long long micros =
+            now.tv_usec + std::llround((faults.secondsLeapt() + (leaping ? kLeapSeconds : 0.0)) * 1e6);
+        CCClock::set(now.tv_sec + static_cast<long>(micros / 1000000), static_cast<int>(micros % 1000000));
+        driver->stepFrame();
+        if (leaping)
+            faults.leapt(kLeapSeconds, 0);
+        faults.afterFrame();
+        if (std::chrono::duration<double>(Clock::now() - start).count() > timeLimit) {
+            std::fprintf(stderr, "vastmerel: the faults road stopped after %d s\n", timeLimit);
+            return 1;
+        }
+    }
+    std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
+    std::fflush(stdout);
+    return faults.faults() > 0 || !faults.done() ? 1 : 0;
+}
+
 RoadDriver::Road roadOf(LaunchOptions::Road road)
 {
     switch (road) {
@@ -132,6 +173,7 @@ RoadDriver::Road roadOf(LaunchOptions::Road road)
         return RoadDriver::Road::kChapter;
     case LaunchOptions::kRoadTour:
         return RoadDriver::Road::kTour;
+    case LaunchOptions::kRoadFaults:
     case LaunchOptions::kRoadCity:
         break;
     }
@@ -330,7 +372,9 @@ int main(int argc, char** argv)
         const bool road = headless && options.frames < 0;
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
-            if (road)
+            if (road && options.road == LaunchOptions::kRoadFaults)
+                status = driveFaults(driver, options.roadSeconds());
+            else if (road)
                 status =
                     driveRoad(window, driver, options.roadSeconds(), roadOf(options.road), options.skipWaits,
                         options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot,

@@ -267,7 +267,16 @@ void MMail::onMailResponse(NetModule* module, JsonValue& reply)
         }
         step.mergeBaseData();
     } else {
-        showAlert(step.response()["data"].stringOrEmpty());
+        // The server's own words when it sent some; otherwise what failed
+        // and why (a failed exchange reads as the network's failure).
+        std::string text = step.response()["data"].stringOrEmpty();
+        if (text.empty()) {
+            const char* what = tag == kListTag ? "ui_mail_list_failed"
+                : tag == kSendTag              ? "ui_mail_send_failed"
+                                               : "ui_mail_status_failed";
+            text = getLocalizedString(what) + step.errorText();
+        }
+        showAlert(text);
     }
     step.takeNews();
 }

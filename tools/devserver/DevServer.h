@@ -142,6 +142,7 @@ struct DevServerOptions {
 //   POST /_control/fault                 endpoint=<name>&kind=<fault>[&times=N]
 //   POST /_control/reply                 mode=plain|encrypted|gzip
 //   POST /_control/reset                 faults cleared, content reloaded
+//   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
 class DevServer {
 public:
     explicit DevServer(DevServerOptions options);
@@ -164,6 +165,8 @@ public:
     // an unknown endpoint or a fault the endpoint cannot show.
     bool setFault(const std::string& endpoint, Fault fault, int times = -1);
     void clearFaults();
+    // Faults that fired since the start or the last clearFaults().
+    int faultsFired() const { return faultsFired_.load(); }
     void setReplyMode(ReplyMode mode);
     bool reloadContent();
 
@@ -273,6 +276,7 @@ private:
 
     mutable std::mutex mutex_;  // guards everything below
     std::map<std::string, FaultSetting> faults_;
+    std::atomic<int> faultsFired_ {0};
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;

@@ -30,6 +30,7 @@
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/NetModule.h"
@@ -233,6 +234,17 @@ void UpgradeLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void UpgradeLayer::updateProgress(float delta)
 {
+    if (!m_partPath.empty() && !m_closed) {
+        const long bytes = fileSize(m_partPath);
+        if (bytes != m_partBytesSeen) {
+            m_partBytesSeen = bytes;
+            m_silentSeconds = 0;
+        } else {
+            m_silentSeconds += delta;
+        }
+        if (m_silentSeconds >= kWaitNoteSeconds && !m_waitNoteShown)
+            showWaitNote();
+    }
     if (m_pParticleProgress && !m_pParticleProgress->isActive())
         m_pParticleProgress->resetSystem();
     if (m_pLabelProgress) {
@@ -247,6 +259,26 @@ void UpgradeLayer::updateProgress(float delta)
         m_pParticleProgress->setPosition(CCPoint((progressTimer->getPercentage() + kParticleRestX) *
                 progressTimer->getContentSize().width / 100.0f,
             m_pParticleProgress->getPosition().y));
+}
+
+void UpgradeLayer::showWaitNote()
+{
+    m_waitNoteShown = true;
+    if (!m_pLabelText)
+        return;
+    const int tries = currentIndex == -1 ? 1 : kRepeatsPerFile + 1;
+    const int most = currentIndex == -1 ? kStallSeconds : kMostStallSeconds;
+    m_pLabelText->setString(fillTextTemplate(getLocalizedString("hot_update_waiting"),
+        {std::to_string(std::min(retryCount + 1, tries)), std::to_string(tries), std::to_string(most)})
+                                .c_str());
+}
+
+void UpgradeLayer::showRetryNote()
+{
+    if (m_pLabelText)
+        m_pLabelText->setString(fillTextTemplate(getLocalizedString("hot_update_retrying"),
+            {std::to_string(retryCount + 1), std::to_string(kRepeatsPerFile + 1)})
+                                    .c_str());
 }
 
 void UpgradeLayer::raiseTargetPercent(float step)
@@ -295,7 +327,12 @@ void UpgradeLayer::downloadFile(const std::string& url, const std::string& relat
     const std::string part = writablePathFor(relativePath) + ".part";
     request->setBodyFile(part);
     request->setMaxBodySize(bodyLimitFor(relativePath));
+    request->setStallSeconds(kStallSeconds);
     const long received = fileSize(part);
+    m_partPath = part;
+    m_partBytesSeen = received;
+    m_silentSeconds = 0;
+    m_waitNoteShown = false;
     if (received > 0)
         request->setResumeOffset(int(received));
     CCHttpClient::sharedHttpClient()->enqueueRequest(request);
@@ -353,6 +390,7 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
             return;
         }
         requestCurrentEntryAgain();
+        showRetryNote();
         return;
     }
 
@@ -382,9 +420,10 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
     // Spoiled bytes replace nothing, and are no beginning to resume from.
     std::remove(part.c_str());
     const int before = retryCount++;
-    if (before < kRepeatsPerFile)
+    if (before < kRepeatsPerFile) {
         requestCurrentEntryAgain();
-    else
+        showRetryNote();
+    } else
         fail("item_hint_119");
 }
 
@@ -512,7 +551,11 @@ void UpgradeLayer::finishUpdate()
     // The city is built once the player's data comes; its pictures are
     // decoded meanwhile, from the files just installed.
     CityBg::prefetchPictures();
+    m_partPath.clear();
     NetModule* net = NetModule::create(getParent(), 1);
+    // Its failure is this layer's to show, with the title's buttons back,
+    // rather than a silent restart of the title.
+    net->answerFailuresHere();
     net->addRequest(this, NET_REPLY_HANDLER(UpgradeLayer::onPlayerInitResponse), "player.init", nullptr);
     net->send();
     data->loadDataTables();

@@ -10,6 +10,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/social/Announcement.h"
 #include "game/social/CMMailInfo.h"
 #include "game/social/CMMessage.h"
@@ -145,6 +146,58 @@ TEST_F(MailAndMessagesTest, AnEmptyMailIsNotSent)
     NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(text(alert->getLabelText()), "标题和内容不能为空。");
+}
+
+// Whatever way the list's request fails, the alert says what failed and
+// why, the loading overlay goes, and no list is built: one case per kind of
+// failure the server can show a panel.
+TEST_F(MailAndMessagesTest, EveryFailureOfTheListSaysWhatFailed)
+{
+    seedPlayer(kMail);
+    startServer();
+    const std::string network = getLocalizedString("item_hint_061");
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        const char* refusal;  // a handler's own reply instead of a fault
+        std::string reason;
+    } cases[] = {
+        {"error status", devserver::Fault::Http500, nullptr, network},
+        {"garbage", devserver::Fault::Garbage, nullptr, network},
+        {"no result", devserver::Fault::NoResult, nullptr, network},
+        {"a body cut short", devserver::Fault::CutShort, nullptr, network},
+        {"a bad checksum", devserver::Fault::BadCrc, nullptr, network},
+        {"a result short", devserver::Fault::ShortResult, nullptr, network},
+        {"a result that is no list", devserver::Fault::ResultNotArray, nullptr, network},
+        {"a refusal with a code", devserver::Fault::None, R"({"result": 0, "data": 1300})",
+            getLocalizedString("sys_error1300")},
+        {"a refusal in words", devserver::Fault::None, R"({"result": 0, "data": "Closed today."})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().server().clearFaults();
+        if (c.fault != devserver::Fault::None)
+            ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1));
+        const std::string refusal = c.refusal ? c.refusal : "";
+        handleRequest("mail.get_all_mail", [refusal](devserver::GatewayContext& context) {
+            if (!refusal.empty())
+                return JsonValue::parseString(refusal);
+            JsonValue reply;
+            reply["result"] = 1;
+            reply["data"] = context.player["mail"];
+            return reply;
+        });
+        MMail* mail = open<MMail>("menu_options_mail.ccbi", kMail);
+        ASSERT_NE(mail, nullptr);
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
+        ASSERT_NE(alert, nullptr) << allLines();
+        const std::string expected =
+            c.reason.empty() ? "Closed today." : getLocalizedString("ui_mail_list_failed") + c.reason;
+        EXPECT_EQ(text(alert->getLabelText()), expected);
+        EXPECT_EQ(mail->getChildByTag(128), nullptr) << "the loading overlay stays";
+        frames(3);
+        EXPECT_EQ(mail->rowCount(), 0);
+    }
 }
 
 TEST_F(MailAndMessagesTest, TheMailDetailShowsNothingOutsideTheList)

@@ -138,6 +138,39 @@ TEST_F(LoginStyleTest, AVisitorLoginOpensTheServerListAsAVisitor)
     EXPECT_EQ(list->getZOrder(), 2);
 }
 
+// A visitor login that fails says what happened: the server's refusal is
+// one, a reply that says nothing or cannot be read is another, and a failed
+// transfer reads as the failure to reach the server.
+TEST_F(LoginStyleTest, AFailedVisitorLoginSaysWhatHappened)
+{
+    data()->_routerConfig["url"] = server().baseUrl() + "/account";
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        const char* key;
+    } cases[] = {
+        {"no result", devserver::Fault::NoResult, "item_hint_083"},
+        {"garbage", devserver::Fault::Garbage, "item_hint_083"},
+        {"error status", devserver::Fault::Http500, "item_hint_082"},
+        {"a body cut short", devserver::Fault::CutShort, "item_hint_082"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server().server().setFault("visitor_login", c.fault, 1));
+        LoginStyleLayer* style = openStyle(R"({"result": 1, "data": 0})");
+        ASSERT_NE(style, nullptr) << allLines();
+        tap(style->getButtonVisitor());
+        deliverReplies();
+        EXPECT_EQ(panel(), nullptr);
+        NUIAlert* alert = vmtest::findFirst<NUIAlert>(scene());
+        ASSERT_NE(alert, nullptr) << allLines();
+        EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString(c.key));
+        EXPECT_NE(getLocalizedString(c.key), getLocalizedString("item_hint_086"));
+        EXPECT_EQ(scene()->getChildByTag(2), nullptr) << "no server list";
+        alert->removeFromParentAndCleanup(true);
+    }
+}
+
 TEST_F(LoginStyleTest, APluginResultGoesToTheAccountServerOrShowsItsMessage)
 {
     ASSERT_NE(facebook(), nullptr);
