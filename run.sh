@@ -22,7 +22,7 @@
 # panel with its faults in build/release/tour/ or --tour-dir PATH; the exit
 # status says whether any panel had a fault), --road faults (the road and a
 # few panel actions, the login, the server list, the hot update, entering the
-# city, the mail panel and a battle, played once per fault the development
+# city, the mail panel, a store purchase and a battle, played once per fault the development
 # server injects: error status, garbage, no "result", cut-short bodies, bad
 # checksums, session errors, stalls; a line per case saying what the player
 # saw or the fault; exit status 1 on any fault).

@@ -19,9 +19,12 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreSamuri.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -124,7 +127,7 @@ std::vector<FaultsRoad::Case> FaultsRoad::cases()
         const char* endpoint;
     } places[] = {{"login", "visitor_login"}, {"server list", "game_login"}, {"hot update", "hot_list"},
         {"hot update", "hot_file"}, {"enter city", "gateway"}, {"mail panel", "gateway"},
-        {"battle", "gateway"}};
+        {"purchase", "gateway"}, {"battle", "gateway"}};
     for (const auto& place : places) {
         const std::string endpoint = place.endpoint;
         for (const char* kind : common)
@@ -302,13 +305,42 @@ void FaultsRoad::afterFrame()
         return;
     }
     if (m_phase == 1) {
-        // The mail panel: its request failed; the player is owed a message,
-        // and the overlay must go.
+        // The panel's request failed: the player is owed a message, and the
+        // overlay must go.
         const FailureView view = lookAtFailure(running);
         if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
-            const std::string fault = faultInView(view);
+            std::string fault = faultInView(view);
+            if (fault.empty() && faultsFired() < 1)
+                fault = "the request never met the fault (message \"" + view.text + "\")";
             finishCase(fault.empty() ? "message \"" + view.text + "\"" : fault, !fault.empty());
         }
+        return;
+    }
+    if (m_phase == 3) {
+        // The purchase: the store opened from the main form, its samurai
+        // page settled, then its buy button tapped under the fault.
+        CMStore* store = tour::findFirst<CMStore>(running);
+        auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+        if (!page) {
+            if (CMMain* form = tour::findFirst<CMMain>(running))
+                tour::tapFormButton(form, "onButtonStore", m_swipedAt);
+            if (now - m_phaseSince > kAnswerSeconds + 20)
+                finishCase("the store did not open", true);
+            return;
+        }
+        if (now - m_phaseSince < 1.0 || tour::replyPending())
+            return;
+        if (!store->m_pButtonPurchase || !tour::shown(store->m_pButtonPurchase)) {
+            finishCase("the store shows no buy button", true);
+            return;
+        }
+        if (!control("fault", std::string("endpoint=gateway&kind=") + m_case.kind)) {
+            finishCase("the development server refused the fault", true);
+            return;
+        }
+        RoadDriver::tap(store->m_pButtonPurchase);
+        m_phase = 1;
+        m_phaseSince = now;
         return;
     }
     m_road->afterFrame();
@@ -347,6 +379,12 @@ void FaultsRoad::afterFrame()
     }
     if (m_phase == 2) {
         finishCase("the failure shown as success: the battle's result showed", true);
+        return;
+    }
+    if (std::string(m_case.action) == "purchase") {
+        m_phase = 3;
+        m_phaseSince = now;
+        m_swipedAt = -1;
         return;
     }
     // In the city: the mail panel asks the server under the fault.

@@ -28,14 +28,15 @@ std::string faultInView(const FailureView& view);
 // (its fault injection), the game is taken back to the title, and the road
 // plays on to the action the case names: the login, the server list (the
 // game-server login), the hot update, entering the city ("player.init"), a
-// panel that asks the server (the mail), a battle. It prints a line per
+// panel that asks the server (the mail), a purchase in the store, a battle. It prints a line per
 // case: what the player saw (the message, the way back) or the fault (no
 // message, a stuck overlay, the failure shown as success, a restart that
 // says nothing, a loop, the time running out).
 class FaultsRoad {
 public:
     struct Case {
-        const char* action;  // "login", "server list", "hot update", "enter city", "mail panel", "battle"
+        // "login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle"
+        const char* action;
         const char* endpoint;  // the development server's endpoint name
         const char* kind;  // the development server's fault kind
     };
@@ -90,4 +91,5 @@ private:
     int m_casesRun = 0;
     double m_leapt = 0;
     engine::CCNode* m_panel = nullptr;  // retained while the case watches it
+    double m_swipedAt = -1;  // the main form's pages, swiped to the store's button
 };

@@ -163,7 +163,7 @@ std::string LaunchOptions::usage()
         "                     is 1 when any panel has one\n"
         "  --road faults      the headless road against a failing server: the login, the\n"
         "                     server list, the hot update, entering the city, the mail\n"
-        "                     panel and a battle, once per fault the development server\n"
+        "                     panel, a purchase and a battle, once per fault the server\n"
         "                     injects, a line per case; the exit status is 1 on any fault\n"
         "  --tour-dir PATH    the tour's folder (default: tour/ beside the build's app/)\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"

@@ -28,7 +28,8 @@ TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
     for (const FaultsRoad::Case& c : FaultsRoad::cases()) {
         devserver::Fault fault;
         ASSERT_TRUE(devserver::parseFault(c.kind, fault)) << c.kind;
-        EXPECT_TRUE(devserver::faultApplies(c.endpoint, fault)) << c.action << " " << c.endpoint << "=" << c.kind;
+        EXPECT_TRUE(devserver::faultApplies(c.endpoint, fault))
+            << c.action << " " << c.endpoint << "=" << c.kind;
         EXPECT_TRUE(tried[std::string(c.action) + "/" + c.endpoint].insert(c.kind).second)
             << "twice: " << c.action << " " << c.kind;
     }
@@ -39,11 +40,13 @@ TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
         for (const char* kind : kinds) {
             devserver::Fault fault;
             ASSERT_TRUE(devserver::parseFault(kind, fault));
-            const bool expected = devserver::faultApplies(endpoint, fault) && std::string(kind) != "long_result";
+            const bool expected =
+                devserver::faultApplies(endpoint, fault) && std::string(kind) != "long_result";
             EXPECT_EQ(place.second.count(kind) == 1, expected) << place.first << " " << kind;
         }
     }
-    for (const char* action : {"login", "server list", "hot update", "enter city", "mail panel", "battle"}) {
+    for (const char* action :
+        {"login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle"}) {
         bool found = false;
         for (const auto& place : tried)
             found = found || place.first.rfind(std::string(action) + "/", 0) == 0;
@@ -65,7 +68,8 @@ TEST_F(FaultsRoadView, AFailureIsAnsweredByAMessageWithWordsAndNoOverlay)
     } cases[] = {
         {"a message", "无法连接网络，请重试。", false, ""},
         {"a box without words", "", false, "a message box without a text"},
-        {"a message under the overlay", "无法连接网络，请重试。", true, "a message under a stuck loading overlay"},
+        {"a message under the overlay", "无法连接网络，请重试。", true,
+            "a message under a stuck loading overlay"},
         {"the overlay alone", nullptr, true, "a stuck loading overlay"},
         {"nothing", nullptr, false, "no message"},
     };
@@ -75,7 +79,8 @@ TEST_F(FaultsRoadView, AFailureIsAnsweredByAMessageWithWordsAndNoOverlay)
         CCLayer* holder = CCLayer::create();
         run(holder);
         if (c.message) {
-            NUIAlert* alert = NUIAlert::createWithText(holder, c.message, getLocalizedString("globe_accpect").c_str());
+            NUIAlert* alert =
+                NUIAlert::createWithText(holder, c.message, getLocalizedString("globe_accpect").c_str());
             ASSERT_NE(alert, nullptr) << allLines();
             holder->addChild(alert, 1, 1);
         }
