@@ -45,8 +45,7 @@ bool overlayShown(CCNode* node)
 {
     if (!node)
         return false;
-    if (node->getTag() == LoadingLayer::kLoadingOverlayTag && dynamic_cast<LoadingLayer*>(node) &&
-        tour::shown(node))
+    if (dynamic_cast<LoadingLayer*>(node) && tour::shown(node))
         return true;
     bool found = false;
     tour::eachChild(node, [&](CCNode* child) { found = found || overlayShown(child); });
