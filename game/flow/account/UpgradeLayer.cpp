@@ -356,6 +356,8 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
     // A reply after cancel or a failure has nobody to tell.
     if (!isLive())
         return;
+    // The wait is over, whatever the reply; a try that follows starts its own.
+    m_partPath.clear();
     if (!response || !response->getRequest()) {
         fail("item_hint_082");
         return;
