@@ -80,6 +80,8 @@ void PanelTest::TearDown()
     if (m_server && m_server->isRunning())
         deliverReplies();
     m_files.reset();
+    // A restart the server caused is not owed to the next test's title.
+    NetModule::takeRestartNotice();
     engine::CCSetLogObserver(nullptr);
     engine::CCFileUtils::setFailureAlertEnabled(m_failureAlert);
     useWindow(engine::CCDevice::phoneProfile(), 960, 640, 1.0f);
