@@ -153,5 +153,14 @@ fi
 
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 status=0
-"$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+if [ "$road" = faults ]; then
+  # The faults road deletes downloaded files to make the hot update fetch
+  # some: it plays in a writable folder of its own, never the player's.
+  data="$PWD/$build/faults-data"
+  mkdir -p "$data"
+  say "the faults road keeps its writable folder in $data"
+  XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+else
+  "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+fi
 exit "$status"
