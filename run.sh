@@ -156,7 +156,10 @@ status=0
 if [ "$road" = faults ]; then
   # The faults road deletes downloaded files to make the hot update fetch
   # some: it plays in a writable folder of its own, never the player's.
-  data="$PWD/$build/faults-data"
+  case "$build" in
+  /*) data="$build/faults-data" ;;
+  *) data="$PWD/$build/faults-data" ;;
+  esac
   mkdir -p "$data"
   say "the faults road keeps its writable folder in $data"
   XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
