@@ -315,6 +315,16 @@ void FaultsRoad::afterFrame()
         }
         return;
     }
+    if (m_phase == 4) {
+        const FailureView view = lookAtFailure(running);
+        if (!view.overlay)
+            finishCase(
+                "message \"" + m_message + "\"" + (view.titleButtons ? ", the title's buttons back" : ""),
+                false);
+        else if (now - m_phaseSince > kAnswerSeconds)
+            finishCase("a message under a stuck loading overlay (\"" + m_message + "\")", true);
+        return;
+    }
     if (m_phase == 3) {
         // The purchase: the store opened from the main form, its samurai
         // page settled, then its buy button tapped under the fault.
@@ -354,15 +364,15 @@ void FaultsRoad::afterFrame()
         const std::string marker = " step: ";
         const std::size_t at = why.find(marker);
         if (why.rfind("a message at the ", 0) == 0 && at != std::string::npos) {
-            const std::string text = why.substr(at + marker.size());
-            const FailureView view = lookAtFailure(running);
-            if (text.empty() || view.overlay)
-                finishCase(
-                    text.empty() ? "a message box without a text" : "a message under a stuck overlay", true);
-            else
-                finishCase(
-                    "message \"" + text + "\"" + (view.titleButtons ? ", the title's buttons back" : ""),
-                    false);
+            m_message = why.substr(at + marker.size());
+            if (m_message.empty()) {
+                finishCase("a message box without a text", true);
+            } else {
+                // An overlay of a request sent twice may still be up: it
+                // counts as stuck only when it stays.
+                m_phase = 4;
+                m_phaseSince = now;
+            }
         } else {
             finishCase(why, true);
         }

@@ -91,5 +91,7 @@ private:
     int m_casesRun = 0;
     double m_leapt = 0;
     engine::CCNode* m_panel = nullptr;  // retained while the case watches it
-    double m_swipedAt = -1;  // the main form's pages, swiped to the store's button
+    double m_swipedAt = -1;
+    std::string
+        m_message;  // the text of the message the road stopped at  // the main form's pages, swiped to the store's button
 };

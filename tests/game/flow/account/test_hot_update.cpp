@@ -729,8 +729,11 @@ TEST_F(HotUpdateTest, AStalledFileSaysItWaitsWithItsTryAndItsLongestWait)
     ASSERT_TRUE(stalled()) << allLines();
     const std::string waiting = fillTextTemplate(
         text("hot_update_waiting"), {"1", "4", std::to_string(UpgradeLayer::kMostStallSeconds)});
+    // The bar's timer, handed the time that passes (frames under the
+    // sanitizers would take longer than the stall's real limit).
+    layer->updateProgress(0.1f);
     EXPECT_NE(layer->getLabelText()->getString(), waiting);
-    stepSeconds(UpgradeLayer::kWaitNoteSeconds + 0.5);
+    layer->updateProgress(UpgradeLayer::kWaitNoteSeconds);
     EXPECT_EQ(layer->getLabelText()->getString(), waiting) << allLines();
     EXPECT_FALSE(text("hot_update_waiting").empty());
 }
