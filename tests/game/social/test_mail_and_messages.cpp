@@ -187,8 +187,15 @@ TEST_F(MailAndMessagesTest, EveryFailureOfTheListSaysWhatFailed)
             reply["data"] = context.player["mail"];
             return reply;
         });
-        MMail* mail = open<MMail>("menu_options_mail.ccbi", kMail);
-        ASSERT_NE(mail, nullptr);
+        // Opened as open() does, without seeding the record again (which
+        // would end the session).
+        holder = CCLayer::create();
+        run(holder);
+        MMail* mail = loadPanel<MMail>("menu_options_mail.ccbi", holder);
+        ASSERT_NE(mail, nullptr) << allLines();
+        holder->addChild(mail, 1000, 1000);
+        frames(2);
+        deliverReplies();
         NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
         ASSERT_NE(alert, nullptr) << allLines();
         const std::string expected =
