@@ -165,6 +165,8 @@ public:
     // an unknown endpoint or a fault the endpoint cannot show.
     bool setFault(const std::string& endpoint, Fault fault, int times = -1);
     void clearFaults();
+    // How long a stalled reply is held from now on (DevServerOptions::stallMilliseconds).
+    void setStallMilliseconds(int milliseconds);
     // Faults that fired since the start or the last clearFaults().
     int faultsFired() const { return faultsFired_.load(); }
     void setReplyMode(ReplyMode mode);

@@ -142,6 +142,12 @@ Fault DevServer::takeFault(const std::string& endpoint)
     return fault;
 }
 
+void DevServer::setStallMilliseconds(int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(stallMutex_);
+    options_.stallMilliseconds = milliseconds;
+}
+
 void DevServer::stall()
 {
     std::unique_lock<std::mutex> lock(stallMutex_);

@@ -712,7 +712,10 @@ TEST_F(HotUpdateTest, AStalledFileSaysItWaitsWithItsTryAndItsLongestWait)
 {
     serve("json/a.json", "AAAA");
     ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_TRUE(server().server().setFault("hot_file", devserver::Fault::Stall));
+    // Held a few seconds, far less than the try's own limit: the file then
+    // comes and the update goes on.
+    server().server().setStallMilliseconds(3000);
+    ASSERT_TRUE(server().server().setFault("hot_file", devserver::Fault::Stall, 1));
     UpgradeLayer* layer = open();
     ASSERT_NE(layer, nullptr);
     // The list comes; the file's request then hangs at the server.
@@ -736,6 +739,8 @@ TEST_F(HotUpdateTest, AStalledFileSaysItWaitsWithItsTryAndItsLongestWait)
     layer->updateProgress(UpgradeLayer::kWaitNoteSeconds);
     EXPECT_EQ(layer->getLabelText()->getString(), waiting) << allLines();
     EXPECT_FALSE(text("hot_update_waiting").empty());
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+    EXPECT_EQ(RecordedCity::made, 1);
 }
 
 // Bytes that fail their digest never take an installed file's place, and
