@@ -69,16 +69,17 @@ function(vm_topics module)
 endfunction()
 
 # Batches of sources: a target's .cpp files are compiled a few at a time, each
-# batch as one unit, so the headers they share (the engine's, gtest's) are read
-# once for the batch rather than once for each file. Most of a cold build went
-# on reading those headers again and again. The batches are made by CMake from
-# whatever files a target has, so a new file joins one without further ado; a
-# file that cannot share a unit with others (a name of its own that another
-# file of the target also uses at file scope) is better mended by naming, and
-# otherwise set apart with the SKIP_UNITY_BUILD_INCLUSION source property.
-# Turned off, each file is its own unit (quicker when one file is edited
-# again and again).
-option(VM_UNITY_BUILD "Compile the game's libraries and the tests in batches of sources" ON)
+# batch as one unit, so that the headers they share (gtest's, the engine's,
+# the game's) are read once for the batch rather than once for each file;
+# reading them again and again was most of the tests' compile time. CMake
+# makes the batches from whatever files a target has, so a new file joins one
+# without further ado. Files of one target then share a unit: two of them may
+# not give the same name to different things at file scope (in an anonymous
+# namespace too); give such a helper a name of its own, or, failing that, set
+# the file apart with the SKIP_UNITY_BUILD_INCLUSION source property. Turned
+# off, each file is its own unit and nothing is precompiled (quicker when one
+# file is edited again and again).
+option(VM_UNITY_BUILD "Compile the tests in batches, with their common headers precompiled" ON)
 set(VM_UNITY_BATCH 8 CACHE STRING "Sources per unit of a batched target")
 
 # vm_unity_build(<targets...>): the targets that exist are compiled in batches.
@@ -116,6 +117,21 @@ function(vm_shared_pch pch like)
   add_library(${pch} OBJECT ${anchor})
   target_link_libraries(${pch} PRIVATE ${like})
   target_precompile_headers(${pch} PRIVATE ${ARGN})
+  # Without the headers' times in it, a header precompiled again from the
+  # same sources is the same file, and ccache can keep what was built with it.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${pch} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  vm_ccache_with_pch(${pch})
+endfunction()
+
+# ccache keeps the result of a unit built with a precompiled header only when
+# told that the header's macros and times need not be compared.
+function(vm_ccache_with_pch target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
 endfunction()
 
 # vm_use_pch(<pch-target> <targets...>): the targets that exist read the
@@ -127,6 +143,7 @@ function(vm_use_pch pch)
   foreach(target IN LISTS ARGN)
     if(TARGET ${target})
       target_precompile_headers(${target} REUSE_FROM ${pch})
+      vm_ccache_with_pch(${target})
     endif()
   endforeach()
 endfunction()
