@@ -73,7 +73,8 @@ HierarchyFile cellAnimation()
     f.animations = {{"run", 0, 4, false, {}}, {"all", 0, 9, true, {}}};
     f.events = {{3, "boom", {}}, {50, "past", {}}};
     f.layers = {{"main",
-        {spriteKeyFrame(0, 1, false, {spriteElement(0, 0, 0)}), spriteKeyFrame(1, 3, true, {spriteElement(1, 0, 0)}),
+        {spriteKeyFrame(0, 1, false, {spriteElement(0, 0, 0)}),
+            spriteKeyFrame(1, 3, true, {spriteElement(1, 0, 0)}),
             spriteKeyFrame(4, 1, false, {spriteElement(1, 16, -8)})},
         {}}};
     return f;

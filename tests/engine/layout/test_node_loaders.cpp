@@ -190,8 +190,9 @@ public:
     }
     ControlHandler resolveControlSelector(CCObject* target, const char* name) override
     {
-        return target == this && std::string(name) == "onSlide" ? static_cast<ControlHandler>(&LoaderOwner::onSlide)
-                                                                : nullptr;
+        return target == this && std::string(name) == "onSlide"
+            ? static_cast<ControlHandler>(&LoaderOwner::onSlide)
+            : nullptr;
     }
     int okCalls = 0;
 };

@@ -52,7 +52,8 @@ public:
     void onTap(CCObject*) { }
     CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
     {
-        return target == this && std::string(name) == "onTap" ? CC_MENU_HANDLER(StandardOwner::onTap) : nullptr;
+        return target == this && std::string(name) == "onTap" ? CC_MENU_HANDLER(StandardOwner::onTap)
+                                                              : nullptr;
     }
     ControlHandler resolveControlSelector(CCObject* target, const char* name) override
     {

@@ -69,7 +69,10 @@ public:
 class ScriptRecorder : public CCScriptEngineProtocol {
 public:
     int getEngineKind() override { return kScriptEngineLua; }
-    void releaseScriptHandler(int handler) override { g_itemLog.push_back("release " + std::to_string(handler)); }
+    void releaseScriptHandler(int handler) override
+    {
+        g_itemLog.push_back("release " + std::to_string(handler));
+    }
     int dispatchMenuItemEvent(CCMenuItem* item) override
     {
         g_itemLog.push_back("tap " + std::to_string(item->getScriptTapHandler()));

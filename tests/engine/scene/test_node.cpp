@@ -452,7 +452,8 @@ TEST_F(NodeTest, LifeCycleStepsWhenAddingAndRemoving)
 
     g_nodeLog.clear();
     stage->removeAllChildrenWithCleanup(false);
-    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"idle:exitStart", "kid:exitStart", "idle:exit", "kid:exit"}));
+    EXPECT_EQ(
+        g_nodeLog, (std::vector<std::string> {"idle:exitStart", "kid:exitStart", "idle:exit", "kid:exit"}));
     EXPECT_EQ(stage->getChildrenCount(), 0u);
 }
 

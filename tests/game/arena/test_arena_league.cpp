@@ -313,8 +313,8 @@ TEST_F(ArenaLeagueTest, TheInfoButtonOpensTheCardMarkedAsFromTheArena)
 
 TEST_F(ArenaLeagueTest, LongNamesShrinkAndFourByteNamesAreDrawnByCharacter)
 {
-    setPlayer(
-        leaguePlayer(R"([{"uid": "1", "user_name": "WWWWWWWWWWWWWWWWWWWW"}, {"uid": "2", "user_name": "A😀b"}])"));
+    setPlayer(leaguePlayer(
+        R"([{"uid": "1", "user_name": "WWWWWWWWWWWWWWWWWWWW"}, {"uid": "2", "user_name": "A😀b"}])"));
     CMArenaLeague* league = openLeague();
     ASSERT_NE(league, nullptr) << allLines();
     stepSeconds(0.3);

@@ -103,7 +103,8 @@ protected:
 
     // The panel on the HUD after its first frame; through the development
     // server unless `local`, which puts the player's data in place directly.
-    MHqFormation* open(const std::string& seed = kHqFormationPlayer, bool tutorial = false, bool local = false)
+    MHqFormation* open(
+        const std::string& seed = kHqFormationPlayer, bool tutorial = false, bool local = false)
     {
         if (local) {
             DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(seed);

@@ -80,7 +80,8 @@ TEST_F(BagScrollTest, OnlyScrollsAreListedAndTheFirstIsUsedOnTheSamurai)
     const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, "backpack.use_item");
-    EXPECT_EQ(sent[0].params.toCompactString(), R"([")" + scrollKey(1) + R"(",{"samurai_uuid":"samurai-7"}])");
+    EXPECT_EQ(
+        sent[0].params.toCompactString(), R"([")" + scrollKey(1) + R"(",{"samurai_uuid":"samurai-7"}])");
     EXPECT_FALSE(playerData()["item"].hasMember(scrollKey(1))) << "gone even when the reply does not name it";
     EXPECT_EQ(picker->getParent(), nullptr);
     EXPECT_NE(dynamic_cast<NUIAlert*>(hud->getChildByTag(1)), nullptr);

@@ -301,7 +301,8 @@ TEST(JsonObjectMembers, UnfinishedObjectsAreReleased)
         EXPECT_FALSE(error.empty());
     }
     // The next document read on the thread is whole.
-    EXPECT_EQ(parseObjectText(R"({"b":{"d":1,"c":2},"a":[]})").toCompactString(), R"({"a":[],"b":{"c":2,"d":1}})");
+    EXPECT_EQ(
+        parseObjectText(R"({"b":{"d":1,"c":2},"a":[]})").toCompactString(), R"({"a":[],"b":{"c":2,"d":1}})");
 }
 
 TEST(JsonObjectMembers, CopiesAndEquality)
