@@ -31,7 +31,7 @@ namespace {
 
 // The dojo (level 5: a stay earns 300) has three slots; a trains in the
 // second. b and c are free, d stands in the formation, e serves the house.
-const char kPlayer[] = R"({
+const char kStationDojoPlayer[] = R"({
     "samuri": {
         "a": {"sid": "2", "lv": 5, "exp": 0, "duty": "dojo"},
         "b": {"sid": "3", "lv": 3, "exp": 0, "duty": ""},
@@ -65,7 +65,7 @@ protected:
                     JsonValue::parseString(description("content/tables/base_dojo.json"))["base"]["base"];
         hud = CCLayer::create();
         run(hud);
-        seedPlayer(kPlayer);
+        seedPlayer(kStationDojoPlayer);
         startServer();
         // a began half a stay of the game's level-5 dojo ago.
         startedAgo(1, stayTime() / 2);
@@ -265,7 +265,7 @@ TEST_F(StationDojoTest, DropsSendTheGarrisonRequestsWithSlotsCountedFromOne)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        seedPlayer(kPlayer);
+        seedPlayer(kStationDojoPlayer);
         startedAgo(1, stayTime() / 2);
         MStationDojo* dojo = open();
         ASSERT_NE(dojo, nullptr);

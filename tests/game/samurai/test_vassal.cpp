@@ -27,7 +27,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-class RecordingCity : public CityLink {
+class VassalRecordingCity : public CityLink {
 public:
     bool isCityHud(CCNode* node) override { return node == hud; }
     bool resumeTutorial(CCNode*) override
@@ -149,7 +149,7 @@ protected:
     }
     using Shown = std::vector<std::string>;
 
-    RecordingCity city;
+    VassalRecordingCity city;
     CCLayer* holder = nullptr;
 };
 

@@ -57,7 +57,7 @@ RecordingQihoo* qihoo()
 }
 
 // Every text the node's labels show, one after the other.
-std::string shownText(CCNode* node)
+std::string shownStyleText(CCNode* node)
 {
     std::string text;
     for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(node))
@@ -263,10 +263,10 @@ TEST_F(LoginStyleTest, AnyDifferenceOfVersionTextsPromptsWithTheFullWidthComma)
             NUIAlertView* prompt = dynamic_cast<NUIAlertView*>(top);
             ASSERT_NE(prompt, nullptr) << allLines();
             EXPECT_EQ(prompt->getZOrder(), 127);
-            EXPECT_NE(shownText(prompt).find(getLocalizedString("item_hint_114") + c.current +
+            EXPECT_NE(shownStyleText(prompt).find(getLocalizedString("item_hint_114") + c.current +
                           "\xEF\xBC\x8C" + getLocalizedString("item_hint_115")),
                 std::string::npos)
-                << shownText(prompt);
+                << shownStyleText(prompt);
         } else if (c.forced) {
             NUIAlert* alert = dynamic_cast<NUIAlert*>(top);
             ASSERT_NE(alert, nullptr) << allLines();

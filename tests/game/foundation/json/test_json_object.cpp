@@ -14,7 +14,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-JsonValue parse(const std::string& text)
+JsonValue parseObjectText(const std::string& text)
 {
     return JsonValue::parseString(text);
 }
@@ -226,7 +226,7 @@ TEST(JsonObjectMembers, ParsedRepeatedKeysKeepTheLastValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const JsonValue v = parse(c.text);
+        const JsonValue v = parseObjectText(c.text);
         EXPECT_EQ(v.toCompactString(), c.expected);
     }
 }
@@ -266,7 +266,7 @@ TEST(JsonObjectMembers, RowsInRepeatedAndChangingKeyOrders)
         text += "}";
     }
     text += "]";
-    const JsonValue rows = parse(text);
+    const JsonValue rows = parseObjectText(text);
     ASSERT_EQ(rows.size(), shapes.size());
     for (std::size_t row = 0; row < shapes.size(); ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
@@ -301,12 +301,13 @@ TEST(JsonObjectMembers, UnfinishedObjectsAreReleased)
         EXPECT_FALSE(error.empty());
     }
     // The next document read on the thread is whole.
-    EXPECT_EQ(parse(R"({"b":{"d":1,"c":2},"a":[]})").toCompactString(), R"({"a":[],"b":{"c":2,"d":1}})");
+    EXPECT_EQ(
+        parseObjectText(R"({"b":{"d":1,"c":2},"a":[]})").toCompactString(), R"({"a":[],"b":{"c":2,"d":1}})");
 }
 
 TEST(JsonObjectMembers, CopiesAndEquality)
 {
-    JsonValue a = parse(R"({"b":{"x":[1,"s"]},"a":2,"c":null})");
+    JsonValue a = parseObjectText(R"({"b":{"x":[1,"s"]},"a":2,"c":null})");
     JsonValue built;
     built["c"];
     built["a"] = 2;
@@ -335,13 +336,13 @@ TEST(JsonObjectMembers, CopiesAndEquality)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.other);
-        EXPECT_EQ(parse(c.other) == a, c.equal);
-        EXPECT_EQ(parse(c.other).objectOrEmpty() == a.objectOrEmpty(), c.equal);
+        EXPECT_EQ(parseObjectText(c.other) == a, c.equal);
+        EXPECT_EQ(parseObjectText(c.other).objectOrEmpty() == a.objectOrEmpty(), c.equal);
     }
 
     // Assigned over a non-empty object, moved away, and assigned from a
     // member of itself.
-    JsonObject target = parse(R"({"z":1,"y":[1]})").objectOrEmpty();
+    JsonObject target = parseObjectText(R"({"z":1,"y":[1]})").objectOrEmpty();
     target = a.objectOrEmpty();
     EXPECT_TRUE(target == a.objectOrEmpty());
     JsonObject moved = std::move(target);
@@ -377,7 +378,7 @@ TEST(JsonObjectMembers, DeepDocumentsAreReleasedWithoutRecursion)
     text += "{}";
     for (int k = 0; k < depth - 1; ++k)
         text += ",\"a\":\"a\"}";
-    const JsonValue read = parse(text);
+    const JsonValue read = parseObjectText(text);
     ASSERT_TRUE(read.holdsObject());
     const JsonValue* walk = &read;
     int levels = 0;
@@ -402,7 +403,7 @@ TEST(JsonObjectMembers, LargeObjectsInsideOthers)
         inner += "}";
         const std::string text =
             "{\"z\":1,\"big\":" + inner + ",\"again\":" + inner + ",\"a\":[" + inner + "]}";
-        const JsonValue v = parse(text);
+        const JsonValue v = parseObjectText(text);
         ASSERT_TRUE(v.holdsObject());
         EXPECT_EQ(v.size(), 4u);
         EXPECT_EQ(v["z"].intOrZero(), 1);
@@ -415,6 +416,6 @@ TEST(JsonObjectMembers, LargeObjectsInsideOthers)
                 previous = member.first;
             }
         }
-        EXPECT_TRUE(parse(text.substr(0, text.size() - inner.size())).holdsNull());
+        EXPECT_TRUE(parseObjectText(text.substr(0, text.size() - inner.size())).holdsNull());
     }
 }
