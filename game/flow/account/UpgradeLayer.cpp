@@ -267,7 +267,7 @@ void UpgradeLayer::onSceneEnter()
     // An installed list that cannot be read vouches for nothing: every file
     // is then checked on the disk.
     if (exists(installed))
-        installedList = HotUpdateList::read(installed);
+        installedList = HotUpdateList::read(installed, nullptr, HotUpdateList::BadEntry::kIsSkipped);
     // Past the first run the city's installed pictures are decoded while
     // the list is fetched and checked; one the update replaces is let go.
     if (!CCUserDefault::sharedUserDefault()->getBoolForKey(kSeedFlagKey, true))

@@ -510,6 +510,30 @@ TEST_F(HotUpdateTest, AnInstalledPathOutsideTheFolderIsNeverDeleted)
     EXPECT_EQ(RecordedCity::made, 1);
 }
 
+TEST_F(HotUpdateTest, AnInstalledListWithOneBadPathStillHandlesItsOtherEntries)
+{
+    serve("json/a.json", "AAAA");
+    serve("json/c.json", "CCCC");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // Installed: A as the server has it (trusted without its file), D which
+    // the new list drops, and one entry whose path leaves the folder.
+    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
+        R"({"version": 1, "data": [{"path": "json/a.json", "md5": ")" + md5Hex("AAAA") +
+            R"("}, {"path": "../victim", "md5": "00"}, {"path": "json/d.json", "md5": ")" + md5Hex("DDDD") +
+            R"("}]})"));
+    ASSERT_TRUE(fixtures::writeFile(writable.file("victim"), "keep me"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/d.json"), "DDDD"));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+
+    const std::vector<std::string> got = fileGets();
+    ASSERT_EQ(got.size(), 1u) << allLines();
+    EXPECT_EQ(got[0].rfind("GET /hot/files/json/c.json ", 0), 0u) << got[0];
+    EXPECT_FALSE(fs::exists(local("json/d.json"))) << "the dropped file no longer shadows the bundle's";
+    EXPECT_EQ(read(writable.file("victim")), "keep me");
+    EXPECT_EQ(RecordedCity::made, 1);
+}
+
 TEST_F(HotUpdateTest, AFirstRunSeedsFromTheShippedCopyAndFetchesNothingItHolds)
 {
     serve("json/a.json", "AAAA");
