@@ -23,9 +23,9 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
+#include "fuzz/process_folder.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
-#include "fuzz/process_folder.h"
 
 namespace fuzzground {
 

@@ -53,7 +53,8 @@ TEST_F(BagHandlersTest, AStackWorthMoreThanTheCoinsHoldFillsThemAndNeverLowersTh
         {2147483647, 3, 0, 2147483647},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.coins) + " + 100 × " + std::to_string(c.num) + " at " + std::to_string(c.lv));
+        SCOPED_TRACE(
+            std::to_string(c.coins) + " + 100 × " + std::to_string(c.num) + " at " + std::to_string(c.lv));
         player["user"]["coin"] = c.coins;
         player["item"]["k3"] = JsonValue::parseString(R"({"iid": "9001"})");
         player["item"]["k3"]["num"] = c.num;

@@ -40,7 +40,8 @@ JsonValue sellStack(GatewayContext& context)
     const double worth = std::ceil(price * (intOf(entry["lv"]) * rise + 1)) * intOf(entry["num"]);
     const long long coins = intOf(changes.view()["user"]["coin"]) +
         static_cast<long long>(std::clamp(worth, 0.0, double(std::numeric_limits<int>::max())));
-    changes.set({"user", "coin"}, static_cast<int>(std::min<long long>(coins, std::numeric_limits<int>::max())));
+    changes.set(
+        {"user", "coin"}, static_cast<int>(std::min<long long>(coins, std::numeric_limits<int>::max())));
     changes.remove({"item", key});
     return changes.reply();
 }

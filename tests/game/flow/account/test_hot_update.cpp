@@ -271,6 +271,26 @@ TEST_F(HotUpdateTest, AnInterruptedFileResumesFromItsPart)
 // A part as long as the file (its transfer ended after the update had gone)
 // is refused by the server's range check: the file comes again from its
 // start, and the four tries stay for real failures.
+TEST_F(HotUpdateTest, PartsOfFilesNoLongerToFetchAreRemoved)
+{
+    serve("json/a.json", "AAAA");
+    serve("json/c.json", "CCCC");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // A is on the disk whole; C is still to come. The other parts were cut
+    // off under lists that named them, and no list names them now.
+    ASSERT_TRUE(fixtures::writeFile(local("json/a.json"), "AAAA"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/a.json.part"), "AA"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/dropped.json.part"), "DD"));
+    ASSERT_TRUE(fixtures::writeFile(local("img/deep/dropped.png.part"), "PP"));
+    ASSERT_TRUE(fixtures::writeFile(local("img/other.png"), "not ours to judge"));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+
+    EXPECT_EQ(filesBelow(writable.file("download")),
+        (std::vector<std::string> {"img/other.png", "json/a.json", "json/c.json"}));
+    EXPECT_EQ(read(local("json/c.json")), "CCCC");
+}
+
 TEST_F(HotUpdateTest, APartHoldingTheWholeFileStartsOverWithoutSpendingATry)
 {
     const std::string whole(700, 'q');

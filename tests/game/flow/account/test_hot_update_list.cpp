@@ -142,7 +142,8 @@ TEST(HotUpdateListTest, AnInstalledListLosesOnlyItsBadEntries)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fixtures::writeFile(dir.file("installed.json"), c.text));
-        EXPECT_EQ(HotUpdateList::read(dir.file("installed.json"), nullptr, HotUpdateList::BadEntry::kIsSkipped),
+        EXPECT_EQ(
+            HotUpdateList::read(dir.file("installed.json"), nullptr, HotUpdateList::BadEntry::kIsSkipped),
             c.kept);
         // A new list is refused whole for any bad entry.
         const bool whole = !c.kept.holdsNull() && c.kept == JsonValue::parseString(c.text);

@@ -159,7 +159,8 @@ TEST_F(ReplyStepTest, ARefusalTakesTheNewsUnlessItsHandlerSaysItHasNoTail)
         {R"({"result": 1})", ReplyStep::OnRefusal::kNoTail, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.response) + (c.onRefusal == ReplyStep::OnRefusal::kTail ? " tail" : " no tail"));
+        SCOPED_TRACE(
+            std::string(c.response) + (c.onRefusal == ReplyStep::OnRefusal::kTail ? " tail" : " no tail"));
         data->_userDataServer = JsonValue::parseString(R"({"messages": [{"id": 1}]})");
         data->_broadcastList = JsonValue::parseString(R"([{"text": "b1"}])");
         data->_backendBroadcast = JsonValue::parseString(R"({"text": "old"})");
@@ -168,10 +169,12 @@ TEST_F(ReplyStepTest, ARefusalTakesTheNewsUnlessItsHandlerSaysItHasNoTail)
         reply["response"]["new_broadcast"] = JsonValue::parseString(R"([{"text": "b2"}])");
         reply["response"]["backend_broadcast"] = JsonValue::parseString(R"({"text": "notice"})");
         ReplyStep(reply, c.onRefusal).takeNews();
-        EXPECT_EQ(::playerData()["messages"].toCompactString(), c.taken ? R"([{"id":2},{"id":1}])" : R"([{"id":1}])");
+        EXPECT_EQ(::playerData()["messages"].toCompactString(),
+            c.taken ? R"([{"id":2},{"id":1}])" : R"([{"id":1}])");
         EXPECT_EQ(data->_broadcastList.toCompactString(),
             c.taken ? R"([{"text":"b1"},{"text":"b2"}])" : R"([{"text":"b1"}])");
-        EXPECT_EQ(data->_backendBroadcast.toCompactString(), c.taken ? R"({"text":"notice"})" : R"({"text":"old"})");
+        EXPECT_EQ(data->_backendBroadcast.toCompactString(),
+            c.taken ? R"({"text":"notice"})" : R"({"text":"old"})");
     }
 }
 
