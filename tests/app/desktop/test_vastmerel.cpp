@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace engine;
@@ -149,6 +151,9 @@ TEST(Vastmerel, EndSignalsEndAHeadlessRunAsItsEndWould)
             fixtures::readFile(home.file("vastmerel/UserDefault.xml"));
         EXPECT_NE(
             std::string(settings.begin(), settings.end()).find("</userDefaultRoot>"), std::string::npos);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(home.file("vastmerel"), error))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
         const std::vector<unsigned char> none = fixtures::readFile(home.file("vastmerel/screenshot.png"));
         EXPECT_TRUE(none.empty()) << "a run cut short writes no screenshot of its end";
     }

@@ -268,9 +268,6 @@ TEST_F(HotUpdateTest, AnInterruptedFileResumesFromItsPart)
     EXPECT_FALSE(fs::exists(local("img/big.bin.part")));
 }
 
-// A part as long as the file (its transfer ended after the update had gone)
-// is refused by the server's range check: the file comes again from its
-// start, and the four tries stay for real failures.
 TEST_F(HotUpdateTest, PartsOfFilesNoLongerToFetchAreRemoved)
 {
     serve("json/a.json", "AAAA");
@@ -291,6 +288,9 @@ TEST_F(HotUpdateTest, PartsOfFilesNoLongerToFetchAreRemoved)
     EXPECT_EQ(read(local("json/c.json")), "CCCC");
 }
 
+// A part as long as the file (its transfer ended after the update had gone)
+// is refused by the server's range check: the file comes again from its
+// start, and the four tries stay for real failures.
 TEST_F(HotUpdateTest, APartHoldingTheWholeFileStartsOverWithoutSpendingATry)
 {
     const std::string whole(700, 'q');
