@@ -2,7 +2,7 @@
 // comes back, a loaded one has exactly the pixel bytes its header announces.
 #include "engine/platform/TGAlib.h"
 
-#include <sanitizer/asan_interface.h>
+#include <sanitizer/allocator_interface.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,16 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (image->status == kTgaOk) {
         // Every byte must be addressable. Large images are read too (up to
-        // the reader's own limit): the shadow memory is asked rather than
-        // each byte touched, so an image of tens of megabytes costs little
-        // more than its allocation.
+        // the reader's own limit): the allocator is asked for the size of
+        // the pixels' block rather than each byte touched, so an image of
+        // tens of megabytes costs no more than the reader's own work.
         const size_t bytes = (size_t)image->width * image->height * (image->pixelDepth / 8);
-        if (bytes && (!image->imageData || __asan_region_is_poisoned(image->imageData, bytes)))
+        if (bytes &&
+            (!image->imageData || !__sanitizer_get_ownership(image->imageData) ||
+                __sanitizer_get_allocated_size(image->imageData) < bytes))
             std::abort();
-        if (bytes) {
-            volatile uint8_t ends = image->imageData[0] ^ image->imageData[bytes - 1];
-            (void)ends;
-        }
         if (image->flipped)
             std::abort();
     }
