@@ -7,6 +7,7 @@
 // the application object set.
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <GLES2/gl2.h>
+#include <signal.h>
 #include <sys/time.h>
 
 #include "app/desktop/AppDelegate.h"
@@ -47,6 +49,33 @@ using namespace engine;
 #endif
 
 namespace {
+
+// The signal that asked a headless run to end, 0 while none has.
+volatile std::sig_atomic_t g_endSignal = 0;
+
+extern "C" void noteEndSignal(int signal)
+{
+    g_endSignal = signal;
+}
+
+// In a window, SDL turns SIGTERM and SIGINT into the quit event that closing
+// the window sends. Headless, nothing reads the window system's events: the
+// frame loops look at this flag instead, and the run ends as a finished one
+// does, the director's end flushing the settings and what is still to be
+// written.
+void catchEndSignals()
+{
+    struct sigaction action { };
+    action.sa_handler = noteEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool endSignalled()
+{
+    return g_endSignal != 0;
+}
 
 bool saveScreenshot(CCDesktopWindow* window, const std::string& path)
 {
@@ -213,7 +242,7 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
     // and no frame is drawn meanwhile, as none would be needed to wait.
     constexpr double kLeapSeconds = 0.5;
     driver->setManualMode(true, 0.0);
-    for (int frame = 0; !driver->isQuitRequested(); ++frame) {
+    for (int frame = 0; !driver->isQuitRequested() && !endSignalled(); ++frame) {
         const bool replyDue =
             extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
         // While a reply is on its way the frames would only spin: wait for
@@ -274,6 +303,8 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
             return 1;
         }
     }
+    if (endSignalled())
+        return 0;
     if (road.failed()) {
         std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
         if (kind == RoadDriver::Road::kTour)
@@ -353,8 +384,10 @@ int main(int argc, char** argv)
             CCShaderCache::setBinaryDirectory(shaders);
     }
     const bool headless = window->isHeadless();
-    if (headless)
+    if (headless) {
         std::printf("no display: running headless (%s)\n", window->getVideoDriver());
+        catchEndSignals();
+    }
 
     CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
     // Headless frames are stepped one fixed delta at a time (the road
@@ -380,7 +413,7 @@ int main(int argc, char** argv)
                         options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot,
                         options.tourFolder(argv[0]));
             const int frames = road ? 0 : options.frames;
-            for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
+            for (int i = 0; i < frames && !driver->isQuitRequested() && !endSignalled(); ++i) {
                 if (!headless && !window->pumpEvents())
                     break;
                 driver->stepFrame();
@@ -393,7 +426,8 @@ int main(int argc, char** argv)
             std::string path = options.screenshot;
             if (path.empty() && headless)
                 path = defaultScreenshotPath();
-            if (!path.empty()) {
+            // A run ended early has no screenshot of its end to show.
+            if (!path.empty() && !endSignalled()) {
                 if (saveScreenshot(window, path)) {
                     std::printf("screenshot: %s\n", path.c_str());
                 } else {
@@ -418,6 +452,11 @@ int main(int argc, char** argv)
     // report.
     CCDesktopWindow::destroy();
 #endif
+    if (endSignalled()) {
+        // The status a shell gives a program its signal ended.
+        std::printf("stopped by signal %d\n", static_cast<int>(g_endSignal));
+        return 128 + g_endSignal;
+    }
     std::printf("stopped\n");
     return status;
 }

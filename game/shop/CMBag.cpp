@@ -673,7 +673,7 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
         std::string text = step.errorText();
         const JsonValue& err = response["err"];
         if (err.holdsInt() && err.intOrZero() != 0)
-            text = getLocalizedString("sys_error") + std::to_string(err.intOrZero());
+            text = NetModule::getErrorTextOfCode(err.intOrZero(), text);
         if (CCNode* parent = getParent())
             showAcceptAlert(parent, this, text, 1001, 1001);
         removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);

@@ -407,18 +407,16 @@ void CMStoreSamuri::refreshHud()
 
 void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
 {
-    const ReplyStep step(reply);
+    // A refused purchase leaves the player's data, the news included, as it was.
+    const ReplyStep step(reply, ReplyStep::OnRefusal::kNoTail);
     const JsonValue& response = step.response();
     if (!step.succeeded()) {
         int code = integerOf(response["data"]);
         if (code == 0)
             code = response["err"].intOrZero();
-        const std::string text = code != 0 ? getLocalizedString("sys_error") + std::to_string(code)
-                                           : std::string(kRefusedPurchase);
-        alertOnHubParent(text);
+        alertOnHubParent(NetModule::getErrorTextOfCode(code, kRefusedPurchase));
         if (hub())
             hub()->removeChildByTag(CMStore::kOverlayTag, true);
-        // The news a refusal carries is taken like any other reply's.
         step.takeNews();
         return;
     }

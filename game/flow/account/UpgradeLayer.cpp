@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/CCCommon.h"
@@ -131,6 +135,37 @@ bool forgetMissingInstalledFiles(JsonValue& installed)
     installed["data"] = JsonValue(std::move(kept));
     const std::string bytes = installed.toCompactString();
     return CCFileUtils::writeFileAtomically(writablePathFor(kInstalledList), bytes.data(), bytes.size());
+}
+
+// Removes every resume file below the download folder but those of the
+// files `toFetch` still names: one left by a transfer that was cut off, for
+// a path a later list dropped or a file that came whole since, would
+// otherwise stay for ever.
+void removeUnlistedParts(const JsonValue& toFetch)
+{
+    namespace fs = std::filesystem;
+    static const std::string kPart = ".part";
+    std::unordered_set<std::string> named;
+    for (const JsonValue& entry : entries(toFetch).arrayOrEmpty())
+        named.insert(entry["path"].stringOrEmpty());
+    const fs::path folder = writablePathFor(kDownloadFolder);
+    std::error_code error;
+    std::vector<fs::path> stray;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= kPart.size() || name.compare(name.size() - kPart.size(), kPart.size(), kPart) != 0)
+            continue;
+        std::error_code ignored;
+        if (it->is_directory(ignored))
+            continue;
+        const std::string relative = it->path().lexically_relative(folder).generic_string();
+        if (!named.count(relative.substr(0, relative.size() - kPart.size())))
+            stray.push_back(it->path());
+    }
+    for (const fs::path& part : stray) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+    }
 }
 
 }  // namespace
@@ -299,7 +334,7 @@ void UpgradeLayer::onSceneEnter()
     // An installed list that cannot be read vouches for nothing: every file
     // is then checked on the disk.
     if (exists(installed))
-        installedList = HotUpdateList::read(installed);
+        installedList = HotUpdateList::read(installed, nullptr, HotUpdateList::BadEntry::kIsSkipped);
     // Past the first run the city's installed pictures are decoded while
     // the list is fetched and checked; one the update replaces is let go.
     if (!CCUserDefault::sharedUserDefault()->getBoolForKey(kSeedFlagKey, true))
@@ -521,6 +556,8 @@ void UpgradeLayer::checkFiles(float)
             std::remove(local.c_str());
         CCTextureCache::forgetPrefetchedImage(local.c_str());
     }
+    // The entries left in the new list are the files still to fetch.
+    removeUnlistedParts(newList);
     targetPercent = 0;
     currentIndex = 0;
     downloadNextFile();

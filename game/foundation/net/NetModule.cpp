@@ -336,6 +336,11 @@ std::string NetModule::getErrorText(JsonValue& response, const std::string& defa
     int code = response["data"].intOrZero();
     if (code == 0)
         code = response["err"].intOrZero();
+    return getErrorTextOfCode(code, defaultText);
+}
+
+std::string NetModule::getErrorTextOfCode(int code, const std::string& defaultText)
+{
     std::string text = defaultText;
     if (code > 0)
         text = getLocalizedString("sys_error" + std::to_string(code));

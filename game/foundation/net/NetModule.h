@@ -96,6 +96,8 @@ public:
     // exchange (-1), otherwise `defaultText`; "Unknown Error Code <n>!" when
     // that leaves nothing to show.
     static std::string getErrorText(JsonBox::JsonValue& response, const std::string& defaultText);
+    // The same text for a code the caller has already read from its reply.
+    static std::string getErrorTextOfCode(int code, const std::string& defaultText);
 
     // The gateway address of the chosen game server.
     static std::string getGatewayUrl();

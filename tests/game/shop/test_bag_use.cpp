@@ -171,17 +171,35 @@ TEST_F(BagUseTest, AUsedConsumableCountsDownOrLeavesTheGridAndShowsTheNote)
     EXPECT_EQ(alertText(bag, CMBag::kAlertTag), "<none>");
 }
 
-TEST_F(BagUseTest, ARefusalShowsItsCodeAboveTheBag)
+TEST_F(BagUseTest, ARefusalShowsTheTextOfItsCodeAboveTheBag)
 {
-    ASSERT_NE(openWith("900060", 2), nullptr);
-    handleRequest(
-        "backpack.use_item", [](devserver::GatewayContext&) { return devserver::failureWithErr(7012); });
-    bag->onButtonUse();
-    deliverReplies();
-    EXPECT_EQ(alertText(hud, 1001), getLocalizedString("sys_error") + "7012");
-    EXPECT_EQ(hud->getChildByTag(1001)->getZOrder(), 1001);
-    EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
-    EXPECT_EQ(playerData()["item"][kKey]["num"].intOrZero(), 2);
+    struct Case {
+        const char* what;
+        JsonValue reply;
+        std::string text;
+    };
+    JsonValue exchangeFailed;
+    exchangeFailed["err"] = -1;
+    const Case cases[] = {
+        {"a code in err", devserver::failureWithErr(1103), "羁绊不足。"},
+        {"a code in data", devserver::failure(1104), getLocalizedString("sys_error1104")},
+        {"the exchange failed", exchangeFailed, getLocalizedString("item_hint_061")},
+        {"no code", devserver::failure(0), getLocalizedString("item_hint_008")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(openWith("900060", 2), nullptr);
+        const JsonValue refusal = c.reply;
+        handleRequest("backpack.use_item", [refusal](devserver::GatewayContext&) { return refusal; });
+        bag->onButtonUse();
+        deliverReplies();
+        EXPECT_EQ(alertText(hud, 1001), c.text);
+        ASSERT_NE(hud->getChildByTag(1001), nullptr);
+        EXPECT_EQ(hud->getChildByTag(1001)->getZOrder(), 1001);
+        EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+        EXPECT_EQ(playerData()["item"][kKey]["num"].intOrZero(), 2);
+        hud->removeChildByTag(1001, true);
+    }
 }
 
 TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)

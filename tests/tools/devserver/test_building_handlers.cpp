@@ -68,6 +68,36 @@ TEST_F(BuildingHandlersTest, RefusedUpgradesChangeNothing)
     }
 }
 
+TEST_F(BuildingHandlersTest, ARefusalLeavesDueUpgradesToTheNextAnswer)
+{
+    // The house's upgrade to level 3 fell due a second ago; the player has no coins.
+    player["user"]["coin"] = 0;
+    player["city"]["house"]["upgrade_to"] = 3;
+    player["city"]["house"]["estimated"] = static_cast<int>(kNow - 1);
+    const JsonValue before = player;
+    struct {
+        const char* request;
+        int code;
+    } cases[] = {
+        {R"(["barrack.collect", "cost", 5])", 1100},
+        {R"(["barrack.collect", "later"])", 1002},
+        {R"(["barrack.upgrade"])", 1100},
+        {R"(["templechurch.upgrade"])", 1100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        JsonValue reply = call(c.request);
+        EXPECT_EQ(reply["result"].intOrZero(), 0);
+        EXPECT_EQ(reply["data"].intOrZero(), c.code);
+        EXPECT_EQ(player, before) << "the refusal said nothing of a change";
+    }
+    // The next answered request settles the upgrade and says so.
+    JsonValue reply = call(R"(["barrack.collect", "free"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["city"]["house"]["lv"].intOrZero(), 3);
+    EXPECT_EQ(view()["city"]["house"]["lv"].intOrZero(), 3);
+}
+
 TEST_F(BuildingHandlersTest, TheHeadquartersOpensTheBuildingsItsNewLevelAllows)
 {
     // An upgrade that takes time opens them when its level arrives.

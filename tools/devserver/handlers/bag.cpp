@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace devserver {
@@ -34,9 +35,13 @@ JsonValue sellStack(GatewayContext& context)
     const JsonValue& sale = context.tables.row("item_base", textOf(entry["iid"]))["sale"];
     const double price = std::atoi(textOf(sale["price"]).c_str());
     const double rise = std::atof(textOf(sale["override"]).c_str());
-    const long long unit = static_cast<long long>(std::ceil(price * (intOf(entry["lv"]) * rise + 1)));
-    const long long total = unit * intOf(entry["num"]);
-    changes.set({"user", "coin"}, static_cast<int>(intOf(changes.view()["user"]["coin"]) + total));
+    // Worked out in floating point and clamped: a stack worth more than the
+    // coins can hold fills them, it never wraps round to fewer.
+    const double worth = std::ceil(price * (intOf(entry["lv"]) * rise + 1)) * intOf(entry["num"]);
+    const long long coins = intOf(changes.view()["user"]["coin"]) +
+        static_cast<long long>(std::clamp(worth, 0.0, double(std::numeric_limits<int>::max())));
+    changes.set(
+        {"user", "coin"}, static_cast<int>(std::min<long long>(coins, std::numeric_limits<int>::max())));
     changes.remove({"item", key});
     return changes.reply();
 }

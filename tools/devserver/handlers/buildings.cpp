@@ -380,20 +380,39 @@ JsonValue dojoUnlock(GatewayContext& context)
     return changes.reply();
 }
 
+// The handlers that settle due upgrades before they look at the request:
+// a refusal carries no "base_data", so the record goes back as it came, and
+// the next request settles those upgrades again and reports them.
+GatewayHandler refusalKeepsRecord(GatewayHandler handler)
+{
+    return [handler](GatewayContext& context) {
+        JsonValue before = context.player;
+        JsonValue reply = handler(context);
+        if (intOf(static_cast<const JsonValue&>(reply)["result"]) == 0)
+            context.player = std::move(before);
+        return reply;
+    };
+}
+
+GatewayHandler upgradeOf(const char* key)
+{
+    return refusalKeepsRecord([key](GatewayContext& context) { return upgrade(context, key); });
+}
+
 }  // namespace
 
 void registerBuildingsHandlers(GatewayHandlerTable& table)
 {
-    table.add("templechurch.upgrade", upgradeTempleOrChurch);
-    table.add("samuraibase.upgrade", [](GatewayContext& context) { return upgrade(context, "samuri"); });
-    table.add("hq.upgrade", [](GatewayContext& context) { return upgrade(context, "hq"); });
-    table.add("barrack.upgrade", [](GatewayContext& context) { return upgrade(context, "barrack"); });
-    table.add("lab.upgrade", [](GatewayContext& context) { return upgrade(context, "lab"); });
-    table.add("dojo.upgrade", [](GatewayContext& context) { return upgrade(context, "dojo"); });
-    table.add("house.upgrade", [](GatewayContext& context) { return upgrade(context, "house"); });
-    table.add("blacksmith.upgrade", [](GatewayContext& context) { return upgrade(context, "blacksmith"); });
-    table.add("barrack.collect", collectTroopers);
-    table.add("house.collect", collectTaxes);
+    table.add("templechurch.upgrade", refusalKeepsRecord(upgradeTempleOrChurch));
+    table.add("samuraibase.upgrade", upgradeOf("samuri"));
+    table.add("hq.upgrade", upgradeOf("hq"));
+    table.add("barrack.upgrade", upgradeOf("barrack"));
+    table.add("lab.upgrade", upgradeOf("lab"));
+    table.add("dojo.upgrade", upgradeOf("dojo"));
+    table.add("house.upgrade", upgradeOf("house"));
+    table.add("blacksmith.upgrade", upgradeOf("blacksmith"));
+    table.add("barrack.collect", refusalKeepsRecord(collectTroopers));
+    table.add("house.collect", refusalKeepsRecord(collectTaxes));
     table.add("barrack.garrison", [](GatewayContext& context) { return postSamurai(context, "barrack"); });
     table.add("house.garrison", [](GatewayContext& context) { return postSamurai(context, "house"); });
     table.add(

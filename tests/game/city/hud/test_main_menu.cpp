@@ -618,4 +618,29 @@ TEST_F(MainMenuTest, AnUnlockAtLevelSixOpensTheMenuAndScrollsToTheSecondPage)
     EXPECT_FALSE(CityLinks::get().unlockMainFormButton(form, 5, 1.5f));
 }
 
+TEST_F(MainMenuTest, EachButtonTheHeadquartersOpensHasItsOwnUnlockEntry)
+{
+    const struct {
+        void (CMMain::*unlock)(float);
+        const char* button;
+        const char* badge;
+    } entries[] = {{&CMMain::unlockIllustrationButton, "m_pButtonIllustration", "m_pRankNew"},
+        {&CMMain::unlockArenaButton, "m_pButtonArena", "m_pArenaNew"},
+        {&CMMain::unlockSocialButton, "m_pButtonSocial", "m_pSocialNew"}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.button);
+        ASSERT_NE(enterForm(R"({"city": {"hq": {"lv": 2}}})"), nullptr) << allLines();
+        for (const char* button : {"m_pButtonIllustration", "m_pButtonArena", "m_pButtonSocial"})
+            ASSERT_FALSE(shows(button));
+        (form->*entry.unlock)(1.5f);
+        stepSeconds(1.4);
+        EXPECT_FALSE(shows(entry.button));
+        stepSeconds(0.2);
+        // Its own button and badge, and no other.
+        for (const char* button : {"m_pButtonIllustration", "m_pButtonArena", "m_pButtonSocial"})
+            EXPECT_EQ(shows(button), std::string(button) == entry.button) << button;
+        EXPECT_TRUE(shows(entry.badge));
+    }
+}
+
 }  // namespace

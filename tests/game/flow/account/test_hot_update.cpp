@@ -269,6 +269,26 @@ TEST_F(HotUpdateTest, AnInterruptedFileResumesFromItsPart)
     EXPECT_FALSE(fs::exists(local("img/big.bin.part")));
 }
 
+TEST_F(HotUpdateTest, PartsOfFilesNoLongerToFetchAreRemoved)
+{
+    serve("json/a.json", "AAAA");
+    serve("json/c.json", "CCCC");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // A is on the disk whole; C is still to come. The other parts were cut
+    // off under lists that named them, and no list names them now.
+    ASSERT_TRUE(fixtures::writeFile(local("json/a.json"), "AAAA"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/a.json.part"), "AA"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/dropped.json.part"), "DD"));
+    ASSERT_TRUE(fixtures::writeFile(local("img/deep/dropped.png.part"), "PP"));
+    ASSERT_TRUE(fixtures::writeFile(local("img/other.png"), "not ours to judge"));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+
+    EXPECT_EQ(filesBelow(writable.file("download")),
+        (std::vector<std::string> {"img/other.png", "json/a.json", "json/c.json"}));
+    EXPECT_EQ(read(local("json/c.json")), "CCCC");
+}
+
 // A part as long as the file (its transfer ended after the update had gone)
 // is refused by the server's range check: the file comes again from its
 // start, and the four tries stay for real failures.
@@ -508,6 +528,30 @@ TEST_F(HotUpdateTest, AnInstalledPathOutsideTheFolderIsNeverDeleted)
     ASSERT_NO_FATAL_FAILURE(runUpdate());
     EXPECT_EQ(read(writable.file("victim")), "keep me");
     EXPECT_EQ(read(local("json/good.json")), "good");
+    EXPECT_EQ(RecordedCity::made, 1);
+}
+
+TEST_F(HotUpdateTest, AnInstalledListWithOneBadPathStillHandlesItsOtherEntries)
+{
+    serve("json/a.json", "AAAA");
+    serve("json/c.json", "CCCC");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // Installed: A as the server has it (trusted without its file), D which
+    // the new list drops, and one entry whose path leaves the folder.
+    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
+        R"({"version": 1, "data": [{"path": "json/a.json", "md5": ")" + md5Hex("AAAA") +
+            R"("}, {"path": "../victim", "md5": "00"}, {"path": "json/d.json", "md5": ")" + md5Hex("DDDD") +
+            R"("}]})"));
+    ASSERT_TRUE(fixtures::writeFile(writable.file("victim"), "keep me"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/d.json"), "DDDD"));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+
+    const std::vector<std::string> got = fileGets();
+    ASSERT_EQ(got.size(), 1u) << allLines();
+    EXPECT_EQ(got[0].rfind("GET /hot/files/json/c.json ", 0), 0u) << got[0];
+    EXPECT_FALSE(fs::exists(local("json/d.json"))) << "the dropped file no longer shadows the bundle's";
+    EXPECT_EQ(read(writable.file("victim")), "keep me");
     EXPECT_EQ(RecordedCity::made, 1);
 }
 
