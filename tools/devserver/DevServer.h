@@ -142,6 +142,12 @@ struct DevServerOptions {
     size_t maxGatewayReplyBytes = kMaxGatewayReplyBytes;
 };
 
+// The record a new account `uid` starts with at `now`, made from a start
+// record of content/players: its uid and recommendation code set, the
+// upgrades its "running_upgrades" names started, the arena's pay-off times
+// taken from the clock.
+JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::string& uid, long long now);
+
 // The server. Every address it hands out (account base, game bases, hot
 // update) points back at itself. Paths:
 //   POST /router.php                     configuration
