@@ -4,7 +4,7 @@
 // records. After each request the ledger must hold: no balance or count
 // below zero that was not so before, no entry of the bag, the samurai or the
 // waiting rewards lost without being reported or overwritten by another
-// kind, no entry written empty, a refusal that changes nothing and names a
+// kind, no entry written empty or partly, a refusal that changes nothing and names a
 // code of the error table, and a reply and a record within their bounds.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "support/handler_test.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/ErrorCodes.h"
+#include "tools/devserver/HandlerKit.h"
 
 using JsonBox::JsonValue;
 
@@ -136,8 +137,12 @@ protected:
                     EXPECT_EQ((*now)[kind], entry.second[kind])
                         << part << "/" << entry.first << " overwritten";
             }
+            // A new entry is a whole one: an item or a samurai of some kind.
+            const char* kind = std::string(part) == "samuri" ? "sid" : "iid";
             for (const auto& entry : after[part].objectOrEmpty())
-                EXPECT_TRUE(entry.second.holdsObject()) << part << "/" << entry.first << " written empty";
+                EXPECT_TRUE(entry.second.holdsObject() &&
+                    (before[part].hasMember(entry.first) || !devserver::textOf(entry.second[kind]).empty()))
+                    << part << "/" << entry.first << " written empty or partly";
         }
 
         EXPECT_FALSE(reply["result"].holdsInt() && reply["result"].intOrZero() == 0)

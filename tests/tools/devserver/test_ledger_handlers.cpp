@@ -144,6 +144,10 @@ TEST_F(LedgerTest, GoldIsCreditedOnlyForAPurchaseAndOnce)
     EXPECT_EQ(gold(), 60);
     EXPECT_EQ(call(R"(["shop.check_finished_order", ")" + orderId + "\"]")["data"].intOrZero(), 1304);
     EXPECT_EQ(gold(), 60);
+    // A plug-in's order on a route without a channel type is checked by its transaction.
+    const std::string routeless = place(R"("1", "")")["transaction_id"].stringOrEmpty();
+    EXPECT_EQ(call(R"(["shop.check_finished_order", ")" + routeless + "\"]")["result"].intOrZero(), 1);
+    EXPECT_EQ(gold(), 120);
 
     // "foobar" spelled three ways is one receipt.
     int credited = 0;
@@ -156,7 +160,7 @@ TEST_F(LedgerTest, GoldIsCreditedOnlyForAPurchaseAndOnce)
             EXPECT_EQ(reply["err"].intOrZero(), 1302) << receipt;
     }
     EXPECT_EQ(credited, 1);
-    EXPECT_EQ(gold(), 120);
+    EXPECT_EQ(gold(), 180);
 
     // A credit never wraps the balance round.
     player["user"]["gold"] = INT_MAX - 10;

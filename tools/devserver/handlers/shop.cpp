@@ -4,17 +4,18 @@
 // payment channel's type also gets the channel's order data; the client
 // then asks whether that order is finished, and the first such check
 // credits the row's gold (no payment service stands behind the development
-// server, so every channel order counts as paid). Only a channel order can
-// be finished by a check; an order without one waits for its receipt. The
-// gold per row is the recharge table's "gold" (shoppage2): a row the table
-// does not list is refused when it is ordered. A receipt is credited once,
-// known by its decoded content (its "transaction-id" when it names one), so
-// the same bytes sent in another spelling are not credited again. A player
-// keeps at most kPendingOrdersKept orders waiting (the oldest is dropped)
-// and remembers the newest kFinishedOrdersKept finished ones. A player
-// record may script refusals of the exchange: each entry of its
-// "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
-// exchange, in order, and is used up.
+// server, so every channel order counts as paid). Only an order placed
+// through a payment plug-in (it names the route's channel type, even an
+// empty one) can be finished by a check; the store's own orders wait for
+// their receipts. The gold per row is the recharge table's "gold"
+// (shoppage2): a row the table does not list is refused when it is ordered.
+// A receipt is credited once, known by its decoded content (its
+// "transaction-id" when it names one), so the same bytes sent in another
+// spelling are not credited again. A player keeps at most kPendingOrdersKept
+// orders waiting (the oldest is dropped) and remembers the newest
+// kFinishedOrdersKept finished ones. A player record may script refusals of
+// the exchange: each entry of its "exchange_refusals" ({"err": code,
+// "repeat": 0 or 1}) answers one exchange, in order, and is used up.
 //
 // The store's purchases take their figures from the game's tables: a samurai
 // slot's price and currency from slotsbase (a voucher of the slot's links
@@ -299,10 +300,14 @@ JsonValue placeOrder(GatewayContext& context)
     data["transaction_id"] = transaction;
     // A payment channel's order: its own id, the time it was placed and the
     // parameter the channel hands back, all naming the transaction.
+    // An order placed through a payment plug-in names the route's channel
+    // type, empty on a route without one; the store's own orders name none.
+    // Only the plug-in's orders are the check's to finish.
     const std::string channel = textOf(context.request[2]);
-    if (!channel.empty()) {
-        const std::string orderId = "P" + std::to_string(number);
+    const std::string orderId = "P" + std::to_string(number);
+    if (context.request.size() > 2)
         record["shop_channel_orders"][orderId] = transaction;
+    if (!channel.empty()) {
         data["order_data"]["order_id"] = orderId;
         data["order_data"]["submit_time"] = std::to_string(context.now);
         data["order_data"]["cpparam"] = channel + "_" + transaction;
