@@ -65,6 +65,9 @@ constexpr int kConnectionsPerClient = 128;
 constexpr size_t kGatewayBodiesKept = 32;
 // Form posts kept for formPosts(), newest last.
 constexpr size_t kFormPostsKept = 32;
+// Bytes of one gateway reply's results (kMaxGatewayRequests, the requests
+// of one post, is beside the handler table).
+constexpr size_t kMaxGatewayReplyBytes = size_t(4) << 20;
 
 // A plain form post the server received: to the configuration, to an account
 // endpoint or to a path it does not serve (the gateway keeps its own).
@@ -129,7 +132,21 @@ struct DevServerOptions {
     // The same for the plain form posts (formPosts()).
     bool keepFormPosts = false;
     size_t formPostsKept = kFormPostsKept;
+    // Requests one gateway post may hold: the game sends one to three, the
+    // rest is margin. A longer batch is refused whole (413) before any of
+    // its requests is handled.
+    size_t maxGatewayRequests = kMaxGatewayRequests;
+    // Bytes of one gateway reply's results, before sealing. A request whose
+    // result would pass it is answered kErrorReplyTooLarge and its changes
+    // to the player's record are undone.
+    size_t maxGatewayReplyBytes = kMaxGatewayReplyBytes;
 };
+
+// The record a new account `uid` starts with at `now`, made from a start
+// record of content/players: its uid and recommendation code set, the
+// upgrades its "running_upgrades" names started, the arena's pay-off times
+// taken from the clock.
+JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::string& uid, long long now);
 
 // The server. Every address it hands out (account base, game bases, hot
 // update) points back at itself. Paths:

@@ -133,7 +133,7 @@ TEST(MarketHandlerTest, AnExchangeTakesEveryCostAndGivesTheOffer)
     const JsonValue before = player;
     EXPECT_EQ(call(R"(["shop.market_exchange", "201"])")["error"].intOrZero(), 1301);
     EXPECT_EQ(call(R"(["shop.market_exchange", "301"])")["error"].intOrZero(), 1301);
-    EXPECT_EQ(call(R"(["shop.market_exchange", "999"])")["error"].intOrZero(), 1300);
+    EXPECT_EQ(call(R"(["shop.market_exchange", "999"])")["error"].intOrZero(), 1305);
     EXPECT_EQ(player, before);
 }
 

@@ -4,6 +4,7 @@
 // sacrificing and advancing samurai, and the collection book. The
 // attribute rows, what a card gives and the experience of each level come
 // from the game's tables (vassal, item_base, samuri_exp, samuri_base).
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -26,8 +27,6 @@ namespace {
 constexpr int kVassalPositions = 5;
 constexpr int kPlaceCost = 10000;  // coins, only when a position's samurai is replaced
 constexpr int kRollCost = 300;  // soul points
-constexpr int kErrorNotEnoughCoins = 1100;
-constexpr int kErrorNotEnoughSoul = 1101;
 constexpr int kHqUnlock[kVassalPositions] = {5, 15, 30, 50, 55};
 
 // The position number (1 to 5) the request names, 0 when it is none or the
@@ -120,7 +119,7 @@ JsonValue changeVassal(GatewayContext& context)
     const std::string previous = held.holdsNull() ? std::string() : held["sid"].stringOrEmpty();
     const int coins = intOf(record["user"]["coin"]);
     if (!previous.empty() && coins < kPlaceCost)
-        return failure(kErrorNotEnoughCoins);
+        return failure(kErrorNoCoin);
     if (!previous.empty()) {
         changes.set({"user", "coin"}, coins - kPlaceCost);
         changes.set({"samuri", previous, "duty"}, "");
@@ -152,7 +151,7 @@ JsonValue rollVassalAttribute(GatewayContext& context)
     const JsonValue& record = changes.view();
     const int soul = intOf(record["user"]["sore"]);
     if (soul < kRollCost)
-        return failure(kErrorNotEnoughSoul);
+        return failure(kErrorNoSoul);
     changes.set({"user", "sore"}, soul - kRollCost);
     // The clock and the position make the roll: different per request, the
     // same for a replayed one.
@@ -329,11 +328,6 @@ JsonValue unloadItem(GatewayContext& context)
     return changes.reply();
 }
 
-constexpr int kErrorNotMaterial = 5001;  // a material the merge may not take
-constexpr int kErrorRecipeClosed = 5002;
-constexpr int kErrorNoMaterials = 5003;
-constexpr int kErrorNotEnoughFunds = 5004;
-
 // Whether samurai `key` is free to be used up: not in the lineup, on no
 // post, no vassal, not locked.
 bool isFree(const JsonValue& record, const std::string& key)
@@ -450,18 +444,11 @@ JsonValue evolveSamurai(GatewayContext& context)
     const int cost = std::atoi(textOf((*recipe)["cost"]).c_str());
     const int funds = intOf(record["user"][currency]);
     if (funds < cost)
-        return failure(kErrorNotEnoughFunds);
+        return failure(kErrorNoFunds);
     changes.set({"user", currency}, funds - cost);
     for (const std::string& key : used)
         changes.remove({"samuri", key});
-    // A new key of 24 hexadecimal digits, from the clock and the keys held.
-    char key[25];
-    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
-        record["samuri"].objectOrEmpty().size() * 1442695040888963407ULL;
-    do {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        std::snprintf(key, sizeof key, "%08llx%016llx", seed >> 32, seed ^ (seed >> 17));
-    } while (!record["samuri"][key].holdsNull());
+    const std::string key = newKey(record, context.now);
     const std::string result = textOf((*recipe)["resultunit1"]);
     const JsonValue& row = context.tables.row("samuri_base", result);
     const int hp = std::atoi(textOf(row["HP"]).c_str());
@@ -484,9 +471,6 @@ JsonValue evolveSamurai(GatewayContext& context)
 }
 
 constexpr int kMaxPromotion = 5;
-constexpr int kErrorNotSacrifice = 5005;  // a samurai the sacrifice may not take
-constexpr int kErrorNoAdvance = 5006;  // no such target or material, or fully advanced
-constexpr int kErrorNoEntry = 5007;  // no such collection entry
 
 // [{"0": key, "1": key, ...}]: the samurai are given up for their kinds'
 // "Exchange" points, added to "user" "sore".
