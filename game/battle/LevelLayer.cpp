@@ -14,7 +14,6 @@
 #include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
-#include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/CMLevelMain.h"
 #include "game/battle/CMStart.h"
@@ -26,6 +25,7 @@
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -55,12 +55,6 @@ std::string itemName(const std::string& id)
     DatModule* data = DatModule::sharedDatModule();
     const JsonValue* row = getRowById(static_cast<const JsonValue&>(data->_itemBase)["base"]["base"], id);
     return row ? (*row)["name" + data->getLanguageSuffix()].stringOrEmpty() : std::string();
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 // The item's icon where the placeholder `slot` stands; the placeholder

@@ -11,8 +11,6 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelBMFont.h"
-#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
@@ -27,6 +25,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -70,14 +69,6 @@ std::time_t localTime(const std::string& text)
     strptime(text.c_str(), kTimePattern, &parts);
     parts.tm_isdst = -1;
     return std::mktime(&parts);
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
-    else if (CCLabelBMFont* font = dynamic_cast<CCLabelBMFont*>(node))
-        font->setString(text.c_str());
 }
 
 bool setFrame(CCNode* node, const std::string& name)

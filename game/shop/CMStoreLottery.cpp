@@ -8,7 +8,6 @@
 #include "engine/platform/CCUserDefault.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/DeviceHelper.h"
@@ -29,6 +28,7 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -50,12 +50,6 @@ JsonValue& packages()
 const JsonValue& packageRows()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"];
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)

@@ -14,7 +14,6 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -31,6 +30,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 #include "game/ui/text/NUITextBox.h"
 
 using namespace engine;
@@ -91,12 +91,6 @@ int tutorialProgress()
 std::string decimal(const JsonValue& value)
 {
     return std::to_string(integerOf(value));
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 const char* currencyIcon(const std::string& costType)

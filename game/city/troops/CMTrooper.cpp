@@ -14,7 +14,6 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -29,6 +28,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -306,8 +306,7 @@ void CMTrooper::fillSlot(CCNode* slot)
     CCNode* container = containerOf(slot);
     if (!container)
         return;
-    if (CCLabelBMFont* count = dynamic_cast<CCLabelBMFont*>(container->getChildByTag(kCountTag)))
-        count->setString(std::to_string(heldCount(itemId)).c_str());
+    setLabel(container->getChildByTag(kCountTag), std::to_string(heldCount(itemId)));
     CCNode* frame = container->getChildByTag(kFrameTag);
     showNode(frame, isLocked(troopId));
     if (troopId != m_currentTroopId || !frame)
