@@ -183,8 +183,8 @@ fixtures::Image outlined(const FT_Bitmap& bitmap, int radius)
 }
 
 // Places the glyphs in rows, tallest first, on a page `side` pixels square;
-// false when they do not fit.
-bool pack(std::vector<Glyph>& glyphs, int side, std::vector<std::pair<int, int>>* places)
+// false when they do not fit. `height` receives the height the rows take.
+bool pack(std::vector<Glyph>& glyphs, int side, std::vector<std::pair<int, int>>* places, int* height)
 {
     std::vector<size_t> order(glyphs.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -208,6 +208,7 @@ bool pack(std::vector<Glyph>& glyphs, int side, std::vector<std::pair<int, int>>
         x += image.width + kSpacing;
         rowHeight = std::max(rowHeight, image.height);
     }
+    *height = y + rowHeight;
     return true;
 }
 
@@ -278,16 +279,20 @@ bool drawBitmapFont(int size, const std::set<char32_t>& characters, const std::s
         FT_UInt index = 0;
         FT_Face face = faces.faceFor(code, &index);
         if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0 ||
-            FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 ||
-            face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+            FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
             font->missing.push_back(code);
             continue;
         }
         const FT_GlyphSlot slot = face->glyph;
+        const bool inked = slot->bitmap.width > 0 && slot->bitmap.rows > 0;
+        if (inked && slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+            font->missing.push_back(code);
+            continue;
+        }
         Glyph glyph;
         glyph.code = code;
         glyph.advance = static_cast<int>(std::lround(slot->advance.x / 64.0));
-        if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+        if (inked) {
             glyph.image = outlined(slot->bitmap, radius);
             glyph.left = slot->bitmap_left - radius;
             glyph.top = slot->bitmap_top + radius;
@@ -296,8 +301,8 @@ bool drawBitmapFont(int size, const std::set<char32_t>& characters, const std::s
     }
 
     std::vector<std::pair<int, int>> places;
-    int side = 256;
-    while (!pack(glyphs, side, &places)) {
+    int side = 256, used = 0;
+    while (!pack(glyphs, side, &places, &used)) {
         side *= 2;
         if (side > 2048) {
             *error = std::to_string(glyphs.size()) + " glyphs at " + std::to_string(size) +
@@ -312,9 +317,14 @@ bool drawBitmapFont(int size, const std::set<char32_t>& characters, const std::s
     descriptor.size = size;
     descriptor.lineHeight = ascent + descent + 2 * radius;
     descriptor.base = ascent + radius;
-    descriptor.scaleW = descriptor.scaleH = side;
+    // Rows the glyphs leave empty are cut off, down to a power of two.
+    int pageHeight = side;
+    while (pageHeight / 2 >= used && pageHeight > 64)
+        pageHeight /= 2;
+    descriptor.scaleW = side;
+    descriptor.scaleH = pageHeight;
     descriptor.page = pageFile;
-    font->page = fixtures::Image::solid(side, side, {0, 0, 0, 0});
+    font->page = fixtures::Image::solid(side, pageHeight, {0, 0, 0, 0});
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& glyph = glyphs[i];
         fixtures::FntChar definition;

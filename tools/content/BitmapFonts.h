@@ -37,9 +37,10 @@ struct DrawnFont {
     std::vector<char32_t> missing;  // characters no installed face draws
 };
 
-// Draws `characters` at `size` pixels. The page is the smallest square of
-// 256, 512, 1024 or 2048 pixels that holds every glyph; false with the
-// reason when no face can be opened or the glyphs do not fit.
+// Draws `characters` at `size` pixels. The page is as wide as the smallest
+// square of 256, 512, 1024 or 2048 pixels that holds every glyph, and as
+// tall as the power of two that holds their rows; false with the reason
+// when no face can be opened or the glyphs do not fit 2048 x 2048.
 bool drawBitmapFont(int size, const std::set<char32_t>& characters, const std::string& pageFile,
     DrawnFont* font, std::string* error);
 
