@@ -11,10 +11,6 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-namespace {
-
-}  // namespace
-
 const JsonValue& itemTableRow(const std::string& iid)
 {
     static const JsonValue none;

@@ -207,18 +207,21 @@ TEST_F(PanelCheckTest, TellsTextLargerThanItsBox)
 
 TEST_F(PanelCheckTest, TellsBitmapFontTextItsFontHasNoGlyphFor)
 {
-    ASSERT_TRUE(fixtures::writeBitmapFont(dir.path(), "digits.fnt", fixtures::gridFont("0123456789", 8, 12, 9, 14)));
+    ASSERT_TRUE(
+        fixtures::writeBitmapFont(dir.path(), "digits.fnt", fixtures::gridFont("0123456789", 8, 12, 9, 14)));
     const struct {
         const char* text;
         const char* lacks;  // "" for none
     } cases[] = {{"2026", ""}, {"x12", " U+0078"}, {"数7数", " U+6570"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        writePanel("count.ccbi", std::string(R"({"root": {"class": "CCLayer", "children": [
+        writePanel("count.ccbi",
+            std::string(R"({"root": {"class": "CCLayer", "children": [
           {"class": "CCLabelBMFont", "properties": [
             {"type": "Position", "name": "position", "value": [480, 320], "positionType": 0},
             {"type": "FntFile", "name": "fntFile", "value": "digits.fnt"},
-            {"type": "Text", "name": "string", "value": ")") + c.text + R"("}]}]}})");
+            {"type": "Text", "name": "string", "value": ")") +
+                c.text + R"("}]}]}})");
         CCNode* panel = loadPanel("count.ccbi");
         ASSERT_NE(panel, nullptr) << allLines();
         run(panel);

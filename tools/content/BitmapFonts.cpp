@@ -109,7 +109,8 @@ private:
                 candidate.file = reinterpret_cast<const char*>(file);
                 FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &candidate.index);
                 FcCharSet* charset = nullptr;
-                if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch && charset)
+                if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
+                    charset)
                     candidate.charset = FcCharSetCopy(charset);
                 m_candidates.push_back(candidate);
             }
@@ -238,7 +239,11 @@ void addCharacters(const std::string& utf8, std::set<char32_t>* characters)
     size_t i = 0;
     while (i < utf8.size()) {
         const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        int length = lead < 0x80  ? 1
+            : (lead >> 5) == 0x6  ? 2
+            : (lead >> 4) == 0xE  ? 3
+            : (lead >> 3) == 0x1E ? 4
+                                  : 0;
         if (length == 0 || i + length > utf8.size()) {
             ++i;
             continue;

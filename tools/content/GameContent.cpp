@@ -487,7 +487,8 @@ struct FontNeeds {
 };
 
 // Walks a layout description for its texts and the bitmap fonts it names.
-bool noteLayoutNeeds(const rapidjson::Value& value, const std::string& source, FontNeeds* needs, std::string* error)
+bool noteLayoutNeeds(
+    const rapidjson::Value& value, const std::string& source, FontNeeds* needs, std::string* error)
 {
     if (value.IsString()) {
         addCharacters(std::string(value.GetString(), value.GetStringLength()), &needs->characters);
@@ -496,8 +497,9 @@ bool noteLayoutNeeds(const rapidjson::Value& value, const std::string& source, F
             if (!noteLayoutNeeds(element, source, needs, error))
                 return false;
     } else if (value.IsObject()) {
-        if (value.HasMember("type") && value["type"].IsString() && std::string(value["type"].GetString()) == "FntFile" &&
-            value.HasMember("value") && value["value"].IsString()) {
+        if (value.HasMember("type") && value["type"].IsString() &&
+            std::string(value["type"].GetString()) == "FntFile" && value.HasMember("value") &&
+            value["value"].IsString()) {
             const std::string name = value["value"].GetString();
             if (!bitmapFontSize(name)) {
                 *error = source + ": the bitmap font \"" + name + "\" is not one the build makes (" +
@@ -516,7 +518,8 @@ bool noteLayoutNeeds(const rapidjson::Value& value, const std::string& source, F
 // The bitmap fonts the layouts name, drawn with every character of the
 // string table and of the layouts besides printable ASCII, each a
 // descriptor and its page picture beside it.
-bool collectFonts(const fs::path& contentDir, FontNeeds needs, std::vector<Output>* outputs, std::string* error)
+bool collectFonts(
+    const fs::path& contentDir, FontNeeds needs, std::vector<Output>* outputs, std::string* error)
 {
     if (needs.fonts.empty())
         return true;
@@ -547,7 +550,8 @@ bool collectFonts(const fs::path& contentDir, FontNeeds needs, std::vector<Outpu
         const std::string page = name.substr(0, name.size() - 4) + ".png";
         auto drawn = std::make_shared<DrawnFont>();
         std::string why;
-        if (!drawBitmapFont(bitmapFontSize(name), needs.characters, fs::path(page).filename().string(), drawn.get(), &why)) {
+        if (!drawBitmapFont(bitmapFontSize(name), needs.characters, fs::path(page).filename().string(),
+                drawn.get(), &why)) {
             *error = font.second + ": " + name + ": " + why;
             return false;
         }
@@ -558,8 +562,8 @@ bool collectFonts(const fs::path& contentDir, FontNeeds needs, std::vector<Outpu
                 std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(drawn->missing[i]));
                 codes += code;
             }
-            std::fprintf(stderr, "vm-content: %s: %zu characters no installed font draws:%s%s\n", name.c_str(),
-                drawn->missing.size(), codes.c_str(), drawn->missing.size() > 8 ? " ..." : "");
+            std::fprintf(stderr, "vm-content: %s: %zu characters no installed font draws:%s%s\n",
+                name.c_str(), drawn->missing.size(), codes.c_str(), drawn->missing.size() > 8 ? " ..." : "");
         }
         outputs->push_back({name, font.second, [drawn](const std::string& full, std::string*) {
                                 return fixtures::writeFile(full, fixtures::fntText(drawn->descriptor));

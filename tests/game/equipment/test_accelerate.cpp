@@ -126,8 +126,8 @@ TEST_F(AccelerateTest, CountsPricesAndTheFirstOwnedItemAreShown)
 // per digit, side by side.
 TEST_F(AccelerateTest, TheCountsAreBitmapFontLabelsThatDrawTheirNumber)
 {
-    MAccelerate* panel = open(playerWith(
-        R"({"a": {"iid": "301001", "num": 12}, "b": {"iid": "301002", "num": 7}})", 3600));
+    MAccelerate* panel =
+        open(playerWith(R"({"a": {"iid": "301001", "num": 12}, "b": {"iid": "301002", "num": 7}})", 3600));
     ASSERT_NE(panel, nullptr);
     const struct {
         const char* member;

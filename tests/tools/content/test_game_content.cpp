@@ -405,7 +405,8 @@ TEST_F(GameContentTest, ALayoutsBitmapFontHoldsEveryCharacterOfTheTexts)
     EXPECT_GT(font->getCommonHeight(), 20u);
     engine::CCImage page;
     const fixtures::Bytes bytes = fixtures::readFile(in("fonts/label_20.png"));
-    ASSERT_TRUE(page.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), engine::CCImage::kFormatPNG));
+    ASSERT_TRUE(
+        page.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), engine::CCImage::kFormatPNG));
     for (char32_t code : {U'城', U'下', U'町', U'第', U'①', U'武', U'将', U'0', U'9', U'A', U'z', U'~'}) {
         SCOPED_TRACE(static_cast<unsigned>(code));
         const engine::CCBMFontCharDef* glyph = font->getCharDef(static_cast<unsigned>(code));
@@ -417,7 +418,8 @@ TEST_F(GameContentTest, ALayoutsBitmapFontHoldsEveryCharacterOfTheTexts)
             for (int x = 0; x < static_cast<int>(glyph->rect.size.width); ++x) {
                 const unsigned char* p = page.getPixelData() +
                     ((static_cast<size_t>(glyph->rect.origin.y) + y) * page.getPixelWidth() +
-                        static_cast<size_t>(glyph->rect.origin.x) + x) * 4;
+                        static_cast<size_t>(glyph->rect.origin.x) + x) *
+                        4;
                 white += p[3] == 255 && p[0] > 240 && p[1] > 240 && p[2] > 240;
                 dark += p[3] == 255 && p[0] < 60 && p[1] < 60 && p[2] < 60;
             }
