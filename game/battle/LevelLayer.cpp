@@ -14,6 +14,7 @@
 #include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/CMLevelMain.h"
 #include "game/battle/CMStart.h"

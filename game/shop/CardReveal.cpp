@@ -6,6 +6,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIHud.h"
