@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCBMFontConfiguration.h"
