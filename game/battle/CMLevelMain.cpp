@@ -31,6 +31,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -48,12 +49,6 @@ CCNodeLoaderLibrary* library()
 const JsonValue& player()
 {
     return DatModule::sharedDatModule()->_userDataServer;
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 bool endsDialogue(const std::string& next)

@@ -113,7 +113,7 @@ int percentOf(int reached, int target)
 // `holder`, and the percentage in `label`.
 void showProgress(CCNode* holder, CCNode* label, int percent)
 {
-    setText(label, std::to_string(percent) + "%");
+    setLabel(label, std::to_string(percent) + "%");
     if (!holder)
         return;
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
@@ -309,9 +309,9 @@ void CMAchievement::buildTaskRow(CCNode* placeholder)
     CCNode* row = loadCCBPanel(kRowFile, this, library(), nullptr);
     if (!row || !placeholder)
         return;
-    setText(childOf(row, 4), localized(task, "Name"));
-    setText(childOf(row, 5), localized(task, "Desc"));
-    setText(childOf(row, 6), itemText(textOf(task["BonusItem"]["id"]), textOf(task["BonusItem"]["num"])));
+    setLabel(childOf(row, 4), localized(task, "Name"));
+    setLabel(childOf(row, 5), localized(task, "Desc"));
+    setLabel(childOf(row, 6), itemText(textOf(task["BonusItem"]["id"]), textOf(task["BonusItem"]["num"])));
     const std::string id = textOf(task["ID"]);
     const JsonValue entry = findPlayerTask(id);
     const int status = entry.holdsNull() ? 0 : entry["status"].intOrZero();
@@ -495,8 +495,8 @@ void CMAchievement::buildAchievementRow(CCNode* placeholder)
     CCNode* row = loadCCBPanel(kRowFile, this, library(), nullptr);
     if (!row || !placeholder)
         return;
-    setText(childOf(row, 4), localized(achievement, "name"));
-    setText(childOf(row, 5), localized(achievement, "desc"));
+    setLabel(childOf(row, 4), localized(achievement, "name"));
+    setLabel(childOf(row, 5), localized(achievement, "desc"));
     std::string rewards;
     for (int slot = 1; slot <= 5; ++slot) {
         const JsonValue& item = achievement["item" + std::to_string(slot)];
@@ -505,7 +505,7 @@ void CMAchievement::buildAchievementRow(CCNode* placeholder)
             continue;
         rewards += (rewards.empty() ? "" : ", ") + itemText(id, textOf(item["count"]));
     }
-    setText(childOf(row, 6), rewards);
+    setLabel(childOf(row, 6), rewards);
     if (achievement["_current_num"].holdsNull()) {
         show(row, {14, 15}, false);
     } else {

@@ -86,8 +86,8 @@ void CMDailyFlipCards::nodeDidLoad(CCNode*, CCNodeLoader*)
             static_cast<size_t>(i) < dealt.size() ? textOf(dealt[static_cast<size_t>(i)]) : std::string();
         const JsonValue& bonus = id.empty() ? sharedNullValue() : bonuses[id];
         const JsonValue& item = itemRow(textOf(bonus["iid"]));
-        setText(name, localized(item, "name"));
-        setText(count, textOf(bonus["count"]));
+        setLabel(name, localized(item, "name"));
+        setLabel(count, textOf(bonus["count"]));
         CCNode* face = faceOf(i);
         if (!face)
             continue;

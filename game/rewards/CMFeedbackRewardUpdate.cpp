@@ -66,7 +66,7 @@ void CMFeedbackRewardUpdate::buildRewardList()
             break;
         m_pItemList->addItem(row);
         CCNode* title = row->getChildByTag(6);
-        setText(title, localized(entry, "name"));
+        setLabel(title, localized(entry, "name"));
         CCMenuItem* claim = dynamic_cast<CCMenuItem*>(childOf(row->getChildByTag(5), 4));
         if (claim) {
             claim->setHandler(this, CC_MENU_HANDLER(CMFeedbackRewardUpdate::onButtonGetUpgradeAward));
@@ -78,7 +78,7 @@ void CMFeedbackRewardUpdate::buildRewardList()
         if (done.holdsInt() && done.intOrZero() == 1) {
             if (claim)
                 claim->setEnabled(false);
-            setText(title, getLocalizedString("item_hint_235"));
+            setLabel(title, getLocalizedString("item_hint_235"));
         }
         for (int k = 1; k <= 5; ++k)
             fillItemSlot(row->getChildByTag(k - 1), entry["item" + std::to_string(k)], this,

@@ -27,6 +27,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -70,14 +71,6 @@ std::time_t localTime(const std::string& text)
     strptime(text.c_str(), kTimePattern, &parts);
     parts.tm_isdst = -1;
     return std::mktime(&parts);
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
-    else if (CCLabelBMFont* font = dynamic_cast<CCLabelBMFont*>(node))
-        font->setString(text.c_str());
 }
 
 bool setFrame(CCNode* node, const std::string& name)

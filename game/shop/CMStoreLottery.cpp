@@ -29,6 +29,7 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -50,12 +51,6 @@ JsonValue& packages()
 const JsonValue& packageRows()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"];
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)

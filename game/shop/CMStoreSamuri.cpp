@@ -31,6 +31,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 #include "game/ui/text/NUITextBox.h"
 
 using namespace engine;
@@ -91,12 +92,6 @@ int tutorialProgress()
 std::string decimal(const JsonValue& value)
 {
     return std::to_string(integerOf(value));
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 const char* currencyIcon(const std::string& costType)

@@ -138,7 +138,7 @@ bool CMMessage::isReplayable(const JsonValue& message)
 void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
 {
     show(childOf(row, 1), message["status"].intOrZero() == 0);
-    setText(childOf(row, 2), rowTimeText(message["create_time"].intOrZero()));
+    setLabel(childOf(row, 2), rowTimeText(message["create_time"].intOrZero()));
     CCNode* area = childOf(row, 3);
     if (!area)
         return;

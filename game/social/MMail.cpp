@@ -298,7 +298,7 @@ void MMail::addNextMailRow(float)
 void MMail::fillMailRow(CCNode* row, const JsonValue& mail)
 {
     show(childOf(row, 1), mail["is_read"].intOrZero() == 0);
-    setText(childOf(row, 2), rowTimeText(mail["reply_time"].intOrZero()));
+    setLabel(childOf(row, 2), rowTimeText(mail["reply_time"].intOrZero()));
     CCNode* area = childOf(row, 3);
     if (!area)
         return;

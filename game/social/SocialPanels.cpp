@@ -6,7 +6,6 @@
 
 #include "engine/base/CCGeometry.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCProtocols.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/foundation/data/DatModule.h"
@@ -74,12 +73,6 @@ void fitInto(CCNode* sprite, float width, float height)
 CCNode* childOf(CCNode* node, int tag)
 {
     return node ? node->getChildByTag(tag) : nullptr;
-}
-
-void setText(CCNode* label, const std::string& text)
-{
-    if (CCLabelProtocol* protocol = dynamic_cast<CCLabelProtocol*>(label))
-        protocol->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)

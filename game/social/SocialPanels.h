@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/text/LabelText.h"
 
 namespace engine {
 class CCNode;
@@ -37,8 +38,6 @@ void fitInto(engine::CCNode* sprite, float width, float height);
 
 // The child of `node` with `tag`, or null for a null node.
 engine::CCNode* childOf(engine::CCNode* node, int tag);
-// Sets the text of a label; nothing when the node is no label.
-void setText(engine::CCNode* label, const std::string& text);
 void show(engine::CCNode* node, bool visible);
 // Enables or disables a menu item.
 void enable(engine::CCNode* item, bool enabled);

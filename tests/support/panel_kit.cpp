@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -134,9 +135,21 @@ std::string PanelTest::description(const std::string& path)
 
 void PanelTest::writeGamePanels(const std::string& folder, std::initializer_list<const char*> names)
 {
-    for (const char* name : names)
-        writePanel(
-            std::string(name) + ".ccbi", description("content/layouts/" + folder + "/" + name + ".json"));
+    for (const char* name : names) {
+        const std::string json = description("content/layouts/" + folder + "/" + name + ".json");
+        writePanel(std::string(name) + ".ccbi", json);
+        // The bitmap fonts it names, with their pages, as the build drew them.
+        const std::string prefix = "\"fonts/label_";
+        for (size_t at = json.find(prefix); at != std::string::npos; at = json.find(prefix, at + 1)) {
+            const size_t end = json.find(".fnt\"", at);
+            if (end == std::string::npos)
+                break;
+            const std::string font = json.substr(at + 1, end - at - 1);
+            for (const std::string& file : {font + ".fnt", font + ".png"})
+                if (!std::filesystem::exists(dir.file(file)))
+                    ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+        }
+    }
 }
 
 void PanelTest::loadGameTables(std::initializer_list<std::pair<const char*, JsonValue*>> tables)

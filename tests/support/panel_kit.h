@@ -71,7 +71,8 @@ protected:
     // A description kept in the source tree (path from the repository root).
     static std::string description(const std::string& path);
     // The game's own layouts content/layouts/<folder>/<name>.json, each as
-    // the panel <name>.ccbi.
+    // the panel <name>.ccbi, with the bitmap fonts they name as the content
+    // build drew them.
     void writeGamePanels(const std::string& folder, std::initializer_list<const char*> names);
     // The game's tables content/tables/<name>.json, each parsed into its place.
     static void loadGameTables(std::initializer_list<std::pair<const char*, JsonBox::JsonValue*>> tables);

@@ -29,6 +29,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -306,8 +307,7 @@ void CMTrooper::fillSlot(CCNode* slot)
     CCNode* container = containerOf(slot);
     if (!container)
         return;
-    if (CCLabelBMFont* count = dynamic_cast<CCLabelBMFont*>(container->getChildByTag(kCountTag)))
-        count->setString(std::to_string(heldCount(itemId)).c_str());
+    setLabel(container->getChildByTag(kCountTag), std::to_string(heldCount(itemId)));
     CCNode* frame = container->getChildByTag(kFrameTag);
     showNode(frame, isLocked(troopId));
     if (troopId != m_currentTroopId || !frame)

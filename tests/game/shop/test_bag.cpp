@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
 #include "game/shop/CMBag.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -96,9 +97,10 @@ protected:
         CCNode* node = cell ? cell->getChildByTag(tag) : nullptr;
         return node && node->isVisible();
     }
+    // The text of a label of either kind.
     static std::string labelOf(CCNode* node)
     {
-        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
+        CCLabelProtocol* label = dynamic_cast<CCLabelProtocol*>(node);
         return label && label->getString() ? label->getString() : "<none>";
     }
     void tapCell(int slot)

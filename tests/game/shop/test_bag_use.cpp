@@ -9,6 +9,7 @@
 
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
 #include "game/shop/CMBag.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -75,9 +76,10 @@ protected:
         hud->messages.clear();
         return bag;
     }
+    // The text of a label of either kind.
     static std::string labelOf(CCNode* node)
     {
-        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
+        CCLabelProtocol* label = dynamic_cast<CCLabelProtocol*>(node);
         return label && label->getString() ? label->getString() : "<none>";
     }
     std::string alertText(CCNode* parent, int tag)
