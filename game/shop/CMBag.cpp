@@ -670,10 +670,8 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
                 note->setPosition(ccp(0, 0));
         }
     } else {
-        std::string text = step.errorText();
-        const JsonValue& err = response["err"];
-        if (err.holdsInt() && err.intOrZero() != 0)
-            text = getLocalizedString("sys_error") + std::to_string(err.intOrZero());
+        // The code's own row says why ("sys_error1108": not enough items).
+        const std::string text = step.errorText();
         if (CCNode* parent = getParent())
             showAcceptAlert(parent, this, text, 1001, 1001);
         removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);

@@ -410,12 +410,9 @@ void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
     if (!step.succeeded()) {
-        int code = integerOf(response["data"]);
-        if (code == 0)
-            code = response["err"].intOrZero();
-        const std::string text = code != 0 ? getLocalizedString("sys_error") + std::to_string(code)
-                                           : std::string(kRefusedPurchase);
-        alertOnHubParent(text);
+        // The code's own row says why ("sys_error1100": not enough coins).
+        JsonValue failure = response;
+        alertOnHubParent(NetModule::getErrorText(failure, kRefusedPurchase));
         if (hub())
             hub()->removeChildByTag(CMStore::kOverlayTag, true);
         // The news a refusal carries is taken like any other reply's.

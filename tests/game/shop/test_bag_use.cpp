@@ -171,14 +171,15 @@ TEST_F(BagUseTest, AUsedConsumableCountsDownOrLeavesTheGridAndShowsTheNote)
     EXPECT_EQ(alertText(bag, CMBag::kAlertTag), "<none>");
 }
 
-TEST_F(BagUseTest, ARefusalShowsItsCodeAboveTheBag)
+TEST_F(BagUseTest, ARefusalShowsItsReasonAboveTheBag)
 {
     ASSERT_NE(openWith("900060", 2), nullptr);
     handleRequest(
-        "backpack.use_item", [](devserver::GatewayContext&) { return devserver::failureWithErr(7012); });
+        "backpack.use_item", [](devserver::GatewayContext&) { return devserver::failureWithErr(1108); });
     bag->onButtonUse();
     deliverReplies();
-    EXPECT_EQ(alertText(hud, 1001), getLocalizedString("sys_error") + "7012");
+    // The code's own row tells the reason, never a bare code.
+    EXPECT_EQ(alertText(hud, 1001), "所需道具不足。");
     EXPECT_EQ(hud->getChildByTag(1001)->getZOrder(), 1001);
     EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
     EXPECT_EQ(playerData()["item"][kKey]["num"].intOrZero(), 2);

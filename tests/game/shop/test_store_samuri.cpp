@@ -269,7 +269,7 @@ TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTakesTheNewsAndLeavesTheHudAlone)
     });
     page->buyOne();
     deliverReplies();
-    EXPECT_EQ(alertText(), text("sys_error") + "1104");
+    EXPECT_EQ(alertText(), "元宝不足。") << "the code's own row tells the reason, never a bare code";
     EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
     EXPECT_EQ(hud->refreshes, 0);
     bool taken = false;

@@ -67,6 +67,12 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             const std::string sid = textOf(samurai["sid"]), tid = textOf(samurai["tid"]);
             EXPECT_TRUE(hasRow("samuri_base", sid)) << entry.first << " is of kind " << sid;
             EXPECT_TRUE(hasRow("soldier_base", tid)) << entry.first << " leads troop " << tid;
+            // The troop is one of the troop tree's, with its figures and
+            // skill; the samurai shows every figure a panel shows.
+            EXPECT_TRUE(hasRow("stree", tid)) << entry.first << " leads troop " << tid << ", not of the tree";
+            EXPECT_FALSE(textOf(tables().row("soldier_base", tid)["SkillID"]).empty()) << entry.first;
+            for (const char* figure : {"atk", "def", "led", "pow", "int", "mhp"})
+                EXPECT_GE(intOf(samurai[figure]), 1) << entry.first << "'s " << figure;
             EXPECT_EQ(intOf(samurai["lv"]), tables().samuraiLevel(sid, intOf(samurai["exp"])))
                 << entry.first << "'s level and experience";
             EXPECT_LE(intOf(samurai["hp"]), intOf(samurai["mhp"])) << entry.first;
