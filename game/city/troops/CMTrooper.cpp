@@ -390,7 +390,10 @@ void CMTrooper::showTroop(const std::string& troopId)
     setText(m_pLabelSpd, textOf(row["BSpd"]));
     setText(m_pLabelDesc, localized(row, "Desc"));
     const JsonValue& skill = tableRow(DatModule::sharedDatModule()->_skillBase, textOf(row["SkillID"]));
-    setText(m_pLabelSkill, getLocalizedString("item_hint_095") + localized(skill, "SkillDesc"));
+    // A troop without a skill says so rather than leaving "技能：" bare.
+    const std::string skillText = localized(skill, "SkillDesc");
+    setText(m_pLabelSkill,
+        getLocalizedString("item_hint_095") + (skillText.empty() ? getLocalizedString("ui_skill_none") : skillText));
     CCHierarchiesSprite* model = troopModel(troopId);
     if (model && m_pNodeIcon) {
         m_pNodeIcon->removeAllChildrenWithCleanup(true);

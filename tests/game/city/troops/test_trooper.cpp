@@ -287,7 +287,7 @@ TEST_F(TrooperTest, ConfirmingUsesTheLaterEntryAndOnSuccessShowsTheNewTroop)
     EXPECT_EQ(trooper->getChildByTag(128), nullptr);
     fill();
     EXPECT_EQ(slotTags(trooper), (std::set<int> {7002, 7003}));
-    EXPECT_EQ(labelOf(vmtest::findFirst<CCLabelTTF>(trooper)), "忍者 2");
+    EXPECT_EQ(labelOf(member<CCLabelTTF>("m_pLabelName")), "忍者 2");
 }
 
 TEST_F(TrooperTest, AResultOfTwoIsAFailureAndTheTreeStaysAsItWas)
@@ -397,11 +397,10 @@ TEST_F(TrooperTest, ATroopWithoutRowsShowsEmptyTextsAndTheRankZeroFrameAndAStill
         CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("item___rare0.png");
     ASSERT_NE(rankZero, nullptr);
     EXPECT_TRUE(iconOf(slot(trooper, 9999))->isFrameDisplayed(rankZero));
-    const auto labels = vmtest::findAll<CCLabelTTF>(trooper);
-    ASSERT_GE(labels.size(), 6u);
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(labelOf(labels[i]), "") << i;
-    EXPECT_EQ(labelOf(labels[5]), getLocalizedString("item_hint_095"));
+    for (const char* name : {"m_pLabelName", "m_pLabelAtk", "m_pLabelDef", "m_pLabelSpd", "m_pLabelDesc"})
+        EXPECT_EQ(labelOf(member<CCLabelTTF>(name)), "") << name;
+    // Without a skill the skill line says there is none.
+    EXPECT_EQ(labelOf(member<CCLabelTTF>("m_pLabelSkill")), "技能：无");
     EXPECT_EQ(vmtest::findFirst<CCHierarchiesSprite>(trooper->getNodeIcon()), nullptr);
 
     // A model whose animations have no "idle" shows, standing still.

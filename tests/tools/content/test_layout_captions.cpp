@@ -1,0 +1,170 @@
+// The game's layouts as a player reads them: a plain button picture (a
+// "button.png" of any folder, which shows only a frame) carries a caption,
+// and a caption is something a player can read in the game's language: a
+// string-table key with a row, a label the panel fills from its data, or
+// text of its own that is not an English stand-in ("set", "card", "FAQ").
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "game/foundation/json/JsonBox.h"
+
+using JsonBox::JsonValue;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Label {
+    float x = 0, y = 0;
+    std::string text;
+    bool filledByPanel = false;  // bound to a member: the panel writes it
+};
+
+struct Button {
+    float x = 0, y = 0;
+    std::string picture, selector;
+    std::vector<Label> ownLabels;  // labels that are the button's children
+};
+
+std::map<std::string, std::string> stringRows()
+{
+    JsonValue table;
+    EXPECT_TRUE(table.loadFromFile(std::string(VM_SOURCE_DIR) + "/content/tables/stringlist.json"));
+    std::map<std::string, std::string> rows;
+    for (const JsonValue& row :
+        static_cast<const JsonValue&>(table)["StringList"]["String"].arrayOrEmpty())
+        rows[row["ID"].stringOrEmpty()] = row["string_sc"].stringOrEmpty();
+    return rows;
+}
+
+const JsonValue* property(const JsonValue& node, const char* name)
+{
+    for (const JsonValue& entry : node["properties"].arrayOrEmpty())
+        if (entry["name"].stringOrEmpty() == name)
+            return &entry["value"];
+    return nullptr;
+}
+
+float coordinate(const JsonValue* pair, std::size_t i)
+{
+    if (!pair || pair->arrayOrEmpty().size() <= i)
+        return 0;
+    const JsonValue& value = (*pair)[i];
+    return value.holdsDouble() ? static_cast<float>(value.doubleOrZero()) : static_cast<float>(value.intOrZero());
+}
+
+Label labelOf(const JsonValue& node, float x, float y)
+{
+    Label label;
+    label.x = x;
+    label.y = y;
+    if (const JsonValue* text = property(node, "string"))
+        label.text = text->stringOrEmpty();
+    label.filledByPanel = !node["member"].stringOrEmpty().empty();
+    return label;
+}
+
+bool isLabel(const JsonValue& node)
+{
+    const std::string kind = node["class"].stringOrEmpty();
+    return kind == "CCLabelTTF" || kind == "CCLabelBMFont";
+}
+
+// The type of a position given in hundredths of the parent's size.
+constexpr int kPercentPosition = 4;
+
+// Positions add up along the tree: the layouts place children in their
+// parent's points (or in hundredths of its size; a root fills the 960 × 640
+// design), and the buttons and captions compared here share parents without
+// scaling.
+void collect(const JsonValue& node, float ox, float oy, float width, float height, std::vector<Button>& buttons,
+    std::vector<Label>& labels)
+{
+    float x = ox, y = oy;
+    for (const JsonValue& entry : node["properties"].arrayOrEmpty()) {
+        if (entry["name"].stringOrEmpty() != "position")
+            continue;
+        const bool percent = entry["positionType"].intOrZero() == kPercentPosition;
+        x += coordinate(&entry["value"], 0) * (percent ? width / 100 : 1);
+        y += coordinate(&entry["value"], 1) * (percent ? height / 100 : 1);
+    }
+    const JsonValue* size = property(node, "contentSize");
+    const float ownWidth = size ? coordinate(size, 0) : 0, ownHeight = size ? coordinate(size, 1) : 0;
+    static const std::regex plain("(^|/)button(_small)?\\.png$");
+    if (node["class"].stringOrEmpty() == "CCMenuItemImage") {
+        const JsonValue* picture = property(node, "normalSpriteFrame");
+        const std::string file = picture ? (*picture)[1].stringOrEmpty() : std::string();
+        if (std::regex_search(file, plain)) {
+            Button button;
+            button.x = x;
+            button.y = y;
+            button.picture = file;
+            if (const JsonValue* block = property(node, "block"))
+                button.selector = (*block)["selector"].stringOrEmpty();
+            for (const JsonValue& child : node["children"].arrayOrEmpty())
+                if (isLabel(child))
+                    button.ownLabels.push_back(labelOf(child, x, y));
+            buttons.push_back(button);
+        }
+    }
+    if (isLabel(node))
+        labels.push_back(labelOf(node, x, y));
+    for (const JsonValue& child : node["children"].arrayOrEmpty())
+        collect(child, x, y, ownWidth, ownHeight, buttons, labels);
+}
+
+// What a player reads on the label; empty when it says nothing readable.
+bool readable(const Label& label, const std::map<std::string, std::string>& rows)
+{
+    if (label.filledByPanel)
+        return true;
+    if (label.text.rfind('@', 0) == 0) {
+        const auto row = rows.find(label.text.substr(1));
+        return row != rows.end() && !row->second.empty();
+    }
+    static const std::regex stand_in("[A-Za-z0-9 .]*");
+    return !std::regex_match(label.text, stand_in);
+}
+
+TEST(LayoutCaptions, EveryPlainButtonSaysWhatItDoesInTheGamesLanguage)
+{
+    const std::map<std::string, std::string> rows = stringRows();
+    int buttonsSeen = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
+        if (entry.path().extension() != ".json")
+            continue;
+        JsonValue layout;
+        ASSERT_TRUE(layout.loadFromFile(entry.path().string())) << entry.path();
+        std::vector<Button> buttons;
+        std::vector<Label> labels;
+        const JsonValue& root = static_cast<const JsonValue&>(layout)["root"];
+        for (const JsonValue& child : root["children"].arrayOrEmpty())
+            collect(child, 0, 0, 960, 640, buttons, labels);
+        for (const Button& button : buttons) {
+            ++buttonsSeen;
+            // A caption is a child label, or a label laid over the button's
+            // middle (the smallest plain button is 80 × 40 points).
+            std::vector<Label> captions = button.ownLabels;
+            for (const Label& label : labels)
+                if (std::abs(label.x - button.x) <= 40 && std::abs(label.y - button.y) <= 20)
+                    captions.push_back(label);
+            bool said = false;
+            std::string seen;
+            for (const Label& caption : captions) {
+                said = said || readable(caption, rows);
+                seen += " \"" + caption.text + "\"";
+            }
+            EXPECT_TRUE(said) << entry.path().filename().string() << ": the button of \"" << button.selector
+                              << "\" (" << button.picture << ") has no readable caption;"
+                              << (seen.empty() ? " none" : seen);
+        }
+    }
+    EXPECT_GT(buttonsSeen, 100) << "the layouts were not found";
+}
+
+}  // namespace
