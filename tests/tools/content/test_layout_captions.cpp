@@ -1,13 +1,15 @@
-// The game's layouts as a player reads them: a plain button picture (a
-// "button.png" of any folder, which shows only a frame) carries a caption,
-// and a caption is something a player can read in the game's language: a
-// string-table key with a row, a label the panel fills from its data, or
-// text of its own that is not an English stand-in ("set", "card", "FAQ").
+// The game's layouts as a player reads them: a menu item showing a plain
+// button picture (a picture drawn as a button with no text of its own)
+// carries a caption, and a caption is something a player can read in the
+// game's language: a string-table key with a row, a label the panel fills
+// from its data, or text of its own that is not an English stand-in ("set",
+// "card", "FAQ"); the names of the services a player logs in with stand.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,8 +24,23 @@ namespace {
 struct Label {
     float x = 0, y = 0;
     std::string text;
-    bool filledByPanel = false;  // bound to a member: the panel writes it
+    bool filledByPanel = false;  // bound to a member or tagged: the panel writes it
 };
+
+// The pictures drawn as a button without a text of their own.
+std::set<std::string> plainButtonPictures()
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(std::string(VM_SOURCE_DIR) + "/content/images")) {
+        JsonValue images;
+        if (entry.path().extension() != ".json" || !images.loadFromFile(entry.path().string()))
+            continue;
+        for (const JsonValue& image : static_cast<const JsonValue&>(images)["images"].arrayOrEmpty())
+            if (image["art"].stringOrEmpty() == "button" && image["label"].stringOrEmpty().empty())
+                names.insert(image["name"].stringOrEmpty());
+    }
+    return names;
+}
 
 struct Button {
     float x = 0, y = 0;
@@ -65,7 +82,7 @@ Label labelOf(const JsonValue& node, float x, float y)
     label.y = y;
     if (const JsonValue* text = property(node, "string"))
         label.text = text->stringOrEmpty();
-    label.filledByPanel = !node["member"].stringOrEmpty().empty();
+    label.filledByPanel = !node["member"].stringOrEmpty().empty() || property(node, "tag") != nullptr;
     return label;
 }
 
@@ -82,8 +99,8 @@ constexpr int kPercentPosition = 4;
 // parent's points (or in hundredths of its size; a root fills the 960 × 640
 // design), and the buttons and captions compared here share parents without
 // scaling.
-void collect(const JsonValue& node, float ox, float oy, float width, float height, std::vector<Button>& buttons,
-    std::vector<Label>& labels)
+void collect(const JsonValue& node, float ox, float oy, float width, float height,
+    const std::set<std::string>& plain, std::vector<Button>& buttons, std::vector<Label>& labels)
 {
     float x = ox, y = oy;
     for (const JsonValue& entry : node["properties"].arrayOrEmpty()) {
@@ -95,11 +112,10 @@ void collect(const JsonValue& node, float ox, float oy, float width, float heigh
     }
     const JsonValue* size = property(node, "contentSize");
     const float ownWidth = size ? coordinate(size, 0) : 0, ownHeight = size ? coordinate(size, 1) : 0;
-    static const std::regex plain("(^|/)button(_small)?\\.png$");
     if (node["class"].stringOrEmpty() == "CCMenuItemImage") {
         const JsonValue* picture = property(node, "normalSpriteFrame");
         const std::string file = picture ? (*picture)[1].stringOrEmpty() : std::string();
-        if (std::regex_search(file, plain)) {
+        if (plain.count(file)) {
             Button button;
             button.x = x;
             button.y = y;
@@ -115,7 +131,7 @@ void collect(const JsonValue& node, float ox, float oy, float width, float heigh
     if (isLabel(node))
         labels.push_back(labelOf(node, x, y));
     for (const JsonValue& child : node["children"].arrayOrEmpty())
-        collect(child, x, y, ownWidth, ownHeight, buttons, labels);
+        collect(child, x, y, ownWidth, ownHeight, plain, buttons, labels);
 }
 
 // What a player reads on the label; empty when it says nothing readable.
@@ -127,13 +143,15 @@ bool readable(const Label& label, const std::map<std::string, std::string>& rows
         const auto row = rows.find(label.text.substr(1));
         return row != rows.end() && !row->second.empty();
     }
-    static const std::regex stand_in("[A-Za-z0-9 .]*");
-    return !std::regex_match(label.text, stand_in);
+    static const std::regex standIn("[A-Za-z0-9 .]*");
+    return label.text == "Facebook" || !std::regex_match(label.text, standIn);
 }
 
 TEST(LayoutCaptions, EveryPlainButtonSaysWhatItDoesInTheGamesLanguage)
 {
     const std::map<std::string, std::string> rows = stringRows();
+    const std::set<std::string> plain = plainButtonPictures();
+    ASSERT_GT(plain.size(), 10u) << "the picture descriptions were not found";
     int buttonsSeen = 0;
     for (const auto& entry : fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
         if (entry.path().extension() != ".json")
@@ -144,7 +162,7 @@ TEST(LayoutCaptions, EveryPlainButtonSaysWhatItDoesInTheGamesLanguage)
         std::vector<Label> labels;
         const JsonValue& root = static_cast<const JsonValue&>(layout)["root"];
         for (const JsonValue& child : root["children"].arrayOrEmpty())
-            collect(child, 0, 0, 960, 640, buttons, labels);
+            collect(child, 0, 0, 960, 640, plain, buttons, labels);
         for (const Button& button : buttons) {
             ++buttonsSeen;
             // A caption is a child label, or a label laid over the button's
