@@ -10,6 +10,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -129,12 +130,18 @@ void MMail::onSceneExit()
 
 void MMail::onTextViewBeginEditing(HGNativeTextView*)
 {
-    runAction(CCMoveBy::create(0.1f, ccp(0, CCDirector::sharedDirector()->getWinSize().height / 3)));
+    // Lifted over an on-screen keyboard only where there is one: the panel
+    // stays inside the window.
+    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
+    if (lift > 0.0f)
+        runAction(CCMoveBy::create(0.1f, ccp(0, lift)));
 }
 
 void MMail::onTextViewEndEditing(HGNativeTextView*)
 {
-    runAction(CCMoveBy::create(0.1f, ccp(0, -CCDirector::sharedDirector()->getWinSize().height / 3)));
+    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
+    if (lift > 0.0f)
+        runAction(CCMoveBy::create(0.1f, ccp(0, -lift)));
 }
 
 void MMail::requestMailList(float)

@@ -132,6 +132,21 @@ TEST_F(MailAndMessagesTest, TheSendTabTakesAtMostEighteenAndTwoHundredCharacters
     EXPECT_EQ(std::string(mail->titleField()->getText()), "");
 }
 
+// Writing the body keeps the panel inside the window: the desktop's keyboard
+// covers nothing, so nothing lifts the panel away from it.
+TEST_F(MailAndMessagesTest, WritingTheBodyLeavesThePanelInPlace)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
+    ASSERT_NE(mail, nullptr);
+    const CCPoint before = mail->getPosition();
+    mail->onTextViewBeginEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y) << "the panel slid out of the window";
+    mail->onTextViewEndEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y);
+}
+
 TEST_F(MailAndMessagesTest, AnEmptyMailIsNotSent)
 {
     MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
@@ -215,7 +230,8 @@ TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
     server().forgetRequests();
     CCScene* before = CCDirector::sharedDirector()->getRunningScene();
     CCNode* area = panel->list()->getContainer()->getChildByTag(0)->getChildByTag(3);
-    static_cast<CCMenuItem*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0))->activate();
+    // A finger on the link, as a player presses it.
+    tap(static_cast<CCNode*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0)));
     deliverReplies();
     NUIAlert* refused = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
     EXPECT_EQ(refused, nullptr) << "refused: " << (refused ? text(refused->getLabelText()) : "");

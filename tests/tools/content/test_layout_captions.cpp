@@ -1,11 +1,14 @@
-// The game's layouts as a player reads them: a menu item showing a plain
+// The game's layouts as a player reads them. A menu item showing a plain
 // button picture (a picture drawn as a button with no text of its own)
 // carries a caption, and a caption is something a player can read in the
 // game's language: a string-table key with a row, a label the panel fills
 // from its data, or text of its own that is not an English stand-in ("set",
 // "card", "FAQ"); the names of the services a player logs in with stand.
+// And a text laid on a plain coloured picture (a field, a note, a box) is
+// written in a colour that stands out from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -183,6 +186,96 @@ TEST(LayoutCaptions, EveryPlainButtonSaysWhatItDoesInTheGamesLanguage)
         }
     }
     EXPECT_GT(buttonsSeen, 100) << "the layouts were not found";
+}
+
+// The plain coloured pictures: frames drawn in one colour ("rrggbb").
+std::map<std::string, std::string> framePictureColours()
+{
+    std::map<std::string, std::string> colours;
+    for (const auto& entry : fs::directory_iterator(std::string(VM_SOURCE_DIR) + "/content/images")) {
+        JsonValue images;
+        if (entry.path().extension() != ".json" || !images.loadFromFile(entry.path().string()))
+            continue;
+        for (const JsonValue& image : static_cast<const JsonValue&>(images)["images"].arrayOrEmpty()) {
+            const std::string colour = image["colour"].stringOrEmpty();
+            if (image["art"].stringOrEmpty() == "frame" && colour.size() == 6)
+                colours[image["name"].stringOrEmpty()] = colour;
+        }
+    }
+    return colours;
+}
+
+// The relative luminance of a colour, and the contrast of two.
+double luminance(int r, int g, int b)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+struct Unreadable {
+    std::string file, text, picture;
+    double ratio;
+};
+
+// Labels of a group laid on the middle of a picture drawn before them in
+// the same group: the last such picture is what the text stands on.
+void findUnreadable(const JsonValue& node, const std::string& file, const std::map<std::string, std::string>& colours,
+    std::vector<Unreadable>& found)
+{
+    std::vector<std::pair<const JsonValue*, std::string>> pictures;  // position, picture
+    for (const JsonValue& child : node["children"].arrayOrEmpty()) {
+        const JsonValue* position = property(child, "position");
+        if (child["class"].stringOrEmpty() == "CCSprite") {
+            const JsonValue* frame = property(child, "displayFrame");
+            const std::string name = frame ? (*frame)[1].stringOrEmpty() : std::string();
+            if (position && colours.count(name))
+                pictures.emplace_back(position, name);
+        } else if (isLabel(child) && position) {
+            const Label label = labelOf(child, 0, 0);
+            for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+                if (coordinate(it->first, 0) != coordinate(position, 0) ||
+                    coordinate(it->first, 1) != coordinate(position, 1))
+                    continue;
+                const JsonValue* colour = property(child, "color");
+                const int r = colour ? (*colour)[0].intOrZero() : 255;
+                const int g = colour ? (*colour)[1].intOrZero() : 255;
+                const int b = colour ? (*colour)[2].intOrZero() : 255;
+                const std::string back = colours.at(it->second);
+                const double ratio = contrast(luminance(r, g, b),
+                    luminance(std::stoi(back.substr(0, 2), nullptr, 16), std::stoi(back.substr(2, 2), nullptr, 16),
+                        std::stoi(back.substr(4, 2), nullptr, 16)));
+                if (ratio < 3.0)
+                    found.push_back({file, label.text, it->second, ratio});
+                break;
+            }
+        }
+        findUnreadable(child, file, colours, found);
+    }
+}
+
+TEST(LayoutCaptions, TextOnAPlainPictureStandsOutFromIt)
+{
+    const std::map<std::string, std::string> colours = framePictureColours();
+    ASSERT_GT(colours.size(), 10u) << "the picture descriptions were not found";
+    std::vector<Unreadable> found;
+    for (const auto& entry : fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
+        JsonValue layout;
+        if (entry.path().extension() != ".json")
+            continue;
+        ASSERT_TRUE(layout.loadFromFile(entry.path().string())) << entry.path();
+        findUnreadable(static_cast<const JsonValue&>(layout)["root"], entry.path().filename().string(), colours, found);
+    }
+    for (const Unreadable& text : found)
+        ADD_FAILURE() << text.file << ": \"" << text.text << "\" on " << text.picture << " has a contrast of "
+                      << text.ratio << " (3 at least)";
 }
 
 }  // namespace
