@@ -188,21 +188,32 @@ TEST(LayoutCaptions, EveryPlainButtonSaysWhatItDoesInTheGamesLanguage)
     EXPECT_GT(buttonsSeen, 100) << "the layouts were not found";
 }
 
-// The plain coloured pictures: frames drawn in one colour ("rrggbb").
-std::map<std::string, std::string> framePictureColours()
+// Every described picture: its size, and for a frame drawn in one colour
+// ("rrggbb", not an outline) that colour.
+struct Picture {
+    float width = 0, height = 0;
+    std::string plainColour;  // empty: not one plain colour
+};
+
+std::map<std::string, Picture> describedPictures()
 {
-    std::map<std::string, std::string> colours;
+    std::map<std::string, Picture> pictures;
     for (const auto& entry : fs::directory_iterator(std::string(VM_SOURCE_DIR) + "/content/images")) {
         JsonValue images;
         if (entry.path().extension() != ".json" || !images.loadFromFile(entry.path().string()))
             continue;
         for (const JsonValue& image : static_cast<const JsonValue&>(images)["images"].arrayOrEmpty()) {
+            Picture picture;
+            picture.width = static_cast<float>(image["size"][0].intOrZero());
+            picture.height = static_cast<float>(image["size"][1].intOrZero());
             const std::string colour = image["colour"].stringOrEmpty();
-            if (image["art"].stringOrEmpty() == "frame" && colour.size() == 6)
-                colours[image["name"].stringOrEmpty()] = colour;
+            if (image["art"].stringOrEmpty() == "frame" && image["style"].stringOrEmpty() != "outline" &&
+                colour.size() == 6)
+                picture.plainColour = colour;
+            pictures[image["name"].stringOrEmpty()] = picture;
         }
     }
-    return colours;
+    return pictures;
 }
 
 // The relative luminance of a colour, and the contrast of two.
@@ -225,53 +236,81 @@ struct Unreadable {
     double ratio;
 };
 
-// Labels of a group laid on the middle of a picture drawn before them in
-// the same group: the last such picture is what the text stands on.
-void findUnreadable(const JsonValue& node, const std::string& file, const std::map<std::string, std::string>& colours,
+struct Placed {
+    float x, y;
+    std::string name;
+};
+
+bool shownInPoints(const JsonValue& node)
+{
+    const JsonValue* visible = property(node, "visible");
+    if (visible && visible->holdsBool() && !visible->boolOrFalse())
+        return false;
+    for (const JsonValue& entry : node["properties"].arrayOrEmpty())
+        if (entry["name"].stringOrEmpty() == "position" && entry["positionType"].intOrZero() != 0)
+            return false;
+    return property(node, "anchorPoint") == nullptr;  // centred, as pictures are by default
+}
+
+// In each group, a label stands on the last picture drawn before it (a
+// sprite, or a menu item of a menu) whose box holds the label's anchor;
+// when that picture is a plain colour, the text must stand out from it.
+void findUnreadable(const JsonValue& node, const std::string& file, const std::map<std::string, Picture>& pictures,
     std::vector<Unreadable>& found)
 {
-    std::vector<std::pair<const JsonValue*, std::string>> pictures;  // position, picture
-    for (const JsonValue& child : node["children"].arrayOrEmpty()) {
+    std::vector<Placed> drawn;
+    auto add = [&](const JsonValue& child, const char* frameProperty, float ox, float oy) {
+        const JsonValue* frame = property(child, frameProperty);
         const JsonValue* position = property(child, "position");
-        if (child["class"].stringOrEmpty() == "CCSprite") {
-            const JsonValue* frame = property(child, "displayFrame");
-            const std::string name = frame ? (*frame)[1].stringOrEmpty() : std::string();
-            if (position && colours.count(name))
-                pictures.emplace_back(position, name);
+        const std::string name = frame ? (*frame)[1].stringOrEmpty() : std::string();
+        if (position && pictures.count(name) && shownInPoints(child))
+            drawn.push_back({ox + coordinate(position, 0), oy + coordinate(position, 1), name});
+    };
+    for (const JsonValue& child : node["children"].arrayOrEmpty()) {
+        const std::string kind = child["class"].stringOrEmpty();
+        const JsonValue* position = property(child, "position");
+        if (kind == "CCSprite") {
+            add(child, "displayFrame", 0, 0);
+        } else if (kind == "CCMenu" && position && shownInPoints(child)) {
+            for (const JsonValue& item : child["children"].arrayOrEmpty())
+                add(item, "normalSpriteFrame", coordinate(position, 0), coordinate(position, 1));
         } else if (isLabel(child) && position) {
-            const Label label = labelOf(child, 0, 0);
-            for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
-                if (coordinate(it->first, 0) != coordinate(position, 0) ||
-                    coordinate(it->first, 1) != coordinate(position, 1))
+            const float x = coordinate(position, 0), y = coordinate(position, 1);
+            for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+                const Picture& picture = pictures.at(it->name);
+                if (std::abs(x - it->x) > picture.width / 2 || std::abs(y - it->y) > picture.height / 2)
                     continue;
-                const JsonValue* colour = property(child, "color");
-                const int r = colour ? (*colour)[0].intOrZero() : 255;
-                const int g = colour ? (*colour)[1].intOrZero() : 255;
-                const int b = colour ? (*colour)[2].intOrZero() : 255;
-                const std::string back = colours.at(it->second);
-                const double ratio = contrast(luminance(r, g, b),
-                    luminance(std::stoi(back.substr(0, 2), nullptr, 16), std::stoi(back.substr(2, 2), nullptr, 16),
-                        std::stoi(back.substr(4, 2), nullptr, 16)));
-                if (ratio < 3.0)
-                    found.push_back({file, label.text, it->second, ratio});
+                if (!picture.plainColour.empty()) {
+                    const JsonValue* colour = property(child, "color");
+                    const int r = colour ? (*colour)[0].intOrZero() : 255;
+                    const int g = colour ? (*colour)[1].intOrZero() : 255;
+                    const int b = colour ? (*colour)[2].intOrZero() : 255;
+                    const std::string& back = picture.plainColour;
+                    const double ratio = contrast(luminance(r, g, b),
+                        luminance(std::stoi(back.substr(0, 2), nullptr, 16), std::stoi(back.substr(2, 2), nullptr, 16),
+                            std::stoi(back.substr(4, 2), nullptr, 16)));
+                    if (ratio < 3.0)
+                        found.push_back({file, labelOf(child, 0, 0).text, it->name, ratio});
+                }
                 break;
             }
         }
-        findUnreadable(child, file, colours, found);
+        findUnreadable(child, file, pictures, found);
     }
 }
 
 TEST(LayoutCaptions, TextOnAPlainPictureStandsOutFromIt)
 {
-    const std::map<std::string, std::string> colours = framePictureColours();
-    ASSERT_GT(colours.size(), 10u) << "the picture descriptions were not found";
+    const std::map<std::string, Picture> pictures = describedPictures();
+    ASSERT_GT(pictures.size(), 10u) << "the picture descriptions were not found";
     std::vector<Unreadable> found;
     for (const auto& entry : fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
         JsonValue layout;
         if (entry.path().extension() != ".json")
             continue;
         ASSERT_TRUE(layout.loadFromFile(entry.path().string())) << entry.path();
-        findUnreadable(static_cast<const JsonValue&>(layout)["root"], entry.path().filename().string(), colours, found);
+        findUnreadable(
+            static_cast<const JsonValue&>(layout)["root"], entry.path().filename().string(), pictures, found);
     }
     for (const Unreadable& text : found)
         ADD_FAILURE() << text.file << ": \"" << text.text << "\" on " << text.picture << " has a contrast of "
