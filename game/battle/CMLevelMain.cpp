@@ -28,6 +28,7 @@
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
@@ -349,8 +350,16 @@ void CMLevelMain::showResult(CCObject*)
     addChild(popup, 2, 2);
 }
 
-void CMLevelMain::openRewardsView(CCObject*)
+void CMLevelMain::openRewardsView(CCObject* sender)
 {
+    // The chest of the map's menu: without a battle's reward to draw it says
+    // so instead of opening an empty draw.
+    const JsonValue& battle = DatModule::sharedDatModule()->_battleData;
+    if (sender && !battle["base"]["rewards"].hasMember("iid")) {
+        SndModule::sharedSndModule()->playEffect("sfx_click");
+        showAcceptAlert(this, this, getLocalizedString("ui_no_battle_reward"), 1, 1);
+        return;
+    }
     registerPanelLoader(library(), "MRewards");
     CCBAnimationManager* manager = nullptr;
     CCNode* panel = loadCCBPanel("menu_rewards.ccbi", this, library(), &manager);
