@@ -117,6 +117,20 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             EXPECT_TRUE(hasRow("formation", formation)) << formation;
             EXPECT_TRUE(player["formation"].hasMember(formation)) << formation;
         }
+        // Every samurai of the lineup stands on an open place of the
+        // formation, so the formation panel lets the player move it.
+        const int open = intOf(player["formation"][formation]);
+        for (int slot = 1; slot <= 9; ++slot) {
+            const std::string key = textOf(corp[std::to_string(slot)]);
+            if (key.empty() || key == "0")
+                continue;
+            bool onOpenPlace = false;
+            for (int place = 1; place <= open; ++place)
+                onOpenPlace = onOpenPlace ||
+                    intOf(tables().row("formation", formation)["b" + std::to_string(place)]) == slot;
+            EXPECT_TRUE(onOpenPlace) << "slot " << slot << " holds " << key << " outside formation \""
+                                     << formation << "\"'s " << open << " open places";
+        }
         for (const auto& owned : player["formation"].objectOrEmpty())
             EXPECT_TRUE(hasRow("formation", owned.first)) << owned.first;
 
