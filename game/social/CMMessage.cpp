@@ -45,11 +45,6 @@ std::string rowTimeText(int seconds)
     return text;
 }
 
-void moveUp(CCNode* node, float by)
-{
-    if (node)
-        node->setPositionY(node->getPositionY() + by);
-}
 
 }  // namespace
 
@@ -172,11 +167,7 @@ void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
         area->addChild(label, 1, 1);
     }
     const float growth = label->getContentSize().height - areaSize.height;
-    const CCSize rowSize = row->getContentSize();
-    row->setContentSize(CCSize(rowSize.width, rowSize.height + growth));
-    moveUp(childOf(row, 1), growth);
-    moveUp(childOf(row, 2), growth);
-    moveUp(area, growth);
+    fitRowToText(row, area, growth, growth);
 }
 
 void CMMessage::onReplayClicked(CCObject* sender)

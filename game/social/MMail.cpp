@@ -48,11 +48,6 @@ std::string rowTimeText(int seconds)
     return text;
 }
 
-void moveUp(CCNode* node, float by)
-{
-    if (node)
-        node->setPositionY(node->getPositionY() + by);
-}
 
 }  // namespace
 
@@ -318,11 +313,7 @@ void MMail::fillMailRow(CCNode* row, const JsonValue& mail)
     menu->ignoreAnchorPointForPosition(false);
     area->addChild(menu, 1, 1);
     const float growth = label->getContentSize().height - areaSize.height;
-    const CCSize rowSize = row->getContentSize();
-    row->setContentSize(CCSize(rowSize.width, rowSize.height + growth));
-    moveUp(childOf(row, 1), growth - 5);
-    moveUp(childOf(row, 2), growth - 5);
-    moveUp(area, growth);
+    fitRowToText(row, area, growth, growth - 5);
 }
 
 void MMail::onMailRowClicked(CCObject* sender)

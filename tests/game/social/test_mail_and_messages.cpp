@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/social/Announcement.h"
 #include "game/social/CMMailInfo.h"
@@ -217,6 +219,25 @@ TEST_F(MailAndMessagesTest, MessagesAreMarkedReadUpToTheLatestAndOfferTenReplays
         CCNode* area = panel->list()->getContainer()->getChildByTag(i)->getChildByTag(3);
         const bool linked = dynamic_cast<CCMenu*>(area->getChildByTag(1)) != nullptr;
         EXPECT_EQ(linked, i < 10) << i;
+    }
+    // Each row's frame holds its date and text, and no two frames overlap.
+    auto box = [](CCNode* node) {
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height), node->nodeToWorldTransform());
+    };
+    for (int i = 0; i < 13; ++i) {
+        CCNode* row = panel->list()->getContainer()->getChildByTag(i);
+        const CCRect frame = box(static_cast<CCNode*>(row->getChildren()->objectAtIndex(0)));
+        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(row)) {
+            const CCRect text = box(label);
+            EXPECT_GE(text.getMinY(), frame.getMinY() - 0.5f) << i << ": " << label->getString();
+            EXPECT_LE(text.getMaxY(), frame.getMaxY() + 0.5f) << i << ": " << label->getString();
+        }
+        if (i + 1 < 13) {
+            CCNode* next = panel->list()->getContainer()->getChildByTag(i + 1);
+            const CCRect below = box(static_cast<CCNode*>(next->getChildren()->objectAtIndex(0)));
+            EXPECT_LE(below.getMaxY(), frame.getMinY() + 0.5f) << "rows " << i << " and " << i + 1 << " overlap";
+        }
     }
 }
 
