@@ -45,7 +45,6 @@ std::string rowTimeText(int seconds)
     return text;
 }
 
-
 }  // namespace
 
 PANEL_BINDINGS(CMMessage, PanelBinding, PANEL_MEMBER(CMMessage, _labelTitle),

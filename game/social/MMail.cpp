@@ -10,9 +10,9 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -47,7 +47,6 @@ std::string rowTimeText(int seconds)
     std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
     return text;
 }
-
 
 }  // namespace
 

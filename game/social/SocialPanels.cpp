@@ -85,7 +85,8 @@ void fitRowToText(CCNode* row, CCNode* area, float growth, float markGrowth)
     if (area)
         area->setPositionY(area->getPositionY() + growth);
     CCArray* children = row->getChildren();
-    CCNode* background = children && children->count() > 0 ? dynamic_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
+    CCNode* background =
+        children && children->count() > 0 ? dynamic_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
     if (background && background != area && background->getContentSize().height > 0) {
         background->setScaleY(height / background->getContentSize().height);
         background->setPositionY(height * 0.5f);

@@ -72,8 +72,10 @@ std::string getTroopSkillLine(const std::string& troopId)
 {
     DatModule* data = DatModule::sharedDatModule();
     const std::string skill = cell(rowsOf(data->_soldierBase), troopId, "SkillID").stringOrEmpty();
-    const std::string text =
-        skill.empty() ? std::string() : cell(rowsOf(data->_skillBase), skill, ("SkillDesc" + data->getLanguageSuffix()).c_str()).stringOrEmpty();
+    const std::string text = skill.empty()
+        ? std::string()
+        : cell(rowsOf(data->_skillBase), skill, ("SkillDesc" + data->getLanguageSuffix()).c_str())
+              .stringOrEmpty();
     return getLocalizedString("item_hint_095") + (text.empty() ? getLocalizedString("ui_skill_none") : text);
 }
 

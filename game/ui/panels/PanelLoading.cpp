@@ -102,8 +102,8 @@ void placeBubbleAt(CCNode* panel, const CCPoint& point)
     // is the centre itself.
     const CCPoint& anchor = bubble->getAnchorPoint();
     const CCAffineTransform world = panel->nodeToWorldTransform();
-    bubble->setPosition(CCPoint(at.x - world.tx + (anchor.x - 0.5f) * size.width,
-        at.y - world.ty + (anchor.y - 0.5f) * size.height));
+    bubble->setPosition(CCPoint(
+        at.x - world.tx + (anchor.x - 0.5f) * size.width, at.y - world.ty + (anchor.y - 0.5f) * size.height));
 }
 
 CCNode* openPanel(CCNode* owner, const char* fileName)

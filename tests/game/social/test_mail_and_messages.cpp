@@ -223,7 +223,8 @@ TEST_F(MailAndMessagesTest, MessagesAreMarkedReadUpToTheLatestAndOfferTenReplays
     // Each row's frame holds its date and text, and no two frames overlap.
     auto box = [](CCNode* node) {
         return CCRectApplyAffineTransform(
-            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height), node->nodeToWorldTransform());
+            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
     };
     for (int i = 0; i < 13; ++i) {
         CCNode* row = panel->list()->getContainer()->getChildByTag(i);
@@ -236,7 +237,8 @@ TEST_F(MailAndMessagesTest, MessagesAreMarkedReadUpToTheLatestAndOfferTenReplays
         if (i + 1 < 13) {
             CCNode* next = panel->list()->getContainer()->getChildByTag(i + 1);
             const CCRect below = box(static_cast<CCNode*>(next->getChildren()->objectAtIndex(0)));
-            EXPECT_LE(below.getMaxY(), frame.getMinY() + 0.5f) << "rows " << i << " and " << i + 1 << " overlap";
+            EXPECT_LE(below.getMaxY(), frame.getMinY() + 0.5f)
+                << "rows " << i << " and " << i + 1 << " overlap";
         }
     }
 }

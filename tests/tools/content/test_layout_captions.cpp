@@ -12,8 +12,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,8 +56,7 @@ std::map<std::string, std::string> stringRows()
     JsonValue table;
     EXPECT_TRUE(table.loadFromFile(std::string(VM_SOURCE_DIR) + "/content/tables/stringlist.json"));
     std::map<std::string, std::string> rows;
-    for (const JsonValue& row :
-        static_cast<const JsonValue&>(table)["StringList"]["String"].arrayOrEmpty())
+    for (const JsonValue& row : static_cast<const JsonValue&>(table)["StringList"]["String"].arrayOrEmpty())
         rows[row["ID"].stringOrEmpty()] = row["string_sc"].stringOrEmpty();
     return rows;
 }
@@ -75,7 +74,8 @@ float coordinate(const JsonValue* pair, std::size_t i)
     if (!pair || pair->arrayOrEmpty().size() <= i)
         return 0;
     const JsonValue& value = (*pair)[i];
-    return value.holdsDouble() ? static_cast<float>(value.doubleOrZero()) : static_cast<float>(value.intOrZero());
+    return value.holdsDouble() ? static_cast<float>(value.doubleOrZero())
+                               : static_cast<float>(value.intOrZero());
 }
 
 Label labelOf(const JsonValue& node, float x, float y)
@@ -156,7 +156,8 @@ TEST(LayoutCaptions, EveryPlainButtonSaysWhatItDoesInTheGamesLanguage)
     const std::set<std::string> plain = plainButtonPictures();
     ASSERT_GT(plain.size(), 10u) << "the picture descriptions were not found";
     int buttonsSeen = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
+    for (const auto& entry :
+        fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
         if (entry.path().extension() != ".json")
             continue;
         JsonValue layout;
@@ -255,8 +256,8 @@ bool shownInPoints(const JsonValue& node)
 // In each group, a label stands on the last picture drawn before it (a
 // sprite, or a menu item of a menu) whose box holds the label's anchor;
 // when that picture is a plain colour, the text must stand out from it.
-void findUnreadable(const JsonValue& node, const std::string& file, const std::map<std::string, Picture>& pictures,
-    std::vector<Unreadable>& found)
+void findUnreadable(const JsonValue& node, const std::string& file,
+    const std::map<std::string, Picture>& pictures, std::vector<Unreadable>& found)
 {
     std::vector<Placed> drawn;
     auto add = [&](const JsonValue& child, const char* frameProperty, float ox, float oy) {
@@ -287,7 +288,8 @@ void findUnreadable(const JsonValue& node, const std::string& file, const std::m
                     const int b = colour ? (*colour)[2].intOrZero() : 255;
                     const std::string& back = picture.plainColour;
                     const double ratio = contrast(luminance(r, g, b),
-                        luminance(std::stoi(back.substr(0, 2), nullptr, 16), std::stoi(back.substr(2, 2), nullptr, 16),
+                        luminance(std::stoi(back.substr(0, 2), nullptr, 16),
+                            std::stoi(back.substr(2, 2), nullptr, 16),
                             std::stoi(back.substr(4, 2), nullptr, 16)));
                     if (ratio < 3.0)
                         found.push_back({file, labelOf(child, 0, 0).text, it->name, ratio});
@@ -304,7 +306,8 @@ TEST(LayoutCaptions, TextOnAPlainPictureStandsOutFromIt)
     const std::map<std::string, Picture> pictures = describedPictures();
     ASSERT_GT(pictures.size(), 10u) << "the picture descriptions were not found";
     std::vector<Unreadable> found;
-    for (const auto& entry : fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
+    for (const auto& entry :
+        fs::recursive_directory_iterator(std::string(VM_SOURCE_DIR) + "/content/layouts")) {
         JsonValue layout;
         if (entry.path().extension() != ".json")
             continue;

@@ -304,8 +304,8 @@ WornFigures wornFigures(const GameTables& tables, const JsonValue& item)
     auto value = [&](const char* column) {
         const int base = std::atoi(textOf(equip[column]).c_str());
         return base == 0 ? 0
-                         : static_cast<int>(static_cast<float>(base) + growth * static_cast<float>(level - 1) +
-                               static_cast<float>(extra));
+                         : static_cast<int>(static_cast<float>(base) +
+                               growth * static_cast<float>(level - 1) + static_cast<float>(extra));
     };
     WornFigures figures;
     figures.attack = value("batk");
@@ -317,7 +317,8 @@ WornFigures wornFigures(const GameTables& tables, const JsonValue& item)
 // Puts on (sign 1) or takes off (sign -1) the figures of the item `uuid` on
 // samurai `key`: the samurai's attack, defence and hit points follow what it
 // wears. Hit points never fall below 1.
-void wearFigures(Changes& changes, const GameTables& tables, const std::string& key, const std::string& uuid, int sign)
+void wearFigures(
+    Changes& changes, const GameTables& tables, const std::string& key, const std::string& uuid, int sign)
 {
     const JsonValue& item = changes.view()["item"][uuid];
     const JsonValue& samurai = changes.view()["samuri"][key];
@@ -331,7 +332,8 @@ void wearFigures(Changes& changes, const GameTables& tables, const std::string& 
     if (worn.hp != 0) {
         const int most = std::max(1, intOf(samurai["mhp"]) + sign * worn.hp);
         changes.set({"samuri", key, "mhp"}, most);
-        changes.set({"samuri", key, "hp"}, std::min(most, std::max(1, intOf(samurai["hp"]) + sign * worn.hp)));
+        changes.set(
+            {"samuri", key, "hp"}, std::min(most, std::max(1, intOf(samurai["hp"]) + sign * worn.hp)));
     }
 }
 
@@ -383,8 +385,8 @@ JsonValue unloadItem(GatewayContext& context)
     Changes changes(context);
     if (key.empty() || changes.view()["samuri"][key].holdsNull() || slot < 1 || slot > kArmSlots)
         return failure(kErrorBadRequest);
-    wearFigures(
-        changes, context.tables, key, changes.view()["samuri"][key]["arm"][std::to_string(slot)].stringOrEmpty(), -1);
+    wearFigures(changes, context.tables, key,
+        changes.view()["samuri"][key]["arm"][std::to_string(slot)].stringOrEmpty(), -1);
     changes.set({"samuri", key, "arm", std::to_string(slot)}, "");
     return changes.reply();
 }

@@ -165,7 +165,8 @@ TEST(GameMessageTemplates, EveryMarkerIsFilledFromTheContent)
     ASSERT_TRUE(data->_message.loadFromFile(std::string(VM_SOURCE_DIR) + "/content/tables/message.json"));
     const std::string suffix = data->getLanguageSuffix();
     int markers = 0;
-    for (const JsonValue& row : static_cast<const JsonValue&>(data->_message)["base"]["base"].arrayOrEmpty()) {
+    for (const JsonValue& row :
+        static_cast<const JsonValue&>(data->_message)["base"]["base"].arrayOrEmpty()) {
         const std::string text = row["data" + suffix].stringOrEmpty();
         JsonValue content;
         content["id"] = row["id"].stringOrEmpty();
