@@ -52,6 +52,7 @@ namespace {
 constexpr int kErrorNotEnough = 1105;  // energy or gold: the game offers the store
 constexpr int kErrorNoFormation = 1106;
 constexpr int kErrorLocked = 1107;
+constexpr int kErrorNeverWon = 1120;  // a sweep of a level or position never won
 constexpr int kErrorNoItem = 1108;
 
 constexpr int kMaxEnergy = 10;
@@ -637,7 +638,7 @@ JsonValue sweep(GatewayContext& context)
     for (const auto& position : view["instance_attack_list"][levelId]["team_info"].objectOrEmpty())
         won = won || position.second["status"].intOrZero() > 0;
     if (!won)
-        return failure(kErrorLocked);
+        return failure(kErrorNeverWon);
 
     const int positions = static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
     regrowEnergy(changes.record()["user"], context.now);
@@ -690,7 +691,7 @@ JsonValue teamSweep(GatewayContext& context)
     if (levelId.empty() || positionId.empty())
         return failureWithErr(kErrorBadRequest);
     if (view["instance_attack_list"][levelId]["team_info"][positionId]["status"].intOrZero() <= 0)
-        return failureWithErr(kErrorLocked);
+        return failureWithErr(kErrorNeverWon);
 
     regrowEnergy(changes.record()["user"], context.now);
     const JsonValue& user = view["user"];
