@@ -152,6 +152,10 @@ void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
     label->setAnchorPoint(ccp(0, 1));
     label->setPosition(ccp(0, areaSize.height));
     if (replay) {
+        // Inside its item the label sits at the item's origin; the item
+        // hangs from the area's top as the plain label does.
+        label->setAnchorPoint(ccp(0, 0));
+        label->setPosition(ccp(0, 0));
         CCMenuItemLabel* item =
             CCMenuItemLabel::create(label, this, CC_MENU_HANDLER(CMMessage::onReplayClicked));
         item->setAnchorPoint(ccp(0, 1));

@@ -20,6 +20,7 @@
 #include "game/battle/CMLevelList.h"
 #include "game/battle/CMLevelMain.h"
 #include "game/battle/CMResult.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "support/touch_pad.h"
 

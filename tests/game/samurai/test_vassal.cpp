@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/text/CCLabelTTF.h"
@@ -202,7 +204,7 @@ TEST_F(VassalTest, PositionsAnswerEveryTapAndTheCityBehindHearsNone)
         if (*c.alert) {
             NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
             ASSERT_NE(alert, nullptr) << c.position;
-            EXPECT_EQ(alert->getLabelText()->getString(), c.alert);
+            EXPECT_EQ(std::string(alert->getLabelText()->getString()), c.alert);
             EXPECT_EQ(holder->getChildByTag(1000), panel);
             panel->removeFromParentAndCleanup(true);
         } else {
