@@ -604,7 +604,7 @@ bool RoadDriver::playLevel(CCScene* running)
         at("city", running);
         // The campaign's button on the main form's first page, captioned
         // from the string table.
-        const std::string campaignTitle = getLocalizedString("ui_tasks");
+        const std::string campaignTitle = getLocalizedString("ui_campaign");
         CMMain* form = findFirst<CMMain>(running);
         extension::CCControlButton* campaign = nullptr;
         std::vector<CCNode*> pending {form};

@@ -652,21 +652,21 @@ void CMAchievement::openBuildingMenu(const std::string& building)
     CCNode* menu = file.empty() ? nullptr : loadCCBPanel(file.c_str(), this, library(), nullptr);
     if (!menu)
         return;
+    // The menu's bubble goes over the last unit of that building, kept inside
+    // the window so that its buttons and its close can be reached.
     bool placed = false;
+    CCPoint at;
     for (CCNode* unit : CityLinks::get().buildingUnits(m_pCityHud->getParent())) {
         if (!unit || CityLinks::get().buildingKeyOf(unit) != building || !unit->getParent())
             continue;
-        const CCPoint at = unit->getParent()->convertToWorldSpaceAR(unit->getPosition());
-        CCPoint position = at;
-        if (CCNode* frame = menu->getChildByTag(0)) {
-            const CCSize size = frame->getContentSize();
-            position = ccp(std::max(at.x - size.width * 0.5f, 8.0f), at.y - size.height * 0.5f);
-        }
-        menu->setPosition(position);
+        at = unit->getParent()->convertToWorldSpaceAR(unit->getPosition());
         placed = true;
     }
-    if (placed)
-        m_pCityHud->addChild(menu, kBuildingMenuTag, kBuildingMenuTag);
+    if (!placed)
+        return;
+    centerPanel(menu);
+    m_pCityHud->addChild(menu, kBuildingMenuTag, kBuildingMenuTag);
+    placeBubbleAt(menu, at);
 }
 
 void CMAchievement::openStore()

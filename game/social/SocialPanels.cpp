@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -68,6 +69,27 @@ void fitInto(CCNode* sprite, float width, float height)
         return;
     const float scale = std::min(width / size.width, height / size.height);
     sprite->setScale(scale);
+}
+
+void fitRowToText(CCNode* row, CCNode* area, float growth, float markGrowth)
+{
+    if (!row)
+        return;
+    const CCSize size = row->getContentSize();
+    const float height = std::max(1.0f, size.height + growth);
+    row->setContentSize(CCSize(size.width, height));
+    for (int tag : {1, 2})
+        if (CCNode* mark = row->getChildByTag(tag))
+            mark->setPositionY(mark->getPositionY() + markGrowth);
+    if (area)
+        area->setPositionY(area->getPositionY() + growth);
+    CCArray* children = row->getChildren();
+    CCNode* background =
+        children && children->count() > 0 ? dynamic_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
+    if (background && background != area && background->getContentSize().height > 0) {
+        background->setScaleY(height / background->getContentSize().height);
+        background->setPositionY(height * 0.5f);
+    }
 }
 
 CCNode* childOf(CCNode* node, int tag)

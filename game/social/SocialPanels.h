@@ -36,6 +36,14 @@ engine::CCSprite* portraitOf(const std::string& sid);
 // are drawn for other screens, larger than the lists' frames).
 void fitInto(engine::CCNode* sprite, float width, float height);
 
+// A message or mail row takes the height of the text it shows: the row
+// grows or shrinks by `growth`, its marks and text area keep their distance
+// from its top (`markGrowth` for the unread mark and the date, `growth` for
+// the area), and its background (the row's first child) is stretched over
+// the new height, so the rows of a list never overlap and every text stays
+// on its own row.
+void fitRowToText(engine::CCNode* row, engine::CCNode* area, float growth, float markGrowth);
+
 // The child of `node` with `tag`, or null for a null node.
 engine::CCNode* childOf(engine::CCNode* node, int tag);
 void show(engine::CCNode* node, bool visible);

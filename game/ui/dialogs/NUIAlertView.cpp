@@ -13,6 +13,12 @@
 using namespace engine;
 using namespace engine::extension;
 
+namespace {
+
+const char kDefaultInk[] = "##C(38,10,7)##";
+
+}  // namespace
+
 PANEL_BINDINGS(NUIAlertView, PanelBinding, PANEL_MEMBER(NUIAlertView, _textContents),
     PANEL_MEMBER(NUIAlertView, _labelOk), PANEL_MEMBER(NUIAlertView, _labelNo),
     PANEL_MENU(NUIAlertView, "onButtonOk", onButtonOk),
@@ -48,8 +54,12 @@ void NUIAlertView::layOutMessage(const char* message)
     }
     const CCSize area = _textContents->getContentSize();
     const std::string font = DatModule::sharedDatModule()->getFontName();
-    NUITextBox* box =
-        NUITextBox::create(message ? message : "", font.c_str(), 24.0f, CCSize(area.width, 0.0f));
+    // The box is light paper: a message that names no colour of its own is
+    // written in dark ink.
+    std::string text = message ? message : "";
+    if (text.compare(0, 3, "##C") != 0)
+        text = kDefaultInk + text;
+    NUITextBox* box = NUITextBox::create(text.c_str(), font.c_str(), 24.0f, CCSize(area.width, 0.0f));
     if (!box)
         return;
     // The text box hangs its lines down from its origin.

@@ -180,6 +180,8 @@ TEST_F(SamuraiInfoTest, FiguresBarsAndSkillsOfTheSamuraiShown)
     EXPECT_EQ(text("m_pLabelAtk", info), "121");
     EXPECT_EQ(text("m_pLabelAtkAdd", info), "(320)");  // 300 and the crest's 20
     EXPECT_EQ(text("m_pLabelTrooper", info), "足轻");
+    // The troop's skill in the game's language, never a bare "技能：".
+    EXPECT_EQ(text("m_pLabelTrooperSkill", info), "技能：全军攻击提升5%");
     // 80 of 150 over a bar of 160: 85 points.
     EXPECT_EQ(member("m_pLayerHp", info)->getContentSize().width, 85);
     EXPECT_EQ(member("m_pLayerHp", info)->getContentSize().height, 12);

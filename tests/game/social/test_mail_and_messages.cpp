@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/social/Announcement.h"
@@ -131,6 +133,21 @@ TEST_F(MailAndMessagesTest, TheSendTabTakesAtMostEighteenAndTwoHundredCharacters
     alert->onButtonOk(nullptr);
     EXPECT_NE(mail->titleField()->getParent(), nullptr);
     EXPECT_EQ(std::string(mail->titleField()->getText()), "");
+}
+
+// Writing the body keeps the panel inside the window: the desktop's keyboard
+// covers nothing, so nothing lifts the panel away from it.
+TEST_F(MailAndMessagesTest, WritingTheBodyLeavesThePanelInPlace)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
+    ASSERT_NE(mail, nullptr);
+    const CCPoint before = mail->getPosition();
+    mail->onTextViewBeginEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y) << "the panel slid out of the window";
+    mail->onTextViewEndEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y);
 }
 
 TEST_F(MailAndMessagesTest, AnEmptyMailIsNotSent)
@@ -263,6 +280,27 @@ TEST_F(MailAndMessagesTest, MessagesAreMarkedReadUpToTheLatestAndOfferTenReplays
         const bool linked = dynamic_cast<CCMenu*>(area->getChildByTag(1)) != nullptr;
         EXPECT_EQ(linked, i < 10) << i;
     }
+    // Each row's frame holds its date and text, and no two frames overlap.
+    auto box = [](CCNode* node) {
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
+    };
+    for (int i = 0; i < 13; ++i) {
+        CCNode* row = panel->list()->getContainer()->getChildByTag(i);
+        const CCRect frame = box(static_cast<CCNode*>(row->getChildren()->objectAtIndex(0)));
+        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(row)) {
+            const CCRect text = box(label);
+            EXPECT_GE(text.getMinY(), frame.getMinY() - 0.5f) << i << ": " << label->getString();
+            EXPECT_LE(text.getMaxY(), frame.getMaxY() + 0.5f) << i << ": " << label->getString();
+        }
+        if (i + 1 < 13) {
+            CCNode* next = panel->list()->getContainer()->getChildByTag(i + 1);
+            const CCRect below = box(static_cast<CCNode*>(next->getChildren()->objectAtIndex(0)));
+            EXPECT_LE(below.getMaxY(), frame.getMinY() + 0.5f)
+                << "rows " << i << " and " << i + 1 << " overlap";
+        }
+    }
 }
 
 TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
@@ -275,7 +313,8 @@ TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
     server().forgetRequests();
     CCScene* before = CCDirector::sharedDirector()->getRunningScene();
     CCNode* area = panel->list()->getContainer()->getChildByTag(0)->getChildByTag(3);
-    static_cast<CCMenuItem*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0))->activate();
+    // A finger on the link, as a player presses it.
+    tap(static_cast<CCNode*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0)));
     deliverReplies();
     NUIAlert* refused = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
     EXPECT_EQ(refused, nullptr) << "refused: " << (refused ? text(refused->getLabelText()) : "");

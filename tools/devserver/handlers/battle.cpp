@@ -628,7 +628,7 @@ JsonValue sweep(GatewayContext& context)
     for (const auto& position : view["instance_attack_list"][levelId]["team_info"].objectOrEmpty())
         won = won || position.second["status"].intOrZero() > 0;
     if (!won)
-        return failure(kErrorLevelLocked);
+        return failure(kErrorNeverWon);
 
     const int positions = static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
     regrowEnergy(changes.record()["user"], context.now);
@@ -681,7 +681,7 @@ JsonValue teamSweep(GatewayContext& context)
     if (levelId.empty() || positionId.empty())
         return failureWithErr(kErrorBadRequest);
     if (view["instance_attack_list"][levelId]["team_info"][positionId]["status"].intOrZero() <= 0)
-        return failureWithErr(kErrorLevelLocked);
+        return failureWithErr(kErrorNeverWon);
 
     regrowEnergy(changes.record()["user"], context.now);
     const JsonValue& user = view["user"];

@@ -287,8 +287,58 @@ JsonValue setLineup(GatewayContext& context)
 
 constexpr int kArmSlots = 5;
 
+// What a worn item adds to its samurai, as the item's detail shows it: the
+// row's base figure, its growth ("Ub1") for every level above the first and
+// the evolution's base.
+struct WornFigures {
+    int attack = 0, defence = 0, hp = 0;
+};
+
+WornFigures wornFigures(const GameTables& tables, const JsonValue& item)
+{
+    const JsonValue& equip = tables.row("item_base", textOf(item["iid"]))["equip"];
+    const float growth = std::strtof(textOf(equip["Ub1"]).c_str(), nullptr);
+    const int level = intOf(item["lv"]);
+    const int extra = intOf(item["evolution"]["base"]);
+    auto value = [&](const char* column) {
+        const int base = std::atoi(textOf(equip[column]).c_str());
+        return base == 0 ? 0
+                         : static_cast<int>(static_cast<float>(base) +
+                               growth * static_cast<float>(level - 1) + static_cast<float>(extra));
+    };
+    WornFigures figures;
+    figures.attack = value("batk");
+    figures.defence = value("bdef");
+    figures.hp = value("bhp");
+    return figures;
+}
+
+// Puts on (sign 1) or takes off (sign -1) the figures of the item `uuid` on
+// samurai `key`: the samurai's attack, defence and hit points follow what it
+// wears. Hit points never fall below 1.
+void wearFigures(
+    Changes& changes, const GameTables& tables, const std::string& key, const std::string& uuid, int sign)
+{
+    const JsonValue& item = changes.view()["item"][uuid];
+    const JsonValue& samurai = changes.view()["samuri"][key];
+    if (uuid.empty() || item.holdsNull() || samurai.holdsNull())
+        return;
+    const WornFigures worn = wornFigures(tables, item);
+    if (worn.attack != 0)
+        changes.set({"samuri", key, "atk"}, std::max(0, intOf(samurai["atk"]) + sign * worn.attack));
+    if (worn.defence != 0)
+        changes.set({"samuri", key, "def"}, std::max(0, intOf(samurai["def"]) + sign * worn.defence));
+    if (worn.hp != 0) {
+        const int most = std::max(1, intOf(samurai["mhp"]) + sign * worn.hp);
+        changes.set({"samuri", key, "mhp"}, most);
+        changes.set(
+            {"samuri", key, "hp"}, std::min(most, std::max(1, intOf(samurai["hp"]) + sign * worn.hp)));
+    }
+}
+
 // [samurai, subtype, item]: the item goes to the slot of its kind (a horse
-// to "5", equipment to its subtype's) and off any samurai that wore it.
+// to "5", equipment to its subtype's) and off any samurai that wore it; the
+// figures move with it.
 JsonValue equipItem(GatewayContext& context)
 {
     const std::string key = context.request[1].stringOrEmpty();
@@ -306,13 +356,23 @@ JsonValue equipItem(GatewayContext& context)
         slot = std::atoi(textOf(row["equip"]["subtype"]).c_str());
     if (slot < 1 || slot > kArmSlots)
         return failure(kErrorBadRequest);
+    std::vector<std::pair<std::string, std::string>> wearers;  // samurai, slot
     for (const auto& samurai : record["samuri"].objectOrEmpty())
         for (int other = 1; other <= kArmSlots; ++other) {
             const std::string number = std::to_string(other);
             if (samurai.second["arm"][number].stringOrEmpty() == uuid)
-                changes.set({"samuri", samurai.first, "arm", number}, "");
+                wearers.emplace_back(samurai.first, number);
         }
-    changes.set({"samuri", key, "arm", std::to_string(slot)}, uuid);
+    for (const auto& wearer : wearers) {
+        wearFigures(changes, context.tables, wearer.first, uuid, -1);
+        changes.set({"samuri", wearer.first, "arm", wearer.second}, "");
+    }
+    const std::string number = std::to_string(slot);
+    const std::string replaced = record["samuri"][key]["arm"][number].stringOrEmpty();
+    if (!replaced.empty() && replaced != uuid)
+        wearFigures(changes, context.tables, key, replaced, -1);
+    wearFigures(changes, context.tables, key, uuid, 1);
+    changes.set({"samuri", key, "arm", number}, uuid);
     return changes.reply();
 }
 
@@ -324,6 +384,8 @@ JsonValue unloadItem(GatewayContext& context)
     Changes changes(context);
     if (key.empty() || changes.view()["samuri"][key].holdsNull() || slot < 1 || slot > kArmSlots)
         return failure(kErrorBadRequest);
+    wearFigures(changes, context.tables, key,
+        changes.view()["samuri"][key]["arm"][std::to_string(slot)].stringOrEmpty(), -1);
     changes.set({"samuri", key, "arm", std::to_string(slot)}, "");
     return changes.reply();
 }

@@ -187,7 +187,7 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
         {"onButtonStore", "ui_store", -1, "CMStore", 1, 1, false, true},
         {"onButtonStoreLottery", "ui_lottery", 1, "CMStore", 1, 1, false, true},
         {"onButtonInfo", "ui_info", 1, "", 0, TransitionScene::kSceneInfo, true, false},
-        {"onButtonLevel", "ui_tasks", 0, "CMLevelList", 1000, 1000, true, true},
+        {"onButtonLevel", "ui_campaign", 0, "CMLevelList", 1000, 1000, true, true},
         {"onButtonLab", "ui_feats", 0, "CMAchievement", 1000, 1000, true, true},
         {"onButtonBag", "ui_bag", 0, "CMBag", 1000, 1000, true, true},
         {"onButtonSocial", "ui_social", 1, "CMFriendList", 1000, 1000, true, true},
@@ -202,6 +202,10 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
         {"onButtonFirstPurchase", "ui_offer", -1, "CMFirstPurchase", 1000, 1000, false, false},
         {"onButtonFormation", "ui_formation", 0, "MHqFormation", 1000, 1000, true, true},
     };
+    // One word for one meaning: "任务" names the tasks of the achievements
+    // panel, and no button of the bar says it.
+    for (const auto& row : rows)
+        EXPECT_NE(getLocalizedString(row.title), getLocalizedString("ui_tasks")) << row.selector;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.selector);
         ASSERT_NE(enterForm(R"({"city": {"hq": {"lv": 6}}})"), nullptr) << allLines();
