@@ -199,4 +199,32 @@ TEST_F(SamuraiUserInfoTest, ClosingShowsTheOpenerAgain)
     EXPECT_EQ(hud->getChildByTag(1001), nullptr);
 }
 
+TEST_F(SamuraiUserInfoTest, ClosingAfterTheOpenerWentTouchesNothingFreed)
+{
+    MSamuriUserInfo* info = open("x1");
+    ASSERT_NE(info, nullptr);
+    // The opener leaves the screen and is freed while the details stay.
+    opener->removeFromParentAndCleanup(true);
+    opener = nullptr;
+    EXPECT_EQ(info->getParentForm(), nullptr);
+    tap(member("m_pButtonClose", info));
+    EXPECT_EQ(hud->getChildByTag(1001), nullptr);
+
+    // An opener that is on the screen again under another parent is found.
+    CCLayer* second = CCLayer::create();
+    hud->addChild(second);
+    info = open("x1");
+    ASSERT_NE(info, nullptr);
+    SamuraiLinks::get().setUserInfoParentForm(info, second);
+    second->setVisible(false);
+    second->retain();
+    second->removeFromParentAndCleanup(false);
+    CCLayer* elsewhere = CCLayer::create();
+    hud->addChild(elsewhere);
+    elsewhere->addChild(second);
+    second->release();
+    tap(member("m_pButtonClose", info));
+    EXPECT_TRUE(second->isVisible());
+}
+
 }  // namespace
