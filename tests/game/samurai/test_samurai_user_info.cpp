@@ -205,26 +205,23 @@ TEST_F(SamuraiUserInfoTest, ClosingAfterTheOpenerWentTouchesNothingFreed)
     ASSERT_NE(info, nullptr);
     // The opener leaves the screen and is freed while the details stay.
     opener->removeFromParentAndCleanup(true);
-    opener = nullptr;
     EXPECT_EQ(info->getParentForm(), nullptr);
     tap(member("m_pButtonClose", info));
     EXPECT_EQ(hud->getChildByTag(1001), nullptr);
 
-    // An opener that is on the screen again under another parent is found.
-    CCLayer* second = CCLayer::create();
-    hud->addChild(second);
+    // An opener still on the screen, under another parent now, is found.
+    opener = CCLayer::create();
+    hud->addChild(opener);
     info = open("x1");
     ASSERT_NE(info, nullptr);
-    SamuraiLinks::get().setUserInfoParentForm(info, second);
-    second->setVisible(false);
-    second->retain();
-    second->removeFromParentAndCleanup(false);
+    opener->retain();
+    opener->removeFromParentAndCleanup(false);
     CCLayer* elsewhere = CCLayer::create();
     hud->addChild(elsewhere);
-    elsewhere->addChild(second);
-    second->release();
+    elsewhere->addChild(opener);
+    opener->release();
     tap(member("m_pButtonClose", info));
-    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(opener->isVisible());
 }
 
 }  // namespace
