@@ -7,7 +7,8 @@
 // running scene (or of either scene of a running transition). Null when it is
 // neither, freed or not, without `node` ever being read: only the nodes met
 // on the way are.
-engine::CCNode* findOnScreen(const engine::CCNode* node, unsigned int id, const engine::CCNode* from = nullptr);
+engine::CCNode* findOnScreen(
+    const engine::CCNode* node, unsigned int id, const engine::CCNode* from = nullptr);
 
 // What a panel reaches beyond itself (the hub or store it lies on, the form
 // that opened it, a sibling) from its reply, close, timer and action
