@@ -303,6 +303,31 @@ JsonValue& PanelTest::playerData()
     return DatModule::sharedDatModule()->_userDataServer;
 }
 
+void PanelTest::settleAfterReplies(double most)
+{
+    // A node off the screen has its timers and actions paused, so once the
+    // panel left only the running scene's nodes and the replies can still
+    // do something: when neither has for a while, nothing is left to come.
+    const int quiet = static_cast<int>(kSettleQuiet / kFrameDelta + 0.5);
+    const int last = static_cast<int>(most / kFrameDelta + 0.5);
+    engine::CCActionManager* actions = director->getActionManager();
+    int still = 0;
+    for (int frameCount = 0; frameCount < last && still < quiet; ++frameCount) {
+        frame();
+        bool busy = engine::extension::CCHttpClient::pendingCount() > 0;
+        if (engine::CCScene* scene = director->getRunningScene()) {
+            busy = busy || director->getNextScene() != nullptr ||
+                actions->numberOfRunningActionsInTarget(scene) > 0;
+            for (engine::CCNode* node : findAll<engine::CCNode>(scene)) {
+                if (busy)
+                    break;
+                busy = actions->numberOfRunningActionsInTarget(node) > 0;
+            }
+        }
+        still = busy ? 0 : still + 1;
+    }
+}
+
 void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusal, double settle)
 {
     for (const LateReply& sweep : cases) {
@@ -333,7 +358,7 @@ void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusa
             EXPECT_EQ(probe.get(), nullptr) << "the panel is still on the screen";
 
             ASSERT_NO_FATAL_FAILURE(deliverReplies());
-            stepSeconds(settle);
+            settleAfterReplies(settle);
             ASSERT_NO_FATAL_FAILURE(deliverReplies());
             bool asked = false;
             for (const GatewayRequest& request : gatewayRequests())

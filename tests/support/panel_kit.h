@@ -173,8 +173,9 @@ protected:
 
     // Each case twice, its request answered as the server does and refused
     // with the code `refusal`: the panel opens and sends, leaves the screen,
-    // and only then are the replies let through, and `settle` seconds of
-    // frames run what they started (reveals, timers, follow-up requests).
+    // and only then are the replies let through, and frames run what they
+    // started (reveals, timers, follow-up requests): up to `settle` seconds,
+    // ended sooner by settleAfterReplies.
     // Under the sanitizers a handler that reaches something freed stops the
     // run. A case fails when its request was not sent, when the panel is
     // still on the screen once it left, or when a loading overlay stays on
@@ -186,6 +187,14 @@ protected:
     {
         return [this](engine::CCNode*) { run(nullptr); };
     }
+
+    // Frames for at most `most` seconds, ended once no request has been
+    // pending, no node of the running scene has run an action and no scene
+    // has been waiting to run for kSettleQuiet seconds. A timer without an
+    // action that fires later than that on the running scene is not waited
+    // for.
+    void settleAfterReplies(double most);
+    static constexpr double kSettleQuiet = 1.5;
 
     fixtures::TempDir dir;
     BackLayer* back = nullptr;
