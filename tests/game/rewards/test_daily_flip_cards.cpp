@@ -30,7 +30,8 @@ protected:
     CMDailyFlipCards* openCards(const std::string& seed = kDealt)
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         CMDailyFlipCards* cards = open<CMDailyFlipCards>("menu_daily_flip_cards.ccbi");
         if (cards)
             hud->addChild(cards, 1000, 1000);
@@ -216,6 +217,22 @@ TEST_F(DailyFlipCardsTest, AFailedFlipShowsTheMessageAndLeavesEverything)
     deliverReplies();
     EXPECT_EQ(flipRequests(), (std::vector<std::string> {"player.get_daily_bonus_record 4"}));
     EXPECT_TRUE(cards->isFlipped(2));
+}
+
+TEST_F(DailyFlipCardsTest, AFlipsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        return openCards();
+    };
+    const auto flipFirst = [this](CCNode* cards) { flip(static_cast<CMDailyFlipCards*>(cards), 0); };
+    sweepLateReplies({
+        {"the panel closed", "player.get_daily_bonus_record", opened, flipFirst,
+            [](CCNode* cards) { static_cast<CMDailyFlipCards*>(cards)->onButtonClose(nullptr); }},
+        {"the screen gone", "player.get_daily_bonus_record", opened, flipFirst, leaveScene()},
+    });
 }
 
 }  // namespace
