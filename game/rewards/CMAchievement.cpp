@@ -373,7 +373,7 @@ void CMAchievement::onTaskRewardResponse(NetModule* net, JsonValue& reply)
         if (row)
             showTaskDone(row);
         step.mergeBaseData();
-        if (NUIHud* hud = dynamic_cast<NUIHud*>(m_pCityHud))
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(m_pCityHud.get(this)))
             hud->refreshUserInfo();
     } else if (result == 0 && row) {
         showReplyError(reply, row);
@@ -613,10 +613,11 @@ void CMAchievement::opentTargetTask(CCObject* sender)
         return;
     }
     auto openOnHud = [this](const char* file, const char* panelClass) {
-        if (!m_pCityHud)
+        CCNode* cityHud = m_pCityHud.get(this);
+        if (!cityHud)
             return;
         registerPanelLoader(library(), panelClass);
-        openPanel(m_pCityHud, file);
+        openPanel(cityHud, file);
     };
     if (code == "zt") {
         openBuildingMenu("house");
@@ -644,7 +645,8 @@ void CMAchievement::opentTargetTask(CCObject* sender)
 
 void CMAchievement::openBuildingMenu(const std::string& building)
 {
-    if (!m_pCityHud)
+    CCNode* cityHud = m_pCityHud.get(this);
+    if (!cityHud)
         return;
     const JsonValue* row = getRowById(
         static_cast<const JsonValue&>(DatModule::sharedDatModule()->_city0)["base"]["base"], building);
@@ -656,7 +658,7 @@ void CMAchievement::openBuildingMenu(const std::string& building)
     // the window so that its buttons and its close can be reached.
     bool placed = false;
     CCPoint at;
-    for (CCNode* unit : CityLinks::get().buildingUnits(m_pCityHud->getParent())) {
+    for (CCNode* unit : CityLinks::get().buildingUnits(cityHud->getParent())) {
         if (!unit || CityLinks::get().buildingKeyOf(unit) != building || !unit->getParent())
             continue;
         at = unit->getParent()->convertToWorldSpaceAR(unit->getPosition());
@@ -665,7 +667,7 @@ void CMAchievement::openBuildingMenu(const std::string& building)
     if (!placed)
         return;
     centerPanel(menu);
-    m_pCityHud->addChild(menu, kBuildingMenuTag, kBuildingMenuTag);
+    cityHud->addChild(menu, kBuildingMenuTag, kBuildingMenuTag);
     placeBubbleAt(menu, at);
 }
 

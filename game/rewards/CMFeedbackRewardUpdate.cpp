@@ -103,14 +103,15 @@ void CMFeedbackRewardUpdate::onButtonGetUpgradeAward(CCObject* sender)
     net->addRequestWithValues(
         this, NET_REPLY_HANDLER(CMFeedbackRewardUpdate::onGetUpgradeAwardResponse), &name, &levelId, nullptr);
     net->send();
-    if (m_parentForm)
-        showLoadingOverlay(m_parentForm, this, kLoadingZOrder);
+    if (CCNode* form = getParentForm())
+        showLoadingOverlay(form, this, kLoadingZOrder);
 }
 
 void CMFeedbackRewardUpdate::onGetUpgradeAwardResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
-    CCNode* formParent = m_parentForm ? m_parentForm->getParent() : nullptr;
+    CCNode* form = getParentForm();
+    CCNode* formParent = form ? form->getParent() : nullptr;
     if (!step.succeeded()) {
         step.showError(formParent, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag, this);
     } else {
@@ -121,8 +122,8 @@ void CMFeedbackRewardUpdate::onGetUpgradeAwardResponse(NetModule*, JsonValue& re
             hud->showMessage(getLocalizedString("item_hint_101"));
         }
     }
-    if (m_parentForm)
-        removeLoadingOverlay(m_parentForm);
+    if (form)
+        removeLoadingOverlay(form);
     step.takeNews();
 }
 
@@ -132,6 +133,7 @@ void CMFeedbackRewardUpdate::onButtonItemInfo(CCObject* sender)
     CCNode* button = dynamic_cast<CCNode*>(sender);
     if (!button || !button->getUserObject())
         return;
-    CCNode* formParent = m_parentForm ? m_parentForm->getParent() : nullptr;
+    CCNode* form = getParentForm();
+    CCNode* formParent = form ? form->getParent() : nullptr;
     showAcceptAlert(formParent, this, itemDescriptionOf(sender), kAlertTag, kAlertTag);
 }

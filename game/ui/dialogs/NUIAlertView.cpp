@@ -70,14 +70,19 @@ void NUIAlertView::layOutMessage(const char* message)
 
 void NUIAlertView::setOkCallback(CCObject* target, CCMenuHandler handler)
 {
-    _okTarget = target;
-    _okHandler = handler;
+    _ok.set(target, handler);
 }
 
 void NUIAlertView::setCancelCallback(CCObject* target, CCMenuHandler handler)
 {
-    _cancelTarget = target;
-    _cancelHandler = handler;
+    _cancel.set(target, handler);
+}
+
+void NUIAlertView::onSceneExit()
+{
+    _ok.reset();
+    _cancel.reset();
+    CCLayer::onSceneExit();
 }
 
 void NUIAlertView::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -94,12 +99,11 @@ void NUIAlertView::setButtonTexts(const char* okText, const char* cancelText)
         _labelNo->setString(cancelText);
 }
 
-void NUIAlertView::close(CCObject* target, CCMenuHandler handler)
+void NUIAlertView::close(const AlertTarget& callback)
 {
     // The parent may hold the last reference.
     retain();
-    if (target && handler)
-        (target->*handler)(this);
+    callback.call(this);
     removeFromParentAndCleanup(true);
     release();
 }
@@ -107,10 +111,10 @@ void NUIAlertView::close(CCObject* target, CCMenuHandler handler)
 void NUIAlertView::onButtonOk(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    close(_okTarget, _okHandler);
+    close(_ok);
 }
 
 void NUIAlertView::onButtonCancel(CCObject*)
 {
-    close(_cancelTarget, _cancelHandler);
+    close(_cancel);
 }

@@ -310,4 +310,27 @@ TEST_F(AccelerateTest, ARefusedUseShowsTheAlertAndFreesTheButton)
     EXPECT_EQ(gatewayRequests().size(), 1u);
 }
 
+TEST_F(AccelerateTest, AUsesReplyAfterThePanelOrItsBuildingLeftTouchesNothingFreed)
+{
+    vmtest::Installed<vmtest::RecordingCityLink> city;
+    const auto opened = [this]() -> CCNode* {
+        hud = equipmenttest::RecordingHud::create();
+        building = CCLayer::create();
+        hud->addChild(building, 1, MAccelerate::kBuildingPanelTag);
+        run(hud);
+        return open(playerWith(R"({"s1": {"iid": "301001", "num": 2}})", 5 * 3600));
+    };
+    const auto use = [this](CCNode*) { tap(member("m_pLabelBigButton")->getParent()); };
+    sweepLateReplies({
+        {"the panel closed", "backpack.use_item", opened, use,
+            [](CCNode* panel) { static_cast<MAccelerate*>(panel)->onButtonCloseForm(nullptr); }},
+        {"the panel and its building closed", "backpack.use_item", opened, use,
+            [this](CCNode* panel) {
+                static_cast<MAccelerate*>(panel)->onButtonCloseForm(nullptr);
+                building->removeFromParentAndCleanup(true);
+            }},
+        {"the screen gone", "backpack.use_item", opened, use, leaveScene()},
+    });
+}
+
 }  // namespace

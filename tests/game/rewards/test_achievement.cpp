@@ -501,4 +501,32 @@ TEST_F(AchievementTest, TheTaskPageReadsThePlayersDataWithoutInsertingIntoIt)
     EXPECT_FALSE(playerData().hasMember("city"));
 }
 
+TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    seedPlayer(kTasks);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        // The first task claimable again for every run.
+        seedPlayer(kTasks);
+        CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
+        if (!panel)
+            return nullptr;
+        hud->addChild(panel, 1000, 1000);
+        deliverReplies();
+        frames(2);
+        return panel;
+    };
+    const auto claim = [this](CCNode* panel) {
+        button(taskRow(static_cast<CMAchievement*>(panel), 0), 12)->activate();
+    };
+    sweepLateReplies({
+        {"the panel closed", "task.get_task_reward", opened, claim,
+            [](CCNode* panel) { static_cast<CMAchievement*>(panel)->onButtonCloseForm(nullptr); }},
+        {"the screen gone", "task.get_task_reward", opened, claim, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -30,7 +30,8 @@ protected:
     CMDailyFlipCards* openCards(const std::string& seed = kDealt)
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         CMDailyFlipCards* cards = open<CMDailyFlipCards>("menu_daily_flip_cards.ccbi");
         if (cards)
             hud->addChild(cards, 1000, 1000);
@@ -232,6 +233,22 @@ TEST_F(DailyFlipCardsTest, WhileEveryFlipFailsTheCloseStillLeadsOn)
     tap(member("m_pMenuItemClose"));
     EXPECT_EQ(city.count("showNextEntryDialog"), 1u);
     EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+}
+
+TEST_F(DailyFlipCardsTest, AFlipsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        return openCards();
+    };
+    const auto flipFirst = [this](CCNode* cards) { flip(static_cast<CMDailyFlipCards*>(cards), 0); };
+    sweepLateReplies({
+        {"the panel closed", "player.get_daily_bonus_record", opened, flipFirst,
+            [](CCNode* cards) { static_cast<CMDailyFlipCards*>(cards)->onButtonClose(nullptr); }},
+        {"the screen gone", "player.get_daily_bonus_record", opened, flipFirst, leaveScene()},
+    });
 }
 
 }  // namespace

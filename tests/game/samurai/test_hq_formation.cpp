@@ -539,6 +539,35 @@ TEST_F(HqFormationTest, AFailedTutorialSaveShowsTheServersTextAndDropsTheOverlay
     EXPECT_EQ(hud->getChildByTag(1000), panel);
 }
 
+TEST_F(HqFormationTest, ALineupsReplyAfterTheScreenWentTouchesNothingFreed)
+{
+    seedPlayer(kPlayer);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kPlayer);
+        hud = RecordingHud::create();
+        city.hud = hud;
+        run(hud);
+        MHqFormation* panel = loadPanel<MHqFormation>("menu_form.ccbi");
+        if (!panel)
+            return nullptr;
+        hud->addChild(panel, 1000, 1000);
+        frames(1);
+        return panel;
+    };
+    // A new commander and the lineup, sent together as the panel confirms.
+    const auto confirm = [this](CCNode* node) {
+        auto* panel = static_cast<MHqFormation*>(node);
+        dragTo(cellSlot("k6"), panel->getSpot(5));
+        settle();
+        tap(confirmButton(panel));
+    };
+    sweepLateReplies({
+        {"a commander, the screen gone", "samuraibase.set_commander", opened, confirm, leaveScene()},
+        {"a lineup, the screen gone", "hq.set_lineup", opened, confirm, leaveScene()},
+    });
+}
+
 class HqFormationDetailsTest : public HqFormationTest {
 protected:
     MHqFormation* openLocal(const std::string& seed = kHqFormationPlayer) { return open(seed, false, true); }

@@ -199,4 +199,29 @@ TEST_F(SamuraiUserInfoTest, ClosingShowsTheOpenerAgain)
     EXPECT_EQ(hud->getChildByTag(1001), nullptr);
 }
 
+TEST_F(SamuraiUserInfoTest, ClosingAfterTheOpenerWentTouchesNothingFreed)
+{
+    MSamuriUserInfo* info = open("x1");
+    ASSERT_NE(info, nullptr);
+    // The opener leaves the screen and is freed while the details stay.
+    opener->removeFromParentAndCleanup(true);
+    EXPECT_EQ(info->getParentForm(), nullptr);
+    tap(member("m_pButtonClose", info));
+    EXPECT_EQ(hud->getChildByTag(1001), nullptr);
+
+    // An opener still on the screen, under another parent now, is found.
+    opener = CCLayer::create();
+    hud->addChild(opener);
+    info = open("x1");
+    ASSERT_NE(info, nullptr);
+    opener->retain();
+    opener->removeFromParentAndCleanup(false);
+    CCLayer* elsewhere = CCLayer::create();
+    hud->addChild(elsewhere);
+    elsewhere->addChild(opener);
+    opener->release();
+    tap(member("m_pButtonClose", info));
+    EXPECT_TRUE(opener->isVisible());
+}
+
 }  // namespace

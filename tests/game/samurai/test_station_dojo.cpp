@@ -354,4 +354,32 @@ TEST_F(StationDojoTest, TheFinishReplyClearsOnlyAPostThatExists)
     EXPECT_EQ(dojo->slotDroppable(1)->getDraggable(), nullptr);
 }
 
+TEST_F(StationDojoTest, RepliesAfterTheDojoLeftTouchNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kPlayer);
+        hud = CCLayer::create();
+        run(hud);
+        return open();
+    };
+    const auto unlock = [](CCNode* panel) {
+        CCArray* wrappers = static_cast<MStationDojo*>(panel)->getDojoList()->getContainer()->getChildren();
+        CCNode* entry = static_cast<CCNode*>(
+            static_cast<CCNode*>(wrappers->lastObject())->getChildren()->objectAtIndex(0));
+        static_cast<CCMenuItem*>(entry->getChildByTag(1)->getChildByTag(0)->getChildByTag(0))->activate();
+    };
+    // b dropped onto the free first slot.
+    const auto post = [this](CCNode* panel) {
+        auto* dojo = static_cast<MStationDojo*>(panel);
+        drag(listSlot(dojo, "b"), vmtest::centreOf(dojo->slotDroppable(0)));
+    };
+    const auto close = [](CCNode* panel) { static_cast<MStationDojo*>(panel)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"an unlock, the dojo closed", "dojo.unlock", opened, unlock, close},
+        {"an unlock, the screen gone", "dojo.unlock", opened, unlock, leaveScene()},
+        {"a post, the dojo closed", "dojo.garrison", opened, post, close},
+        {"a post, the screen gone", "dojo.garrison", opened, post, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -51,7 +51,8 @@ protected:
     CMBag* openBag(const std::string& seed)
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         bag = dynamic_cast<CMBag*>(loadCCBPanel(
             "menu_bag.ccbi", hud, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
         EXPECT_NE(bag, nullptr) << allLines();
@@ -282,6 +283,31 @@ TEST_F(BagTest, ASaleAndAnUnlockChangeTheServersFiguresAndKeepTheScroll)
     EXPECT_NE(bag->getChildByTag(CMBag::kAlertTag), nullptr);
     EXPECT_EQ(playerData()["user"]["bag"].intOrZero(), 21);
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 6320);
+}
+
+TEST_F(BagTest, ASalesOrAnUnlocksReplyAfterTheBagLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = shoptest::CountingHud::create();
+        run(hud);
+        return openBag(fiveItems(20, 30000));
+    };
+    const auto sell = [this](CCNode*) {
+        tapCell(2);
+        bag->onButtonDiscard();
+        confirm();
+    };
+    const auto unlock = [this](CCNode*) {
+        tapCell(20);
+        confirm();
+    };
+    const auto close = [](CCNode* panel) { static_cast<CMBag*>(panel)->onButtonCloseForm(); };
+    sweepLateReplies({
+        {"a sale, the bag closed", "backpack.delete", opened, sell, close},
+        {"a sale, the screen gone", "backpack.delete", opened, sell, leaveScene()},
+        {"an unlock, the bag closed", "backpack.unlock", opened, unlock, close},
+        {"an unlock, the screen gone", "backpack.unlock", opened, unlock, leaveScene()},
+    });
 }
 
 }  // namespace
