@@ -277,6 +277,35 @@ TEST(JsonObjectMembers, RowsInRepeatedAndChangingKeyOrders)
     }
 }
 
+TEST(JsonObjectMembers, KeysDifferingInOneByteFromTheLastRowsAreSortedAfresh)
+{
+    // Each pair of rows has its keys out of order. The first row's order is
+    // remembered; the second row's first key differs from the first row's in
+    // one byte, which moves it from the middle to the end. Taken for the
+    // remembered keys, the second row would keep the first row's order.
+    // Every key length up to past sixteen, and every byte position in it.
+    const auto key = [](std::size_t length, std::size_t at, char c) {
+        std::string made(length, 'q');
+        made[at] = c;
+        return made;
+    };
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            const std::string a = key(length, at, 'q'), b = key(length, at, 'p'), c = key(length, at, 'r'),
+                              moved = key(length, at, 'z');
+            const auto row = [&](const std::string& first) {
+                return "{\"" + first + "\":0,\"" + b + "\":1,\"" + c + "\":2}";
+            };
+            const JsonValue rows = parse("[" + row(a) + "," + row(moved) + "]");
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(describe(rows[0].objectOrEmpty()), describe(Model {{a, 0}, {b, 1}, {c, 2}}))
+                << length << " " << at;
+            EXPECT_EQ(describe(rows[1].objectOrEmpty()), describe(Model {{moved, 0}, {b, 1}, {c, 2}}))
+                << length << " " << at;
+        }
+    }
+}
+
 TEST(JsonObjectMembers, UnfinishedObjectsAreReleased)
 {
     // Text that stops or goes wrong inside objects, at several depths and
