@@ -12,7 +12,7 @@ using namespace engine;
 
 namespace {
 
-const char* const kPlayer = R"({"user": {"username": "织田", "population": 100, "reputation": 700,
+const char* const kLateRepliesPlayer = R"({"user": {"username": "织田", "population": 100, "reputation": 700,
     "gold": 500}, "city": {"hq": {"lv": 12}}, "tutorial": {"arena": 1},
     "corp": {"formation": "2001", "leader": "a", "1": "", "2": "a", "3": "", "4": "", "5": "", "6": "",
              "7": "", "8": "", "9": ""},
@@ -29,7 +29,7 @@ protected:
     // sub-panel under `tag`.
     CCNode* openMode(int mode, int tag)
     {
-        seedPlayer(kPlayer);
+        seedPlayer(kLateRepliesPlayer);
         layer = enter(mode);
         main = childOf<CMArenaMain>(layer, ArenaHub::kMainTag);
         deliverReplies();
