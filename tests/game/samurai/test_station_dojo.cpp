@@ -357,7 +357,7 @@ TEST_F(StationDojoTest, TheFinishReplyClearsOnlyAPostThatExists)
 TEST_F(StationDojoTest, RepliesAfterTheDojoLeftTouchNothingFreed)
 {
     const auto opened = [this]() -> CCNode* {
-        seedPlayer(kPlayer);
+        seedPlayer(kStationDojoPlayer);
         hud = CCLayer::create();
         run(hud);
         return open();
