@@ -24,7 +24,7 @@ using namespace engine;
 namespace {
 
 // The world's players 30001 to 30005 (tools/devserver/content/world.json).
-const char kPlayer[] = R"({"friends": [
+const char kLateRepliesPlayer[] = R"({"friends": [
     {"uuid": "30003", "status": 2, "can_help": 0},
     {"uuid": "30001", "status": 1, "can_help": 1}],
     "mail": [{"mail_id": "1", "title": "First", "reply": "Answered.", "reply_time": 1700000000, "is_read": 0}],
@@ -35,7 +35,7 @@ protected:
     // `file` on a fresh HUD screen, under tag 1000 as the game puts it.
     CCNode* openPanel(const char* file)
     {
-        seedPlayer(kPlayer);
+        seedPlayer(kLateRepliesPlayer);
         hud = socialtest::RecordingHud::create();
         run(hud);
         CCNode* panel = loadPanel(file, hud);
