@@ -123,6 +123,13 @@ std::size_t logSize()
     return g_log.size();
 }
 
+// The lines kept so far let go: a tour's lines are read only while it runs.
+void clearLog()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    std::vector<std::string>().swap(g_log);
+}
+
 std::vector<std::string> logSince(std::size_t from)
 {
     std::lock_guard<std::mutex> lock(g_logMutex);
@@ -735,8 +742,10 @@ RoadDriver::~RoadDriver()
         m_visited->release();
     if (m_kept)
         m_kept->release();
-    if (m_road == Road::kTour)
+    if (m_road == Road::kTour) {
         CCSetLogObserver(nullptr);
+        clearLog();
+    }
 }
 
 void RoadDriver::setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot)
@@ -780,19 +789,24 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
     const std::string alert = shownAlertText(CCDirector::sharedDirector()->getRunningScene());
     if (!alert.empty())
         record.faults.push_back("error box: " + alert);
-    if (m_screenshot) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02zu-", m_tourPanels.size() + 1);
-        const std::string path = m_tourFolder + "/" + number + fileNameOf(name) + ".png";
-        if (m_screenshot(path))
-            record.screenshot = path;
-        else
-            record.faults.push_back("no screenshot could be written to " + path);
-    }
+    takePicture(record);
     m_passLog = logSize();
     std::fputs(tourPanelLines(record).c_str(), stdout);
     std::fflush(stdout);
     m_tourPanels.push_back(record);
+}
+
+void RoadDriver::takePicture(TourPanel& record)
+{
+    if (!m_screenshot)
+        return;
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu-", m_tourPanels.size() + 1);
+    const std::string path = m_tourFolder + "/" + number + fileNameOf(record.name) + ".png";
+    if (m_screenshot(path))
+        record.screenshot = path;
+    else
+        record.faults.push_back("no screenshot could be written to " + path);
 }
 
 void RoadDriver::lookAtOnce(const std::string& name, CCNode* panel)
@@ -1442,6 +1456,8 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
         record.name = std::string("info: gift code ") + kTourGiftCode + " redeemed";
         if (!fault.empty())
             record.faults.push_back(fault);
+        // The screen as the code's answer (or the lack of one) left it.
+        takePicture(record);
         std::fputs(tourPanelLines(record).c_str(), stdout);
         std::fflush(stdout);
         m_tourPanels.push_back(record);
@@ -1483,6 +1499,7 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
         std::printf("road: gift code %s: \"%s\", %d more of item %s\n", kTourGiftCode, text.c_str(), gained,
             kTourGiftItem);
         std::fflush(stdout);
+        // The frame drawn still shows the answer for the picture finish takes.
         tap(alert->getMenuItemButtonOK());
         finish(text == getLocalizedString("item_hint_136") && gained > 0 ? "" : "refused: " + text);
         return true;
