@@ -63,8 +63,8 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             // A picture that could not be written would be known only at the
             // end of the run.
             const std::filesystem::path folder = std::filesystem::path(screenshot).parent_path();
-            std::error_code error;
-            if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+            std::error_code unread;
+            if (!folder.empty() && !std::filesystem::is_directory(folder, unread)) {
                 error = "--screenshot " + screenshot + ": there is no folder " + folder.string();
                 return kRefused;
             }

@@ -69,6 +69,7 @@
 #include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelLooks.h"
 
 using namespace engine;
 
@@ -783,6 +784,12 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
     TourPanel record;
     record.name = name;
     for (const PanelFault& fault : checkPanel(panel, panelDesignSize()))
+        record.faults.push_back(describeFault(fault));
+    // A screen (the title, the battle) and the city's HUD lie under the
+    // panels; every other panel lies over what it was opened from.
+    PanelLookOptions looks;
+    looks.modal = !dynamic_cast<CCScene*>(panel) && !dynamic_cast<CityHud*>(panel);
+    for (const PanelFault& fault : checkPanelLooks(panel, panelDesignSize(), looks))
         record.faults.push_back(describeFault(fault));
     for (const std::string& fault : faultsInLog(logSince(logFrom)))
         record.faults.push_back(fault);
