@@ -38,6 +38,7 @@
 #include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/transitions/CCTransition.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 
 using namespace engine;
@@ -288,7 +289,12 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         double peak = 0;
         residentMemory(now, peak);
         mostPeak = std::max(mostPeak, peak);
-        std::printf("tour: memory after round %d: %.1f MB, at most %.1f MB in the round\n", round, now, peak);
+        // The player's record as the server last sent it: what the server
+        // keeps for the account grows with it (mail, reports, battles).
+        const std::size_t record = DatModule::sharedDatModule()->_userDataServer.toCompactString().size();
+        std::printf("tour: memory after round %d: %.1f MB, at most %.1f MB in the round; the player's record "
+                    "%.1f KB\n",
+            round, now, peak, record / 1024.0);
         std::fflush(stdout);
     }
     if (rounds > 1) {
