@@ -129,6 +129,14 @@ int ContactSheet::rows() const
     return (tiles() + cols - 1) / cols;
 }
 
+int ContactSheet::height() const
+{
+    int h = 0;
+    for (int row = 0; row < rows(); ++row)
+        h += bandHeight(row);
+    return h;
+}
+
 int ContactSheet::bandHeight(int row) const
 {
     return (row == 0 ? kGap : 0) + tileHeight() + kLabelHeight + kGap;
@@ -186,9 +194,7 @@ bool ContactSheet::write(const std::string& path, const std::vector<Name>& names
     if (tiles() == 0)
         return false;
     const int w = width();
-    int h = 0;
-    for (int row = 0; row < rows(); ++row)
-        h += bandHeight(row);
+    const int h = height();
     std::vector<uint8_t> encoded;
     std::vector<uint8_t> band;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -42,6 +42,7 @@ private:
     int tileHeight() const;
     int width() const;
     int rows() const;
+    int height() const;
     // The sheet's rows of the band of tiles `row` (the top gap before the
     // first), RGB.
     int bandHeight(int row) const;

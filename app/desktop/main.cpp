@@ -267,7 +267,9 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
     std::printf("tour: screenshots go to %s\n", tourFolder.c_str());
     int status = 0;
     double mostPeak = 0;
-    for (int round = 1; round <= rounds && status == 0; ++round) {
+    // A round whose road stopped ends the rounds; faults of panels do not.
+    bool played = true;
+    for (int round = 1; round <= rounds && played; ++round) {
         // Screenshots of an earlier tour would mix with this one's.
         for (const auto& entry : std::filesystem::directory_iterator(tourFolder, error))
             if (entry.path().extension() == ".png")
@@ -283,8 +285,9 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         RoadDriver road(RoadDriver::Road::kTour);
         road.setTourOutput(tourFolder,
             [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
-        const int played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
-        status = reportTour(road, tourFolder, sheet) != 0 || played != 0 ? 1 : 0;
+        played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
+        if (reportTour(road, tourFolder, sheet) != 0 || !played)
+            status = 1;
         double now = 0;
         double peak = 0;
         residentMemory(now, peak);

@@ -162,11 +162,10 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
             lines += "  " + describeFault(fault) + "\n";
         }
         EXPECT_EQ(kinds, c.kinds) << lines;
-        // Looking leaves the panel where it was; a panel that holds its taps
-        // let none reach the layer behind.
+        // Looking leaves the panel where it was, and gives nothing behind it
+        // a touch.
         EXPECT_EQ(panel->getPosition().y, before.y);
-        if (scratch.holds)
-            EXPECT_EQ(back->began, 0);
+        EXPECT_EQ(back->began, 0);
         run(nullptr);
     }
 }

@@ -10,6 +10,10 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCSet.h"
 #include "engine/input/CCTouchDelegateProtocol.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/ui/CCControl.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/input/CCTouchHandler.h"
 #include "engine/platform/CCEGLViewProtocol.h"
@@ -366,8 +370,61 @@ private:
         }
     }
 
-    // A touch began at `at` and cancelled: the handler that took it when it
-    // is not the panel's, else null.
+    // Whether a handler that is not the panel's would take a touch at `at`,
+    // told without giving it the touch: a menu over one of its items, any
+    // other handler that shows over its box (or anywhere, without a size).
+    static bool wouldTake(CCNode* node, const CCPoint& at)
+    {
+        for (CCNode* n = node; n; n = n->getParent())
+            if (!n->isVisible())
+                return false;
+        if (!node->isRunning())
+            return false;
+        // Handlers take touches on their own box (pages, lists, a building);
+        // a layer without a size takes them anywhere.
+        if (hasSize(node) && !screenBox(node).containsPoint(at))
+            return false;
+        if (auto* menu = dynamic_cast<CCMenu*>(node)) {
+            if (!menu->isEnabled())
+                return false;
+            bool over = false;
+            for (CCNode* child : drawnChildren(menu)) {
+                auto* item = dynamic_cast<CCMenuItem*>(child);
+                over = over || (item && item->isVisible() && item->isEnabled() && screenBox(item).containsPoint(at));
+            }
+            return over;
+        }
+        if (auto* control = dynamic_cast<extension::CCControl*>(node))
+            return control->isEnabledState();
+        return true;
+    }
+
+    // Whether `node` is drawn after (over) the panel.
+    bool drawnOver(CCNode* node) const
+    {
+        // Each node's place from the root: at each level its z order and
+        // order of arrival; a node is drawn after the nodes below its parent
+        // that come before it, and after its parent when its z is 0 or more.
+        auto place = [](CCNode* n) {
+            std::vector<std::pair<int, unsigned>> steps;
+            for (; n && n->getParent(); n = n->getParent())
+                steps.insert(steps.begin(), {n->getZOrder(), n->getOrderOfArrival()});
+            return steps;
+        };
+        const auto mine = place(m_panel);
+        const auto theirs = place(node);
+        const std::size_t common = std::min(mine.size(), theirs.size());
+        for (std::size_t i = 0; i < common; ++i)
+            if (mine[i] != theirs[i])
+                return theirs[i] > mine[i];
+        // One holds the other: a child with z 0 or more is drawn over its parent.
+        return theirs.size() > mine.size() && theirs[common].first >= 0;
+    }
+
+    // A touch at `at` given to the panel's own handlers in the dispatcher's
+    // order (and cancelled at once); the first handler that is not the
+    // panel's and would take it before one of the panel's swallows it, or
+    // that the touches nobody swallowed reach. Null when the panel holds it.
     CCNode* reachedBehind(const CCPoint& at)
     {
         CCDirector* director = CCDirector::sharedDirector();
@@ -377,32 +434,39 @@ private:
             return nullptr;
         const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
         const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
-        float x = at.x * sx + view->getViewPortRect().origin.x;
-        float y = (director->getWinSize().height - at.y) * sy + view->getViewPortRect().origin.y;
-        const intptr_t finger = 9;
-        view->dispatchTouchesBegan(1, &finger, &x, &y);
+        CCTouch* touch = new CCTouch();
+        touch->setTouchInfo(9, at.x * sx + view->getViewPortRect().origin.x,
+            (director->getWinSize().height - at.y) * sy + view->getViewPortRect().origin.y);
         CCNode* behind = nullptr;
-        bool swallowed = false;
+        bool held = false;
         CCObject* object = nullptr;
         CCARRAY_FOREACH(dispatcher->getTargetedHandlers(), object)
         {
+            if (held || behind)
+                break;
             auto* handler = static_cast<CCTargetedTouchHandler*>(object);
-            if (!handler->getClaimedTouches() || handler->getClaimedTouches()->count() == 0)
+            CCTouchDelegate* delegate = handler->getDelegate();
+            auto* node = dynamic_cast<CCNode*>(delegate);
+            if (!node)
                 continue;
-            swallowed = swallowed || handler->isSwallowsTouches();
-            auto* node = dynamic_cast<CCNode*>(handler->getDelegate());
-            if (node && !behind && !under(node, m_panel))
+            if (under(node, m_panel)) {
+                if (delegate->touchBegan(touch, nullptr)) {
+                    delegate->touchCancelled(touch, nullptr);
+                    held = handler->isSwallowsTouches();
+                }
+            } else if (!drawnOver(node) && wouldTake(node, at)) {
                 behind = node;
-        }
-        if (!swallowed && !behind) {
-            CCARRAY_FOREACH(dispatcher->getStandardHandlers(), object)
-            {
-                auto* node = dynamic_cast<CCNode*>(static_cast<CCTouchHandler*>(object)->getDelegate());
-                if (node && !behind && !under(node, m_panel) && node->isRunning())
-                    behind = node;
             }
         }
-        view->dispatchTouchesCancelled(1, &finger, &x, &y);
+        CCARRAY_FOREACH(dispatcher->getStandardHandlers(), object)
+        {
+            if (held || behind)
+                break;
+            auto* node = dynamic_cast<CCNode*>(static_cast<CCTouchHandler*>(object)->getDelegate());
+            if (node && !under(node, m_panel) && !drawnOver(node) && wouldTake(node, at))
+                behind = node;
+        }
+        touch->release();
         return behind;
     }
 

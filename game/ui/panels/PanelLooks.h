@@ -31,11 +31,18 @@
 //                                       against the mean of what is drawn
 //                                       under the field
 //   "tap passes through the panel"      (modal panels) a touch on the panel's
-//                                       empty area is claimed by, or left to,
-//                                       a touch handler that is not the
-//                                       panel's; looked at on a grid of points
-//                                       over the panel's largest picture, each
-//                                       touch cancelled after it began
+//                                       empty area would reach a handler drawn
+//                                       under the panel that is not the
+//                                       panel's: the panel's own handlers get
+//                                       the touch (cancelled at once) in the
+//                                       dispatcher's order; the others are
+//                                       only asked whether they would take it
+//                                       (a menu over an item, any other
+//                                       handler that shows over its box, or
+//                                       anywhere when it has no size),
+//                                       so nothing behind the panel acts.
+//                                       Looked at on a grid of points over the
+//                                       panel's largest picture
 //   "panel leaves the window on focus"  with one of its text fields holding
 //                                       the keyboard (and the panel's slide
 //                                       for it run to its end), the panel's
@@ -59,8 +66,10 @@ class CCNode;
 
 // Below this ratio a text is too close to what lies behind it. A ratio of
 // 1 is the same colour, 21 black on white; body text on the web asks for
-// 4.5 and large text for 3.
-constexpr double kLeastContrast = 2.5;
+// 4.5 and large text for 3. The game's white captions on golden buttons reach
+// 2.3 and read well; white on cream (1.2) or dark grey on dark brown (1.6)
+// do not.
+constexpr double kLeastContrast = 2.0;
 
 // The contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their
 // relative luminances, the lighter one's above.
