@@ -25,6 +25,7 @@
 #include "app/desktop/ContactSheet.h"
 #include "app/desktop/LaunchOptions.h"
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourOutput.h"
 #include "app/desktop/TourReport.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
@@ -265,6 +266,12 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
     std::error_code error;
     std::filesystem::create_directories(tourFolder, error);
     std::printf("tour: screenshots go to %s\n", tourFolder.c_str());
+    // The game's own developer output would bury the tour's lines.
+    const std::string gameOutput = tourFolder + "/game-output.log";
+    TourOutput output;
+    if (output.start(gameOutput))
+        std::printf("tour: the game's own output goes to %s\n", gameOutput.c_str());
+    std::fflush(stdout);
     int status = 0;
     double mostPeak = 0;
     // A round whose road stopped ends the rounds; faults of panels do not.
@@ -402,7 +409,8 @@ int main(int argc, char** argv)
         const bool road = headless && options.frames < 0;
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
-            const std::string shots = options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot;
+            const std::string shots =
+                options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot;
             if (road && options.road == LaunchOptions::kRoadTour)
                 status = driveTour(window, driver, options.roadSeconds(), options.skipWaits, shots,
                     options.tourFolder(argv[0]), options.repeat);

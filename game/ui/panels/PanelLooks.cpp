@@ -10,21 +10,22 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCSet.h"
 #include "engine/input/CCTouchDelegateProtocol.h"
-#include "engine/menus/CCMenu.h"
-#include "engine/menus/CCMenuItem.h"
-#include "engine/platform/CCTouch.h"
-#include "engine/ui/CCControl.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/input/CCTouchHandler.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/platform/CCImage.h"
+#include "engine/platform/CCTouch.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCRenderTexture.h"
 #include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControl.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/panels/PanelNodes.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -380,9 +381,11 @@ private:
                 return false;
         if (!node->isRunning())
             return false;
-        // Handlers take touches on their own box (pages, lists, a building);
-        // a layer without a size takes them anywhere.
-        if (hasSize(node) && !screenBox(node).containsPoint(at))
+        // Handlers take touches on their own box (pages, lists); a node
+        // without a size (a building on the map) on what it shows there, a
+        // layer without a size anywhere.
+        if (hasSize(node) ? !screenBox(node).containsPoint(at)
+                          : !dynamic_cast<CCLayer*>(node) && !showsAt(node, at))
             return false;
         if (auto* menu = dynamic_cast<CCMenu*>(node)) {
             if (!menu->isEnabled())
@@ -390,13 +393,27 @@ private:
             bool over = false;
             for (CCNode* child : drawnChildren(menu)) {
                 auto* item = dynamic_cast<CCMenuItem*>(child);
-                over = over || (item && item->isVisible() && item->isEnabled() && screenBox(item).containsPoint(at));
+                over = over ||
+                    (item && item->isVisible() && item->isEnabled() && screenBox(item).containsPoint(at));
             }
             return over;
         }
         if (auto* control = dynamic_cast<extension::CCControl*>(node))
             return control->isEnabledState();
         return true;
+    }
+
+    // Whether a shown node of a size at or under `node` covers `at`.
+    static bool showsAt(CCNode* node, const CCPoint& at)
+    {
+        if (!node->isVisible())
+            return false;
+        if (hasSize(node) && screenBox(node).containsPoint(at))
+            return true;
+        for (CCNode* child : drawnChildren(node))
+            if (showsAt(child, at))
+                return true;
+        return false;
     }
 
     // Whether `node` is drawn after (over) the panel.
@@ -455,7 +472,14 @@ private:
                     held = handler->isSwallowsTouches();
                 }
             } else if (!drawnOver(node) && wouldTake(node, at)) {
-                behind = node;
+                // A layer that swallows every touch on it and is no menu or
+                // list guards what lies under it (the panel opened from);
+                // anything else would act on the tap.
+                if (handler->isSwallowsTouches() && dynamic_cast<CCLayer*>(node) &&
+                    !dynamic_cast<CCMenu*>(node) && !clipsChildren(node))
+                    held = true;
+                else
+                    behind = node;
             }
         }
         CCARRAY_FOREACH(dispatcher->getStandardHandlers(), object)

@@ -38,8 +38,12 @@
 //                                       dispatcher's order; the others are
 //                                       only asked whether they would take it
 //                                       (a menu over an item, any other
-//                                       handler that shows over its box, or
-//                                       anywhere when it has no size),
+//                                       handler that shows over its box, a
+//                                       node without a size over what it
+//                                       shows, a layer without one anywhere);
+//                                       a plain layer that swallows every
+//                                       touch (the panel it was opened from)
+//                                       guards what lies under it,
 //                                       so nothing behind the panel acts.
 //                                       Looked at on a grid of points over the
 //                                       panel's largest picture
