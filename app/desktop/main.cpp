@@ -274,9 +274,9 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
     std::fflush(stdout);
     int status = 0;
     double mostPeak = 0;
-    // A round whose road stopped ends the rounds; faults of panels do not.
-    bool played = true;
-    for (int round = 1; round <= rounds && played; ++round) {
+    // A round whose road stopped is a fault of the run; the next round
+    // still starts from the title, wherever the last one stood.
+    for (int round = 1; round <= rounds; ++round) {
         // Screenshots of an earlier tour would mix with this one's.
         for (const auto& entry : std::filesystem::directory_iterator(tourFolder, error))
             if (entry.path().extension() == ".png")
@@ -292,7 +292,7 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         RoadDriver road(RoadDriver::Road::kTour);
         road.setTourOutput(tourFolder,
             [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
-        played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
+        const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
         if (reportTour(road, tourFolder, sheet) != 0 || !played)
             status = 1;
         double now = 0;
