@@ -28,7 +28,8 @@ void drawName(std::vector<uint8_t>& band, int width, const std::string& name, in
     const uint8_t colour[3])
 {
     CCImage text;
-    if (name.empty() || !text.initWithText(name.c_str(), w - 4, 0, CCImage::kAlignTop, nullptr, kLabelFontSize))
+    if (name.empty() ||
+        !text.initWithText(name.c_str(), w - 4, 0, CCImage::kAlignTop, nullptr, kLabelFontSize))
         return;
     const int tw = text.getPixelWidth();
     const int th = std::min<int>(text.getPixelHeight(), kLabelHeight - 2);
@@ -49,7 +50,8 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void flushNothing(png_structp) { }
+void flushNothing(png_structp)
+{ }
 
 }  // namespace
 
@@ -93,9 +95,9 @@ void ContactSheet::addPicture(const uint8_t* rgba, int sw, int sh)
 bool ContactSheet::addFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes(
-        file ? std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())
-             : std::vector<char>());
+    const std::vector<char> bytes(file
+            ? std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())
+            : std::vector<char>());
     CCImage image;
     if (bytes.empty() ||
         !image.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), CCImage::kFormatPNG)) {
