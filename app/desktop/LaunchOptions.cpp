@@ -185,8 +185,10 @@ std::string LaunchOptions::usage()
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
         "                     for (timelines, fades, pacing), so its time is its work\n"
         "  --repeat N         with --road tour: the tour played N times in one process, back\n"
-        "                     to the title between rounds; after each round a line gives the\n"
-        "                     game's memory (resident now and at its peak)\n",
+        "                     to the title between rounds, each on a fresh account (the\n"
+        "                     server's accounts made anew from their start records); after\n"
+        "                     each round a line gives the game's memory (resident now and\n"
+        "                     at its peak)\n",
         kDefaultRoadSeconds, kDefaultChapterSeconds, kDefaultTourSeconds);
     return text;
 }

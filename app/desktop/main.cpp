@@ -29,6 +29,8 @@
 #include "app/desktop/TourReport.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/network/CCHttpRequest.h"
+#include "engine/network/CCHttpResponse.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCAllocatorTuning.h"
@@ -40,6 +42,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/RouterConfig.h"
 #include "game/foundation/navigation/SceneFactories.h"
 
 using namespace engine;
@@ -257,6 +260,55 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
     return road.done() ? 0 : 1;
 }
 
+// Takes the reply of the server's control request.
+class ControlReply : public CCObject {
+public:
+    void onReply(extension::CCHttpClient*, extension::CCHttpResponse* response)
+    {
+        answered = true;
+        status = response->getStatusCode();
+        error = response->getErrorText();
+    }
+
+    bool answered = false;
+    int status = -1;
+    std::string error;
+};
+
+// Asks the server the game is routed to (its control endpoint beside the
+// router address) to make its accounts anew from their start records, and
+// steps frames until it answers; empty once it did, else why not.
+std::string resetServerAccounts(CCDisplayLinkDriver* driver)
+{
+    const char* router =
+        RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), "routerURL");
+    const std::string address = router ? router : "";
+    const std::string::size_type slash = address.rfind('/');
+    if (address.rfind("http", 0) != 0 || slash == std::string::npos || slash < address.find("//") + 2)
+        return "no server address";
+    const std::string url = address.substr(0, slash) + "/_control/reset";
+    ControlReply* reply = new ControlReply;
+    auto* request = new extension::CCHttpRequest;
+    request->setMethod(extension::CCHttpMethodPost);
+    request->setRequestUrl(url.c_str());
+    request->setCompletionHandler(reply, CC_HTTP_RESPONSE_HANDLER(ControlReply::onReply));
+    extension::CCHttpClient::sharedHttpClient()->enqueueRequest(request);
+    request->release();
+    const auto start = std::chrono::steady_clock::now();
+    while (!reply->answered && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        extension::CCHttpClient::waitForReadyResponse(0.05);
+        driver->stepFrame();
+    }
+    std::string why;
+    if (!reply->answered)
+        why = url + " did not answer within 30 s";
+    else if (reply->status != 200)
+        why = url + " answered " + std::to_string(reply->status) +
+            (reply->error.empty() ? "" : " (" + reply->error + ")");
+    reply->release();
+    return why;
+}
+
 // The tour, `rounds` times over: each round from the title (after the first,
 // the game goes back to it as after a lost session), its own screenshots and
 // contact sheet, and a line with the memory the game holds after it.
@@ -283,6 +335,17 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
                 std::filesystem::remove(entry.path(), error);
         if (round > 1) {
             std::printf("tour: round %d of %d, from the title\n", round, rounds);
+            // The last round spent what the tour's actions use (the samurai
+            // given up, the advancement card, the coins): each round plays
+            // a fresh account made from the same start record.
+            const std::string why = resetServerAccounts(driver);
+            if (why.empty()) {
+                std::printf("tour: the server's accounts made anew from their start records\n");
+            } else {
+                std::fprintf(
+                    stderr, "vastmerel: the server's accounts could not be made anew: %s\n", why.c_str());
+                status = 1;
+            }
             std::fflush(stdout);
             CCDirector::sharedDirector()->replaceScene(
                 CCTransitionFade::create(1.0f, createSceneOfKind(SceneKind::Reload), ccc3(0, 0, 0)));
