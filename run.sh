@@ -44,16 +44,75 @@ port_open() {
   timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null
 }
 
-# --player is the server's; everything else is the game's.
+# The roads the game plays headless (its --road).
+roads="city level chapter tour faults"
+
+usage() {
+  cat <<EOF
+usage: ./run.sh [--player NAME] [game options]
+Installs what is missing, builds the release preset (the game, its generated
+content and the development server), starts the development server and runs
+the game. With no display the game plays a road headless by itself.
+
+run.sh's own options:
+  --player NAME   new accounts start as the development server's player record
+                  NAME (tools/devserver/content/players/NAME.json): road (a new
+                  player, the default), veteran (every feature open), chapter
+                  (the default of --road chapter), ...
+  -h, --help      this text, then the game's options
+
+The roads (--road NAME, headless): $roads
+  city     start, visitor login, server, hot update, the city (the default)
+  level    on from the city to the campaign's first stage, played
+  chapter  every position of the campaign's first chapter, each to a win
+  tour     every panel on the way opened and looked at; screenshots, a contact
+           sheet and a line per panel with its faults (--repeat N plays it N
+           times in one process, with the game's memory after each round)
+  faults   the road and some panel actions once per failure the development
+           server can inject; a line per case saying what the player saw
+
+Environment:
+  VM_SERVER_URL      play against this server (its router URL) instead of
+                     starting the local development server
+  VM_DEVSERVER_PORT  the local development server's port (default 8642, or the
+                     next free one; a port named here that is taken is refused)
+  VM_BUILD_DIR       the build folder (default build/release)
+  SDL_VIDEODRIVER    offscreen: headless even where there is a display
+
+The game's options (everything but --player goes to the game):
+EOF
+  if [ -x "$build/app/desktop/vastmerel" ]; then
+    "$build/app/desktop/vastmerel" --help
+  else
+    echo "  (the game is not built yet in $build: once ./run.sh has built it,"
+    echo "  this lists them, as $build/app/desktop/vastmerel --help does)"
+  fi
+}
+
+# --player is the server's; everything else is the game's. What the game
+# would refuse only after the build is refused here, where it can be.
 player=
 road=
 game_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
+  -h | --help)
+    usage
+    exit 0
+    ;;
   --road)
-    [ $# -ge 2 ] && road=$2
-    game_args+=("$1")
-    shift
+    [ $# -ge 2 ] || fail "--road needs a road ($roads)"
+    road=$2
+    [[ " $roads " == *" $road "* ]] || fail "no road '$road' (roads: $roads)"
+    game_args+=("$1" "$2")
+    shift 2
+    ;;
+  --screenshot)
+    [ $# -ge 2 ] && [ -n "$2" ] || fail "--screenshot needs the path of the PNG file to write"
+    folder=$(dirname -- "$2")
+    [ -d "$folder" ] || fail "--screenshot $2: there is no folder $folder"
+    game_args+=("$1" "$2")
+    shift 2
     ;;
   --player)
     [ $# -ge 2 ] || fail "--player needs the name of a player record (tools/devserver/content/players/)"

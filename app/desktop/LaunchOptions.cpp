@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -60,6 +62,24 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 return kRefused;
             }
             screenshot = argv[++i];
+            // A picture that could not be written would be known only at the
+            // end of the run.
+            const std::filesystem::path folder = std::filesystem::path(screenshot).parent_path();
+            std::error_code unread;
+            if (!folder.empty() && !std::filesystem::is_directory(folder, unread)) {
+                error = "--screenshot " + screenshot + ": there is no folder " + folder.string();
+                return kRefused;
+            }
+        } else if (std::strcmp(arg, "--repeat") == 0) {
+            const char* text = hasValue ? argv[++i] : "";
+            char* end = nullptr;
+            const long n = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || n < 1 || n > kMostRepeats) {
+                error = std::string("bad repeat count '") + text + "' (a whole number from 1 to " +
+                    std::to_string(kMostRepeats) + ")";
+                return kRefused;
+            }
+            repeat = static_cast<int>(n);
         } else if (std::strcmp(arg, "--time-limit") == 0) {
             const char* text = hasValue ? argv[++i] : "";
             char* end = nullptr;
@@ -113,6 +133,10 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             (frames >= 0 ? "--frames" : "--window");
         return kRefused;
     }
+    if (repeat > 1 && road != kRoadTour) {
+        error = "--repeat plays the tour again; it goes with --road tour";
+        return kRefused;
+    }
     if (skipWaits && (frames >= 0 || headless == 0)) {
         error = std::string("--skip-waits is for the headless road, played without --frames; leave out ") +
             (frames >= 0 ? "--frames" : "--window");
@@ -142,9 +166,9 @@ std::string LaunchOptions::usage()
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
         "                 [--road city | level | chapter | tour | faults] [--tour-dir PATH]\n"
-        "                 [--skip-waits]\n"
+        "                 [--skip-waits] [--repeat N]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
-        "  --screenshot PATH  at the end, save the picture as a PNG file\n"
+        "  --screenshot PATH  at the end, save the picture as a PNG file (its folder must exist)\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
         "                     game plays the road to the city itself, then stops\n"
         "  --window           a window, even without --frames (needs a display)\n"
@@ -167,7 +191,12 @@ std::string LaunchOptions::usage()
         "                     injects, a line per case; the exit status is 1 on any fault\n"
         "  --tour-dir PATH    the tour's folder (default: tour/ beside the build's app/)\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
-        "                     for (timelines, fades, pacing), so its time is its work\n",
+        "                     for (timelines, fades, pacing), so its time is its work\n"
+        "  --repeat N         with --road tour: the tour played N times in one process, back\n"
+        "                     to the title between rounds, each on a fresh account (the\n"
+        "                     server's accounts made anew from their start records); after\n"
+        "                     each round a line gives the game's memory (resident now and\n"
+        "                     at its peak)\n",
         kDefaultRoadSeconds, kDefaultChapterSeconds, kDefaultTourSeconds);
     return text;
 }

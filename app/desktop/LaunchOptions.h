@@ -5,6 +5,7 @@
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
 //             [--road city | level | chapter | tour | faults] [--tour-dir PATH] [--skip-waits]
+//             [--repeat N]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (RoadDriver) and stops once the city has shown, or after the time
 // limit; `--road level` goes on from the city and plays the first stage of
@@ -37,6 +38,8 @@ struct LaunchOptions {
     // (timelines, fades, pacing, the driver's pauses), so its time is the
     // work it does; each step says how much it leapt.
     bool skipWaits = false;
+    // Rounds of the tour played in one process.
+    int repeat = 1;
 
     enum Outcome { kRun, kHelp, kRefused };
 
@@ -46,6 +49,7 @@ struct LaunchOptions {
     static constexpr int kDefaultChapterSeconds = 1800;
     static constexpr int kDefaultFaultsSeconds = 3000;
     static constexpr int kMostRoadSeconds = 3600;
+    static constexpr int kMostRepeats = 100;
 
     // Reads the arguments after the program name. kRefused leaves the
     // reason in `error` (one line, no newline).

@@ -69,6 +69,7 @@
 #include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelLooks.h"
 
 using namespace engine;
 
@@ -121,6 +122,13 @@ std::size_t logSize()
 {
     std::lock_guard<std::mutex> lock(g_logMutex);
     return g_log.size();
+}
+
+// The lines kept so far let go: a tour's lines are read only while it runs.
+void clearLog()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    std::vector<std::string>().swap(g_log);
 }
 
 std::vector<std::string> logSince(std::size_t from)
@@ -740,8 +748,10 @@ RoadDriver::~RoadDriver()
         m_visited->release();
     if (m_kept)
         m_kept->release();
-    if (m_road == Road::kTour)
+    if (m_road == Road::kTour) {
         CCSetLogObserver(nullptr);
+        clearLog();
+    }
 }
 
 void RoadDriver::setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot)
@@ -780,24 +790,35 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
     record.name = name;
     for (const PanelFault& fault : checkPanel(panel, panelDesignSize()))
         record.faults.push_back(describeFault(fault));
+    // A screen (the title, the battle) and the city's HUD lie under the
+    // panels; every other panel lies over what it was opened from.
+    PanelLookOptions looks;
+    looks.modal = !dynamic_cast<CCScene*>(panel) && !dynamic_cast<CityHud*>(panel);
+    for (const PanelFault& fault : checkPanelLooks(panel, panelDesignSize(), looks))
+        record.faults.push_back(describeFault(fault));
     for (const std::string& fault : faultsInLog(logSince(logFrom)))
         record.faults.push_back(fault);
     const std::string alert = shownAlertText(CCDirector::sharedDirector()->getRunningScene());
     if (!alert.empty())
         record.faults.push_back("error box: " + alert);
-    if (m_screenshot) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02zu-", m_tourPanels.size() + 1);
-        const std::string path = m_tourFolder + "/" + number + fileNameOf(name) + ".png";
-        if (m_screenshot(path))
-            record.screenshot = path;
-        else
-            record.faults.push_back("no screenshot could be written to " + path);
-    }
+    takePicture(record);
     m_passLog = logSize();
     std::fputs(tourPanelLines(record).c_str(), stdout);
     std::fflush(stdout);
     m_tourPanels.push_back(record);
+}
+
+void RoadDriver::takePicture(TourPanel& record)
+{
+    if (!m_screenshot)
+        return;
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu-", m_tourPanels.size() + 1);
+    const std::string path = m_tourFolder + "/" + number + fileNameOf(record.name) + ".png";
+    if (m_screenshot(path))
+        record.screenshot = path;
+    else
+        record.faults.push_back("no screenshot could be written to " + path);
 }
 
 void RoadDriver::lookAtOnce(const std::string& name, CCNode* panel)
@@ -1447,6 +1468,8 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
         record.name = std::string("info: gift code ") + kTourGiftCode + " redeemed";
         if (!fault.empty())
             record.faults.push_back(fault);
+        // The screen as the code's answer (or the lack of one) left it.
+        takePicture(record);
         std::fputs(tourPanelLines(record).c_str(), stdout);
         std::fflush(stdout);
         m_tourPanels.push_back(record);
@@ -1488,6 +1511,7 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
         std::printf("road: gift code %s: \"%s\", %d more of item %s\n", kTourGiftCode, text.c_str(), gained,
             kTourGiftItem);
         std::fflush(stdout);
+        // The frame drawn still shows the answer for the picture finish takes.
         tap(alert->getMenuItemButtonOK());
         finish(text == getLocalizedString("item_hint_136") && gained > 0 ? "" : "refused: " + text);
         return true;

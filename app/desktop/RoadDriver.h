@@ -159,6 +159,8 @@ private:
     // Looks at a panel on the screen: the faults the panel check finds, the
     // log since `logFrom`, an error box; writes its screenshot.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
+    // Writes the picture of the frame just drawn for `record`.
+    void takePicture(TourPanel& record);
     // An action's step on a revealed card: looks at `card` once it has
     // faded in (`since` holds when it first showed, -1 before); true then.
     bool lookAtFadedIn(const std::string& name, engine::CCNode* card, double& since);

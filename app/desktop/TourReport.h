@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/ContactSheet.h"
+
 namespace engine {
 class CCImage;
 }  // namespace engine
@@ -39,6 +41,10 @@ struct TourCount {
 TourCount countTour(const std::vector<TourPanel>& panels);
 // "tour: 30 panels looked at, 4 with faults, 9 faults; 12 skipped".
 std::string tourSummaryLine(const TourCount& count);
+
+// The names under a contact sheet's tiles: the panels with a screenshot, in
+// order, red for those with faults.
+std::vector<ContactSheet::Name> contactSheetNames(const std::vector<TourPanel>& panels);
 
 // The contact sheet: the screenshots of `panels` (those without one are left
 // out) as a grid of `columns` tiles, each the screenshot scaled to

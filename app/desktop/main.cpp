@@ -5,6 +5,7 @@
 // the start it prints one "started:" line with the design resolution, frame
 // interval, statistics, resource directory, HTTP time-outs and scene count
 // the application object set.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,12 +24,16 @@
 
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
+#include "app/desktop/ContactSheet.h"
 #include "app/desktop/FaultsRoad.h"
 #include "app/desktop/LaunchOptions.h"
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourOutput.h"
 #include "app/desktop/TourReport.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/network/CCHttpRequest.h"
+#include "engine/network/CCHttpResponse.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCAllocatorTuning.h"
@@ -37,6 +43,10 @@
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/transitions/CCTransition.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/RouterConfig.h"
+#include "game/foundation/navigation/SceneFactories.h"
 
 using namespace engine;
 
@@ -77,7 +87,9 @@ bool endSignalled()
     return g_endSignal != 0;
 }
 
-bool saveScreenshot(CCDesktopWindow* window, const std::string& path)
+// The frame just drawn written as a PNG file; its picture also shrunk into
+// the next tile of `sheet` when one is given and the file was written.
+bool saveScreenshot(CCDesktopWindow* window, const std::string& path, ContactSheet* sheet = nullptr)
 {
     const int width = window->getDrawableWidth();
     const int height = window->getDrawableHeight();
@@ -94,8 +106,12 @@ bool saveScreenshot(CCDesktopWindow* window, const std::string& path)
     // The picture is opaque: written as RGB, so alpha left from blending
     // cannot show as holes.
     CCImage image;
-    return image.initWithPixels(rgba.data(), static_cast<int>(rgba.size()), width, height) &&
-        image.writeToFile(path.c_str(), true);
+    if (!image.initWithPixels(rgba.data(), static_cast<int>(rgba.size()), width, height) ||
+        !image.writeToFile(path.c_str(), true))
+        return false;
+    if (sheet)
+        sheet->addPicture(rgba.data(), width, height);
+    return true;
 }
 
 std::string defaultScreenshotPath()
@@ -135,14 +151,13 @@ void printStartSettings()
 
 // The tour's end: a line per panel was printed as it went; the count, the
 // contact sheet of the screenshots, and 1 when any panel had a fault.
-int reportTour(const RoadDriver& road, const std::string& folder)
+int reportTour(const RoadDriver& road, const std::string& folder, const ContactSheet& sheet)
 {
     const TourCount count = countTour(road.tourPanels());
     std::printf("%s\n", tourSummaryLine(count).c_str());
-    CCImage sheet;
     const std::string path = folder + "/contact-sheet.png";
     int status = count.faults > 0 ? 1 : 0;
-    if (composeContactSheet(road.tourPanels(), 4, 320, sheet) && sheet.writeToFile(path.c_str(), true)) {
+    if (sheet.write(path, contactSheetNames(road.tourPanels()))) {
         std::printf("tour: contact sheet %s\n", path.c_str());
     } else {
         std::fprintf(
@@ -193,6 +208,28 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
     return faults.faults() > 0 || !faults.done() ? 1 : 0;
 }
 
+// The process's resident memory in MB, now and at its peak since the peak
+// was last set back (VmRSS, VmHWM); 0 where the system does not say.
+void residentMemory(double& now, double& peak)
+{
+    now = peak = 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        const bool rss = line.rfind("VmRSS:", 0) == 0;
+        const bool hwm = line.rfind("VmHWM:", 0) == 0;
+        if (rss || hwm)
+            (rss ? now : peak) = std::atof(line.c_str() + 6) / 1024.0;
+    }
+}
+
+// The peak of the resident memory starts again from what is resident now.
+void resetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
 RoadDriver::Road roadOf(LaunchOptions::Road road)
 {
     switch (road) {
@@ -209,27 +246,13 @@ RoadDriver::Road roadOf(LaunchOptions::Road road)
     return RoadDriver::Road::kCity;
 }
 
-// Plays the road to the city headless (on to a played stage, a played
-// chapter or the tour, as `kind` says); 0 once it is done, 1 when a message
-// stopped it or the time ran out (the step it stood at is named).
-int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, RoadDriver::Road kind,
-    bool skipWaits, const std::string& screenshot, const std::string& tourFolder)
+// Plays `road` headless frame by frame until it is done; 0 then, 1 when a
+// message stopped it or the time ran out (the step it stood at is named).
+int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit, RoadDriver& road,
+    bool skipWaits, const std::string& screenshot)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const bool playLevel = kind != RoadDriver::Road::kCity;
-    RoadDriver road(kind);
-    if (kind == RoadDriver::Road::kTour) {
-        std::error_code error;
-        std::filesystem::create_directories(tourFolder, error);
-        // Screenshots of an earlier tour would mix with this one's.
-        for (const auto& entry : std::filesystem::directory_iterator(tourFolder, error))
-            if (entry.path().extension() == ".png")
-                std::filesystem::remove(entry.path(), error);
-        road.setTourOutput(
-            tourFolder, [window](const std::string& path) { return saveScreenshot(window, path); });
-        std::printf("tour: screenshots go to %s\n", tourFolder.c_str());
-    }
     // The road is timed as a player waits for it: the game's clock follows
     // the real time (each frame sees the moment it starts), so timelines and
     // fades last as long as in a window, while frames run back to back
@@ -298,8 +321,6 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         if (seconds > timeLimit) {
             std::fprintf(stderr, "vastmerel: the road stopped after %d s at the %s step\n", timeLimit,
                 road.step().empty() ? "first" : road.step().c_str());
-            if (kind == RoadDriver::Road::kTour)
-                reportTour(road, tourFolder);
             return 1;
         }
     }
@@ -307,16 +328,137 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         return 0;
     if (road.failed()) {
         std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
-        if (kind == RoadDriver::Road::kTour)
-            reportTour(road, tourFolder);
         return 1;
     }
-    if (kind == RoadDriver::Road::kTour)
-        return road.done() ? reportTour(road, tourFolder) : 1;
-    if (!road.done())
-        return 1;
-    if (playLevel)
-        return 0;
+    return road.done() ? 0 : 1;
+}
+
+// Takes the reply of the server's control request.
+class ControlReply : public CCObject {
+public:
+    void onReply(extension::CCHttpClient*, extension::CCHttpResponse* response)
+    {
+        answered = true;
+        status = response->getStatusCode();
+        error = response->getErrorText();
+    }
+
+    bool answered = false;
+    int status = -1;
+    std::string error;
+};
+
+// Asks the server the game is routed to (its control endpoint beside the
+// router address) to make its accounts anew from their start records, and
+// steps frames until it answers; empty once it did, else why not.
+std::string resetServerAccounts(CCDisplayLinkDriver* driver)
+{
+    const char* router =
+        RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), "routerURL");
+    const std::string address = router ? router : "";
+    const std::string::size_type slash = address.rfind('/');
+    if (address.rfind("http", 0) != 0 || slash == std::string::npos || slash < address.find("//") + 2)
+        return "no server address";
+    const std::string url = address.substr(0, slash) + "/_control/reset";
+    ControlReply* reply = new ControlReply;
+    auto* request = new extension::CCHttpRequest;
+    request->setMethod(extension::CCHttpMethodPost);
+    request->setRequestUrl(url.c_str());
+    request->setCompletionHandler(reply, CC_HTTP_RESPONSE_HANDLER(ControlReply::onReply));
+    extension::CCHttpClient::sharedHttpClient()->enqueueRequest(request);
+    request->release();
+    const auto start = std::chrono::steady_clock::now();
+    while (!reply->answered && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        extension::CCHttpClient::waitForReadyResponse(0.05);
+        driver->stepFrame();
+    }
+    std::string why;
+    if (!reply->answered)
+        why = url + " did not answer within 30 s";
+    else if (reply->status != 200)
+        why = url + " answered " + std::to_string(reply->status) +
+            (reply->error.empty() ? "" : " (" + reply->error + ")");
+    reply->release();
+    return why;
+}
+
+// The tour, `rounds` times over: each round from the title (after the first,
+// the game goes back to it as after a lost session), its own screenshots and
+// contact sheet, and a line with the memory the game holds after it.
+int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, bool skipWaits,
+    const std::string& screenshot, const std::string& tourFolder, int rounds)
+{
+    std::error_code error;
+    std::filesystem::create_directories(tourFolder, error);
+    std::printf("tour: screenshots go to %s\n", tourFolder.c_str());
+    // The game's own developer output would bury the tour's lines.
+    const std::string gameOutput = tourFolder + "/game-output.log";
+    TourOutput output;
+    if (output.start(gameOutput))
+        std::printf("tour: the game's own output goes to %s\n", gameOutput.c_str());
+    std::fflush(stdout);
+    int status = 0;
+    double mostPeak = 0;
+    // A round whose road stopped is a fault of the run; the next round
+    // still starts from the title, wherever the last one stood.
+    for (int round = 1; round <= rounds; ++round) {
+        // Screenshots of an earlier tour would mix with this one's.
+        for (const auto& entry : std::filesystem::directory_iterator(tourFolder, error))
+            if (entry.path().extension() == ".png")
+                std::filesystem::remove(entry.path(), error);
+        if (round > 1) {
+            std::printf("tour: round %d of %d, from the title\n", round, rounds);
+            // The last round spent what the tour's actions use (the samurai
+            // given up, the advancement card, the coins): each round plays
+            // a fresh account made from the same start record.
+            const std::string why = resetServerAccounts(driver);
+            if (why.empty()) {
+                std::printf("tour: the server's accounts made anew from their start records\n");
+            } else {
+                std::fprintf(
+                    stderr, "vastmerel: the server's accounts could not be made anew: %s\n", why.c_str());
+                status = 1;
+            }
+            std::fflush(stdout);
+            CCDirector::sharedDirector()->replaceScene(
+                CCTransitionFade::create(1.0f, createSceneOfKind(SceneKind::Reload), ccc3(0, 0, 0)));
+        }
+        resetPeakMemory();
+        ContactSheet sheet(4, 320);
+        RoadDriver road(RoadDriver::Road::kTour);
+        road.setTourOutput(tourFolder,
+            [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
+        const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
+        if (reportTour(road, tourFolder, sheet) != 0 || !played)
+            status = 1;
+        double now = 0;
+        double peak = 0;
+        residentMemory(now, peak);
+        mostPeak = std::max(mostPeak, peak);
+        // The player's record as the server last sent it: what the server
+        // keeps for the account grows with it (mail, reports, battles).
+        const std::size_t record = DatModule::sharedDatModule()->_userDataServer.toCompactString().size();
+        std::printf("tour: memory after round %d: %.1f MB, at most %.1f MB in the round; the player's record "
+                    "%.1f KB\n",
+            round, now, peak, record / 1024.0);
+        std::fflush(stdout);
+    }
+    if (rounds > 1) {
+        std::printf("tour: memory at most %.1f MB over the rounds\n", mostPeak);
+        std::fflush(stdout);
+    }
+    return status;
+}
+
+// Plays the road to the city headless, or on to a played stage or chapter,
+// as `kind` says; 0 once it is done.
+int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, RoadDriver::Road kind,
+    bool skipWaits, const std::string& screenshot)
+{
+    RoadDriver road(kind);
+    const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
+    if (status != 0 || kind != RoadDriver::Road::kCity)
+        return status;
     std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
     std::fflush(stdout);
     return 0;
@@ -405,13 +547,16 @@ int main(int argc, char** argv)
         const bool road = headless && options.frames < 0;
         const bool stepped = headless || options.frames >= 0;
         if (stepped) {
+            const std::string shots =
+                options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot;
             if (road && options.road == LaunchOptions::kRoadFaults)
                 status = driveFaults(driver, options.roadSeconds());
+            else if (road && options.road == LaunchOptions::kRoadTour)
+                status = driveTour(window, driver, options.roadSeconds(), options.skipWaits, shots,
+                    options.tourFolder(argv[0]), options.repeat);
             else if (road)
-                status =
-                    driveRoad(window, driver, options.roadSeconds(), roadOf(options.road), options.skipWaits,
-                        options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot,
-                        options.tourFolder(argv[0]));
+                status = driveRoad(
+                    window, driver, options.roadSeconds(), roadOf(options.road), options.skipWaits, shots);
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested() && !endSignalled(); ++i) {
                 if (!headless && !window->pumpEvents())

@@ -1,5 +1,7 @@
 #include "game/ui/panels/PanelCheck.h"
 
+#include "game/ui/panels/PanelNodes.h"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -38,10 +40,9 @@
 
 using namespace engine;
 using namespace engine::extension;
+using namespace panelcheck;
 
-namespace {
-
-constexpr float kTolerance = 0.5f;
+namespace panelcheck {
 
 std::string className(const CCNode* node)
 {
@@ -178,6 +179,19 @@ bool isFigure(CCNode* node)
     return figure && figure->isVisible() && figure->getOpacity() > 0 && figure->getTexture() &&
         figure->textureAtlas() && figure->textureAtlas()->getTotalQuads() > 0;
 }
+
+bool clipsChildren(CCNode* node)
+{
+    HGUILayer* layer = dynamic_cast<HGUILayer*>(node);
+    return dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node) ||
+        (layer && layer->isClippingEnabled());
+}
+
+}  // namespace panelcheck
+
+namespace {
+
+using namespace panelcheck;
 
 // Whether a rectangle of a texture has no pixel that is not fully
 // transparent: the rectangle drawn alone into a small render target, read
@@ -332,9 +346,7 @@ public:
         if ((dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node)) && hasSize(node) &&
             !touches(screenBox(node), m_screen))
             return;
-        HGUILayer* layer = dynamic_cast<HGUILayer*>(node);
-        const bool window = dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node) ||
-            (layer && layer->isClippingEnabled());
+        const bool window = clipsChildren(node);
         if (window)
             m_windows.push_back(screenBox(node));
         m_branch.push_back(node);
@@ -362,7 +374,6 @@ public:
 
     std::vector<PanelFault> faults;
 
-private:
     static std::string name(CCNode* node, size_t index)
     {
         std::string step = className(node) + "[" + std::to_string(index) + "]";
@@ -371,6 +382,7 @@ private:
         return step;
     }
 
+private:
     // The share of `box` the clipped window the walk is in lets through.
     CCRect shownArea(const CCRect& box) const
     {
@@ -516,6 +528,21 @@ std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen)
     if (panel)
         checker.walk(panel, className(panel));
     return checker.faults;
+}
+
+std::string panelNodePath(CCNode* panel, CCNode* node)
+{
+    std::string path;
+    CCNode* at = node;
+    for (; at && at != panel; at = at->getParent()) {
+        size_t index = 0;
+        if (CCNode* parent = at->getParent()) {
+            for (CCNode* sibling : drawnChildren(parent))
+                index += sibling->getOrderOfArrival() < at->getOrderOfArrival() ? 1 : 0;
+        }
+        path = "/" + PanelChecker::name(at, index) + path;
+    }
+    return (at ? className(at) : std::string()) + path;
 }
 
 std::string describeFault(const PanelFault& fault)

@@ -72,5 +72,9 @@ struct PanelFault {
 // children, children in drawing order).
 std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen);
 
+// The path of `node` from `panel` as a fault names it (`node` itself when it
+// is not under `panel`).
+std::string panelNodePath(engine::CCNode* panel, engine::CCNode* node);
+
 // One line: "<kind> at <node>: <detail>".
 std::string describeFault(const PanelFault& fault);

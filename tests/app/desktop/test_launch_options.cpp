@@ -59,6 +59,13 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--skip-waits", "--headless"}, LaunchOptions::kRun, -1, 1, "", ""},
         {{"--skip-waits", "--frames", "2"}, LaunchOptions::kRefused, -1, -1, "", "leave out --frames"},
         {{"--window", "--skip-waits"}, LaunchOptions::kRefused, -1, -1, "", "leave out --window"},
+        {{"--screenshot", "/nonexistent-folder/a.png"}, LaunchOptions::kRefused, -1, -1, "",
+            "there is no folder /nonexistent-folder"},
+        {{"--screenshot", "a.png"}, LaunchOptions::kRun, -1, -1, "a.png", ""},
+        {{"--road", "tour", "--repeat", "10"}, LaunchOptions::kRun, -1, -1, "", ""},
+        {{"--road", "tour", "--repeat", "0"}, LaunchOptions::kRefused, -1, -1, "", "bad repeat count '0'"},
+        {{"--road", "tour", "--repeat"}, LaunchOptions::kRefused, -1, -1, "", "bad repeat count ''"},
+        {{"--repeat", "2"}, LaunchOptions::kRefused, -1, -1, "", "it goes with --road tour"},
     };
     for (const ParseCase& c : cases) {
         std::vector<const char*> argv {"vastmerel"};

@@ -1,5 +1,6 @@
 // The tour's report: faults read from the log, the lines and the count it
 // prints, and the contact sheet of its screenshots.
+#include "app/desktop/TourOutput.h"
 #include "app/desktop/TourReport.h"
 #include "engine/platform/CCImage.h"
 
@@ -61,6 +62,16 @@ TEST(TourReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
     EXPECT_EQ(count.faults, 3);
     EXPECT_EQ(count.skipped, 1);
     EXPECT_EQ(tourSummaryLine(count), "tour: 3 panels looked at, 2 with faults, 3 faults; 1 skipped");
+}
+
+TEST(TourReport, OnlyTheRoadsAndTheToursLinesAreTourLines)
+{
+    for (const char* line : {"tour: ok        title\n", "road: city (3.2 s)\n",
+             "        - label outside panel at X: \"a\"\n", "screenshot of the battle: /tmp/b.png\n"})
+        EXPECT_TRUE(TourOutput::isTourLine(line)) << line;
+    for (const char* line : {"Engine: processPostTask request\n", "ccb_sc/title.ccbi\n",
+             "{\"achievements\":{}}\n", "first frame presented\n", "  tour: indented\n"})
+        EXPECT_FALSE(TourOutput::isTourLine(line)) << line;
 }
 
 class ContactSheet : public ::testing::Test {

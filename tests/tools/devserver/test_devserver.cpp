@@ -630,6 +630,48 @@ TEST_F(DevServerTest, ArenaPayOffTimesOfANewAccountComeFromTheClock)
     EXPECT_EQ(challenge % kDay, 0) << challenge << " is not a midnight";
 }
 
+// The control reset makes every account anew from its start record: a
+// visitor who comes back finds the start record, not what he changed, and
+// a session of before the reset is over. (The tour plays each of its rounds
+// on such a fresh account.)
+TEST_F(DevServerTest, ResetMakesAVisitorsAccountAnewFromItsStartRecord)
+{
+    devserver::DevServerOptions options;
+    options.newPlayerRecord = "veteran";
+    startServer(options);
+    std::string gameBase;
+    auto visit = [&] {
+        Reply visitor = post(account("/visitor_login.php"),
+            "mac=tour&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+        EXPECT_EQ(visitor.status, 200);
+        return gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+    };
+    auto send = [&](const std::string& sid, const JsonValue& one) {
+        JsonArray requests;
+        requests.push_back(one);
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return JsonValue::parseString(RequestCodec::decode(r.body));
+    };
+    auto locked = [&](const std::string& sid) {
+        return send(sid, request("player.getinfo"))["result"][0]["data"]["samuri"]["v9"]["is_locked"]
+            .intOrZero();
+    };
+    JsonArray lock;
+    lock.push_back("samurai.samurai_locked");
+    lock.push_back("v9");
+    lock.push_back(1);
+
+    const std::string first = visit();
+    ASSERT_EQ(locked(first), 0);
+    send(first, JsonValue(lock));
+    ASSERT_EQ(locked(visit()), 1) << "the same visitor keeps his account";
+
+    control("reset", "");
+    EXPECT_EQ(send(first, request("player.getinfo"))["err_id"].intOrZero(), 2);
+    EXPECT_EQ(locked(visit()), 0);
+}
+
 TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
 {
     std::string gameBase;

@@ -1,0 +1,600 @@
+#include "game/ui/panels/PanelLooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCSet.h"
+#include "engine/input/CCTouchDelegateProtocol.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/input/CCTouchHandler.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCEGLViewProtocol.h"
+#include "engine/platform/CCImage.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/scene/CCActionManager.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
+#include "engine/sprites/CCRenderTexture.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControl.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/ui/panels/PanelNodes.h"
+#include "game/ui/text/HGNativeTextField.h"
+#include "game/ui/text/HGNativeTextView.h"
+
+using namespace engine;
+using namespace panelcheck;
+
+namespace {
+
+// A colour channel's share of the light, sRGB undone.
+double linear(int channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(int r, int g, int b)
+{
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double ratioOf(double la, double lb)
+{
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+CCRect intersection(const CCRect& a, const CCRect& b)
+{
+    const float left = std::max(a.getMinX(), b.getMinX());
+    const float bottom = std::max(a.getMinY(), b.getMinY());
+    const float right = std::min(a.getMaxX(), b.getMaxX());
+    const float top = std::min(a.getMaxY(), b.getMaxY());
+    return CCRect(left, bottom, std::max(0.0f, right - left), std::max(0.0f, top - bottom));
+}
+
+bool under(CCNode* node, CCNode* ancestor)
+{
+    for (CCNode* n = node; n; n = n->getParent())
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+std::string twoPlaces(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// The running scene drawn into a texture of the window's pixels and read
+// back, top row first.
+struct ScenePicture {
+    int width = 0;
+    int height = 0;
+    float scale = 1;  // pixels a point
+    std::vector<uint8_t> rgba;
+
+    bool draw()
+    {
+        CCDirector* director = CCDirector::sharedDirector();
+        CCScene* scene = director->getRunningScene();
+        const CCSize pixels = director->getWinSizeInPixels();
+        width = static_cast<int>(pixels.width);
+        height = static_cast<int>(pixels.height);
+        scale = director->getContentScaleFactor();
+        CCRenderTexture* target =
+            scene && width > 0 && height > 0 ? CCRenderTexture::create(width, height) : nullptr;
+        if (!target)
+            return false;
+        target->beginWithClear(0, 0, 0, 1);
+        scene->visit();
+        target->endToLua();
+        CCImage* image = target->newCCImage();
+        if (!image)
+            return false;
+        const bool whole = image->getPixelWidth() == width && image->getPixelHeight() == height;
+        if (whole)
+            rgba.assign(
+                image->getPixelData(), image->getPixelData() + static_cast<std::size_t>(width) * height * 4);
+        image->release();
+        return whole;
+    }
+
+    // The pixel at (x, y) counted from the bottom left, as points are.
+    const uint8_t* at(int x, int y) const
+    {
+        return &rgba[(static_cast<std::size_t>(height - 1 - y) * width + x) * 4];
+    }
+
+    // The pixels a box of points covers: [x0, x1) × [y0, y1).
+    void span(const CCRect& box, int& x0, int& y0, int& x1, int& y1) const
+    {
+        x0 = std::clamp(static_cast<int>(std::floor(box.getMinX() * scale)), 0, width);
+        x1 = std::clamp(static_cast<int>(std::ceil(box.getMaxX() * scale)), 0, width);
+        y0 = std::clamp(static_cast<int>(std::floor(box.getMinY() * scale)), 0, height);
+        y1 = std::clamp(static_cast<int>(std::ceil(box.getMaxY() * scale)), 0, height);
+    }
+
+    // The mean colour over a box.
+    ccColor3B mean(const CCRect& box) const
+    {
+        int x0, y0, x1, y1;
+        span(box, x0, y0, x1, y1);
+        double sum[3] = {0, 0, 0};
+        double n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = at(x, y);
+                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+                ++n;
+            }
+        if (n == 0)
+            return ccc3(0, 0, 0);
+        return ccc3(static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+            static_cast<uint8_t>(sum[2] / n));
+    }
+};
+
+struct Text {
+    CCNode* node;
+    std::string string;
+    std::string path;
+    CCRect shown;  // the part of its box the screen and its windows let through
+};
+
+struct Field {
+    HGNativeTextInput* input;
+    HGTextOverlay* overlay;
+    std::string path;
+    CCRect shown;
+};
+
+class LookChecker {
+public:
+    LookChecker(CCNode* panel, const CCSize& screen)
+        : m_panel(panel), m_screen(0, 0, screen.width, screen.height)
+    { }
+
+    void run(const PanelLookOptions& options)
+    {
+        collect(m_panel, m_screen);
+        checkMarkers();
+        checkOverlaps();
+        ScenePicture drawn;
+        ScenePicture behind;
+        if (drawn.draw()) {
+            for (Text& text : m_texts)
+                text.node->setVisible(false);
+            const bool hidden = behind.draw();
+            for (Text& text : m_texts)
+                text.node->setVisible(true);
+            if (hidden)
+                checkContrast(drawn, behind);
+            checkFields(drawn);
+        }
+        if (options.modal)
+            checkTapsHeld();
+        if (options.focusFields)
+            checkFocus();
+    }
+
+    std::vector<PanelFault> faults;
+
+private:
+    void tell(const char* kind, const std::string& path, const std::string& detail)
+    {
+        faults.push_back(PanelFault {kind, path, detail});
+    }
+
+    // The shown texts and fields, and the panel's pictures, walked as the
+    // panel is drawn.
+    void collect(CCNode* node, CCRect window)
+    {
+        if (!node->isVisible())
+            return;
+        const CCRect box = screenBox(node);
+        if (hasSize(node) && !touches(box, window))
+            return;
+        const char* string = textOf(node);
+        auto* rgba = dynamic_cast<CCRGBAProtocol*>(node);
+        if (string && !blank(string) && (!rgba || rgba->getOpacity() > 0)) {
+            const CCRect shown = intersection(box, window);
+            if (shown.size.width > 1 && shown.size.height > 1)
+                m_texts.push_back({node, string, panelNodePath(m_panel, node), shown});
+        }
+        if (auto* input = dynamic_cast<HGNativeTextInput*>(node)) {
+            HGTextOverlay* overlay = nullptr;
+            if (auto* field = dynamic_cast<HGNativeTextField*>(node))
+                overlay = field->getNativeField();
+            else if (auto* view = dynamic_cast<HGNativeTextView*>(node))
+                overlay = view->getNativeView();
+            const CCRect shown = intersection(box, window);
+            if (overlay && shown.size.width > 1 && shown.size.height > 1)
+                m_fields.push_back({input, overlay, panelNodePath(m_panel, node), shown});
+        }
+        if (isPicture(node) && area(box) > area(m_largest)) {
+            m_largest = box;
+            if (area(box) < area(m_screen) && area(box) > area(m_frame))
+                m_frame = box;
+        }
+        if (clipsChildren(node))
+            window = intersection(window, box);
+        for (CCNode* child : drawnChildren(node))
+            collect(child, window);
+    }
+
+    void checkMarkers()
+    {
+        for (const Text& text : m_texts) {
+            const std::vector<std::string> markers = unfilledMarkers(text.string);
+            if (markers.empty())
+                continue;
+            std::string list;
+            for (const std::string& marker : markers)
+                list += (list.empty() ? "" : ", ") + marker;
+            tell("text shows a marker", text.path, "\"" + text.string + "\" shows " + list);
+        }
+    }
+
+    // Where a text's lines are drawn: a label with a box of its own has
+    // its lines placed in the box as its alignment says.
+    static CCRect linesOf(const Text& text)
+    {
+        auto* label = dynamic_cast<CCLabelTTF*>(text.node);
+        const CCRect box = screenBox(text.node);
+        if (!label || (label->getDimensions().width <= 0 && label->getDimensions().height <= 0))
+            return box;
+        const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+        const CCSize dimensions = label->getDimensions();
+        const int width = dimensions.width > 0 ? static_cast<int>(std::lround(dimensions.width * scale)) : 0;
+        CCImage* image = new CCImage();
+        const bool measured = image->initWithText(label->getString(), width, 0, CCImage::kAlignTopLeft,
+            label->getFontName(), static_cast<int>(std::lround(label->getFontSize() * scale)));
+        const float needWidth = measured ? image->getPixelWidth() / scale : box.size.width;
+        const float needHeight = measured ? image->getPixelHeight() / scale : box.size.height;
+        image->release();
+        // The box's share of the node's scale: the lines scale with it.
+        const float sx = box.size.width / std::max(1.0f, label->getContentSize().width);
+        const float sy = box.size.height / std::max(1.0f, label->getContentSize().height);
+        const float w = std::min(box.size.width, needWidth * sx);
+        const float h = std::min(box.size.height, needHeight * sy);
+        float x = box.getMinX();
+        if (label->getHorizontalAlignment() == kCCTextAlignmentCenter)
+            x += (box.size.width - w) / 2;
+        else if (label->getHorizontalAlignment() == kCCTextAlignmentRight)
+            x += box.size.width - w;
+        float y = box.getMaxY() - h;
+        if (label->getVerticalAlignment() == kCCVerticalTextAlignmentCenter)
+            y = box.getMinY() + (box.size.height - h) / 2;
+        else if (label->getVerticalAlignment() == kCCVerticalTextAlignmentBottom)
+            y = box.getMinY();
+        return CCRect(x, y, w, h);
+    }
+
+    void checkOverlaps()
+    {
+        std::vector<CCRect> lines(m_texts.size());
+        std::vector<bool> measured(m_texts.size(), false);
+        auto linesAt = [&](std::size_t i) {
+            if (!measured[i]) {
+                lines[i] = intersection(linesOf(m_texts[i]), m_texts[i].shown);
+                measured[i] = true;
+            }
+            return lines[i];
+        };
+        for (std::size_t i = 0; i < m_texts.size(); ++i)
+            for (std::size_t j = i + 1; j < m_texts.size(); ++j) {
+                const Text& a = m_texts[i];
+                const Text& b = m_texts[j];
+                if (a.string == b.string || !touches(a.shown, b.shown) || under(a.node, b.node) ||
+                    under(b.node, a.node))
+                    continue;
+                const CCRect la = linesAt(i);
+                const CCRect lb = linesAt(j);
+                const CCRect both = intersection(la, lb);
+                const float smaller = std::min(area(la), area(lb));
+                if (both.size.width <= 2 || both.size.height <= 2 || smaller <= 0 || area(both) < smaller / 5)
+                    continue;
+                tell("labels overlap", a.path,
+                    "\"" + a.string + "\" " + formatRect(la) + " and \"" + b.string + "\" " + formatRect(lb) +
+                        " at " + b.path);
+            }
+    }
+
+    void checkContrast(const ScenePicture& drawn, const ScenePicture& behind)
+    {
+        for (const Text& text : m_texts) {
+            int x0, y0, x1, y1;
+            drawn.span(text.shown, x0, y0, x1, y1);
+            std::vector<double> ratios;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t* f = drawn.at(x, y);
+                    const uint8_t* b = behind.at(x, y);
+                    const int d =
+                        std::max({std::abs(f[0] - b[0]), std::abs(f[1] - b[1]), std::abs(f[2] - b[2])});
+                    if (d > 8)
+                        ratios.push_back(ratioOf(luminance(f[0], f[1], f[2]), luminance(b[0], b[1], b[2])));
+                }
+            double ratio;
+            std::string how;
+            if (ratios.size() >= 4) {
+                // The strongest tenth: the cores of the strokes, or the
+                // outline that sets them off.
+                const std::size_t at = ratios.size() * 9 / 10;
+                std::nth_element(ratios.begin(), ratios.begin() + at, ratios.end());
+                ratio = ratios[at];
+                how = "drawn";
+            } else {
+                // Nothing drawn: the text's colour says whether it is lost
+                // in what lies under it or covered by something in front.
+                auto* rgba = dynamic_cast<CCRGBAProtocol*>(text.node);
+                if (!rgba)
+                    continue;
+                const ccColor3B ground = behind.mean(text.shown);
+                ratio = contrastRatio(rgba->getColor(), ground);
+                if (ratio >= kLeastContrast)
+                    continue;
+                how = "not seen";
+            }
+            if (ratio < kLeastContrast)
+                tell("text blends into its background", text.path,
+                    "\"" + text.string + "\" " + how + " at a contrast of " + twoPlaces(ratio) + " (least " +
+                        twoPlaces(kLeastContrast) + ")");
+        }
+    }
+
+    void checkFields(const ScenePicture& drawn)
+    {
+        for (const Field& field : m_fields) {
+            const ccColor3B ground = drawn.mean(field.shown);
+            const ccColor3B ink = field.overlay->getTextColor();
+            const double ratio = contrastRatio(ink, ground);
+            if (ratio < kLeastContrast) {
+                char colours[96];
+                std::snprintf(colours, sizeof colours, "text (%d, %d, %d) on (%d, %d, %d)", ink.r, ink.g,
+                    ink.b, ground.r, ground.g, ground.b);
+                tell("typed text blends into its field", field.path,
+                    std::string(colours) + " at a contrast of " + twoPlaces(ratio));
+            }
+        }
+    }
+
+    // Whether a handler that is not the panel's would take a touch at `at`,
+    // told without giving it the touch: a menu over one of its items, any
+    // other handler that shows over its box (or anywhere, without a size).
+    static bool wouldTake(CCNode* node, const CCPoint& at)
+    {
+        for (CCNode* n = node; n; n = n->getParent())
+            if (!n->isVisible())
+                return false;
+        if (!node->isRunning())
+            return false;
+        // Handlers take touches on their own box (pages, lists); a node
+        // without a size (a building on the map) on what it shows there, a
+        // layer without a size anywhere.
+        if (hasSize(node) ? !screenBox(node).containsPoint(at)
+                          : !dynamic_cast<CCLayer*>(node) && !showsAt(node, at))
+            return false;
+        if (auto* menu = dynamic_cast<CCMenu*>(node)) {
+            if (!menu->isEnabled())
+                return false;
+            bool over = false;
+            for (CCNode* child : drawnChildren(menu)) {
+                auto* item = dynamic_cast<CCMenuItem*>(child);
+                over = over ||
+                    (item && item->isVisible() && item->isEnabled() && screenBox(item).containsPoint(at));
+            }
+            return over;
+        }
+        if (auto* control = dynamic_cast<extension::CCControl*>(node))
+            return control->isEnabledState();
+        return true;
+    }
+
+    // Whether a shown node of a size at or under `node` covers `at`.
+    static bool showsAt(CCNode* node, const CCPoint& at)
+    {
+        if (!node->isVisible())
+            return false;
+        if (hasSize(node) && screenBox(node).containsPoint(at))
+            return true;
+        for (CCNode* child : drawnChildren(node))
+            if (showsAt(child, at))
+                return true;
+        return false;
+    }
+
+    // Whether `node` is drawn after (over) the panel.
+    bool drawnOver(CCNode* node) const
+    {
+        // Each node's place from the root: at each level its z order and
+        // order of arrival; a node is drawn after the nodes below its parent
+        // that come before it, and after its parent when its z is 0 or more.
+        auto place = [](CCNode* n) {
+            std::vector<std::pair<int, unsigned>> steps;
+            for (; n && n->getParent(); n = n->getParent())
+                steps.insert(steps.begin(), {n->getZOrder(), n->getOrderOfArrival()});
+            return steps;
+        };
+        const auto mine = place(m_panel);
+        const auto theirs = place(node);
+        const std::size_t common = std::min(mine.size(), theirs.size());
+        for (std::size_t i = 0; i < common; ++i)
+            if (mine[i] != theirs[i])
+                return theirs[i] > mine[i];
+        // One holds the other: a child with z 0 or more is drawn over its parent.
+        return theirs.size() > mine.size() && theirs[common].first >= 0;
+    }
+
+    // A touch at `at` given to the panel's own handlers in the dispatcher's
+    // order (and cancelled at once); the first handler that is not the
+    // panel's and would take it before one of the panel's swallows it, or
+    // that the touches nobody swallowed reach. Null when the panel holds it.
+    CCNode* reachedBehind(const CCPoint& at)
+    {
+        CCDirector* director = CCDirector::sharedDirector();
+        CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
+        CCEGLViewProtocol* view = director->getOpenGLView();
+        if (!dispatcher || !view || !dispatcher->isDispatchEnabled())
+            return nullptr;
+        const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
+        const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
+        CCTouch* touch = new CCTouch();
+        touch->setTouchInfo(9, at.x * sx + view->getViewPortRect().origin.x,
+            (director->getWinSize().height - at.y) * sy + view->getViewPortRect().origin.y);
+        CCNode* behind = nullptr;
+        bool held = false;
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(dispatcher->getTargetedHandlers(), object)
+        {
+            if (held || behind)
+                break;
+            auto* handler = static_cast<CCTargetedTouchHandler*>(object);
+            CCTouchDelegate* delegate = handler->getDelegate();
+            auto* node = dynamic_cast<CCNode*>(delegate);
+            if (!node)
+                continue;
+            if (under(node, m_panel)) {
+                if (delegate->touchBegan(touch, nullptr)) {
+                    delegate->touchCancelled(touch, nullptr);
+                    held = handler->isSwallowsTouches();
+                }
+            } else if (!drawnOver(node) && wouldTake(node, at)) {
+                // A layer that swallows every touch on it and is no menu or
+                // list guards what lies under it (the panel opened from);
+                // anything else would act on the tap.
+                if (handler->isSwallowsTouches() && dynamic_cast<CCLayer*>(node) &&
+                    !dynamic_cast<CCMenu*>(node) && !clipsChildren(node))
+                    held = true;
+                else
+                    behind = node;
+            }
+        }
+        CCARRAY_FOREACH(dispatcher->getStandardHandlers(), object)
+        {
+            if (held || behind)
+                break;
+            auto* node = dynamic_cast<CCNode*>(static_cast<CCTouchHandler*>(object)->getDelegate());
+            if (node && !under(node, m_panel) && !drawnOver(node) && wouldTake(node, at))
+                behind = node;
+        }
+        touch->release();
+        return behind;
+    }
+
+    void checkTapsHeld()
+    {
+        if (area(m_largest) <= 0)
+            return;
+        const CCRect area = intersection(m_largest, m_screen);
+        int leaks = 0;
+        std::string first;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 5; ++column) {
+                const CCPoint at(area.getMinX() + area.size.width * (0.1f + 0.2f * column),
+                    area.getMinY() + area.size.height * (0.125f + 0.25f * row));
+                if (CCNode* behind = reachedBehind(at)) {
+                    if (leaks++ == 0) {
+                        char point[48];
+                        std::snprintf(point, sizeof point, "(%g, %g)", std::round(at.x), std::round(at.y));
+                        first = std::string("a tap at ") + point + " reaches " + className(behind);
+                    }
+                }
+            }
+        if (leaks > 0)
+            tell("tap passes through the panel", className(m_panel),
+                first + " (" + std::to_string(leaks) + " of 20 points over " + formatRect(area) + ")");
+    }
+
+    // Runs every action `seconds` on, in steps, as frames would.
+    static void runActions(float seconds)
+    {
+        CCActionManager* actions = CCDirector::sharedDirector()->getActionManager();
+        for (float t = 0; t < seconds; t += 0.1f)
+            actions->update(0.1f);
+    }
+
+    // The panel's frame: its largest picture smaller than the screen, where
+    // it is now.
+    CCRect frameNow()
+    {
+        m_texts.clear();
+        m_fields.clear();
+        m_largest = m_frame = CCRect();
+        collect(m_panel, CCRect(-1e6f, -1e6f, 2e6f, 2e6f));
+        return m_frame;
+    }
+
+    void checkFocus()
+    {
+        const std::vector<Field> fields = m_fields;
+        for (const Field& field : fields) {
+            if (!field.input->openKeyboard())
+                continue;
+            runActions(1.0f);
+            const CCRect frame = frameNow();
+            field.input->closeKeyboard();
+            runActions(1.0f);
+            if (area(frame) > 0 && !inside(frame, m_screen))
+                tell("panel leaves the window on focus", field.path,
+                    "with the field holding the keyboard the frame is at " + formatRect(frame) +
+                        ", the window " + formatRect(m_screen));
+        }
+    }
+
+    CCNode* m_panel;
+    CCRect m_screen;
+    std::vector<Text> m_texts;
+    std::vector<Field> m_fields;
+    CCRect m_largest;  // the panel's largest picture
+    CCRect m_frame;  // its largest picture smaller than the screen
+};
+
+}  // namespace
+
+double contrastRatio(const ccColor3B& a, const ccColor3B& b)
+{
+    return ratioOf(luminance(a.r, a.g, a.b), luminance(b.r, b.g, b.b));
+}
+
+std::vector<std::string> unfilledMarkers(const std::string& text)
+{
+    static const std::regex marker(
+        R"(%[0-9]+\$[-+#0]*[0-9]*(\.[0-9]+)?[a-zA-Z@]|%[-+#0]*[0-9]*(\.[0-9]+)?[a-zA-Z_@]+|\{[A-Za-z_][A-Za-z0-9_.]*\})");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator();
+         ++it) {
+        const std::string match = it->str();
+        if (std::find(found.begin(), found.end(), match) == found.end())
+            found.push_back(match);
+    }
+    // A key of the string table shown whole, for the text it names.
+    static const std::regex keyShape(R"([A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+)");
+    if (found.empty() && std::regex_match(text, keyShape)) {
+        const std::string value = getLocalizedString(text);
+        if (!value.empty() && value != text)
+            found.push_back("the key " + text);
+    }
+    return found;
+}
+
+std::vector<PanelFault> checkPanelLooks(CCNode* panel, const CCSize& screen, const PanelLookOptions& options)
+{
+    if (!panel)
+        return {};
+    LookChecker checker(panel, screen);
+    checker.run(options);
+    return checker.faults;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What a player would see wrong on a panel beyond its boxes (checkPanel):
+// texts that cannot be read, texts that show a marker instead of what it
+// stands for, texts drawn over each other, a tap that goes through the panel,
+// and a panel that slides out of the window when a text field takes the
+// keyboard. The panel must be on the running scene, laid out and drawn at the
+// design size; the pictures are the running scene drawn again into a texture
+// and read back.
+//
+// The kinds of fault:
+//   "text blends into its background"   the text's drawn pixels against what
+//                                       is drawn under them (the scene drawn
+//                                       with the panel's texts hidden) reach a
+//                                       contrast ratio below kLeastContrast;
+//                                       the ratio of a text is the one its
+//                                       strongest pixels reach (the upper
+//                                       tenth), so an outline or a shadow that
+//                                       sets it off counts. A text that draws
+//                                       nothing at all is told by its colour
+//                                       against the mean of what lies under it
+//                                       (one covered by another picture is not
+//                                       told).
+//   "text shows a marker"               a "%s", "%d", "%sender", "{name}" or
+//                                       "%1$s" left unfilled, or a string-table
+//                                       key shown for its text
+//   "labels overlap"                    two texts whose drawn lines cover each
+//                                       other (a fifth of the smaller one or
+//                                       more); a text and its own shadow (the
+//                                       same string) are not told
+//   "typed text blends into its field"  the colour a text field types in
+//                                       against the mean of what is drawn
+//                                       under the field
+//   "tap passes through the panel"      (modal panels) a touch on the panel's
+//                                       empty area would reach a handler drawn
+//                                       under the panel that is not the
+//                                       panel's: the panel's own handlers get
+//                                       the touch (cancelled at once) in the
+//                                       dispatcher's order; the others are
+//                                       only asked whether they would take it
+//                                       (a menu over an item, any other
+//                                       handler that shows over its box, a
+//                                       node without a size over what it
+//                                       shows, a layer without one anywhere);
+//                                       a plain layer that swallows every
+//                                       touch (the panel it was opened from)
+//                                       guards what lies under it,
+//                                       so nothing behind the panel acts.
+//                                       Looked at on a grid of points over the
+//                                       panel's largest picture
+//   "panel leaves the window on focus"  with one of its text fields holding
+//                                       the keyboard (and the panel's slide
+//                                       for it run to its end), the panel's
+//                                       frame (its largest picture smaller
+//                                       than the screen) is partly outside the
+//                                       window; the field gives the keyboard
+//                                       up after and the panel slides back
+// A panel whose frame leaves the window when it opens is told by
+// checkPanel ("outside the design size").
+
+#include <string>
+#include <vector>
+
+#include "engine/base/CCGeometry.h"
+#include "engine/render/ccTypes.h"
+#include "game/ui/panels/PanelCheck.h"
+
+namespace engine {
+class CCNode;
+}  // namespace engine
+
+// Below this ratio a text is too close to what lies behind it. A ratio of
+// 1 is the same colour, 21 black on white; body text on the web asks for
+// 4.5 and large text for 3. The game's white captions on golden buttons reach
+// 2.3 and read well; white on cream (1.2) or dark grey on dark brown (1.6)
+// do not.
+constexpr double kLeastContrast = 2.0;
+
+// The contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their
+// relative luminances, the lighter one's above.
+double contrastRatio(const engine::ccColor3B& a, const engine::ccColor3B& b);
+
+// The markers a text shows unfilled, each once, in order of appearance; a
+// string-table key shown whole is one too.
+std::vector<std::string> unfilledMarkers(const std::string& text);
+
+struct PanelLookOptions {
+    // A panel over others: a tap on it must not reach them.
+    bool modal = true;
+    // Each text field is given the keyboard in turn (and the panel's actions
+    // run on) to see where the panel slides.
+    bool focusFields = true;
+};
+
+std::vector<PanelFault> checkPanelLooks(engine::CCNode* panel, const engine::CCSize& screen,
+    const PanelLookOptions& options = PanelLookOptions());

@@ -1,0 +1,43 @@
+#pragma once
+// What the panel checks ask of a panel's nodes: their boxes on the screen,
+// their texts and pictures, in the order they are drawn.
+
+#include <string>
+#include <vector>
+
+#include "engine/base/CCGeometry.h"
+
+namespace engine {
+class CCNode;
+}  // namespace engine
+
+namespace panelcheck {
+
+// Half a point: the rounding of centred placements.
+constexpr float kTolerance = 0.5f;
+
+// The node's class without its namespace.
+std::string className(const engine::CCNode* node);
+// "(x, y, w × h)", to a tenth of a point.
+std::string formatRect(const engine::CCRect& rect);
+// The node's content box in screen points.
+engine::CCRect screenBox(engine::CCNode* node);
+bool inside(const engine::CCRect& inner, const engine::CCRect& outer);
+// Overlap by more than the tolerance on both axes.
+bool touches(const engine::CCRect& a, const engine::CCRect& b);
+float area(const engine::CCRect& rect);
+bool hasSize(engine::CCNode* node);
+// The children in drawing order: z order, then order of arrival.
+std::vector<engine::CCNode*> drawnChildren(engine::CCNode* node);
+// A text's string; null for nodes that are not texts.
+const char* textOf(engine::CCNode* node);
+// Null, empty or only white space.
+bool blank(const char* text);
+// A visible sprite, nine-slice picture or coloured layer of a size, not fully
+// transparent; texts are not pictures.
+bool isPicture(engine::CCNode* node);
+// A clipped window (a scroll view, pages, a list that clips): what it holds
+// shows only inside its box.
+bool clipsChildren(engine::CCNode* node);
+
+}  // namespace panelcheck

@@ -1,0 +1,200 @@
+// What a player would see wrong on a panel beyond its boxes: each rule on a
+// scratch panel that breaks it, beside the sound version of the same panel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/ui/CodeEntry.h"
+#include "game/ui/panels/PanelLooks.h"
+#include "game/ui/text/HGNativeTextField.h"
+#include "support/panel_kit.h"
+
+using namespace engine;
+
+namespace {
+
+const CCSize kDesign(960, 640);
+const ccColor4B kCream = {250, 240, 215, 255};
+const ccColor3B kWhite = {255, 255, 255};
+const ccColor3B kBrown = {90, 50, 20};
+
+// A panel that takes every touch on it, as a modal panel does.
+class HoldingLayer : public CCLayer {
+public:
+    static HoldingLayer* make()
+    {
+        auto* layer = new HoldingLayer();
+        layer->init();
+        layer->autorelease();
+        layer->setTouchEnabled(true);
+        return layer;
+    }
+    void registerTouchHandler() override
+    {
+        CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, -200, true);
+    }
+    bool touchBegan(CCTouch*, CCEvent*) override { return true; }
+};
+
+// Slides its panel up for the keyboard while its field holds it, as the
+// code entries do.
+class Sliding : public HGNativeTextFieldDelegate {
+public:
+    explicit Sliding(CCNode* panel) : m_panel(panel) { }
+    void onTextFieldBeginEditing(HGNativeTextField*) override { slideForKeyboard(m_panel, 1); }
+    void onTextFieldEndEditing(HGNativeTextField*) override { slideForKeyboard(m_panel, -1); }
+
+private:
+    CCNode* m_panel;
+};
+
+// The scratch panel: a cream frame 500 × 300 whose bottom lies at `frameY`
+// on a layer that holds touches or not.
+struct Scratch {
+    bool holds = true;
+    float frameY = 170;
+    ccColor3B labelColour = kBrown;
+    std::vector<std::pair<std::string, CCPoint>> labels = {{"招募武将", CCPoint(480, 380)}};
+    bool field = false;
+    ccColor3B fieldColour = kBrown;
+};
+
+class PanelLooksTest : public vmtest::PanelTest {
+protected:
+    CCNode* build(const Scratch& scratch)
+    {
+        CCLayer* panel = scratch.holds ? HoldingLayer::make() : CCLayer::create();
+        CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+        frame->setPosition(CCPoint(230, scratch.frameY));
+        panel->addChild(frame);
+        for (const auto& label : scratch.labels) {
+            CCLabelTTF* text = CCLabelTTF::create(label.first.c_str(), "", 22);
+            text->setColor(scratch.labelColour);
+            text->setPosition(CCPoint(label.second.x, label.second.y - 170 + scratch.frameY));
+            panel->addChild(text);
+        }
+        if (scratch.field) {
+            HGNativeTextField* field = HGNativeTextField::create("", CCSize(300, 40), "", 20);
+            field->setTextColor(scratch.fieldColour);
+            field->setPosition(CCPoint(330, scratch.frameY + 60));
+            sliding.reset(new Sliding(panel));
+            field->setDelegate(sliding.get());
+            panel->addChild(field);
+        }
+        return panel;
+    }
+
+    std::unique_ptr<Sliding> sliding;
+};
+
+TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Scratch&)> change;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {"sound: brown text on cream, a panel that holds its taps", [](Scratch&) {}, {}},
+        {"white text on cream", [](Scratch& s) { s.labelColour = kWhite; },
+            {"text blends into its background"}},
+        {"text the colour of its ground",
+            [](Scratch& s) { s.labelColour = ccc3(kCream.r, kCream.g, kCream.b); },
+            {"text blends into its background"}},
+        {"an unfilled marker",
+            [](Scratch& s) {
+                s.labels = {{"%sender 的来信", CCPoint(480, 380)}};
+            },
+            {"text shows a marker"}},
+        {"a percent that is no marker",
+            [](Scratch& s) {
+                s.labels = {{"攻击 +20%", CCPoint(480, 380)}};
+            },
+            {}},
+        {"two labels over each other",
+            [](Scratch& s) {
+                s.labels = {{"第一行文字", CCPoint(480, 380)}, {"第二行文字", CCPoint(490, 386)}};
+            },
+            {"labels overlap"}},
+        {"two labels one above the other",
+            [](Scratch& s) {
+                s.labels = {{"第一行文字", CCPoint(480, 380)}, {"第二行文字", CCPoint(480, 340)}};
+            },
+            {}},
+        {"a text and its shadow",
+            [](Scratch& s) {
+                s.labels = {{"招募武将", CCPoint(480, 380)}, {"招募武将", CCPoint(481, 379)}};
+            },
+            {}},
+        {"a panel that lets taps through", [](Scratch& s) { s.holds = false; },
+            {"tap passes through the panel"}},
+        {"a field typing white on cream",
+            [](Scratch& s) {
+                s.field = true;
+                s.fieldColour = kWhite;
+            },
+            {"typed text blends into its field"}},
+        {"a field whose panel slides out of the window",
+            [](Scratch& s) {
+                s.field = true;
+                s.frameY = 300;
+            },
+            {"panel leaves the window on focus"}},
+        {"a field whose panel slides and stays in", [](Scratch& s) { s.field = true; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        c.change(scratch);
+        CCNode* panel = build(scratch);
+        run(panel);
+        const CCPoint before = panel->getPosition();
+        std::vector<std::string> kinds;
+        std::string lines;
+        for (const PanelFault& fault : checkPanelLooks(panel, kDesign)) {
+            kinds.push_back(fault.kind);
+            lines += "  " + describeFault(fault) + "\n";
+        }
+        EXPECT_EQ(kinds, c.kinds) << lines;
+        // Looking leaves the panel where it was, and gives nothing behind it
+        // a touch.
+        EXPECT_EQ(panel->getPosition().y, before.y);
+        EXPECT_EQ(back->began, 0);
+        run(nullptr);
+    }
+}
+
+TEST(PanelLooks, MarkersLeftUnfilledAreFoundOnceEach)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> markers;
+    } cases[] = {
+        {"%sender 给你发来了一封信", {"%sender"}},
+        {"获得 %d 金币，共 %d 金币", {"%d"}},
+        {"第%1$s关", {"%1$s"}},
+        {"欢迎 {name} 回来", {"{name}"}},
+        {"攻击+20%", {}},
+        {"100% 完成", {}},
+        {"{}", {}},
+        {"普通的文字", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unfilledMarkers(c.text), c.markers) << c.text;
+}
+
+TEST(PanelLooks, ContrastRatiosRunFromOneToTwentyOne)
+{
+    EXPECT_NEAR(contrastRatio(ccc3(0, 0, 0), ccc3(255, 255, 255)), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(ccc3(120, 80, 40), ccc3(120, 80, 40)), 1.0, 1e-9);
+    EXPECT_LT(contrastRatio(kWhite, ccc3(kCream.r, kCream.g, kCream.b)), kLeastContrast);
+    EXPECT_GT(contrastRatio(kBrown, ccc3(kCream.r, kCream.g, kCream.b)), kLeastContrast);
+}
+
+}  // namespace
