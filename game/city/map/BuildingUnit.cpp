@@ -288,7 +288,8 @@ void BuildingUnit::onClicked(CCObject*)
     if (!panel)
         return;
 
-    placeBubbleAt(panel, clickPoint);
+    // The click point follows the bubble where it had to move to fit.
+    clickPoint = placeBubbleAt(panel, clickPoint);
     panel->setTag(kOpenBuildingPanelTag);
 }
 

@@ -88,11 +88,11 @@ void centerPanel(CCNode* node)
     node->setPosition(CCPoint((window.width - design.width) * 0.5f, (window.height - design.height) * 0.5f));
 }
 
-void placeBubbleAt(CCNode* panel, const CCPoint& point)
+CCPoint placeBubbleAt(CCNode* panel, const CCPoint& point)
 {
     CCNode* bubble = panel ? panel->getChildByTag(0) : nullptr;
     if (!bubble)
-        return;
+        return point;
     const CCSize& size = bubble->getContentSize();
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     CCPoint at = point;
@@ -104,6 +104,7 @@ void placeBubbleAt(CCNode* panel, const CCPoint& point)
     const CCAffineTransform world = panel->nodeToWorldTransform();
     bubble->setPosition(CCPoint(
         at.x - world.tx + (anchor.x - 0.5f) * size.width, at.y - world.ty + (anchor.y - 0.5f) * size.height));
+    return at;
 }
 
 CCNode* openPanel(CCNode* owner, const char* fileName)
