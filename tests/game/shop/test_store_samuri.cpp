@@ -157,7 +157,9 @@ TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePla
         }
         deliverReplies();
         EXPECT_EQ(gatewayRequests().size() - before, c.alert ? 0u : 5u) << c.name;
-        between->removeChildByTag(CMStoreSamuri::kAlertTag, true);
+        // Each refused purchase of the five alerts: none may stand for the next case.
+        while (between->getChildByTag(CMStoreSamuri::kAlertTag))
+            between->removeChildByTag(CMStoreSamuri::kAlertTag, true);
     }
 }
 
