@@ -377,7 +377,14 @@ TEST_F(LevelHudTest, TheChestWithoutABattlesRewardSaysSo)
     ASSERT_NE(hud, nullptr);
     hud->openRewardsView(hud);
     EXPECT_EQ(panelAt(hud, 1, "MRewards"), nullptr);
-    NUIAlert* alert = dynamic_cast<NUIAlert*>(hud->getChildByTag(1));
+    // The map's own layout has children tagged 1 too: the alert is the one that is an alert.
+    NUIAlert* alert = nullptr;
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(hud->getChildren(), child)
+    {
+        if (auto* found = dynamic_cast<NUIAlert*>(child); found && found->getTag() == 1)
+            alert = found;
+    }
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(std::string(alert->getLabelText()->getString()), getLocalizedString("ui_no_battle_reward"));
     EXPECT_TRUE(data->_battleData.holdsNull()) << "looking changed nothing";
