@@ -296,7 +296,7 @@ TEST(JsonObjectMembers, KeysDifferingInOneByteFromTheLastRowsAreSortedAfresh)
             const auto row = [&](const std::string& first) {
                 return "{\"" + first + "\":0,\"" + b + "\":1,\"" + c + "\":2}";
             };
-            const JsonValue rows = parse("[" + row(a) + "," + row(moved) + "]");
+            const JsonValue rows = JsonValue::parseString("[" + row(a) + "," + row(moved) + "]");
             ASSERT_EQ(rows.size(), 2u);
             EXPECT_EQ(describe(rows[0].objectOrEmpty()), describe(Model {{a, 0}, {b, 1}, {c, 2}}))
                 << length << " " << at;
