@@ -20,6 +20,7 @@
 #include "engine/sprites/CCAnimationCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/ScreenRef.h"
@@ -341,6 +342,18 @@ void PanelTest::settleAfterReplies(double most)
         }
         still = busy ? 0 : still + 1;
     }
+}
+
+std::vector<RefusalText> refusalTexts(const std::string& noCodeText)
+{
+    JsonBox::JsonValue exchangeFailed;
+    exchangeFailed["err"] = -1;
+    return {
+        {"a code in err", devserver::failureWithErr(1103), "羁绊不足。"},
+        {"a code in data", devserver::failure(1104), getLocalizedString("sys_error1104")},
+        {"the exchange failed", exchangeFailed, getLocalizedString("item_hint_061")},
+        {"no code", devserver::failure(0), noCodeText},
+    };
 }
 
 void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusal, double settle)

@@ -52,6 +52,16 @@ namespace vmtest {
 
 std::ostream& operator<<(std::ostream& out, const GatewayRequest& request);
 
+// A refused request and the text the player should read for it: a code in
+// "err", a code in "data", the exchange itself failing (-1: the network's
+// text) and a refusal without a code, whose text is the panel's own.
+struct RefusalText {
+    const char* what;
+    JsonBox::JsonValue reply;
+    std::string text;
+};
+std::vector<RefusalText> refusalTexts(const std::string& noCodeText);
+
 // A panel that sends a request, and how it leaves the screen before the reply
 // comes, for PanelTest::sweepLateReplies.
 struct LateReply {

@@ -175,20 +175,7 @@ TEST_F(BagUseTest, AUsedConsumableCountsDownOrLeavesTheGridAndShowsTheNote)
 
 TEST_F(BagUseTest, ARefusalShowsTheTextOfItsCodeAboveTheBag)
 {
-    struct Case {
-        const char* what;
-        JsonValue reply;
-        std::string text;
-    };
-    JsonValue exchangeFailed;
-    exchangeFailed["err"] = -1;
-    const Case cases[] = {
-        {"a code in err", devserver::failureWithErr(1103), "羁绊不足。"},
-        {"a code in data", devserver::failure(1104), getLocalizedString("sys_error1104")},
-        {"the exchange failed", exchangeFailed, getLocalizedString("item_hint_061")},
-        {"no code", devserver::failure(0), getLocalizedString("item_hint_008")},
-    };
-    for (const Case& c : cases) {
+    for (const vmtest::RefusalText& c : vmtest::refusalTexts(getLocalizedString("item_hint_008"))) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(openWith("900060", 2), nullptr);
         const JsonValue refusal = c.reply;

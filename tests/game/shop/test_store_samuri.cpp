@@ -261,22 +261,9 @@ TEST_F(StoreSamuriTest, FivePurchasesFillTheCardsFromTheLastEntryAndRevealThemTo
 
 TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTheCodesTextAndLeavesTheNewsAndTheHudAlone)
 {
-    struct Case {
-        const char* what;
-        JsonValue reply;
-        std::string text;
-    };
-    JsonValue exchangeFailed;
-    exchangeFailed["err"] = -1;
-    const Case cases[] = {
-        {"a server code", devserver::failure(1103), "羁绊不足。"},
-        {"a code in err", devserver::failureWithErr(1104), text("sys_error1104")},
-        {"the exchange failed", exchangeFailed, text("item_hint_061")},
-        {"no code", devserver::failure(0), "購買武將失敗，請稍後再試"},
-    };
     CMStoreSamuri* page = openPage(R"({"item": {}})");
     ASSERT_NE(page, nullptr);
-    for (const Case& c : cases) {
+    for (const vmtest::RefusalText& c : vmtest::refusalTexts("購買武將失敗，請稍後再試")) {
         SCOPED_TRACE(c.what);
         DatModule::sharedDatModule()->_broadcastList = JsonValue::parseString(R"([{"content": "kept"}])");
         const JsonValue refusal = c.reply;

@@ -165,6 +165,26 @@ protected:
         return found;
     }
     std::vector<std::string> fileGets() { return gets("/hot/files/"); }
+    // Writes the installed list: version 1 and these paths with their sums.
+    bool writeInstalled(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        JsonValue data;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            data[i]["path"] = entries[i].first;
+            data[i]["md5"] = entries[i].second;
+        }
+        JsonValue list;
+        list["version"] = 1;
+        list["data"] = data;
+        return fixtures::writeFile(writable.file("hot_update_file.json"), list.toCompactString());
+    }
+    // The update fetched one file, `path`, and nothing else.
+    void expectOnlyFetched(const std::string& path)
+    {
+        const std::vector<std::string> got = fileGets();
+        ASSERT_EQ(got.size(), 1u) << allLines();
+        EXPECT_EQ(got[0].rfind("GET /hot/files/" + path + " ", 0), 0u) << got[0];
+    }
     NUIAlert* alertOnTitle() const { return dynamic_cast<NUIAlert*>(titleScene->getChildByTag(1)); }
     // Removes everything below `folder` that is a file; what remains.
     static std::vector<std::string> filesBelow(const std::string& folder)
@@ -233,17 +253,13 @@ TEST_F(HotUpdateTest, OnlyWhatIsMissingOrChangedIsFetchedAndWhatIsGoneIsDeleted)
     ASSERT_NO_FATAL_FAILURE(logIn());
     // Installed: A as the server has it (its file is gone: trusted all the
     // same) and D, which the new list lacks. B is on disk already.
-    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
-        R"({"version": 1, "data": [{"path": "json/a.json", "md5": ")" + md5Hex("AAAA") +
-            R"("}, {"path": "json/d.json", "md5": ")" + md5Hex("DDDD") + R"("}]})"));
+    ASSERT_TRUE(writeInstalled({{"json/a.json", md5Hex("AAAA")}, {"json/d.json", md5Hex("DDDD")}}));
     ASSERT_TRUE(fixtures::writeFile(local("json/b.json"), "BBBB"));
     ASSERT_TRUE(fixtures::writeFile(local("json/d.json"), "DDDD"));
     ASSERT_NE(open(), nullptr);
     ASSERT_NO_FATAL_FAILURE(runUpdate());
 
-    const std::vector<std::string> got = fileGets();
-    ASSERT_EQ(got.size(), 1u) << allLines();
-    EXPECT_EQ(got[0].rfind("GET /hot/files/json/c.json ", 0), 0u) << got[0];
+    ASSERT_NO_FATAL_FAILURE(expectOnlyFetched("json/c.json"));
     EXPECT_FALSE(fs::exists(local("json/d.json")));
     EXPECT_FALSE(fs::exists(local("json/a.json")));
     EXPECT_EQ(read(local("json/c.json")), "CCCC");
@@ -520,8 +536,7 @@ TEST_F(HotUpdateTest, HostilePathsRefuseTheWholeList)
 TEST_F(HotUpdateTest, AnInstalledPathOutsideTheFolderIsNeverDeleted)
 {
     serve("json/good.json", "good");
-    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
-        R"({"version": 1, "data": [{"path": "../victim", "md5": "00"}, {"path": "/tmp/x", "md5": "00"}]})"));
+    ASSERT_TRUE(writeInstalled({{"../victim", "00"}, {"/tmp/x", "00"}}));
     ASSERT_TRUE(fixtures::writeFile(writable.file("victim"), "keep me"));
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NE(open(), nullptr);
@@ -538,18 +553,13 @@ TEST_F(HotUpdateTest, AnInstalledListWithOneBadPathStillHandlesItsOtherEntries)
     ASSERT_NO_FATAL_FAILURE(logIn());
     // Installed: A as the server has it (trusted without its file), D which
     // the new list drops, and one entry whose path leaves the folder.
-    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
-        R"({"version": 1, "data": [{"path": "json/a.json", "md5": ")" + md5Hex("AAAA") +
-            R"("}, {"path": "../victim", "md5": "00"}, {"path": "json/d.json", "md5": ")" + md5Hex("DDDD") +
-            R"("}]})"));
+    ASSERT_TRUE(writeInstalled({{"json/a.json", md5Hex("AAAA")}, {"../victim", "00"}, {"json/d.json", md5Hex("DDDD")}}));
     ASSERT_TRUE(fixtures::writeFile(writable.file("victim"), "keep me"));
     ASSERT_TRUE(fixtures::writeFile(local("json/d.json"), "DDDD"));
     ASSERT_NE(open(), nullptr);
     ASSERT_NO_FATAL_FAILURE(runUpdate());
 
-    const std::vector<std::string> got = fileGets();
-    ASSERT_EQ(got.size(), 1u) << allLines();
-    EXPECT_EQ(got[0].rfind("GET /hot/files/json/c.json ", 0), 0u) << got[0];
+    ASSERT_NO_FATAL_FAILURE(expectOnlyFetched("json/c.json"));
     EXPECT_FALSE(fs::exists(local("json/d.json"))) << "the dropped file no longer shadows the bundle's";
     EXPECT_EQ(read(writable.file("victim")), "keep me");
     EXPECT_EQ(RecordedCity::made, 1);
@@ -594,9 +604,7 @@ TEST_F(HotUpdateTest, APartialSeedLeavesTheRestToFetch)
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NE(open(), nullptr);
     ASSERT_NO_FATAL_FAILURE(runUpdate());
-    const std::vector<std::string> got = fileGets();
-    ASSERT_EQ(got.size(), 1u) << allLines();
-    EXPECT_EQ(got[0].rfind("GET /hot/files/json/b.json ", 0), 0u) << got[0];
+    ASSERT_NO_FATAL_FAILURE(expectOnlyFetched("json/b.json"));
     EXPECT_EQ(RecordedCity::made, 1);
 }
 
@@ -796,8 +804,7 @@ TEST_F(HotUpdateTest, SpoiledBytesNeverReplaceAnInstalledFile)
     const std::string v2 = R"({"t": 2})";
     auto installV1 = [&] {
         ASSERT_TRUE(fixtures::writeFile(local("json/t.json"), v1));
-        ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
-            R"({"version": 1, "data": [{"path": "json/t.json", "md5": ")" + md5Hex(v1) + R"("}]})"));
+        ASSERT_TRUE(writeInstalled({{"json/t.json", md5Hex(v1)}}));
     };
     ASSERT_NO_FATAL_FAILURE(installV1());
     serve("json/t.json", v2);
@@ -834,9 +841,7 @@ TEST_F(HotUpdateTest, AnUpdateCutShortVouchesOnlyForWhatItChecked)
     const std::string a1 = "a one", a2 = "a two", b1 = "b one", b2 = "b two";
     ASSERT_TRUE(fixtures::writeFile(local("json/a.json"), a1));
     ASSERT_TRUE(fixtures::writeFile(local("json/b.json"), b1));
-    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
-        R"({"version": 1, "data": [{"path": "json/a.json", "md5": ")" + md5Hex(a1) +
-            R"("}, {"path": "json/b.json", "md5": ")" + md5Hex(b1) + R"("}]})"));
+    ASSERT_TRUE(writeInstalled({{"json/a.json", md5Hex(a1)}, {"json/b.json", md5Hex(b1)}}));
     serve("json/a.json", a2);
     serve("json/b.json", b2);
     ASSERT_NO_FATAL_FAILURE(logIn());
@@ -859,9 +864,7 @@ TEST_F(HotUpdateTest, AnUpdateCutShortVouchesOnlyForWhatItChecked)
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NE(open(), nullptr);
     ASSERT_NO_FATAL_FAILURE(runUpdate());
-    const std::vector<std::string> got = fileGets();
-    ASSERT_EQ(got.size(), 1u) << allLines();
-    EXPECT_EQ(got[0].rfind("GET /hot/files/json/a.json ", 0), 0u) << got[0];
+    ASSERT_NO_FATAL_FAILURE(expectOnlyFetched("json/a.json"));
     EXPECT_EQ(read(local("json/a.json")), a1);
     EXPECT_EQ(read(local("json/b.json")), b1);
     EXPECT_EQ(RecordedCity::made, 1);
