@@ -553,7 +553,8 @@ TEST_F(HotUpdateTest, AnInstalledListWithOneBadPathStillHandlesItsOtherEntries)
     ASSERT_NO_FATAL_FAILURE(logIn());
     // Installed: A as the server has it (trusted without its file), D which
     // the new list drops, and one entry whose path leaves the folder.
-    ASSERT_TRUE(writeInstalled({{"json/a.json", md5Hex("AAAA")}, {"../victim", "00"}, {"json/d.json", md5Hex("DDDD")}}));
+    ASSERT_TRUE(writeInstalled(
+        {{"json/a.json", md5Hex("AAAA")}, {"../victim", "00"}, {"json/d.json", md5Hex("DDDD")}}));
     ASSERT_TRUE(fixtures::writeFile(writable.file("victim"), "keep me"));
     ASSERT_TRUE(fixtures::writeFile(local("json/d.json"), "DDDD"));
     ASSERT_NE(open(), nullptr);
