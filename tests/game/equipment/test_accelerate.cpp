@@ -47,11 +47,15 @@ protected:
     }
 
     // A player whose `entry` upgrade ends `remaining` seconds from now, with
-    // the given items and gold.
+    // the given items and gold. Now is the game's clock, which the panel
+    // counts down against: set in SetUp, it stands still while the server
+    // starts and the seed goes in, however long a busy machine takes.
     static std::string playerWith(const std::string& items, int remaining,
         const std::string& entry = "barrack", int gold = 1000, int templeLevel = 10)
     {
-        const long now = static_cast<long>(std::time(nullptr));
+        ccTimeValue clock;
+        CCClock::now(&clock);
+        const long now = clock.tv_sec;
         return R"({"user": {"gold": )" + std::to_string(gold) + R"(, "coin": 100},
             "item": )" +
             items + R"(,

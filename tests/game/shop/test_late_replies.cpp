@@ -47,29 +47,66 @@ protected:
         };
     }
 
+    // A player who can afford every purchase, past the store's tutorial.
+    void seedBuyer()
+    {
+        seedPlayer(R"({"user": {"coin": 900000, "gold": 900000, "kizuna": 900000},
+            "city": {"samuri": {"samurai_max": 200}}, "tutorial": {"tutorial": 11}, "item": {}})");
+        startServer();
+    }
+    std::function<CCNode*()> samurai()
+    {
+        return [this] { return openPage(0); };
+    }
+    std::function<CCNode*()> arms()
+    {
+        return [this] { return openPage(1); };
+    }
+    static std::function<void(CCNode*)> buyOne()
+    {
+        return [](CCNode* page) { dynamic_cast<CMStoreSamuri*>(page)->buyOne(); };
+    }
+    static std::function<void(CCNode*)> buyFive()
+    {
+        return [](CCNode* page) { dynamic_cast<CMStoreSamuri*>(page)->buyFive(); };
+    }
+    static std::function<void(CCNode*)> buyArms()
+    {
+        return [](CCNode* page) { dynamic_cast<CMStoreArms*>(page)->buySelected(); };
+    }
+    static constexpr const char* kSamuraiPurchase = "shop.buy_samurai_shop";
+
     CMStore* store = nullptr;
 };
 
-TEST_F(StoreLateReplyTest, PurchaseRepliesAfterThePageLeftTouchNothingFreed)
+// The purchases are swept in three tests, each its own account and server, so
+// that the sweep's cases spread over the folder's processes.
+TEST_F(StoreLateReplyTest, OneSamuraiPurchaseRepliesAfterThePageLeftTouchNothingFreed)
 {
-    seedPlayer(R"({"user": {"coin": 900000, "gold": 900000, "kizuna": 900000},
-        "city": {"samuri": {"samurai_max": 200}}, "tutorial": {"tutorial": 11}, "item": {}})");
-    startServer();
-    const auto samurai = [this] { return openPage(0); };
-    const auto arms = [this] { return openPage(1); };
-    const auto buyOne = [](CCNode* page) { dynamic_cast<CMStoreSamuri*>(page)->buyOne(); };
-    const auto buyFive = [](CCNode* page) { dynamic_cast<CMStoreSamuri*>(page)->buyFive(); };
-    const auto buyArms = [](CCNode* page) { dynamic_cast<CMStoreArms*>(page)->buySelected(); };
-    const char* samuraiPurchase = "shop.buy_samurai_shop";
+    seedBuyer();
     sweepLateReplies({
-        {"one samurai, the store closed", samuraiPurchase, samurai, buyOne, closeStore()},
-        {"one samurai, the arms tab shown", samuraiPurchase, samurai, buyOne, showTab(1)},
-        {"one samurai, the screen gone", samuraiPurchase, samurai, buyOne, leaveScene()},
-        {"five samurai, the store closed", samuraiPurchase, samurai, buyFive, closeStore()},
-        {"five samurai, the lottery tab shown", samuraiPurchase, samurai, buyFive, showTab(2)},
-        {"goods, the store closed", "shop.buy_normal", arms, buyArms, closeStore()},
-        {"goods, the samurai tab shown", "shop.buy_normal", arms, buyArms, showTab(0)},
-        {"goods, the screen gone", "shop.buy_normal", arms, buyArms, leaveScene()},
+        {"one samurai, the store closed", kSamuraiPurchase, samurai(), buyOne(), closeStore()},
+        {"one samurai, the arms tab shown", kSamuraiPurchase, samurai(), buyOne(), showTab(1)},
+        {"one samurai, the screen gone", kSamuraiPurchase, samurai(), buyOne(), leaveScene()},
+    });
+}
+
+TEST_F(StoreLateReplyTest, FiveSamuraiPurchaseRepliesAfterThePageLeftTouchNothingFreed)
+{
+    seedBuyer();
+    sweepLateReplies({
+        {"five samurai, the store closed", kSamuraiPurchase, samurai(), buyFive(), closeStore()},
+        {"five samurai, the lottery tab shown", kSamuraiPurchase, samurai(), buyFive(), showTab(2)},
+    });
+}
+
+TEST_F(StoreLateReplyTest, GoodsPurchaseRepliesAfterThePageLeftTouchNothingFreed)
+{
+    seedBuyer();
+    sweepLateReplies({
+        {"goods, the store closed", "shop.buy_normal", arms(), buyArms(), closeStore()},
+        {"goods, the samurai tab shown", "shop.buy_normal", arms(), buyArms(), showTab(0)},
+        {"goods, the screen gone", "shop.buy_normal", arms(), buyArms(), leaveScene()},
     });
 }
 
