@@ -39,5 +39,10 @@ bool isPicture(engine::CCNode* node);
 // A clipped window (a scroll view, pages, a list that clips): what it holds
 // shows only inside its box.
 bool clipsChildren(engine::CCNode* node);
+// Whether `node` is `ancestor` or lies under it.
+bool isUnder(engine::CCNode* node, engine::CCNode* ancestor);
+// Whether `node` is drawn after (over) `panel` on the same tree; a node under
+// the panel counts when its z order puts it after the panel itself.
+bool drawnOver(engine::CCNode* node, engine::CCNode* panel);
 
 }  // namespace panelcheck

@@ -1,0 +1,230 @@
+#include "game/ui/panels/ModalGuard.h"
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCSet.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/input/CCTouchHandler.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/scene/CCDirector.h"
+#include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/PanelNodes.h"
+
+using namespace engine;
+
+namespace {
+
+// The largest picture shown under `node`, in window points; what a list or
+// a scroll view holds counts only through the window's own pictures.
+void largestPicture(CCNode* node, CCRect& largest)
+{
+    if (!node->isVisible() || dynamic_cast<ModalGuard*>(node))
+        return;
+    if (panelcheck::isPicture(node)) {
+        const CCRect box = panelcheck::screenBox(node);
+        if (panelcheck::area(box) > panelcheck::area(largest))
+            largest = box;
+    }
+    if (panelcheck::clipsChildren(node))
+        return;
+    for (CCNode* child : panelcheck::drawnChildren(node))
+        largestPicture(child, largest);
+}
+
+bool shown(CCNode* node)
+{
+    for (; node; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void ModalGuard::guard(CCNode* panel)
+{
+    if (!panel || guardOf(panel))
+        return;
+    ModalGuard* guard = new ModalGuard();
+    guard->autorelease();
+    panel->addChild(guard);
+}
+
+ModalGuard* ModalGuard::guardOf(CCNode* panel)
+{
+    CCArray* children = panel ? panel->getChildren() : nullptr;
+    if (!children)
+        return nullptr;
+    for (unsigned i = 0; i < children->count(); ++i)
+        if (auto* guard = dynamic_cast<ModalGuard*>(children->objectAtIndex(i)))
+            return guard;
+    return nullptr;
+}
+
+ModalGuard::~ModalGuard()
+{
+    dropClaims();
+}
+
+void ModalGuard::onSceneEnter()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(
+        this, kModalGuardTouchPriority, true);
+    CCNode::onSceneEnter();
+}
+
+void ModalGuard::onSceneExit()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(this);
+    // As the dispatcher does for a handler that leaves: its touches end
+    // unheard.
+    dropClaims();
+    CCNode::onSceneExit();
+}
+
+bool ModalGuard::covers(const CCPoint& at) const
+{
+    CCNode* panel = getParent();
+    if (!panel || !shown(panel))
+        return false;
+    // A form claims every touch wherever it lies.
+    if (dynamic_cast<NUIForm*>(panel))
+        return true;
+    CCRect largest;
+    largestPicture(panel, largest);
+    return panelcheck::area(largest) > 0 && largest.containsPoint(at);
+}
+
+bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
+{
+    CCNode* panel = getParent();
+    if (!touch || !covers(touch->getLocation()))
+        return false;
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    retain();
+    panel->retain();
+
+    // The handlers as they stand now: a handler may come or go while the
+    // touch is handed on.
+    auto listed = [](CCArray* handlers) {
+        std::vector<CCTouchHandler*> list;
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(handlers, object)
+        {
+            auto* handler = static_cast<CCTouchHandler*>(object);
+            handler->retain();
+            list.push_back(handler);
+        }
+        return list;
+    };
+    const std::vector<CCTouchHandler*> targeted = listed(dispatcher->getTargetedHandlers());
+    const std::vector<CCTouchHandler*> standard = listed(dispatcher->getStandardHandlers());
+    auto mayHave = [panel](CCNode* node) {
+        return node && !dynamic_cast<ModalGuard*>(node) &&
+            (panelcheck::isUnder(node, panel) || panelcheck::drawnOver(node, panel));
+    };
+
+    std::vector<Claim> claims;
+    bool swallowed = false;
+    for (CCTouchHandler* handler : targeted) {
+        CCTouchDelegate* delegate = handler->getDelegate();
+        auto* node = dynamic_cast<CCNode*>(delegate);
+        if (!mayHave(node) || !delegate->touchBegan(touch, event))
+            continue;
+        node->retain();
+        claims.push_back({node, delegate, false});
+        if (static_cast<CCTargetedTouchHandler*>(handler)->isSwallowsTouches()) {
+            swallowed = true;
+            break;
+        }
+    }
+    if (!swallowed) {
+        for (CCTouchHandler* handler : standard) {
+            CCTouchDelegate* delegate = handler->getDelegate();
+            auto* node = dynamic_cast<CCNode*>(delegate);
+            if (!mayHave(node))
+                continue;
+            CCSet* touches = new CCSet();
+            touches->addObject(touch);
+            node->retain();
+            claims.push_back({node, delegate, true});
+            delegate->touchesBegan(touches, event);
+            touches->release();
+        }
+    }
+    // A handler may have closed the panel meanwhile: then nothing follows.
+    if (isRunning()) {
+        m_claims[touch] = claims;
+    } else {
+        for (const Claim& claim : claims)
+            claim.node->release();
+    }
+    for (CCTouchHandler* handler : targeted)
+        handler->release();
+    for (CCTouchHandler* handler : standard)
+        handler->release();
+    panel->release();
+    release();
+    return true;
+}
+
+void ModalGuard::touchMoved(CCTouch* touch, CCEvent* event)
+{
+    handOn(touch, event, Phase::kMoved);
+}
+
+void ModalGuard::touchEnded(CCTouch* touch, CCEvent* event)
+{
+    handOn(touch, event, Phase::kEnded);
+}
+
+void ModalGuard::touchCancelled(CCTouch* touch, CCEvent* event)
+{
+    handOn(touch, event, Phase::kCancelled);
+}
+
+void ModalGuard::handOn(CCTouch* touch, CCEvent* event, Phase phase)
+{
+    auto found = m_claims.find(touch);
+    if (found == m_claims.end())
+        return;
+    // Taken out first: a handler may close the panel and its guard with it.
+    std::vector<Claim> claims = found->second;
+    if (phase == Phase::kMoved) {
+        for (const Claim& claim : claims)
+            claim.node->retain();
+    } else {
+        m_claims.erase(found);
+    }
+    retain();
+    for (const Claim& claim : claims) {
+        if (claim.standard) {
+            CCSet* touches = new CCSet();
+            touches->addObject(touch);
+            if (phase == Phase::kMoved)
+                claim.delegate->touchesMoved(touches, event);
+            else if (phase == Phase::kEnded)
+                claim.delegate->touchesEnded(touches, event);
+            else
+                claim.delegate->touchesCancelled(touches, event);
+            touches->release();
+        } else if (phase == Phase::kMoved) {
+            claim.delegate->touchMoved(touch, event);
+        } else if (phase == Phase::kEnded) {
+            claim.delegate->touchEnded(touch, event);
+        } else {
+            claim.delegate->touchCancelled(touch, event);
+        }
+    }
+    for (const Claim& claim : claims)
+        claim.node->release();
+    release();
+}
+
+void ModalGuard::dropClaims()
+{
+    std::map<CCTouch*, std::vector<Claim>> claims;
+    claims.swap(m_claims);
+    for (auto& entry : claims)
+        for (const Claim& claim : entry.second)
+            claim.node->release();
+}
