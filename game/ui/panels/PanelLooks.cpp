@@ -27,6 +27,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelNodes.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
@@ -449,6 +450,10 @@ private:
                     delegate->touchCancelled(touch, nullptr);
                     held = handler->isSwallowsTouches();
                 }
+            } else if (auto* guard = dynamic_cast<ModalGuard*>(node)) {
+                // Another panel's guard hands what it claims only to its
+                // panel and what is drawn over that panel.
+                held = guard->covers(at);
             } else if (!drawnOver(node) && wouldTake(node, at)) {
                 // A layer that swallows every touch on it and is no menu or
                 // list guards what lies under it (the panel opened from);
