@@ -6,7 +6,6 @@
 #include "engine/input/CCTouchHandler.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/scene/CCDirector.h"
-#include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
@@ -40,13 +39,17 @@ bool shown(CCNode* node)
 
 }  // namespace
 
-void ModalGuard::guard(CCNode* panel)
+void ModalGuard::guard(CCNode* panel, bool wholeWindow)
 {
-    if (!panel || guardOf(panel))
+    if (!panel)
         return;
-    ModalGuard* guard = new ModalGuard();
-    guard->autorelease();
-    panel->addChild(guard);
+    ModalGuard* guard = guardOf(panel);
+    if (!guard) {
+        guard = new ModalGuard();
+        guard->autorelease();
+        panel->addChild(guard);
+    }
+    guard->m_wholeWindow = guard->m_wholeWindow || wholeWindow;
 }
 
 ModalGuard* ModalGuard::guardOf(CCNode* panel)
@@ -86,8 +89,7 @@ bool ModalGuard::covers(const CCPoint& at) const
     CCNode* panel = getParent();
     if (!panel || !shown(panel))
         return false;
-    // A form claims every touch wherever it lies.
-    if (dynamic_cast<NUIForm*>(panel))
+    if (m_wholeWindow)
         return true;
     CCRect largest;
     largestPicture(panel, largest);

@@ -17,16 +17,17 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 
 // Keeps what lies behind an opened panel from reacting to touches on it. It
 // is the panel's child and, while on the scene, the first handler asked:
-// a touch on the panel's area (the whole window for a form, else the
-// panel's largest picture) is claimed and handed, in the dispatcher's order,
+// a touch on the panel's area (the whole window for a form that claims
+// every touch, else the panel's largest picture) is claimed and handed, in the dispatcher's order,
 // to the panel's own handlers and to those drawn over the panel, as the
 // dispatcher would hand it (a swallowing claim ends the round); nothing
 // drawn under the panel sees it. Touches elsewhere pass on untouched. Among
 // guards, the one that entered later is asked first.
 class ModalGuard : public engine::CCNode, public engine::CCTouchDelegate {
 public:
-    // Gives `panel` a guard unless it has one.
-    static void guard(engine::CCNode* panel);
+    // Gives `panel` a guard unless it has one; `wholeWindow` makes its area
+    // the whole window.
+    static void guard(engine::CCNode* panel, bool wholeWindow = false);
     static ModalGuard* guardOf(engine::CCNode* panel);
 
     ~ModalGuard() override;
@@ -55,4 +56,5 @@ private:
     void dropClaims();
 
     std::map<engine::CCTouch*, std::vector<Claim>> m_claims;
+    bool m_wholeWindow = false;
 };

@@ -21,7 +21,7 @@ void NUIForm::onSceneEnter()
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
     // Menus and lists behind the form rank ahead of it too; the guard keeps
     // them from the form's touches, however the form was opened.
-    ModalGuard::guard(this);
+    ModalGuard::guard(this, true);
     CCNode::onSceneEnter();
 }
 
