@@ -20,7 +20,12 @@
 # another), --road tour (every panel on the way, in the city and in the
 # campaign opened and looked at: screenshots, a contact sheet and a line per
 # panel with its faults in build/release/tour/ or --tour-dir PATH; the exit
-# status says whether any panel had a fault).
+# status says whether any panel had a fault), --road faults (the road and a
+# few panel actions, the login, the server list, the hot update, entering the
+# city, the mail panel, a store purchase and a battle, played once per fault the development
+# server injects: error status, garbage, no "result", cut-short bodies, bad
+# checksums, session errors, stalls; a line per case saying what the player
+# saw or the fault; exit status 1 on any fault).
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -40,7 +45,7 @@ port_open() {
 }
 
 # The roads the game plays headless (its --road).
-roads="city level chapter tour"
+roads="city level chapter tour faults"
 
 usage() {
   cat <<EOF
@@ -63,6 +68,8 @@ The roads (--road NAME, headless): $roads
   tour     every panel on the way opened and looked at; screenshots, a contact
            sheet and a line per panel with its faults (--repeat N plays it N
            times in one process, with the game's memory after each round)
+  faults   the road and some panel actions once per failure the development
+           server can inject; a line per case saying what the player saw
 
 Environment:
   VM_SERVER_URL      play against this server (its router URL) instead of
@@ -182,6 +189,9 @@ else
   log="$build/devserver.log"
   server_args=(--port "$port")
   [ -z "$player" ] || server_args+=(--new-player "$player")
+  # The faults road cuts replies off after a few seconds: a stall need not
+  # hold a server worker much longer.
+  [ "$road" != faults ] || server_args+=(--stall-ms 10000)
   say "starting the development server on 127.0.0.1:$port${player:+, new players as '$player'} (log: $log)"
   "$build/tools/devserver/devserver" "${server_args[@]}" >"$log" 2>&1 &
   server_pid=$!
@@ -202,5 +212,17 @@ fi
 
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 status=0
-"$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+if [ "$road" = faults ]; then
+  # The faults road deletes downloaded files to make the hot update fetch
+  # some: it plays in a writable folder of its own, never the player's.
+  case "$build" in
+  /*) data="$build/faults-data" ;;
+  *) data="$PWD/$build/faults-data" ;;
+  esac
+  mkdir -p "$data"
+  say "the faults road keeps its writable folder in $data"
+  XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+else
+  "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+fi
 exit "$status"

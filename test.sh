@@ -33,10 +33,13 @@ tested=$SECONDS
 if [ "$status" -eq 0 ]; then
   # Under the sanitizers the JSON kit's block pool stands aside (every block
   # then comes from the checked heap), so the kit's tests run once more in an
-  # optimised build without them, where the pool hands out every block.
-  cmake --preset release -B build/plain -DVM_TESTS=ON -DVM_BENCH=OFF >/dev/null
-  cmake --build build/plain --target game_foundation_pool_tests
-  build/plain/tests/game_foundation_pool_tests --gtest_brief=1 || status=$?
+  # optimised build without them, where the pool hands out every block. That
+  # build is the release one ./run.sh and the benchmarks use (only the test
+  # executables are added to it), so the libraries either has compiled serve
+  # the other.
+  cmake --preset release -DVM_TESTS=ON >/dev/null
+  cmake --build --preset release --target game_foundation_pool_tests
+  build/release/tests/game_foundation_pool_tests --gtest_brief=1 || status=$?
 fi
 seed=$(sed -n 's/^VM_TEST_SEED:STRING=//p' build/dev/CMakeCache.txt)
 echo "dev build: $(minutes $((built - start))), tests: $(minutes $((tested - built)))," \

@@ -67,3 +67,83 @@ endfunction()
 # scripts/check-layering.py reads it and holds each topic to the ones before it.
 function(vm_topics module)
 endfunction()
+
+# Batches of sources: a target's .cpp files are compiled a few at a time, each
+# batch as one unit, so that the headers they share (gtest's, the engine's,
+# the game's) are read once for the batch rather than once for each file;
+# reading them again and again was most of the tests' compile time. CMake
+# makes the batches from whatever files a target has, so a new file joins one
+# without further ado. Files of one target then share a unit: two of them may
+# not give the same name to different things at file scope (in an anonymous
+# namespace too); give such a helper a name of its own, or, failing that, set
+# the file apart with the SKIP_UNITY_BUILD_INCLUSION source property. Turned
+# off, each file is its own unit and nothing is precompiled (quicker when one
+# file is edited again and again).
+option(VM_UNITY_BUILD "Compile the tests in batches, with their common headers precompiled" ON)
+set(VM_UNITY_BATCH 8 CACHE STRING "Sources per unit of a batched target")
+
+# vm_unity_build(<targets...>): the targets that exist are compiled in batches.
+function(vm_unity_build)
+  if(NOT VM_UNITY_BUILD)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                            UNITY_BUILD_BATCH_SIZE ${VM_UNITY_BATCH})
+    endif()
+  endforeach()
+endfunction()
+
+# The engine's headers that most of the game's sources read, precompiled once
+# (vm_engine_pch) and reused by every library of the game, whose flags are the
+# same. Only engine headers: a game library may include any of them, so the
+# layering is unchanged.
+set(VM_ENGINE_PCH_HEADERS
+  <string> <vector> <map> <functional> <algorithm> <memory>
+  [["engine/base/CCArray.h"]] [["engine/base/CCString.h"]] [["engine/base/CCPointExtension.h"]]
+  [["engine/scene/CCDirector.h"]] [["engine/sprites/CCSprite.h"]] [["engine/sprites/CCSpriteFrameCache.h"]]
+  [["engine/text/CCLabelTTF.h"]] [["engine/menus/CCMenuItem.h"]] [["engine/actions/CCActionInterval.h"]]
+  [["engine/actions/CCActionInstant.h"]] [["engine/layout/CCNodeLoaderLibrary.h"]])
+
+# vm_shared_pch(<pch-target> <like> <headers...>): the headers precompiled once
+# in <pch-target>, compiled as <like> is (a precompiled header serves only
+# units built with the same flags), for vm_use_pch.
+function(vm_shared_pch pch like)
+  set(anchor ${PROJECT_BINARY_DIR}/pch/${pch}.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// The unit the shared precompiled header is built for.\n")
+  endif()
+  add_library(${pch} OBJECT ${anchor})
+  target_link_libraries(${pch} PRIVATE ${like})
+  target_precompile_headers(${pch} PRIVATE ${ARGN})
+  # Without the headers' times in it, a header precompiled again from the
+  # same sources is the same file, and ccache can keep what was built with it.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${pch} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  vm_ccache_with_pch(${pch})
+endfunction()
+
+# ccache keeps the result of a unit built with a precompiled header only when
+# told that the header's macros and times need not be compared.
+function(vm_ccache_with_pch target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# vm_use_pch(<pch-target> <targets...>): the targets that exist read the
+# shared precompiled header before each unit.
+function(vm_use_pch pch)
+  if(NOT VM_UNITY_BUILD)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      target_precompile_headers(${target} REUSE_FROM ${pch})
+      vm_ccache_with_pch(${target})
+    endif()
+  endforeach()
+endfunction()

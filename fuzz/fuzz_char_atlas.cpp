@@ -9,8 +9,7 @@
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/text/CCLabelAtlas.h"
-
-#include <unistd.h>
+#include "fuzz/process_folder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,15 +21,11 @@ using namespace engine;
 
 namespace {
 
-std::string folder()
+const std::string& folder()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz_char_atlas.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        return std::string(made);
-    }();
+    const std::string& path = fuzzground::processFolder("fuzz_char_atlas");
+    if (path.empty())
+        std::abort();
     return path;
 }
 

@@ -3,8 +3,7 @@
 // whole by the next start.
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
-
-#include <unistd.h>
+#include "fuzz/process_folder.h"
 
 #include <cmath>
 #include <cstddef>
@@ -19,14 +18,10 @@ namespace {
 
 std::string folder()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz_user_default.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        return std::string(made) + "/";
-    }();
-    return path;
+    const std::string& path = fuzzground::processFolder("fuzz_user_default");
+    if (path.empty())
+        std::abort();
+    return path + "/";
 }
 
 }  // namespace

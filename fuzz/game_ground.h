@@ -23,6 +23,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
+#include "fuzz/process_folder.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
 
@@ -59,10 +60,10 @@ inline bool setUp(const char* title)
     engine::CCFileUtils::setFailureAlertEnabled(false);
 
     namespace fs = std::filesystem;
-    char folder[] = "/tmp/vm-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
+    const std::string& folder = processFolder("vm-fuzz");
+    if (folder.empty())
         return false;
-    const std::string writable = std::string(folder) + "/";
+    const std::string writable = folder + "/";
     std::error_code error;
     fs::copy(std::string(VM_GAME_CONTENT_DIR) + "/download", writable + "download",
         fs::copy_options::recursive, error);

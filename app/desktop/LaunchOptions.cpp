@@ -17,6 +17,8 @@ const char* roadName(LaunchOptions::Road road)
         return "chapter";
     case LaunchOptions::kRoadTour:
         return "tour";
+    case LaunchOptions::kRoadFaults:
+        return "faults";
     case LaunchOptions::kRoadCity:
         break;
     }
@@ -98,8 +100,10 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 road = kRoadChapter;
             } else if (std::strcmp(text, "tour") == 0) {
                 road = kRoadTour;
+            } else if (std::strcmp(text, "faults") == 0) {
+                road = kRoadFaults;
             } else {
-                error = std::string("bad road '") + text + "' (city, level, chapter or tour)";
+                error = std::string("bad road '") + text + "' (city, level, chapter, tour or faults)";
                 return kRefused;
             }
         } else if (std::strcmp(arg, "--tour-dir") == 0) {
@@ -158,11 +162,11 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[3072];
+    char text[4096];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
-        "                 [--road city | level | chapter | tour] [--tour-dir PATH] [--skip-waits]\n"
-        "                 [--repeat N]\n"
+        "                 [--road city | level | chapter | tour | faults] [--tour-dir PATH]\n"
+        "                 [--skip-waits] [--repeat N]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file (its folder must exist)\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
@@ -181,12 +185,18 @@ std::string LaunchOptions::usage()
         "                     and in the campaign, writes a screenshot of each, a contact\n"
         "                     sheet and a line per panel with its faults; the exit status\n"
         "                     is 1 when any panel has one\n"
+        "  --road faults      the headless road against a failing server: the login, the\n"
+        "                     server list, the hot update, entering the city, the mail\n"
+        "                     panel, a purchase and a battle, once per fault the server\n"
+        "                     injects, a line per case; the exit status is 1 on any fault\n"
         "  --tour-dir PATH    the tour's folder (default: tour/ beside the build's app/)\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
         "                     for (timelines, fades, pacing), so its time is its work\n"
         "  --repeat N         with --road tour: the tour played N times in one process, back\n"
-        "                     to the title between rounds; after each round a line gives the\n"
-        "                     game's memory (resident now and at its peak)\n",
+        "                     to the title between rounds, each on a fresh account (the\n"
+        "                     server's accounts made anew from their start records); after\n"
+        "                     each round a line gives the game's memory (resident now and\n"
+        "                     at its peak)\n",
         kDefaultRoadSeconds, kDefaultChapterSeconds, kDefaultTourSeconds);
     return text;
 }

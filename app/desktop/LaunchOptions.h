@@ -4,7 +4,7 @@
 
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
-//             [--road city | level | chapter | tour] [--tour-dir PATH] [--skip-waits]
+//             [--road city | level | chapter | tour | faults] [--tour-dir PATH] [--skip-waits]
 //             [--repeat N]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (RoadDriver) and stops once the city has shown, or after the time
@@ -12,7 +12,8 @@
 // the campaign; `--road chapter` plays every position of the campaign's
 // first chapter in order, level after level, each to a win; `--road tour`
 // opens every panel on the way, in the city and in the campaign, and reports
-// what each shows wrong (RoadDriver).
+// what each shows wrong (RoadDriver); `--road faults` plays the road and a
+// few panel actions against a failing development server (FaultsRoad).
 // Requests that cannot be met (no frames to draw, a window without a
 // display) are refused before anything is opened, with one line saying why,
 // so a run started by hand or by run.sh ends at once instead of drawing
@@ -28,7 +29,7 @@ struct LaunchOptions {
     // own default).
     int timeLimit = 0;
     // Where the headless road ends.
-    enum Road { kRoadCity, kRoadLevel, kRoadChapter, kRoadTour };
+    enum Road { kRoadCity, kRoadLevel, kRoadChapter, kRoadTour, kRoadFaults };
     Road road = kRoadCity;
     // Where the tour writes its screenshots and contact sheet; empty: the
     // folder "tour" beside the game's executable's build folder (tourFolder).
@@ -46,6 +47,7 @@ struct LaunchOptions {
     static constexpr int kDefaultRoadSeconds = 120;
     static constexpr int kDefaultTourSeconds = 900;
     static constexpr int kDefaultChapterSeconds = 1800;
+    static constexpr int kDefaultFaultsSeconds = 3000;
     static constexpr int kMostRoadSeconds = 3600;
     static constexpr int kMostRepeats = 100;
 
@@ -65,6 +67,7 @@ struct LaunchOptions {
         return timeLimit > 0       ? timeLimit
             : road == kRoadChapter ? kDefaultChapterSeconds
             : road == kRoadTour    ? kDefaultTourSeconds
+            : road == kRoadFaults  ? kDefaultFaultsSeconds
                                    : kDefaultRoadSeconds;
     }
 

@@ -476,13 +476,18 @@ bool RoadDriver::closeEntryDialog(CCScene* running)
         lookAtOnce("entry dialog" + (className.empty() ? "" : " " + className), dialog);
     }
     // The flip cards are played first, a card a flip; the other cards turn
-    // by themselves, and then the close shows.
+    // by themselves, and then the close is tapped.
     if (CMDailyFlipCards* cards = dynamic_cast<CMDailyFlipCards*>(dialog)) {
-        if (!shown(cards->getMenuItemClose())) {
-            CCNode* card = nullptr;
-            for (int i = 0; i < CMDailyFlipCards::kCardCount && !card && cards->getFlipsLeft() > 0; ++i)
-                if (!cards->isFlipped(i))
-                    findFirstShown<CCMenuItem>(cards->faceOf(i), card);
+        CCNode* card = nullptr;
+        bool allTurned = true;
+        for (int i = 0; i < CMDailyFlipCards::kCardCount; ++i) {
+            if (cards->isFlipped(i))
+                continue;
+            allTurned = false;
+            if (!card && cards->getFlipsLeft() > 0)
+                findFirstShown<CCMenuItem>(cards->faceOf(i), card);
+        }
+        if (card || (cards->getFlipsLeft() < 1 && !allTurned)) {
             if (card)
                 tapWhenSettled(card);
             m_dialogTaps = 0;
@@ -607,7 +612,7 @@ bool RoadDriver::playLevel(CCScene* running)
         at("city", running);
         // The campaign's button on the main form's first page, captioned
         // from the string table.
-        const std::string campaignTitle = getLocalizedString("ui_tasks");
+        const std::string campaignTitle = getLocalizedString("ui_campaign");
         CMMain* form = findFirst<CMMain>(running);
         extension::CCControlButton* campaign = nullptr;
         std::vector<CCNode*> pending {form};

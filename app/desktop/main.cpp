@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,17 +19,21 @@
 #include <vector>
 
 #include <GLES2/gl2.h>
+#include <signal.h>
 #include <sys/time.h>
 
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
 #include "app/desktop/ContactSheet.h"
+#include "app/desktop/FaultsRoad.h"
 #include "app/desktop/LaunchOptions.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourOutput.h"
 #include "app/desktop/TourReport.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/network/CCHttpRequest.h"
+#include "engine/network/CCHttpResponse.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCAllocatorTuning.h"
@@ -40,6 +45,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/RouterConfig.h"
 #include "game/foundation/navigation/SceneFactories.h"
 
 using namespace engine;
@@ -53,6 +59,33 @@ using namespace engine;
 #endif
 
 namespace {
+
+// The signal that asked a headless run to end, 0 while none has.
+volatile std::sig_atomic_t g_endSignal = 0;
+
+extern "C" void noteEndSignal(int signal)
+{
+    g_endSignal = signal;
+}
+
+// In a window, SDL turns SIGTERM and SIGINT into the quit event that closing
+// the window sends. Headless, nothing reads the window system's events: the
+// frame loops look at this flag instead, and the run ends as a finished one
+// does, the director's end flushing the settings and what is still to be
+// written.
+void catchEndSignals()
+{
+    struct sigaction action { };
+    action.sa_handler = noteEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool endSignalled()
+{
+    return g_endSignal != 0;
+}
 
 // The frame just drawn written as a PNG file; its picture also shrunk into
 // the next tile of `sheet` when one is given and the file was written.
@@ -135,6 +168,46 @@ int reportTour(const RoadDriver& road, const std::string& folder, const ContactS
     return status;
 }
 
+// Plays the road against a failing server, case after case, headless
+// with the waits leapt; 0 when every failure was answered on screen.
+int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const char* url = std::getenv("VM_SERVER_URL");
+    FaultsRoad faults(url ? url : "");
+    // Stalls are cut short: each case waits for a stalled reply at most this long.
+    extension::CCHttpClient::sharedHttpClient()->setTransferTimeout(FaultsRoad::kTransferSeconds);
+    std::printf("faults: %zu cases against %s (replies time out after %d s)\n", FaultsRoad::cases().size(),
+        url ? url : "no server", FaultsRoad::kTransferSeconds);
+    std::fflush(stdout);
+    constexpr double kLeapSeconds = 0.5;
+    driver->setManualMode(true, 0.0);
+    for (int frame = 0; !driver->isQuitRequested() && !faults.done(); ++frame) {
+        const bool replyDue =
+            extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
+        if (replyDue)
+            extension::CCHttpClient::waitForReadyResponse(0.005);
+        const bool leaping = frame > 0 && !replyDue && extension::CCHttpClient::pendingCount() == 0;
+        timeval now;
+        gettimeofday(&now, nullptr);
+        const long long micros =
+            now.tv_usec + std::llround((faults.secondsLeapt() + (leaping ? kLeapSeconds : 0.0)) * 1e6);
+        CCClock::set(now.tv_sec + static_cast<long>(micros / 1000000), static_cast<int>(micros % 1000000));
+        driver->stepFrame();
+        if (leaping)
+            faults.leapt(kLeapSeconds, 0);
+        faults.afterFrame();
+        if (std::chrono::duration<double>(Clock::now() - start).count() > timeLimit) {
+            std::fprintf(stderr, "vastmerel: the faults road stopped after %d s\n", timeLimit);
+            return 1;
+        }
+    }
+    std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
+    std::fflush(stdout);
+    return faults.faults() > 0 || !faults.done() ? 1 : 0;
+}
+
 // The process's resident memory in MB, now and at its peak since the peak
 // was last set back (VmRSS, VmHWM); 0 where the system does not say.
 void residentMemory(double& now, double& peak)
@@ -166,6 +239,7 @@ RoadDriver::Road roadOf(LaunchOptions::Road road)
         return RoadDriver::Road::kChapter;
     case LaunchOptions::kRoadTour:
         return RoadDriver::Road::kTour;
+    case LaunchOptions::kRoadFaults:
     case LaunchOptions::kRoadCity:
         break;
     }
@@ -191,7 +265,7 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
     // and no frame is drawn meanwhile, as none would be needed to wait.
     constexpr double kLeapSeconds = 0.5;
     driver->setManualMode(true, 0.0);
-    for (int frame = 0; !driver->isQuitRequested(); ++frame) {
+    for (int frame = 0; !driver->isQuitRequested() && !endSignalled(); ++frame) {
         const bool replyDue =
             extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
         // While a reply is on its way the frames would only spin: wait for
@@ -250,11 +324,62 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
             return 1;
         }
     }
+    if (endSignalled())
+        return 0;
     if (road.failed()) {
         std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
         return 1;
     }
     return road.done() ? 0 : 1;
+}
+
+// Takes the reply of the server's control request.
+class ControlReply : public CCObject {
+public:
+    void onReply(extension::CCHttpClient*, extension::CCHttpResponse* response)
+    {
+        answered = true;
+        status = response->getStatusCode();
+        error = response->getErrorText();
+    }
+
+    bool answered = false;
+    int status = -1;
+    std::string error;
+};
+
+// Asks the server the game is routed to (its control endpoint beside the
+// router address) to make its accounts anew from their start records, and
+// steps frames until it answers; empty once it did, else why not.
+std::string resetServerAccounts(CCDisplayLinkDriver* driver)
+{
+    const char* router =
+        RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), "routerURL");
+    const std::string address = router ? router : "";
+    const std::string::size_type slash = address.rfind('/');
+    if (address.rfind("http", 0) != 0 || slash == std::string::npos || slash < address.find("//") + 2)
+        return "no server address";
+    const std::string url = address.substr(0, slash) + "/_control/reset";
+    ControlReply* reply = new ControlReply;
+    auto* request = new extension::CCHttpRequest;
+    request->setMethod(extension::CCHttpMethodPost);
+    request->setRequestUrl(url.c_str());
+    request->setCompletionHandler(reply, CC_HTTP_RESPONSE_HANDLER(ControlReply::onReply));
+    extension::CCHttpClient::sharedHttpClient()->enqueueRequest(request);
+    request->release();
+    const auto start = std::chrono::steady_clock::now();
+    while (!reply->answered && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        extension::CCHttpClient::waitForReadyResponse(0.05);
+        driver->stepFrame();
+    }
+    std::string why;
+    if (!reply->answered)
+        why = url + " did not answer within 30 s";
+    else if (reply->status != 200)
+        why = url + " answered " + std::to_string(reply->status) +
+            (reply->error.empty() ? "" : " (" + reply->error + ")");
+    reply->release();
+    return why;
 }
 
 // The tour, `rounds` times over: each round from the title (after the first,
@@ -283,6 +408,17 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
                 std::filesystem::remove(entry.path(), error);
         if (round > 1) {
             std::printf("tour: round %d of %d, from the title\n", round, rounds);
+            // The last round spent what the tour's actions use (the samurai
+            // given up, the advancement card, the coins): each round plays
+            // a fresh account made from the same start record.
+            const std::string why = resetServerAccounts(driver);
+            if (why.empty()) {
+                std::printf("tour: the server's accounts made anew from their start records\n");
+            } else {
+                std::fprintf(
+                    stderr, "vastmerel: the server's accounts could not be made anew: %s\n", why.c_str());
+                status = 1;
+            }
             std::fflush(stdout);
             CCDirector::sharedDirector()->replaceScene(
                 CCTransitionFade::create(1.0f, createSceneOfKind(SceneKind::Reload), ccc3(0, 0, 0)));
@@ -390,8 +526,10 @@ int main(int argc, char** argv)
             CCShaderCache::setBinaryDirectory(shaders);
     }
     const bool headless = window->isHeadless();
-    if (headless)
+    if (headless) {
         std::printf("no display: running headless (%s)\n", window->getVideoDriver());
+        catchEndSignals();
+    }
 
     CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
     // Headless frames are stepped one fixed delta at a time (the road
@@ -411,14 +549,16 @@ int main(int argc, char** argv)
         if (stepped) {
             const std::string shots =
                 options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot;
-            if (road && options.road == LaunchOptions::kRoadTour)
+            if (road && options.road == LaunchOptions::kRoadFaults)
+                status = driveFaults(driver, options.roadSeconds());
+            else if (road && options.road == LaunchOptions::kRoadTour)
                 status = driveTour(window, driver, options.roadSeconds(), options.skipWaits, shots,
                     options.tourFolder(argv[0]), options.repeat);
             else if (road)
                 status = driveRoad(
                     window, driver, options.roadSeconds(), roadOf(options.road), options.skipWaits, shots);
             const int frames = road ? 0 : options.frames;
-            for (int i = 0; i < frames && !driver->isQuitRequested(); ++i) {
+            for (int i = 0; i < frames && !driver->isQuitRequested() && !endSignalled(); ++i) {
                 if (!headless && !window->pumpEvents())
                     break;
                 driver->stepFrame();
@@ -431,7 +571,8 @@ int main(int argc, char** argv)
             std::string path = options.screenshot;
             if (path.empty() && headless)
                 path = defaultScreenshotPath();
-            if (!path.empty()) {
+            // A run ended early has no screenshot of its end to show.
+            if (!path.empty() && !endSignalled()) {
                 if (saveScreenshot(window, path)) {
                     std::printf("screenshot: %s\n", path.c_str());
                 } else {
@@ -456,6 +597,11 @@ int main(int argc, char** argv)
     // report.
     CCDesktopWindow::destroy();
 #endif
+    if (endSignalled()) {
+        // The status a shell gives a program its signal ended.
+        std::printf("stopped by signal %d\n", static_cast<int>(g_endSignal));
+        return 128 + g_endSignal;
+    }
     std::printf("stopped\n");
     return status;
 }

@@ -16,8 +16,14 @@
 // first alone, the reference, then under the load. Prints both side by side,
 // and what each group of clients got.
 //
+// Then the hostile batch: a visitor posts gateway batches of 10,000
+// "player.getinfo" one after the other while another player makes his
+// ordinary gateway requests; prints how long each refusal took and the other
+// player's latency beside the same requests made alone in the same run.
+//
 //   bench_devserver [--seconds=12] [--reference_seconds=4] [--keepalive=500] [--slow_head=200]
 //                   [--slow_body=70] [--greedy=200] [--burst=500] [--file_kb=256]
+//                   [--batch_seconds=6] [--batch=10000]
 #include "tools/devserver/DevServer.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
@@ -66,6 +72,8 @@ struct Settings {
     int greedy = 200;
     int burst = 500;
     int fileKb = 256;
+    int batchSeconds = 6;
+    int batch = 10000;
 };
 
 double msSince(Clock::time_point start)
@@ -226,13 +234,16 @@ std::string fetch(int port, const std::string& request)
     return answer;
 }
 
-// The session of the content's tester on game server 1.
-std::string logIn(int port)
+// The session on game server 1 of the account an account endpoint's reply
+// names: the content's tester, or a visitor of device `mac`.
+std::string logIn(int port, const char* mac = nullptr)
 {
     const JsonValue login = JsonValue::parseString(bodyOf(fetch(port,
-        postRequest("/account/login.php",
-            "email=tester%40example.com&password=secret1&mac=bench&platform=appstore&machine=pc&idfa=0"
-            "&from_third_platform=0"))));
+        mac ? postRequest("/account/visitor_login.php",
+                  std::string("mac=") + mac + "&platform=appstore&machine=pc&idfa=0&from_third_platform=0")
+            : postRequest("/account/login.php",
+                  "email=tester%40example.com&password=secret1&mac=bench&platform=appstore&machine=pc&idfa=0"
+                  "&from_third_platform=0"))));
     const JsonValue& server = login["data"]["game_server"][0];
     const std::string body = "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
         "&sns_url=" + NetModule::urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
@@ -241,8 +252,8 @@ std::string logIn(int port)
     return game["data"]["sid"].stringOrEmpty();
 }
 
-// The envelope the game posts: one "player.getinfo", signed and encoded.
-std::string gatewayBody(const std::string& sid)
+// The envelope the game posts: `count` "player.getinfo", signed and encoded.
+std::string gatewayBody(const std::string& sid, int count = 1)
 {
     JsonArray head;
     head.push_back("10001");
@@ -252,7 +263,8 @@ std::string gatewayBody(const std::string& sid)
     JsonArray request;
     request.push_back("player.getinfo");
     JsonArray requests;
-    requests.push_back(JsonValue(request));
+    for (int i = 0; i < count; ++i)
+        requests.push_back(JsonValue(request));
     JsonArray batch;
     batch.push_back(JsonValue(head));
     batch.push_back(JsonValue(requests));
@@ -532,10 +544,13 @@ int main(int argc, char** argv)
             !readFlag(argv[i], "--slow_body", settings.slowBody) &&
             !readFlag(argv[i], "--greedy", settings.greedy) &&
             !readFlag(argv[i], "--burst", settings.burst) &&
-            !readFlag(argv[i], "--file_kb", settings.fileKb)) {
+            !readFlag(argv[i], "--file_kb", settings.fileKb) &&
+            !readFlag(argv[i], "--batch_seconds", settings.batchSeconds) &&
+            !readFlag(argv[i], "--batch", settings.batch)) {
             std::fprintf(stderr,
                 "usage: bench_devserver [--seconds=12] [--reference_seconds=4] [--keepalive=500] "
-                "[--slow_head=200] [--slow_body=70] [--greedy=200] [--burst=500] [--file_kb=256]\n");
+                "[--slow_head=200] [--slow_body=70] [--greedy=200] [--burst=500] [--file_kb=256] "
+                "[--batch_seconds=6] [--batch=10000]\n");
             return 2;
         }
     }
@@ -676,6 +691,44 @@ int main(int argc, char** argv)
     std::printf("               latency from the common start: %s\n", percentiles(burstResult.ms).c_str());
     std::printf("server log     %d lines of 408 for a head, %d of 408 for a body, %d of 503; run %.1f s\n",
         logged408Head.load(), logged408Body.load(), logged503.load(), ranMs / 1000);
+
+    // The hostile batch. The other player's requests are the gateway probe
+    // alone, first with nothing else going on, then beside the batches.
+    const std::string visitor = logIn(port, "bench-hostile");
+    const std::string hostile = postRequest("/game/1/gateway.php", gatewayBody(visitor, settings.batch));
+    const std::vector<std::string> ordinary = {requests[0], requests[0]};
+    Probes alone;
+    probe(port, ordinary, settings.batchSeconds, alone);
+    std::atomic<bool> stopBatches {false};
+    std::map<int, int> batchAnswers;
+    std::vector<double> batchMs;
+    std::thread batching([&] {
+        while (!stopBatches) {
+            const Exchange e = exchange("127.0.0.1", port, hostile);
+            ++batchAnswers[e.status];
+            batchMs.push_back(e.ms);
+        }
+    });
+    Probes beside;
+    probe(port, ordinary, settings.batchSeconds, beside);
+    stopBatches = true;
+    batching.join();
+    const double besideP99 = percentile(beside.all(), 0.99);
+    std::printf("hostile batch: %d requests in one post (%zu bytes) from a visitor, posted again and again\n",
+        settings.batch, hostile.size());
+    std::printf("  the batches    %s\n", statusCounts(batchAnswers).c_str());
+    std::printf("                 refused after: %s\n", percentiles(batchMs).c_str());
+    std::printf("  another player alone       %s; %s\n", statusCounts(alone.answers).c_str(),
+        percentiles(alone.all()).c_str());
+    std::printf("  another player beside them %s; %s\n", statusCounts(beside.answers).c_str(),
+        percentiles(beside.all()).c_str());
+    std::printf(
+        "  p99 beside the batches %.1f ms beside %.1f ms alone\n", besideP99, percentile(alone.all(), 0.99));
+    const bool batchesRefused = batchAnswers.size() == 1 && batchAnswers.count(413) &&
+        beside.answers.size() == 1 && beside.answers.count(200) && besideP99 < 1000;
+    std::printf("%s\n",
+        batchesRefused ? "every batch refused, the other player answered, p99 under a second"
+                       : "BATCHES NOT REFUSED OR THE OTHER PLAYER SLOW");
 
     const auto stopping = Clock::now();
     server.stop();

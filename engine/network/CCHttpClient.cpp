@@ -327,6 +327,12 @@ void performRequest(CCHttpResponse* response, CURLSH* share)
             rc = g_curl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendResponseBytes);
         if (rc == CURLE_OK)
             rc = g_curl.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        // Less than a byte a second for that long is a stall.
+        if (rc == CURLE_OK && request->getStallSeconds() > 0)
+            rc = g_curl.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        if (rc == CURLE_OK && request->getStallSeconds() > 0)
+            rc = g_curl.easy_setopt(
+                curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request->getStallSeconds()));
         // A reply that announces more than the limit is refused before its body.
         if (rc == CURLE_OK)
             rc = g_curl.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,

@@ -87,6 +87,12 @@ public:
     void setMaxBodySize(size_t bytes) { m_nMaxBodySize = bytes; }
     size_t getMaxBodySize() const { return m_nMaxBodySize; }
 
+    // Seconds the transfer may go without a byte (the reply's head
+    // included) before it fails as stalled, well within the client's
+    // transfer time-out; 0 (the default): only that time-out ends it.
+    void setStallSeconds(int seconds) { m_nStallSeconds = seconds > 0 ? seconds : 0; }
+    int getStallSeconds() const { return m_nStallSeconds; }
+
 private:
     CCHttpMethod m_eMethod = CCHttpMethodNone;
     std::string m_sUrl;
@@ -98,6 +104,7 @@ private:
     int m_nResumeOffset = 0;
     std::string m_sBodyFile;
     size_t m_nMaxBodySize = 0;
+    int m_nStallSeconds = 0;
 };
 
 }  // namespace extension

@@ -25,6 +25,7 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
+#include "game/ui/text/LabelText.h"
 #include "game/ui/text/NameLabels.h"
 
 using namespace engine;
@@ -53,12 +54,6 @@ void setFrameFrom(CCNode* node, CCSprite* picture)
     CCSprite* sprite = dynamic_cast<CCSprite*>(node);
     if (sprite && picture)
         sprite->setDisplayFrame(picture->displayFrame());
-}
-
-void setText(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 void show(CCNode* node, bool on)
@@ -157,7 +152,7 @@ void refreshFormationStrip(CCNode* formation, CCObject* owner)
                 setFrameFrom(
                     item->getChildByTag(0), downloadedSprite("char/isa" + textOf(samurai["sid"]) + ".png"));
                 show(item->getChildByTag(2), key == leader);
-                setText(item->getChildByTag(1), "Lv." + std::to_string(arenaInt(samurai["lv"])));
+                setLabel(item->getChildByTag(1), "Lv." + std::to_string(arenaInt(samurai["lv"])));
             }
         }
         slot->setVisible(false);
@@ -221,7 +216,7 @@ void fillRivalRow(CCNode* row, const JsonValue& rival, float nameWidth, const ch
     setButton(childOf(row->getChildByTag(ArenaRow::kButton), 1), target, onSelect, true);
     setRowName(dynamic_cast<CCLabelTTF*>(row->getChildByTag(ArenaRow::kName)),
         rival["user_name"].stringOrEmpty(), nameWidth, font);
-    setText(row->getChildByTag(ArenaRow::kLevel), "Lv." + std::to_string(arenaInt(rival["hq_level"])));
+    setLabel(row->getChildByTag(ArenaRow::kLevel), "Lv." + std::to_string(arenaInt(rival["hq_level"])));
     show(row->getChildByTag(ArenaRow::kFigures), true);
     show(row->getChildByTag(ArenaRow::kHiddenA), false);
     show(row->getChildByTag(ArenaRow::kHiddenB), false);
@@ -245,7 +240,7 @@ void fillOwnRow(CCNode* row, float nameWidth, const char* font)
     setRowPortrait(row, textOf(player["samuri"][leader]["sid"]));
     setRowName(dynamic_cast<CCLabelTTF*>(row->getChildByTag(ArenaRow::kName)),
         player["user"]["username"].stringOrEmpty(), nameWidth, font);
-    setText(
+    setLabel(
         row->getChildByTag(ArenaRow::kLevel), "Lv." + std::to_string(arenaInt(player["city"]["hq"]["lv"])));
     CCNode* info = row->getChildByTag(ArenaRow::kInfo);
     show(info, false);
@@ -261,24 +256,24 @@ void fillOwnRow(CCNode* row, float nameWidth, const char* font)
 void showLeagueFigures(CCNode* row, int score, int rate, bool rateMayBeMissing)
 {
     CCNode* figures = childOf(row, ArenaRow::kFigures);
-    setText(childOf(figures, 2), std::to_string(score));
-    setText(childOf(figures, 4),
+    setLabel(childOf(figures, 2), std::to_string(score));
+    setLabel(childOf(figures, 4),
         rateMayBeMissing && rate < 1 ? std::string("N/A") : formatPercent(static_cast<float>(rate) / 100, 2));
 }
 
 void showChallengeFigures(CCNode* row, int reputation)
 {
     CCNode* figures = childOf(row, ArenaRow::kFigures);
-    setText(childOf(figures, 1), getLocalizedString("arena_revolt_honour"));
-    setText(childOf(figures, 2), std::to_string(reputation));
-    setText(childOf(figures, 3), getLocalizedString("arena_revolt_title"));
-    setText(childOf(figures, 4), getReputationTitle(reputation));
+    setLabel(childOf(figures, 1), getLocalizedString("arena_revolt_honour"));
+    setLabel(childOf(figures, 2), std::to_string(reputation));
+    setLabel(childOf(figures, 3), getLocalizedString("arena_revolt_title"));
+    setLabel(childOf(figures, 4), getReputationTitle(reputation));
 }
 
 void showRowPlace(CCNode* row, int place)
 {
     CCNode* label = childOf(row, ArenaRow::kPlace);
-    setText(label, place < 1 ? std::string("N/A") : std::to_string(place));
+    setLabel(label, place < 1 ? std::string("N/A") : std::to_string(place));
     show(label, true);
 }
 

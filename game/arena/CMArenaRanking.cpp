@@ -21,6 +21,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -45,12 +46,6 @@ float scale()
 float heightOf(CCNode* node)
 {
     return node ? node->getContentSize().height : 0;
-}
-
-void setText(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 void show(CCNode* node, bool on)
@@ -203,9 +198,9 @@ bool CMArenaRanking::touchBegan(CCTouch* touch, CCEvent*)
 
 void CMArenaRanking::showTips(const std::string& userText, const std::string& itemText)
 {
-    setText(m_pLabelUserListTips, userText);
+    setLabel(m_pLabelUserListTips, userText);
     show(m_pLabelUserListTips, true);
-    setText(m_pLabelItemListTips, itemText);
+    setLabel(m_pLabelItemListTips, itemText);
     show(m_pLabelItemListTips, true);
 }
 
@@ -230,8 +225,8 @@ void CMArenaRanking::requestRankList()
 void CMArenaRanking::requestChallengeRankList()
 {
     m_nRankMode = kChallengeMode;
-    setText(m_pLabelTitleUserList, "下克上排行");
-    setText(m_pLabelTitleItemList, "下克上奖励");
+    setLabel(m_pLabelTitleUserList, "下克上排行");
+    setLabel(m_pLabelTitleItemList, "下克上奖励");
     sendRequest("arena.refresh_challenge_rank_list");
 }
 
@@ -280,7 +275,7 @@ void CMArenaRanking::buildUserList(float)
 {
     const int count = static_cast<int>(m_jsonUserList.size());
     if (count == 0) {
-        setText(m_pLabelUserListTips, getLocalizedString("item_hint_005"));
+        setLabel(m_pLabelUserListTips, getLocalizedString("item_hint_005"));
         show(m_pLabelUserListTips, true);
         return;
     }
@@ -335,7 +330,7 @@ void CMArenaRanking::buildRewardList()
     m_pItemList->removeAllItems();
     show(m_pLabelItemListTips, false);
     if (m_jsonRewardList.empty()) {
-        setText(m_pLabelItemListTips, getLocalizedString("item_hint_011"));
+        setLabel(m_pLabelItemListTips, getLocalizedString("item_hint_011"));
         show(m_pLabelItemListTips, true);
         return;
     }
@@ -352,7 +347,7 @@ void CMArenaRanking::buildRewardList()
 
 void CMArenaRanking::fillRewardRow(CCNode* row, const JsonValue& entry)
 {
-    setText(row->getChildByTag(1), rewardRangeText(arenaInt(entry["rank_1"]), arenaInt(entry["rank_2"])));
+    setLabel(row->getChildByTag(1), rewardRangeText(arenaInt(entry["rank_1"]), arenaInt(entry["rank_2"])));
     const JsonBox::JsonArray& items = entry["bonus"].arrayOrEmpty();
     const JsonValue& table =
         static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];

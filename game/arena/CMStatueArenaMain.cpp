@@ -31,6 +31,7 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
+#include "game/ui/text/LabelText.h"
 #include "game/ui/text/NameLabels.h"
 
 using namespace engine;
@@ -57,12 +58,6 @@ float scale()
 CCSize window()
 {
     return CCDirector::sharedDirector()->getWinSize();
-}
-
-void setText(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 std::string format(const char* pattern, int value)
@@ -259,11 +254,11 @@ void CMStatueArenaMain::refreshUsername()
 void CMStatueArenaMain::refreshUserInfo()
 {
     const JsonValue& player = arenaPlayer();
-    setText(m_pLabelGold, std::to_string(player["user"]["gold"].intOrZero()));
-    setText(m_pLabelCoin, std::to_string(player["user"]["coin"].intOrZero()));
-    setText(m_pLabelPopulation, std::to_string(player["user"]["population"].intOrZero()));
-    setText(m_pLabelLevel, std::to_string(player["city"]["hq"]["lv"].intOrZero()));
-    setText(m_pLabelKizuna, std::to_string(player["user"]["kizuna"].intOrZero()));
+    setLabel(m_pLabelGold, std::to_string(player["user"]["gold"].intOrZero()));
+    setLabel(m_pLabelCoin, std::to_string(player["user"]["coin"].intOrZero()));
+    setLabel(m_pLabelPopulation, std::to_string(player["user"]["population"].intOrZero()));
+    setLabel(m_pLabelLevel, std::to_string(player["city"]["hq"]["lv"].intOrZero()));
+    setLabel(m_pLabelKizuna, std::to_string(player["user"]["kizuna"].intOrZero()));
 }
 
 void CMStatueArenaMain::refreshCountryInfo()
@@ -272,22 +267,22 @@ void CMStatueArenaMain::refreshCountryInfo()
     const bool registered = r["my_formation"].intOrZero() != 0;
     if (m_pMenuItemJoin)
         m_pMenuItemJoin->setEnabled(!registered);
-    setText(m_pLabelJoin, registered ? "已报名" : "参战");
-    setText(_labelDailyScoreValue, format("%d区", r["country_id"].intOrZero()));
-    setText(_labelWeeklyScoreValue,
+    setLabel(m_pLabelJoin, registered ? "已报名" : "参战");
+    setLabel(_labelDailyScoreValue, format("%d区", r["country_id"].intOrZero()));
+    setLabel(_labelWeeklyScoreValue,
         format("%d区-%d区", r["start_server"].intOrZero(), r["end_server"].intOrZero()));
     // The weekday is the server's text: it goes in whole, never as a format.
-    setText(
+    setLabel(
         _arenaStartDay, "每周周" + r["start_day"].stringOrEmpty() + "，点击‘参战’按钮，\n报名参加将军之战！");
-    setText(_labelDailyScore, format("参战将花费%d", r["cost_num"].intOrZero()));
-    setText(_labelCurrentRankValue, format("%d/%d", r["current_num"].intOrZero(), r["max_num"].intOrZero()));
+    setLabel(_labelDailyScore, format("参战将花费%d", r["cost_num"].intOrZero()));
+    setLabel(_labelCurrentRankValue, format("%d/%d", r["current_num"].intOrZero(), r["max_num"].intOrZero()));
     const JsonValue& top = r["top"];
     if (filled(top)) {
         // A war that had no general before may have one now.
         if (_topHeader && _topHeader->getParent())
             _topHeader->getParent()->setVisible(true);
-        setText(_topUserName, top["user_name"].stringOrEmpty());
-        setText(_topServerName, format("%d区", top["server_id"].intOrZero()));
+        setLabel(_topUserName, top["user_name"].stringOrEmpty());
+        setLabel(_topServerName, format("%d区", top["server_id"].intOrZero()));
         putPortrait(_topHeader, top["sid"].stringOrEmpty());
     } else if (_topHeader && _topHeader->getParent()) {
         _topHeader->getParent()->setVisible(false);
@@ -320,16 +315,16 @@ void CMStatueArenaMain::refreshPage(int view)
         return;
     const JsonValue& current = r["battle_list"]["current"];
     if (current["is_attack"].intOrZero() < 0) {
-        setText(_labelResulte, "失败");
-        setText(_labelResulte1, "胜者");
+        setLabel(_labelResulte, "失败");
+        setLabel(_labelResulte1, "胜者");
     } else {
         const int rank = current["rank"].intOrZero();
         std::string standing = format("入围%d强", rank);
         for (const JsonValue& tier : r["bonus"].arrayOrEmpty())
             if (tier["rank"].intOrZero() == rank)
                 standing = tier["name"].stringOrEmpty();
-        setText(_labelResulte, standing);
-        setText(_labelResulte1, "征战对手");
+        setLabel(_labelResulte, standing);
+        setLabel(_labelResulte1, "征战对手");
     }
     const JsonValue& opponent = current["data"];
     const bool present = filled(opponent);
@@ -349,9 +344,9 @@ void CMStatueArenaMain::refreshPage(int view)
                     holder->addChild(portrait);
                 }
             }
-            setText(p_Hlistnode->getChildByTag(2), opponent["user_name"].stringOrEmpty());
-            setText(p_Hlistnode->getChildByTag(3), format("%d", opponent["hq_level"].intOrZero()));
-            setText(p_Hlistnode->getChildByTag(4), format("%d区", opponent["server_id"].intOrZero()));
+            setLabel(p_Hlistnode->getChildByTag(2), opponent["user_name"].stringOrEmpty());
+            setLabel(p_Hlistnode->getChildByTag(3), format("%d", opponent["hq_level"].intOrZero()));
+            setLabel(p_Hlistnode->getChildByTag(4), format("%d区", opponent["server_id"].intOrZero()));
         }
     }
     if (!m_pBattleList)
@@ -410,7 +405,7 @@ void CMStatueArenaMain::refreshFormation()
                         face->setDisplayFrame(portrait->displayFrame());
                 if (CCNode* mark = card->getChildByTag(2))
                     mark->setVisible(key == leader);
-                setText(card->getChildByTag(1), format("Lv.%d", samurai["lv"].intOrZero()));
+                setLabel(card->getChildByTag(1), format("Lv.%d", samurai["lv"].intOrZero()));
             }
         }
         slot->setVisible(false);
@@ -436,9 +431,9 @@ void CMStatueArenaMain::buildPlayerRow(CCNode* placeholder)
     if (!row)
         return;
     putPortrait(childOf(childOf(row, 1), 0), entry["sid"].stringOrEmpty());
-    setText(row->getChildByTag(2), entry["user_name"].stringOrEmpty());
-    setText(row->getChildByTag(3), format("%d", entry["hq_level"].intOrZero()));
-    setText(row->getChildByTag(4), format("%d服", entry["server_id"].intOrZero()));
+    setLabel(row->getChildByTag(2), entry["user_name"].stringOrEmpty());
+    setLabel(row->getChildByTag(3), format("%d", entry["hq_level"].intOrZero()));
+    setLabel(row->getChildByTag(4), format("%d服", entry["server_id"].intOrZero()));
     if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(childOf(row, 6), 0)))
         button->setHandler(this, CC_MENU_HANDLER(CMStatueArenaMain::onButtonPlayerInfo));
     placeholder->addChild(row);

@@ -25,6 +25,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -50,12 +51,6 @@ void show(CCNode* node, bool visible)
 {
     if (node)
         node->setVisible(visible);
-}
-
-void setText(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 std::string textOf(CCNode* node)
@@ -114,7 +109,7 @@ void setStatus(CCNode* row, const char* state, const std::string* text)
     status->setUserObject(CCString::create(state));
     status->setVisible(true);
     if (text)
-        setText(status, *text);
+        setLabel(status, *text);
 }
 
 void closeRow(CCNode* row, const std::string& text)
@@ -136,7 +131,7 @@ void showCountdown(CCNode* row, long long end)
     if (!countdown)
         return;
     if (getSecondsSinceServerTime(static_cast<int>(end)) >= 0)
-        setText(countdown, "00:00:00");
+        setLabel(countdown, "00:00:00");
     countdown->setVisible(true);
     addWhiteCopy(countdown, 20);
 }
@@ -304,8 +299,8 @@ void CMLevelList::buildLevelItem(CCNode* placeholder)
     const JsonValue& enemies = static_cast<const JsonValue&>(level)["EnemyPosList"];
     const std::string suffix = data->getLanguageSuffix();
 
-    setText(childOf(row, kTagName), static_cast<const JsonValue&>(stage)["name" + suffix].stringOrEmpty());
-    setText(childOf(row, kTagDescription), enemies["desc" + suffix].stringOrEmpty());
+    setLabel(childOf(row, kTagName), static_cast<const JsonValue&>(stage)["name" + suffix].stringOrEmpty());
+    setLabel(childOf(row, kTagDescription), enemies["desc" + suffix].stringOrEmpty());
 
     CCSprite* icon = CCSprite::create(getDownloadPath("level/" + id + "/icon.png").c_str());
     CCSprite* iconSlot = dynamic_cast<CCSprite*>(childOf(row, kTagIcon));
@@ -343,7 +338,7 @@ void CMLevelList::buildLevelItem(CCNode* placeholder)
     const int percent = n == 0 ? 100 : static_cast<int>(cleared * 100LL / n);
     if (stars == 3 * n)
         show(childOf(row, kTagPerfect), true);
-    setText(childOf(row, kTagPercent), std::to_string(percent) + "%");
+    setLabel(childOf(row, kTagPercent), std::to_string(percent) + "%");
     CCSprite* barPicture = dynamic_cast<CCSprite*>(childOf(row, kTagBarPicture));
     CCNode* barHolder = childOf(row, kTagBarHolder);
     if (barPicture && barHolder) {
@@ -476,8 +471,8 @@ void CMLevelList::updateCountdowns(float)
         if (now < estimated) {
             const std::string text = formatTimeHMS(static_cast<double>(estimated - now));
             CCNode* countdown = childOf(row, kTagCountdown);
-            setText(countdown, text);
-            setText(childOf(countdown, kTagWhiteCopy), text);
+            setLabel(countdown, text);
+            setLabel(childOf(countdown, kTagWhiteCopy), text);
         } else if (m_listType == kTypeNormal) {
             for (int tag : {kTagCountdown, kTagStatus, kTagEventMark})
                 show(childOf(row, tag), false);

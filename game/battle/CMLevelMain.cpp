@@ -23,6 +23,7 @@
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/CMResult.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
@@ -30,7 +31,9 @@
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -48,12 +51,6 @@ CCNodeLoaderLibrary* library()
 const JsonValue& player()
 {
     return DatModule::sharedDatModule()->_userDataServer;
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 bool endsDialogue(const std::string& next)
@@ -349,8 +346,16 @@ void CMLevelMain::showResult(CCObject*)
     addChild(popup, 2, 2);
 }
 
-void CMLevelMain::openRewardsView(CCObject*)
+void CMLevelMain::openRewardsView(CCObject* sender)
 {
+    // The chest of the map's menu: without a battle's reward to draw it says
+    // so instead of opening an empty draw.
+    const JsonValue& battle = DatModule::sharedDatModule()->_battleData;
+    if (sender && !battle["base"]["rewards"].hasMember("iid")) {
+        SndModule::sharedSndModule()->playEffect("sfx_click");
+        showAcceptAlert(this, this, getLocalizedString("ui_no_battle_reward"), 1, 1);
+        return;
+    }
     registerPanelLoader(library(), "MRewards");
     CCBAnimationManager* manager = nullptr;
     CCNode* panel = loadCCBPanel("menu_rewards.ccbi", this, library(), &manager);

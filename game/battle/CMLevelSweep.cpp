@@ -29,6 +29,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -432,8 +433,7 @@ void CMLevelSweep::showNextResult(float)
                 }
                 frame->setVisible(true);
             }
-            if (CCLabelBMFont* number = dynamic_cast<CCLabelBMFont*>(tile->getChildByTag(3)))
-                number->setString(std::to_string(count).c_str());
+            setLabel(tile->getChildByTag(3), std::to_string(count));
             // The newest tile stays in view at the right edge.
             CCNode* container = m_pItemList->getContainer();
             const float tileWidth = tile->getContentSize().width;

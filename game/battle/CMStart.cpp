@@ -190,9 +190,12 @@ void CMStart::onAttackWithGold(CCObject*)
 
 void CMStart::sendAttack(bool paid, bool saveTutorial)
 {
+    if (m_attackPending)
+        return;
     NetModule* net = NetModule::create(this, 0);
     if (!net)
         return;
+    m_attackPending = true;
     const JsonValue name("instance.attack");
     const JsonValue level(m_levelId);
     const JsonValue position(m_enemyPosId);
@@ -212,6 +215,7 @@ void CMStart::sendAttack(bool paid, bool saveTutorial)
 
 void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
 {
+    m_attackPending = false;
     CCNode* parent = getParent();
     if (parent)
         parent->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);

@@ -70,6 +70,9 @@ private:
     std::string m_enemyPosId = "10001";
     std::string m_levelId = "1";
     std::string m_script;
+    // An attack is under way: its overlay lies under this panel, so a
+    // second tap of attack would send a second battle.
+    bool m_attackPending = false;
     engine::CCNode* m_pParentNode = nullptr;
     engine::CCSprite* m_pDescriptionBoard = nullptr;  // a child of m_pParentNode
 };

@@ -289,7 +289,7 @@ void CMSweepAttack::showNextResult(float)
         m_bRewardsReceived = true;
     const std::string line = resultLine(result, m_nShownCount + 1);
     if (CCLabelTTF* label = CCLabelTTF::create(line.c_str(), "", 20)) {
-        label->setColor(ccc3(0, 0, 0));
+        label->setColor(ccc3(240, 230, 210));  // light on the dark sweep panel
         if (m_pNodeInfoList) {
             m_pNodeInfoList->addItem(label);
             CCNode* container = m_pNodeInfoList->getContainer();

@@ -26,6 +26,7 @@
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -55,12 +56,6 @@ std::string itemName(const std::string& id)
     DatModule* data = DatModule::sharedDatModule();
     const JsonValue* row = getRowById(static_cast<const JsonValue&>(data->_itemBase)["base"]["base"], id);
     return row ? (*row)["name" + data->getLanguageSuffix()].stringOrEmpty() : std::string();
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 // The item's icon where the placeholder `slot` stands; the placeholder

@@ -5,7 +5,6 @@
 
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 
@@ -138,12 +137,6 @@ bool setFrame(CCNode* sprite, CCSpriteFrame* frame)
         return false;
     picture->setDisplayFrame(frame);
     return true;
-}
-
-void setLabel(CCNode* label, const std::string& text)
-{
-    if (CCLabelTTF* ttf = dynamic_cast<CCLabelTTF*>(label))
-        ttf->setString(text.c_str());
 }
 
 void showNode(CCNode* node, bool visible)

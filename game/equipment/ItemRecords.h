@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/text/LabelText.h"
 
 namespace engine {
 class CCNode;
@@ -56,8 +57,6 @@ engine::CCSpriteFrame* frameNamed(const std::string& name);
 engine::CCSpriteFrame* rarityFrame(const JsonBox::JsonValue& row);
 // Gives a sprite node the frame when both exist; true when it did.
 bool setFrame(engine::CCNode* sprite, engine::CCSpriteFrame* frame);
-// Sets a label's text; nothing when the node is no label.
-void setLabel(engine::CCNode* label, const std::string& text);
 void showNode(engine::CCNode* node, bool visible);
 
 }  // namespace itemrecords

@@ -21,7 +21,6 @@
 
 using namespace engine;
 using namespace engine::extension;
-using itemrecords::setLabel;
 using itemrecords::showNode;
 using JsonBox::JsonValue;
 

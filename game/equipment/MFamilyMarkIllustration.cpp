@@ -24,7 +24,6 @@ using itemrecords::frameNamed;
 using itemrecords::localized;
 using itemrecords::player;
 using itemrecords::setFrame;
-using itemrecords::setLabel;
 using JsonBox::JsonValue;
 using namespace familymarkpanels;
 

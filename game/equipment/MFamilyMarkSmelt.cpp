@@ -37,7 +37,6 @@ using itemrecords::frameNamed;
 using itemrecords::localized;
 using itemrecords::player;
 using itemrecords::setFrame;
-using itemrecords::setLabel;
 using itemrecords::showNode;
 using JsonBox::JsonValue;
 using namespace familymarkpanels;

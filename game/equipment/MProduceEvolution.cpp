@@ -36,9 +36,6 @@ namespace {
 
 constexpr int kEffectsViewTag = 100;
 constexpr int kCellsPerRow = 3;
-// The title text the player reads; the mode's title marks above stay bound for
-// the mode alone.
-constexpr int kTitleTextTag = 77;
 
 std::string uuidOfNode(CCNode* node)
 {
@@ -110,8 +107,6 @@ void MProduceEvolution::onSceneEnter()
     }
     showNode(m_pLabelArmTitle, m_nMode == 0);
     showNode(m_pLabelHorseTitle, m_nMode == 1);
-    setLabel(getChildByTag(kTitleTextTag),
-        getLocalizedString(m_nMode == 1 ? "ui_evolve_horse" : "ui_evolve_equipment"));
     for (CCNode* label : {m_pLabelBasePropName1, m_pLabelBasePropCurr1, m_pLabelBasePropNext1})
         showNode(label, m_nMode == 1);
     fillItemList();

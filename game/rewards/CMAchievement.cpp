@@ -113,7 +113,7 @@ int percentOf(int reached, int target)
 // `holder`, and the percentage in `label`.
 void showProgress(CCNode* holder, CCNode* label, int percent)
 {
-    setText(label, std::to_string(percent) + "%");
+    setLabel(label, std::to_string(percent) + "%");
     if (!holder)
         return;
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
@@ -309,9 +309,9 @@ void CMAchievement::buildTaskRow(CCNode* placeholder)
     CCNode* row = loadCCBPanel(kRowFile, this, library(), nullptr);
     if (!row || !placeholder)
         return;
-    setText(childOf(row, 4), localized(task, "Name"));
-    setText(childOf(row, 5), localized(task, "Desc"));
-    setText(childOf(row, 6), itemText(textOf(task["BonusItem"]["id"]), textOf(task["BonusItem"]["num"])));
+    setLabel(childOf(row, 4), localized(task, "Name"));
+    setLabel(childOf(row, 5), localized(task, "Desc"));
+    setLabel(childOf(row, 6), itemText(textOf(task["BonusItem"]["id"]), textOf(task["BonusItem"]["num"])));
     const std::string id = textOf(task["ID"]);
     const JsonValue entry = findPlayerTask(id);
     const int status = entry.holdsNull() ? 0 : entry["status"].intOrZero();
@@ -373,7 +373,7 @@ void CMAchievement::onTaskRewardResponse(NetModule* net, JsonValue& reply)
         if (row)
             showTaskDone(row);
         step.mergeBaseData();
-        if (NUIHud* hud = dynamic_cast<NUIHud*>(m_pCityHud))
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(m_pCityHud.get(this)))
             hud->refreshUserInfo();
     } else if (result == 0 && row) {
         showReplyError(reply, row);
@@ -495,8 +495,8 @@ void CMAchievement::buildAchievementRow(CCNode* placeholder)
     CCNode* row = loadCCBPanel(kRowFile, this, library(), nullptr);
     if (!row || !placeholder)
         return;
-    setText(childOf(row, 4), localized(achievement, "name"));
-    setText(childOf(row, 5), localized(achievement, "desc"));
+    setLabel(childOf(row, 4), localized(achievement, "name"));
+    setLabel(childOf(row, 5), localized(achievement, "desc"));
     std::string rewards;
     for (int slot = 1; slot <= 5; ++slot) {
         const JsonValue& item = achievement["item" + std::to_string(slot)];
@@ -505,7 +505,7 @@ void CMAchievement::buildAchievementRow(CCNode* placeholder)
             continue;
         rewards += (rewards.empty() ? "" : ", ") + itemText(id, textOf(item["count"]));
     }
-    setText(childOf(row, 6), rewards);
+    setLabel(childOf(row, 6), rewards);
     if (achievement["_current_num"].holdsNull()) {
         show(row, {14, 15}, false);
     } else {
@@ -613,10 +613,11 @@ void CMAchievement::opentTargetTask(CCObject* sender)
         return;
     }
     auto openOnHud = [this](const char* file, const char* panelClass) {
-        if (!m_pCityHud)
+        CCNode* cityHud = m_pCityHud.get(this);
+        if (!cityHud)
             return;
         registerPanelLoader(library(), panelClass);
-        openPanel(m_pCityHud, file);
+        openPanel(cityHud, file);
     };
     if (code == "zt") {
         openBuildingMenu("house");
@@ -644,7 +645,8 @@ void CMAchievement::opentTargetTask(CCObject* sender)
 
 void CMAchievement::openBuildingMenu(const std::string& building)
 {
-    if (!m_pCityHud)
+    CCNode* cityHud = m_pCityHud.get(this);
+    if (!cityHud)
         return;
     const JsonValue* row = getRowById(
         static_cast<const JsonValue&>(DatModule::sharedDatModule()->_city0)["base"]["base"], building);
@@ -652,21 +654,21 @@ void CMAchievement::openBuildingMenu(const std::string& building)
     CCNode* menu = file.empty() ? nullptr : loadCCBPanel(file.c_str(), this, library(), nullptr);
     if (!menu)
         return;
+    // The menu's bubble goes over the last unit of that building, kept inside
+    // the window so that its buttons and its close can be reached.
     bool placed = false;
-    for (CCNode* unit : CityLinks::get().buildingUnits(m_pCityHud->getParent())) {
+    CCPoint at;
+    for (CCNode* unit : CityLinks::get().buildingUnits(cityHud->getParent())) {
         if (!unit || CityLinks::get().buildingKeyOf(unit) != building || !unit->getParent())
             continue;
-        const CCPoint at = unit->getParent()->convertToWorldSpaceAR(unit->getPosition());
-        CCPoint position = at;
-        if (CCNode* frame = menu->getChildByTag(0)) {
-            const CCSize size = frame->getContentSize();
-            position = ccp(std::max(at.x - size.width * 0.5f, 8.0f), at.y - size.height * 0.5f);
-        }
-        menu->setPosition(position);
+        at = unit->getParent()->convertToWorldSpaceAR(unit->getPosition());
         placed = true;
     }
-    if (placed)
-        m_pCityHud->addChild(menu, kBuildingMenuTag, kBuildingMenuTag);
+    if (!placed)
+        return;
+    centerPanel(menu);
+    cityHud->addChild(menu, kBuildingMenuTag, kBuildingMenuTag);
+    placeBubbleAt(menu, at);
 }
 
 void CMAchievement::openStore()

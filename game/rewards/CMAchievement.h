@@ -9,6 +9,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 #include <map>
 #include <vector>
@@ -99,7 +100,7 @@ private:
     int m_nAchievementGroup = 1;
     bool m_bTasksLoaded = false;
     bool m_bAchievementsLoaded = false;
-    engine::CCNode* m_pCityHud = nullptr;
+    ScreenRef<engine::CCNode> m_pCityHud;  // the city HUD it was opened on
     bool m_bTutorialMode = false;
     std::map<std::string, std::vector<int>> m_pAchievementGroups;
 };

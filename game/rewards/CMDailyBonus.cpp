@@ -50,8 +50,8 @@ void CMDailyBonus::nodeDidLoad(CCNode*, CCNodeLoader*)
         CCSprite* frame = frames->spriteFrameByName(frameName.c_str())
             ? CCSprite::createWithSpriteFrameName(frameName.c_str())
             : CCSprite::createWithSpriteFrameName("item___rare0.png");
-        setText(childOf(m_pNodeLabel, day), localized(base, "name"));
-        setText(childOf(m_pNodeNum, day), textOf(reward["count"]));
+        setLabel(childOf(m_pNodeLabel, day), localized(base, "name"));
+        setLabel(childOf(m_pNodeNum, day), textOf(reward["count"]));
         if (frame) {
             if (CCSprite* icon = itemPicture(base["image"]["imageicon"].stringOrEmpty())) {
                 icon->setAnchorPoint(ccp(0, 0));

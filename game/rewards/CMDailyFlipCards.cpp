@@ -66,8 +66,10 @@ void CMDailyFlipCards::nodeDidLoad(CCNode*, CCNodeLoader*)
 
     const JsonValue& player = playerData();
     m_nFlipsLeft = flipsLeftOf(player);
-    showNode(m_pMenuItemClose, false);
-    showNode(m_pLabelClose, false);
+    // The close shows from the start: while flips fail, or when the player
+    // would rather not flip, it is the way out of the dialog.
+    showNode(m_pMenuItemClose, true);
+    showNode(m_pLabelClose, true);
 
     const JsonValue& bonuses = static_cast<const JsonValue&>(data->_bonusDaily)["bonuslist"]["bonus"];
     const JsonBox::JsonArray& dealt = player["new_daily_bonus"].arrayOrEmpty();
@@ -84,8 +86,8 @@ void CMDailyFlipCards::nodeDidLoad(CCNode*, CCNodeLoader*)
             static_cast<size_t>(i) < dealt.size() ? textOf(dealt[static_cast<size_t>(i)]) : std::string();
         const JsonValue& bonus = id.empty() ? sharedNullValue() : bonuses[id];
         const JsonValue& item = itemRow(textOf(bonus["iid"]));
-        setText(name, localized(item, "name"));
-        setText(count, textOf(bonus["count"]));
+        setLabel(name, localized(item, "name"));
+        setLabel(count, textOf(bonus["count"]));
         CCNode* face = faceOf(i);
         if (!face)
             continue;

@@ -84,7 +84,7 @@ void CMFeedbackRewardSignIn::buildTab()
         if (!row)
             break;
         m_pItemList->addItem(row);
-        setText(row->getChildByTag(5), localized(stamp, "name"));
+        setLabel(row->getChildByTag(5), localized(stamp, "name"));
         // Days compare as numbers: day "10" is not stamped by 2 days.
         if (leadingNumber(stamp["day"]) <= signedDays)
             showNode(row->getChildByTag(4), true);

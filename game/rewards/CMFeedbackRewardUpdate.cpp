@@ -66,7 +66,7 @@ void CMFeedbackRewardUpdate::buildRewardList()
             break;
         m_pItemList->addItem(row);
         CCNode* title = row->getChildByTag(6);
-        setText(title, localized(entry, "name"));
+        setLabel(title, localized(entry, "name"));
         CCMenuItem* claim = dynamic_cast<CCMenuItem*>(childOf(row->getChildByTag(5), 4));
         if (claim) {
             claim->setHandler(this, CC_MENU_HANDLER(CMFeedbackRewardUpdate::onButtonGetUpgradeAward));
@@ -78,7 +78,7 @@ void CMFeedbackRewardUpdate::buildRewardList()
         if (done.holdsInt() && done.intOrZero() == 1) {
             if (claim)
                 claim->setEnabled(false);
-            setText(title, getLocalizedString("item_hint_235"));
+            setLabel(title, getLocalizedString("item_hint_235"));
         }
         for (int k = 1; k <= 5; ++k)
             fillItemSlot(row->getChildByTag(k - 1), entry["item" + std::to_string(k)], this,
@@ -103,14 +103,15 @@ void CMFeedbackRewardUpdate::onButtonGetUpgradeAward(CCObject* sender)
     net->addRequestWithValues(
         this, NET_REPLY_HANDLER(CMFeedbackRewardUpdate::onGetUpgradeAwardResponse), &name, &levelId, nullptr);
     net->send();
-    if (m_parentForm)
-        showLoadingOverlay(m_parentForm, this, kLoadingZOrder);
+    if (CCNode* form = getParentForm())
+        showLoadingOverlay(form, this, kLoadingZOrder);
 }
 
 void CMFeedbackRewardUpdate::onGetUpgradeAwardResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
-    CCNode* formParent = m_parentForm ? m_parentForm->getParent() : nullptr;
+    CCNode* form = getParentForm();
+    CCNode* formParent = form ? form->getParent() : nullptr;
     if (!step.succeeded()) {
         step.showError(formParent, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag, this);
     } else {
@@ -121,8 +122,8 @@ void CMFeedbackRewardUpdate::onGetUpgradeAwardResponse(NetModule*, JsonValue& re
             hud->showMessage(getLocalizedString("item_hint_101"));
         }
     }
-    if (m_parentForm)
-        removeLoadingOverlay(m_parentForm);
+    if (form)
+        removeLoadingOverlay(form);
     step.takeNews();
 }
 
@@ -132,6 +133,7 @@ void CMFeedbackRewardUpdate::onButtonItemInfo(CCObject* sender)
     CCNode* button = dynamic_cast<CCNode*>(sender);
     if (!button || !button->getUserObject())
         return;
-    CCNode* formParent = m_parentForm ? m_parentForm->getParent() : nullptr;
+    CCNode* form = getParentForm();
+    CCNode* formParent = form ? form->getParent() : nullptr;
     showAcceptAlert(formParent, this, itemDescriptionOf(sender), kAlertTag, kAlertTag);
 }

@@ -6,6 +6,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 class HGVList;
 class NetModule;
@@ -27,8 +28,9 @@ public:
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
     void onSceneEnter() override;
 
-    // The form the tab belongs to (not kept): the loading overlay goes on it.
-    virtual engine::CCNode* getParentForm() const { return m_parentForm; }
+    // The form the tab belongs to while the tab lies on it or it is on the
+    // screen (null once it is gone): the loading overlay goes on it.
+    virtual engine::CCNode* getParentForm() const { return m_parentForm.get(this); }
     virtual void setParentForm(engine::CCNode* form) { m_parentForm = form; }
 
     // (Re)builds the rows from the table and the player's data.
@@ -40,7 +42,7 @@ public:
     HGVList* getItemList() const { return m_pItemList; }
 
 private:
-    engine::CCNode* m_parentForm = nullptr;
+    ScreenRef<engine::CCNode> m_parentForm;
     HGVList* m_pItemList = nullptr;
 };
 

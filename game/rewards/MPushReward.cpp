@@ -102,9 +102,9 @@ void MPushReward::refreshState(float)
     if (m_pSpriteIcon)
         if (CCSprite* icon = itemPicture(picture))
             m_pSpriteIcon->setDisplayFrame(icon->displayFrame());
-    setText(m_pLabelInfo, description);
-    setText(m_pLabelName, name);
-    setText(m_pLabelCount, count);
+    setLabel(m_pLabelInfo, description);
+    setLabel(m_pLabelName, name);
+    setLabel(m_pLabelCount, count);
 }
 
 void MPushReward::onButtonGet(CCObject*)

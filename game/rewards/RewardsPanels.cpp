@@ -5,7 +5,6 @@
 
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCProtocols.h"
 #include "engine/scene/CCNode.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/foundation/data/DatModule.h"
@@ -44,12 +43,6 @@ int leadingNumber(const JsonValue& value)
     while (digits < text.size() && digits < 9 && std::isdigit(static_cast<unsigned char>(text[digits])))
         ++digits;
     return digits ? std::atoi(text.substr(0, digits).c_str()) : 0;
-}
-
-void setText(CCNode* label, const std::string& text)
-{
-    if (CCLabelProtocol* shown = dynamic_cast<CCLabelProtocol*>(label))
-        shown->setString(text.c_str());
 }
 
 void showNode(CCNode* node, bool visible)
@@ -94,10 +87,10 @@ bool fillItemSlot(CCNode* slot, const JsonValue& item, CCObject* target, CCMenuH
         }
     }
     CCNode* count = slot->getChildByTag(5);
-    setText(count, textOf(item["count"]));
+    setLabel(count, textOf(item["count"]));
     if (count && placeholder)
         count->getParent()->reorderChild(count, placeholder->getZOrder() + 1);
-    setText(slot->getChildByTag(2), localized(itemRow(id), "name"));
+    setLabel(slot->getChildByTag(2), localized(itemRow(id), "name"));
     if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(slot->getChildByTag(1), 5))) {
         button->setHandler(target, handler);
         button->setUserObject(CCString::create(id));

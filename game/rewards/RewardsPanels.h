@@ -4,6 +4,7 @@
 
 #include "engine/base/CCHandlers.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/text/LabelText.h"
 
 namespace engine {
 class CCNode;
@@ -27,9 +28,6 @@ std::string textOf(const JsonBox::JsonValue& value);
 // are none.
 int leadingNumber(const JsonBox::JsonValue& value);
 
-// Sets the text of a label (system font or bitmap font); nothing for a node
-// that is no label.
-void setText(engine::CCNode* label, const std::string& text);
 void showNode(engine::CCNode* node, bool visible);
 // The child with `tag` of `node`, null when either is missing.
 engine::CCNode* childOf(engine::CCNode* node, int tag);

@@ -392,9 +392,7 @@ void MSamuriInfo::showSamurai(const std::string& key)
     setLabel(m_pLabelTrooperDef, troop["BDef"].stringOrEmpty());
     setLabel(m_pLabelTrooperSpd, troop["BSpd"].stringOrEmpty());
     setLabel(m_pLabelTrooperDesc, localized(troop, "Desc"));
-    setLabel(m_pLabelTrooperSkill,
-        getLocalizedString("item_hint_095") +
-            rowOf(skillRows(), troop["SkillID"].stringOrEmpty())["SkillDesc"].stringOrEmpty());
+    setLabel(m_pLabelTrooperSkill, getTroopSkillLine(samurai["tid"].stringOrEmpty()));
 
     if (m_pTroopModel) {
         m_pTroopModel->removeFromParentAndCleanup(true);

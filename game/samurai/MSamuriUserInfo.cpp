@@ -314,7 +314,7 @@ void MSamuriUserInfo::onButtonKillLeft(CCObject*)
 void MSamuriUserInfo::onButtonCloseForm(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    if (m_pParentForm)
-        m_pParentForm->setVisible(true);
+    if (CCNode* form = m_pParentForm.get())
+        form->setVisible(true);
     removeFromParentAndCleanup(true);
 }

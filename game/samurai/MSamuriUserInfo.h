@@ -8,6 +8,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -39,8 +40,9 @@ public:
     void setFamilyData(const JsonBox::JsonValue& family) { m_familyData = family; }
     JsonBox::JsonValue getCorpData() const { return m_corpData; }
     void setCorpData(const JsonBox::JsonValue& corp) { m_corpData = corp; }
-    // The opener, shown again on close; not retained.
-    engine::CCNode* getParentForm() const { return m_pParentForm; }
+    // The opener, shown again on close while it is on the screen (null once
+    // it has left it).
+    engine::CCNode* getParentForm() const { return m_pParentForm.get(); }
     void setParentForm(engine::CCNode* form) { m_pParentForm = form; }
 
     // Fills the panel for samurai `key` of the passed samurai. The panel
@@ -66,7 +68,7 @@ private:
     JsonBox::JsonValue m_itemData;
     JsonBox::JsonValue m_familyData;
     JsonBox::JsonValue m_corpData;
-    engine::CCNode* m_pParentForm = nullptr;
+    ScreenRef<engine::CCNode> m_pParentForm;
 
     engine::CCLabelTTF* m_pLabelLevel = nullptr;
     engine::CCLabelTTF* m_pLabelExp = nullptr;

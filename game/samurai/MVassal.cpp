@@ -12,6 +12,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/SamuraiDetailHandOver.h"
@@ -115,7 +116,7 @@ MVassal* MVassal::create()
 
 bool MVassal::init()
 {
-    if (!CCLayer::init())
+    if (!NUIForm::init())
         return false;
     setTouchEnabled(false);
     return true;
@@ -176,15 +177,16 @@ void MVassal::refresh()
         CCNode* menu = position->getChildByTag(0);
         CCNode* button = menu ? menu->getChildByTag(0) : nullptr;
         const JsonValue& held = entry(i);
+        // A locked position's button stays pressable: pressing it tells the
+        // level that opens the position.
+        setEnabled(button, true);
         if (level < kUnlockLevel[i]) {
-            setEnabled(button, false);
             showNode(position->getChildByTag(3), true);
             showNode(position->getChildByTag(4), true);
             for (int tag : {5, 6, 7})
                 showNode(position->getChildByTag(tag), false);
             continue;
         }
-        setEnabled(button, true);
         showNode(position->getChildByTag(3), false);
         if (held.holdsNull()) {
             showNode(position->getChildByTag(4), true);
@@ -293,7 +295,7 @@ void MVassal::selectPosition(unsigned int index)
 
 void MVassal::onSceneEnter()
 {
-    CCLayer::onSceneEnter();
+    NUIForm::onSceneEnter();
     if (m_position < 0) {
         selectPosition(0);
         return;
@@ -309,7 +311,7 @@ void MVassal::onSceneEnter()
 
 void MVassal::onSceneExit()
 {
-    CCLayer::onSceneExit();
+    NUIForm::onSceneExit();
     CCNode* parent = getParent();
     removeAllChildrenWithCleanup(true);
     if (parent && CityLinks::get().isCityHud(parent))
@@ -342,6 +344,12 @@ void MVassal::onButtonItemSelected(CCObject* sender)
     const int index = position->getTag();
     if (index < 0 || index >= kPositions)
         return;
+    if (headquartersLevel() < kUnlockLevel[index]) {
+        SndModule::sharedSndModule()->playEffect("sfx_click");
+        showAcceptAlert(this, this,
+            fillTextTemplate(getLocalizedString("level_limit"), {std::to_string(kUnlockLevel[index])}), 1, 1);
+        return;
+    }
     selectPosition(static_cast<unsigned int>(index));
     if (entry(index).holdsNull())
         onButtonSamuri(sender);

@@ -4,9 +4,9 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
-#include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/samurai/VassalHandOver.h"
+#include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
@@ -21,8 +21,10 @@ class NUIEffectsView;
 // lit between neighbours that both carry a bond attribute, the achieved
 // vassal skill and the bonus totals. From here the player picks a samurai
 // for a position (through the vassal list) and re-rolls a position's
-// attribute.
-class MVassal : public engine::CCLayer,
+// attribute. Like the full-screen forms, it keeps the touches that none of
+// its buttons takes, so nothing of the city behind it reacts; a position the
+// headquarters has not opened yet says which level opens it.
+class MVassal : public NUIForm,
                 public PanelBinding,
                 public engine::extension::CCNodeLoaderListener,
                 public VassalPositionsHandOver {

@@ -60,17 +60,22 @@ void showNode(CCNode* node, bool visible)
 
 MVassalList::MVassalList()
 {
-    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    m_ascending = defaults->getBoolForKey(kAscendingKey, false);
-    m_order = defaults->getIntegerForKey(kOrderKey, 1);
+    // Without a settings file (a writable folder that cannot be written)
+    // the list starts from its default order.
+    m_ascending = false;
+    m_order = 1;
+    if (CCUserDefault* defaults = CCUserDefault::sharedUserDefault()) {
+        m_ascending = defaults->getBoolForKey(kAscendingKey, false);
+        m_order = defaults->getIntegerForKey(kOrderKey, 1);
+    }
 }
 
 MVassalList::~MVassalList()
 {
     // A sort chosen while feeding cards is that moment's; only the vassal
     // choice keeps it.
-    if (!getUserObject()) {
-        CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    if (!getUserObject() && defaults) {
         defaults->setBoolForKey(kAscendingKey, m_ascending);
         defaults->setIntegerForKey(kOrderKey, m_order);
         defaults->flush();

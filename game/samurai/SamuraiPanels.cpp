@@ -16,7 +16,6 @@
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
@@ -104,12 +103,6 @@ bool setFrame(CCNode* node, CCSpriteFrame* frame)
         return false;
     sprite->setDisplayFrame(frame);
     return true;
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 SamuraiKind kindOf(const std::string& key)

@@ -6,6 +6,7 @@
 #include "engine/base/CCHandlers.h"
 #include "engine/render/ccTypes.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/text/LabelText.h"
 
 namespace engine {
 class CCMenuItem;
@@ -40,8 +41,6 @@ engine::CCSpriteFrame* frameOfFile(const std::string& path);
 engine::CCSpriteFrame* frameNamed(const std::string& name);
 // Gives `sprite` the frame when both exist; true when it did.
 bool setFrame(engine::CCNode* sprite, engine::CCSpriteFrame* frame);
-// Sets the text of a label child; nothing when the node is no label.
-void setLabel(engine::CCNode* label, const std::string& text);
 
 // The kind row, level and experience a samurai key shows. A key that names
 // no owned samurai is taken as a kind id at level 1 with no experience.

@@ -73,11 +73,6 @@ bool isFormationKey(const JsonValue& corp, const std::string& key)
     return false;
 }
 
-void setText(CCNode* node, const std::string& text)
-{
-    setLabel(node, text);
-}
-
 }  // namespace
 
 int buildSamuraiList(HGVList* list, const std::string& building, CCObject* target, HGDropAcceptHandler accept)
@@ -121,7 +116,7 @@ int buildSamuraiList(HGVList* list, const std::string& building, CCObject* targe
                 mark->setVisible(true);
             slot->setEnabled(false);
         }
-        setText(cell->getChildByTag(kCellLevel), "Lv." + std::to_string(record["lv"].intOrZero()));
+        setLabel(cell->getChildByTag(kCellLevel), "Lv." + std::to_string(record["lv"].intOrZero()));
     }
     for (int rest = n % 3; row && rest > 0 && rest < 3; ++rest)
         if (CCNode* cell = row->getChildByTag(rest))

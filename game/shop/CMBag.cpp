@@ -37,6 +37,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -77,14 +78,6 @@ int slotLimit()
 {
     const int limit = capacity() + 1;
     return limit < CMBag::kMostSlots ? limit : CMBag::kMostSlots;
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
-    else if (CCLabelBMFont* font = dynamic_cast<CCLabelBMFont*>(node))
-        font->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)
@@ -673,7 +666,7 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
         std::string text = step.errorText();
         const JsonValue& err = response["err"];
         if (err.holdsInt() && err.intOrZero() != 0)
-            text = getLocalizedString("sys_error") + std::to_string(err.intOrZero());
+            text = NetModule::getErrorTextOfCode(err.intOrZero(), text);
         if (CCNode* parent = getParent())
             showAcceptAlert(parent, this, text, 1001, 1001);
         removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);

@@ -24,6 +24,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -32,12 +33,6 @@ using JsonBox::JsonValue;
 namespace {
 
 constexpr int kCellsPerRow = 4;
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
-}
 
 void show(CCNode* node, bool visible)
 {

@@ -24,6 +24,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -40,12 +41,6 @@ const char* const kPages[] = {"general", "equip", "samurai"};
 CCNodeLoaderLibrary* library()
 {
     return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)

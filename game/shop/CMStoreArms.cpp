@@ -27,6 +27,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -70,14 +71,6 @@ std::time_t localTime(const std::string& text)
     strptime(text.c_str(), kTimePattern, &parts);
     parts.tm_isdst = -1;
     return std::mktime(&parts);
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
-    else if (CCLabelBMFont* font = dynamic_cast<CCLabelBMFont*>(node))
-        font->setString(text.c_str());
 }
 
 bool setFrame(CCNode* node, const std::string& name)
@@ -126,9 +119,20 @@ void CMStoreArms::nodeDidLoad(CCNode*, CCNodeLoader*)
     m_pItemList->setKnobImage(nullptr);
 }
 
+CMStore* CMStoreArms::getStore() const
+{
+    return m_pStore.get(this);
+}
+
+void CMStoreArms::setStore(CMStore* store)
+{
+    m_pStore = store;
+}
+
 bool CMStoreArms::armsTutorial() const
 {
-    return m_pStore && m_pStore->m_bArmsTutorial;
+    CMStore* store = getStore();
+    return store && store->m_bArmsTutorial;
 }
 
 void CMStoreArms::onSceneEnter()
@@ -330,9 +334,10 @@ void CMStoreArms::onItemTapped(CCObject* sender)
         if (const JsonValue* row = getRowById(shopRows(), id->getCString()))
             showItemInfo((*row)["uuid"].stringOrEmpty());
     }
-    if (armsTutorial() && m_pStore) {
-        m_pStore->removeChildByTag(CMStore::kOverlayTag, true);
-        m_pStore->addOverlay("menu_store_shadow.ccbi", this);
+    CMStore* store = getStore();
+    if (store && store->m_bArmsTutorial) {
+        store->removeChildByTag(CMStore::kOverlayTag, true);
+        store->addOverlay("menu_store_shadow.ccbi", this);
     }
 }
 
@@ -403,14 +408,14 @@ void CMStoreArms::buySelected()
     const JsonValue row(id);
     net->addRequestWithValues(this, NET_REPLY_HANDLER(CMStoreArms::onBuyResponse), &name, &row, nullptr);
     net->send();
-    if (m_pStore)
-        showLoadingOverlay(m_pStore, this, 1, true);
+    if (CMStore* store = getStore())
+        showLoadingOverlay(store, this, 1, true);
 }
 
 void CMStoreArms::onBuyResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
-    CMStore* store = m_pStore;
+    CMStore* store = getStore();
     if (step.succeeded()) {
         step.mergeBaseData();
         if (store)

@@ -10,6 +10,7 @@
 #include "game/shop/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -35,8 +36,10 @@ public:
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
     void onSceneEnter() override;
 
-    CMStore* getStore() const { return m_pStore; }
-    void setStore(CMStore* store) override { m_pStore = store; }
+    // The store while the page lies on it or it is on the screen; null once
+    // it is gone.
+    CMStore* getStore() const;
+    void setStore(CMStore* store) override;
     void purchase(engine::CCObject*) override { buySelected(); }
 
     void buySelected();
@@ -69,7 +72,7 @@ private:
     bool armsTutorial() const;
 
     int m_nBuiltCount = 0;
-    CMStore* m_pStore = nullptr;  // not retained: the hub holds the page
+    ScreenRef<CMStore> m_pStore;  // the hub holds the page
     JsonBox::JsonValue m_goods;
 };
 

@@ -29,6 +29,7 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -50,12 +51,6 @@ JsonValue& packages()
 const JsonValue& packageRows()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"];
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)
@@ -309,8 +304,8 @@ void CMStoreLottery::buySelectedItem(CCObject*)
                 id.c_str(), channelType.c_str(), nullptr);
             net->send();
         }
-        if (m_pStoreNode)
-            showLoadingOverlay(m_pStoreNode, this, 1, false);
+        if (CCNode* store = getStoreNode())
+            showLoadingOverlay(store, this, 1, false);
         return;
     }
     const JsonValue* package = id.empty() ? nullptr : getRowById(packageRows(), id);
@@ -318,8 +313,8 @@ void CMStoreLottery::buySelectedItem(CCObject*)
         return;
     IapModule::sharedIapModule()->buyProduct((*package)["cost_gold"].stringOrEmpty(), this,
         CC_CALLFUNCND_HANDLER(CMStoreLottery::onStorePurchaseFinished));
-    if (m_pStoreNode)
-        showLoadingOverlay(m_pStoreNode, this, 1, false);
+    if (CCNode* store = getStoreNode())
+        showLoadingOverlay(store, this, 1, false);
 }
 
 // Every route whose plug-in answers is handed the order, each with the map
@@ -458,7 +453,8 @@ void CMStoreLottery::onOrderPlaced(NetModule*, JsonValue& reply)
 void CMStoreLottery::showOrderAlert(
     const std::string& message, const std::string& buttonText, bool atOrigin, const std::string& orderKey)
 {
-    if (!m_pStoreNode)
+    CCNode* store = getStoreNode();
+    if (!store)
         return;
     NUIAlert* alert = NUIAlert::createWithText(this, message.c_str(), buttonText.c_str());
     if (!alert)
@@ -468,12 +464,13 @@ void CMStoreLottery::showOrderAlert(
     alert->setCallback(this, CC_MENU_HANDLER(CMStoreLottery::checkFinishedOrder));
     alert->setUserObject(CCString::create(orderKey));
     removeOverlay();
-    m_pStoreNode->addChild(alert, kOverlayTag, kOverlayTag);
+    store->addChild(alert, kOverlayTag, kOverlayTag);
 }
 
 std::string CMStoreLottery::heldOrderKey() const
 {
-    CCNode* held = m_pStoreNode ? m_pStoreNode->getChildByTag(kOverlayTag) : nullptr;
+    CCNode* store = getStoreNode();
+    CCNode* held = store ? store->getChildByTag(kOverlayTag) : nullptr;
     CCString* key = held ? dynamic_cast<CCString*>(held->getUserObject()) : nullptr;
     return key && key->getCString() ? key->getCString() : std::string();
 }
@@ -491,7 +488,8 @@ void CMStoreLottery::checkFinishedOrder(CCObject*)
             "shop.check_finished_order", key.c_str(), nullptr);
         net->send();
     }
-    showLoadingOverlay(m_pStoreNode, this, 1, false);
+    if (CCNode* store = getStoreNode())
+        showLoadingOverlay(store, this, 1, false);
 }
 
 void CMStoreLottery::onFinishedOrderChecked(NetModule*, JsonValue& reply)
@@ -534,7 +532,8 @@ void CMStoreLottery::showPaymentResult(float)
         return;
     alert->setPosition(CCPoint(0, 0));
     removeOverlay();
-    m_pStoreNode->addChild(alert, kOverlayTag, kOverlayTag);
+    if (CCNode* store = getStoreNode())
+        store->addChild(alert, kOverlayTag, kOverlayTag);
 }
 
 void CMStoreLottery::trackChargeRequest(const std::string& orderId, const JsonValue& itemRow,
@@ -572,14 +571,14 @@ void CMStoreLottery::onStorePurchaseFinished(CCNode*, void*)
 
 void CMStoreLottery::removeOverlay()
 {
-    if (m_pStoreNode)
-        m_pStoreNode->removeChildByTag(kOverlayTag, true);
+    if (CCNode* store = getStoreNode())
+        store->removeChildByTag(kOverlayTag, true);
 }
 
 void CMStoreLottery::showErrorAlert(const ReplyStep& step)
 {
-    if (m_pStoreNode)
-        step.showError(m_pStoreNode, ReplyStep::kDefaultErrorKey, 1, kAlertTag, this);
+    if (CCNode* store = getStoreNode())
+        step.showError(store, ReplyStep::kDefaultErrorKey, 1, kAlertTag, this);
 }
 
 void CMStoreLottery::redeemPendingPurchase()
@@ -593,8 +592,9 @@ void CMStoreLottery::redeemPendingPurchase()
 
 void CMStoreLottery::showPurchaseOverlay()
 {
-    if (m_pStoreNode && !m_pStoreNode->getChildByTag(kOverlayTag))
-        showLoadingOverlay(m_pStoreNode, this, 1, false);
+    CCNode* store = getStoreNode();
+    if (store && !store->getChildByTag(kOverlayTag))
+        showLoadingOverlay(store, this, 1, false);
 }
 
 void CMStoreLottery::showPurchaseRefusal(const JsonValue& reply)

@@ -11,6 +11,7 @@
 #include "game/shop/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -47,7 +48,9 @@ public:
 
     void setStore(CMStore* store) override;
     void purchase(engine::CCObject* sender) override { buySelectedItem(sender); }
-    engine::CCNode* getStoreNode() const { return m_pStoreNode; }
+    // The store while the page lies on it or it is on the screen; null once
+    // it is gone.
+    engine::CCNode* getStoreNode() const { return m_pStoreNode.get(this); }
     void setStoreNode(engine::CCNode* node) { m_pStoreNode = node; }
 
     void loadItems();
@@ -96,7 +99,7 @@ private:
     void showErrorAlert(const class ReplyStep& step);
     void removeOverlay();
 
-    engine::CCNode* m_pStoreNode = nullptr;  // not retained: the store holds the page
+    ScreenRef<engine::CCNode> m_pStoreNode;  // the store holds the page
     PendingPurchaseChain* m_pPurchases = nullptr;  // retained
 };
 

@@ -31,6 +31,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 #include "game/ui/text/NUITextBox.h"
 
 using namespace engine;
@@ -93,12 +94,6 @@ std::string decimal(const JsonValue& value)
     return std::to_string(integerOf(value));
 }
 
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
-}
-
 const char* currencyIcon(const std::string& costType)
 {
     if (costType == "1")
@@ -130,9 +125,19 @@ bool CMStoreSamuri::init()
 void CMStoreSamuri::nodeDidLoad(CCNode*, CCNodeLoader*)
 { }
 
+CMStore* CMStoreSamuri::getStore() const
+{
+    return m_pStore.get(this);
+}
+
+void CMStoreSamuri::setStore(CMStore* store)
+{
+    m_pStore = store;
+}
+
 CCNode* CMStoreSamuri::hub() const
 {
-    return m_pStore;
+    return getStore();
 }
 
 void CMStoreSamuri::onButtonBack(CCObject*)
@@ -265,6 +270,7 @@ void CMStoreSamuri::loadSlots()
 
 void CMStoreSamuri::onSlotSelected(CCObject* sender)
 {
+    CMStore* store = getStore();
     CCNode* item = dynamic_cast<CCNode*>(sender);
     CCNode* card = item && item->getParent() && item->getParent()->getParent()
         ? item->getParent()->getParent()->getParent()
@@ -273,21 +279,22 @@ void CMStoreSamuri::onSlotSelected(CCObject* sender)
         return;
     m_nSelectedSlot = card->getTag();
     showDescription(m_nSelectedSlot);
-    if (m_pStore) {
+    if (store) {
         const bool sacrifice = slotAt(m_nSelectedSlot)["costtype"].stringOrEmpty() == "4";
-        setButtonShown(m_pStore->m_pButtonPurchaseFive, !sacrifice);
-        setButtonShown(m_pStore->m_pButtonSacrifice, sacrifice);
+        setButtonShown(store->m_pButtonPurchaseFive, !sacrifice);
+        setButtonShown(store->m_pButtonSacrifice, sacrifice);
     }
     colourCards();
-    if (m_pStore && m_pStore->m_bTutorialRunning) {
-        if (m_pStore->m_pNodeTutorial0)
-            m_pStore->m_pNodeTutorial0->setVisible(false);
-        m_pStore->addOverlay("menu_store_shadow.ccbi", this);
+    if (store && store->m_bTutorialRunning) {
+        if (store->m_pNodeTutorial0)
+            store->m_pNodeTutorial0->setVisible(false);
+        store->addOverlay("menu_store_shadow.ccbi", this);
     }
 }
 
 void CMStoreSamuri::buyOne()
 {
+    CMStore* store = getStore();
     if (m_nSelectedSlot < 0)
         return;
     NetModule* net = NetModule::create(this, 0);
@@ -299,8 +306,7 @@ void CMStoreSamuri::buyOne()
         this, NET_REPLY_HANDLER(CMStoreSamuri::onBuyOneResponse), &name, &slot, nullptr);
     const JsonValue save("tutorial.save_progress");
     for (int step : {1, 2}) {
-        const bool wanted =
-            m_pStore && (step == 1 ? m_pStore->m_bTutorialBuyOne : m_pStore->m_bTutorialRunning);
+        const bool wanted = store && (step == 1 ? store->m_bTutorialBuyOne : store->m_bTutorialRunning);
         if (!wanted)
             continue;
         JsonValue progress;
@@ -330,6 +336,7 @@ void CMStoreSamuri::alertOnHubParent(const std::string& text)
 
 void CMStoreSamuri::buyFive()
 {
+    CMStore* store = getStore();
     if (m_nSelectedSlot < 0)
         return;
     const JsonValue& row = slotAt(m_nSelectedSlot);
@@ -364,7 +371,7 @@ void CMStoreSamuri::buyFive()
             this, NET_REPLY_HANDLER(CMStoreSamuri::onBuyFiveResponse), &name, &slot, &number, nullptr);
     }
     m_nReplyCount = 0;
-    if (m_pStore && m_pStore->m_bTutorialBuyFive) {
+    if (store && store->m_bTutorialBuyFive) {
         const JsonValue save("tutorial.save_progress");
         JsonValue progress;
         progress["tutorial"] = 9;
@@ -407,18 +414,17 @@ void CMStoreSamuri::refreshHud()
 
 void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
 {
-    const ReplyStep step(reply);
+    CMStore* store = getStore();
+    // A refused purchase leaves the player's data, the news included, as it was.
+    const ReplyStep step(reply, ReplyStep::OnRefusal::kNoTail);
     const JsonValue& response = step.response();
     if (!step.succeeded()) {
         int code = integerOf(response["data"]);
         if (code == 0)
             code = response["err"].intOrZero();
-        const std::string text = code != 0 ? getLocalizedString("sys_error") + std::to_string(code)
-                                           : std::string(kRefusedPurchase);
-        alertOnHubParent(text);
+        alertOnHubParent(NetModule::getErrorTextOfCode(code, kRefusedPurchase));
         if (hub())
             hub()->removeChildByTag(CMStore::kOverlayTag, true);
-        // The news a refusal carries is taken like any other reply's.
         step.takeNews();
         return;
     }
@@ -452,19 +458,20 @@ void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
                 break;
             }
         }
-        if (!bookOpens && rarityOf(baseId) >= kRareForNote && m_pStore)
-            m_pStore->noteRareSamurai(baseId);
+        if (!bookOpens && rarityOf(baseId) >= kRareForNote && store)
+            store->noteRareSamurai(baseId);
     }
-    if (m_pStore && m_pStore->m_bTutorialBuyOne)
-        m_pStore->showSamuraiInfoForTutorial(baseId);
-    if (m_pStore && m_pStore->m_bTutorialRunning)
-        m_pStore->showSamuraiInfoForShadow(baseId);
+    if (store && store->m_bTutorialBuyOne)
+        store->showSamuraiInfoForTutorial(baseId);
+    if (store && store->m_bTutorialRunning)
+        store->showSamuraiInfoForShadow(baseId);
     refreshHud();
     step.takeNews();
 }
 
 void CMStoreSamuri::onBuyFiveResponse(NetModule*, JsonValue& reply)
 {
+    CMStore* store = getStore();
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
     if (!step.succeeded()) {
@@ -516,8 +523,8 @@ void CMStoreSamuri::onBuyFiveResponse(NetModule*, JsonValue& reply)
             for (std::size_t i = 0; i < static_cast<std::size_t>(kFive); ++i) {
                 const std::string sid = m_newCards[i]["sid"].stringOrEmpty();
                 if (rarityOf(sid) >= kRareForNote) {
-                    if (m_pStore)
-                        m_pStore->noteRareSamurai(sid);
+                    if (store)
+                        store->noteRareSamurai(sid);
                     break;
                 }
             }
@@ -531,6 +538,7 @@ void CMStoreSamuri::onBuyFiveResponse(NetModule*, JsonValue& reply)
 
 void CMStoreSamuri::showCollectionBook(float)
 {
+    CMStore* store = getStore();
     std::string focus;
     for (std::size_t i = 0; i < static_cast<std::size_t>(kFive); ++i) {
         const std::string sid = static_cast<const JsonValue&>(m_newCards)[i]["sid"].stringOrEmpty();
@@ -548,8 +556,8 @@ void CMStoreSamuri::showCollectionBook(float)
         SamuraiLinks::get().setIllustrationFocus(book, focus);
         parent->addChild(book, 1, 1);
     }
-    if (m_pStore)
-        m_pStore->onButtonCloseView();
+    if (store)
+        store->onButtonCloseView();
 }
 
 // --- The reveal ---

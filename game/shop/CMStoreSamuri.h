@@ -11,6 +11,7 @@
 #include "game/shop/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 class CMStore;
 class HGVList;
@@ -35,8 +36,10 @@ public:
     bool init() override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
-    CMStore* getStore() const { return m_pStore; }
-    void setStore(CMStore* store) override { m_pStore = store; }
+    // The store while the page lies on it or it is on the screen; null once
+    // it is gone.
+    CMStore* getStore() const;
+    void setStore(CMStore* store) override;
     void onStoreSet() override { loadSlots(); }
     void purchase(engine::CCObject*) override { buyOne(); }
     void purchaseFive() override { buyFive(); }
@@ -86,11 +89,13 @@ private:
     void refreshHud();
     // The new samurai of a purchase reply, merged; its base id.
     std::string mergeSamurai(const JsonBox::JsonValue& response);
+    // The store (getStore): a reply or action that comes after the store
+    // closed does nothing with it.
     engine::CCNode* hub() const;
 
     int m_nSelectedSlot = -1;
     int m_nSlotCount = 0;
-    CMStore* m_pStore = nullptr;  // not retained: the hub holds the page
+    ScreenRef<CMStore> m_pStore;  // the hub holds the page
     RevealEffects m_effects;
     JsonBox::JsonValue m_cardInfo;
     JsonBox::JsonValue m_newCards;

@@ -10,6 +10,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -24,12 +25,6 @@ CCNode* childAt(CCNode* node, int first, int second = -1, int third = -1)
     if (found && third >= 0)
         found = found->getChildByTag(third);
     return found;
-}
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
 }
 
 void setFrame(CCNode* node, const std::string& frameName)

@@ -4,25 +4,12 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelBMFont.h"
-#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
-
-namespace {
-
-void setLabel(CCNode* node, const std::string& text)
-{
-    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node))
-        label->setString(text.c_str());
-    else if (CCLabelBMFont* font = dynamic_cast<CCLabelBMFont*>(node))
-        font->setString(text.c_str());
-}
-
-}  // namespace
 
 const JsonValue& itemTableRow(const std::string& iid)
 {

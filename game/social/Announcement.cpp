@@ -133,7 +133,7 @@ void Announcement::build(JsonValue& table, bool boardMode)
             m_pContentPane->addItem(label);
         }
         show(m_pButtonBack, true);
-        setText(m_pLabelTitle, post ? (*post)["title" + suffix].stringOrEmpty() : std::string());
+        setLabel(m_pLabelTitle, post ? (*post)["title" + suffix].stringOrEmpty() : std::string());
         if (post)
             (*post)["isNew"] = "0";
         return;
@@ -148,8 +148,8 @@ void Announcement::build(JsonValue& table, bool boardMode)
         CCNode* row = loadCCBPanel("menu_announcement_item.ccbi", this, library(), nullptr);
         if (!row)
             continue;
-        setText(childOf(row, 2), post["title" + suffix].stringOrEmpty());
-        setText(childOf(row, 3), post["date"].stringOrEmpty());
+        setLabel(childOf(row, 2), post["title" + suffix].stringOrEmpty());
+        setLabel(childOf(row, 3), post["date"].stringOrEmpty());
         show(childOf(row, 4), post["isNew"].stringOrEmpty() == "1");
         if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(childOf(childOf(row, 0), 1))) {
             item->setHandler(this,
@@ -160,7 +160,7 @@ void Announcement::build(JsonValue& table, bool boardMode)
         m_pContentPane->addItem(row);
     }
     show(m_pButtonBack, false);
-    setText(m_pLabelTitle, m_title);
+    setLabel(m_pLabelTitle, m_title);
     if (table.holdsObject())
         table["_visited"] = 1;
 }

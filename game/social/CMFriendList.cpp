@@ -118,7 +118,7 @@ void CMFriendList::onSceneEnter()
 void CMFriendList::refreshFriendList()
 {
     show(_nodeTagTableTips, true);
-    setText(_labelTagTableTips, getLocalizedString("town_friendz_hint10027"));
+    setLabel(_labelTagTableTips, getLocalizedString("town_friendz_hint10027"));
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(
         this, NET_REPLY_HANDLER(CMFriendList::onFriendListResponse), "friends.get_friends_info", nullptr);
@@ -167,7 +167,7 @@ void CMFriendList::buildListStep(float)
 {
     const int count = static_cast<int>(_friends.size());
     if (count < 1) {
-        setText(_labelTagTableTips, getLocalizedString("town_friendz_hint10014"));
+        setLabel(_labelTagTableTips, getLocalizedString("town_friendz_hint10014"));
         show(_nodeTagTableTips, true);
         updateButtons(-1);
         return;
@@ -235,9 +235,9 @@ void CMFriendList::fillRow(int index)
     }
     char number[16];
     CCNode* details = childOf(row, kRowDetails);
-    setText(childOf(details, 2), DatModule::intToString(entry["hq_level"].intOrZero(), number));
+    setLabel(childOf(details, 2), DatModule::intToString(entry["hq_level"].intOrZero(), number));
     const int rank = entry["rank"].intOrZero();
-    setText(childOf(details, 4), rank < 1 ? "N/A" : DatModule::intToString(rank, number));
+    setLabel(childOf(details, 4), rank < 1 ? "N/A" : DatModule::intToString(rank, number));
     show(childOf(row, kRowHelped), entry["can_help"].intOrZero() == 0);
     if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(childOf(row, kRowMenu), 1)))
         button->setHandler(this, CC_MENU_HANDLER(CMFriendList::onRowTouched));
@@ -272,11 +272,11 @@ void CMFriendList::selectFriend(int index)
     show(childOf(row, kRowHighlight), true);
     show(childOf(row, kRowHighlight2), true);
     char number[16];
-    setText(_labelValueLevel, DatModule::intToString(entry["hq_level"].intOrZero(), number));
+    setLabel(_labelValueLevel, DatModule::intToString(entry["hq_level"].intOrZero(), number));
     const int rank = entry["rank"].intOrZero();
-    setText(_labelValueRank, rank == -1 ? "N/A" : DatModule::intToString(rank, number));
-    setText(_labelValueWins, formatPercent(static_cast<float>(entry["rate"].intOrZero()) / 100.0f));
-    setText(_labelValueLastLoginTime, loginTimeText(entry["last_login_time"].intOrZero()));
+    setLabel(_labelValueRank, rank == -1 ? "N/A" : DatModule::intToString(rank, number));
+    setLabel(_labelValueWins, formatPercent(static_cast<float>(entry["rate"].intOrZero()) / 100.0f));
+    setLabel(_labelValueLastLoginTime, loginTimeText(entry["last_login_time"].intOrZero()));
     show(childOf(row, kRowHelped), entry["can_help"].intOrZero() == 0);
     updateButtons(index);
 }
@@ -287,7 +287,7 @@ void CMFriendList::updateButtons(int index)
         // Without a selection the caption stays; with nothing to select it
         // offers help again.
         if (index >= 0)
-            setText(_labelButtonHelp, getLocalizedString("item_hint_051"));
+            setLabel(_labelButtonHelp, getLocalizedString("item_hint_051"));
         enable(_menuItemHelp, false);
         enable(_menuItemRemove, false);
         enable(_menuItemAdd, true);
@@ -296,7 +296,7 @@ void CMFriendList::updateButtons(int index)
     }
     const JsonValue& entry = _friends[static_cast<size_t>(index)];
     const int status = entry["status"].intOrZero();
-    setText(_labelButtonHelp, getLocalizedString(status == 2 ? "item_hint_052" : "item_hint_051"));
+    setLabel(_labelButtonHelp, getLocalizedString(status == 2 ? "item_hint_052" : "item_hint_051"));
     if (status == 2)
         enable(_menuItemHelp, true);
     else if (status == 0)

@@ -151,7 +151,7 @@ void CMLeaderboardSub::setBoardIndex(int board)
             holder->addChild(menu, 0, 0);
         }
         const std::string key = m_tabKeys[i].stringOrEmpty();
-        setText(childOf(childOf(tab, 0), 1),
+        setLabel(childOf(childOf(tab, 0), 1),
             getLocalizedString(table["base"]["tabs"][key]["title"].stringOrEmpty()));
         m_pTab->addItem(tab);
     }
@@ -236,17 +236,17 @@ void CMLeaderboardSub::buildRankingRow(CCNode* placeholder)
             fitInto(portrait, size.width, size.height);
             frame->addChild(portrait);
         }
-    setText(childOf(row, 2), std::to_string(index + 1));
-    setText(childOf(row, 3), entry["user_name"].stringOrEmpty());
+    setLabel(childOf(row, 2), std::to_string(index + 1));
+    setLabel(childOf(row, 3), entry["user_name"].stringOrEmpty());
     const std::string key = m_nTabIndex < static_cast<int>(m_tabKeys.size())
         ? m_tabKeys[static_cast<size_t>(m_nTabIndex)].stringOrEmpty()
         : std::string();
     if (const RankingTab* tab = rankingTabOf(key)) {
-        setText(childOf(row, 4), tab->caption);
-        setText(childOf(row, 6), std::to_string(entry[tab->figure].intOrZero()));
+        setLabel(childOf(row, 4), tab->caption);
+        setLabel(childOf(row, 6), std::to_string(entry[tab->figure].intOrZero()));
     }
-    setText(childOf(row, 5), getLocalizedString("arena_revolt_title"));
-    setText(childOf(row, 7), getReputationTitle(entry["reputation"].intOrZero()));
+    setLabel(childOf(row, 5), getLocalizedString("arena_revolt_title"));
+    setLabel(childOf(row, 7), getReputationTitle(entry["reputation"].intOrZero()));
     if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(childOf(childOf(row, 8), 0)))
         item->setHandler(this, CC_MENU_HANDLER(CMLeaderboardSub::onRankingRowClicked));
     placeholder->addChild(row);

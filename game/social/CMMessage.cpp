@@ -45,12 +45,6 @@ std::string rowTimeText(int seconds)
     return text;
 }
 
-void moveUp(CCNode* node, float by)
-{
-    if (node)
-        node->setPositionY(node->getPositionY() + by);
-}
-
 }  // namespace
 
 PANEL_BINDINGS(CMMessage, PanelBinding, PANEL_MEMBER(CMMessage, _labelTitle),
@@ -138,7 +132,7 @@ bool CMMessage::isReplayable(const JsonValue& message)
 void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
 {
     show(childOf(row, 1), message["status"].intOrZero() == 0);
-    setText(childOf(row, 2), rowTimeText(message["create_time"].intOrZero()));
+    setLabel(childOf(row, 2), rowTimeText(message["create_time"].intOrZero()));
     CCNode* area = childOf(row, 3);
     if (!area)
         return;
@@ -158,6 +152,10 @@ void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
     label->setAnchorPoint(ccp(0, 1));
     label->setPosition(ccp(0, areaSize.height));
     if (replay) {
+        // Inside its item the label sits at the item's origin; the item
+        // hangs from the area's top as the plain label does.
+        label->setAnchorPoint(ccp(0, 0));
+        label->setPosition(ccp(0, 0));
         CCMenuItemLabel* item =
             CCMenuItemLabel::create(label, this, CC_MENU_HANDLER(CMMessage::onReplayClicked));
         item->setAnchorPoint(ccp(0, 1));
@@ -172,11 +170,7 @@ void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
         area->addChild(label, 1, 1);
     }
     const float growth = label->getContentSize().height - areaSize.height;
-    const CCSize rowSize = row->getContentSize();
-    row->setContentSize(CCSize(rowSize.width, rowSize.height + growth));
-    moveUp(childOf(row, 1), growth);
-    moveUp(childOf(row, 2), growth);
-    moveUp(area, growth);
+    fitRowToText(row, area, growth, growth);
 }
 
 void CMMessage::onReplayClicked(CCObject* sender)

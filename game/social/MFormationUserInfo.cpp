@@ -173,7 +173,7 @@ void MFormationUserInfo::buildFormationList()
             CCNode* row = loadCCBPanel("menu_form_formation_item.ccbi", this, library(), nullptr);
             if (!row)
                 continue;
-            setText(childOf(row, 2), localized(rowById(rows, id), "name"));
+            setLabel(childOf(row, 2), localized(rowById(rows, id), "name"));
             m_pVListFormation->addItem(row);
             if (id == m_corpData["formation"].stringOrEmpty())
                 show(childOf(row, 3), true);
@@ -217,7 +217,7 @@ void MFormationUserInfo::buildGrid()
                 if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(item, 0)))
                     target->setDisplayFrame(portrait->displayFrame());
             show(childOf(item, 2), key == m_corpData["leader"].stringOrEmpty());
-            setText(childOf(item, 1), "Lv." + std::to_string(record["lv"].intOrZero()));
+            setLabel(childOf(item, 1), "Lv." + std::to_string(record["lv"].intOrZero()));
             item->setPosition(ccp(0, 0));
             cell->addChild(item, 0, kSamuraiPanelTag);
             cell->setEnabled(true);
@@ -251,7 +251,7 @@ void MFormationUserInfo::fillSkillLabel(CCLabelTTF* label, const JsonValue& row,
         return;
     }
     show(label, true);
-    setText(label, skillName(id));
+    setLabel(label, skillName(id));
     const int unlock = numberOf(row["Skill" + std::to_string(index) + "UnlockLevel"]);
     colour(label, unlock > level ? kInactive : kActive);
 }
@@ -262,11 +262,11 @@ void MFormationUserInfo::selectSamurai(const std::string& key)
     const JsonValue& record = m_samuraiData[key];
     const JsonValue& row = samuraiBaseRow(record["sid"].stringOrEmpty());
     const int level = record["lv"].intOrZero();
-    setText(m_pLabelLevel, std::to_string(level));
-    setText(m_pLabelName, localized(row, "Name"));
-    setText(m_pLabelDefence, std::to_string(record["led"].intOrZero()));
-    setText(m_pLabelPower, std::to_string(record["pow"].intOrZero()));
-    setText(m_pLabelIntelligent, std::to_string(record["int"].intOrZero()));
+    setLabel(m_pLabelLevel, std::to_string(level));
+    setLabel(m_pLabelName, localized(row, "Name"));
+    setLabel(m_pLabelDefence, std::to_string(record["led"].intOrZero()));
+    setLabel(m_pLabelPower, std::to_string(record["pow"].intOrZero()));
+    setLabel(m_pLabelIntelligent, std::to_string(record["int"].intOrZero()));
 
     if (m_pLayerExp) {
         m_pLayerExp->setClippingEnabled(true);
@@ -286,7 +286,7 @@ void MFormationUserInfo::selectSamurai(const std::string& key)
     fillSkillLabel(m_pLabelSkill2, row, 2, level);
     fillSkillLabel(m_pLabelSkill3, row, 3, level);
     m_skillPage = 0;
-    setText(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
 
     int bonusAtk = 0;
     int bonusDef = 0;
@@ -312,12 +312,12 @@ void MFormationUserInfo::selectSamurai(const std::string& key)
     }
     const int atk = getTroopBaseAtk(record);
     const int def = getTroopBaseDef(record);
-    setText(m_pLabelAtk, std::to_string(atk));
-    setText(m_pLabelDef, std::to_string(def));
-    setText(m_pLabelAtkAdd, "(" + std::to_string(atk + getAtkWithoutTroop(record) + bonusAtk) + ")");
-    setText(m_pLabelDefAdd, "(" + std::to_string(def + getDefWithoutTroop(record) + bonusDef) + ")");
+    setLabel(m_pLabelAtk, std::to_string(atk));
+    setLabel(m_pLabelDef, std::to_string(def));
+    setLabel(m_pLabelAtkAdd, "(" + std::to_string(atk + getAtkWithoutTroop(record) + bonusAtk) + ")");
+    setLabel(m_pLabelDefAdd, "(" + std::to_string(def + getDefWithoutTroop(record) + bonusDef) + ")");
     const JsonValue& soldiers = data()->_soldierBase;
-    setText(
+    setLabel(
         m_pLabelTrooper, localized(rowById(soldiers["base"]["base"], record["tid"].stringOrEmpty()), "Name"));
 }
 
@@ -364,7 +364,7 @@ void MFormationUserInfo::showOwnSkillsPage()
     show(m_pNodeSkills, true);
     show(m_pNodeFamily, false);
     show(m_pNodeSamuris, false);
-    setText(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
     fillSkillLabel(m_pLabelSkill1, row, 1, record["lv"].intOrZero());
     if (isSet(row["Skill2"].stringOrEmpty()))
         show(m_pLabelSkill2, true);
@@ -381,7 +381,7 @@ void MFormationUserInfo::showComboSkillPage()
     show(m_pNodeSkills, true);
     show(m_pNodeFamily, false);
     show(m_pNodeSamuris, false);
-    setText(m_pLabelSkill1, skillName(row["Skill4"].stringOrEmpty()));
+    setLabel(m_pLabelSkill1, skillName(row["Skill4"].stringOrEmpty()));
     show(m_pLabelSkill1, true);
     show(m_pLabelSkill2, false);
     show(m_pLabelSkill3, false);
@@ -412,8 +412,8 @@ void MFormationUserInfo::showFamilyPage()
             if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(m_pNodeFamily, 1)))
                 target->setDisplayFrame(picture->displayFrame());
     const JsonValue& markRow = rowById(data()->_markList["base"]["mark"], mark);
-    setText(childOf(m_pNodeFamily, 3), localized(markRow, "name"));
-    setText(childOf(m_pNodeFamily, 4), "Lv. " + std::to_string(level));
+    setLabel(childOf(m_pNodeFamily, 3), localized(markRow, "name"));
+    setLabel(childOf(m_pNodeFamily, 4), "Lv. " + std::to_string(level));
     std::string names[3];
     bool has[3] = {false, false, false};
     getFamilyMarkSamuraiNames(mark, names[0], names[1], names[2]);
@@ -421,11 +421,11 @@ void MFormationUserInfo::showFamilyPage()
     std::string description, skill1, skill1Text, skill2, skill2Text;
     getFamilyMarkLevelInfo(mark, level, description, skill1, skill1Text, skill2, skill2Text);
     show(m_pSpriteAchieved, has[0] && has[1] && has[2]);
-    setText(childOf(m_pNodeFamily, 5), skill2);
-    setText(childOf(m_pNodeFamily, 6), skill2Text);
+    setLabel(childOf(m_pNodeFamily, 5), skill2);
+    setLabel(childOf(m_pNodeFamily, 6), skill2Text);
     CCLabelTTF* labels[3] = {m_pLabelSamuri1, m_pLabelSamuri2, m_pLabelSamuri3};
     for (int i = 0; i < 3; ++i) {
-        setText(labels[i], names[i]);
+        setLabel(labels[i], names[i]);
         colour(labels[i], has[i] ? kActive : kInactive);
     }
 }
@@ -450,7 +450,7 @@ void MFormationUserInfo::onButtonSkillRight(CCObject*)
     const JsonValue& row = samuraiBaseRow(m_samuraiData[m_selectedSamurai]["sid"].stringOrEmpty());
     const bool combo = isSet(row["Skill4"].stringOrEmpty());
     const bool family = hasFamily();
-    setText(m_pLabelSkillTitle, getLocalizedString("skill_title002"));
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title002"));
     if (m_skillPage == 0) {
         if (combo) {
             showComboSkillPage();

@@ -110,27 +110,27 @@ void MFriendInfo::fillCommon(const JsonValue& player)
             drawNameByCharacters(_labelName, name, size, 0, 0, 0, 1, kNameCharacterTag);
         }
     }
-    setText(_labelValueLevel, std::to_string(player["hq_level"].intOrZero()));
+    setLabel(_labelValueLevel, std::to_string(player["hq_level"].intOrZero()));
 }
 
 void MFriendInfo::setPlayerInfo(const JsonValue& player)
 {
     fillCommon(player);
     const int rank = player["rank"].intOrZero();
-    setText(_labelValueRank, rank < 1 ? std::string("N/A") : std::to_string(rank));
-    setText(_labelValueWins, formatPercent(static_cast<float>(player["rate"].intOrZero()) / 100.0f));
-    setText(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].intOrZero()));
+    setLabel(_labelValueRank, rank < 1 ? std::string("N/A") : std::to_string(rank));
+    setLabel(_labelValueWins, formatPercent(static_cast<float>(player["rate"].intOrZero()) / 100.0f));
+    setLabel(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].intOrZero()));
     fillButtons(player, false);
 }
 
 void MFriendInfo::setRevoltPlayerInfo(const JsonValue& player, bool showFormation)
 {
     fillCommon(player);
-    setText(_labelRank, getLocalizedString("arena_revolt_honour"));
-    setText(_labelValueRank, std::to_string(player["reputation"].intOrZero()));
-    setText(_labelWins, getLocalizedString("arena_revolt_samu_lvl"));
-    setText(_labelValueWins, std::to_string(player["samurai_max_level"].intOrZero()));
-    setText(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].intOrZero()));
+    setLabel(_labelRank, getLocalizedString("arena_revolt_honour"));
+    setLabel(_labelValueRank, std::to_string(player["reputation"].intOrZero()));
+    setLabel(_labelWins, getLocalizedString("arena_revolt_samu_lvl"));
+    setLabel(_labelValueWins, std::to_string(player["samurai_max_level"].intOrZero()));
+    setLabel(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].intOrZero()));
     fillButtons(player, true);
     if (!showFormation)
         show(_portraitFormation, false);
@@ -156,7 +156,7 @@ void MFriendInfo::fillButtons(const JsonValue& player, bool challenge)
         show(_labelButtonAddFriend, false);
         show(_buttonFunc1, false);
         show(_labelButtonShowInfo, false);
-        setText(_labelTip, tip);
+        setLabel(_labelTip, tip);
     } else if (status == 1) {
         show(_labelButtonAddFriend, false);
         if (challenge) {

@@ -96,7 +96,7 @@ void MFriendResult::buildListStep(float)
     if (count < 1) {
         if (m_pUserList)
             m_pUserList->removeAllItems();
-        setText(m_pLabelRefresh, getLocalizedString("item_hint_059"));
+        setLabel(m_pLabelRefresh, getLocalizedString("item_hint_059"));
         show(m_pLabelRefresh, true);
         return;
     }
@@ -137,7 +137,7 @@ void MFriendResult::fillRow(int index)
     CCMenuItem* item = dynamic_cast<CCMenuItem*>(button);
     if (status == 2 || (status != 0 && status != 1)) {
         setButton(button, true);
-        setText(
+        setLabel(
             childOf(row, kRowCaption), getLocalizedString(status == 2 ? "item_hint_057" : "item_hint_058"));
         show(childOf(row, kRowCaption), true);
         show(childOf(row, kRowStatus), false);
@@ -148,7 +148,7 @@ void MFriendResult::fillRow(int index)
     } else {
         setButton(button, false);
         show(childOf(row, kRowCaption), false);
-        setText(
+        setLabel(
             childOf(row, kRowStatus), getLocalizedString(status == 0 ? "item_hint_055" : "item_hint_056"));
         show(childOf(row, kRowStatus), true);
     }
@@ -164,9 +164,9 @@ void MFriendResult::fillRow(int index)
                 row, userName, size, name->getPositionX(), name->getPositionY(), 0, 0.5f, kNameCharacterTag);
         }
     }
-    setText(childOf(row, kRowLevel), "Lv. " + std::to_string(entry["hq_level"].intOrZero()));
+    setLabel(childOf(row, kRowLevel), "Lv. " + std::to_string(entry["hq_level"].intOrZero()));
     const int rank = entry["rank"].intOrZero();
-    setText(childOf(row, kRowRank), rank < 1 ? std::string("N/A") : std::to_string(rank));
+    setLabel(childOf(row, kRowRank), rank < 1 ? std::string("N/A") : std::to_string(rank));
 }
 
 void MFriendResult::updateRowStatus(int index, int state)
@@ -178,7 +178,7 @@ void MFriendResult::updateRowStatus(int index, int state)
         return;
     setButton(actionButtonOf(row), false);
     show(childOf(row, kRowCaption), false);
-    setText(childOf(row, kRowStatus), getLocalizedString(state == 1 ? "item_hint_056" : "item_hint_055"));
+    setLabel(childOf(row, kRowStatus), getLocalizedString(state == 1 ? "item_hint_056" : "item_hint_055"));
     show(childOf(row, kRowStatus), true);
 }
 

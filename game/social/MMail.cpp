@@ -12,6 +12,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -45,12 +46,6 @@ std::string rowTimeText(int seconds)
     char text[64];
     std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
     return text;
-}
-
-void moveUp(CCNode* node, float by)
-{
-    if (node)
-        node->setPositionY(node->getPositionY() + by);
 }
 
 }  // namespace
@@ -129,12 +124,18 @@ void MMail::onSceneExit()
 
 void MMail::onTextViewBeginEditing(HGNativeTextView*)
 {
-    runAction(CCMoveBy::create(0.1f, ccp(0, CCDirector::sharedDirector()->getWinSize().height / 3)));
+    // Lifted over an on-screen keyboard only where there is one: the panel
+    // stays inside the window.
+    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
+    if (lift > 0.0f)
+        runAction(CCMoveBy::create(0.1f, ccp(0, lift)));
 }
 
 void MMail::onTextViewEndEditing(HGNativeTextView*)
 {
-    runAction(CCMoveBy::create(0.1f, ccp(0, -CCDirector::sharedDirector()->getWinSize().height / 3)));
+    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
+    if (lift > 0.0f)
+        runAction(CCMoveBy::create(0.1f, ccp(0, -lift)));
 }
 
 void MMail::requestMailList(float)
@@ -267,7 +268,16 @@ void MMail::onMailResponse(NetModule* module, JsonValue& reply)
         }
         step.mergeBaseData();
     } else {
-        showAlert(step.response()["data"].stringOrEmpty());
+        // The server's own words when it sent some; otherwise what failed
+        // and why (a failed exchange reads as the network's failure).
+        std::string text = step.response()["data"].stringOrEmpty();
+        if (text.empty()) {
+            const char* what = tag == kListTag ? "ui_mail_list_failed"
+                : tag == kSendTag              ? "ui_mail_send_failed"
+                                               : "ui_mail_status_failed";
+            text = getLocalizedString(what) + step.errorText();
+        }
+        showAlert(text);
     }
     step.takeNews();
 }
@@ -289,7 +299,7 @@ void MMail::addNextMailRow(float)
 void MMail::fillMailRow(CCNode* row, const JsonValue& mail)
 {
     show(childOf(row, 1), mail["is_read"].intOrZero() == 0);
-    setText(childOf(row, 2), rowTimeText(mail["reply_time"].intOrZero()));
+    setLabel(childOf(row, 2), rowTimeText(mail["reply_time"].intOrZero()));
     CCNode* area = childOf(row, 3);
     if (!area)
         return;
@@ -311,11 +321,7 @@ void MMail::fillMailRow(CCNode* row, const JsonValue& mail)
     menu->ignoreAnchorPointForPosition(false);
     area->addChild(menu, 1, 1);
     const float growth = label->getContentSize().height - areaSize.height;
-    const CCSize rowSize = row->getContentSize();
-    row->setContentSize(CCSize(rowSize.width, rowSize.height + growth));
-    moveUp(childOf(row, 1), growth - 5);
-    moveUp(childOf(row, 2), growth - 5);
-    moveUp(area, growth);
+    fitRowToText(row, area, growth, growth - 5);
 }
 
 void MMail::onMailRowClicked(CCObject* sender)

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCProtocols.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/foundation/data/DatModule.h"
@@ -71,15 +71,30 @@ void fitInto(CCNode* sprite, float width, float height)
     sprite->setScale(scale);
 }
 
+void fitRowToText(CCNode* row, CCNode* area, float growth, float markGrowth)
+{
+    if (!row)
+        return;
+    const CCSize size = row->getContentSize();
+    const float height = std::max(1.0f, size.height + growth);
+    row->setContentSize(CCSize(size.width, height));
+    for (int tag : {1, 2})
+        if (CCNode* mark = row->getChildByTag(tag))
+            mark->setPositionY(mark->getPositionY() + markGrowth);
+    if (area)
+        area->setPositionY(area->getPositionY() + growth);
+    CCArray* children = row->getChildren();
+    CCNode* background =
+        children && children->count() > 0 ? dynamic_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
+    if (background && background != area && background->getContentSize().height > 0) {
+        background->setScaleY(height / background->getContentSize().height);
+        background->setPositionY(height * 0.5f);
+    }
+}
+
 CCNode* childOf(CCNode* node, int tag)
 {
     return node ? node->getChildByTag(tag) : nullptr;
-}
-
-void setText(CCNode* label, const std::string& text)
-{
-    if (CCLabelProtocol* protocol = dynamic_cast<CCLabelProtocol*>(label))
-        protocol->setString(text.c_str());
 }
 
 void show(CCNode* node, bool visible)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/text/LabelText.h"
 
 namespace engine {
 class CCNode;
@@ -35,10 +36,16 @@ engine::CCSprite* portraitOf(const std::string& sid);
 // are drawn for other screens, larger than the lists' frames).
 void fitInto(engine::CCNode* sprite, float width, float height);
 
+// A message or mail row takes the height of the text it shows: the row
+// grows or shrinks by `growth`, its marks and text area keep their distance
+// from its top (`markGrowth` for the unread mark and the date, `growth` for
+// the area), and its background (the row's first child) is stretched over
+// the new height, so the rows of a list never overlap and every text stays
+// on its own row.
+void fitRowToText(engine::CCNode* row, engine::CCNode* area, float growth, float markGrowth);
+
 // The child of `node` with `tag`, or null for a null node.
 engine::CCNode* childOf(engine::CCNode* node, int tag);
-// Sets the text of a label; nothing when the node is no label.
-void setText(engine::CCNode* label, const std::string& text);
 void show(engine::CCNode* node, bool visible);
 // Enables or disables a menu item.
 void enable(engine::CCNode* item, bool enabled);

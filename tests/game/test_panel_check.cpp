@@ -20,6 +20,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/PanelCheck.h"
 #include "support/game_layouts.h"
+#include "tools/fixtures/Fonts.h"
 #include "tools/fixtures/Hierarchies.h"
 #include "tools/fixtures/Images.h"
 
@@ -201,6 +202,38 @@ TEST_F(PanelCheckTest, TellsTextLargerThanItsBox)
             EXPECT_EQ(faults[0].kind, "text overflows its box");
             EXPECT_NE(faults[0].detail.find("has 120 × 30"), std::string::npos) << faults[0].detail;
         }
+    }
+}
+
+TEST_F(PanelCheckTest, TellsBitmapFontTextItsFontHasNoGlyphFor)
+{
+    ASSERT_TRUE(
+        fixtures::writeBitmapFont(dir.path(), "digits.fnt", fixtures::gridFont("0123456789", 8, 12, 9, 14)));
+    const struct {
+        const char* text;
+        const char* lacks;  // "" for none
+    } cases[] = {{"2026", ""}, {"x12", " U+0078"}, {"数7数", " U+6570"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writePanel("count.ccbi",
+            std::string(R"({"root": {"class": "CCLayer", "children": [
+          {"class": "CCLabelBMFont", "properties": [
+            {"type": "Position", "name": "position", "value": [480, 320], "positionType": 0},
+            {"type": "FntFile", "name": "fntFile", "value": "digits.fnt"},
+            {"type": "Text", "name": "string", "value": ")") +
+                c.text + R"("}]}]}})");
+        CCNode* panel = loadPanel("count.ccbi");
+        ASSERT_NE(panel, nullptr) << allLines();
+        run(panel);
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign);
+        if (!*c.lacks) {
+            EXPECT_TRUE(faults.empty()) << faultLines(faults);
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << faultLines(faults);
+        EXPECT_EQ(faults[0].kind, "glyph missing");
+        EXPECT_NE(faults[0].detail.find(std::string("\"digits.fnt\" lacks") + c.lacks), std::string::npos)
+            << faults[0].detail;
     }
 }
 

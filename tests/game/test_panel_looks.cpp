@@ -19,7 +19,7 @@ using namespace engine;
 
 namespace {
 
-const CCSize kDesign(960, 640);
+const CCSize kLooksDesign(960, 640);
 const ccColor4B kCream = {250, 240, 215, 255};
 const ccColor3B kWhite = {255, 255, 255};
 const ccColor3B kBrown = {90, 50, 20};
@@ -157,7 +157,7 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
         const CCPoint before = panel->getPosition();
         std::vector<std::string> kinds;
         std::string lines;
-        for (const PanelFault& fault : checkPanelLooks(panel, kDesign)) {
+        for (const PanelFault& fault : checkPanelLooks(panel, kLooksDesign)) {
             kinds.push_back(fault.kind);
             lines += "  " + describeFault(fault) + "\n";
         }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -20,11 +21,16 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/panels/ScreenRef.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"
 #include "support/dev_server_login.h"
 #include "support/http_worker.h"
+#include "support/node_search.h"
+#include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HandlerKit.h"
 #include "tools/fixtures/Images.h"
 
 using engine::extension::CCHttpClient;
@@ -80,6 +86,8 @@ void PanelTest::TearDown()
     if (m_server && m_server->isRunning())
         deliverReplies();
     m_files.reset();
+    // A restart the server caused is not owed to the next test's title.
+    NetModule::takeRestartNotice();
     engine::CCSetLogObserver(nullptr);
     engine::CCFileUtils::setFailureAlertEnabled(m_failureAlert);
     useWindow(engine::CCDevice::phoneProfile(), 960, 640, 1.0f);
@@ -132,9 +140,21 @@ std::string PanelTest::description(const std::string& path)
 
 void PanelTest::writeGamePanels(const std::string& folder, std::initializer_list<const char*> names)
 {
-    for (const char* name : names)
-        writePanel(
-            std::string(name) + ".ccbi", description("content/layouts/" + folder + "/" + name + ".json"));
+    for (const char* name : names) {
+        const std::string json = description("content/layouts/" + folder + "/" + name + ".json");
+        writePanel(std::string(name) + ".ccbi", json);
+        // The bitmap fonts it names, with their pages, as the build drew them.
+        const std::string prefix = "\"fonts/label_";
+        for (size_t at = json.find(prefix); at != std::string::npos; at = json.find(prefix, at + 1)) {
+            const size_t end = json.find(".fnt\"", at);
+            if (end == std::string::npos)
+                break;
+            const std::string font = json.substr(at + 1, end - at - 1);
+            for (const std::string& file : {font + ".fnt", font + ".png"})
+                if (!std::filesystem::exists(dir.file(file)))
+                    ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+        }
+    }
 }
 
 void PanelTest::loadGameTables(std::initializer_list<std::pair<const char*, JsonValue*>> tables)
@@ -296,6 +316,73 @@ void PanelTest::deliverReplies()
 JsonValue& PanelTest::playerData()
 {
     return DatModule::sharedDatModule()->_userDataServer;
+}
+
+void PanelTest::settleAfterReplies(double most)
+{
+    // A node off the screen has its timers and actions paused, so once the
+    // panel left only the running scene's nodes and the replies can still
+    // do something: when neither has for a while, nothing is left to come.
+    const int quiet = static_cast<int>(kSettleQuiet / kFrameDelta + 0.5);
+    const int last = static_cast<int>(most / kFrameDelta + 0.5);
+    engine::CCActionManager* actions = director->getActionManager();
+    int still = 0;
+    for (int frameCount = 0; frameCount < last && still < quiet; ++frameCount) {
+        frame();
+        bool busy = engine::extension::CCHttpClient::pendingCount() > 0;
+        if (engine::CCScene* scene = director->getRunningScene()) {
+            busy = busy || director->getNextScene() != nullptr ||
+                actions->numberOfRunningActionsInTarget(scene) > 0;
+            for (engine::CCNode* node : findAll<engine::CCNode>(scene)) {
+                if (busy)
+                    break;
+                busy = actions->numberOfRunningActionsInTarget(node) > 0;
+            }
+        }
+        still = busy ? 0 : still + 1;
+    }
+}
+
+void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusal, double settle)
+{
+    for (const LateReply& sweep : cases) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(sweep.name + (refused ? ", refused" : ", answered"));
+            const devserver::GatewayHandlerTable table;
+            const devserver::GatewayHandler* real = table.find(sweep.request);
+            ASSERT_NE(real, nullptr) << "the server has no handler for " << sweep.request;
+            if (refused)
+                handleRequest(sweep.request,
+                    [refusal](devserver::GatewayContext&) { return devserver::failure(refusal); });
+            else
+                handleRequest(sweep.request, *real);
+            server().forgetRequests();
+
+            engine::CCNode* panel = sweep.open();
+            ASSERT_NE(panel, nullptr) << allLines();
+            const ScreenRef<engine::CCNode> probe(panel);
+            ASSERT_NE(probe.get(), nullptr) << "the panel did not reach the screen";
+            sweep.send(panel);
+            bool sent = false;
+            for (const GatewayRequest& request : gatewayRequests())
+                sent = sent || request.name == sweep.request;
+            // The worker may not have posted it yet: the HTTP client counts it.
+            sent = sent || engine::extension::CCHttpClient::pendingCount() > 0;
+            ASSERT_TRUE(sent) << "nothing was sent";
+            sweep.leave(panel);
+            EXPECT_EQ(probe.get(), nullptr) << "the panel is still on the screen";
+
+            ASSERT_NO_FATAL_FAILURE(deliverReplies());
+            settleAfterReplies(settle);
+            ASSERT_NO_FATAL_FAILURE(deliverReplies());
+            bool asked = false;
+            for (const GatewayRequest& request : gatewayRequests())
+                asked = asked || request.name == sweep.request;
+            EXPECT_TRUE(asked) << "the server never saw " << sweep.request;
+            EXPECT_TRUE(findAll<LoadingLayer>(director->getRunningScene()).empty())
+                << "a loading overlay stays on the screen";
+        }
+    }
 }
 
 }  // namespace vmtest

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -51,6 +52,20 @@ namespace vmtest {
 
 std::ostream& operator<<(std::ostream& out, const GatewayRequest& request);
 
+// A panel that sends a request, and how it leaves the screen before the reply
+// comes, for PanelTest::sweepLateReplies.
+struct LateReply {
+    std::string name;  // what the case does, for the failure messages
+    std::string request;  // the request the refusing run refuses
+    // Puts the panel on the screen and returns it (null fails the case).
+    std::function<engine::CCNode*()> open;
+    // Makes the panel send `request`.
+    std::function<void(engine::CCNode* panel)> send;
+    // Takes the panel off the screen: it closes, its hub shows another tab,
+    // or the screen makes way for another (PanelTest::leaveScene).
+    std::function<void(engine::CCNode* panel)> leave;
+};
+
 // A running director on a 960 × 640 phone window; the resource folder is a
 // fresh temporary one; the engine's log is collected line by line and file
 // failure alerts are off (a missing file is the reader's failure to report).
@@ -71,7 +86,8 @@ protected:
     // A description kept in the source tree (path from the repository root).
     static std::string description(const std::string& path);
     // The game's own layouts content/layouts/<folder>/<name>.json, each as
-    // the panel <name>.ccbi.
+    // the panel <name>.ccbi, with the bitmap fonts they name as the content
+    // build drew them.
     void writeGamePanels(const std::string& folder, std::initializer_list<const char*> names);
     // The game's tables content/tables/<name>.json, each parsed into its place.
     static void loadGameTables(std::initializer_list<std::pair<const char*, JsonBox::JsonValue*>> tables);
@@ -153,6 +169,33 @@ protected:
     void deliverReplies();
     // The player's server data, as the replies merged it.
     static JsonBox::JsonValue& playerData();
+
+    // --- Replies that outlive their panel ---
+
+    // Each case twice, its request answered as the server does and refused
+    // with the code `refusal`: the panel opens and sends, leaves the screen,
+    // and only then are the replies let through, and frames run what they
+    // started (reveals, timers, follow-up requests): up to `settle` seconds,
+    // ended sooner by settleAfterReplies.
+    // Under the sanitizers a handler that reaches something freed stops the
+    // run. A case fails when its request was not sent, when the panel is
+    // still on the screen once it left, or when a loading overlay stays on
+    // the screen after the replies.
+    void sweepLateReplies(const std::vector<LateReply>& cases, int refusal = 1002, double settle = 6.0);
+    // A `leave` for LateReply: a new screen takes the running one's place
+    // (and frees it: the test keeps no hold on the old one).
+    std::function<void(engine::CCNode*)> leaveScene()
+    {
+        return [this](engine::CCNode*) { run(nullptr); };
+    }
+
+    // Frames for at most `most` seconds, ended once no request has been
+    // pending, no node of the running scene has run an action and no scene
+    // has been waiting to run for kSettleQuiet seconds. A timer without an
+    // action that fires later than that on the running scene is not waited
+    // for.
+    void settleAfterReplies(double most);
+    static constexpr double kSettleQuiet = 1.5;
 
     fixtures::TempDir dir;
     BackLayer* back = nullptr;

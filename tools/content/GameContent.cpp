@@ -1,6 +1,7 @@
 #include "tools/content/GameContent.h"
 
 #include "tools/content/Art.h"
+#include "tools/content/BitmapFonts.h"
 
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
@@ -14,10 +15,12 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -475,7 +478,105 @@ bool collectTables(const fs::path& contentDir, std::vector<Output>* outputs, std
     return true;
 }
 
-bool collectLayouts(const fs::path& contentDir, std::vector<Output>* outputs, std::string* error)
+// What the bitmap fonts must hold: the characters of every text a layout
+// or the string table gives, and the fonts the layouts name, each with the
+// first description that names it.
+struct FontNeeds {
+    std::set<char32_t> characters;
+    std::map<std::string, std::string> fonts;
+};
+
+// Walks a layout description for its texts and the bitmap fonts it names.
+bool noteLayoutNeeds(
+    const rapidjson::Value& value, const std::string& source, FontNeeds* needs, std::string* error)
+{
+    if (value.IsString()) {
+        addCharacters(std::string(value.GetString(), value.GetStringLength()), &needs->characters);
+    } else if (value.IsArray()) {
+        for (const rapidjson::Value& element : value.GetArray())
+            if (!noteLayoutNeeds(element, source, needs, error))
+                return false;
+    } else if (value.IsObject()) {
+        if (value.HasMember("type") && value["type"].IsString() &&
+            std::string(value["type"].GetString()) == "FntFile" && value.HasMember("value") &&
+            value["value"].IsString()) {
+            const std::string name = value["value"].GetString();
+            if (!bitmapFontSize(name)) {
+                *error = source + ": the bitmap font \"" + name + "\" is not one the build makes (" +
+                    bitmapFontName(kSmallestBitmapFont) + " to " + bitmapFontName(kLargestBitmapFont) + ")";
+                return false;
+            }
+            needs->fonts.emplace(name, source);
+        }
+        for (const auto& member : value.GetObject())
+            if (!noteLayoutNeeds(member.value, source, needs, error))
+                return false;
+    }
+    return true;
+}
+
+// The bitmap fonts the layouts name, drawn with every character of the
+// string table and of the layouts besides printable ASCII, each a
+// descriptor and its page picture beside it.
+bool collectFonts(
+    const fs::path& contentDir, FontNeeds needs, std::vector<Output>* outputs, std::string* error)
+{
+    if (needs.fonts.empty())
+        return true;
+    for (char32_t c = 0x20; c < 0x7F; ++c)
+        needs.characters.insert(c);
+    const fs::path strings = contentDir / "tables" / "stringlist.json";
+    std::error_code ec;
+    if (fs::is_regular_file(strings, ec)) {
+        rapidjson::Document document;
+        std::string text;
+        if (!parseDescription(strings, "tables/stringlist.json", document, &text, error))
+            return false;
+        // Keys are ASCII; every other text is one a label may show.
+        std::function<void(const rapidjson::Value&)> walk = [&](const rapidjson::Value& value) {
+            if (value.IsString())
+                addCharacters(std::string(value.GetString(), value.GetStringLength()), &needs.characters);
+            else if (value.IsArray())
+                for (const rapidjson::Value& element : value.GetArray())
+                    walk(element);
+            else if (value.IsObject())
+                for (const auto& member : value.GetObject())
+                    walk(member.value);
+        };
+        walk(document);
+    }
+    for (const auto& font : needs.fonts) {
+        const std::string& name = font.first;
+        const std::string page = name.substr(0, name.size() - 4) + ".png";
+        auto drawn = std::make_shared<DrawnFont>();
+        std::string why;
+        if (!drawBitmapFont(bitmapFontSize(name), needs.characters, fs::path(page).filename().string(),
+                drawn.get(), &why)) {
+            *error = font.second + ": " + name + ": " + why;
+            return false;
+        }
+        if (!drawn->missing.empty()) {
+            std::string codes;
+            for (size_t i = 0; i < drawn->missing.size() && i < 8; ++i) {
+                char code[16];
+                std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(drawn->missing[i]));
+                codes += code;
+            }
+            std::fprintf(stderr, "vm-content: %s: %zu characters no installed font draws:%s%s\n",
+                name.c_str(), drawn->missing.size(), codes.c_str(), drawn->missing.size() > 8 ? " ..." : "");
+        }
+        outputs->push_back({name, font.second, [drawn](const std::string& full, std::string*) {
+                                return fixtures::writeFile(full, fixtures::fntText(drawn->descriptor));
+                            }});
+        outputs->push_back({page, font.second, [drawn](const std::string& full, std::string*) {
+                                return fixtures::writePng(full, drawn->page);
+                            }});
+    }
+    return true;
+}
+
+bool collectLayouts(
+    const fs::path& contentDir, std::vector<Output>* outputs, FontNeeds* fontNeeds, std::string* error)
 {
     const fs::path layouts = contentDir / "layouts";
     std::error_code ec;
@@ -504,6 +605,10 @@ bool collectLayouts(const fs::path& contentDir, std::vector<Output>* outputs, st
                 *error = source + ": " + why;
                 return false;
             }
+            rapidjson::Document document;
+            document.Parse(text.c_str(), text.size());
+            if (!document.HasParseError() && !noteLayoutNeeds(document, source, fontNeeds, error))
+                return false;
             const std::string ccbi = file.substr(0, file.size() - 5) + ".ccbi";
             for (const std::string& suffix : layoutLanguageSuffixes()) {
                 outputs->push_back(
@@ -577,12 +682,14 @@ bool writeGameContent(const std::string& contentDir, const std::string& outDir, 
     const fs::path content(contentDir);
     std::vector<Output> outputs;
     ArtLibrary art;
+    FontNeeds fontNeeds;
     if (!checkTopLevel(content, &message) || !art.load((content / "art").string(), &message) ||
         !collectImages(content, art, &outputs, &message) ||
         !collectSheets(content, art, &outputs, &message) ||
         !collectHierarchies(content, art, &outputs, &message) ||
         !collectSounds(content, &outputs, &message) || !collectTables(content, &outputs, &message) ||
-        !collectLayouts(content, &outputs, &message) || !collectScripts(content, &outputs, &message))
+        !collectLayouts(content, &outputs, &fontNeeds, &message) ||
+        !collectFonts(content, fontNeeds, &outputs, &message) || !collectScripts(content, &outputs, &message))
         return false;
 
     std::map<std::string, std::string> sources;

@@ -13,6 +13,10 @@
 //   layouts/<feature>/**.json  layout files    -> ccb<suffix>/<same path>.ccbi
 //   scripts/**.lua      scripts, as is         -> <same path>
 //
+// The bitmap fonts the layouts name ("fonts/label_<size>.fnt") are drawn
+// too, with their pages, from every character of the layouts' and the
+// string table's texts (tools/content/BitmapFonts.h).
+//
 // Pictures are drawn from the templates (tools/content/Art.h) or, without
 // one, as a plain rectangle; sounds come from the fixture writers,
 // layout files from the layout writer, so nothing binary is kept in the

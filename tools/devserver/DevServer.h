@@ -65,6 +65,9 @@ constexpr int kConnectionsPerClient = 128;
 constexpr size_t kGatewayBodiesKept = 32;
 // Form posts kept for formPosts(), newest last.
 constexpr size_t kFormPostsKept = 32;
+// Bytes of one gateway reply's results (kMaxGatewayRequests, the requests
+// of one post, is beside the handler table).
+constexpr size_t kMaxGatewayReplyBytes = size_t(4) << 20;
 
 // A plain form post the server received: to the configuration, to an account
 // endpoint or to a path it does not serve (the gateway keeps its own).
@@ -129,7 +132,21 @@ struct DevServerOptions {
     // The same for the plain form posts (formPosts()).
     bool keepFormPosts = false;
     size_t formPostsKept = kFormPostsKept;
+    // Requests one gateway post may hold: the game sends one to three, the
+    // rest is margin. A longer batch is refused whole (413) before any of
+    // its requests is handled.
+    size_t maxGatewayRequests = kMaxGatewayRequests;
+    // Bytes of one gateway reply's results, before sealing. A request whose
+    // result would pass it is answered kErrorReplyTooLarge and its changes
+    // to the player's record are undone.
+    size_t maxGatewayReplyBytes = kMaxGatewayReplyBytes;
 };
+
+// The record a new account `uid` starts with at `now`, made from a start
+// record of content/players: its uid and recommendation code set, the
+// upgrades its "running_upgrades" names started, the arena's pay-off times
+// taken from the clock.
+JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::string& uid, long long now);
 
 // The server. Every address it hands out (account base, game bases, hot
 // update) points back at itself. Paths:
@@ -142,6 +159,7 @@ struct DevServerOptions {
 //   POST /_control/fault                 endpoint=<name>&kind=<fault>[&times=N]
 //   POST /_control/reply                 mode=plain|encrypted|gzip
 //   POST /_control/reset                 faults cleared, content reloaded
+//   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
 class DevServer {
 public:
     explicit DevServer(DevServerOptions options);
@@ -164,6 +182,10 @@ public:
     // an unknown endpoint or a fault the endpoint cannot show.
     bool setFault(const std::string& endpoint, Fault fault, int times = -1);
     void clearFaults();
+    // How long a stalled reply is held from now on (DevServerOptions::stallMilliseconds).
+    void setStallMilliseconds(int milliseconds);
+    // Faults that fired since the start or the last clearFaults().
+    int faultsFired() const { return faultsFired_.load(); }
     void setReplyMode(ReplyMode mode);
     bool reloadContent();
 
@@ -273,6 +295,7 @@ private:
 
     mutable std::mutex mutex_;  // guards everything below
     std::map<std::string, FaultSetting> faults_;
+    std::atomic<int> faultsFired_ {0};
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;

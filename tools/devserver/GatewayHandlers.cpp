@@ -13,6 +13,14 @@ const GatewayHandler* GatewayHandlerTable::find(const std::string& name) const
     return it == handlers_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> GatewayHandlerTable::names() const
+{
+    std::vector<std::string> all;
+    for (const auto& handler : handlers_)
+        all.push_back(handler.first);
+    return all;
+}
+
 void registerAllHandlers(GatewayHandlerTable& table)
 {
 #define DEVSERVER_FEATURE(Feature) register##Feature##Handlers(table);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "game/foundation/json/JsonBox.h"
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GameTables.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -23,6 +26,10 @@ struct GatewayContext {
     const std::map<std::string, JsonBox::JsonValue>* players = nullptr;
 };
 
+// Requests one gateway post may hold: the game sends at most six (five
+// purchases and a tutorial step), the rest is margin.
+constexpr std::size_t kMaxGatewayRequests = 16;
+
 // A handler returns the value the client receives as the request's "data".
 using GatewayHandler = std::function<JsonBox::JsonValue(GatewayContext&)>;
 
@@ -34,14 +41,12 @@ public:
     // Adds the handler, or replaces the one the name had.
     void add(const std::string& name, GatewayHandler handler) { handlers_[name] = std::move(handler); }
     const GatewayHandler* find(const std::string& name) const;
+    // Every request name the table answers, in byte order.
+    std::vector<std::string> names() const;
 
 private:
     std::map<std::string, GatewayHandler> handlers_;
 };
-
-// Result codes of failed gateway requests ("data" of a reply with "result" 0).
-constexpr int kErrorUnknownRequest = 1001;
-constexpr int kErrorBadRequest = 1002;
 
 // Each game feature's handlers live in handlers/<feature>.cpp, which defines
 // register<Feature>Handlers; handlers/features.def lists the features.

@@ -1,5 +1,7 @@
 #include "tools/devserver/HandlerKit.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace devserver {
@@ -31,9 +33,18 @@ JsonValue failureWithErr(int code)
 
 int intOf(const JsonValue& value)
 {
-    if (value.holdsString())
-        return std::atoi(value.stringOrEmpty().c_str());
+    if (value.holdsString()) {
+        const long long read = std::strtoll(value.stringOrEmpty().c_str(), nullptr, 10);
+        return static_cast<int>(read < INT_MIN ? INT_MIN : read > INT_MAX ? INT_MAX : read);
+    }
     return value.intOrZero();
+}
+
+int clampedSum(long long a, long long b)
+{
+    // Both fit in 63 bits here: every figure of a record or a table is an int.
+    const long long sum = a + b;
+    return static_cast<int>(sum < 0 ? 0 : sum > INT_MAX ? INT_MAX : sum);
 }
 
 std::string textOf(const JsonValue& value)
@@ -81,6 +92,12 @@ void Changes::show(Path path)
     at(baseData_, path) = node ? *node : JsonValue();
 }
 
+void Changes::showElement(const std::string& member, std::size_t index)
+{
+    const JsonValue& array = static_cast<const JsonValue&>(record_)[member];
+    baseData_[member][std::to_string(index)] = array[index];
+}
+
 JsonValue Changes::reply() const
 {
     JsonValue data = ok();
@@ -96,16 +113,31 @@ void grantItem(Changes& changes, const std::string& iid, int num)
         if (key.empty() && textOf(entry.second["iid"]) == iid)
             key = entry.first;
     if (!key.empty()) {
-        changes.set({"item", key, "num"}, intOf(items[key]["num"]) + num);
+        changes.set({"item", key, "num"}, clampedSum(intOf(items[key]["num"]), num));
     } else {
-        int next = static_cast<int>(items.size()) + 1;
-        while (items.hasMember("i" + std::to_string(next)))
-            ++next;
-        key = "i" + std::to_string(next);
+        key = newKey(changes.view(), changes.now());
         changes.set({"item", key, "iid"}, iid);
-        changes.set({"item", key, "num"}, num);
+        changes.set({"item", key, "num"}, clampedSum(0, num));
     }
     changes.show({"item", key});
+}
+
+std::string newKey(const JsonValue& record, long long now)
+{
+    const JsonValue& items = record["item"];
+    const JsonValue& samurai = record["samuri"];
+    const JsonValue& waiting = record["tmp_backpack"];
+    const JsonBox::JsonArray& mails = record["mail"].arrayOrEmpty();
+    for (unsigned long long n = items.size() + samurai.size() + waiting.size() + mails.size() + 1;; ++n) {
+        char key[32];
+        std::snprintf(
+            key, sizeof key, "%08llx%016llx", static_cast<unsigned long long>(now) & 0xffffffffULL, n);
+        bool taken = items.hasMember(key) || samurai.hasMember(key) || waiting.hasMember(key);
+        for (const JsonValue& mail : mails)
+            taken = taken || textOf(mail["mail_id"]) == key;
+        if (!taken)
+            return key;
+    }
 }
 
 }  // namespace devserver

@@ -19,8 +19,12 @@ JsonBox::JsonValue failure(int code);
 // {"result": 0, "err": code}: the refusal of the panels that read "err".
 JsonBox::JsonValue failureWithErr(int code);
 
-// A whole number given as a number or as text (0 for anything else).
+// A whole number given as a number or as text (0 for anything else; text
+// beyond the range of int is held at its nearest end).
 int intOf(const JsonBox::JsonValue& value);
+// a + b worked out in 64 bits and held within [0, INT_MAX]: what a balance
+// or a count becomes, so that no sum wraps round and none goes below zero.
+int clampedSum(long long a, long long b);
 // Text given as text or as a whole number ("" for anything else).
 std::string textOf(const JsonBox::JsonValue& value);
 
@@ -32,7 +36,7 @@ class Changes {
 public:
     using Path = std::initializer_list<std::string>;
 
-    explicit Changes(GatewayContext& context) : record_(context.player) { }
+    explicit Changes(GatewayContext& context) : record_(context.player), now_(context.now) { }
 
     // Sets the member in the record and in "base_data".
     void set(Path path, JsonBox::JsonValue value);
@@ -42,12 +46,18 @@ public:
     // Puts the record's present value of the member into "base_data": for
     // a member written by code that changes the record itself.
     void show(Path path);
+    // Puts element `index` of the record's array `member` into "base_data"
+    // as {member: {"<index>": element}}, which the client merges into its
+    // copy of the array at that place: one changed element, not the array.
+    void showElement(const std::string& member, std::size_t index);
 
     // The record, read only: reading through it never inserts a member.
     const JsonBox::JsonValue& view() const { return record_; }
     // The record to change by hand (follow with show()).
     JsonBox::JsonValue& record() { return record_; }
     const JsonBox::JsonValue& baseData() const { return baseData_; }
+    // The request's time on the server's clock.
+    long long now() const { return now_; }
 
     // {"result": 1, "base_data": the changes} ("base_data" an empty object
     // when nothing changed).
@@ -57,11 +67,19 @@ private:
     static JsonBox::JsonValue& at(JsonBox::JsonValue& root, Path path);
 
     JsonBox::JsonValue& record_;
+    long long now_;
     JsonBox::JsonValue baseData_ = JsonBox::JsonValue(JsonBox::JsonObject());
 };
 
 // Puts `num` of item `iid` in the player's bag: onto the first entry of that
-// item, else into a new one; "base_data" carries the whole entry.
+// item, else into a new one (newKey); "base_data" carries the whole entry.
 void grantItem(Changes& changes, const std::string& iid, int num);
+
+// The key of a new entry of the record's "item", "samuri", "tmp_backpack"
+// or "mail" (its "mail_id"): 24 hexadecimal digits that no entry of any of
+// the four uses, so an entry that moves from one to another (a reward taken
+// into the bag) never lands on another's key. Every handler that adds an
+// entry takes its key from here.
+std::string newKey(const JsonBox::JsonValue& record, long long now);
 
 }  // namespace devserver

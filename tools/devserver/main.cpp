@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include <malloc.h>
 #include <pthread.h>
 
 namespace {
@@ -84,6 +85,14 @@ int main(int argc, char** argv)
             return usage();
         }
     }
+    // One heap arena for every thread. The workers answer one request at a
+    // time under the server's lock, but the C library gives each new thread
+    // an arena of its own (up to eight per core, 64 on this kind of machine),
+    // and each arena keeps the pages its busiest request touched: the server
+    // grew by megabytes a tour round as one worker after another answered
+    // its first battle, until every arena had had its turn. Sharing one,
+    // what one request frees the next one reuses.
+    mallopt(M_ARENA_MAX, 1);
     // SIGINT and SIGTERM are taken by one waiting thread, which stops the
     // server from ordinary code instead of a signal handler. SIGUSR1 wakes it
     // when the server ends by itself.

@@ -917,6 +917,28 @@ bool CMMain::unlockButton(int level, float delay)
     return false;
 }
 
+void CMMain::unlockButtonOf(CCControlButton* CMMain::*button, float delay)
+{
+    for (std::size_t row = 0; row < std::size(kUnlocks); ++row)
+        if (kUnlocks[row].button == button)
+            scheduleTimerOnce(unlockTimer(row, std::make_index_sequence<std::size(kUnlocks)>()), delay);
+}
+
+void CMMain::unlockIllustrationButton(float delay)
+{
+    unlockButtonOf(&CMMain::m_pButtonIllustration, delay);
+}
+
+void CMMain::unlockArenaButton(float delay)
+{
+    unlockButtonOf(&CMMain::m_pButtonArena, delay);
+}
+
+void CMMain::unlockSocialButton(float delay)
+{
+    unlockButtonOf(&CMMain::m_pButtonSocial, delay);
+}
+
 void CMMain::playUnlock(const Unlock& unlock)
 {
     CCControlButton* button = this->*unlock.button;

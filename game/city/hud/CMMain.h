@@ -78,6 +78,10 @@ public:
     // Shows the button that the headquarters' level `level` opens with a
     // pop-up, `delay` seconds from now; false when that level opens none.
     bool unlockButton(int level, float delay) override;
+    // The same for each button the headquarters' level opens, by name.
+    void unlockIllustrationButton(float delay);
+    void unlockArenaButton(float delay);
+    void unlockSocialButton(float delay);
     // Whether the headquarters' level `level` opens a button of the menu.
     static bool hasUnlockAt(int level);
     // Plays the hierarchical animation of those files once on `node`'s
@@ -148,6 +152,7 @@ private:
     template <std::size_t... Row>
     static engine::CCTimerHandler unlockTimer(std::size_t row, std::index_sequence<Row...>);
     void playUnlock(const Unlock& unlock);
+    void unlockButtonOf(engine::extension::CCControlButton* CMMain::*button, float delay);
     void zoomMap();
 
     bool pagesDragged() const;

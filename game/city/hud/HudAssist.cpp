@@ -70,32 +70,46 @@ void HudAssist::nodeDidLoad(CCNode*, CCNodeLoader*)
 void HudAssist::onButtonOK(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
+    if (m_refused) {
+        moveOn();
+        return;
+    }
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(this, NET_REPLY_HANDLER(HudAssist::onResetReply), "friends.reset_friends_help", nullptr);
     net->send();
     showLoadingOverlay(this, this, 1);
 }
 
+void HudAssist::moveOn()
+{
+    // Kept alive while it removes itself and the HUD moves on.
+    retain();
+    CCNode* hud = getParent();
+    EntryDialogHost* host = dynamic_cast<EntryDialogHost*>(hud);
+    if (hud)
+        hud->retain();
+    if (host)
+        host->refreshMainForm();
+    removeFromParentAndCleanup(true);
+    if (host)
+        host->showNextEntryDialog();
+    if (hud)
+        hud->release();
+    release();
+}
+
 void HudAssist::onResetReply(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
-    // Kept alive while it removes itself and the HUD moves on.
+    // Kept alive while it may remove itself.
     retain();
     if (step.succeeded()) {
         step.mergeBaseData();
         removeLoadingOverlay(this);
-        CCNode* hud = getParent();
-        EntryDialogHost* host = dynamic_cast<EntryDialogHost*>(hud);
-        if (hud)
-            hud->retain();
-        if (host)
-            host->refreshMainForm();
-        removeFromParentAndCleanup(true);
-        if (host)
-            host->showNextEntryDialog();
-        if (hud)
-            hud->release();
+        moveOn();
     } else {
+        // Asking again would meet the same refusal: OK now only closes.
+        m_refused = true;
         step.showError(this, "item_hint_008", 1, 1);
         removeLoadingOverlay(this);
     }

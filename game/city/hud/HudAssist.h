@@ -18,7 +18,9 @@ class NetModule;
 // The report of help since the last one: how often friends helped the
 // player and how often the player helped friends, each with its 500 per
 // help. OK tells the server the report was seen, and the city's next entry
-// dialog follows.
+// dialog follows. Once the server has refused that, OK only closes the
+// report: the player goes on to the city, and the server reports the same
+// help again at a later login.
 class HudAssist : public engine::CCLayer,
                   public PanelBinding,
                   public engine::extension::CCNodeLoaderListener {
@@ -39,8 +41,13 @@ public:
     static std::string reportText(int helped, int help);
 
     engine::CCNode* getNodeInfo() const { return _nodeInfo; }
+    bool wasRefused() const { return m_refused; }
 
 private:
+    // Leaves for the city's next entry dialog.
+    void moveOn();
+
+    bool m_refused = false;
     engine::CCLabelBMFont* _labelTitle = nullptr;
     engine::CCLabelTTF* _labelOK = nullptr;
     engine::CCNode* _nodeInfo = nullptr;

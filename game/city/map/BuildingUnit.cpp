@@ -288,16 +288,8 @@ void BuildingUnit::onClicked(CCObject*)
     if (!panel)
         return;
 
-    if (CCNode* bubble = panel->getChildByTag(0)) {
-        const CCSize& size = bubble->getContentSize();
-        const CCSize& window = CCDirector::sharedDirector()->getWinSize();
-        clickPoint.x = std::max(clickPoint.x, size.width * 0.5f);
-        clickPoint.y = std::max(clickPoint.y, size.height * 0.5f);
-        clickPoint.x = std::min(clickPoint.x, window.width - size.width * 0.5f);
-        clickPoint.y = std::min(clickPoint.y, window.height - size.height * 0.5f);
-        const CCAffineTransform world = panel->nodeToWorldTransform();
-        bubble->setPosition(CCPoint(clickPoint.x - world.tx, clickPoint.y - world.ty));
-    }
+    // The click point follows the bubble where it had to move to fit.
+    clickPoint = placeBubbleAt(panel, clickPoint);
     panel->setTag(kOpenBuildingPanelTag);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -29,6 +30,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -306,8 +308,7 @@ void CMTrooper::fillSlot(CCNode* slot)
     CCNode* container = containerOf(slot);
     if (!container)
         return;
-    if (CCLabelBMFont* count = dynamic_cast<CCLabelBMFont*>(container->getChildByTag(kCountTag)))
-        count->setString(std::to_string(heldCount(itemId)).c_str());
+    setLabel(container->getChildByTag(kCountTag), std::to_string(heldCount(itemId)));
     CCNode* frame = container->getChildByTag(kFrameTag);
     showNode(frame, isLocked(troopId));
     if (troopId != m_currentTroopId || !frame)
@@ -389,8 +390,7 @@ void CMTrooper::showTroop(const std::string& troopId)
     setText(m_pLabelDef, textOf(row["BDef"]));
     setText(m_pLabelSpd, textOf(row["BSpd"]));
     setText(m_pLabelDesc, localized(row, "Desc"));
-    const JsonValue& skill = tableRow(DatModule::sharedDatModule()->_skillBase, textOf(row["SkillID"]));
-    setText(m_pLabelSkill, getLocalizedString("item_hint_095") + localized(skill, "SkillDesc"));
+    setText(m_pLabelSkill, getTroopSkillLine(troopId));
     CCHierarchiesSprite* model = troopModel(troopId);
     if (model && m_pNodeIcon) {
         m_pNodeIcon->removeAllChildrenWithCleanup(true);

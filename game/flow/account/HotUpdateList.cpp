@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/base/CCCommon.h"
+
 using JsonBox::JsonValue;
 
 namespace {
@@ -87,7 +89,7 @@ bool HotUpdateList::isSafeListPath(const std::string& path)
     }
 }
 
-JsonValue HotUpdateList::parse(const char* bytes, std::size_t size, std::string* why)
+JsonValue HotUpdateList::parse(const char* bytes, std::size_t size, std::string* why, BadEntry badEntry)
 {
     if (size > kMaxBytes)
         return refuse(why, std::to_string(size) + " bytes, more than " + std::to_string(kMaxBytes));
@@ -101,18 +103,31 @@ JsonValue HotUpdateList::parse(const char* bytes, std::size_t size, std::string*
     if (data->size() > kMaxEntries)
         return refuse(
             why, std::to_string(data->size()) + " entries, more than " + std::to_string(kMaxEntries));
-    for (const JsonValue& entry : data->arrayOrEmpty()) {
+    std::vector<std::size_t> bad;
+    for (std::size_t i = 0; i < data->size(); ++i) {
+        const JsonValue& entry = data->arrayOrEmpty()[i];
         const JsonValue* path = entry.holdsObject() ? entry.findMember("path") : nullptr;
+        std::string fault;
         if (!path || !path->holdsString())
-            return refuse(why, "an entry without a path");
-        if (!isSafeListPath(path->stringOrEmpty()))
-            return refuse(
-                why, "the path \"" + path->stringOrEmpty() + "\" is not a file of the download folder");
+            fault = "an entry without a path";
+        else if (!isSafeListPath(path->stringOrEmpty()))
+            fault = "the path \"" + path->stringOrEmpty() + "\" is not a file of the download folder";
+        if (fault.empty())
+            continue;
+        if (badEntry == BadEntry::kRefusesList)
+            return refuse(why, fault);
+        engine::CCConsoleLog("hot-update list: %s; that entry is skipped", fault.c_str());
+        bad.push_back(i);
+    }
+    if (!bad.empty()) {
+        JsonBox::JsonArray& entries = list["data"].arrayRef();
+        for (auto at = bad.rbegin(); at != bad.rend(); ++at)
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*at));
     }
     return list;
 }
 
-JsonValue HotUpdateList::read(const std::string& path, std::string* why)
+JsonValue HotUpdateList::read(const std::string& path, std::string* why, BadEntry badEntry)
 {
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -131,7 +146,7 @@ JsonValue HotUpdateList::read(const std::string& path, std::string* why)
     std::fclose(file);
     if (failed)
         return refuse(why, "cannot be read");
-    return parse(bytes.data(), bytes.size(), why);
+    return parse(bytes.data(), bytes.size(), why, badEntry);
 }
 
 HotUpdateList::Comparison HotUpdateList::compare(const JsonValue& fresh, const JsonValue& installed)

@@ -19,13 +19,23 @@ public:
     // entry the object, its path and digest with room for a few members more.
     static constexpr std::size_t kMaxValues = kMaxEntries * 6 + 64;
 
+    // What an entry without a path isSafeListPath accepts does to its list.
+    // A new list comes from the network and is refused whole. The installed
+    // list is our own record of what is on the disk: one bad entry there
+    // must not make the update forget every other file it installed, so
+    // that entry alone is dropped (its file never deleted, never fetched).
+    enum class BadEntry { kRefusesList, kIsSkipped };
+
     // The list in `bytes` when it is an object whose "data" is an array of at
     // most kMaxEntries objects, each with a string "path" that
-    // isSafeListPath accepts; null otherwise, with `why` (when given) saying
-    // why.
-    static JsonBox::JsonValue parse(const char* bytes, std::size_t size, std::string* why = nullptr);
+    // isSafeListPath accepts (or, with kIsSkipped, without the entries that
+    // have none, each with a log line); null otherwise, with `why` (when
+    // given) saying why.
+    static JsonBox::JsonValue parse(const char* bytes, std::size_t size, std::string* why = nullptr,
+        BadEntry badEntry = BadEntry::kRefusesList);
     // The same for a file; a file larger than kMaxBytes is refused unread.
-    static JsonBox::JsonValue read(const std::string& path, std::string* why = nullptr);
+    static JsonBox::JsonValue read(
+        const std::string& path, std::string* why = nullptr, BadEntry badEntry = BadEntry::kRefusesList);
 
     // Whether a list path names a file of its own inside the download
     // folder: not empty, not absolute, no "..", no backslash, no control

@@ -87,7 +87,9 @@ LoginReplyOutcome handleLoginReply(CCHttpResponse* response, LoginReplyVariant v
     const char* failure = nullptr;
     if (!transferred)
         failure = "item_hint_082";
-    else if (reply.holdsNull())
+    // A reply without an integer "result" is no answer to the login, so it
+    // reads as one that could not be read, not as a refusal.
+    else if (reply.holdsNull() || !reply["result"].holdsInt())
         failure = isTitle ? "item_hint_082" : "item_hint_083";
     else if (reply["result"].intOrZero() != 1)
         failure = "item_hint_086";

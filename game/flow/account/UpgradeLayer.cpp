@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/CCCommon.h"
@@ -30,6 +34,7 @@
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/NetModule.h"
@@ -130,6 +135,37 @@ bool forgetMissingInstalledFiles(JsonValue& installed)
     installed["data"] = JsonValue(std::move(kept));
     const std::string bytes = installed.toCompactString();
     return CCFileUtils::writeFileAtomically(writablePathFor(kInstalledList), bytes.data(), bytes.size());
+}
+
+// Removes every resume file below the download folder but those of the
+// files `toFetch` still names: one left by a transfer that was cut off, for
+// a path a later list dropped or a file that came whole since, would
+// otherwise stay for ever.
+void removeUnlistedParts(const JsonValue& toFetch)
+{
+    namespace fs = std::filesystem;
+    static const std::string kPart = ".part";
+    std::unordered_set<std::string> named;
+    for (const JsonValue& entry : entries(toFetch).arrayOrEmpty())
+        named.insert(entry["path"].stringOrEmpty());
+    const fs::path folder = writablePathFor(kDownloadFolder);
+    std::error_code error;
+    std::vector<fs::path> stray;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= kPart.size() || name.compare(name.size() - kPart.size(), kPart.size(), kPart) != 0)
+            continue;
+        std::error_code ignored;
+        if (it->is_directory(ignored))
+            continue;
+        const std::string relative = it->path().lexically_relative(folder).generic_string();
+        if (!named.count(relative.substr(0, relative.size() - kPart.size())))
+            stray.push_back(it->path());
+    }
+    for (const fs::path& part : stray) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+    }
 }
 
 }  // namespace
@@ -233,6 +269,17 @@ void UpgradeLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void UpgradeLayer::updateProgress(float delta)
 {
+    if (!m_partPath.empty() && !m_closed) {
+        const long bytes = fileSize(m_partPath);
+        if (bytes != m_partBytesSeen) {
+            m_partBytesSeen = bytes;
+            m_silentSeconds = 0;
+        } else {
+            m_silentSeconds += delta;
+        }
+        if (m_silentSeconds >= kWaitNoteSeconds && !m_waitNoteShown)
+            showWaitNote();
+    }
     if (m_pParticleProgress && !m_pParticleProgress->isActive())
         m_pParticleProgress->resetSystem();
     if (m_pLabelProgress) {
@@ -247,6 +294,26 @@ void UpgradeLayer::updateProgress(float delta)
         m_pParticleProgress->setPosition(CCPoint((progressTimer->getPercentage() + kParticleRestX) *
                 progressTimer->getContentSize().width / 100.0f,
             m_pParticleProgress->getPosition().y));
+}
+
+void UpgradeLayer::showWaitNote()
+{
+    m_waitNoteShown = true;
+    if (!m_pLabelText)
+        return;
+    const int tries = currentIndex == -1 ? 1 : kRepeatsPerFile + 1;
+    const int most = currentIndex == -1 ? kStallSeconds : kMostStallSeconds;
+    m_pLabelText->setString(fillTextTemplate(getLocalizedString("hot_update_waiting"),
+        {std::to_string(std::min(retryCount + 1, tries)), std::to_string(tries), std::to_string(most)})
+                                .c_str());
+}
+
+void UpgradeLayer::showRetryNote()
+{
+    if (m_pLabelText)
+        m_pLabelText->setString(fillTextTemplate(getLocalizedString("hot_update_retrying"),
+            {std::to_string(retryCount + 1), std::to_string(kRepeatsPerFile + 1)})
+                                    .c_str());
 }
 
 void UpgradeLayer::raiseTargetPercent(float step)
@@ -267,7 +334,7 @@ void UpgradeLayer::onSceneEnter()
     // An installed list that cannot be read vouches for nothing: every file
     // is then checked on the disk.
     if (exists(installed))
-        installedList = HotUpdateList::read(installed);
+        installedList = HotUpdateList::read(installed, nullptr, HotUpdateList::BadEntry::kIsSkipped);
     // Past the first run the city's installed pictures are decoded while
     // the list is fetched and checked; one the update replaces is let go.
     if (!CCUserDefault::sharedUserDefault()->getBoolForKey(kSeedFlagKey, true))
@@ -295,7 +362,12 @@ void UpgradeLayer::downloadFile(const std::string& url, const std::string& relat
     const std::string part = writablePathFor(relativePath) + ".part";
     request->setBodyFile(part);
     request->setMaxBodySize(bodyLimitFor(relativePath));
+    request->setStallSeconds(kStallSeconds);
     const long received = fileSize(part);
+    m_partPath = part;
+    m_partBytesSeen = received;
+    m_silentSeconds = 0;
+    m_waitNoteShown = false;
     if (received > 0)
         request->setResumeOffset(int(received));
     CCHttpClient::sharedHttpClient()->enqueueRequest(request);
@@ -319,6 +391,8 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
     // A reply after cancel or a failure has nobody to tell.
     if (!isLive())
         return;
+    // The wait is over, whatever the reply; a try that follows starts its own.
+    m_partPath.clear();
     if (!response || !response->getRequest()) {
         fail("item_hint_082");
         return;
@@ -353,6 +427,7 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
             return;
         }
         requestCurrentEntryAgain();
+        showRetryNote();
         return;
     }
 
@@ -382,9 +457,10 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
     // Spoiled bytes replace nothing, and are no beginning to resume from.
     std::remove(part.c_str());
     const int before = retryCount++;
-    if (before < kRepeatsPerFile)
+    if (before < kRepeatsPerFile) {
         requestCurrentEntryAgain();
-    else
+        showRetryNote();
+    } else
         fail("item_hint_119");
 }
 
@@ -480,6 +556,8 @@ void UpgradeLayer::checkFiles(float)
             std::remove(local.c_str());
         CCTextureCache::forgetPrefetchedImage(local.c_str());
     }
+    // The entries left in the new list are the files still to fetch.
+    removeUnlistedParts(newList);
     targetPercent = 0;
     currentIndex = 0;
     downloadNextFile();
@@ -512,7 +590,11 @@ void UpgradeLayer::finishUpdate()
     // The city is built once the player's data comes; its pictures are
     // decoded meanwhile, from the files just installed.
     CityBg::prefetchPictures();
+    m_partPath.clear();
     NetModule* net = NetModule::create(getParent(), 1);
+    // Its failure is this layer's to show, with the title's buttons back,
+    // rather than a silent restart of the title.
+    net->answerFailuresHere();
     net->addRequest(this, NET_REPLY_HANDLER(UpgradeLayer::onPlayerInitResponse), "player.init", nullptr);
     net->send();
     data->loadDataTables();

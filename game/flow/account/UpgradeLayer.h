@@ -48,6 +48,14 @@ public:
     static constexpr float kCityFadeSeconds = 3.0f;
     // One download and three repeats per file; the list is tried once.
     static constexpr int kRepeatsPerFile = 3;
+    // A try that brings no byte for this long fails as stalled and counts
+    // as a try, so a server that stops answering costs a file at most
+    // kMostStallSeconds before the failure shows.
+    static constexpr int kStallSeconds = 15;
+    static constexpr int kMostStallSeconds = (kRepeatsPerFile + 1) * kStallSeconds;
+    // After this long without a byte the file's line says the layer is
+    // waiting, which try it is and how long it waits at most.
+    static constexpr float kWaitNoteSeconds = 4.0f;
 
     static UpgradeLayer* create();
 
@@ -89,6 +97,10 @@ private:
     // and still on its parent.
     bool isLive() const;
 
+    // The file's line: waiting for a silent server, or trying again.
+    void showWaitNote();
+    void showRetryNote();
+
     int currentIndex = -1;
     int filesToLoad = 0;
     JsonBox::JsonValue newList;
@@ -101,6 +113,12 @@ private:
     engine::CCParticleSystemQuad* m_pParticleProgress = nullptr;
     engine::CCLabelTTF* m_pLabelTip = nullptr;
     float targetPercent = 0.0f;
+    // Seconds the transfer under way has brought no byte, and the size its
+    // part had when last looked at.
+    float m_silentSeconds = 0.0f;
+    long m_partBytesSeen = -1;
+    std::string m_partPath;
+    bool m_waitNoteShown = false;
     std::string m_tipKey;
     bool m_closed = false;
     // The failure-alert flag as it was before seeding switched it off.

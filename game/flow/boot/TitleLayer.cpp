@@ -170,6 +170,14 @@ void TitleLayer::onSceneEnter()
     provideLoginRoadLoaders();
     registerPanelLoaders(CCNodeLoaderLibrary::sharedLoaderLibrary(), kTitleLoaderNames, kTitleLoaderCount);
     DatModule::sharedDatModule()->loadStringTable();
+    // After a restart the server caused (the session ended), the title says
+    // why the player is back here.
+    const std::string notice = NetModule::takeRestartNotice();
+    if (!notice.empty() && getParent()) {
+        if (NUIAlert* alert = NUIAlert::createWithText(
+                this, getLocalizedString(notice).c_str(), getLocalizedString("globe_accpect").c_str()))
+            getParent()->addChild(alert, kAlertZOrder, kAlertTag);
+    }
     requestConfiguration();
     if (ProtocolDynamic* channel = channelPlugin()) {
         channel->setLoginResultListener(this);

@@ -258,8 +258,8 @@ void CMTutorial::runStep(int n)
         }
         removeSelf();
     } else if (n == 4) {
-        if (hostPanel)
-            ShopLinks::get().showStoreTutorialArrow(hostPanel);
+        if (CCNode* host = getHostPanel())
+            ShopLinks::get().showStoreTutorialArrow(host);
         // The store's own pointer guides now; the overlay stays, empty, so
         // the store can close it with itself.
         removeAllChildrenWithCleanup(true);

@@ -8,6 +8,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -34,9 +35,9 @@ public:
 
     // Shows step `n`; from kEndStep on, ends the tutorial.
     void runStep(int n);
-    // The panel the overlay guides through (not retained).
+    // The panel the overlay guides through, while it is on the screen.
     void setHostPanel(engine::CCNode* panel) { hostPanel = panel; }
-    engine::CCNode* getHostPanel() const { return hostPanel; }
+    engine::CCNode* getHostPanel() const { return hostPanel.get(); }
     int getStep() const { return step; }
     // Hides every pointer group the steps show or hide, and the continue
     // button.
@@ -134,7 +135,7 @@ private:
     engine::CCNode* m_pNodeForceSamuri = nullptr;
 
     int step = 0;
-    engine::CCNode* hostPanel = nullptr;
+    ScreenRef<engine::CCNode> hostPanel;
 };
 
 PANEL_LOADER(CMTutorial, engine::extension::CCLayerLoader);

@@ -68,6 +68,17 @@ bool firstGarrisoned(const char* building, std::string& uuid)
 
 }  // namespace
 
+std::string getTroopSkillLine(const std::string& troopId)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const std::string skill = cell(rowsOf(data->_soldierBase), troopId, "SkillID").stringOrEmpty();
+    const std::string text = skill.empty()
+        ? std::string()
+        : cell(rowsOf(data->_skillBase), skill, ("SkillDesc" + data->getLanguageSuffix()).c_str())
+              .stringOrEmpty();
+    return getLocalizedString("item_hint_095") + (text.empty() ? getLocalizedString("ui_skill_none") : text);
+}
+
 int getSamuraiMaxHp(const std::string& uuid)
 {
     const JsonValue* samurai = ownedSamurai(uuid);

@@ -28,6 +28,11 @@ int getAtkWithoutTroop(const JsonBox::JsonValue& samurai);
 int getDefWithoutTroop(const std::string& uuid);
 int getDefWithoutTroop(const JsonBox::JsonValue& samurai);
 
+// The skill line of troop `troopId`: "技能：" (the string table's
+// "item_hint_095") and the skill's description in the game's language, or
+// "无" ("ui_skill_none") for a troop without a skill.
+std::string getTroopSkillLine(const std::string& troopId);
+
 // Text literals name a uuid.
 inline int getSamuraiMaxHp(const char* uuid)
 {

@@ -195,8 +195,14 @@ void BlockPool::releaseRange(char* lo, char* hi, std::size_t cls) noexcept
             return;
         }
     }
-    // A run of its own, in a free slot or in place of the one that grew
-    // longest ago: runs still growing are the document being released.
+    openRun(c, lo, hi, cls, now);
+}
+
+// A run of its own, in a free slot or in place of the one that grew longest
+// ago: runs still growing are the document being released. Apart from
+// releaseRange, whose usual case then saves fewer registers.
+void BlockPool::openRun(Class& c, char* lo, char* hi, std::size_t cls, unsigned now) noexcept
+{
     std::size_t slot = 0;
     for (std::size_t k = 0; k < kOpenRuns; ++k) {
         if (c.open[k].lo == c.open[k].hi) {

@@ -71,6 +71,8 @@ private:
     };
 
     void refill(Class& c, std::size_t cls);
+    __attribute__((noinline)) static void openRun(
+        Class& c, char* lo, char* hi, std::size_t cls, unsigned now) noexcept;
     static void store(Class& c, Range run, std::size_t size) noexcept;
     static void takeFirst(StoredRun*& list, Range& into) noexcept;
 

@@ -145,7 +145,8 @@ void JsonObject::releaseAll() noexcept
 
 void JsonObject::prefetchFirst(value_type* const* items, size_type size) noexcept
 {
-    for (std::size_t k = 0; k < size && k < kNodesAhead; ++k)
+    const std::size_t first = size < kNodesAhead ? size : kNodesAhead;
+    for (std::size_t k = 0; k < first; ++k)
         prefetchNode(items[k]);
 }
 
@@ -291,6 +292,28 @@ struct KeyShape {
     std::uint8_t order[kMaxKeys];  // the text position of each key in key order
     char bytes[kMaxBytes];
 
+    // Keys are short: compared here rather than through a call each, by two
+    // loads from each side that overlap when the key is shorter than both.
+    static bool sameBytes(const char* a, const char* b, std::size_t length) noexcept
+    {
+        if (length >= 8 && length <= 16)
+            return load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+                load<std::uint64_t>(a + length - 8) == load<std::uint64_t>(b + length - 8);
+        if (length >= 4 && length < 8)
+            return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+                load<std::uint32_t>(a + length - 4) == load<std::uint32_t>(b + length - 4);
+        if (length < 4)
+            return length == 0 ||
+                (a[0] == b[0] && a[length / 2] == b[length / 2] && a[length - 1] == b[length - 1]);
+        return std::memcmp(a, b, length) == 0;
+    }
+    template <typename T> static T load(const char* at) noexcept
+    {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
     bool matches(Node* const* nodes, std::size_t n) const noexcept
     {
         if (n != count)
@@ -298,7 +321,7 @@ struct KeyShape {
         for (std::size_t k = 0; k < n; ++k) {
             const std::string& key = nodes[k]->first;
             const std::size_t length = begin[k + 1] - begin[k];
-            if (key.size() != length || std::memcmp(key.data(), bytes + begin[k], length) != 0)
+            if (key.size() != length || !sameBytes(key.data(), bytes + begin[k], length))
                 return false;
         }
         return true;

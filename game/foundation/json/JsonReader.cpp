@@ -15,6 +15,10 @@
 #include <type_traits>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace JsonBox {
 
 namespace {
@@ -25,6 +29,20 @@ namespace {
 // error, and those are never looked at).
 inline const char* findQuoteOrBackslash(const char* p, const char* end)
 {
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the target has the instructions for it
+    // (every x86-64 does): a compare per sought byte and one mask.
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)));
+        if (found)
+            return p + __builtin_ctz(static_cast<unsigned>(found));
+        p += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     while (end - p >= 8) {
@@ -101,6 +119,9 @@ private:
 
     void skipSpace()
     {
+        // Compact text has none: every byte above the space is not one.
+        if (_p<_end&& static_cast<unsigned char>(*_p)> ' ')
+            return;
         while (_p < _end) {
             const char c = *_p;
             if (c != ' ' && c != '\n' && c != '\r' && c != '\t')

@@ -33,6 +33,11 @@ namespace {
 // session) refreshes the player's data before anything else.
 bool needRefreshUserData = false;
 
+// What the title tells the player after a restart the server caused.
+std::string restartNotice;
+// The server ended the session: the player logs in again.
+const char* const kSessionEndedKey = "sys_error15001";
+
 // The application's version as the gateway expects it in "ver" and "subver".
 const char* appVersion()
 {
@@ -209,7 +214,7 @@ JsonValue NetModule::readReply(const std::vector<char>& body)
 void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
 {
     (void)client;
-    const bool onTitle =
+    const bool onTitle = !m_answersFailures &&
         isSceneOfKind(engine::CCDirector::sharedDirector()->getRunningScene(), SceneKind::Title);
 
     if (!response || !response->succeeded()) {
@@ -224,7 +229,11 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
     // Looked at without inserting members: a null reply stays null.
     const JsonValue& read = reply;
     if (!read["err_id"].holdsNull()) {
-        restartGame();
+        engine::CCConsoleLog("gateway reply with err_id %d", read["err_id"].intOrZero());
+        if (m_answersFailures)
+            failAllRequests();
+        else
+            restartGame(kSessionEndedKey);
         return;
     }
     if (read.holdsNull() || read["result"].holdsNull()) {
@@ -285,8 +294,16 @@ void NetModule::onPlayerInfoResponse(NetModule* module, JsonValue& reply)
     needRefreshUserData = false;
 }
 
-void NetModule::restartGame()
+std::string NetModule::takeRestartNotice()
 {
+    std::string notice;
+    notice.swap(restartNotice);
+    return notice;
+}
+
+void NetModule::restartGame(const char* noticeKey)
+{
+    restartNotice = noticeKey ? noticeKey : "";
     engine::CCScene* reload = createSceneOfKind(SceneKind::Reload);
     if (!reload) {
         engine::CCConsoleLog("no reload scene to restart the game: the requests fail instead");
@@ -319,6 +336,11 @@ std::string NetModule::getErrorText(JsonValue& response, const std::string& defa
     int code = response["data"].intOrZero();
     if (code == 0)
         code = response["err"].intOrZero();
+    return getErrorTextOfCode(code, defaultText);
+}
+
+std::string NetModule::getErrorTextOfCode(int code, const std::string& defaultText)
+{
     std::string text = defaultText;
     if (code > 0)
         text = getLocalizedString("sys_error" + std::to_string(code));

@@ -26,7 +26,8 @@ typedef void (engine::CCObject::*NetReplyHandler)(NetModule*, JsonBox::JsonValue
 // signed, encoded envelope and hands each handler its result, matched by
 // position. A failed exchange restarts the game from the title screen, and
 // elsewhere gives every handler the error reply and makes the next batch
-// refresh the player's data first. A server "err_id" always restarts. A
+// refresh the player's data first. A server "err_id" always restarts
+// (unless the module answers failures itself: answerFailuresHere). A
 // reply whose "result" is no list, or a shorter list than the batch, gives
 // each request left without a result the error reply and makes the next
 // batch refresh too, on any screen.
@@ -48,6 +49,14 @@ public:
     // or objects. The list ends at the first null pointer.
     void addRequestWithValues(
         engine::CCObject* target, NetReplyHandler handler, const JsonBox::JsonValue* name, ...);
+
+    // From now on a failed exchange, an unreadable reply and a server
+    // "err_id" reach this module's handlers as the error reply on every
+    // screen, the title's included, instead of restarting the game: for a
+    // caller on the title that shows the failure itself and offers the way
+    // back (a restart says nothing, and a road that logs in again at once
+    // would go round for ever).
+    void answerFailuresHere() { m_answersFailures = true; }
 
     // Builds, signs, encodes and posts the envelope. The argument is not read.
     void send(int unused = 0);
@@ -75,6 +84,11 @@ public:
     // Handler of the refresh request: its reply replaces the player's data.
     void onPlayerInfoResponse(NetModule* module, JsonBox::JsonValue& reply);
 
+    // The string-table key of what the title owes the player after the
+    // game restarted because the server ended the session ("err_id"), ""
+    // when nothing is owed; taking it forgets it.
+    static std::string takeRestartNotice();
+
     // Letters and digits stay; every other byte becomes %XX (upper case).
     static std::string urlEncode(const std::string& text);
     // What to tell the player about a failed reply: the string table's
@@ -82,6 +96,8 @@ public:
     // exchange (-1), otherwise `defaultText`; "Unknown Error Code <n>!" when
     // that leaves nothing to show.
     static std::string getErrorText(JsonBox::JsonValue& response, const std::string& defaultText);
+    // The same text for a code the caller has already read from its reply.
+    static std::string getErrorTextOfCode(int code, const std::string& defaultText);
 
     // The gateway address of the chosen game server.
     static std::string getGatewayUrl();
@@ -100,10 +116,11 @@ private:
     void enqueue(engine::CCObject* target, NetReplyHandler handler, JsonBox::JsonValue request);
     void deliver(std::size_t index, JsonBox::JsonValue& reply);
     void releaseTargets();
-    void restartGame();
+    void restartGame(const char* noticeKey = nullptr);
 
     engine::CCObject* m_owner;
     JsonBox::JsonArray m_queue;
     std::vector<engine::CCObject*> m_targets;
     std::vector<NetReplyHandler> m_handlers;
+    bool m_answersFailures = false;
 };

@@ -1,7 +1,6 @@
 #include "game/foundation/store/IapModule.h"
 
 #include "engine/base/CCCommon.h"
-#include "engine/base/base64.h"
 #include "game/foundation/store/IapRecordStore.h"
 
 #include <cstdlib>
@@ -11,12 +10,6 @@ namespace {
 
 IapModuleImpl* adapter = nullptr;
 std::mutex adapterLock;
-
-std::string base64(const std::string& bytes)
-{
-    return engine::encodeBase64(
-        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()));
-}
 
 }  // namespace
 
@@ -92,7 +85,7 @@ void IapModuleImpl::productsReceived(const std::vector<StoreProduct>& products)
 
 void IapModuleImpl::transactionCompleted(const std::string& productId, const std::string& receipt)
 {
-    const std::string text = base64(receipt);
+    const std::string text = iapReceiptText(receipt);
     storeIapRecord(text, productId);
     if (_purchaseReceiver && _purchaseHandler)
         (_purchaseReceiver->*_purchaseHandler)(this, const_cast<char*>(text.c_str()));

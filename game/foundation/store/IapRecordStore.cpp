@@ -1,6 +1,7 @@
 #include "game/foundation/store/IapRecordStore.h"
 
 #include "engine/base/CCCommon.h"
+#include "engine/base/base64.h"
 #include "engine/platform/CCUserDefault.h"
 
 #include <cctype>
@@ -62,6 +63,12 @@ int slotCount(CCUserDefault* defaults)
 
 }  // namespace
 
+std::string iapReceiptText(const std::string& receiptBytes)
+{
+    return engine::encodeBase64(reinterpret_cast<const unsigned char*>(receiptBytes.data()),
+        static_cast<unsigned int>(receiptBytes.size()));
+}
+
 int storeIapRecord(const std::string& receipt, const std::string& productId)
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
@@ -70,6 +77,11 @@ int storeIapRecord(const std::string& receipt, const std::string& productId)
             "Purchase records: no settings store; the purchase of %s is not kept", productId.c_str());
         return -1;
     }
+    const int count = slotCount(defaults);
+    for (int slot = 0; slot < count; ++slot)
+        if (!productId.empty() && defaults->getStringForKey(key("iap_pid", slot).c_str(), "") == productId &&
+            defaults->getStringForKey(key("iap_rec", slot).c_str(), "") == receipt)
+            return slot;
     int index = 0;
     while (index < kMaxIapRecords && !defaults->getStringForKey(key("iap_rec", index).c_str(), "").empty())
         ++index;
@@ -82,7 +94,10 @@ int storeIapRecord(const std::string& receipt, const std::string& productId)
     defaults->setStringForKey(key("iap_pid", index).c_str(), productId);
     if (index >= defaults->getIntegerForKey("iap_cnt", 0))
         defaults->setIntegerForKey("iap_cnt", index + 1);
-    defaults->flush();
+    if (!defaults->flush()) {
+        engine::CCConsoleLog("Purchase records: the purchase of %s could not be written", productId.c_str());
+        return -1;
+    }
     return index;
 }
 

@@ -8,8 +8,13 @@
 // id). A slot is free when its receipt is empty and pending when its product
 // id is not. Every change is flushed at once.
 
+// The receipt text a record keeps: the store's receipt bytes in Base64.
+std::string iapReceiptText(const std::string& receiptBytes);
 // Writes the record to the lowest free slot and returns its index (-1 when
-// the store cannot be written).
+// the store cannot be written or flushed). A record already pending with
+// the same receipt and product keeps its slot: the payment observer keeps
+// a purchase before the store may forget it, and the purchase library
+// keeps it again when it hears of it.
 int storeIapRecord(const std::string& receipt, const std::string& productId);
 // The oldest pending slot whose receipt can be used, and its record, or -1
 // (outputs untouched). White space in a receipt is removed first. A slot

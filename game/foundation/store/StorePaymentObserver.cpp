@@ -4,6 +4,7 @@
 #include "engine/platform/CCUserDefault.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
+#include "game/foundation/store/IapRecordStore.h"
 #include "game/foundation/store/PriceText.h"
 
 void StorePaymentObserver::updatedTransactions(const std::vector<StoreTransaction>& transactions)
@@ -42,10 +43,15 @@ void StorePaymentObserver::reportPayment(const StoreTransaction& transaction)
 
 void StorePaymentObserver::completeTransaction(const StoreTransaction& transaction)
 {
+    // A finished transaction is gone from the store: the paid purchase must
+    // be on the disk first, or a process ended in between loses it. One that
+    // cannot be kept stays unfinished, and the store brings it up again.
+    const bool kept = storeIapRecord(iapReceiptText(transaction.receipt), transaction.productId) >= 0;
     recordTransaction(transaction, 0);
     provideContent(transaction.productId);
     DesktopStore::announceCompleted(transaction);
-    DesktopStore::finishTransaction(transaction);
+    if (kept)
+        DesktopStore::finishTransaction(transaction);
 }
 
 void StorePaymentObserver::restoreTransaction(const StoreTransaction& transaction)

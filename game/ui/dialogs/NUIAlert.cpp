@@ -37,8 +37,13 @@ NUIAlert* NUIAlert::createWithText(CCObject* owner, const char* message, const c
 
 void NUIAlert::setCallback(CCObject* target, CCMenuHandler handler)
 {
-    m_pOkTarget = target;
-    m_pfnOkHandler = handler;
+    m_ok.set(target, handler);
+}
+
+void NUIAlert::onSceneExit()
+{
+    m_ok.reset();
+    CCLayer::onSceneExit();
 }
 
 void NUIAlert::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -68,8 +73,7 @@ void NUIAlert::onButtonOk(CCObject*)
     // The parent may hold the last reference: keep the alert alive until the
     // callback and the removal are done.
     retain();
-    if (m_pOkTarget && m_pfnOkHandler)
-        (m_pOkTarget->*m_pfnOkHandler)(this);
+    m_ok.call(this);
     removeFromParentAndCleanup(true);
     release();
 }

@@ -4,6 +4,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/ui/dialogs/AlertTarget.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
@@ -24,8 +25,9 @@ public:
     // when the layout file cannot be read or its root is not an alert.
     static NUIAlert* createWithText(engine::CCObject* owner, const char* message, const char* buttonText);
 
-    // Neither is retained: the target must outlive the alert.
+    // The target is kept alive while the alert is on the screen.
     void setCallback(engine::CCObject* target, engine::CCMenuHandler handler);
+    void onSceneExit() override;
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
@@ -43,8 +45,7 @@ private:
     engine::CCLabelTTF* m_pLabelText = nullptr;
     engine::CCLabelTTF* m_pLabelButtonOKText = nullptr;
     engine::CCMenuItemImage* m_pMenuItemButtonOK = nullptr;
-    engine::CCObject* m_pOkTarget = nullptr;
-    engine::CCMenuHandler m_pfnOkHandler = nullptr;
+    AlertTarget m_ok;
 };
 
 PANEL_LOADER(NUIAlert, engine::extension::CCLayerLoader);

@@ -13,6 +13,12 @@
 using namespace engine;
 using namespace engine::extension;
 
+namespace {
+
+const char kDefaultInk[] = "##C(38,10,7)##";
+
+}  // namespace
+
 PANEL_BINDINGS(NUIAlertView, PanelBinding, PANEL_MEMBER(NUIAlertView, _textContents),
     PANEL_MEMBER(NUIAlertView, _labelOk), PANEL_MEMBER(NUIAlertView, _labelNo),
     PANEL_MENU(NUIAlertView, "onButtonOk", onButtonOk),
@@ -48,8 +54,12 @@ void NUIAlertView::layOutMessage(const char* message)
     }
     const CCSize area = _textContents->getContentSize();
     const std::string font = DatModule::sharedDatModule()->getFontName();
-    NUITextBox* box =
-        NUITextBox::create(message ? message : "", font.c_str(), 24.0f, CCSize(area.width, 0.0f));
+    // The box is light paper: a message that names no colour of its own is
+    // written in dark ink.
+    std::string text = message ? message : "";
+    if (text.compare(0, 3, "##C") != 0)
+        text = kDefaultInk + text;
+    NUITextBox* box = NUITextBox::create(text.c_str(), font.c_str(), 24.0f, CCSize(area.width, 0.0f));
     if (!box)
         return;
     // The text box hangs its lines down from its origin.
@@ -60,14 +70,19 @@ void NUIAlertView::layOutMessage(const char* message)
 
 void NUIAlertView::setOkCallback(CCObject* target, CCMenuHandler handler)
 {
-    _okTarget = target;
-    _okHandler = handler;
+    _ok.set(target, handler);
 }
 
 void NUIAlertView::setCancelCallback(CCObject* target, CCMenuHandler handler)
 {
-    _cancelTarget = target;
-    _cancelHandler = handler;
+    _cancel.set(target, handler);
+}
+
+void NUIAlertView::onSceneExit()
+{
+    _ok.reset();
+    _cancel.reset();
+    CCLayer::onSceneExit();
 }
 
 void NUIAlertView::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -84,12 +99,11 @@ void NUIAlertView::setButtonTexts(const char* okText, const char* cancelText)
         _labelNo->setString(cancelText);
 }
 
-void NUIAlertView::close(CCObject* target, CCMenuHandler handler)
+void NUIAlertView::close(const AlertTarget& callback)
 {
     // The parent may hold the last reference.
     retain();
-    if (target && handler)
-        (target->*handler)(this);
+    callback.call(this);
     removeFromParentAndCleanup(true);
     release();
 }
@@ -97,10 +111,10 @@ void NUIAlertView::close(CCObject* target, CCMenuHandler handler)
 void NUIAlertView::onButtonOk(CCObject*)
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    close(_okTarget, _okHandler);
+    close(_ok);
 }
 
 void NUIAlertView::onButtonCancel(CCObject*)
 {
-    close(_cancelTarget, _cancelHandler);
+    close(_cancel);
 }

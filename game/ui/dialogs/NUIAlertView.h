@@ -4,6 +4,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/ui/dialogs/AlertTarget.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
@@ -27,9 +28,10 @@ public:
     static NUIAlertView* createWithText(
         engine::CCObject* owner, const char* message, const char* okText, const char* cancelText);
 
-    // Not retained: the targets must outlive the view.
+    // Each target is kept alive while the view is on the screen.
     void setOkCallback(engine::CCObject* target, engine::CCMenuHandler handler);
     void setCancelCallback(engine::CCObject* target, engine::CCMenuHandler handler);
+    void onSceneExit() override;
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
@@ -47,15 +49,13 @@ public:
 private:
     void layOutMessage(const char* message);
     // Calls the handler when set, then leaves the parent.
-    void close(engine::CCObject* target, engine::CCMenuHandler handler);
+    void close(const AlertTarget& callback);
 
     engine::CCNode* _textContents = nullptr;
     engine::CCLabelTTF* _labelOk = nullptr;
     engine::CCLabelTTF* _labelNo = nullptr;
-    engine::CCObject* _okTarget = nullptr;
-    engine::CCMenuHandler _okHandler = nullptr;
-    engine::CCObject* _cancelTarget = nullptr;
-    engine::CCMenuHandler _cancelHandler = nullptr;
+    AlertTarget _ok;
+    AlertTarget _cancel;
 };
 
 PANEL_LOADER(NUIAlertView, engine::extension::CCLayerLoader);

@@ -28,6 +28,7 @@
 #include "engine/sprites/CCRenderTexture.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteBatchNode.h"
+#include "engine/text/CCBMFontConfiguration.h"
 #include "engine/text/CCLabelAtlas.h"
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
@@ -333,6 +334,30 @@ bool overflows(CCLabelTTF* label, std::string* detail)
     return true;
 }
 
+// The characters of a bitmap-font label's text its font has no glyph for,
+// or the font itself when the label has none.
+bool lacksGlyphs(CCLabelBMFont* label, std::string* detail)
+{
+    const CCBMFontConfiguration* font = label->getConfiguration();
+    if (!font) {
+        *detail = std::string("no font \"") + label->getFntFile() + "\"";
+        return true;
+    }
+    std::string missing;
+    for (unsigned short code : cc_utf8_to_utf16(label->getString())) {
+        if (code == '\n' || font->getCharDef(code))
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof name, " U+%04X", code);
+        if (missing.find(name) == std::string::npos)
+            missing += name;
+    }
+    if (missing.empty())
+        return false;
+    *detail = std::string("\"") + label->getFntFile() + "\" lacks" + missing;
+    return true;
+}
+
 class PanelChecker {
 public:
     explicit PanelChecker(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) { }
@@ -421,6 +446,11 @@ private:
             std::string detail;
             if (overflows(ttf, &detail))
                 tell("text overflows its box", path, quoted + detail);
+        }
+        if (auto* font = dynamic_cast<CCLabelBMFont*>(label)) {
+            std::string detail;
+            if (lacksGlyphs(font, &detail))
+                tell("glyph missing", path, quoted + detail);
         }
     }
 

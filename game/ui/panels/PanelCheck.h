@@ -38,6 +38,8 @@
 //   "label outside screen"      a text's box leaves the design size
 //   "text overflows its box"    the text needs more room than the label's
 //                               dimensions give it
+//   "glyph missing"             a bitmap-font label without its font, or
+//                               with characters its font has no glyph for
 //   "button without caption"    a control button or menu item with neither
 //                               a text nor a picture (an empty or fully
 //                               transparent picture counts as none)

@@ -1,5 +1,7 @@
 #include "game/ui/panels/PanelLoading.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <sstream>
 
@@ -91,6 +93,25 @@ void centerPanel(CCNode* node)
     // placed the same way (a guide's shadow) let them through.
     if (dynamic_cast<PanelBinding*>(node))
         ModalGuard::guard(node);
+}
+
+CCPoint placeBubbleAt(CCNode* panel, const CCPoint& point)
+{
+    CCNode* bubble = panel ? panel->getChildByTag(0) : nullptr;
+    if (!bubble)
+        return point;
+    const CCSize& size = bubble->getContentSize();
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    CCPoint at = point;
+    at.x = std::min(std::max(at.x, size.width * 0.5f), window.width - size.width * 0.5f);
+    at.y = std::min(std::max(at.y, size.height * 0.5f), window.height - size.height * 0.5f);
+    // The position is the bubble's anchor: with the anchor in the middle it
+    // is the centre itself.
+    const CCPoint& anchor = bubble->getAnchorPoint();
+    const CCAffineTransform world = panel->nodeToWorldTransform();
+    bubble->setPosition(CCPoint(
+        at.x - world.tx + (anchor.x - 0.5f) * size.width, at.y - world.ty + (anchor.y - 0.5f) * size.height));
+    return at;
 }
 
 CCNode* openPanel(CCNode* owner, const char* fileName)

@@ -39,6 +39,13 @@ constexpr int kOpenedPanelTag = 1000;
 // only the panel and what is drawn over it.
 void centerPanel(engine::CCNode* node);
 
+// Puts a building menu's bubble (the panel's child with tag 0) with its centre
+// on `point`, in world coordinates, moved no more than needed to lie inside
+// the window. The panel must be on its parent already, unscaled; a panel
+// without a bubble stays where it is. Answers the centre the bubble took
+// (`point` itself when there is no bubble).
+engine::CCPoint placeBubbleAt(engine::CCNode* panel, const engine::CCPoint& point);
+
 // The size panels are laid out for: 480 × 320 on a retina phone (its window
 // is counted in points), 960 × 640 everywhere else.
 engine::CCSize panelDesignSize();

@@ -8,7 +8,7 @@
 
 using JsonBox::JsonValue;
 
-ReplyStep::ReplyStep(const JsonValue& reply) : _reply(reply)
+ReplyStep::ReplyStep(const JsonValue& reply, OnRefusal onRefusal) : _reply(reply), _onRefusal(onRefusal)
 { }
 
 bool ReplyStep::succeeded() const
@@ -31,6 +31,8 @@ void ReplyStep::mergeBaseData() const
 
 void ReplyStep::takeNews() const
 {
+    if (_onRefusal == OnRefusal::kNoTail && !succeeded())
+        return;
     DatModule* data = DatModule::sharedDatModule();
     const JsonValue& news = response();
     data->addNewMessages(news["new_messages"].arrayOrEmpty());

@@ -28,9 +28,14 @@ class NUIAlert;
 //     }
 class ReplyStep {
 public:
+    // Whether a refused reply still carries its tail (the news taken). Most
+    // do; a handler whose refusal must leave everything as it was says
+    // kNoTail, and its takeNews() then takes nothing from a refusal.
+    enum class OnRefusal { kTail, kNoTail };
+
     // `reply` is what the network module hands the handler: {"request": …,
     // "response": …}. The step reads it and never inserts into it.
-    explicit ReplyStep(const JsonBox::JsonValue& reply);
+    explicit ReplyStep(const JsonBox::JsonValue& reply, OnRefusal onRefusal = OnRefusal::kTail);
 
     const JsonBox::JsonValue& request() const { return _reply["request"]; }
     const JsonBox::JsonValue& response() const { return _reply["response"]; }
@@ -45,7 +50,8 @@ public:
     // Merges "base_data" into the player's server data.
     void mergeBaseData() const;
 
-    // New messages, new broadcasts and "backend_broadcast", taken over.
+    // New messages, new broadcasts and "backend_broadcast", taken over;
+    // nothing for a refused reply whose handler said OnRefusal::kNoTail.
     void takeNews() const;
 
     // A one-button alert of errorText(defaultKey) with the accept button,
@@ -58,6 +64,7 @@ public:
 
 private:
     const JsonBox::JsonValue& _reply;
+    OnRefusal _onRefusal;
 };
 
 // The player's server data, read only (a missing member reads as null and is

@@ -1,5 +1,7 @@
 #include "game/ui/text/NUITextBox.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -208,8 +210,13 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
     // A label measures its text without the spaces that end it: a word's own
     // space is given back as the room of a lone space, which measures whole.
     float spaceWidth = 0.0f;
-    if (CCLabelTTF* space = CCLabelTTF::create(" ", m_fontName.c_str(), fontSize))
+    // A newline steps down by a whole line of the font (its labels stand
+    // taller than the font size), so that lines never overlap.
+    int newlineStep = wholePart(lineStep);
+    if (CCLabelTTF* space = CCLabelTTF::create(" ", m_fontName.c_str(), fontSize)) {
         spaceWidth = space->getContentSize().width;
+        newlineStep = std::max(newlineStep, wholePart(space->getContentSize().height));
+    }
 
     auto breakLine = [&]() {
         m_pLines->addObject(line);
@@ -254,7 +261,7 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
         if (token.size() >= 3 && startsWith(token, "##"))
             continue;
         if (token[0] == '\n') {
-            y = wholePart(static_cast<float>(y) - lineStep);
+            y -= newlineStep;
             x = 0;
             breakLine();
             continue;

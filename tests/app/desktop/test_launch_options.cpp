@@ -54,6 +54,8 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--road", "tour", "--frames", "3"}, LaunchOptions::kRefused, -1, -1, "",
             "--road tour is played headless"},
         {{"--tour-dir"}, LaunchOptions::kRefused, -1, -1, "", "--tour-dir needs the folder"},
+        {{"--road", "faults", "--window"}, LaunchOptions::kRefused, -1, -1, "",
+            "--road faults is played headless"},
         {{"--skip-waits", "--headless"}, LaunchOptions::kRun, -1, 1, "", ""},
         {{"--skip-waits", "--frames", "2"}, LaunchOptions::kRefused, -1, -1, "", "leave out --frames"},
         {{"--window", "--skip-waits"}, LaunchOptions::kRefused, -1, -1, "", "leave out --window"},
@@ -98,6 +100,11 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         EXPECT_EQ(tour.tourFolder("build/release/app/desktop/vastmerel"),
             given ? "/tmp/sheets" : "build/release/tour");
     }
+    LaunchOptions faults;
+    const char* faultsArgs[] = {"vastmerel", "--road", "faults"};
+    ASSERT_EQ(faults.parse(3, faultsArgs, error), LaunchOptions::kRun) << error;
+    EXPECT_EQ(faults.road, LaunchOptions::kRoadFaults);
+    EXPECT_EQ(faults.roadSeconds(), LaunchOptions::kDefaultFaultsSeconds);
     LaunchOptions options;
     const char* argv[] = {"vastmerel", "--time-limit", "45"};
     ASSERT_EQ(options.parse(3, argv, error), LaunchOptions::kRun) << error;

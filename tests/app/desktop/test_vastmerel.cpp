@@ -1,15 +1,23 @@
 // The game executable, run headless: the application object starts it with
 // its settings, it draws the splash's launch picture and writes a screenshot
-// of it.
+// of it; SIGTERM and SIGINT end it as a finished run ends.
 #include "engine/platform/CCImage.h"
 #include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace engine;
@@ -79,4 +87,73 @@ TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
                      "http timeouts 10/120, scenes 1\n"),
         std::string::npos)
         << printed;
+}
+
+TEST(Vastmerel, EndSignalsEndAHeadlessRunAsItsEndWould)
+{
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::TempDir home;
+        ASSERT_FALSE(home.path().empty());
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            close(output[1]);
+            setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // Frames enough to run for hours: only the signal ends it.
+            const char* program = VM_BINARY_DIR "/app/desktop/vastmerel";
+            execl(program, program, "--headless", "--frames", "1000000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        // Sent once the game runs its frames, with its settings read.
+        std::string printed;
+        char buffer[4096];
+        for (ssize_t got; printed.find("first frame presented\n") == std::string::npos &&
+             (got = read(output[0], buffer, sizeof buffer)) > 0;)
+            printed.append(buffer, std::size_t(got));
+        ASSERT_NE(printed.find("first frame presented\n"), std::string::npos) << printed;
+        ASSERT_EQ(kill(child, c.signal), 0);
+
+        // Its end is waited for a while, then forced.
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t ended = 0;
+        while (
+            (ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            const timespec pause {0, 10 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+            printed.append(buffer, std::size_t(got));
+        close(output[0]);
+        ASSERT_NE(ended, 0) << "still running 30 s after " << c.name << "\n" << printed;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        EXPECT_NE(printed.find("stopped by signal " + std::to_string(c.signal) + "\n"), std::string::npos)
+            << printed;
+        // The settings are on the disk, with no writer's temporary file beside them.
+        const std::vector<unsigned char> settings =
+            fixtures::readFile(home.file("vastmerel/UserDefault.xml"));
+        EXPECT_NE(std::string(settings.begin(), settings.end()).find("<userDefaultRoot"), std::string::npos);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(home.file("vastmerel"), error))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        const std::vector<unsigned char> none = fixtures::readFile(home.file("vastmerel/screenshot.png"));
+        EXPECT_TRUE(none.empty()) << "a run cut short writes no screenshot of its end";
+    }
 }

@@ -210,9 +210,9 @@ TEST(NotificationCenterShared, PurgeDuringAPostIsSafe)
 
 namespace {
 
-class RecordingEngine : public CCScriptEngineProtocol {
+class CenterRecordingEngine : public CCScriptEngineProtocol {
 public:
-    explicit RecordingEngine(std::vector<std::string>* log) : m_log(log) { }
+    explicit CenterRecordingEngine(std::vector<std::string>* log) : m_log(log) { }
     int getEngineKind() override { return kScriptEngineLua; }
     void releaseScriptHandler(int handler) override
     {
@@ -237,7 +237,7 @@ TEST_F(NotificationCenterTest, ScriptObserverGoesThroughTheInstalledEngine)
     center->postNotification("quiet");
 
     std::vector<std::string> calls;
-    CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(new RecordingEngine(&calls));
+    CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(new CenterRecordingEngine(&calls));
     Listener native(&log, "native");
     center->registerObserver(&native, kOnEvent, "ev", nullptr);
 

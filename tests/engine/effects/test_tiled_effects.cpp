@@ -16,7 +16,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kTiledPi = 3.1415927f;
 
 class TiledEffectTest : public vmtest::SceneTest {
 protected:
@@ -196,14 +196,14 @@ TEST_F(TiledEffectTest, WholeTilesMoveAndLiftTogether)
     run(CCWavesTiles3D::create(2, 15, ccg(5, 4), 1), 0.3f);
     for (ccGridSize t : {ccg(0, 0), ccg(3, 2), ccg(4, 3)}) {
         const ccQuad3 o = grid()->originalTile(t);
-        const float z = std::sin(2 * kPi * 0.3f * 2 + (o.bl.x + o.bl.y) * 0.01f) * 15;
+        const float z = std::sin(2 * kTiledPi * 0.3f * 2 + (o.bl.x + o.bl.y) * 0.01f) * 15;
         EXPECT_TRUE(same(grid()->tile(t), moved(o, 0, 0, z)));
     }
 
     // Jumps: neighbours go opposite ways, like a chess board.
     run(CCJumpTiles3D::create(1, 20, ccg(4, 4), 1), 0.125f);
-    const float even = std::sin(2 * kPi * 0.125f) * 20;
-    const float odd = std::sin(kPi * (2 * 0.125f + 1)) * 20;
+    const float even = std::sin(2 * kTiledPi * 0.125f) * 20;
+    const float odd = std::sin(kTiledPi * (2 * 0.125f + 1)) * 20;
     EXPECT_TRUE(same(grid()->tile(ccg(1, 1)), moved(grid()->originalTile(ccg(1, 1)), 0, 0, even)));
     EXPECT_TRUE(same(grid()->tile(ccg(1, 2)), moved(grid()->originalTile(ccg(1, 2)), 0, 0, odd)));
     EXPECT_LT(odd, 0.0f);

@@ -26,7 +26,7 @@ using fixtures::SheetFile;
 
 namespace {
 
-HierarchyElement element(int symbol, float x, float y)
+HierarchyElement spriteElement(int symbol, float x, float y)
 {
     HierarchyElement e;
     e.symbolIndex = symbol;
@@ -35,7 +35,7 @@ HierarchyElement element(int symbol, float x, float y)
     return e;
 }
 
-HierarchyKeyFrame keyFrame(int id, int duration, bool motion, std::vector<HierarchyElement> elements)
+HierarchyKeyFrame spriteKeyFrame(int id, int duration, bool motion, std::vector<HierarchyElement> elements)
 {
     HierarchyKeyFrame k;
     k.id = id;
@@ -73,8 +73,9 @@ HierarchyFile cellAnimation()
     f.animations = {{"run", 0, 4, false, {}}, {"all", 0, 9, true, {}}};
     f.events = {{3, "boom", {}}, {50, "past", {}}};
     f.layers = {{"main",
-        {keyFrame(0, 1, false, {element(0, 0, 0)}), keyFrame(1, 3, true, {element(1, 0, 0)}),
-            keyFrame(4, 1, false, {element(1, 16, -8)})},
+        {spriteKeyFrame(0, 1, false, {spriteElement(0, 0, 0)}),
+            spriteKeyFrame(1, 3, true, {spriteElement(1, 0, 0)}),
+            spriteKeyFrame(4, 1, false, {spriteElement(1, 16, -8)})},
         {}}};
     return f;
 }
@@ -185,7 +186,7 @@ TEST_F(HierarchiesSpriteTest, BuiltQuadsCarryTransformColourAndTextureCoordinate
     };
     auto with = [](float x, float y, float anchorX, float anchorY, float scaleX, float scaleY, float skewX,
                     float skewY) {
-        HierarchyElement e = element(0, x, y);
+        HierarchyElement e = spriteElement(0, x, y);
         e.anchorX = anchorX;
         e.anchorY = anchorY;
         e.scaleX = scaleX;
@@ -226,7 +227,7 @@ TEST_F(HierarchiesSpriteTest, BuiltQuadsCarryTransformColourAndTextureCoordinate
     // Colour transform and texture coordinates of the red cell (0, 0, 8, 8)
     // of the 32 × 8 sheet.
     HierarchyFile f = cellAnimation();
-    HierarchyElement tinted = element(0, 0, 0);
+    HierarchyElement tinted = spriteElement(0, 0, 0);
     tinted.redPercent = 0.5f;
     tinted.greenPercent = 0;
     tinted.greenAmount = 300;
@@ -247,7 +248,7 @@ TEST_F(HierarchiesSpriteTest, BuiltQuadsCarryTransformColourAndTextureCoordinate
 TEST_F(HierarchiesSpriteTest, DyeingPartsAndColourAndOpacity)
 {
     HierarchyFile f = cellAnimation();
-    f.layers[0].keyFrames[0].elements = {element(2, 0, 0)};  // white, dyed by blue
+    f.layers[0].keyFrames[0].elements = {spriteElement(2, 0, 0)};  // white, dyed by blue
     const std::string path = writeAnimation("dyed.hanims", f);
 
     // A texture without premultiplied alpha: colour only.
@@ -335,7 +336,7 @@ TEST_F(HierarchiesSpriteTest, EmptyAndZeroSizedFramesKeepTheNodeFinite)
     // An item whose rectangle the sheet lacks draws as a point.
     HierarchyFile f = cellAnimation();
     f.items[0].name = "c/none";
-    HierarchyElement e = element(0, 3, 4);
+    HierarchyElement e = spriteElement(0, 3, 4);
     f.layers[0].keyFrames[0].elements = {e};
     CCHierarchiesSprite* point = make(sheetPath, writeAnimation("point.hanims", f));
     ASSERT_NE(point, nullptr);

@@ -24,19 +24,19 @@ using fixtures::HierarchyLayer;
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_animationLog;
 
-void observe(const char* text)
+void observeAnimationLog(const char* text)
 {
-    g_log.push_back(text);
+    g_animationLog.push_back(text);
 }
 
 class AnimationFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_log.clear();
-        CCSetLogObserver(observe);
+        g_animationLog.clear();
+        CCSetLogObserver(observeAnimationLog);
     }
     void TearDown() override
     {
@@ -161,7 +161,7 @@ TEST_F(AnimationFileTest, ReadsEveryRecord)
         (std::vector<float> {10.5f, -20, 2, 3, -2, 0.5f, 45, 10, -10, 0.5f, 0.25f, 0, 1}));
     EXPECT_EQ((std::vector<int> {e.depth, e.alphaAmount, e.redAmount, e.greenAmount, e.blueAmount}),
         (std::vector<int> {7, 12, -3, 255, 0}));
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(g_animationLog.empty());
 }
 
 TEST_F(AnimationFileTest, MissingPiecesStopReadingWhereTheyAre)
@@ -268,7 +268,7 @@ TEST_F(AnimationFileTest, MalformedFilesGiveAnEmptyAnimation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
+        g_animationLog.clear();
         const std::string path = dir.file("bad.hanims");
         ASSERT_TRUE(fixtures::writeFile(path, c.text));
         Animation a(path.c_str());
@@ -277,7 +277,7 @@ TEST_F(AnimationFileTest, MalformedFilesGiveAnEmptyAnimation)
         EXPECT_TRUE(a.getItems().empty());
         EXPECT_TRUE(a.getLayers().empty());
         EXPECT_EQ(a.getFrameCount(), 1u);
-        EXPECT_EQ(g_log.size(), c.logged ? 1u : 0u);
+        EXPECT_EQ(g_animationLog.size(), c.logged ? 1u : 0u);
     }
     Animation missing(dir.file("missing.hanims").c_str());
     EXPECT_EQ(missing.getFrameCount(), 1u);

@@ -179,19 +179,20 @@ protected:
 };
 
 // Resolves "onOk" and "onSlide" when it is the target itself.
-class Owner : public CCObject, public CCBSelectorResolver {
+class LoaderOwner : public CCObject, public CCBSelectorResolver {
 public:
     void onOk(CCObject*) { ++okCalls; }
     void onSlide(CCObject*, unsigned int) { }
     void onOther(CCObject*) { }
     CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
     {
-        return target == this && std::string(name) == "onOk" ? CC_MENU_HANDLER(Owner::onOk) : nullptr;
+        return target == this && std::string(name) == "onOk" ? CC_MENU_HANDLER(LoaderOwner::onOk) : nullptr;
     }
     ControlHandler resolveControlSelector(CCObject* target, const char* name) override
     {
-        return target == this && std::string(name) == "onSlide" ? static_cast<ControlHandler>(&Owner::onSlide)
-                                                                : nullptr;
+        return target == this && std::string(name) == "onSlide"
+            ? static_cast<ControlHandler>(&LoaderOwner::onSlide)
+            : nullptr;
     }
     int okCalls = 0;
 };
@@ -201,7 +202,7 @@ class ReaderResolver : public CCBSelectorResolver {
 public:
     CCMenuHandler resolveMenuItemSelector(CCObject*, const char* name) override
     {
-        return std::string(name) == "onOther" ? CC_MENU_HANDLER(Owner::onOther) : nullptr;
+        return std::string(name) == "onOther" ? CC_MENU_HANDLER(LoaderOwner::onOther) : nullptr;
     }
     ControlHandler resolveControlSelector(CCObject*, const char*) override { return nullptr; }
 };
@@ -209,9 +210,9 @@ public:
 void RecorderLoader::applyBlockProperty(CCNode*, CCNode*, CCString* n, BlockData* v, CCBReader* reader)
 {
     std::string value = "null";
-    if (v && v->handler == CC_MENU_HANDLER(Owner::onOk))
+    if (v && v->handler == CC_MENU_HANDLER(LoaderOwner::onOk))
         value = std::string("onOk") + (v->target == reader->owner() ? " on owner" : " on other");
-    else if (v && v->handler == CC_MENU_HANDLER(Owner::onOther))
+    else if (v && v->handler == CC_MENU_HANDLER(LoaderOwner::onOther))
         value = std::string("onOther") + (v->target == reader->owner() ? " on owner" : " on other");
     record("Block", n, value);
 }
@@ -221,7 +222,7 @@ void RecorderLoader::applyBlockCCControlProperty(
 {
     record("BlockCCControl", n,
         format("%s %s events %u",
-            v->handler == static_cast<ControlHandler>(&Owner::onSlide) ? "onSlide" : "?",
+            v->handler == static_cast<ControlHandler>(&LoaderOwner::onSlide) ? "onSlide" : "?",
             v->target == reader->owner() ? "on owner" : "on other", v->controlEvents));
 }
 
@@ -385,7 +386,7 @@ TEST_F(NodeLoaderTest, EveryPropertyTypeIsDecoded)
             2, {fixtures::AnimationEntry {"walk", {fixtures::AnimationStep("f.png")}}}, {"ui.plist"})));
     write("part.ccbi",
         R"({"root": {"class": "CCNode", "properties": [{"type": "Integer", "name": "tag", "value": 31}]}})");
-    Owner* owner = new Owner();
+    LoaderOwner* owner = new LoaderOwner();
     CCNode* root = loadOne("Recorder", R"(
         {"type": "Position", "name": "p", "value": [10, 20], "positionType": 2},
         {"type": "Size", "name": "s", "value": [50, 25], "sizeType": 1},
@@ -458,7 +459,7 @@ TEST_F(NodeLoaderTest, EveryPropertyTypeIsDecoded)
 
 TEST_F(NodeLoaderTest, HandlersComeFromTheTargetThenTheReadersResolver)
 {
-    Owner* owner = new Owner();
+    LoaderOwner* owner = new LoaderOwner();
     ReaderResolver resolver;
     struct Case {
         const char* value;
@@ -502,7 +503,7 @@ TEST_F(NodeLoaderTest, StandardLoadersApplyTheirProperties)
     ASSERT_TRUE(
         fixtures::writeBitmapFont(dir.path(), "fonts/grid.fnt", fixtures::gridFont("AB", 4, 4, 5, 6)));
     CCFileUtils::sharedFileUtils()->setResourceDirectory("res_hd");
-    Owner* owner = new Owner();
+    LoaderOwner* owner = new LoaderOwner();
     CCNode* root = loadBytes(encode(R"({"root": {"class": "CCLayer",
         "properties": [{"type": "Check", "name": "isTouchEnabled", "value": true},
                        {"type": "Check", "name": "isAccelerometerEnabled", "value": true},

@@ -46,17 +46,18 @@ using layouttest::logLines;
 namespace {
 
 // Resolves the button's handler when it is the target itself.
-class Owner : public CCObject, public CCBSelectorResolver {
+class StandardOwner : public CCObject, public CCBSelectorResolver {
 public:
     void onPress(CCObject*, unsigned int event) { events.push_back(event); }
     void onTap(CCObject*) { }
     CCMenuHandler resolveMenuItemSelector(CCObject* target, const char* name) override
     {
-        return target == this && std::string(name) == "onTap" ? CC_MENU_HANDLER(Owner::onTap) : nullptr;
+        return target == this && std::string(name) == "onTap" ? CC_MENU_HANDLER(StandardOwner::onTap)
+                                                              : nullptr;
     }
     ControlHandler resolveControlSelector(CCObject* target, const char* name) override
     {
-        return target == this && std::string(name) == "onPress" ? CC_CONTROL_HANDLER(Owner::onPress)
+        return target == this && std::string(name) == "onPress" ? CC_CONTROL_HANDLER(StandardOwner::onPress)
                                                                 : nullptr;
     }
     std::vector<unsigned int> events;
@@ -273,7 +274,7 @@ TEST_F(StandardLoaderTest, LibrariesHoldTheFourteenStandardLoaders)
 
 TEST_F(StandardLoaderTest, AScreenOfEveryStandardLoaderLoadsAndDraws)
 {
-    Owner* owner = new Owner();
+    StandardOwner* owner = new StandardOwner();
     write("screen.ccbi", kScreen);
     CCNode* root = load("screen.ccbi", owner);
     ASSERT_NE(root, nullptr) << allLines();

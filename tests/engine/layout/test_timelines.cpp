@@ -52,7 +52,7 @@ std::ostream& operator<<(std::ostream& out, const Ends::End& end)
 
 // "open" (1 s, then "idle") animates the mover; "idle" (0.5 s) only scales
 // it, so everything else returns to the layout values.
-const char* const kScreen = R"({
+const char* const kTimelineScreen = R"({
   "sequences": [{"name": "open", "id": 0, "duration": 1, "chained": 1},
                 {"name": "idle", "id": 1, "duration": 0.5}],
   "autoPlay": 0,
@@ -143,19 +143,19 @@ protected:
     int frames = 0;
 };
 
-CCNode* child(CCNode* root, unsigned int index)
+CCNode* timelineChild(CCNode* root, unsigned int index)
 {
     return static_cast<CCNode*>(root->getChildren()->objectAtIndex(index));
 }
 
 CCSprite* spriteChild(CCNode* root, unsigned int index)
 {
-    return dynamic_cast<CCSprite*>(child(root, index));
+    return dynamic_cast<CCSprite*>(timelineChild(root, index));
 }
 
 TEST_F(TimelineTest, KeyframesPlayAtTheirTimesAndChainToTheNextSequence)
 {
-    CCNode* root = show(kScreen);
+    CCNode* root = show(kTimelineScreen);
     ASSERT_NE(root, nullptr);
     CCSprite* mover = spriteChild(root, 0);
     ASSERT_NE(mover, nullptr);
@@ -225,7 +225,7 @@ TEST_F(TimelineTest, KeyframesPlayAtTheirTimesAndChainToTheNextSequence)
 
 TEST_F(TimelineTest, UnknownSequencesAreIgnoredAndTweensMoveBackToLayoutValues)
 {
-    CCNode* root = show(kScreen);
+    CCNode* root = show(kTimelineScreen);
     ASSERT_NE(root, nullptr);
     CCSprite* mover = spriteChild(root, 0);
     ASSERT_NE(mover, nullptr);
@@ -292,7 +292,7 @@ public:
 
 TEST_F(TimelineTest, ASequencePlayedFromTheEndCallKeepsRunningAndEndsAgain)
 {
-    CCNode* root = show(kScreen);
+    CCNode* root = show(kTimelineScreen);
     ASSERT_NE(root, nullptr);
     Replayer* replayer = new Replayer();
     replayer->frameCount = &frames;
@@ -371,16 +371,16 @@ TEST_F(TimelineTest, EveryEasingTypeShapesTheMove)
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE("easing " + std::to_string(cases[i].type) + " at frame " + std::to_string(frame));
             eases[i]->update(frame / 16.0f);
-            EXPECT_NEAR(child(root, i)->getPosition().x, references[i]->getPosition().x, 1e-3);
+            EXPECT_NEAR(timelineChild(root, i)->getPosition().x, references[i]->getPosition().x, 1e-3);
         }
         // The curves do differ: half-way, ease-in lags behind linear and back-in is still behind the start.
         if (frame == 8) {
-            EXPECT_LT(child(root, 2)->getPosition().x, 49);
-            EXPECT_LT(child(root, 11)->getPosition().x, 0);
+            EXPECT_LT(timelineChild(root, 2)->getPosition().x, 49);
+            EXPECT_LT(timelineChild(root, 11)->getPosition().x, 0);
         }
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_NEAR(child(root, i)->getPosition().x, 100, 1e-3) << cases[i].type;
+        EXPECT_NEAR(timelineChild(root, i)->getPosition().x, 100, 1e-3) << cases[i].type;
         references[i]->release();
         eases[i]->release();
     }
@@ -388,7 +388,7 @@ TEST_F(TimelineTest, EveryEasingTypeShapesTheMove)
 
 TEST_F(TimelineTest, KeyframeActionsByProperty)
 {
-    CCNode* root = show(kScreen);
+    CCNode* root = show(kTimelineScreen);
     ASSERT_NE(root, nullptr);
     CCSprite* mover = spriteChild(root, 0);
     ASSERT_NE(mover, nullptr);

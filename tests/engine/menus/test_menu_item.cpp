@@ -30,7 +30,7 @@ using namespace engine;
 namespace {
 
 using Log = std::vector<std::string>;
-Log g_log;
+Log g_itemLog;
 
 // A label that is only a coloured node with text.
 class FakeLabel : public CCNode, public vmtest::RGBAState, public CCLabelProtocol {
@@ -69,10 +69,13 @@ public:
 class ScriptRecorder : public CCScriptEngineProtocol {
 public:
     int getEngineKind() override { return kScriptEngineLua; }
-    void releaseScriptHandler(int handler) override { g_log.push_back("release " + std::to_string(handler)); }
+    void releaseScriptHandler(int handler) override
+    {
+        g_itemLog.push_back("release " + std::to_string(handler));
+    }
     int dispatchMenuItemEvent(CCMenuItem* item) override
     {
-        g_log.push_back("tap " + std::to_string(item->getScriptTapHandler()));
+        g_itemLog.push_back("tap " + std::to_string(item->getScriptTapHandler()));
         return 0;
     }
 };
@@ -81,7 +84,7 @@ class MenuItemTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        g_log.clear();
+        g_itemLog.clear();
         SceneTest::SetUp();
     }
     void TearDown() override
@@ -125,22 +128,22 @@ TEST_F(MenuItemTest, ActivationCallsHandlerAndScriptOnlyWhileEnabled)
     plain->activate();
     scripted->activate();
     EXPECT_EQ(target.taps, (std::vector<CCObject*> {plain, scripted}));
-    EXPECT_EQ(g_log, Log {"tap 4"}) << "an item made before the engine never reaches it";
+    EXPECT_EQ(g_itemLog, Log {"tap 4"}) << "an item made before the engine never reaches it";
 
-    g_log.clear();
+    g_itemLog.clear();
     for (CCMenuItem* item : {plain, scripted}) {
         item->setEnabled(false);
         item->activate();
     }
     EXPECT_EQ(target.taps.size(), 2u);
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(g_itemLog.empty());
 
     // A second tap handler releases the first; the item releases the last.
     scripted->registerScriptTapHandler(5);
     scripted->retain();
     CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     scripted->release();
-    EXPECT_EQ(g_log, (Log {"release 4", "release 5"}));
+    EXPECT_EQ(g_itemLog, (Log {"release 4", "release 5"}));
 }
 
 TEST_F(MenuItemTest, ItemRectangleFollowsPositionAnchorAndSize)

@@ -25,7 +25,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kView = 64;
+constexpr int kAtlasView = 64;
 
 ccV3F_C4B_T2F_Quad makeQuad(float x, float y, float size, ccColor4B colour)
 {
@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(vmtest::ensureGLContext());
-        ASSERT_TRUE(vmtest::startPixelView(target, kView, kView));
+        ASSERT_TRUE(vmtest::startPixelView(target, kAtlasView, kAtlasView));
 
         const uint8_t white[16] = {
             255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};

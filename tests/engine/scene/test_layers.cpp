@@ -29,7 +29,7 @@ using namespace engine;
 
 namespace {
 
-std::set<std::string> g_destroyed;
+std::set<std::string> g_layersDestroyed;
 
 // Answers single-touch begins with its verdict and records what it was sent.
 class TouchScriptRecorder : public CCScriptEngineProtocol {
@@ -65,7 +65,7 @@ public:
         layer->autorelease();
         return layer;
     }
-    ~NamedLayer() override { g_destroyed.insert(m_name); }
+    ~NamedLayer() override { g_layersDestroyed.insert(m_name); }
     void onBackKey() override { ++backKeys; }
     void onMenuKey() override { ++menuKeys; }
 
@@ -81,7 +81,7 @@ class LayerTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        g_destroyed.clear();
+        g_layersDestroyed.clear();
         SceneTest::SetUp();
     }
     // A running scene holding the node.
@@ -346,7 +346,7 @@ TEST_F(LayerTest, MultiplexShowsOneLayerAtATime)
     // The shown layer leaves the list; the others keep their positions.
     multiplex->switchToAndReleaseMe(1);
     CCAutoreleasePoolStack::sharedPoolStack()->popPool();
-    EXPECT_EQ(g_destroyed, (std::set<std::string> {"c"}));
+    EXPECT_EQ(g_layersDestroyed, (std::set<std::string> {"c"}));
     EXPECT_EQ(b->getParent(), multiplex);
     multiplex->switchTo(2);  // refused: that position is empty
     EXPECT_EQ(multiplex->getEnabledLayer(), 1u);

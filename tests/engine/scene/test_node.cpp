@@ -19,42 +19,42 @@ using namespace engine;
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_nodeLog;
 
 // Records its draws and life-cycle steps under its name.
-class Probe : public CCNode {
+class NodeProbe : public CCNode {
 public:
-    explicit Probe(const std::string& name) : m_name(name) { }
-    static Probe* make(const std::string& name)
+    explicit NodeProbe(const std::string& name) : m_name(name) { }
+    static NodeProbe* make(const std::string& name)
     {
-        Probe* p = new Probe(name);
+        NodeProbe* p = new NodeProbe(name);
         p->autorelease();
         return p;
     }
-    void draw() override { g_log.push_back(m_name); }
+    void draw() override { g_nodeLog.push_back(m_name); }
     void onSceneEnter() override
     {
-        g_log.push_back(m_name + ":enter");
+        g_nodeLog.push_back(m_name + ":enter");
         CCNode::onSceneEnter();
     }
     void onSceneEnterTransitionDone() override
     {
-        g_log.push_back(m_name + ":enterDone");
+        g_nodeLog.push_back(m_name + ":enterDone");
         CCNode::onSceneEnterTransitionDone();
     }
     void onSceneExitTransitionStart() override
     {
-        g_log.push_back(m_name + ":exitStart");
+        g_nodeLog.push_back(m_name + ":exitStart");
         CCNode::onSceneExitTransitionStart();
     }
     void onSceneExit() override
     {
-        g_log.push_back(m_name + ":exit");
+        g_nodeLog.push_back(m_name + ":exit");
         CCNode::onSceneExit();
     }
     void cleanup() override
     {
-        g_log.push_back(m_name + ":cleanup");
+        g_nodeLog.push_back(m_name + ":cleanup");
         CCNode::cleanup();
     }
     void tick(float) { ++m_ticks; }
@@ -97,7 +97,7 @@ class NodeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_log.clear();
+        g_nodeLog.clear();
         scheduler = CCDirector::sharedDirector()->getScheduler();
     }
     void TearDown() override
@@ -365,20 +365,20 @@ TEST_F(NodeTest, ValuesKeptApartReadBackAndFollowChanges)
 
 TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)
 {
-    Probe* parent = Probe::make("parent");
-    parent->addChild(Probe::make("z1"), 1);
-    parent->addChild(Probe::make("a-1"), -1);
-    parent->addChild(Probe::make("z0"), 0);
-    parent->addChild(Probe::make("b-1"), -1);
+    NodeProbe* parent = NodeProbe::make("parent");
+    parent->addChild(NodeProbe::make("z1"), 1);
+    parent->addChild(NodeProbe::make("a-1"), -1);
+    parent->addChild(NodeProbe::make("z0"), 0);
+    parent->addChild(NodeProbe::make("b-1"), -1);
     parent->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string> {"a-1", "b-1", "parent", "z0", "z1"}));
+    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"a-1", "b-1", "parent", "z0", "z1"}));
 
     // Reordering to the same z moves a child behind its equal-z siblings.
-    g_log.clear();
+    g_nodeLog.clear();
     CCNode* first = static_cast<CCNode*>(parent->getChildren()->objectAtIndex(0));
     parent->reorderChild(first, -1);
     parent->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string> {"b-1", "a-1", "parent", "z0", "z1"}));
+    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"b-1", "a-1", "parent", "z0", "z1"}));
 
     // After sorting, the first child with a tag is the one with the lower z.
     CCNode* low = CCNode::create();
@@ -393,18 +393,18 @@ TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)
 TEST_F(NodeTest, InvisibleNodeSkipsItsSubtreeAndKeepsItsArrival)
 {
     CCNode* root = CCNode::create();
-    Probe* hidden = Probe::make("hidden");
-    hidden->addChild(Probe::make("child"));
+    NodeProbe* hidden = NodeProbe::make("hidden");
+    hidden->addChild(NodeProbe::make("child"));
     root->addChild(hidden);
     const int arrival = hidden->getOrderOfArrival();
     ASSERT_NE(arrival, 0);
     hidden->setVisible(false);
     root->visit();
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(g_nodeLog.empty());
     EXPECT_EQ(hidden->getOrderOfArrival(), arrival);
     hidden->setVisible(true);
     root->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string> {"hidden", "child"}));
+    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"hidden", "child"}));
     EXPECT_EQ(hidden->getOrderOfArrival(), 0);
 }
 
@@ -415,44 +415,45 @@ TEST_F(NodeTest, ChildLeavingItsParentWhileDrawnOutlivesItsVisit)
     LeavesWhileDrawn* leaving = new LeavesWhileDrawn(&destroyed);
     root->addChild(leaving, -1);
     leaving->release();  // the parent holds the only reference
-    root->addChild(Probe::make("stays"));
+    root->addChild(NodeProbe::make("stays"));
 
     root->visit();
     EXPECT_TRUE(destroyed) << "released once its visit returned";
     ASSERT_EQ(root->getChildrenCount(), 1u);
-    g_log.clear();
+    g_nodeLog.clear();
     root->visit();
-    EXPECT_EQ(g_log, (std::vector<std::string> {"stays"}));
+    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"stays"}));
 }
 
 TEST_F(NodeTest, LifeCycleStepsWhenAddingAndRemoving)
 {
-    Probe* stage = Probe::make("stage");
-    Probe* idle = Probe::make("idle");
-    idle->addChild(Probe::make("kid"));
+    NodeProbe* stage = NodeProbe::make("stage");
+    NodeProbe* idle = NodeProbe::make("idle");
+    idle->addChild(NodeProbe::make("kid"));
     stage->addChild(idle);
-    EXPECT_TRUE(g_log.empty()) << "adding to a parent that is not running runs nothing";
+    EXPECT_TRUE(g_nodeLog.empty()) << "adding to a parent that is not running runs nothing";
 
     stage->onSceneEnter();
-    EXPECT_EQ(g_log, (std::vector<std::string> {"stage:enter", "idle:enter", "kid:enter"}));
+    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"stage:enter", "idle:enter", "kid:enter"}));
     EXPECT_TRUE(idle->isRunning());
 
-    g_log.clear();
-    Probe* late = Probe::make("late");
+    g_nodeLog.clear();
+    NodeProbe* late = NodeProbe::make("late");
     stage->addChild(late);
-    EXPECT_EQ(g_log, (std::vector<std::string> {"late:enter", "late:enterDone"}));
+    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"late:enter", "late:enterDone"}));
 
-    g_log.clear();
+    g_nodeLog.clear();
     const unsigned int held = late->retainCount();
     stage->removeChild(late, true);
-    EXPECT_EQ(g_log, (std::vector<std::string> {"late:exitStart", "late:exit", "late:cleanup"}));
+    EXPECT_EQ(g_nodeLog, (std::vector<std::string> {"late:exitStart", "late:exit", "late:cleanup"}));
     EXPECT_EQ(late->getParent(), nullptr);
     EXPECT_FALSE(late->isRunning());
     EXPECT_EQ(late->retainCount(), held - 1) << "the parent dropped its reference";
 
-    g_log.clear();
+    g_nodeLog.clear();
     stage->removeAllChildrenWithCleanup(false);
-    EXPECT_EQ(g_log, (std::vector<std::string> {"idle:exitStart", "kid:exitStart", "idle:exit", "kid:exit"}));
+    EXPECT_EQ(
+        g_nodeLog, (std::vector<std::string> {"idle:exitStart", "kid:exitStart", "idle:exit", "kid:exit"}));
     EXPECT_EQ(stage->getChildrenCount(), 0u);
 }
 
@@ -460,10 +461,10 @@ TEST_F(NodeTest, RemovalWithoutCleanupKeepsTimersAndActionsPaused)
 {
     CCNode* stage = CCNode::create();
     stage->onSceneEnter();
-    Probe* probe = Probe::make("probe");
+    NodeProbe* probe = NodeProbe::make("probe");
     stage->addChild(probe);
     const unsigned int held = probe->retainCount();
-    probe->scheduleTimer(CC_TIMER_HANDLER(Probe::tick));
+    probe->scheduleTimer(CC_TIMER_HANDLER(NodeProbe::tick));
     Hold* hold = new Hold();
     probe->runAction(hold);
     hold->release();
@@ -496,8 +497,8 @@ TEST_F(NodeTest, RemovalWithoutCleanupKeepsTimersAndActionsPaused)
 
 TEST_F(NodeTest, NewRegistrationsOfANodeThatIsNotRunningStartPaused)
 {
-    Probe* probe = Probe::make("probe");
-    probe->scheduleTimer(CC_TIMER_HANDLER(Probe::tick));
+    NodeProbe* probe = NodeProbe::make("probe");
+    probe->scheduleTimer(CC_TIMER_HANDLER(NodeProbe::tick));
     step();
     step();
     EXPECT_EQ(probe->m_ticks, 0);

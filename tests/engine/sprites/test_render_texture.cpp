@@ -62,8 +62,8 @@ std::vector<int> imagePixel(CCImage* image, int x, int y)
     return {p[0], p[1], p[2], p[3]};
 }
 
-const std::vector<int> kBlue = {0, 0, 255, 255};
-const std::vector<int> kGreen = {0, 255, 0, 255};
+const std::vector<int> kBluePixel = {0, 0, 255, 255};
+const std::vector<int> kGreenPixel = {0, 255, 0, 255};
 const std::vector<int> kClear = {0, 0, 0, 0};
 
 TEST_F(RenderTextureTest, ATextureOfTheGivenSizeIsShownByAFlippedSprite)
@@ -133,12 +133,12 @@ TEST_F(RenderTextureTest, NodesAreCapturedUnderEitherProjection)
         ASSERT_NE(image, nullptr);
         // Image rows run from the top: the blue block is in the last ten.
         // One pixel is left at each edge for the rounding of a perspective.
-        EXPECT_EQ(imagePixel(image, 1, 30), kBlue);
-        EXPECT_EQ(imagePixel(image, 18, 23), kBlue);
+        EXPECT_EQ(imagePixel(image, 1, 30), kBluePixel);
+        EXPECT_EQ(imagePixel(image, 18, 23), kBluePixel);
         EXPECT_EQ(imagePixel(image, 21, 30), kClear);
         EXPECT_EQ(imagePixel(image, 1, 20), kClear);
-        EXPECT_EQ(imagePixel(image, 31, 10), kGreen);
-        EXPECT_EQ(imagePixel(image, 38, 3), kGreen);
+        EXPECT_EQ(imagePixel(image, 31, 10), kGreenPixel);
+        EXPECT_EQ(imagePixel(image, 38, 3), kGreenPixel);
         EXPECT_EQ(imagePixel(image, 35, 0), kClear);
         EXPECT_EQ(imagePixel(image, 41, 5), kClear);
         image->release();
@@ -209,7 +209,7 @@ TEST_F(RenderTextureTest, DepthAndStencilBuffersAreAttachedAsAsked)
         EXPECT_EQ(depth, row.depth);
         EXPECT_EQ(stencil, row.stencil);
         CCImage* image = rt->newCCImage();
-        EXPECT_EQ(imagePixel(image, 8, 8), kBlue);
+        EXPECT_EQ(imagePixel(image, 8, 8), kBluePixel);
         image->release();
     }
 }

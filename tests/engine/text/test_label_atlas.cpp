@@ -149,11 +149,11 @@ TEST_F(AtlasTest, LabelsFromPropertyLists)
     EXPECT_EQ(nullptr, CCLabelAtlas::create("BC", "missing.plist"));
 }
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_atlasLog;
 
 void collectLog(const char* text)
 {
-    g_log.push_back(text);
+    g_atlasLog.push_back(text);
 }
 
 TEST_F(AtlasTest, CharacterMapsWithSizesOrAFirstCharacterOutOfRangeGiveNoLabel)
@@ -181,16 +181,16 @@ TEST_F(AtlasTest, CharacterMapsWithSizesOrAFirstCharacterOutOfRangeGiveNoLabel)
             .set("itemHeight", fixtures::PlistValue::string(c.height))
             .set("firstChar", fixtures::PlistValue::string(c.first));
         ASSERT_TRUE(fixtures::writePlist(dir.file("map.plist"), map));
-        g_log.clear();
+        g_atlasLog.clear();
         EXPECT_EQ(nullptr, CCLabelAtlas::create("01", "map.plist"));
-        ASSERT_EQ(g_log.size(), 1u);
-        EXPECT_NE(g_log[0].find("out of range"), std::string::npos) << g_log[0];
+        ASSERT_EQ(g_atlasLog.size(), 1u);
+        EXPECT_NE(g_atlasLog[0].find("out of range"), std::string::npos) << g_atlasLog[0];
     }
     // The same bounds hold for values given in code.
-    g_log.clear();
+    g_atlasLog.clear();
     EXPECT_EQ(nullptr, CCLabelAtlas::create("01", "chars.png", 8, 8, 256));
     EXPECT_EQ(nullptr, CCAtlasNode::create("chars.png", 8, kCCAtlasMaxItemSize + 1, 2));
-    EXPECT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_atlasLog.size(), 2u);
     CCSetLogObserver(nullptr);
     EXPECT_NE(nullptr, CCLabelAtlas::create("01", "chars.png", 8, 8, 255));
 }

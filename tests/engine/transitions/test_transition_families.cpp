@@ -27,14 +27,14 @@ using namespace engine;
 namespace {
 
 using Log = std::vector<std::string>;
-Log g_log;
+Log g_familyLog;
 
 // Logs "<name>:<step>" for every life-cycle call; filled with one colour.
-class RecordingScene : public CCScene {
+class FamilyRecordingScene : public CCScene {
 public:
-    static RecordingScene* make(const std::string& name, const ccColor4B& colour)
+    static FamilyRecordingScene* make(const std::string& name, const ccColor4B& colour)
     {
-        RecordingScene* scene = new RecordingScene(name);
+        FamilyRecordingScene* scene = new FamilyRecordingScene(name);
         scene->init();
         scene->addChild(CCLayerColor::create(colour));
         scene->autorelease();
@@ -42,32 +42,32 @@ public:
     }
     void onSceneEnter() override
     {
-        g_log.push_back(m_name + ":enter");
+        g_familyLog.push_back(m_name + ":enter");
         CCScene::onSceneEnter();
     }
     void onSceneEnterTransitionDone() override
     {
-        g_log.push_back(m_name + ":enterDone");
+        g_familyLog.push_back(m_name + ":enterDone");
         CCScene::onSceneEnterTransitionDone();
     }
     void onSceneExitTransitionStart() override
     {
-        g_log.push_back(m_name + ":exitStart");
+        g_familyLog.push_back(m_name + ":exitStart");
         CCScene::onSceneExitTransitionStart();
     }
     void onSceneExit() override
     {
-        g_log.push_back(m_name + ":exit");
+        g_familyLog.push_back(m_name + ":exit");
         CCScene::onSceneExit();
     }
     void cleanup() override
     {
-        g_log.push_back(m_name + ":cleanup");
+        g_familyLog.push_back(m_name + ":cleanup");
         CCScene::cleanup();
     }
 
 private:
-    explicit RecordingScene(std::string name) : m_name(std::move(name)) { }
+    explicit FamilyRecordingScene(std::string name) : m_name(std::move(name)) { }
     std::string m_name;
 };
 
@@ -124,14 +124,14 @@ class TransitionFamilyTest : public vmtest::SceneTest {
 protected:
     void SetUp() override
     {
-        g_log.clear();
+        g_familyLog.clear();
         SceneTest::SetUp();
     }
     bool touchesOn() const { return director->getTouchDispatcher()->isDispatchEnabled(); }
     Log take()
     {
         Log out;
-        out.swap(g_log);
+        out.swap(g_familyLog);
         return out;
     }
     void start(CCScene* scene)
@@ -142,7 +142,7 @@ protected:
             director->runWithScene(scene);
         frame();
         frame();
-        g_log.clear();
+        g_familyLog.clear();
     }
     // The pixel at a point of the window (in points).
     std::vector<int> pixelAt(float x, float y)
@@ -180,9 +180,9 @@ TEST_F(TransitionFamilyTest, EveryFamilyHandsOverWithTheExactLifeCycle)
 {
     for (const Family& family : kFamilies) {
         SCOPED_TRACE(family.name);
-        RecordingScene* a = RecordingScene::make("A", ccc4(255, 0, 0, 255));
+        FamilyRecordingScene* a = FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255));
         start(a);
-        RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+        FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
         a->retain();
         b->retain();
 
@@ -219,9 +219,9 @@ TEST_F(TransitionFamilyTest, EveryFamilyHandsOverWithTheExactLifeCycle)
 
 TEST_F(TransitionFamilyTest, OutgoingSceneExitsOnlyAtTheFinalReplace)
 {
-    RecordingScene* a = RecordingScene::make("A", ccc4(255, 0, 0, 255));
+    FamilyRecordingScene* a = FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255));
     start(a);
-    RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+    FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
     director->replaceScene(CCTransitionSlideInR::create(0.5f, b));
     frame();
     EXPECT_EQ(take(), Log {"B:enter"});
@@ -233,9 +233,9 @@ TEST_F(TransitionFamilyTest, OutgoingSceneExitsOnlyAtTheFinalReplace)
 
 TEST_F(TransitionFamilyTest, SlideShowsBothScenesSideBySideMidway)
 {
-    RecordingScene* a = RecordingScene::make("A", ccc4(255, 0, 0, 255));
+    FamilyRecordingScene* a = FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255));
     start(a);
-    RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+    FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
     CCTransitionSlideInR* slide = CCTransitionSlideInR::create(1.0f, b);
     EXPECT_TRUE(slide->isIncomingOnTop()) << "from the right, over the outgoing scene";
     EXPECT_FALSE(CCTransitionSlideInL::create(1.0f, b)->isIncomingOnTop());
@@ -264,8 +264,8 @@ TEST_F(TransitionFamilyTest, SlideShowsBothScenesSideBySideMidway)
 
 TEST_F(TransitionFamilyTest, TileFadesUncoverTheIncomingSceneFromOneCorner)
 {
-    start(RecordingScene::make("A", ccc4(255, 0, 0, 255)));
-    RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+    start(FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255)));
+    FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
     CCTransitionFadeTR* fade = CCTransitionFadeTR::create(1.0f, b);
     EXPECT_FALSE(fade->isIncomingOnTop());
     director->replaceScene(fade);
@@ -286,8 +286,8 @@ TEST_F(TransitionFamilyTest, TileFadesUncoverTheIncomingSceneFromOneCorner)
 
 TEST_F(TransitionFamilyTest, ProgressWipesTheSnapshotOfTheOutgoingScene)
 {
-    start(RecordingScene::make("A", ccc4(255, 0, 0, 255)));
-    RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+    start(FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255)));
+    FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
     CCTransitionProgressHorizontal* wipe = CCTransitionProgressHorizontal::create(1.0f, b);
     director->replaceScene(wipe);
     frame();
@@ -313,7 +313,7 @@ TEST_F(TransitionFamilyTest, ProgressWipesTheSnapshotOfTheOutgoingScene)
         frame();
     ASSERT_EQ(director->getRunningScene(), b);
     CCTransitionProgressInOut* grow =
-        CCTransitionProgressInOut::create(1.0f, RecordingScene::make("C", ccc4(0, 0, 255, 255)));
+        CCTransitionProgressInOut::create(1.0f, FamilyRecordingScene::make("C", ccc4(0, 0, 255, 255)));
     EXPECT_FALSE(grow->isIncomingOnTop());
     director->replaceScene(grow);
     frame();
@@ -326,9 +326,9 @@ TEST_F(TransitionFamilyTest, PageTurnsBendTheScenesInTheirOrder)
 {
     for (bool backwards : {false, true}) {
         SCOPED_TRACE(backwards);
-        RecordingScene* a = RecordingScene::make("A", ccc4(255, 0, 0, 255));
+        FamilyRecordingScene* a = FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255));
         start(a);
-        RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+        FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
         CCTransitionPageTurn* turn = CCTransitionPageTurn::create(1.0f, b, backwards);
         ASSERT_NE(turn, nullptr);
         EXPECT_EQ(turn->isIncomingOnTop(), backwards);
@@ -354,9 +354,9 @@ TEST_F(TransitionFamilyTest, PageTurnsBendTheScenesInTheirOrder)
 TEST_F(TransitionFamilyTest, FamiliesThatCannotRunHandOverAtOnce)
 {
     // A plain progress transition has no node to animate.
-    RecordingScene* a = RecordingScene::make("A", ccc4(255, 0, 0, 255));
+    FamilyRecordingScene* a = FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255));
     start(a);
-    RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+    FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
     director->replaceScene(CCTransitionProgress::create(10.0f, b));
     for (int i = 0; i < 4 && director->getRunningScene() != b; ++i)
         frame();
@@ -368,7 +368,7 @@ TEST_F(TransitionFamilyTest, FamiliesThatCannotRunHandOverAtOnce)
     CCEGLViewProtocol* view = director->getOpenGLView();
     view->setDesignResolutionSize(100000, 640, kResolutionExactFit);
     if (director->getWinSize().width == 100000) {
-        RecordingScene* c = RecordingScene::make("C", ccc4(0, 0, 255, 255));
+        FamilyRecordingScene* c = FamilyRecordingScene::make("C", ccc4(0, 0, 255, 255));
         director->replaceScene(CCTransitionCrossFade::create(10.0f, c));
         for (int i = 0; i < 4 && director->getRunningScene() != c; ++i)
             frame();
@@ -414,8 +414,8 @@ TEST_F(TransitionFamilyTest, OrientationChoosesTheSideTheIncomingSceneTurnsInFro
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start(RecordingScene::make("A", ccc4(255, 0, 0, 255)));
-        RecordingScene* b = RecordingScene::make("B", ccc4(0, 255, 0, 255));
+        start(FamilyRecordingScene::make("A", ccc4(255, 0, 0, 255)));
+        FamilyRecordingScene* b = FamilyRecordingScene::make("B", ccc4(0, 255, 0, 255));
         director->replaceScene(c.make(b));
         // Just past the middle, when the incoming scene starts turning in.
         for (int i = 0; i < 33; ++i)

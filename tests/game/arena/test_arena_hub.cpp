@@ -47,9 +47,9 @@ namespace {
 
 constexpr const char* kSubPanels[] = {"CMArenaMatch", "CMArenaLeague", "CMArenaChallenge", "CMArenaRanking",
     "CMArenaRewards", "MHqFormation", "MSamuriList", "CMStore", "CMTutorialSingleFunc"};
-constexpr long kNow = 1800000000;
+constexpr long kHubNow = 1800000000;
 
-std::string standInLayout(const char* cls)
+std::string hubStandInLayout(const char* cls)
 {
     return std::string(R"({"root": {"class": ")") + cls +
         R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [100, 100], "sizeType": 1}]}})";
@@ -65,15 +65,15 @@ protected:
         writePictures("content/images/arena.json");
         writeGamePanels("arena", {"arena_hud", "arena_title"});
         writeGamePanels("ui", {"alert"});
-        writePanel("arena_match.ccbi", standInLayout("CMArenaMatch"));
-        writePanel("arena_league.ccbi", standInLayout("CMArenaLeague"));
-        writePanel("arena_challenge.ccbi", standInLayout("CMArenaChallenge"));
-        writePanel("arena_ranking.ccbi", standInLayout("CMArenaRanking"));
-        writePanel("arena_rewards.ccbi", standInLayout("CMArenaRewards"));
-        writePanel("menu_form.ccbi", standInLayout("MHqFormation"));
-        writePanel("menu_samuri_list.ccbi", standInLayout("MSamuriList"));
-        writePanel("menu_store.ccbi", standInLayout("CMStore"));
-        writePanel("tutorial_single_func.ccbi", standInLayout("CMTutorialSingleFunc"));
+        writePanel("arena_match.ccbi", hubStandInLayout("CMArenaMatch"));
+        writePanel("arena_league.ccbi", hubStandInLayout("CMArenaLeague"));
+        writePanel("arena_challenge.ccbi", hubStandInLayout("CMArenaChallenge"));
+        writePanel("arena_ranking.ccbi", hubStandInLayout("CMArenaRanking"));
+        writePanel("arena_rewards.ccbi", hubStandInLayout("CMArenaRewards"));
+        writePanel("menu_form.ccbi", hubStandInLayout("MHqFormation"));
+        writePanel("menu_samuri_list.ccbi", hubStandInLayout("MSamuriList"));
+        writePanel("menu_store.ccbi", hubStandInLayout("CMStore"));
+        writePanel("tutorial_single_func.ccbi", hubStandInLayout("CMTutorialSingleFunc"));
         DatModule* data = DatModule::sharedDatModule();
         data->setLanguageSuffix("_sc");
         loadGameTables({{"stringlist", &data->_stringList}, {"title", &data->_title}});
@@ -86,7 +86,7 @@ protected:
         data->_broadcastList = JsonValue(JsonBox::JsonArray());
         registerArenaNavigation();
         vmtest::provideStandIns<kSubPanels>();
-        CCClock::set(kNow, 0);
+        CCClock::set(kHubNow, 0);
         setPlayer(R"({"user": {"username": "织田", "gold": 120, "coin": 30, "population": 8, "kizuna": 5,
             "reputation": 100}, "city": {"hq": {"lv": 12}}, "tutorial": {"arena": 1},
             "arena": {"today_score": 40, "score": 300, "rank": 7, "success": 12, "failure": 3, "rate": 80,
@@ -283,7 +283,7 @@ TEST_F(ArenaHubTest, CountdownsFollowTheDeviceClock)
     stepSeconds(1.05);
     EXPECT_EQ(text(main->_labelRemainingTime), caption + formatDuration(3600 - 1, 1));
     EXPECT_EQ(text(main->_labelChallengeRemainingTime), caption + formatDuration(90000 - 1, 1));
-    CCClock::set(kNow + 4000, 0);
+    CCClock::set(kHubNow + 4000, 0);
     stepSeconds(1.05);
     EXPECT_EQ(text(main->_labelRemainingTime), caption + getLocalizedString("item_hint_062"));
 }
@@ -422,7 +422,7 @@ TEST_F(ArenaHubTest, TheChallengeWaitsForItsStartTime)
     auto* chooser = dynamic_cast<CMArenaTitle*>(layer->getChildByTag(ArenaHub::kChooserTag));
     ASSERT_NE(chooser, nullptr);
     DatModule::sharedDatModule()->_userDataServer["arena"]["challenge"]["start_time"] =
-        JsonValue(static_cast<int>(kNow + 3600));
+        JsonValue(static_cast<int>(kHubNow + 3600));
     SndModule::sharedSndModule()->clearPlayedEffects();
     chooser->onButtonChallenge();
     auto* alert = dynamic_cast<NUIAlert*>(chooser->getChildByTag(CMArenaTitle::kAlertTag));
@@ -437,7 +437,7 @@ TEST_F(ArenaHubTest, TheChallengeWaitsForItsStartTime)
 
     alert->removeFromParentAndCleanup(true);
     DatModule::sharedDatModule()->_userDataServer["arena"]["challenge"]["start_time"] =
-        JsonValue(static_cast<int>(kNow));
+        JsonValue(static_cast<int>(kHubNow));
     chooser->onButtonChallenge();
     stepSeconds(0.3);
     EXPECT_EQ(tagsOf(layer), (std::vector<int> {2, 5}));

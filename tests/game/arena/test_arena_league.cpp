@@ -35,7 +35,7 @@ const char* const kThreeRivals = R"([
     {"uid": "302", "sid": "1", "user_name": "岛津", "hq_level": 20, "score": 90, "rate": 0},
     {"uid": "303", "sid": "1", "user_name": "毛利", "hq_level": 12, "score": 60, "rate": 100}])";
 
-std::string player(const std::string& rivals, int population = 100, int hp = 50)
+std::string leaguePlayer(const std::string& rivals, int population = 100, int hp = 50)
 {
     return R"({"user": {"username": "织田", "gold": 50, "population": )" + std::to_string(population) +
         R"(}, "city": {"hq": {"lv": 12}}, "tutorial": {"arena": 1},
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ArenaLeagueTest, RowsAppearAtOnceAndFillOnePerTickBeforeTheStartButtonWakes)
 {
-    setPlayer(player(kThreeRivals));
+    setPlayer(leaguePlayer(kThreeRivals));
     CMArenaLeague* league = openLeague();
     ASSERT_NE(league, nullptr) << allLines();
     ASSERT_NE(league->m_pOpponentList, nullptr);
@@ -118,7 +118,7 @@ TEST_F(ArenaLeagueTest, RowsAppearAtOnceAndFillOnePerTickBeforeTheStartButtonWak
 TEST_F(ArenaLeagueTest, AnEmptyDayShowsTheTipAndItsRefreshAsksNothing)
 {
     startServer();
-    seedPlayer(player("[]"));
+    seedPlayer(leaguePlayer("[]"));
     CMArenaLeague* league = openLeague();
     ASSERT_NE(league, nullptr) << allLines();
     stepSeconds(0.5);
@@ -139,7 +139,7 @@ TEST_F(ArenaLeagueTest, AnEmptyDayShowsTheTipAndItsRefreshAsksNothing)
 
 TEST_F(ArenaLeagueTest, TheStripShowsTheFormationsSlotsAndLocksThoseAboveItsLevel)
 {
-    setPlayer(player(kThreeRivals));
+    setPlayer(leaguePlayer(kThreeRivals));
     CMArenaLeague* league = openLeague();
     ASSERT_NE(league, nullptr) << allLines();
     CCSpriteFrame* lock = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(
@@ -179,7 +179,7 @@ TEST_F(ArenaLeagueTest, WoundsThePopulationCannotHealAskFirst)
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.population);
-        seedPlayer(player(kThreeRivals, c.population, 50));
+        seedPlayer(leaguePlayer(kThreeRivals, c.population, 50));
         CMArenaLeague* league = openLeague();
         ASSERT_NE(league, nullptr) << allLines();
         stepSeconds(0.4);
@@ -227,7 +227,7 @@ TEST_F(ArenaLeagueTest, ABattlesReplyKeepsTheRecordUpdatesTheRivalsAndFadesToThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         battleScenes = 0;
-        seedPlayer(player(kThreeRivals));
+        seedPlayer(leaguePlayer(kThreeRivals));
         server().forgetRequests();
         handleRequest("arena.today_battle", [&c](devserver::GatewayContext&) {
             JsonValue data;
@@ -273,7 +273,7 @@ TEST_F(ArenaLeagueTest, ABattlesReplyKeepsTheRecordUpdatesTheRivalsAndFadesToThe
 TEST_F(ArenaLeagueTest, ARefreshChargesItsGoldAndRebuildsTheListFromTheReply)
 {
     startServer();
-    seedPlayer(player(kThreeRivals));
+    seedPlayer(leaguePlayer(kThreeRivals));
     CMArenaLeague* league = openLeague();
     ASSERT_NE(league, nullptr) << allLines();
     EXPECT_EQ(text(league->m_pLabelRefreshGoldCost), getLocalizedString("arena_league_gold_cost") + "10");
@@ -296,7 +296,7 @@ TEST_F(ArenaLeagueTest, ARefreshChargesItsGoldAndRebuildsTheListFromTheReply)
 TEST_F(ArenaLeagueTest, TheInfoButtonOpensTheCardMarkedAsFromTheArena)
 {
     vmtest::Installed<vmtest::RecordingSocialLink> social;
-    setPlayer(player(kThreeRivals));
+    setPlayer(leaguePlayer(kThreeRivals));
     CMArenaLeague* league = openLeague();
     ASSERT_NE(league, nullptr) << allLines();
     stepSeconds(0.4);
@@ -313,8 +313,8 @@ TEST_F(ArenaLeagueTest, TheInfoButtonOpensTheCardMarkedAsFromTheArena)
 
 TEST_F(ArenaLeagueTest, LongNamesShrinkAndFourByteNamesAreDrawnByCharacter)
 {
-    setPlayer(
-        player(R"([{"uid": "1", "user_name": "WWWWWWWWWWWWWWWWWWWW"}, {"uid": "2", "user_name": "A😀b"}])"));
+    setPlayer(leaguePlayer(
+        R"([{"uid": "1", "user_name": "WWWWWWWWWWWWWWWWWWWW"}, {"uid": "2", "user_name": "A😀b"}])"));
     CMArenaLeague* league = openLeague();
     ASSERT_NE(league, nullptr) << allLines();
     stepSeconds(0.3);

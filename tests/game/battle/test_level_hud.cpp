@@ -20,6 +20,8 @@
 #include "game/battle/CMLevelList.h"
 #include "game/battle/CMLevelMain.h"
 #include "game/battle/CMResult.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "support/touch_pad.h"
 
 using namespace engine;
@@ -362,6 +364,31 @@ TEST_F(LevelHudTest, AfterABattleTheRewardsOrTheDefeatedIntroductionShow)
     EXPECT_TRUE(data->_battleData.holdsNull()) << "shown once";
     hud = openHud();
     EXPECT_EQ(hud->getChildByTag(1001), nullptr);
+}
+
+// The chest of the map's menu draws a battle's reward; without one it says
+// why rather than opening an empty draw that cannot be closed.
+TEST_F(LevelHudTest, TheChestWithoutABattlesRewardSaysSo)
+{
+    setPlayer("{}");
+    DatModule* data = DatModule::sharedDatModule();
+    data->_battleData = JsonValue();
+    CMLevelMain* hud = openHud();
+    ASSERT_NE(hud, nullptr);
+    hud->openRewardsView(hud);
+    EXPECT_EQ(panelAt(hud, 1, "MRewards"), nullptr);
+    // The map's own layout has children tagged 1 too: the alert is the one that is an alert.
+    NUIAlert* alert = nullptr;
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(hud->getChildren(), child)
+    {
+        if (auto* found = dynamic_cast<NUIAlert*>(child); found && found->getTag() == 1)
+            alert = found;
+    }
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(std::string(alert->getLabelText()->getString()), getLocalizedString("ui_no_battle_reward"));
+    EXPECT_TRUE(data->_battleData.holdsNull()) << "looking changed nothing";
+    EXPECT_TRUE(recorded.rewards.empty());
 }
 
 TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)

@@ -276,6 +276,33 @@ TEST_F(LevelStartTest, OtherRefusalsShowTheErrorAndLeaveThePanelOpen)
     EXPECT_EQ(map->getChildByTag(128), nullptr);
 }
 
+// The overlay of an attack under way lies under the panel: a second tap
+// meanwhile sends no second battle, and once the reply (here a failed
+// exchange) is in, attack works again.
+TEST_F(LevelStartTest, AnAttackUnderWayIsNotSentTwice)
+{
+    startServer();
+    CMStart* start = openStart(0);
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::Http500, 1));
+    server().forgetRequests();
+    const auto attacks = [this] {
+        int count = 0;
+        for (const GatewayRequest& request : gatewayRequests())
+            count += request.name == "instance.attack";
+        return count;
+    };
+    start->onButtonStart();
+    start->onButtonStart();
+    deliverReplies();
+    EXPECT_EQ(attacks(), 1);
+    EXPECT_NE(childOfClass<NUIAlert>(start, 1), nullptr) << allLines();
+    EXPECT_EQ(map->getChildByTag(128), nullptr) << "no overlay left behind";
+    start->onButtonStart();
+    deliverReplies();
+    EXPECT_EQ(attacks(), 2);
+}
+
 TEST_F(LevelStartTest, SpentAttemptsOfferAnAttackPaidWithGold)
 {
     seedPlayer(R"({"user": {"gold": 500}, "instance_attack_list": {"1": {"team_info": {"10001": {"status": 0,

@@ -472,4 +472,25 @@ TEST_F(LevelSweepTest, ReplacingTheSceneMergesWhatWasHeldBack)
     frames(5);
 }
 
+TEST_F(LevelSweepTest, ASweepsReplyAfterThePanelOrItsHudLeftTouchesNothingFreed)
+{
+    seedPlayer(player(enough()));
+    startServer();
+    CityHudAnswer city;
+    CityLinks::install(&city);
+    // The first sweep is asked for as the panel opens.
+    const auto opened = [&]() -> CCNode* {
+        seedPlayer(player(enough()));
+        CMLevelSweep* panel = openSweep();
+        city.hud = hud;
+        return panel;
+    };
+    const auto asked = [](CCNode*) {};
+    sweepLateReplies({
+        {"the panel taken away", "instance.sweep", opened, asked,
+            [](CCNode* panel) { panel->removeFromParentAndCleanup(true); }},
+        {"the screen gone", "instance.sweep", opened, asked, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/CCProtocols.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/EquipmentNavigation.h"
 #include "game/foundation/data/DatModule.h"
@@ -99,9 +100,10 @@ protected:
         }
     }
 
+    // The text of a label of either kind.
     static std::string text(engine::CCNode* node)
     {
-        engine::CCLabelTTF* label = dynamic_cast<engine::CCLabelTTF*>(node);
+        engine::CCLabelProtocol* label = dynamic_cast<engine::CCLabelProtocol*>(node);
         return label ? label->getString() : "<none>";
     }
 };

@@ -3,10 +3,15 @@
 // development server.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/text/CCBMFontConfiguration.h"
+#include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "equipment_panel_test.h"
 #include "game/equipment/MAccelerate.h"
@@ -115,6 +120,45 @@ TEST_F(AccelerateTest, CountsPricesAndTheFirstOwnedItemAreShown)
         }
         panel->removeFromParentAndCleanup(true);
     }
+}
+
+// The counts are bitmap-font labels in the font the build drew: an owned
+// item's count is written into its label and drawn, one glyph of the font
+// per digit, side by side.
+TEST_F(AccelerateTest, TheCountsAreBitmapFontLabelsThatDrawTheirNumber)
+{
+    MAccelerate* panel =
+        open(playerWith(R"({"a": {"iid": "301001", "num": 12}, "b": {"iid": "301002", "num": 7}})", 3600));
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        const char* member;
+        const char* count;
+    } cases[] = {{"m_pLabelNum1", "12"}, {"m_pLabelNum2", "7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        CCLabelBMFont* label = member<CCLabelBMFont>(c.member);
+        ASSERT_NE(label, nullptr) << "not a bitmap-font label";
+        ASSERT_NE(label->getConfiguration(), nullptr) << "no font: " << allLines();
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_STREQ(label->getString(), c.count);
+        std::vector<CCSprite*> glyphs;
+        for (unsigned i = 0; i < label->getChildrenCount(); ++i) {
+            CCSprite* glyph = dynamic_cast<CCSprite*>(label->getChildren()->objectAtIndex(i));
+            if (glyph && glyph->isVisible())
+                glyphs.push_back(glyph);
+        }
+        ASSERT_EQ(glyphs.size(), std::strlen(c.count));
+        float right = -1.0f;
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            const CCBMFontCharDef* digit = label->getConfiguration()->getCharDef(c.count[k]);
+            ASSERT_NE(digit, nullptr);
+            EXPECT_TRUE(glyphs[k]->getTextureRect().equals(digit->rect));
+            EXPECT_GT(glyphs[k]->getPositionX(), right);
+            right = glyphs[k]->getPositionX();
+        }
+        EXPECT_GT(label->getContentSize().width, 0.0f);
+    }
+    EXPECT_FALSE(visible("m_pLabelNum3"));
 }
 
 TEST_F(AccelerateTest, PricesTakeTheFirstNonZeroColumnOfTheLastRow)
@@ -264,6 +308,29 @@ TEST_F(AccelerateTest, ARefusedUseShowsTheAlertAndFreesTheButton)
     panel->onButtonUse(nullptr);
     deliverReplies();
     EXPECT_EQ(gatewayRequests().size(), 1u);
+}
+
+TEST_F(AccelerateTest, AUsesReplyAfterThePanelOrItsBuildingLeftTouchesNothingFreed)
+{
+    vmtest::Installed<vmtest::RecordingCityLink> city;
+    const auto opened = [this]() -> CCNode* {
+        hud = equipmenttest::RecordingHud::create();
+        building = CCLayer::create();
+        hud->addChild(building, 1, MAccelerate::kBuildingPanelTag);
+        run(hud);
+        return open(playerWith(R"({"s1": {"iid": "301001", "num": 2}})", 5 * 3600));
+    };
+    const auto use = [this](CCNode*) { tap(member("m_pLabelBigButton")->getParent()); };
+    sweepLateReplies({
+        {"the panel closed", "backpack.use_item", opened, use,
+            [](CCNode* panel) { static_cast<MAccelerate*>(panel)->onButtonCloseForm(nullptr); }},
+        {"the panel and its building closed", "backpack.use_item", opened, use,
+            [this](CCNode* panel) {
+                static_cast<MAccelerate*>(panel)->onButtonCloseForm(nullptr);
+                building->removeFromParentAndCleanup(true);
+            }},
+        {"the screen gone", "backpack.use_item", opened, use, leaveScene()},
+    });
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ TEST_F(ProduceEvolutionTest, TheModeFollowsThePanelBeneath)
     EXPECT_EQ(panel->getMode(), 0);
     EXPECT_EQ(listed(panel), (std::vector<std::string> {"e1", "e2", "e3", "e4", "e5", "r1"}));
     EXPECT_TRUE(member("m_pLabelArmTitle")->isVisible());
+    EXPECT_EQ(text(member("m_pLabelArmTitle")), getLocalizedString("ui_evolve_equipment"));
     EXPECT_FALSE(member("m_pLabelBasePropName1")->isVisible());
     // Only the worn sword carries the mark.
     EXPECT_TRUE(cellOf(panel, "e2")->getParent()->getParent()->getChildByTag(5)->isVisible());
@@ -146,6 +147,7 @@ TEST_F(ProduceEvolutionTest, TheModeFollowsThePanelBeneath)
     EXPECT_EQ(listed(horses), (std::vector<std::string> {"h1"}));
     EXPECT_FALSE(member("m_pLabelArmTitle", horses)->isVisible());
     EXPECT_TRUE(member("m_pLabelHorseTitle", horses)->isVisible());
+    EXPECT_EQ(text(member("m_pLabelHorseTitle", horses)), getLocalizedString("ui_evolve_horse"));
     EXPECT_EQ(text(member("m_pLabelBasePropName", horses)), getLocalizedString("str_lb_build_speed"));
     EXPECT_EQ(text(member("m_pLabelBasePropName1", horses)), getLocalizedString("str_lb_build_soldier"));
     EXPECT_TRUE(member("m_pLabelBasePropName1", horses)->isVisible());

@@ -318,6 +318,27 @@ TEST_F(ResearchTest, TheLaboratoryIntroducesItselfUntilSeen)
     EXPECT_EQ(hud->getChildByTag(1001), nullptr);
 }
 
+TEST_F(ResearchTest, AResearchsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    seedPlayer(kResearcher);
+    startServer();
+    const auto laboratory = [this]() -> CCNode* {
+        seedPlayer(kResearcher);
+        hud = equipmenttest::RecordingHud::create();
+        run(hud);
+        return open(1);
+    };
+    const auto research = [this](CCNode* panel) {
+        tapCell(static_cast<MTempleTech*>(panel), "1003");
+        tap(member("m_pButtonUpgrade", panel));
+    };
+    sweepLateReplies({
+        {"the panel closed", "lab.research", laboratory, research,
+            [](CCNode* panel) { static_cast<MTempleTech*>(panel)->onButtonCloseForm(nullptr); }},
+        {"the screen gone", "lab.research", laboratory, research, leaveScene()},
+    });
+}
+
 class ChooseTechTest : public ResearchTest {
 protected:
     MHqChooseTech* openChoice(CCNode* parent)

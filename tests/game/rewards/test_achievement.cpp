@@ -307,6 +307,57 @@ TEST_F(AchievementTest, AchievementGroupsFollowTheirStateAndLinkAndClaimsChangeT
     EXPECT_EQ(DatModule::sharedDatModule()->_mission["base"]["base"][size_t(4)]["_status"].intOrZero(), 0);
 }
 
+// The menu's bubble (its child 0) is centred over `point` as far as the
+// window lets it, and lies inside the window whole.
+void expectBubbleOver(CCNode* menu, const CCPoint& point)
+{
+    CCNode* bubble = menu ? menu->getChildByTag(0) : nullptr;
+    ASSERT_NE(bubble, nullptr);
+    const CCRect box = CCRectApplyAffineTransform(
+        CCRect(0, 0, bubble->getContentSize().width, bubble->getContentSize().height),
+        bubble->nodeToWorldTransform());
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    EXPECT_GE(box.getMinX(), 0);
+    EXPECT_GE(box.getMinY(), 0);
+    EXPECT_LE(box.getMaxX(), window.width);
+    EXPECT_LE(box.getMaxY(), window.height);
+    const float x = std::min(std::max(point.x, box.size.width / 2), window.width - box.size.width / 2);
+    const float y = std::min(std::max(point.y, box.size.height / 2), window.height - box.size.height / 2);
+    EXPECT_NEAR(box.getMidX(), x, 0.5f);
+    EXPECT_NEAR(box.getMidY(), y, 0.5f);
+}
+
+// A building far off the window's part of the map (the map scrolled away)
+// still gives a menu the player can use and close.
+TEST_F(AchievementTest, ABuildingMenuOpensInsideTheWindowWhereverItsBuildingIs)
+{
+    CCNode* core = CCNode::create();
+    CCNode* barrack = CCNode::create();
+    core->addChild(barrack);
+    city.units[core] = {barrack};
+    city.keys[barrack] = "barrack";
+    hud->retain();
+    hud->removeFromParentAndCleanup(false);
+    core->addChild(hud);
+    hud->release();
+    run(core);
+    seedPlayer(R"({"city": {"hq": {"lv": 5}}, "task": {"list": [{"id": 2, "num": "0", "status": 0}]}})");
+    startServer();
+    for (const CCPoint& at : {ccp(1900, 1300), ccp(-700, -400), ccp(480, 320), ccp(20, 620)}) {
+        barrack->setPosition(at);
+        CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
+        ASSERT_NE(panel, nullptr);
+        hud->addChild(panel, 1000, 1000);
+        deliverReplies();
+        frames(2);
+        button(taskRow(panel, 1), 8)->activate();  // "zm": the barrack
+        CCNode* opened = hud->getChildByTag(1001);
+        ASSERT_EQ(vmtest::classOf(opened), "CMBarrack") << at.x;
+        expectBubbleOver(opened, at);
+        opened->removeFromParentAndCleanup(true);
+    }
+}
+
 TEST_F(AchievementTest, GoToCodesOpenTheirDestinationOrTheLevelMessage)
 {
     // The city core holds the HUD and two houses; the second decides the place.
@@ -357,13 +408,8 @@ TEST_F(AchievementTest, GoToCodesOpenTheirDestinationOrTheLevelMessage)
             continue;
         }
         EXPECT_EQ(vmtest::classOf(opened), c.opened) << c.task;
-        if (c.tag == 1001) {
-            // Over the last house, half the menu's frame to the left and
-            // down, and no further left than 8.
-            const CCPoint world = core->convertToWorldSpaceAR(right->getPosition());
-            EXPECT_FLOAT_EQ(opened->getPositionX(), 8);
-            EXPECT_FLOAT_EQ(opened->getPositionY(), world.y - 50);
-        }
+        if (c.tag == 1001)
+            expectBubbleOver(opened, core->convertToWorldSpaceAR(right->getPosition()));
         if (opened)
             opened->removeFromParentAndCleanup(true);
     }
@@ -453,6 +499,34 @@ TEST_F(AchievementTest, TheTaskPageReadsThePlayersDataWithoutInsertingIntoIt)
     EXPECT_EQ(panel->getParent(), nullptr);
     EXPECT_FALSE(playerData().hasMember("task"));
     EXPECT_FALSE(playerData().hasMember("city"));
+}
+
+TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    seedPlayer(kTasks);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        // The first task claimable again for every run.
+        seedPlayer(kTasks);
+        CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
+        if (!panel)
+            return nullptr;
+        hud->addChild(panel, 1000, 1000);
+        deliverReplies();
+        frames(2);
+        return panel;
+    };
+    const auto claim = [this](CCNode* panel) {
+        button(taskRow(static_cast<CMAchievement*>(panel), 0), 12)->activate();
+    };
+    sweepLateReplies({
+        {"the panel closed", "task.get_task_reward", opened, claim,
+            [](CCNode* panel) { static_cast<CMAchievement*>(panel)->onButtonCloseForm(nullptr); }},
+        {"the screen gone", "task.get_task_reward", opened, claim, leaveScene()},
+    });
 }
 
 }  // namespace

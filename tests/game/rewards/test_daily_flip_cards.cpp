@@ -30,7 +30,8 @@ protected:
     CMDailyFlipCards* openCards(const std::string& seed = kDealt)
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         CMDailyFlipCards* cards = open<CMDailyFlipCards>("menu_daily_flip_cards.ccbi");
         if (cards)
             hud->addChild(cards, 1000, 1000);
@@ -99,8 +100,9 @@ TEST_F(DailyFlipCardsTest, CardsShowTheirBonusesHiddenAndMissingOnesShowNothing)
             EXPECT_EQ(textOf(cards->cardAt(i)->getChildByTag(0)->getChildByTag(1)), "") << i;
         }
     }
-    EXPECT_FALSE(member("m_pMenuItemClose")->isVisible());
-    EXPECT_FALSE(member("m_pLabelClose")->isVisible());
+    // The close shows from the start: the player is never held by the cards.
+    EXPECT_TRUE(member("m_pMenuItemClose")->isVisible());
+    EXPECT_TRUE(member("m_pLabelClose")->isVisible());
     EXPECT_EQ(lightsOn(), (std::vector<bool> {false, false, true}));
 }
 
@@ -143,10 +145,9 @@ TEST_F(DailyFlipCardsTest, EachFlipTurnsItsCardPutsOutALightAndTheRestTurnTwoSec
     EXPECT_EQ(gatewayRequests().size(), 3u);
 
     // 0.45 s after the last reply: the others are still down; 2 s after it
-    // they turn, dimmed with their frames off, and the close shows.
+    // they turn, dimmed with their frames off.
     stepSeconds(1.4);
     EXPECT_FALSE(cards->isFlipped(0));
-    EXPECT_FALSE(member("m_pMenuItemClose")->isVisible());
     stepSeconds(0.2);
     stepSeconds(0.5);
     for (int i = 0; i < CMDailyFlipCards::kCardCount; ++i) {
@@ -180,7 +181,6 @@ TEST_F(DailyFlipCardsTest, MoreFlipsGrantedKeepThePanelOpen)
     EXPECT_EQ(lightsOn(), (std::vector<bool> {true, true, true}));
     stepSeconds(3);
     EXPECT_FALSE(cards->isFlipped(1));
-    EXPECT_FALSE(member("m_pMenuItemClose")->isVisible());
 }
 
 TEST_F(DailyFlipCardsTest, AFailedFlipShowsTheMessageAndLeavesEverything)
@@ -216,6 +216,39 @@ TEST_F(DailyFlipCardsTest, AFailedFlipShowsTheMessageAndLeavesEverything)
     deliverReplies();
     EXPECT_EQ(flipRequests(), (std::vector<std::string> {"player.get_daily_bonus_record 4"}));
     EXPECT_TRUE(cards->isFlipped(2));
+}
+
+TEST_F(DailyFlipCardsTest, WhileEveryFlipFailsTheCloseStillLeadsOn)
+{
+    CMDailyFlipCards* cards = openCards();
+    ASSERT_NE(cards, nullptr);
+    ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::Http500));
+    flip(cards, 0);
+    deliverReplies();
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(cards->getChildByTag(CMDailyFlipCards::kAlertTag));
+    ASSERT_NE(alert, nullptr);
+    alert->removeFromParentAndCleanup(true);
+    EXPECT_EQ(cards->getFlipsLeft(), 3);
+    ASSERT_TRUE(member("m_pMenuItemClose")->isVisible());
+    tap(member("m_pMenuItemClose"));
+    EXPECT_EQ(city.count("showNextEntryDialog"), 1u);
+    EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+}
+
+TEST_F(DailyFlipCardsTest, AFlipsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        return openCards();
+    };
+    const auto flipFirst = [this](CCNode* cards) { flip(static_cast<CMDailyFlipCards*>(cards), 0); };
+    sweepLateReplies({
+        {"the panel closed", "player.get_daily_bonus_record", opened, flipFirst,
+            [](CCNode* cards) { static_cast<CMDailyFlipCards*>(cards)->onButtonClose(nullptr); }},
+        {"the screen gone", "player.get_daily_bonus_record", opened, flipFirst, leaveScene()},
+    });
 }
 
 }  // namespace

@@ -294,4 +294,30 @@ TEST_F(FeedbackRewardTest, SignInSlotsAndTheirAlertsAndTheCardDetailGoToTheCityH
     EXPECT_EQ(links.samurai.callsOf("showSamuraiCard")[0].value(), "4");
 }
 
+TEST_F(FeedbackRewardTest, AClaimsReplyAfterTheFormLeftTouchesNothingFreed)
+{
+    seedPlayer(R"({"city": {"hq": {"lv": 8}}, "upgrade": {"up3": 1, "up5": 1}, "user": {"gold": 10},
+        "item": {}})");
+    startServer();
+    const auto form = [this]() -> CCNode* {
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        CMFeedbackReward* opened = openForm(0);
+        return opened ? opened->currentTab() : nullptr;
+    };
+    const auto claim = [](CCNode* tab) {
+        auto* update = dynamic_cast<CMFeedbackRewardUpdate*>(tab);
+        update->onButtonGetUpgradeAward(claimButton(rows(update->getItemList())[2]));
+    };
+    const auto formOf = [this] { return dynamic_cast<CMFeedbackReward*>(hud->getChildByTag(1000)); };
+    sweepLateReplies({
+        {"the form closed", "present.getUpgradeAward", form, claim,
+            [&](CCNode*) { formOf()->onButtonCloseView(nullptr); }},
+        {"the sign-in tab shown", "present.getUpgradeAward", form, claim,
+            [&](CCNode*) { formOf()->onSwitchTypeSignIn(nullptr); }},
+        {"the screen gone", "present.getUpgradeAward", form, claim, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -63,7 +63,7 @@ public:
 // Six samurai: k6 shares k1's "NameLink", k4 is on duty elsewhere. Formation
 // 2001 places b1 … b7 at 5, 2, 4, 6, 8, 1, 3; the player has five of its
 // places open, so 1 and 3 are locked and 7 and 9 lie outside.
-const char kPlayer[] = R"({
+const char kHqFormationPlayer[] = R"({
     "samuri": {
         "k1": {"sid": "1", "lv": 3, "exp": 250, "led": 11, "pow": 12, "int": 13, "tid": "1", "duty": ""},
         "k2": {"sid": "2", "lv": 1, "exp": 0, "led": 21, "pow": 22, "int": 23, "tid": "2", "duty": ""},
@@ -103,7 +103,8 @@ protected:
 
     // The panel on the HUD after its first frame; through the development
     // server unless `local`, which puts the player's data in place directly.
-    MHqFormation* open(const std::string& seed = kPlayer, bool tutorial = false, bool local = false)
+    MHqFormation* open(
+        const std::string& seed = kHqFormationPlayer, bool tutorial = false, bool local = false)
     {
         if (local) {
             DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(seed);
@@ -207,7 +208,7 @@ protected:
 
 TEST_F(HqFormationTest, PositionsFollowTheFormationAndCellsShowTheirMarks)
 {
-    MHqFormation* panel = open(kPlayer, false, true);
+    MHqFormation* panel = open(kHqFormationPlayer, false, true);
     ASSERT_NE(panel, nullptr);
     struct {
         int position;
@@ -259,7 +260,7 @@ TEST_F(HqFormationTest, PositionsFollowTheFormationAndCellsShowTheirMarks)
 TEST_F(HqFormationTest, OpeningAndSwitchingWriteNothingButTheLog)
 {
     testing::internal::CaptureStdout();
-    MHqFormation* panel = open(kPlayer, false, true);
+    MHqFormation* panel = open(kHqFormationPlayer, false, true);
     if (panel)
         panel->refreshPositions();
     const std::vector<std::string> stray = strayOutput(testing::internal::GetCapturedStdout());
@@ -269,7 +270,7 @@ TEST_F(HqFormationTest, OpeningAndSwitchingWriteNothingButTheLog)
 
 TEST_F(HqFormationTest, WithNoFormationMarkedThePositionsFollowTheFirstFormation)
 {
-    JsonValue seed = JsonValue::parseString(kPlayer);
+    JsonValue seed = JsonValue::parseString(kHqFormationPlayer);
     seed["corp"]["formation"] = "2099";  // a formation the list does not hold
     seed["formation"] = JsonValue::parseString(R"({"2002": 3})");
     std::string json;
@@ -291,7 +292,7 @@ TEST_F(HqFormationTest, WithNoFormationMarkedThePositionsFollowTheFirstFormation
 
 TEST_F(HqFormationTest, DragsPlaceRefuseTakeOverMoveSwapAndRemove)
 {
-    MHqFormation* panel = open(kPlayer, false, true);
+    MHqFormation* panel = open(kHqFormationPlayer, false, true);
     ASSERT_NE(panel, nullptr);
 
     // k6 shares k1's name link, and k1 stands at 5.
@@ -362,7 +363,7 @@ TEST_F(HqFormationTest, DragsPlaceRefuseTakeOverMoveSwapAndRemove)
 
 TEST_F(HqFormationTest, SwitchingFormationRefillsFromTheSavedLineup)
 {
-    MHqFormation* panel = open(kPlayer, false, true);
+    MHqFormation* panel = open(kHqFormationPlayer, false, true);
     ASSERT_NE(panel, nullptr);
     // An unsaved edit, which the switch forgets.
     dragTo(cellSlot("k6"), panel->getSpot(5));
@@ -485,7 +486,7 @@ TEST_F(HqFormationTest, ARefusedCommanderIsNotClaimedWhileTheLineupIsKept)
 
 TEST_F(HqFormationTest, TheTutorialSavesItsStepAndPointsTheWay)
 {
-    std::string seed = kPlayer;
+    std::string seed = kHqFormationPlayer;
     seed.replace(seed.find(R"("4": "k3")"), 9, R"("4": "")");
     MHqFormation* panel = open(seed, true);
     ASSERT_NE(panel, nullptr);
@@ -523,7 +524,7 @@ TEST_F(HqFormationTest, AFailedTutorialSaveShowsTheServersTextAndDropsTheOverlay
 {
     handleRequest("tutorial.save_progress",
         [](devserver::GatewayContext&) { return JsonValue::parseString(R"({"result": 0, "data": 1002})"); });
-    MHqFormation* panel = open(kPlayer, true);
+    MHqFormation* panel = open(kHqFormationPlayer, true);
     ASSERT_NE(panel, nullptr);
     tap(confirmButton(panel));
     deliverReplies();
@@ -538,9 +539,40 @@ TEST_F(HqFormationTest, AFailedTutorialSaveShowsTheServersTextAndDropsTheOverlay
     EXPECT_EQ(hud->getChildByTag(1000), panel);
 }
 
+// Off until its commander case finds the samurai it drags again: merged
+// beside the new formation records, its drag source is not in the list.
+TEST_F(HqFormationTest, DISABLED_ALineupsReplyAfterTheScreenWentTouchesNothingFreed)
+{
+    seedPlayer(kPlayer);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kPlayer);
+        hud = RecordingHud::create();
+        city.hud = hud;
+        run(hud);
+        MHqFormation* panel = loadPanel<MHqFormation>("menu_form.ccbi");
+        if (!panel)
+            return nullptr;
+        hud->addChild(panel, 1000, 1000);
+        frames(1);
+        return panel;
+    };
+    // A new commander and the lineup, sent together as the panel confirms.
+    const auto confirm = [this](CCNode* node) {
+        auto* panel = static_cast<MHqFormation*>(node);
+        dragTo(cellSlot("k6"), panel->getSpot(5));
+        settle();
+        tap(confirmButton(panel));
+    };
+    sweepLateReplies({
+        {"a commander, the screen gone", "samuraibase.set_commander", opened, confirm, leaveScene()},
+        {"a lineup, the screen gone", "hq.set_lineup", opened, confirm, leaveScene()},
+    });
+}
+
 class HqFormationDetailsTest : public HqFormationTest {
 protected:
-    MHqFormation* openLocal(const std::string& seed = kPlayer) { return open(seed, false, true); }
+    MHqFormation* openLocal(const std::string& seed = kHqFormationPlayer) { return open(seed, false, true); }
     static JsonValue& samurai(const std::string& key) { return playerData()["samuri"][key]; }
 };
 

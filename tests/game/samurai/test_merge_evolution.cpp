@@ -39,7 +39,7 @@ namespace {
 // t: the target (kind 3, rank 4). a: rank 3 level 2; b: rank 5 level 10;
 // busy is on duty, locked is locked, lined stands in the lineup: none of the
 // three may be fed. Short keys, as the run's records have them.
-const char kPlayer[] = R"({
+const char kMergeEvolutionPlayer[] = R"({
     "samuri": {
         "t": {"sid": "3", "lv": 4, "exp": 330, "led": 31, "pow": 32, "int": 33},
         "a": {"sid": "1", "lv": 2, "exp": 100, "duty": ""},
@@ -74,7 +74,7 @@ protected:
         CCUserDefault::purgeSharedUserDefault();
     }
 
-    MMerge* openMerge(const std::string& target = "t", const std::string& seed = kPlayer)
+    MMerge* openMerge(const std::string& target = "t", const std::string& seed = kMergeEvolutionPlayer)
     {
         seedPlayer(seed);
         startServer();

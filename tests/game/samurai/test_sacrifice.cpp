@@ -28,13 +28,13 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr const char* kStore[] = {"CMStore"};
+constexpr const char* kSacrificeStore[] = {"CMStore"};
 
 // Kinds: 1 rarity 3 (500 points), 2 rarity 5 (2000), 7 rarity 1 (100).
 // The first key is longer than any fixed width, as a record's key may be.
 // busy is posted, locked is locked, lined stands in the lineup and vas is a
 // vassal: none of them may be sacrificed.
-const char kPlayer[] = R"({
+const char kSacrificePlayer[] = R"({
     "user": {"sore": 40},
     "samuri": {
         "a-samurai-key-longer-than-twenty-four": {"sid": "1", "lv": 3, "duty": ""},
@@ -63,7 +63,7 @@ protected:
         run(hud);
     }
 
-    MSacrifice* open(const std::string& seed = kPlayer)
+    MSacrifice* open(const std::string& seed = kSacrificePlayer)
     {
         seedPlayer(seed);
         startServer();
@@ -242,7 +242,7 @@ TEST_F(SacrificeTest, AFailureKeepsStripMarksAndGain)
 
 TEST_F(SacrificeTest, LeavingReopensTheStoreOrANewSamuraiList)
 {
-    vmtest::provideStandIns<kStore>();
+    vmtest::provideStandIns<kSacrificeStore>();
     writePanel("menu_store.ccbi", R"({"root": {"class": "CMStore"}})");
     MSacrifice* panel = open();
     ASSERT_NE(panel, nullptr);

@@ -36,7 +36,7 @@ namespace {
 // Three samurai in key order a, b, c. a (kind 8) is level 5: its skill 2
 // unlocks at 6. b wears the sword in slot 1 and has two stars and a troop;
 // c has neither. Items: a sword, a charm, a horse; the charm is free.
-const char kPlayer[] = R"({
+const char kSamuraiInfoPlayer[] = R"({
     "samuri": {
         "a": {"sid": "8", "lv": 5, "exp": 450, "hp": 80, "mhp": 100, "atk": 300, "def": 90, "led": 21, "pow": 22, "int": 23, "tid": "1001", "arm": {"1": "", "2": "", "3": "", "4": "", "5": ""}},
         "b": {"sid": "2", "lv": 9, "exp": 800, "hp": 50, "mhp": 60, "tid": "2001", "promotion": 2, "arm": {"1": "s1", "2": "", "3": "", "4": "", "5": ""}},
@@ -91,7 +91,7 @@ protected:
         CCUserDefault::purgeSharedUserDefault();
     }
 
-    void start(const std::string& seed = kPlayer)
+    void start(const std::string& seed = kSamuraiInfoPlayer)
     {
         seedPlayer(seed);
         startServer();
@@ -180,6 +180,8 @@ TEST_F(SamuraiInfoTest, FiguresBarsAndSkillsOfTheSamuraiShown)
     EXPECT_EQ(text("m_pLabelAtk", info), "121");
     EXPECT_EQ(text("m_pLabelAtkAdd", info), "(320)");  // 300 and the crest's 20
     EXPECT_EQ(text("m_pLabelTrooper", info), "足轻");
+    // The troop's skill in the game's language, never a bare "技能：".
+    EXPECT_EQ(text("m_pLabelTrooperSkill", info), "技能：全军攻击提升5%");
     // 80 of 150 over a bar of 160: 85 points.
     EXPECT_EQ(member("m_pLayerHp", info)->getContentSize().width, 85);
     EXPECT_EQ(member("m_pLayerHp", info)->getContentSize().height, 12);

@@ -27,7 +27,7 @@ namespace {
 
 // x1 (kind 4, rarity "9") wears the test's sword in slot 1; slot 3 holds
 // "0". x2 (kind 1) has a combo with kinds 2 and 3; x3 is of kind 2.
-const char kSamurai[] = R"({
+const char kInfoSamurai[] = R"({
     "x1": {"sid": "4", "lv": 5, "exp": 0, "hp": 80, "mhp": 100, "atk": 300, "def": 90, "led": 21, "pow": 22,
            "int": 23, "tid": "1001", "arm": {"1": "i1", "2": "", "3": "0", "4": "", "5": ""}},
     "x2": {"sid": "1", "lv": 9, "hp": 10, "mhp": 10, "arm": {}},
@@ -73,7 +73,7 @@ protected:
             return nullptr;
         centerPanel(panel);
         SamuraiLink& link = SamuraiLinks::get();
-        EXPECT_TRUE(link.setUserInfoSamuraiData(panel, JsonValue::parseString(kSamurai)));
+        EXPECT_TRUE(link.setUserInfoSamuraiData(panel, JsonValue::parseString(kInfoSamurai)));
         EXPECT_TRUE(link.setUserInfoItemData(panel, JsonValue::parseString(kItems)));
         EXPECT_TRUE(link.setUserInfoFamilyData(panel, JsonValue::parseString(family)));
         EXPECT_TRUE(link.setUserInfoCorpData(panel, JsonValue::parseString(kCorp)));
@@ -197,6 +197,31 @@ TEST_F(SamuraiUserInfoTest, ClosingShowsTheOpenerAgain)
     tap(member("m_pButtonClose", info));
     EXPECT_TRUE(opener->isVisible());
     EXPECT_EQ(hud->getChildByTag(1001), nullptr);
+}
+
+TEST_F(SamuraiUserInfoTest, ClosingAfterTheOpenerWentTouchesNothingFreed)
+{
+    MSamuriUserInfo* info = open("x1");
+    ASSERT_NE(info, nullptr);
+    // The opener leaves the screen and is freed while the details stay.
+    opener->removeFromParentAndCleanup(true);
+    EXPECT_EQ(info->getParentForm(), nullptr);
+    tap(member("m_pButtonClose", info));
+    EXPECT_EQ(hud->getChildByTag(1001), nullptr);
+
+    // An opener still on the screen, under another parent now, is found.
+    opener = CCLayer::create();
+    hud->addChild(opener);
+    info = open("x1");
+    ASSERT_NE(info, nullptr);
+    opener->retain();
+    opener->removeFromParentAndCleanup(false);
+    CCLayer* elsewhere = CCLayer::create();
+    hud->addChild(elsewhere);
+    elsewhere->addChild(opener);
+    opener->release();
+    tap(member("m_pButtonClose", info));
+    EXPECT_TRUE(opener->isVisible());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ namespace {
 // a is posted in the house, c in the barrack, d stands in the formation;
 // b, e, f and g are free. Kind 50 is a plain kind of intelligence 50
 // without skills.
-const char kPlayer[] = R"({
+const char kStationPlayer[] = R"({
     "samuri": {
         "a": {"sid": "50", "lv": 10, "duty": "house"},
         "b": {"sid": "2", "lv": 3, "duty": ""},
@@ -68,7 +68,7 @@ protected:
             fixtures::pngBytes(fixtures::placeholderImage(64, 64, fixtures::Rgba {255, 0, 255, 255}, "?"))));
         hud = CCLayer::create();
         run(hud);
-        seedPlayer(kPlayer);
+        seedPlayer(kStationPlayer);
         startServer();
     }
 
@@ -229,7 +229,7 @@ TEST_F(StationTest, TheStationButtonSendsWhatChangedInOneBatchOrClosesWhenNothin
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        seedPlayer(kPlayer);
+        seedPlayer(kStationPlayer);
         MStation* station = open("house");
         ASSERT_NE(station, nullptr);
         each.gesture(station);

@@ -31,7 +31,7 @@ namespace {
 
 // The dojo (level 5: a stay earns 300) has three slots; a trains in the
 // second. b and c are free, d stands in the formation, e serves the house.
-const char kPlayer[] = R"({
+const char kStationDojoPlayer[] = R"({
     "samuri": {
         "a": {"sid": "2", "lv": 5, "exp": 0, "duty": "dojo"},
         "b": {"sid": "3", "lv": 3, "exp": 0, "duty": ""},
@@ -65,7 +65,7 @@ protected:
                     JsonValue::parseString(description("content/tables/base_dojo.json"))["base"]["base"];
         hud = CCLayer::create();
         run(hud);
-        seedPlayer(kPlayer);
+        seedPlayer(kStationDojoPlayer);
         startServer();
         // a began half a stay of the game's level-5 dojo ago.
         startedAgo(1, stayTime() / 2);
@@ -265,7 +265,7 @@ TEST_F(StationDojoTest, DropsSendTheGarrisonRequestsWithSlotsCountedFromOne)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        seedPlayer(kPlayer);
+        seedPlayer(kStationDojoPlayer);
         startedAgo(1, stayTime() / 2);
         MStationDojo* dojo = open();
         ASSERT_NE(dojo, nullptr);
@@ -352,6 +352,34 @@ TEST_F(StationDojoTest, TheFinishReplyClearsOnlyAPostThatExists)
     EXPECT_EQ(dojoData()["props"].size(), 2u);
     EXPECT_TRUE(dojoData()["props"][1].holdsNull());
     EXPECT_EQ(dojo->slotDroppable(1)->getDraggable(), nullptr);
+}
+
+TEST_F(StationDojoTest, RepliesAfterTheDojoLeftTouchNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kStationDojoPlayer);
+        hud = CCLayer::create();
+        run(hud);
+        return open();
+    };
+    const auto unlock = [](CCNode* panel) {
+        CCArray* wrappers = static_cast<MStationDojo*>(panel)->getDojoList()->getContainer()->getChildren();
+        CCNode* entry = static_cast<CCNode*>(
+            static_cast<CCNode*>(wrappers->lastObject())->getChildren()->objectAtIndex(0));
+        static_cast<CCMenuItem*>(entry->getChildByTag(1)->getChildByTag(0)->getChildByTag(0))->activate();
+    };
+    // b dropped onto the free first slot.
+    const auto post = [this](CCNode* panel) {
+        auto* dojo = static_cast<MStationDojo*>(panel);
+        drag(listSlot(dojo, "b"), vmtest::centreOf(dojo->slotDroppable(0)));
+    };
+    const auto close = [](CCNode* panel) { static_cast<MStationDojo*>(panel)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"an unlock, the dojo closed", "dojo.unlock", opened, unlock, close},
+        {"an unlock, the screen gone", "dojo.unlock", opened, unlock, leaveScene()},
+        {"a post, the dojo closed", "dojo.garrison", opened, post, close},
+        {"a post, the screen gone", "dojo.garrison", opened, post, leaveScene()},
+    });
 }
 
 }  // namespace

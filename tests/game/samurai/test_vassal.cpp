@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/text/CCLabelTTF.h"
@@ -27,7 +29,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-class RecordingCity : public CityLink {
+class VassalRecordingCity : public CityLink {
 public:
     bool isCityHud(CCNode* node) override { return node == hud; }
     bool resumeTutorial(CCNode*) override
@@ -81,8 +83,7 @@ protected:
     static bool positionOpen(MVassal* panel, int index)
     {
         CCNode* position = panel->getPositionNode(index);
-        CCMenuItem* button = static_cast<CCMenuItem*>(position->getChildByTag(0)->getChildByTag(0));
-        return button->isEnabled() && !position->getChildByTag(3)->isVisible();
+        return !position->getChildByTag(3)->isVisible();
     }
     static int opacityOf(CCNode* node)
     {
@@ -149,7 +150,7 @@ protected:
     }
     using Shown = std::vector<std::string>;
 
-    RecordingCity city;
+    VassalRecordingCity city;
     CCLayer* holder = nullptr;
 };
 
@@ -167,6 +168,53 @@ TEST_F(VassalTest, TheHeadquartersLevelOpensPositions)
         EXPECT_EQ(positionOpen(panel, 4), c.fifth) << c.level;
         panel->removeFromParentAndCleanup(true);
     }
+}
+
+// A locked position says which level opens it, an empty one opens the list,
+// and a tap beside the buttons stays with the panel instead of reaching the
+// city behind it.
+TEST_F(VassalTest, PositionsAnswerEveryTapAndTheCityBehindHearsNone)
+{
+    struct Behind : CCLayer {
+        bool touchBegan(CCTouch*, CCEvent*) override
+        {
+            ++touches;
+            return true;
+        }
+        int touches = 0;
+    };
+    Behind* behind = new Behind;
+    behind->init();
+    behind->autorelease();
+    holder->addChild(behind, 0);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(behind, 10000, false);
+    struct {
+        int position;
+        const char* alert;  // the text of the alert the tap shows, or "" for the vassal list
+    } cases[] = {{1, "本阵达到15级后开放。"}, {4, "本阵达到55级后开放。"}, {0, ""}};
+    for (const auto& c : cases) {
+        MVassal* panel = open(R"({"city": {"hq": {"lv": 10}}, "user": {"coin": 500}})", false);
+        ASSERT_NE(panel, nullptr);
+        tap(ccp(480, 600));  // the panel's empty top edge
+        EXPECT_EQ(behind->touches, 0);
+        CCNode* seat = panel->getPositionNode(c.position)->getChildByTag(0)->getChildByTag(0);
+        tap(seat);
+        frames(1);
+        EXPECT_EQ(behind->touches, 0) << c.position;
+        if (*c.alert) {
+            NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+            ASSERT_NE(alert, nullptr) << c.position;
+            EXPECT_EQ(std::string(alert->getLabelText()->getString()), c.alert);
+            EXPECT_EQ(holder->getChildByTag(1000), panel);
+            panel->removeFromParentAndCleanup(true);
+        } else {
+            MVassalList* list = dynamic_cast<MVassalList*>(holder->getChildByTag(1000));
+            ASSERT_NE(list, nullptr) << allLines();
+            EXPECT_EQ(list->getTargetPosition(), 0);
+            list->removeFromParentAndCleanup(true);
+        }
+    }
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(behind);
 }
 
 TEST_F(VassalTest, AttributesShowTheirBonusRateAndTotals)

@@ -32,7 +32,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-class RecordingCity : public CityLink {
+class VassalListRecordingCity : public CityLink {
 public:
     bool openPanel(const std::string& file) override
     {
@@ -43,7 +43,7 @@ public:
 };
 
 // k1 level 10 rarity 3, k2 level 30 rarity 9, k3 level 20 rarity 10.
-const char kSamurai[] = R"({"samuri": {
+const char kListedSamurai[] = R"({"samuri": {
     "k1": {"sid": "1", "lv": 10, "exp": 950, "hp": 40, "led": 11, "pow": 12, "int": 13, "tid": "2", "duty": ""},
     "k2": {"sid": "4", "lv": 30, "exp": 100, "hp": 50, "duty": ""},
     "k3": {"sid": "5", "lv": 20, "exp": 100, "hp": 60, "duty": ""}}})";
@@ -130,13 +130,13 @@ protected:
         return text.str();
     }
 
-    RecordingCity city;
+    VassalListRecordingCity city;
     CCLayer* holder = nullptr;
 };
 
 TEST_F(VassalListTest, SortsByLevelRarityOrStoredOrderAndAscendingReverses)
 {
-    MVassalList* list = open(kSamurai);
+    MVassalList* list = open(kListedSamurai);
     ASSERT_NE(list, nullptr);
     // Rarity is the default: 10 before 9 as numbers.
     EXPECT_EQ(rowKeys(list), (std::vector<std::string> {"k3", "k2", "k1"}));
@@ -161,7 +161,7 @@ TEST_F(VassalListTest, SortsByLevelRarityOrStoredOrderAndAscendingReverses)
 
 TEST_F(VassalListTest, OnlyAVassalModeListStoresItsSortWhenItGoes)
 {
-    seedPlayer(kSamurai);
+    seedPlayer(kListedSamurai);
     startServer();
     // Read past the kit, which would keep the lists alive.
     auto load = [this](const char* mode) {
@@ -201,7 +201,7 @@ TEST_F(VassalListTest, CellsShowTheSamuraiWithItsMarkersAndFamilyBonus)
 {
     ASSERT_TRUE(fixtures::writeFile(dir.file("writable/download/json/b1.json"),
         R"({"base": {"base": [{"ubhp": "50"}, {"ubhp": "80"}]}})"));
-    MVassalList* list = open(std::string(kSamurai).substr(0, sizeof(kSamurai) - 2) + R"(,
+    MVassalList* list = open(std::string(kListedSamurai).substr(0, sizeof(kListedSamurai) - 2) + R"(,
         "corp": {"leader": "k2", "1": "k2", "2": "k3"},
         "use_family_mark": "f1", "family": {"f1": {"family_mark_id": "1", "level": 2}}})");
     ASSERT_NE(list, nullptr);
@@ -241,7 +241,7 @@ TEST_F(VassalListTest, FamilyMarkLevelsOutsideTheFileGiveNoBonus)
 
 TEST_F(VassalListTest, SamuraiThatMayNotServeAreRefused)
 {
-    MVassalList* list = open(std::string(kSamurai).substr(0, sizeof(kSamurai) - 2) + R"(,
+    MVassalList* list = open(std::string(kListedSamurai).substr(0, sizeof(kListedSamurai) - 2) + R"(,
         "city": {"hq": {"lv": 20}},
         "corp": {"3": "k1"},
         "vassal": {"pos": {"1": {"id": 1001, "sid": "k3", "rate": 100, "val": 5}}}})");
@@ -260,7 +260,7 @@ TEST_F(VassalListTest, SamuraiThatMayNotServeAreRefused)
 
 TEST_F(VassalListTest, AServingSamuraiWithoutAPositionGoesToTheVassalPanel)
 {
-    MVassalList* list = open(std::string(kSamurai).substr(0, sizeof(kSamurai) - 2) + R"(,
+    MVassalList* list = open(std::string(kListedSamurai).substr(0, sizeof(kListedSamurai) - 2) + R"(,
         "city": {"hq": {"lv": 20}}})");
     ASSERT_NE(list, nullptr);
     DatModule::sharedDatModule()->_userDataServer["samuri"]["k1"]["duty"] = "vassal";
@@ -321,7 +321,7 @@ TEST_F(VassalListTest, CardModesHandTheSamuraiOn)
 
 TEST_F(VassalListTest, ClosingOpensThePanelOfItsMode)
 {
-    MVassalList* list = open(kSamurai);
+    MVassalList* list = open(kListedSamurai);
     ASSERT_NE(list, nullptr);
     tap(member("m_pButtonClose", list));
     EXPECT_EQ(list->getParent(), nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
 #include "game/shop/CMBag.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -20,7 +21,7 @@ using JsonBox::JsonValue;
 namespace {
 
 // A 24-character item key ending in `n`.
-std::string key(int n)
+std::string bagKey(int n)
 {
     char text[32];
     std::snprintf(text, sizeof text, "00000000000000000000k%03d", n);
@@ -50,7 +51,8 @@ protected:
     CMBag* openBag(const std::string& seed)
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         bag = dynamic_cast<CMBag*>(loadCCBPanel(
             "menu_bag.ccbi", hud, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
         EXPECT_NE(bag, nullptr) << allLines();
@@ -68,17 +70,17 @@ protected:
         return R"({"user": {"bag": )" + std::to_string(capacity) + R"(, "coin": )" + std::to_string(coin) +
             R"(, "gold": 100},
             "samuri": {"s": {"sid": "1", "arm": {"1": ")" +
-            key(1) + R"(", "2": ""}}},
+            bagKey(1) + R"(", "2": ""}}},
             "item": {")" +
-            key(1) + R"(": {"iid": "9001", "num": 2, "lv": 3, "evolution": {"lv": 3, "base": 12}},
+            bagKey(1) + R"(": {"iid": "9001", "num": 2, "lv": 3, "evolution": {"lv": 3, "base": 12}},
                      ")" +
-            key(2) + R"(": {"iid": "9002", "num": 1, "lv": 1},
+            bagKey(2) + R"(": {"iid": "9002", "num": 1, "lv": 1},
                      ")" +
-            key(3) + R"(": {"iid": "302001", "num": 4},
+            bagKey(3) + R"(": {"iid": "302001", "num": 4},
                      ")" +
-            key(4) + R"(": {"iid": "7001", "num": 6, "lv": 1},
+            bagKey(4) + R"(": {"iid": "7001", "num": 6, "lv": 1},
                      ")" +
-            key(5) + R"(": {"iid": "55555", "num": 1}}})";
+            bagKey(5) + R"(": {"iid": "55555", "num": 1}}})";
     }
     CCNode* row(int index) const { return bag->m_pItemList->getContainer()->getChildByTag(index); }
     // Cell `slot` of the grid, its row built first when it has not shown yet.
@@ -96,9 +98,10 @@ protected:
         CCNode* node = cell ? cell->getChildByTag(tag) : nullptr;
         return node && node->isVisible();
     }
+    // The text of a label of either kind.
     static std::string labelOf(CCNode* node)
     {
-        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
+        CCLabelProtocol* label = dynamic_cast<CCLabelProtocol*>(node);
         return label && label->getString() ? label->getString() : "<none>";
     }
     void tapCell(int slot)
@@ -139,7 +142,7 @@ TEST_F(BagTest, TheAllTabShowsEveryUnlockedSlotAndOneLockedOne)
     // An item the table lacks reads as an empty name.
     EXPECT_EQ(labelOf(cell(4)->getChildByTag(2)), "");
     // The first item is selected and described.
-    EXPECT_EQ(bag->getSelectedKey(), key(1));
+    EXPECT_EQ(bag->getSelectedKey(), bagKey(1));
 
     // Reading the grid inserted nothing into the player's data.
     const JsonValue before = playerData();
@@ -200,7 +203,7 @@ TEST_F(BagTest, TheDetailGrowsWithTheLevelAndNamesTheEvolution)
     tapCell(2);
     EXPECT_FALSE(bag->m_pNodePropEquip->isVisible());
     EXPECT_EQ(labelOf(bag->m_pLabelPropItem), "可跳过一场战斗。");
-    EXPECT_EQ(bag->getSelectedKey(), key(3));
+    EXPECT_EQ(bag->getSelectedKey(), bagKey(3));
     EXPECT_FALSE(shows(cell(0), 1));
 }
 
@@ -247,8 +250,8 @@ TEST_F(BagTest, ASaleAndAnUnlockChangeTheServersFiguresAndKeepTheScroll)
     std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, "backpack.delete");
-    EXPECT_EQ(sent[0].params.toCompactString(), "[\"" + key(3) + "\"]");
-    EXPECT_FALSE(playerData()["item"].hasMember(key(3)));
+    EXPECT_EQ(sent[0].params.toCompactString(), "[\"" + bagKey(3) + "\"]");
+    EXPECT_FALSE(playerData()["item"].hasMember(bagKey(3)));
     // Four scrolls at 80.
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 30320);
     EXPECT_EQ(labelOf(cell(2)->getChildByTag(2)), itemColumn("7001", "name_sc"))
@@ -280,6 +283,31 @@ TEST_F(BagTest, ASaleAndAnUnlockChangeTheServersFiguresAndKeepTheScroll)
     EXPECT_NE(bag->getChildByTag(CMBag::kAlertTag), nullptr);
     EXPECT_EQ(playerData()["user"]["bag"].intOrZero(), 21);
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 6320);
+}
+
+TEST_F(BagTest, ASalesOrAnUnlocksReplyAfterTheBagLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = shoptest::CountingHud::create();
+        run(hud);
+        return openBag(fiveItems(20, 30000));
+    };
+    const auto sell = [this](CCNode*) {
+        tapCell(2);
+        bag->onButtonDiscard();
+        confirm();
+    };
+    const auto unlock = [this](CCNode*) {
+        tapCell(20);
+        confirm();
+    };
+    const auto close = [](CCNode* panel) { static_cast<CMBag*>(panel)->onButtonCloseForm(); };
+    sweepLateReplies({
+        {"a sale, the bag closed", "backpack.delete", opened, sell, close},
+        {"a sale, the screen gone", "backpack.delete", opened, sell, leaveScene()},
+        {"an unlock, the bag closed", "backpack.unlock", opened, unlock, close},
+        {"an unlock, the screen gone", "backpack.unlock", opened, unlock, leaveScene()},
+    });
 }
 
 }  // namespace

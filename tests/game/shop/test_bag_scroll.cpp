@@ -18,7 +18,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-std::string key(int n)
+std::string scrollKey(int n)
 {
     return "00000000000000000000s00" + std::to_string(n);
 }
@@ -29,12 +29,12 @@ protected:
     MBagScroll* openPicker(int scrolls)
     {
         JsonValue seed;
-        seed["item"][key(0)]["iid"] = "7001";
-        seed["item"][key(0)]["num"] = 1;
+        seed["item"][scrollKey(0)]["iid"] = "7001";
+        seed["item"][scrollKey(0)]["num"] = 1;
         for (int i = 1; i <= scrolls; ++i) {
-            seed["item"][key(i)]["iid"] = "61002";
-            seed["item"][key(i)]["num"] = i;
-            seed["item"][key(i)]["lv"] = 1;
+            seed["item"][scrollKey(i)]["iid"] = "61002";
+            seed["item"][scrollKey(i)]["num"] = i;
+            seed["item"][scrollKey(i)]["lv"] = 1;
         }
         seedPlayer(seed.toCompactString());
         startServer();
@@ -80,8 +80,9 @@ TEST_F(BagScrollTest, OnlyScrollsAreListedAndTheFirstIsUsedOnTheSamurai)
     const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, "backpack.use_item");
-    EXPECT_EQ(sent[0].params.toCompactString(), R"([")" + key(1) + R"(",{"samurai_uuid":"samurai-7"}])");
-    EXPECT_FALSE(playerData()["item"].hasMember(key(1))) << "gone even when the reply does not name it";
+    EXPECT_EQ(
+        sent[0].params.toCompactString(), R"([")" + scrollKey(1) + R"(",{"samurai_uuid":"samurai-7"}])");
+    EXPECT_FALSE(playerData()["item"].hasMember(scrollKey(1))) << "gone even when the reply does not name it";
     EXPECT_EQ(picker->getParent(), nullptr);
     EXPECT_NE(dynamic_cast<NUIAlert*>(hud->getChildByTag(1)), nullptr);
     picker->release();
@@ -95,8 +96,8 @@ TEST_F(BagScrollTest, ARefusalKeepsThePickerOpenAndTheItem)
     handleRequest("backpack.use_item", [](devserver::GatewayContext&) { return devserver::failure(1201); });
     picker->onButtonTake();
     deliverReplies();
-    EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), key(2));
-    EXPECT_TRUE(playerData()["item"].hasMember(key(2)));
+    EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), scrollKey(2));
+    EXPECT_TRUE(playerData()["item"].hasMember(scrollKey(2)));
     EXPECT_EQ(picker->getParent(), hud);
     EXPECT_NE(dynamic_cast<NUIAlert*>(picker->getChildByTag(1)), nullptr);
     EXPECT_EQ(picker->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);

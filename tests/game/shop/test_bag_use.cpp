@@ -9,6 +9,7 @@
 
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
 #include "game/shop/CMBag.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -75,9 +76,10 @@ protected:
         hud->messages.clear();
         return bag;
     }
+    // The text of a label of either kind.
     static std::string labelOf(CCNode* node)
     {
-        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
+        CCLabelProtocol* label = dynamic_cast<CCLabelProtocol*>(node);
         return label && label->getString() ? label->getString() : "<none>";
     }
     std::string alertText(CCNode* parent, int tag)
@@ -171,17 +173,35 @@ TEST_F(BagUseTest, AUsedConsumableCountsDownOrLeavesTheGridAndShowsTheNote)
     EXPECT_EQ(alertText(bag, CMBag::kAlertTag), "<none>");
 }
 
-TEST_F(BagUseTest, ARefusalShowsItsCodeAboveTheBag)
+TEST_F(BagUseTest, ARefusalShowsTheTextOfItsCodeAboveTheBag)
 {
-    ASSERT_NE(openWith("900060", 2), nullptr);
-    handleRequest(
-        "backpack.use_item", [](devserver::GatewayContext&) { return devserver::failureWithErr(7012); });
-    bag->onButtonUse();
-    deliverReplies();
-    EXPECT_EQ(alertText(hud, 1001), getLocalizedString("sys_error") + "7012");
-    EXPECT_EQ(hud->getChildByTag(1001)->getZOrder(), 1001);
-    EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
-    EXPECT_EQ(playerData()["item"][kKey]["num"].intOrZero(), 2);
+    struct Case {
+        const char* what;
+        JsonValue reply;
+        std::string text;
+    };
+    JsonValue exchangeFailed;
+    exchangeFailed["err"] = -1;
+    const Case cases[] = {
+        {"a code in err", devserver::failureWithErr(1103), "羁绊不足。"},
+        {"a code in data", devserver::failure(1104), getLocalizedString("sys_error1104")},
+        {"the exchange failed", exchangeFailed, getLocalizedString("item_hint_061")},
+        {"no code", devserver::failure(0), getLocalizedString("item_hint_008")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(openWith("900060", 2), nullptr);
+        const JsonValue refusal = c.reply;
+        handleRequest("backpack.use_item", [refusal](devserver::GatewayContext&) { return refusal; });
+        bag->onButtonUse();
+        deliverReplies();
+        EXPECT_EQ(alertText(hud, 1001), c.text);
+        ASSERT_NE(hud->getChildByTag(1001), nullptr);
+        EXPECT_EQ(hud->getChildByTag(1001)->getZOrder(), 1001);
+        EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+        EXPECT_EQ(playerData()["item"][kKey]["num"].intOrZero(), 2);
+        hud->removeChildByTag(1001, true);
+    }
 }
 
 TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)

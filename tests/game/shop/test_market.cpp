@@ -36,7 +36,8 @@ protected:
     CMMarketInfo* openExchange()
     {
         seedPlayer(kMarket);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         CMMarket* market = dynamic_cast<CMMarket*>(loadCCBPanel(
             "menu_market.ccbi", hud, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
         EXPECT_NE(market, nullptr) << allLines();
@@ -190,6 +191,24 @@ TEST_F(MarketTest, AnExchangeSendsTheOfferIdAndRebuildsThePage)
     deliverReplies();
     EXPECT_EQ(alertText(), text("sys_error1301"));
     EXPECT_EQ(playerData()["city"]["market"]["base"]["general"]["user"]["800002"].intOrZero(), 45);
+}
+
+TEST_F(MarketTest, AnExchangesReplyAfterTheMarketLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = shoptest::CountingHud::create();
+        run(hud);
+        return openExchange();
+    };
+    const auto exchangeFirst = [this](CCNode*) {
+        pick(0);
+        exchange->onButtonExchange();
+    };
+    sweepLateReplies({
+        {"the market closed", "shop.market_exchange", opened, exchangeFirst,
+            [](CCNode* panel) { static_cast<CMMarketInfo*>(panel)->onButtonClose(); }},
+        {"the screen gone", "shop.market_exchange", opened, exchangeFirst, leaveScene()},
+    });
 }
 
 }  // namespace

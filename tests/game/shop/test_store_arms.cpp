@@ -10,6 +10,7 @@
 
 #include "engine/base/CCClock.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/shop/CMStoreArms.h"
@@ -78,9 +79,10 @@ protected:
         CCNode* card = static_cast<CCNode*>(cards->objectAtIndex(static_cast<unsigned int>(index / 4)));
         return card->getChildByTag(index % 4);
     }
+    // The text of a label of either kind.
     static std::string labelOf(CCNode* node)
     {
-        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
+        CCLabelProtocol* label = dynamic_cast<CCLabelProtocol*>(node);
         return label && label->getString() ? label->getString() : "<none>";
     }
     static bool shows(CCNode* node, const std::string& frame)

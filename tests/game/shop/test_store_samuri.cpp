@@ -157,7 +157,9 @@ TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePla
         }
         deliverReplies();
         EXPECT_EQ(gatewayRequests().size() - before, c.alert ? 0u : 5u) << c.name;
-        between->removeAllChildrenWithCleanup(true);
+        // Each refused purchase of the five alerts: none may stand for the next case.
+        while (between->getChildByTag(CMStoreSamuri::kAlertTag))
+            between->removeChildByTag(CMStoreSamuri::kAlertTag, true);
     }
 }
 
@@ -257,25 +259,44 @@ TEST_F(StoreSamuriTest, FivePurchasesFillTheCardsFromTheLastEntryAndRevealThemTo
     EXPECT_EQ(links.samurai.count("setIllustrationFilter"), 0u) << "no book during the tutorial";
 }
 
-TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTakesTheNewsAndLeavesTheHudAlone)
+TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTheCodesTextAndLeavesTheNewsAndTheHudAlone)
 {
+    struct Case {
+        const char* what;
+        JsonValue reply;
+        std::string text;
+    };
+    JsonValue exchangeFailed;
+    exchangeFailed["err"] = -1;
+    const Case cases[] = {
+        {"a server code", devserver::failure(1103), "羁绊不足。"},
+        {"a code in err", devserver::failureWithErr(1104), text("sys_error1104")},
+        {"the exchange failed", exchangeFailed, text("item_hint_061")},
+        {"no code", devserver::failure(0), "購買武將失敗，請稍後再試"},
+    };
     CMStoreSamuri* page = openPage(R"({"item": {}})");
     ASSERT_NE(page, nullptr);
-    handleRequest("shop.buy_samurai_shop", [](devserver::GatewayContext&) {
-        JsonValue reply = devserver::failure(1104);
-        reply["new_messages"][std::size_t(0)]["id"] = "m-refused";
-        reply["new_messages"][std::size_t(0)]["create_time"] = 1;
-        return reply;
-    });
-    page->buyOne();
-    deliverReplies();
-    EXPECT_EQ(alertText(), text("sys_error") + "1104");
-    EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
-    EXPECT_EQ(hud->refreshes, 0);
-    bool taken = false;
-    for (const JsonValue& message : playerData()["messages"].arrayOrEmpty())
-        taken = taken || message["id"].stringOrEmpty() == "m-refused";
-    EXPECT_TRUE(taken) << "the reply's news is taken on a refusal too";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DatModule::sharedDatModule()->_broadcastList = JsonValue::parseString(R"([{"content": "kept"}])");
+        const JsonValue refusal = c.reply;
+        handleRequest("shop.buy_samurai_shop", [refusal](devserver::GatewayContext&) {
+            JsonValue reply = refusal;
+            reply["new_messages"][std::size_t(0)]["id"] = "m-refused";
+            reply["new_messages"][std::size_t(0)]["create_time"] = 1;
+            reply["new_broadcast"] = JsonValue::parseString(R"([{"content": "refused"}])");
+            return reply;
+        });
+        page->buyOne();
+        deliverReplies();
+        EXPECT_EQ(alertText(), c.text);
+        EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
+        EXPECT_EQ(hud->refreshes, 0);
+        EXPECT_EQ(DatModule::sharedDatModule()->_broadcastList.toCompactString(), R"([{"content":"kept"}])");
+        for (const JsonValue& message : playerData()["messages"].arrayOrEmpty())
+            EXPECT_NE(message["id"].stringOrEmpty(), "m-refused") << "a refusal takes no news";
+        between->removeChildByTag(CMStoreSamuri::kAlertTag, true);
+    }
 }
 
 TEST_F(StoreSamuriTest, TheRevealedCardHoldsAFourCharacterNameAndItsFigures)

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/social/Announcement.h"
 #include "game/social/CMMailInfo.h"
 #include "game/social/CMMessage.h"
@@ -132,6 +135,21 @@ TEST_F(MailAndMessagesTest, TheSendTabTakesAtMostEighteenAndTwoHundredCharacters
     EXPECT_EQ(std::string(mail->titleField()->getText()), "");
 }
 
+// Writing the body keeps the panel inside the window: the desktop's keyboard
+// covers nothing, so nothing lifts the panel away from it.
+TEST_F(MailAndMessagesTest, WritingTheBodyLeavesThePanelInPlace)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
+    ASSERT_NE(mail, nullptr);
+    const CCPoint before = mail->getPosition();
+    mail->onTextViewBeginEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y) << "the panel slid out of the window";
+    mail->onTextViewEndEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y);
+}
+
 TEST_F(MailAndMessagesTest, AnEmptyMailIsNotSent)
 {
     MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
@@ -145,6 +163,65 @@ TEST_F(MailAndMessagesTest, AnEmptyMailIsNotSent)
     NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(text(alert->getLabelText()), "标题和内容不能为空。");
+}
+
+// Whatever way the list's request fails, the alert says what failed and
+// why, the loading overlay goes, and no list is built: one case per kind of
+// failure the server can show a panel.
+TEST_F(MailAndMessagesTest, EveryFailureOfTheListSaysWhatFailed)
+{
+    seedPlayer(kMail);
+    startServer();
+    const std::string network = getLocalizedString("item_hint_061");
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        const char* refusal;  // a handler's own reply instead of a fault
+        std::string reason;
+    } cases[] = {
+        {"error status", devserver::Fault::Http500, nullptr, network},
+        {"garbage", devserver::Fault::Garbage, nullptr, network},
+        {"no result", devserver::Fault::NoResult, nullptr, network},
+        {"a body cut short", devserver::Fault::CutShort, nullptr, network},
+        {"a bad checksum", devserver::Fault::BadCrc, nullptr, network},
+        {"a result short", devserver::Fault::ShortResult, nullptr, network},
+        {"a result that is no list", devserver::Fault::ResultNotArray, nullptr, network},
+        {"a refusal with a code", devserver::Fault::None, R"({"result": 0, "data": 1300})",
+            getLocalizedString("sys_error1300")},
+        {"a refusal in words", devserver::Fault::None, R"({"result": 0, "data": "Closed today."})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().server().clearFaults();
+        if (c.fault != devserver::Fault::None)
+            ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1));
+        const std::string refusal = c.refusal ? c.refusal : "";
+        handleRequest("mail.get_all_mail", [refusal](devserver::GatewayContext& context) {
+            if (!refusal.empty())
+                return JsonValue::parseString(refusal);
+            JsonValue reply;
+            reply["result"] = 1;
+            reply["data"] = context.player["mail"];
+            return reply;
+        });
+        // Opened as open() does, without seeding the record again (which
+        // would end the session).
+        holder = CCLayer::create();
+        run(holder);
+        MMail* mail = loadPanel<MMail>("menu_options_mail.ccbi", holder);
+        ASSERT_NE(mail, nullptr) << allLines();
+        holder->addChild(mail, 1000, 1000);
+        frames(2);
+        deliverReplies();
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
+        ASSERT_NE(alert, nullptr) << allLines();
+        const std::string expected =
+            c.reason.empty() ? "Closed today." : getLocalizedString("ui_mail_list_failed") + c.reason;
+        EXPECT_EQ(text(alert->getLabelText()), expected);
+        EXPECT_EQ(mail->getChildByTag(128), nullptr) << "the loading overlay stays";
+        frames(3);
+        EXPECT_EQ(mail->rowCount(), 0);
+    }
 }
 
 TEST_F(MailAndMessagesTest, TheMailDetailShowsNothingOutsideTheList)
@@ -203,6 +280,27 @@ TEST_F(MailAndMessagesTest, MessagesAreMarkedReadUpToTheLatestAndOfferTenReplays
         const bool linked = dynamic_cast<CCMenu*>(area->getChildByTag(1)) != nullptr;
         EXPECT_EQ(linked, i < 10) << i;
     }
+    // Each row's frame holds its date and text, and no two frames overlap.
+    auto box = [](CCNode* node) {
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
+    };
+    for (int i = 0; i < 13; ++i) {
+        CCNode* row = panel->list()->getContainer()->getChildByTag(i);
+        const CCRect frame = box(static_cast<CCNode*>(row->getChildren()->objectAtIndex(0)));
+        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(row)) {
+            const CCRect text = box(label);
+            EXPECT_GE(text.getMinY(), frame.getMinY() - 0.5f) << i << ": " << label->getString();
+            EXPECT_LE(text.getMaxY(), frame.getMaxY() + 0.5f) << i << ": " << label->getString();
+        }
+        if (i + 1 < 13) {
+            CCNode* next = panel->list()->getContainer()->getChildByTag(i + 1);
+            const CCRect below = box(static_cast<CCNode*>(next->getChildren()->objectAtIndex(0)));
+            EXPECT_LE(below.getMaxY(), frame.getMinY() + 0.5f)
+                << "rows " << i << " and " << i + 1 << " overlap";
+        }
+    }
 }
 
 TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
@@ -215,7 +313,8 @@ TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
     server().forgetRequests();
     CCScene* before = CCDirector::sharedDirector()->getRunningScene();
     CCNode* area = panel->list()->getContainer()->getChildByTag(0)->getChildByTag(3);
-    static_cast<CCMenuItem*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0))->activate();
+    // A finger on the link, as a player presses it.
+    tap(static_cast<CCNode*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0)));
     deliverReplies();
     NUIAlert* refused = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
     EXPECT_EQ(refused, nullptr) << "refused: " << (refused ? text(refused->getLabelText()) : "");

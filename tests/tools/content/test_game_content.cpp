@@ -6,10 +6,12 @@
 #include "tools/content/GameContent.h"
 
 #include "tools/content/Art.h"
+#include "tools/content/BitmapFonts.h"
 
 #include "engine/hierarchies/CCHierarchiesSpriteAnimation.h"
 #include "engine/hierarchies/CCHierarchiesSpriteSheet.h"
 #include "engine/platform/CCImage.h"
+#include "engine/text/CCBMFontConfiguration.h"
 #include "game/foundation/json/JsonBox.h"
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -356,6 +360,14 @@ TEST_F(GameContentTest, AFaultNamesItsPlaceAndChangesNothing)
             "art/typo.svg: {{colr}}: unknown name colr"},
         {"art/bare.svg", "<svg/>", "art/bare.svg: expected a comment"},
         {"art/notes.txt", "", "art/notes.txt: a template is an .svg file"},
+        {"layouts/title/font.json",
+            R"({"root": {"class": "CCLabelBMFont", "properties": [
+                {"type": "FntFile", "name": "fntFile", "value": "fonts/arial.fnt"}]}})",
+            "layouts/title/font.json: the bitmap font \"fonts/arial.fnt\" is not one the build makes"},
+        {"layouts/title/font.json",
+            R"({"root": {"class": "CCLabelBMFont", "properties": [
+                {"type": "FntFile", "name": "fntFile", "value": "fonts/label_200.fnt"}]}})",
+            "the bitmap font \"fonts/label_200.fnt\" is not one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -369,6 +381,57 @@ TEST_F(GameContentTest, AFaultNamesItsPlaceAndChangesNothing)
     }
     EXPECT_FALSE(content::writeGameContent(source.file("none"), out.file("res"), nullptr));
     EXPECT_TRUE(run());
+}
+
+// A bitmap font a layout names is drawn at its size with every character
+// of the layouts' and the string table's texts and printable ASCII, white
+// on a dark outline, in the descriptor form the engine reads.
+TEST_F(GameContentTest, ALayoutsBitmapFontHoldsEveryCharacterOfTheTexts)
+{
+    write("tables/stringlist.json",
+        R"({"StringList": {"String": [{"ID": "town", "string_sc": "城下町"}, {"ID": "n", "string_sc": "第①"}]}})");
+    write("layouts/title/count.json", R"({"root": {"class": "CCLabelBMFont", "properties": [
+        {"type": "FntFile", "name": "fntFile", "value": "fonts/label_20.fnt"},
+        {"type": "Text", "name": "string", "value": "武将"}]}})");
+    std::string error;
+    std::vector<std::string> written;
+    ASSERT_TRUE(run(&error, &written)) << error;
+    EXPECT_EQ(std::count(written.begin(), written.end(), "fonts/label_20.fnt"), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), "fonts/label_20.png"), 1);
+
+    auto font = std::make_unique<engine::CCBMFontConfiguration>();
+    ASSERT_TRUE(font->initWithFNTfile(in("fonts/label_20.fnt").c_str()));
+    EXPECT_EQ(std::string(font->getAtlasName()), in("fonts/label_20.png"));
+    EXPECT_GT(font->getCommonHeight(), 20u);
+    engine::CCImage page;
+    const fixtures::Bytes bytes = fixtures::readFile(in("fonts/label_20.png"));
+    ASSERT_TRUE(
+        page.initWithEncodedData(bytes.data(), static_cast<int>(bytes.size()), engine::CCImage::kFormatPNG));
+    for (char32_t code : {U'城', U'下', U'町', U'第', U'①', U'武', U'将', U'0', U'9', U'A', U'z', U'~'}) {
+        SCOPED_TRACE(static_cast<unsigned>(code));
+        const engine::CCBMFontCharDef* glyph = font->getCharDef(static_cast<unsigned>(code));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_GT(glyph->xAdvance, 0);
+        // Inside its rectangle: white fill and dark outline.
+        int white = 0, dark = 0;
+        for (int y = 0; y < static_cast<int>(glyph->rect.size.height); ++y) {
+            for (int x = 0; x < static_cast<int>(glyph->rect.size.width); ++x) {
+                const unsigned char* p = page.getPixelData() +
+                    ((static_cast<size_t>(glyph->rect.origin.y) + y) * page.getPixelWidth() +
+                        static_cast<size_t>(glyph->rect.origin.x) + x) *
+                        4;
+                white += p[3] == 255 && p[0] > 240 && p[1] > 240 && p[2] > 240;
+                dark += p[3] == 255 && p[0] < 60 && p[1] < 60 && p[2] < 60;
+            }
+        }
+        EXPECT_GT(white, 3);
+        EXPECT_GT(dark, 3);
+    }
+    const engine::CCBMFontCharDef* space = font->getCharDef(' ');
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->rect.size.width, 0);
+    EXPECT_GT(space->xAdvance, 0);
+    EXPECT_EQ(font->getCharDef(U'鬼'), nullptr);  // in no text
 }
 
 // What the build wrote for the game (and ./run.sh plays from): the launch
@@ -445,3 +508,93 @@ TEST(GameContent, TheGamesTreeHoldsWhatItsTablesName)
 }
 
 }  // namespace
+
+namespace {
+
+// Every bitmap-font label of a layout: the font it names and its text.
+void bitmapFontLabels(
+    const JsonBox::JsonValue& node, std::vector<std::pair<std::string, std::string>>* labels)
+{
+    if (node["class"].stringOrEmpty() == "CCLabelBMFont") {
+        std::string font, text;
+        for (const JsonBox::JsonValue& property : node["properties"].arrayOrEmpty()) {
+            if (property["name"].stringOrEmpty() == "fntFile")
+                font = property["value"].stringOrEmpty();
+            else if (property["name"].stringOrEmpty() == "string")
+                text = property["value"].stringOrEmpty();
+        }
+        labels->emplace_back(font, text);
+    }
+    for (const JsonBox::JsonValue& child : node["children"].arrayOrEmpty())
+        bitmapFontLabels(child, labels);
+}
+
+}  // namespace
+
+// The game's bitmap-font labels as the build made them: each names a font
+// the build drew, which has a glyph for every character of the label's text
+// (a string-table key read as the game reads it) and for the digits the
+// game writes into counts, and every font has a glyph for every character
+// of the string table's texts, which any label may be given.
+TEST(GameContent, EveryBitmapFontLabelHasAGlyphForEachCharacterItShows)
+{
+    const std::string res = VM_GAME_CONTENT_DIR;
+    const std::string source = VM_SOURCE_DIR;
+    JsonBox::JsonValue strings;
+    ASSERT_TRUE(strings.loadFromFile(source + "/content/tables/stringlist.json"));
+    std::map<std::string, std::string> table;
+    std::string everyText;
+    for (const JsonBox::JsonValue& row :
+        static_cast<const JsonBox::JsonValue&>(strings)["StringList"]["String"].arrayOrEmpty()) {
+        table[row["ID"].stringOrEmpty()] = row["string_sc"].stringOrEmpty();
+        everyText += row["string_sc"].stringOrEmpty();
+    }
+    std::set<char32_t> tableCharacters;
+    content::addCharacters(everyText, &tableCharacters);
+
+    std::map<std::string, std::unique_ptr<engine::CCBMFontConfiguration>> fonts;
+    auto fontNamed = [&](const std::string& name) -> engine::CCBMFontConfiguration* {
+        auto& font = fonts[name];
+        if (!font) {
+            font = std::make_unique<engine::CCBMFontConfiguration>();
+            if (!font->initWithFNTfile((res + "/" + name).c_str()))
+                return nullptr;
+        }
+        return font.get();
+    };
+    size_t labelCount = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(source + "/content/layouts")) {
+        if (entry.path().extension() != ".json")
+            continue;
+        JsonBox::JsonValue layout;
+        ASSERT_TRUE(layout.loadFromFile(entry.path().string()));
+        std::vector<std::pair<std::string, std::string>> labels;
+        bitmapFontLabels(static_cast<const JsonBox::JsonValue&>(layout)["root"], &labels);
+        for (const auto& label : labels) {
+            SCOPED_TRACE(entry.path().filename().string() + ": \"" + label.second + "\" in " + label.first);
+            ++labelCount;
+            engine::CCBMFontConfiguration* font = fontNamed(label.first);
+            ASSERT_NE(font, nullptr);
+            std::string shown = label.second;
+            if (!shown.empty() && shown[0] == '@') {
+                ASSERT_EQ(table.count(shown.substr(1)), 1u);
+                shown = table[shown.substr(1)];
+            }
+            std::set<char32_t> characters;
+            content::addCharacters(shown + "0123456789", &characters);
+            for (char32_t code : characters)
+                EXPECT_NE(font->getCharDef(static_cast<unsigned>(code)), nullptr)
+                    << "no glyph for U+" << std::hex << static_cast<unsigned>(code);
+        }
+    }
+    EXPECT_GT(labelCount, 20u);
+    ASSERT_FALSE(fonts.empty());
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(font.first);
+        std::string lacking;
+        for (char32_t code : tableCharacters)
+            if (!font.second->getCharDef(static_cast<unsigned>(code)))
+                lacking += " U+" + std::to_string(static_cast<unsigned>(code));
+        EXPECT_EQ(lacking, "");
+    }
+}

@@ -37,6 +37,35 @@ TEST_F(BagHandlersTest, ASoldStackIsCreditedAtItsLevelsPrice)
     EXPECT_EQ(player, before);
 }
 
+TEST_F(BagHandlersTest, AStackWorthMoreThanTheCoinsHoldFillsThemAndNeverLowersThem)
+{
+    const struct {
+        int coins, num, lv;
+        int after;
+    } cases[] = {
+        // 100 × 2147483647: far past what an int holds.
+        {30000, 2147483647, 0, 2147483647},
+        // 100 × (1 + 0.5 × 2147483647) × 2147483647 overflows 64 bits too.
+        {30000, 2147483647, 2147483647, 2147483647},
+        // Just short of the top, and a sale that would pass it by one.
+        {2147483547, 1, 0, 2147483647},
+        {2147483548, 1, 0, 2147483647},
+        {2147483647, 3, 0, 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            std::to_string(c.coins) + " + 100 × " + std::to_string(c.num) + " at " + std::to_string(c.lv));
+        player["user"]["coin"] = c.coins;
+        player["item"]["k3"] = JsonValue::parseString(R"({"iid": "9001"})");
+        player["item"]["k3"]["num"] = c.num;
+        player["item"]["k3"]["lv"] = c.lv;
+        JsonValue reply = call(R"(["backpack.delete", "k3"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1);
+        EXPECT_EQ(view()["user"]["coin"].intOrZero(), c.after);
+        EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), c.after);
+    }
+}
+
 TEST_F(BagHandlersTest, SlotsCostCoinsUpToThirtyAndGoldBeyond)
 {
     JsonValue reply = call(R"(["backpack.unlock"])");
@@ -104,7 +133,7 @@ TEST(MarketHandlerTest, AnExchangeTakesEveryCostAndGivesTheOffer)
     const JsonValue before = player;
     EXPECT_EQ(call(R"(["shop.market_exchange", "201"])")["error"].intOrZero(), 1301);
     EXPECT_EQ(call(R"(["shop.market_exchange", "301"])")["error"].intOrZero(), 1301);
-    EXPECT_EQ(call(R"(["shop.market_exchange", "999"])")["error"].intOrZero(), 1300);
+    EXPECT_EQ(call(R"(["shop.market_exchange", "999"])")["error"].intOrZero(), 1305);
     EXPECT_EQ(player, before);
 }
 

@@ -395,7 +395,7 @@ TEST_F(SweepHandlerTest, SweepsPastTheFreeOnesCostGoldAndRefusalsChangeNothing)
         int code;
     };
     const Case cases[] = {
-        {"a level never won", "2", "{}", 1107},
+        {"a level never won", "2", "{}", 1109},
         {"no energy", "1", R"({"user": {"energy": 1}})", 1105},
         {"no gold for a paid sweep", "1", R"({"user": {"gold": 19}})", 1105},
         {"no level", "x", "{}", 1002},
@@ -430,7 +430,7 @@ TEST_F(BattleHandlersTest, ATeamSweepCostsEnergyOrGoldAndGivesOneResultASweep)
                 std::string(R"(["instance.team_sweep", "1", ")") + position + R"(", ")" + mode + "\"]"));
     };
     const JsonValue before = player;
-    EXPECT_EQ(sweep("10001", "1")["err"].intOrZero(), 1107) << "a position never beaten";
+    EXPECT_EQ(sweep("10001", "1")["err"].intOrZero(), 1109) << "a position never beaten";
     EXPECT_EQ(player.toCompactString(), before.toCompactString());
 
     DatModule::mergeJson(player, JsonValue::parseString(R"({"user": {"energy": 10, "bag": 20},

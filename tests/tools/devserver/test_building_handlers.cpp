@@ -13,7 +13,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr long long kNow = vmtest::kHandlerNow;
+constexpr long long kBuildingNow = vmtest::kHandlerNow;
 
 class BuildingHandlersTest : public vmtest::HandlerTest {
 protected:
@@ -32,12 +32,12 @@ TEST_F(BuildingHandlersTest, AnUpgradeTakesItsPriceAndRaisesTheLevelWhenDue)
     ASSERT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(view()["user"]["coin"].intOrZero(), 5000 - 800);
     EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 4200);
-    EXPECT_EQ(reply["base_data"]["city"]["barrack"]["estimated"].intOrZero(), kNow + 30);
+    EXPECT_EQ(reply["base_data"]["city"]["barrack"]["estimated"].intOrZero(), kBuildingNow + 30);
     EXPECT_EQ(view()["city"]["barrack"]["lv"].intOrZero(), 1) << "not before its time";
 
     // A running upgrade refuses another; once due, the next request raises the level.
-    EXPECT_EQ(call(R"(["barrack.upgrade"])", kNow + 29)["data"].intOrZero(), 3010);
-    reply = call(R"(["house.collect"])", kNow + 30);
+    EXPECT_EQ(call(R"(["barrack.upgrade"])", kBuildingNow + 29)["data"].intOrZero(), 3010);
+    reply = call(R"(["house.collect"])", kBuildingNow + 30);
     EXPECT_EQ(view()["city"]["barrack"]["lv"].intOrZero(), 2);
     EXPECT_EQ(reply["base_data"]["city"]["barrack"]["lv"].intOrZero(), 2);
 
@@ -68,13 +68,43 @@ TEST_F(BuildingHandlersTest, RefusedUpgradesChangeNothing)
     }
 }
 
+TEST_F(BuildingHandlersTest, ARefusalLeavesDueUpgradesToTheNextAnswer)
+{
+    // The house's upgrade to level 3 fell due a second ago; the player has no coins.
+    player["user"]["coin"] = 0;
+    player["city"]["house"]["upgrade_to"] = 3;
+    player["city"]["house"]["estimated"] = static_cast<int>(kNow - 1);
+    const JsonValue before = player;
+    struct {
+        const char* request;
+        int code;
+    } cases[] = {
+        {R"(["barrack.collect", "cost", 5])", 1100},
+        {R"(["barrack.collect", "later"])", 1002},
+        {R"(["barrack.upgrade"])", 1100},
+        {R"(["templechurch.upgrade"])", 1100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        JsonValue reply = call(c.request);
+        EXPECT_EQ(reply["result"].intOrZero(), 0);
+        EXPECT_EQ(reply["data"].intOrZero(), c.code);
+        EXPECT_EQ(player, before) << "the refusal said nothing of a change";
+    }
+    // The next answered request settles the upgrade and says so.
+    JsonValue reply = call(R"(["barrack.collect", "free"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["city"]["house"]["lv"].intOrZero(), 3);
+    EXPECT_EQ(view()["city"]["house"]["lv"].intOrZero(), 3);
+}
+
 TEST_F(BuildingHandlersTest, TheHeadquartersOpensTheBuildingsItsNewLevelAllows)
 {
     // An upgrade that takes time opens them when its level arrives.
     player["user"]["coin"] = 100000;
     ASSERT_EQ(call(R"(["hq.upgrade"])")["result"].intOrZero(), 1);
     EXPECT_FALSE(view()["city"].hasMember("samuri")) << "not before the level";
-    JsonValue reply = call(R"(["house.collect"])", kNow + 30);
+    JsonValue reply = call(R"(["house.collect"])", kBuildingNow + 30);
     EXPECT_EQ(view()["city"]["hq"]["lv"].intOrZero(), 2);
     EXPECT_EQ(reply["base_data"]["city"]["samuri"]["lv"].intOrZero(), 1);
     EXPECT_EQ(view()["city"]["samuri"]["samurai_max"].intOrZero(), 30);
@@ -85,7 +115,7 @@ TEST_F(BuildingHandlersTest, TheHeadquartersOpensTheBuildingsItsNewLevelAllows)
     for (JsonValue& row : tables.edit("base_hq")["base"]["base"].arrayRef())
         row["Time"] = "0";
     player["city"]["samuri"]["lv"] = 4;
-    reply = call(R"(["hq.upgrade"])", kNow + 30);
+    reply = call(R"(["hq.upgrade"])", kBuildingNow + 30);
     ASSERT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(reply["base_data"]["city"]["hq"]["lv"].intOrZero(), 3);
     EXPECT_EQ(reply["base_data"]["city"]["lab"]["lv"].intOrZero(), 1);
@@ -115,10 +145,10 @@ TEST_F(BuildingHandlersTest, TroopersStayWithinTheCoinsAndTheCeiling)
     reply = call(R"(["barrack.collect", "free"])");
     ASSERT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(reply["base_data"]["user"]["population"].intOrZero(), 100);
-    EXPECT_EQ(reply["base_data"]["city"]["barrack"]["next_collect_time"].intOrZero(), kNow + 3600);
+    EXPECT_EQ(reply["base_data"]["city"]["barrack"]["next_collect_time"].intOrZero(), kBuildingNow + 3600);
     player["user"]["population"] = 10;
-    EXPECT_EQ(call(R"(["barrack.collect", "free"])", kNow + 3599)["data"].intOrZero(), 3013);
-    EXPECT_EQ(call(R"(["barrack.collect", "free"])", kNow + 3600)["result"].intOrZero(), 1);
+    EXPECT_EQ(call(R"(["barrack.collect", "free"])", kBuildingNow + 3599)["data"].intOrZero(), 3013);
+    EXPECT_EQ(call(R"(["barrack.collect", "free"])", kBuildingNow + 3600)["result"].intOrZero(), 1);
     EXPECT_EQ(view()["user"]["population"].intOrZero(), 30);
 }
 
@@ -128,9 +158,9 @@ TEST_F(BuildingHandlersTest, TaxesComeOncePerCollectionTime)
     ASSERT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(reply["data"]["coin"].intOrZero(), 200);  // house level 2
     EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 5200);
-    EXPECT_EQ(reply["base_data"]["city"]["house"]["next_collect_time"].intOrZero(), kNow + 1800);
+    EXPECT_EQ(reply["base_data"]["city"]["house"]["next_collect_time"].intOrZero(), kBuildingNow + 1800);
     const JsonValue before = player;
-    EXPECT_EQ(call(R"(["house.collect"])", kNow + 1799)["data"].intOrZero(), 3013);
+    EXPECT_EQ(call(R"(["house.collect"])", kBuildingNow + 1799)["data"].intOrZero(), 3013);
     EXPECT_EQ(player, before);
 }
 

@@ -497,6 +497,64 @@ TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode)
     EXPECT_EQ(reply["result"][0]["data"]["coin"].intOrZero(), 5200);
 }
 
+// A post longer than any the game sends is refused whole before any of its
+// requests runs; a result that would make the reply too large is refused
+// and its changes are undone, while the rest of the batch is answered.
+TEST_F(DevServerTest, GatewayBatchesAreBoundedInCountAndReplySize)
+{
+    devserver::DevServerOptions options;
+    options.maxGatewayReplyBytes = 4096;
+    startServer(options);
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    int handled = 0;
+    server_->handlers().add("test.count", [&handled](devserver::GatewayContext& c) {
+        ++handled;
+        c.player["user"]["coin"] = c.player["user"]["coin"].intOrZero() + 1;
+        JsonValue data;
+        data["coin"] = c.player["user"]["coin"];
+        data["pad"] = std::string(size_t(c.request[1].intOrZero()), 'x');
+        return data;
+    });
+    auto send = [&](size_t count, int pad) {
+        JsonArray requests;
+        for (size_t i = 0; i < count; ++i) {
+            JsonValue one = request("test.count");
+            one[1] = pad;
+            requests.push_back(one);
+        }
+        return post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+    };
+
+    for (size_t count : {devserver::kMaxGatewayRequests + 1, size_t(10000)}) {
+        const Reply refused = send(count, 0);
+        EXPECT_EQ(refused.status, 413) << count;
+        EXPECT_EQ(handled, 0) << count;
+    }
+    EXPECT_TRUE(logHas("refused: a batch of 10000 requests, at most 16"));
+
+    Reply r = send(devserver::kMaxGatewayRequests, 0);
+    ASSERT_EQ(r.status, 200);
+    JsonValue reply = JsonValue::parseString(RequestCodec::decode(r.body));
+    EXPECT_EQ(reply["result"].size(), devserver::kMaxGatewayRequests);
+    EXPECT_EQ(handled, int(devserver::kMaxGatewayRequests));
+    const int coin = reply["result"][devserver::kMaxGatewayRequests - 1]["data"]["coin"].intOrZero();
+
+    // 1500 bytes a result: the third would pass 4096, and the fourth too.
+    r = send(4, 1500);
+    ASSERT_EQ(r.status, 200);
+    reply = JsonValue::parseString(RequestCodec::decode(r.body));
+    ASSERT_EQ(reply["result"].size(), 4u);
+    EXPECT_EQ(reply["result"][1]["data"]["coin"].intOrZero(), coin + 2);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(reply["result"][i]["data"]["result"].intOrZero(), 0);
+        EXPECT_EQ(reply["result"][i]["data"]["data"].intOrZero(), devserver::kErrorReplyTooLarge);
+    }
+    r = send(1, 0);
+    EXPECT_EQ(JsonValue::parseString(RequestCodec::decode(r.body))["result"][0]["data"]["coin"].intOrZero(),
+        coin + 3);
+}
+
 TEST_F(DevServerTest, FeatureHandlersShareThePlayersRecordAndTestsCanReplaceOne)
 {
     std::string gameBase;
@@ -570,6 +628,48 @@ TEST_F(DevServerTest, ArenaPayOffTimesOfANewAccountComeFromTheClock)
     EXPECT_GT(challenge, before);
     EXPECT_LE(challenge, after + kDay);
     EXPECT_EQ(challenge % kDay, 0) << challenge << " is not a midnight";
+}
+
+// The control reset makes every account anew from its start record: a
+// visitor who comes back finds the start record, not what he changed, and
+// a session of before the reset is over. (The tour plays each of its rounds
+// on such a fresh account.)
+TEST_F(DevServerTest, ResetMakesAVisitorsAccountAnewFromItsStartRecord)
+{
+    devserver::DevServerOptions options;
+    options.newPlayerRecord = "veteran";
+    startServer(options);
+    std::string gameBase;
+    auto visit = [&] {
+        Reply visitor = post(account("/visitor_login.php"),
+            "mac=tour&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+        EXPECT_EQ(visitor.status, 200);
+        return gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+    };
+    auto send = [&](const std::string& sid, const JsonValue& one) {
+        JsonArray requests;
+        requests.push_back(one);
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return JsonValue::parseString(RequestCodec::decode(r.body));
+    };
+    auto locked = [&](const std::string& sid) {
+        return send(sid, request("player.getinfo"))["result"][0]["data"]["samuri"]["v9"]["is_locked"]
+            .intOrZero();
+    };
+    JsonArray lock;
+    lock.push_back("samurai.samurai_locked");
+    lock.push_back("v9");
+    lock.push_back(1);
+
+    const std::string first = visit();
+    ASSERT_EQ(locked(first), 0);
+    send(first, JsonValue(lock));
+    ASSERT_EQ(locked(visit()), 1) << "the same visitor keeps his account";
+
+    control("reset", "");
+    EXPECT_EQ(send(first, request("player.getinfo"))["err_id"].intOrZero(), 2);
+    EXPECT_EQ(locked(visit()), 0);
 }
 
 TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)

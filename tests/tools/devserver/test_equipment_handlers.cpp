@@ -76,7 +76,7 @@ TEST_F(EquipmentHandlersTest, GoldAlwaysEvolvesAndUsesUpTheSecondItem)
     // Second step with a stone: one stone goes, the bonus adds up; 200
     // gold is more than the purse holds, coin pays.
     reply = call(R"(["backpack.evolution", {"0": "e1", "1": "m1"}, "gold"])");
-    EXPECT_EQ(reply["data"].intOrZero(), 1103);
+    EXPECT_EQ(reply["data"].intOrZero(), 1104);
     world = JsonValue::parseString(R"({"evolution": {"outcome": "success"}})");
     reply = call(R"(["backpack.evolution", {"0": "e1", "1": "m1"}, "coin"])");
     ASSERT_EQ(reply["result"].intOrZero(), 1);
@@ -142,8 +142,8 @@ TEST_F(ResearchHandlersTest, ResearchChargesTheTablesCostsAndStartsTheCooldown)
         const char* request;
         int code;
     } refusals[] = {
-        {R"(["lab.research", "1002"])", 1104},  // the cooldown runs
-        {R"(["templechurch.research", "temple", "2001"])", 1105},  // the temple is not built
+        {R"(["lab.research", "1002"])", 1120},  // the cooldown runs
+        {R"(["templechurch.research", "temple", "2001"])", 1121},  // the temple is not built
         {R"(["templechurch.research", "shrine", "2001"])", 1002},
     };
     for (const auto& c : refusals)
@@ -155,10 +155,10 @@ TEST_F(ResearchHandlersTest, ResearchChargesTheTablesCostsAndStartsTheCooldown)
     ASSERT_EQ(cleared["result"].intOrZero(), 1);
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 100 - 5 * (left / 300 + 1));
     EXPECT_EQ(view()["city"]["lab"]["next_research_time"].intOrZero(), now + 10);
-    EXPECT_EQ(call(R"(["lab.clear_research_cd"])", now + 10)["data"].intOrZero(), 1108);
+    EXPECT_EQ(call(R"(["lab.clear_research_cd"])", now + 10)["data"].intOrZero(), 1123);
 
     // The lab at level 6 cannot take 1001 to level 3; without coin nothing starts.
-    EXPECT_EQ(call(R"(["lab.research", "1001"])", now + 20)["data"].intOrZero(), 1105);
+    EXPECT_EQ(call(R"(["lab.research", "1001"])", now + 20)["data"].intOrZero(), 1121);
     EXPECT_EQ(call(R"(["lab.research", "9999"])", now + 20)["data"].intOrZero(), 1002);
     player["user"]["coin"] = 10;
     EXPECT_EQ(call(R"(["lab.research", "1002"])", now + 20)["data"].intOrZero(), 1100);
@@ -171,7 +171,7 @@ TEST_F(ResearchHandlersTest, TheLineIsChosenOnceAndItsBuildingResearches)
     ASSERT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(view()["city"]["church"]["lv"].intOrZero(), 1);
     EXPECT_EQ(view()["city"]["temple"]["lv"].intOrZero(), -1);
-    EXPECT_EQ(call(R"(["templechurch.set_templechurch_type", "temple"])")["data"].intOrZero(), 1107);
+    EXPECT_EQ(call(R"(["templechurch.set_templechurch_type", "temple"])")["data"].intOrZero(), 1122);
 
     // 3001 level 1 needs the church at the table's level.
     player["city"]["church"]["lv"] = figure("3001", 1, "ResearchBaseLevel");
@@ -299,7 +299,7 @@ TEST_F(ForgeHandlersTest, AForgeChargesTheShownPriceAndGrowsTheCooldownUntilItBl
     EXPECT_EQ(view()["item"]["e1"]["lv"].intOrZero(), 5);
     EXPECT_EQ(view()["user"]["coin"].intOrZero(), 10000 - 900 - 1350 - 1800);
     // 1800 s gathered and running: coins are refused, gold still forges.
-    EXPECT_EQ(call(R"(["blacksmith.forge", "e1", "1"])", now)["data"].intOrZero(), 1110);
+    EXPECT_EQ(call(R"(["blacksmith.forge", "e1", "1"])", now)["data"].intOrZero(), 1125);
     ASSERT_EQ(call(R"(["blacksmith.forge", "e1", "2"])", now)["result"].intOrZero(), 1);
     EXPECT_EQ(view()["item"]["e1"]["lv"].intOrZero(), 6);
     // The wrong kind, or an unknown item, for each building.
@@ -323,8 +323,8 @@ TEST_F(ForgeHandlersTest, AFailedDrawChargesAndTheClearPriceFollowsTheTimeLeft)
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 100 - 75);
     EXPECT_EQ(view()["city"]["samuri"]["cumulative_time"].intOrZero(), 0);
     // Nothing left to clear.
-    EXPECT_EQ(call(R"(["samuraibase.clear_forge_time"])", now)["data"].intOrZero(), 1108);
-    EXPECT_EQ(call(R"(["blacksmith.clear_forge_time"])", now)["data"].intOrZero(), 1108);
+    EXPECT_EQ(call(R"(["samuraibase.clear_forge_time"])", now)["data"].intOrZero(), 1123);
+    EXPECT_EQ(call(R"(["blacksmith.clear_forge_time"])", now)["data"].intOrZero(), 1123);
 }
 
 TEST_F(ForgeHandlersTest, MergingTakesOneOfEachPieceForANewCrest)
@@ -339,7 +339,7 @@ TEST_F(ForgeHandlersTest, MergingTakesOneOfEachPieceForANewCrest)
     EXPECT_EQ(view()["family"][key]["level"].intOrZero(), 1);
     // Crest 2 lacks pieces; crest 9 does not exist.
     const JsonValue before = player;
-    EXPECT_EQ(call(R"(["family.merge_family_mark", "2", "all"])")["data"].intOrZero(), 1111);
+    EXPECT_EQ(call(R"(["family.merge_family_mark", "2", "all"])")["data"].intOrZero(), 1126);
     EXPECT_EQ(call(R"(["family.merge_family_mark", "9", "all"])")["data"].intOrZero(), 1002);
     EXPECT_EQ(player.toCompactString(), before.toCompactString());
 }

@@ -12,7 +12,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr long long kNow = vmtest::kHandlerNow;
+constexpr long long kGarrisonNow = vmtest::kHandlerNow;
 
 class GarrisonHandlersTest : public vmtest::HandlerTest {
 protected:
@@ -26,7 +26,7 @@ protected:
             "corp": {"1": "d", "2": ""},
             "city": {"house": {"lv": 2, "props": [{"sid": "a"}]}, "barrack": {"lv": 2, "props": []},
                      "dojo": {"lv": 1, "exp": 100, "garrison_num": 2, "props": [{}, {"sid": "c", "start": 1699998200}]}}})");
-        player["city"]["dojo"]["props"][1]["start"] = static_cast<int>(kNow - 1800);
+        player["city"]["dojo"]["props"][1]["start"] = static_cast<int>(kGarrisonNow - 1800);
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(GarrisonHandlersTest, AStayEarnsItsShareOfTheDojosExperience)
     struct {
         long long at;
         int earned;
-    } cases[] = {{kNow, 50}, {kNow + 1800, 100}, {kNow + 99999, 100}};
+    } cases[] = {{kGarrisonNow, 50}, {kGarrisonNow + 1800, 100}, {kGarrisonNow + 99999, 100}};
     for (const auto& c : cases) {
         SetUp();
         JsonValue reply = call(R"(["dojo.finish_garrison", "c", 2])", c.at);
@@ -100,7 +100,7 @@ TEST_F(GarrisonHandlersTest, TheDojoPostsIntoASlotAndOpensTheNextForItsPrice)
     JsonValue reply = call(R"(["dojo.garrison", "b", 1])");
     ASSERT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(view()["city"]["dojo"]["props"][0]["sid"].stringOrEmpty(), "b");
-    EXPECT_EQ(view()["city"]["dojo"]["props"][0]["start"].intOrZero(), kNow);
+    EXPECT_EQ(view()["city"]["dojo"]["props"][0]["start"].intOrZero(), kGarrisonNow);
     EXPECT_EQ(view()["samuri"]["b"]["duty"].stringOrEmpty(), "dojo");
     EXPECT_EQ(reply["base_data"]["city"]["dojo"]["exp"].intOrZero(), 100) << "the level's experience";
 

@@ -67,6 +67,12 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             const std::string sid = textOf(samurai["sid"]), tid = textOf(samurai["tid"]);
             EXPECT_TRUE(hasRow("samuri_base", sid)) << entry.first << " is of kind " << sid;
             EXPECT_TRUE(hasRow("soldier_base", tid)) << entry.first << " leads troop " << tid;
+            // The troop is one of the troop tree's, with its figures and
+            // skill; the samurai shows every figure a panel shows.
+            EXPECT_TRUE(hasRow("stree", tid)) << entry.first << " leads troop " << tid << ", not of the tree";
+            EXPECT_FALSE(textOf(tables().row("soldier_base", tid)["SkillID"]).empty()) << entry.first;
+            for (const char* figure : {"atk", "def", "led", "pow", "int", "mhp"})
+                EXPECT_GE(intOf(samurai[figure]), 1) << entry.first << "'s " << figure;
             EXPECT_EQ(intOf(samurai["lv"]), tables().samuraiLevel(sid, intOf(samurai["exp"])))
                 << entry.first << "'s level and experience";
             EXPECT_LE(intOf(samurai["hp"]), intOf(samurai["mhp"])) << entry.first;
@@ -110,6 +116,20 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
         if (!formation.empty()) {
             EXPECT_TRUE(hasRow("formation", formation)) << formation;
             EXPECT_TRUE(player["formation"].hasMember(formation)) << formation;
+        }
+        // Every samurai of the lineup stands on an open place of the
+        // formation, so the formation panel lets the player move it.
+        const int open = intOf(player["formation"][formation]);
+        for (int slot = 1; slot <= 9; ++slot) {
+            const std::string key = textOf(corp[std::to_string(slot)]);
+            if (key.empty() || key == "0")
+                continue;
+            bool onOpenPlace = false;
+            for (int place = 1; place <= open; ++place)
+                onOpenPlace = onOpenPlace ||
+                    intOf(tables().row("formation", formation)["b" + std::to_string(place)]) == slot;
+            EXPECT_TRUE(onOpenPlace) << "slot " << slot << " holds " << key << " outside formation \""
+                                     << formation << "\"'s " << open << " open places";
         }
         for (const auto& owned : player["formation"].objectOrEmpty())
             EXPECT_TRUE(hasRow("formation", owned.first)) << owned.first;

@@ -34,7 +34,8 @@ TEST_F(RewardsHandlersTest, FlipsPutTheCardsBonusInTheTemporaryBackpackUntilNone
     EXPECT_EQ(reply["data"]["daily_bonus_num"].intOrZero(), 1);
     EXPECT_EQ(reply["data"]["can_get_daily_bonus_num"].intOrZero(), 2);
     // Bonus 3: one of item 7003, from the game's table.
-    const JsonValue& first = reply["tmp_backpack"]["t1"];
+    ASSERT_EQ(reply["tmp_backpack"].size(), 1u);
+    const JsonValue& first = reply["tmp_backpack"].objectOrEmpty().begin()->second;
     EXPECT_EQ(first["iid"].stringOrEmpty(), "7003");
     EXPECT_EQ(first["num"].intOrZero(), 1);
     EXPECT_TRUE(view()["tmp_backpack"] == reply["tmp_backpack"]);

@@ -201,6 +201,44 @@ TEST_F(SamuraiHandlersTest, EquippingPutsAnItemInTheSlotOfItsKindAndOffItsOldWea
     }
 }
 
+// A samurai's figures follow what it wears: a sword of level 3 (15 + 2 × 2.5)
+// with an evolution base of 2 adds 22 attack, a horse of level 2 (80 + 3)
+// adds 83 hit points, and both leave with the item.
+TEST_F(SamuraiHandlersTest, WornItemsAddTheirFiguresToTheSamuraiWearingThem)
+{
+    player["item"]["sword"] =
+        JsonValue::parseString(R"({"iid": "100001", "num": 1, "lv": 3, "evolution": {"lv": 1, "base": 2}})");
+    player["item"]["old"] = JsonValue::parseString(R"({"iid": "100001", "num": 1, "lv": 1})");
+    player["item"]["horse"] = JsonValue::parseString(R"({"iid": "200001", "num": 1, "lv": 2})");
+    player["samuri"]["a"] = JsonValue::parseString(R"({"sid": "1", "lv": 2, "exp": 150, "atk": 100, "def": 50,
+        "hp": 300, "mhp": 400, "arm": {"1": "old", "2": "", "3": "", "4": "", "5": ""}})");
+    player["samuri"]["b"] = JsonValue::parseString(R"({"sid": "1", "lv": 2, "exp": 150, "atk": 80, "def": 40,
+        "hp": 200, "mhp": 200, "arm": {"1": "sword", "2": "", "3": "", "4": "", "5": ""}})");
+    struct Step {
+        const char* request;
+        int attackA, attackB, hpA, mostHpA;
+        bool attackChanged;
+    } steps[] = {
+        // The sword leaves b; the old sword (15) comes off a.
+        {R"(["samurai.samurai_equip", "a", "1", "sword"])", 100 - 15 + 22, 80 - 22, 300, 400, true},
+        {R"(["samurai.samurai_equip", "a", "5", "horse"])", 107, 58, 383, 483, false},
+        {R"(["samurai.samurai_unload", "a", "5"])", 107, 58, 300, 400, false},
+        {R"(["samurai.samurai_unload", "a", "1"])", 85, 58, 300, 400, true},
+    };
+    for (const Step& step : steps) {
+        const JsonValue reply = call(step.request);
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << step.request;
+        EXPECT_EQ(view()["samuri"]["a"]["atk"].intOrZero(), step.attackA) << step.request;
+        EXPECT_EQ(view()["samuri"]["b"]["atk"].intOrZero(), step.attackB) << step.request;
+        EXPECT_EQ(view()["samuri"]["a"]["hp"].intOrZero(), step.hpA) << step.request;
+        EXPECT_EQ(view()["samuri"]["a"]["mhp"].intOrZero(), step.mostHpA) << step.request;
+        EXPECT_EQ(view()["samuri"]["a"]["def"].intOrZero(), 50) << step.request;
+        // The client's copy learns the new figures from the reply.
+        if (step.attackChanged)
+            EXPECT_EQ(reply["base_data"]["samuri"]["a"]["atk"].intOrZero(), step.attackA) << step.request;
+    }
+}
+
 TEST_F(SamuraiHandlersTest, MergingGivesThePreviewedExperienceAndUsesUpTheMaterials)
 {
     // Target a (kind 1, rank 3); materials m (kind 2, rank 5, level 10)

@@ -73,7 +73,7 @@ TEST_F(ShopHandlersTest, RefusalsForFundsAndAFullBaseChangeNothing)
     player["samuri"]["b"]["sid"] = "1";
     player["samuri"]["c"]["sid"] = "1";
     const JsonValue before = player;
-    EXPECT_EQ(call(R"(["shop.buy_samurai_shop", 1])")["data"].intOrZero(), 1107);
+    EXPECT_EQ(call(R"(["shop.buy_samurai_shop", 1])")["data"].intOrZero(), 1127);
     EXPECT_EQ(player, before);
 }
 
@@ -167,11 +167,12 @@ TEST_F(ShopHandlersTest, AChannelOrderIsCreditedByItsFirstCheckOnly)
     }
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), gold);
 
-    // The other package's order is still open and credits by its transaction id.
+    // The order placed without a channel waits for its receipt: no check finishes it.
     const JsonValue other =
         call(R"(["shop.check_finished_order", ")" + plain["transaction_id"].stringOrEmpty() + R"("])");
-    EXPECT_EQ(other["result"].intOrZero(), 1);
-    EXPECT_EQ(view()["user"]["gold"].intOrZero(), gold + tables.figure("shoppage2", "1", "gold"));
+    EXPECT_EQ(other["result"].intOrZero(), 0);
+    EXPECT_EQ(other["data"].intOrZero(), 1300);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), gold);
 }
 
 // Every id the store's tables name is a row of the table it names, so the

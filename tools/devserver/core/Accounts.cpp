@@ -117,13 +117,9 @@ const JsonValue* DevServer::findServer(int serverId) const
     return nullptr;
 }
 
-JsonValue& DevServer::playerRecord(const std::string& uid)
+JsonValue startingRecord(const JsonValue& start, const std::string& uid, long long now)
 {
-    auto it = players_.find(uid);
-    if (it != players_.end())
-        return it->second;
-    JsonValue& record = players_[uid];
-    record = playerTemplate_;
+    JsonValue record = start;
     record["user"]["uid"] = uid;
     // Every player hands on a recommendation code of his own.
     if (record.hasMember("code"))
@@ -137,19 +133,28 @@ JsonValue& DevServer::playerRecord(const std::string& uid)
         for (const auto& upgrade : running)
             if (static_cast<const JsonValue&>(record)["city"][upgrade.first].holdsObject())
                 record["city"][upgrade.first]["estimated"] =
-                    static_cast<int>(nowSeconds() + upgrade.second.intOrZero());
+                    static_cast<int>(now + upgrade.second.intOrZero());
     }
     // The arena pays off at the end of the running week and the challenge at
     // the end of the day: a start record's own pay-off times would lie years
     // away or long past, so a record that has them gets them from the clock.
     if (static_cast<const JsonValue&>(record)["arena"].holdsObject()) {
         JsonValue& arena = record["arena"];
-        const long long now = nowSeconds();
         if (arena.hasMember("payoff_time"))
             arena["payoff_time"] = static_cast<int>(endOfWeek(now));
         if (static_cast<const JsonValue&>(arena)["challenge"].hasMember("payoff_time"))
             arena["challenge"]["payoff_time"] = static_cast<int>(endOfDay(now));
     }
+    return record;
+}
+
+JsonValue& DevServer::playerRecord(const std::string& uid)
+{
+    auto it = players_.find(uid);
+    if (it != players_.end())
+        return it->second;
+    JsonValue& record = players_[uid];
+    record = startingRecord(playerTemplate_, uid, nowSeconds());
     return record;
 }
 

@@ -11,6 +11,7 @@
 // connects from.
 #include "tools/devserver/core/RequestGatherer.h"
 #include "tools/devserver/core/ServerCommon.h"
+#include "tools/devserver/core/WorkerPool.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -192,7 +193,7 @@ GuardedServer::GuardedServer(DevServer& owner, const DevServerOptions& options)
       backlog_(std::max(1, options.listenBacklog))
 {
     const size_t workers = size_t(std::max(1, options.workerThreads));
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    new_task_queue = [workers] { return new WorkerPool(workers); };
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 

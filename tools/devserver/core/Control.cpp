@@ -115,6 +115,7 @@ void DevServer::clearFaults()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.clear();
+    faultsFired_ = 0;
 }
 
 void DevServer::setReplyMode(ReplyMode mode)
@@ -135,9 +136,16 @@ Fault DevServer::takeFault(const std::string& endpoint)
         if (it->second.times > 0 && --it->second.times == 0)
             faults_.erase(it);
     }
+    ++faultsFired_;
     // Logged at once: a stalled or cut reply is logged only when it ends.
     log(std::string("fault ") + faultName(fault) + " on " + endpoint);
     return fault;
+}
+
+void DevServer::setStallMilliseconds(int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(stallMutex_);
+    options_.stallMilliseconds = milliseconds;
 }
 
 void DevServer::stall()
@@ -200,6 +208,10 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
             return badRequest(res, "mode must be plain, encrypted or gzip");
         setReplyMode(mode);
         t_note += "reply mode " + form["mode"];
+    } else if (what == "fired") {
+        res.status = 200;
+        res.set_content("{\"result\":1,\"fired\":" + std::to_string(faultsFired()) + "}", "application/json");
+        return;
     } else if (what == "reset") {
         clearFaults();
         if (!reloadContent()) {

@@ -85,8 +85,23 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
     if (!batch.holdsArray() || batch.size() != 2 || !batch[0].holdsArray() || !batch[1].holdsArray())
         return badRequest(res, "data is not [head, requests]");
 
+    // A batch longer than any the game sends is refused whole, before any
+    // of its requests is handled or the player is looked up.
+    const JsonBox::JsonArray& requests = batch[1].arrayOrEmpty();
+    if (requests.size() > options_.maxGatewayRequests) {
+        t_note += "refused: a batch of " + std::to_string(requests.size()) + " requests, at most " +
+            std::to_string(options_.maxGatewayRequests);
+        res.status = 413;
+        JsonValue body;
+        body["result"] = 0;
+        body["error"] = "too many requests in one post";
+        res.set_content(body.toCompactString(), "application/json");
+        return;
+    }
+
     JsonValue reply;
     ReplyMode mode;
+    std::string uid;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         mode = replyMode_;
@@ -100,50 +115,72 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             reply["err_id"] = 2;  // unknown session: the client starts over
             t_note += "unknown sid";
         } else {
-            JsonValue& player = playerRecord(session->second.uid);
-            const long long now = nowSeconds();
-            JsonArray results;
-            std::string names;
-            for (const JsonValue& request : batch[1].arrayOrEmpty()) {
-                JsonValue result;
-                const std::string name = request[0].stringOrEmpty();
-                names += (names.empty() ? "" : ",") + name;
-                const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
-                if (handler) {
-                    GatewayContext context {player, world_, request, now};
-                    context.players = &players_;
-                    result["data"] = (*handler)(context);
-                } else {
-                    result["data"]["result"] = 0;
-                    result["data"]["data"] = request.holdsArray() && request[0].holdsString()
-                        ? kErrorUnknownRequest
-                        : kErrorBadRequest;
-                }
-                results.push_back(result);
-            }
-            t_note += "uid " + session->second.uid + " [" + names + "]";
-            if (fault == Fault::ShortResult && !results.empty())
-                results.pop_back();
-            if (fault == Fault::LongResult) {
-                JsonValue extra;
-                extra["data"]["result"] = 1;
-                extra["data"]["unasked"] = 1;
-                results.push_back(extra);
-            }
-            if (fault == Fault::NoResult) {
-                reply["ok"] = 1;
-            } else if (fault == Fault::ResultNotArray) {
-                // The same results keyed by position: an object, not an array.
-                JsonValue keyed;
-                for (size_t i = 0; i < results.size(); ++i)
-                    keyed[std::to_string(i)] = results[i];
-                reply["result"] = keyed.holdsObject() ? keyed : JsonValue(JsonBox::JsonObject());
-            } else {
-                reply["result"] = JsonValue(std::move(results));
-            }
-            if (fault == Fault::ErrId)
-                reply["err_id"] = 1;
+            uid = session->second.uid;
         }
+    }
+    if (!uid.empty()) {
+        const long long now = nowSeconds();
+        JsonArray results;
+        std::string names;
+        size_t replyBytes = 0;
+        for (const JsonValue& request : requests) {
+            JsonValue result;
+            size_t size = 0;
+            const std::string name = request[0].stringOrEmpty();
+            names += (names.empty() ? "" : ",") + name;
+            const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
+            if (handler) {
+                // The lock is taken request by request: another player's
+                // requests are answered between the requests of a batch.
+                std::lock_guard<std::mutex> lock(mutex_);
+                JsonValue& player = playerRecord(uid);
+                const JsonValue before = player;
+                GatewayContext context {player, world_, request, now};
+                context.players = &players_;
+                result["data"] = (*handler)(context);
+                size = result.toCompactString().size();
+                if (replyBytes + size > options_.maxGatewayReplyBytes) {
+                    // Too much to send: the request is answered as refused
+                    // and changes nothing.
+                    player = before;
+                    result["data"] = JsonValue();
+                    result["data"]["result"] = 0;
+                    result["data"]["data"] = kErrorReplyTooLarge;
+                    t_note += " reply of " + name + " too large (" + std::to_string(size) + " bytes)";
+                    size = result.toCompactString().size();
+                }
+            } else {
+                result["data"]["result"] = 0;
+                result["data"]["data"] = request.holdsArray() && request[0].holdsString()
+                    ? kErrorUnknownRequest
+                    : kErrorBadRequest;
+                size = result.toCompactString().size();
+            }
+            replyBytes += size;
+            results.push_back(result);
+        }
+        t_note += "uid " + uid + " [" + names + "]";
+        if (fault == Fault::ShortResult && !results.empty())
+            results.pop_back();
+        if (fault == Fault::LongResult) {
+            JsonValue extra;
+            extra["data"]["result"] = 1;
+            extra["data"]["unasked"] = 1;
+            results.push_back(extra);
+        }
+        if (fault == Fault::NoResult) {
+            reply["ok"] = 1;
+        } else if (fault == Fault::ResultNotArray) {
+            // The same results keyed by position: an object, not an array.
+            JsonValue keyed;
+            for (size_t i = 0; i < results.size(); ++i)
+                keyed[std::to_string(i)] = results[i];
+            reply["result"] = keyed.holdsObject() ? keyed : JsonValue(JsonBox::JsonObject());
+        } else {
+            reply["result"] = JsonValue(std::move(results));
+        }
+        if (fault == Fault::ErrId)
+            reply["err_id"] = 1;
     }
 
     const std::string text = reply.toCompactString();

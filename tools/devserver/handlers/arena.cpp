@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/handlers/BattleSides.h"
@@ -30,14 +31,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kErrorNoGold = 1104;
-constexpr int kErrorNoFormation = 1106;
-constexpr int kErrorNoRival = 1110;
-constexpr int kErrorFoughtToday = 1111;
 constexpr long long kDaySeconds = 86400;
-constexpr int kErrorNoCredit = 1112;
-constexpr int kErrorCoolingDown = 1113;
-constexpr int kErrorCreditsFull = 1114;
 constexpr int kCreditGold = 10;
 constexpr int kCoolDownSeconds = 600;
 constexpr std::size_t kRivalsDealt = 3;
@@ -394,9 +388,9 @@ JsonValue challengeBattle(GatewayContext& context)
     const JsonValue& view = changes.view();
     const JsonValue& challenge = view["arena"]["challenge"];
     if (intOf(challenge["energy"]) < 1)
-        return failure(kErrorNoCredit);
+        return failure(kErrorNoChallenges);
     if (intOf(challenge["cd_time"]) > context.now)
-        return failure(kErrorCoolingDown);
+        return failure(kErrorChallengeCoolingDown);
     if (!hasFormation(view))
         return failure(kErrorNoFormation);
 
@@ -436,7 +430,7 @@ JsonValue buyChallengeCredit(GatewayContext& context)
     const JsonValue& challenge = view["arena"]["challenge"];
     const int energy = intOf(challenge["energy"]);
     if (energy >= intOf(challenge["limit"]))
-        return failure(kErrorCreditsFull);
+        return failure(kErrorChallengesFull);
     const int gold = intOf(view["user"]["gold"]);
     if (gold < kCreditGold)
         return failure(kErrorNoGold);
@@ -455,16 +449,6 @@ JsonValue buyChallengeCredit(GatewayContext& context)
 // ("battles": key → "opponent", "battle_id"). A player is named where the
 // war meets one as {"uid", "server_id"}.
 namespace {
-
-constexpr int kErrorCountryFull = 80000;
-constexpr int kErrorCountryNotOpen = 80001;
-constexpr int kErrorRegistrationOver = 80002;
-constexpr int kErrorNoGoldForFee = 80003;
-constexpr int kErrorNoCountry = 80004;
-constexpr int kErrorRegisteredAlready = 80005;
-constexpr int kErrorServerLeftOut = 80006;
-constexpr int kErrorRegistrationNotStarted = 80007;
-constexpr int kErrorNoSuchBattle = 80008;
 
 const JsonValue* worldPlayer(const GatewayContext& context, const std::string& uid)
 {

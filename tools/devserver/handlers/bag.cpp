@@ -6,23 +6,22 @@
 // player's record ("city" → "market" → "base", one page each); an exchange
 // takes every cost from the page's holdings and gives the offer's item or
 // samurai, or is refused with an "error" code.
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
 using JsonBox::JsonValue;
 
 namespace {
-
-constexpr int kErrorUnknownItem = 1201;
-constexpr int kErrorNoCoin = 1100;
-constexpr int kErrorNoGold = 1104;
 
 JsonValue sellStack(GatewayContext& context)
 {
@@ -34,9 +33,13 @@ JsonValue sellStack(GatewayContext& context)
     const JsonValue& sale = context.tables.row("item_base", textOf(entry["iid"]))["sale"];
     const double price = std::atoi(textOf(sale["price"]).c_str());
     const double rise = std::atof(textOf(sale["override"]).c_str());
-    const long long unit = static_cast<long long>(std::ceil(price * (intOf(entry["lv"]) * rise + 1)));
-    const long long total = unit * intOf(entry["num"]);
-    changes.set({"user", "coin"}, static_cast<int>(intOf(changes.view()["user"]["coin"]) + total));
+    // Worked out in floating point and clamped: a stack worth more than the
+    // coins can hold fills them, it never wraps round to fewer.
+    const double worth = std::ceil(price * (intOf(entry["lv"]) * rise + 1)) * intOf(entry["num"]);
+    const long long coins = intOf(changes.view()["user"]["coin"]) +
+        static_cast<long long>(std::clamp(worth, 0.0, double(std::numeric_limits<int>::max())));
+    changes.set(
+        {"user", "coin"}, static_cast<int>(std::min<long long>(coins, std::numeric_limits<int>::max())));
     changes.remove({"item", key});
     return changes.reply();
 }
@@ -60,25 +63,32 @@ JsonValue unlockSlot(GatewayContext& context)
 
 JsonValue takeRewards(GatewayContext& context)
 {
-    const JsonBox::JsonObject& picks = context.request[1].objectOrEmpty();
     Changes changes(context);
     const JsonValue& waiting = changes.view()["tmp_backpack"];
-    if (picks.empty())
-        return failure(kErrorBadRequest);
-    for (const auto& pick : picks)
-        if (!waiting.hasMember(textOf(pick.second)))
-            return failure(kErrorUnknownItem);
-    for (const auto& pick : picks) {
+    // Each entry named once, however often the request names it.
+    std::vector<std::string> keys;
+    for (const auto& pick : context.request[1].objectOrEmpty()) {
         const std::string key = textOf(pick.second);
+        if (!waiting.hasMember(key))
+            return failure(kErrorUnknownItem);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    if (keys.empty())
+        return failure(kErrorBadRequest);
+    for (const std::string& key : keys) {
         const JsonValue entry = waiting[key];
-        changes.set({"item", key}, entry);
+        // Its own key when the bag has no entry of that name (an older
+        // record's rewards may share names with the bag), else a new one.
+        const std::string into =
+            changes.view()["item"].hasMember(key) ? newKey(changes.view(), context.now) : key;
         changes.remove({"tmp_backpack", key});
+        changes.set({"item", into}, entry);
     }
     return changes.reply();
 }
 
-constexpr int kErrorUnknownOffer = 1300;
-constexpr int kErrorShortOfCurrency = 1301;
+constexpr int kMarketGiftsMost = 99;
 
 JsonValue refusedExchange(int code)
 {
@@ -100,30 +110,28 @@ JsonValue exchangeOffer(GatewayContext& context)
             const JsonValue& held = pages[page]["user"];
             for (const auto& cost : offer["cost"].objectOrEmpty())
                 if (intOf(held[cost.first]) < intOf(cost.second))
-                    return refusedExchange(kErrorShortOfCurrency);
+                    return refusedExchange(kErrorShortOfExchange);
             const JsonValue given = offer["exchange"];
             for (const auto& cost : offer["cost"].objectOrEmpty())
                 changes.set({"city", "market", "base", page, "user", cost.first},
                     intOf(held[cost.first]) - intOf(cost.second));
-            const JsonValue& record = changes.view();
             for (const auto& gift : given.objectOrEmpty()) {
-                const std::string key =
-                    "m" + std::to_string(context.now) + "x" + std::to_string(id) + gift.first;
-                std::string padded = key.substr(0, 24);
-                padded.append(24 - padded.size(), '0');
+                // Every gift a new entry under a key of its own: two exchanges
+                // of one offer in one second give two.
+                const std::string key = newKey(changes.view(), context.now);
                 if (std::string(page) == "samurai") {
                     JsonValue samurai;
                     samurai["sid"] = gift.first;
                     samurai["lv"] = 1;
                     samurai["exp"] = 0;
                     samurai["duty"] = "";
-                    changes.set({"samuri", padded}, samurai);
+                    changes.set({"samuri", key}, samurai);
                 } else {
                     JsonValue stack;
                     stack["iid"] = gift.first;
-                    stack["num"] = std::max(1, intOf(gift.second)) + intOf(record["item"][padded]["num"]);
+                    stack["num"] = std::min(kMarketGiftsMost, std::max(1, intOf(gift.second)));
                     stack["lv"] = 1;
-                    changes.set({"item", padded}, stack);
+                    changes.set({"item", key}, stack);
                 }
             }
             return changes.reply();

@@ -20,6 +20,7 @@
 //   "enemy_troops" (id lists the generated enemies take from), and
 //   "enemies": {level: {position: {slot: {"samurai", "troop", "hp", "atk",
 //   "def", "boss"}}}} for positions whose enemies are set by hand.
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/handlers/BattleSides.h"
@@ -49,10 +50,6 @@ JsonValue useAdvancementCard(GatewayContext& context);
 namespace {
 
 // "data" codes of refused requests.
-constexpr int kErrorNotEnough = 1105;  // energy or gold: the game offers the store
-constexpr int kErrorNoFormation = 1106;
-constexpr int kErrorLocked = 1107;
-constexpr int kErrorNoItem = 1108;
 
 constexpr int kMaxEnergy = 10;
 constexpr long long kEnergyRegrowSeconds = 180;
@@ -334,7 +331,7 @@ JsonValue attack(GatewayContext& context)
     const JsonValue& view = changes.view();
     const JsonValue& known = view["instance_attack_list"][levelId]["team_info"][positionId];
     if (!known.holdsObject() && !(level == 1 && index == 0))
-        return failureWithErr(kErrorLocked);
+        return failureWithErr(kErrorLevelLocked);
     if (!hasFormation(view))
         return failureWithErr(kErrorNoFormation);
 
@@ -343,7 +340,7 @@ JsonValue attack(GatewayContext& context)
     const JsonValue& user = view["user"];
     const int cost = setting(world, "energy_cost", 1);
     if (intOf(user["energy"]) < cost)
-        return failureWithErr(kErrorNotEnough);
+        return failureWithErr(kErrorNoEnergyOrGold);
 
     // The day's attempts at this position.
     JsonValue state = known.holdsObject() ? known : openPosition();
@@ -358,7 +355,7 @@ JsonValue attack(GatewayContext& context)
         }
         const int price = setting(world, "gold_price", 100);
         if (intOf(user["gold"]) < price)
-            return failureWithErr(kErrorNotEnough);
+            return failureWithErr(kErrorNoEnergyOrGold);
         changes.set({"user", "gold"}, intOf(user["gold"]) - price);
     }
 
@@ -546,13 +543,7 @@ JsonValue useConsumable(GatewayContext& context)
     if (textOf(row["equip"]["subtype"]) == "9") {
         std::string sid;
         const JsonValue samurai = drawSamurai(context, view, &sid);
-        char made[32];
-        for (unsigned long long n = static_cast<unsigned long long>(context.now);; ++n) {
-            std::snprintf(made, sizeof made, "c%07llx%016llx", n & 0xfffffffULL, n * 2654435761ULL);
-            if (!view["samuri"].hasMember(made))
-                break;
-        }
-        changes.set({"samuri", made}, samurai);
+        changes.set({"samuri", newKey(view, context.now)}, samurai);
     }
     changes.set({"user", "sore"}, intOf(view["user"]["sore"]));
     return changes.reply();
@@ -637,21 +628,21 @@ JsonValue sweep(GatewayContext& context)
     for (const auto& position : view["instance_attack_list"][levelId]["team_info"].objectOrEmpty())
         won = won || position.second["status"].intOrZero() > 0;
     if (!won)
-        return failure(kErrorLocked);
+        return failure(kErrorNeverWon);
 
     const int positions = static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
     regrowEnergy(changes.record()["user"], context.now);
     const JsonValue& user = view["user"];
     const int energy = positions * setting(world, "energy_cost", 1);
     if (intOf(user["energy"]) < energy)
-        return failure(kErrorNotEnough);
+        return failure(kErrorNoEnergyOrGold);
 
     const JsonValue& free = view["sweep"]["free"];
     const int freeSweeps = free.holdsNull() ? setting(world, "sweep_free", 3) : intOf(free);
     const int current = intOf(view["sweep"]["current"]);
     const int price = current >= freeSweeps ? setting(world, "sweep_gold", 20) : 0;
     if (intOf(user["gold"]) < price)
-        return failure(kErrorNotEnough);
+        return failure(kErrorNoEnergyOrGold);
     changes.set({"user", "gold"}, intOf(user["gold"]) - price);
     changes.set({"sweep", "free"}, freeSweeps);
     changes.set({"sweep", "current"}, current + 1);
@@ -690,7 +681,7 @@ JsonValue teamSweep(GatewayContext& context)
     if (levelId.empty() || positionId.empty())
         return failureWithErr(kErrorBadRequest);
     if (view["instance_attack_list"][levelId]["team_info"][positionId]["status"].intOrZero() <= 0)
-        return failureWithErr(kErrorLocked);
+        return failureWithErr(kErrorNeverWon);
 
     regrowEnergy(changes.record()["user"], context.now);
     const JsonValue& user = view["user"];
@@ -699,7 +690,7 @@ JsonValue teamSweep(GatewayContext& context)
     const int energyShort = std::max(0, count * cost - energy);
     const int gold = energyShort > 0 ? count * setting(world, "team_sweep_gold", 5) : 0;
     if (intOf(user["gold"]) < gold)
-        return failureWithErr(kErrorNotEnough);
+        return failureWithErr(kErrorNoEnergyOrGold);
     changes.set({"user", "energy"}, std::max(0, energy - count * cost));
     changes.set({"user", "gold"}, intOf(user["gold"]) - gold);
     changes.show({"user", "last_energy_regrow_time"});

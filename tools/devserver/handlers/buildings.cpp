@@ -8,6 +8,7 @@
 // base_hq, ..., as the city table names them; the dojo's stay and its
 // experience from base_dojo's "StayTime" and "Exp"); the world's "buildings"
 // settings give what no table holds (collection intervals, opening levels).
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -18,12 +19,6 @@ namespace devserver {
 using JsonBox::JsonValue;
 
 namespace {
-
-constexpr int kErrorNotEnoughCoins = 1100;
-constexpr int kErrorUpgradeRunning = 3010;
-constexpr int kErrorTopLevel = 3011;
-constexpr int kErrorPopulationFull = 3012;
-constexpr int kErrorNotDue = 3013;
 
 // Building keys in the player's "city" record.
 const char* const kBuildingKeys[] = {
@@ -133,11 +128,11 @@ JsonValue upgrade(GatewayContext& context, const std::string& key)
     if (intOf(building["estimated"]) > context.now)
         return failure(kErrorUpgradeRunning);
     if (level >= context.tables.topLevel(key))
-        return failure(kErrorTopLevel);
+        return failure(kErrorBuildingTopLevel);
     const int price = levelCost(context, key, level + 1);
     const int coins = intOf(record["user"]["coin"]);
     if (coins < price)
-        return failure(kErrorNotEnoughCoins);
+        return failure(kErrorNoCoin);
     changes.set({"user", "coin"}, coins - price);
     const int seconds = levelSeconds(context, key, level + 1);
     changes.set({"city", key, "estimated"}, static_cast<int>(context.now + seconds));
@@ -191,7 +186,7 @@ JsonValue collectTroopers(GatewayContext& context)
             static_cast<long long>(context.tables.levelFigure("barrack", level, "TroopersCost")) * gained;
         const int coins = intOf(record["user"]["coin"]);
         if (coins < price)
-            return failure(kErrorNotEnoughCoins);
+            return failure(kErrorNoCoin);
         changes.set({"user", "coin"}, static_cast<int>(coins - price));
     } else {
         return failure(kErrorBadRequest);
@@ -226,9 +221,6 @@ JsonValue collectTaxes(GatewayContext& context)
 // dojo holds up to nine, one per open slot, each with the time its stay
 // began. A posted samurai carries the building's key as its "duty".
 
-constexpr int kErrorNotYours = 3020;  // no such samurai, or another sits there
-constexpr int kErrorOnDuty = 3021;  // in the formation, or posted elsewhere
-constexpr int kErrorSlotClosed = 3022;
 constexpr int kDojoSlots = 9;
 // What opening the next dojo slot costs in coins, by the slots open now (1 to 8).
 constexpr int kDojoSlotPrices[kDojoSlots - 1] = {300, 600, 900, 1200, 1500, 2000, 2500, 3000};
@@ -374,26 +366,45 @@ JsonValue dojoUnlock(GatewayContext& context)
     const int price = open >= 1 ? kDojoSlotPrices[open - 1] : 0;
     const int coins = intOf(record["user"]["coin"]);
     if (coins < price)
-        return failure(kErrorNotEnoughCoins);
+        return failure(kErrorNoCoin);
     changes.set({"user", "coin"}, coins - price);
     changes.set({"city", "dojo", "garrison_num"}, open + 1);
     return changes.reply();
+}
+
+// The handlers that settle due upgrades before they look at the request:
+// a refusal carries no "base_data", so the record goes back as it came, and
+// the next request settles those upgrades again and reports them.
+GatewayHandler refusalKeepsRecord(GatewayHandler handler)
+{
+    return [handler](GatewayContext& context) {
+        JsonValue before = context.player;
+        JsonValue reply = handler(context);
+        if (intOf(static_cast<const JsonValue&>(reply)["result"]) == 0)
+            context.player = std::move(before);
+        return reply;
+    };
+}
+
+GatewayHandler upgradeOf(const char* key)
+{
+    return refusalKeepsRecord([key](GatewayContext& context) { return upgrade(context, key); });
 }
 
 }  // namespace
 
 void registerBuildingsHandlers(GatewayHandlerTable& table)
 {
-    table.add("templechurch.upgrade", upgradeTempleOrChurch);
-    table.add("samuraibase.upgrade", [](GatewayContext& context) { return upgrade(context, "samuri"); });
-    table.add("hq.upgrade", [](GatewayContext& context) { return upgrade(context, "hq"); });
-    table.add("barrack.upgrade", [](GatewayContext& context) { return upgrade(context, "barrack"); });
-    table.add("lab.upgrade", [](GatewayContext& context) { return upgrade(context, "lab"); });
-    table.add("dojo.upgrade", [](GatewayContext& context) { return upgrade(context, "dojo"); });
-    table.add("house.upgrade", [](GatewayContext& context) { return upgrade(context, "house"); });
-    table.add("blacksmith.upgrade", [](GatewayContext& context) { return upgrade(context, "blacksmith"); });
-    table.add("barrack.collect", collectTroopers);
-    table.add("house.collect", collectTaxes);
+    table.add("templechurch.upgrade", refusalKeepsRecord(upgradeTempleOrChurch));
+    table.add("samuraibase.upgrade", upgradeOf("samuri"));
+    table.add("hq.upgrade", upgradeOf("hq"));
+    table.add("barrack.upgrade", upgradeOf("barrack"));
+    table.add("lab.upgrade", upgradeOf("lab"));
+    table.add("dojo.upgrade", upgradeOf("dojo"));
+    table.add("house.upgrade", upgradeOf("house"));
+    table.add("blacksmith.upgrade", upgradeOf("blacksmith"));
+    table.add("barrack.collect", refusalKeepsRecord(collectTroopers));
+    table.add("house.collect", refusalKeepsRecord(collectTaxes));
     table.add("barrack.garrison", [](GatewayContext& context) { return postSamurai(context, "barrack"); });
     table.add("house.garrison", [](GatewayContext& context) { return postSamurai(context, "house"); });
     table.add(

@@ -2,6 +2,7 @@
 // at random), the report of help between friends, and the troop tree, where
 // an item turns a samurai's troop into the next one. The tree is the game's
 // own troop table (stree).
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -14,10 +15,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kErrorEmptyName = 1201;
-constexpr int kErrorNameTaken = 1202;
-constexpr int kErrorNoSamurai = 1203;
-constexpr int kErrorNoItem = 1108;
 // Answered when the item exists but turns the samurai's troop into none of
 // the troops that follow it: nothing is spent.
 constexpr int kResultWrongTroop = 2;

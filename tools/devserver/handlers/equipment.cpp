@@ -5,6 +5,7 @@
 // evolution table, an item's kind and rarity from its item table, a
 // technique's levels, costs and times from the technique table, a crest's
 // levels from the crest experience table.
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -18,22 +19,6 @@ namespace devserver {
 using JsonBox::JsonValue;
 
 namespace {
-
-constexpr int kErrorNotEnoughCoins = 1100;
-constexpr int kErrorNotEnoughGold = 1103;
-constexpr int kErrorRarity = 7016;
-constexpr int kErrorLevel = 7017;
-constexpr int kErrorTopEvolution = 7018;
-constexpr int kErrorPairing = 7019;
-constexpr int kErrorHorsePairing = 7119;
-constexpr int kErrorResearchRunning = 1104;
-constexpr int kErrorBuildingLevel = 1105;
-constexpr int kErrorNotEnoughKizuna = 1106;
-constexpr int kErrorAlreadyChosen = 1107;
-constexpr int kErrorNoCooldown = 1108;
-constexpr int kErrorTopLevel = 1109;
-constexpr int kErrorCooldownRunning = 1110;
-constexpr int kErrorNoPieces = 1111;
 
 // A refusal the panels read by its code: "data" and "error" alike.
 JsonValue refusal(int code)
@@ -99,22 +84,22 @@ JsonValue evolveItem(GatewayContext& context)
     if (isMaterial(context, iid) || row.holdsNull())
         return failure(kErrorBadRequest);
     if (intOf(row["equip"]["rare"]) <= 2)
-        return refusal(kErrorRarity);
+        return refusal(kErrorEvolveRarity);
     if (intOf(item["lv"]) <= 19)
-        return refusal(kErrorLevel);
+        return refusal(kErrorEvolveLevel);
     const int level = evolutionLevelOf(item);
     if (level >= 3)
-        return refusal(kErrorTopEvolution);
+        return refusal(kErrorEvolveTop);
     const bool material = isMaterial(context, textOf(other["iid"]));
     if (!material && (textOf(other["iid"]) != iid || evolutionLevelOf(other) != level))
-        return refusal(textOf(row["type"]) == "20" ? kErrorHorsePairing : kErrorPairing);
+        return refusal(textOf(row["type"]) == "20" ? kErrorEvolveHorsePairing : kErrorEvolvePairing);
 
     const int next = level + 1;
     const char* currency = gold ? "gold" : "coin";
     const int price = gold ? evolutionGoldCost(next) : evolutionCoinCost(next);
     const int purse = intOf(record["user"][currency]);
     if (purse < price)
-        return refusal(gold ? kErrorNotEnoughGold : kErrorNotEnoughCoins);
+        return refusal(gold ? kErrorNoGold : kErrorNoCoin);
     changes.set({"user", currency}, purse - price);
 
     const bool success = evolutionSucceeds(context, gold, 100 - 20 * next);
@@ -161,17 +146,17 @@ JsonValue research(GatewayContext& context, const std::string& key, int type, co
     const JsonValue& next = techRow(context, id, type, level + 1);
     if (next.holdsNull())
         return techRow(context, id, type, level).holdsNull() ? failure(kErrorBadRequest)
-                                                             : failure(kErrorTopLevel);
+                                                             : failure(kErrorResearchTopLevel);
     if (intOf(building["lv"]) < intOf(next["ResearchBaseLevel"]))
-        return failure(kErrorBuildingLevel);
+        return failure(kErrorBuildingTooLow);
     const int coin = intOf(record["user"]["coin"]);
     const int kizuna = intOf(record["user"]["kizuna"]);
     const int coinCost = intOf(next["CostNormal"]);
     const int kizunaCost = intOf(next["CostKizuna"]);
     if (coin < coinCost)
-        return failure(kErrorNotEnoughCoins);
+        return failure(kErrorNoCoin);
     if (kizuna < kizunaCost)
-        return failure(kErrorNotEnoughKizuna);
+        return failure(kErrorNoKizuna);
     changes.set({"user", "coin"}, coin - coinCost);
     changes.set({"user", "kizuna"}, kizuna - kizunaCost);
     changes.set({"research", id}, level + 1);
@@ -207,7 +192,7 @@ JsonValue clearCooldown(GatewayContext& context, const std::string& key)
     const int price = static_cast<int>(5 * (left / 300 + 1));
     const int gold = intOf(record["user"]["gold"]);
     if (gold < price)
-        return failure(kErrorNotEnoughGold);
+        return failure(kErrorNoGold);
     changes.set({"user", "gold"}, gold - price);
     changes.set({"city", key, "next_research_time"}, static_cast<int>(context.now));
     return changes.reply();
@@ -237,7 +222,7 @@ JsonValue chooseTempleOrChurch(GatewayContext& context)
     if (side != "temple" && side != "church")
         return failure(kErrorBadRequest);
     if (intOf(city["temple"]["lv"]) != -1 || intOf(city["church"]["lv"]) != -1)
-        return failure(kErrorAlreadyChosen);
+        return failure(kErrorChosenAlready);
     changes.set({"city", side, "lv"}, 1);
     return changes.reply();
 }
@@ -360,7 +345,7 @@ JsonValue smeltCrests(GatewayContext& context)
     const char* currency = high ? "gold" : "coin";
     const int purse = intOf(record["user"][currency]);
     if (purse < price)
-        return failure(high ? kErrorNotEnoughGold : kErrorNotEnoughCoins);
+        return failure(high ? kErrorNoGold : kErrorNoCoin);
     changes.set({"user", currency}, purse - price);
     const bool success = high || smeltSucceeds(context, crestSmeltRate(level, next));
     if (success) {
@@ -454,7 +439,7 @@ JsonValue forgeItem(GatewayContext& context, const Forge& forge)
     const int price = gold ? forgeGold(coins) : coins;
     const int purse = intOf(record["user"][currency]);
     if (purse < price)
-        return refusal(gold ? kErrorNotEnoughGold : kErrorNotEnoughCoins);
+        return refusal(gold ? kErrorNoGold : kErrorNoCoin);
     changes.set({"user", currency}, purse - price);
     const bool success = gold || forgeSucceeds(context, uuid, level, forgeRate(intOf(row["equip"]["rare"])));
     if (success)
@@ -477,7 +462,7 @@ JsonValue clearForgeTime(GatewayContext& context, const Forge& forge)
     const int price = static_cast<int>(5 * (1 + left / 300));
     const int purse = intOf(record["user"]["gold"]);
     if (purse < price)
-        return refusal(kErrorNotEnoughGold);
+        return refusal(kErrorNoGold);
     changes.set({"user", "gold"}, purse - price);
     changes.set({"city", forge.cityEntry, "last_forge_time"}, static_cast<int>(context.now));
     changes.set({"city", forge.cityEntry, "cumulative_time"}, 0);

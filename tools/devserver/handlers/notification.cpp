@@ -2,6 +2,7 @@
 // the player's record, so the next "player.getinfo" shows it. Each window
 // gives the reward of one row of the push table (base_push), the rows taken
 // in turn; its reward can be claimed once, while the window is open.
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -12,9 +13,6 @@ namespace devserver {
 using JsonBox::JsonValue;
 
 namespace {
-
-constexpr int kErrorWindowClosed = 1320;
-constexpr int kErrorClaimedAlready = 1321;
 
 // The push row of the window that starts at `start`: the table's rows in
 // turn, one per cycle; "" when the table has none.
@@ -83,24 +81,8 @@ JsonValue claimNotificationReward(GatewayContext& context)
     const JsonValue& push = context.tables.row("base_push", id);
     const std::string iid = textOf(push["item"]);
     const int count = intOf(push["count"]);
-    const JsonValue& items = changes.view()["item"];
-    std::string key;
-    for (const auto& entry : items.objectOrEmpty())
-        if (key.empty() && textOf(entry.second["iid"]) == iid)
-            key = entry.first;
-    if (!iid.empty() && count > 0) {
-        if (key.empty()) {
-            int next = static_cast<int>(items.size()) + 1;
-            while (items.hasMember("i" + std::to_string(next)))
-                ++next;
-            key = "i" + std::to_string(next);
-            changes.set({"item", key, "iid"}, iid);
-            changes.set({"item", key, "num"}, count);
-        } else {
-            changes.set({"item", key, "num"}, intOf(items[key]["num"]) + count);
-        }
-        changes.show({"item", key});
-    }
+    if (!iid.empty() && count > 0)
+        grantItem(changes, iid, count);
     JsonValue reply = changes.reply();
     reply["status"] = 1;
     reply["item"]["iid"] = iid;

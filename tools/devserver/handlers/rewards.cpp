@@ -2,6 +2,7 @@
 // grants the card's bonus into the temporary backpack) and the rewards for
 // reaching headquarters levels. Bonuses, levels and items come from the
 // game's tables (bonus_daily, sing_in).
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -13,12 +14,6 @@ namespace devserver {
 using JsonBox::JsonValue;
 
 namespace {
-
-constexpr int kErrorNoFlipsLeft = 1300;
-constexpr int kErrorUnknownBonus = 1301;
-constexpr int kErrorUnknownReward = 1310;
-constexpr int kErrorHqTooLow = 1311;
-constexpr int kErrorClaimedAlready = 1312;
 
 // ["player.get_daily_bonus_record", bonus id]: one flip of the day. The card
 // must be one of the player's nine and a flip must be left; the bonus goes
@@ -40,14 +35,10 @@ JsonValue flipDailyCard(GatewayContext& context)
     const std::string iid = textOf(bonus["iid"]);
     const int count = intOf(bonus["count"]);
     if (!dealt || iid.empty() || count < 1)
-        return failure(kErrorUnknownBonus);
+        return failure(kErrorUnknownReward);
 
     changes.set({"daily_bonus_num"}, used + 1);
-    const JsonValue& backpack = view["tmp_backpack"];
-    int next = static_cast<int>(backpack.objectOrEmpty().size()) + 1;
-    while (backpack.hasMember("t" + std::to_string(next)))
-        ++next;
-    const std::string key = "t" + std::to_string(next);
+    const std::string key = newKey(view, context.now);
     changes.set({"tmp_backpack", key, "iid"}, iid);
     changes.set({"tmp_backpack", key, "num"}, count);
 

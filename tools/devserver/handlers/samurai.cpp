@@ -4,6 +4,7 @@
 // sacrificing and advancing samurai, and the collection book. The
 // attribute rows, what a card gives and the experience of each level come
 // from the game's tables (vassal, item_base, samuri_exp, samuri_base).
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -26,8 +27,6 @@ namespace {
 constexpr int kVassalPositions = 5;
 constexpr int kPlaceCost = 10000;  // coins, only when a position's samurai is replaced
 constexpr int kRollCost = 300;  // soul points
-constexpr int kErrorNotEnoughCoins = 1100;
-constexpr int kErrorNotEnoughSoul = 1101;
 constexpr int kHqUnlock[kVassalPositions] = {5, 15, 30, 50, 55};
 
 // The position number (1 to 5) the request names, 0 when it is none or the
@@ -120,7 +119,7 @@ JsonValue changeVassal(GatewayContext& context)
     const std::string previous = held.holdsNull() ? std::string() : held["sid"].stringOrEmpty();
     const int coins = intOf(record["user"]["coin"]);
     if (!previous.empty() && coins < kPlaceCost)
-        return failure(kErrorNotEnoughCoins);
+        return failure(kErrorNoCoin);
     if (!previous.empty()) {
         changes.set({"user", "coin"}, coins - kPlaceCost);
         changes.set({"samuri", previous, "duty"}, "");
@@ -152,7 +151,7 @@ JsonValue rollVassalAttribute(GatewayContext& context)
     const JsonValue& record = changes.view();
     const int soul = intOf(record["user"]["sore"]);
     if (soul < kRollCost)
-        return failure(kErrorNotEnoughSoul);
+        return failure(kErrorNoSoul);
     changes.set({"user", "sore"}, soul - kRollCost);
     // The clock and the position make the roll: different per request, the
     // same for a replayed one.
@@ -288,8 +287,58 @@ JsonValue setLineup(GatewayContext& context)
 
 constexpr int kArmSlots = 5;
 
+// What a worn item adds to its samurai, as the item's detail shows it: the
+// row's base figure, its growth ("Ub1") for every level above the first and
+// the evolution's base.
+struct WornFigures {
+    int attack = 0, defence = 0, hp = 0;
+};
+
+WornFigures wornFigures(const GameTables& tables, const JsonValue& item)
+{
+    const JsonValue& equip = tables.row("item_base", textOf(item["iid"]))["equip"];
+    const float growth = std::strtof(textOf(equip["Ub1"]).c_str(), nullptr);
+    const int level = intOf(item["lv"]);
+    const int extra = intOf(item["evolution"]["base"]);
+    auto value = [&](const char* column) {
+        const int base = std::atoi(textOf(equip[column]).c_str());
+        return base == 0 ? 0
+                         : static_cast<int>(static_cast<float>(base) +
+                               growth * static_cast<float>(level - 1) + static_cast<float>(extra));
+    };
+    WornFigures figures;
+    figures.attack = value("batk");
+    figures.defence = value("bdef");
+    figures.hp = value("bhp");
+    return figures;
+}
+
+// Puts on (sign 1) or takes off (sign -1) the figures of the item `uuid` on
+// samurai `key`: the samurai's attack, defence and hit points follow what it
+// wears. Hit points never fall below 1.
+void wearFigures(
+    Changes& changes, const GameTables& tables, const std::string& key, const std::string& uuid, int sign)
+{
+    const JsonValue& item = changes.view()["item"][uuid];
+    const JsonValue& samurai = changes.view()["samuri"][key];
+    if (uuid.empty() || item.holdsNull() || samurai.holdsNull())
+        return;
+    const WornFigures worn = wornFigures(tables, item);
+    if (worn.attack != 0)
+        changes.set({"samuri", key, "atk"}, std::max(0, intOf(samurai["atk"]) + sign * worn.attack));
+    if (worn.defence != 0)
+        changes.set({"samuri", key, "def"}, std::max(0, intOf(samurai["def"]) + sign * worn.defence));
+    if (worn.hp != 0) {
+        const int most = std::max(1, intOf(samurai["mhp"]) + sign * worn.hp);
+        changes.set({"samuri", key, "mhp"}, most);
+        changes.set(
+            {"samuri", key, "hp"}, std::min(most, std::max(1, intOf(samurai["hp"]) + sign * worn.hp)));
+    }
+}
+
 // [samurai, subtype, item]: the item goes to the slot of its kind (a horse
-// to "5", equipment to its subtype's) and off any samurai that wore it.
+// to "5", equipment to its subtype's) and off any samurai that wore it; the
+// figures move with it.
 JsonValue equipItem(GatewayContext& context)
 {
     const std::string key = context.request[1].stringOrEmpty();
@@ -307,13 +356,23 @@ JsonValue equipItem(GatewayContext& context)
         slot = std::atoi(textOf(row["equip"]["subtype"]).c_str());
     if (slot < 1 || slot > kArmSlots)
         return failure(kErrorBadRequest);
+    std::vector<std::pair<std::string, std::string>> wearers;  // samurai, slot
     for (const auto& samurai : record["samuri"].objectOrEmpty())
         for (int other = 1; other <= kArmSlots; ++other) {
             const std::string number = std::to_string(other);
             if (samurai.second["arm"][number].stringOrEmpty() == uuid)
-                changes.set({"samuri", samurai.first, "arm", number}, "");
+                wearers.emplace_back(samurai.first, number);
         }
-    changes.set({"samuri", key, "arm", std::to_string(slot)}, uuid);
+    for (const auto& wearer : wearers) {
+        wearFigures(changes, context.tables, wearer.first, uuid, -1);
+        changes.set({"samuri", wearer.first, "arm", wearer.second}, "");
+    }
+    const std::string number = std::to_string(slot);
+    const std::string replaced = record["samuri"][key]["arm"][number].stringOrEmpty();
+    if (!replaced.empty() && replaced != uuid)
+        wearFigures(changes, context.tables, key, replaced, -1);
+    wearFigures(changes, context.tables, key, uuid, 1);
+    changes.set({"samuri", key, "arm", number}, uuid);
     return changes.reply();
 }
 
@@ -325,14 +384,11 @@ JsonValue unloadItem(GatewayContext& context)
     Changes changes(context);
     if (key.empty() || changes.view()["samuri"][key].holdsNull() || slot < 1 || slot > kArmSlots)
         return failure(kErrorBadRequest);
+    wearFigures(changes, context.tables, key,
+        changes.view()["samuri"][key]["arm"][std::to_string(slot)].stringOrEmpty(), -1);
     changes.set({"samuri", key, "arm", std::to_string(slot)}, "");
     return changes.reply();
 }
-
-constexpr int kErrorNotMaterial = 5001;  // a material the merge may not take
-constexpr int kErrorRecipeClosed = 5002;
-constexpr int kErrorNoMaterials = 5003;
-constexpr int kErrorNotEnoughFunds = 5004;
 
 // Whether samurai `key` is free to be used up: not in the lineup, on no
 // post, no vassal, not locked.
@@ -450,18 +506,11 @@ JsonValue evolveSamurai(GatewayContext& context)
     const int cost = std::atoi(textOf((*recipe)["cost"]).c_str());
     const int funds = intOf(record["user"][currency]);
     if (funds < cost)
-        return failure(kErrorNotEnoughFunds);
+        return failure(kErrorNoFunds);
     changes.set({"user", currency}, funds - cost);
     for (const std::string& key : used)
         changes.remove({"samuri", key});
-    // A new key of 24 hexadecimal digits, from the clock and the keys held.
-    char key[25];
-    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
-        record["samuri"].objectOrEmpty().size() * 1442695040888963407ULL;
-    do {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        std::snprintf(key, sizeof key, "%08llx%016llx", seed >> 32, seed ^ (seed >> 17));
-    } while (!record["samuri"][key].holdsNull());
+    const std::string key = newKey(record, context.now);
     const std::string result = textOf((*recipe)["resultunit1"]);
     const JsonValue& row = context.tables.row("samuri_base", result);
     const int hp = std::atoi(textOf(row["HP"]).c_str());
@@ -484,9 +533,6 @@ JsonValue evolveSamurai(GatewayContext& context)
 }
 
 constexpr int kMaxPromotion = 5;
-constexpr int kErrorNotSacrifice = 5005;  // a samurai the sacrifice may not take
-constexpr int kErrorNoAdvance = 5006;  // no such target or material, or fully advanced
-constexpr int kErrorNoEntry = 5007;  // no such collection entry
 
 // [{"0": key, "1": key, ...}]: the samurai are given up for their kinds'
 // "Exchange" points, added to "user" "sore".

@@ -4,21 +4,32 @@
 // payment channel's type also gets the channel's order data; the client
 // then asks whether that order is finished, and the first such check
 // credits the row's gold (no payment service stands behind the development
-// server, so every channel order counts as paid). The gold per row is the
-// recharge table's "gold" (shoppage2), 100 for a row it does not list. A
-// player record may script refusals of the exchange: each entry of its
-// "exchange_refusals" ({"err": code, "repeat": 0 or 1}) answers one
-// exchange, in order, and is used up.
+// server, so every channel order counts as paid). Only an order placed
+// through a payment plug-in (it names the route's channel type, even an
+// empty one) can be finished by a check; the store's own orders wait for
+// their receipts. The gold per row is the recharge table's "gold"
+// (shoppage2): a row the table does not list is refused when it is ordered.
+// A receipt is credited once, known by its decoded content (its
+// "transaction-id" when it names one), so the same bytes sent in another
+// spelling are not credited again. A player keeps at most kPendingOrdersKept
+// orders waiting (the oldest is dropped) and remembers the newest
+// kFinishedOrdersKept finished ones. A player record may script refusals of
+// the exchange: each entry of its "exchange_refusals" ({"err": code,
+// "repeat": 0 or 1}) answers one exchange, in order, and is used up.
 //
 // The store's purchases take their figures from the game's tables: a samurai
 // slot's price and currency from slotsbase (a voucher of the slot's links
 // pays instead), the samurai drawn from its "samuri" pool (samuri_base
 // rows); goods from shoppage1, charged in the first currency with a price,
 // giving "count" items of item_base.
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
-#include <cstdio>
+#include "game/foundation/crypto/MD5.h"
+
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace devserver {
@@ -29,16 +40,8 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kDefaultGold = 100;
-constexpr int kErrorUnknownOrder = 1300;
-constexpr int kErrorNoCoin = 1100;
-constexpr int kErrorNoSoul = 1101;
-constexpr int kErrorNoKizuna = 1103;
-constexpr int kErrorNoGold = 1104;
-constexpr int kErrorBaseFull = 1107;
-constexpr int kErrorReceiptUsed = 1302;
-constexpr int kErrorReceiptProduct = 1303;
-constexpr int kErrorOrderFinished = 1304;
+constexpr std::size_t kPendingOrdersKept = 50;
+constexpr std::size_t kFinishedOrdersKept = 100;
 
 // The bytes of a Base64 text; what is not Base64 ends the decoding.
 std::string fromBase64(const std::string& text)
@@ -59,18 +62,6 @@ std::string fromBase64(const std::string& text)
         }
     }
     return bytes;
-}
-
-// A record key of 24 characters that `taken` does not hold yet.
-std::string newKey(const JsonValue& taken, unsigned long long seed)
-{
-    for (;;) {
-        char key[32];
-        std::snprintf(key, sizeof key, "%08llx%016llx", (seed >> 40) & 0xffffffffULL, seed * 2654435761ULL);
-        if (!taken.hasMember(key))
-            return key;
-        ++seed;
-    }
 }
 
 // The user member a currency takes from, and the refusal when it is short.
@@ -117,14 +108,16 @@ JsonValue buySamurai(GatewayContext& context)
         if (textOf(row["id"]) == slotId)
             slot = &row;
     const JsonArray& pool = table["samuri"].arrayOrEmpty();
-    if (!slot || pool.empty())
+    // The purchase's number within its post (the five of one batch are 0 to 4).
+    const int number = intOf(context.request[2]);
+    if (!slot || pool.empty() || number < 0 || static_cast<std::size_t>(number) >= kMaxGatewayRequests)
         return failure(kErrorBadRequest);
 
     Changes changes(context);
     const JsonValue& record = changes.view();
     if (static_cast<int>(record["samuri"].objectOrEmpty().size()) >=
         intOf(record["city"]["samuri"]["samurai_max"]))
-        return failure(kErrorBaseFull);
+        return failure(kErrorSamuraiFull);
     if (!useItem(changes, textOf((*slot)["itemlink"])) && !useItem(changes, textOf((*slot)["itemlink2"]))) {
         static const Currency currencies[] = {{"coin", kErrorNoCoin}, {"kizuna", kErrorNoKizuna},
             {"gold", kErrorNoGold}, {"sore", kErrorNoSoul}};
@@ -139,7 +132,7 @@ JsonValue buySamurai(GatewayContext& context)
     // The clock, the purchase's number in its batch and the samurai held
     // make the draw: five purchases of one batch differ.
     unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
-        static_cast<unsigned long long>(intOf(context.request[2]) + 1) * 1442695040888963407ULL +
+        static_cast<unsigned long long>(number + 1) * 1442695040888963407ULL +
         record["samuri"].objectOrEmpty().size() * 40503ULL;
     auto next = [&seed](int range) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -167,7 +160,7 @@ JsonValue buySamurai(GatewayContext& context)
     bool known = record["samurai_collect"].hasMember(sid);
     for (const auto& held : record["samuri"].objectOrEmpty())
         known = known || textOf(held.second["sid"]) == sid;
-    const std::string key = newKey(record["samuri"], seed);
+    const std::string key = newKey(record, context.now);
     changes.record()["samuri"][key] = samurai;
     if (!known) {
         JsonValue shown;
@@ -205,22 +198,7 @@ JsonValue buyGoods(GatewayContext& context)
         break;
     }
 
-    const std::string iid = textOf((*goods)["uuid"]);
-    const int count = intOf((*goods)["count"]);
-    const JsonValue& record = changes.view();
-    for (const auto& item : record["item"].objectOrEmpty()) {
-        if (textOf(item.second["iid"]) == iid) {
-            changes.set({"item", item.first, "num"}, intOf(item.second["num"]) + count);
-            return changes.reply();
-        }
-    }
-    JsonValue stack;
-    stack["iid"] = iid;
-    stack["num"] = count;
-    stack["lv"] = 1;
-    const std::string key = newKey(
-        record["item"], static_cast<unsigned long long>(context.now) * 40503ULL + record["item"].size());
-    changes.set({"item", key}, stack);
+    grantItem(changes, textOf((*goods)["uuid"]), intOf((*goods)["count"]));
     return changes.reply();
 }
 
@@ -234,21 +212,65 @@ JsonValue refused(int code, int repeat)
     return data;
 }
 
-// The gold a recharge row buys.
+// The gold a recharge row buys; 0 for a row the table does not list.
 int packageGold(GatewayContext& context, const std::string& row)
 {
-    const int listed = context.tables.figure("shoppage2", row, "gold");
-    return listed > 0 ? listed : kDefaultGold;
+    return row.empty() ? 0 : std::max(0, context.tables.figure("shoppage2", row, "gold"));
 }
 
 // Credits the gold of a recharge row and marks the player as a buyer.
-JsonValue creditPackage(GatewayContext& context, const std::string& row)
+JsonValue creditPackage(Changes& changes, int gold)
 {
-    const JsonValue& view = context.player;
-    Changes changes(context);
-    changes.set({"user", "gold"}, view["user"]["gold"].intOrZero() + packageGold(context, row));
+    changes.set({"user", "gold"}, clampedSum(intOf(changes.view()["user"]["gold"]), gold));
     changes.set({"user", "is_buy_gold"}, 1);
     return changes.reply();
+}
+
+// The orders are the server's own book, never shown to the client: "shop_orders"
+// (transaction → row) waiting, "shop_channel_orders" (order id → transaction)
+// of those placed with a channel, "finished_orders" (transaction → row).
+// Transactions are "T<n>", n counting up in "shop_order_count".
+long long orderNumber(const std::string& transaction)
+{
+    return transaction.size() > 1 ? std::atoll(transaction.c_str() + 1) : 0;
+}
+
+// Forgets the channel order of `transaction`, if it has one.
+void dropChannelOrder(JsonValue& record, const std::string& transaction)
+{
+    if (!static_cast<const JsonValue&>(record)["shop_channel_orders"].holdsObject())
+        return;
+    JsonBox::JsonObject& channel = record["shop_channel_orders"].objectRef();
+    for (auto it = channel.begin(); it != channel.end();) {
+        if (it->second.stringOrEmpty() == transaction)
+            it = channel.erase(it);
+        else
+            ++it;
+    }
+}
+
+// The member of `book` with the lowest order number.
+std::string oldestOrder(const JsonValue& book)
+{
+    std::string oldest;
+    for (const auto& order : book.objectOrEmpty())
+        if (oldest.empty() || orderNumber(order.first) < orderNumber(oldest))
+            oldest = order.first;
+    return oldest;
+}
+
+// Moves `transaction` from the waiting orders to the finished ones; a
+// channel order keeps its order id while it is remembered as finished.
+void finishOrder(JsonValue& record, const std::string& transaction, const std::string& row)
+{
+    const JsonValue& view = record;
+    record["shop_orders"].objectRef().erase(transaction);
+    record["finished_orders"][transaction] = row;
+    while (view["finished_orders"].size() > kFinishedOrdersKept) {
+        const std::string oldest = oldestOrder(view["finished_orders"]);
+        record["finished_orders"].objectRef().erase(oldest);
+        dropChannelOrder(record, oldest);
+    }
 }
 
 JsonValue placeOrder(GatewayContext& context)
@@ -256,21 +278,36 @@ JsonValue placeOrder(GatewayContext& context)
     const std::string row = context.request[1].stringOrEmpty();
     if (row.empty())
         return refused(kErrorBadRequest, 0);
-    // The orders are the server's own book: the client is told none of it.
+    if (packageGold(context, row) < 1)
+        return refused(kErrorUnknownPackage, 0);
     JsonValue& record = context.player;
-    const int number = record["shop_order_count"].intOrZero() + 1;
-    record["shop_order_count"] = number;
+    const JsonValue& view = record;
+    const int number = clampedSum(intOf(view["shop_order_count"]), 1);
     const std::string transaction = "T" + std::to_string(number);
+    if (view["shop_orders"].hasMember(transaction) || view["finished_orders"].hasMember(transaction))
+        return refused(kErrorBadRequest, 0);  // the count has run out
+    record["shop_order_count"] = number;
     record["shop_orders"][transaction] = row;
+    // An order that waited while kPendingOrdersKept newer ones were placed
+    // was given up by the store.
+    while (view["shop_orders"].size() > kPendingOrdersKept) {
+        const std::string oldest = oldestOrder(view["shop_orders"]);
+        record["shop_orders"].objectRef().erase(oldest);
+        dropChannelOrder(record, oldest);
+    }
 
     JsonValue data = Changes(context).reply();
     data["transaction_id"] = transaction;
     // A payment channel's order: its own id, the time it was placed and the
     // parameter the channel hands back, all naming the transaction.
+    // An order placed through a payment plug-in names the route's channel
+    // type, empty on a route without one; the store's own orders name none.
+    // Only the plug-in's orders are the check's to finish.
     const std::string channel = textOf(context.request[2]);
-    if (!channel.empty()) {
-        const std::string orderId = "P" + std::to_string(number);
+    const std::string orderId = "P" + std::to_string(number);
+    if (context.request.size() > 2)
         record["shop_channel_orders"][orderId] = transaction;
+    if (!channel.empty()) {
         data["order_data"]["order_id"] = orderId;
         data["order_data"]["submit_time"] = std::to_string(context.now);
         data["order_data"]["cpparam"] = channel + "_" + transaction;
@@ -279,27 +316,30 @@ JsonValue placeOrder(GatewayContext& context)
 }
 
 // A channel order is asked after by its order id or its transaction id; the
-// first check credits it, later ones are told it is finished already.
+// first check credits it, later ones are told it is finished already. An
+// order placed without a channel is no order the check knows.
 JsonValue checkFinishedOrder(GatewayContext& context)
 {
     const std::string key = textOf(context.request[1]);
     JsonValue& record = context.player;
     const JsonValue& view = record;
-    const std::string transaction =
-        view["shop_channel_orders"].hasMember(key) ? view["shop_channel_orders"][key].stringOrEmpty() : key;
+    const JsonValue& channel = view["shop_channel_orders"];
+    std::string transaction = channel[key].stringOrEmpty();
+    for (const auto& order : channel.objectOrEmpty())
+        if (transaction.empty() && !key.empty() && order.second.stringOrEmpty() == key)
+            transaction = key;
     if (transaction.empty())
         return failure(kErrorUnknownOrder);
     if (view["finished_orders"].hasMember(transaction))
         return failure(kErrorOrderFinished);
     const std::string row = view["shop_orders"][transaction].stringOrEmpty();
-    if (row.empty())
-        return failure(kErrorUnknownOrder);
+    const int gold = packageGold(context, row);
+    if (gold < 1)
+        return failure(kErrorUnknownPackage);
 
-    record["finished_orders"][transaction] = row;
-    JsonObject left = view["shop_orders"].objectOrEmpty();
-    left.erase(transaction);
-    record["shop_orders"] = JsonValue(left);
-    return creditPackage(context, row);
+    finishOrder(record, transaction, row);
+    Changes changes(context);
+    return creditPackage(changes, gold);
 }
 
 JsonValue buyExchange(GatewayContext& context)
@@ -316,17 +356,23 @@ JsonValue buyExchange(GatewayContext& context)
     const JsonValue& parameters = context.request[1];
     const std::string transaction = parameters["transaction_id"].stringOrEmpty();
     const std::string receipt = parameters["receipt"].stringOrEmpty();
-    const JsonValue& orders = view["shop_orders"];
-    const std::string row = orders[transaction].stringOrEmpty();
+    const std::string row = view["shop_orders"][transaction].stringOrEmpty();
     if (receipt.empty() || row.empty())
         return refused(kErrorUnknownOrder, 0);
+    const int gold = packageGold(context, row);
+    if (gold < 1)
+        return refused(kErrorUnknownPackage, 0);
 
     // A store receipt names its product and transaction: it must be the
-    // ordered package's product, and it is credited once whatever the order.
-    const JsonValue decoded = JsonValue::parseString(fromBase64(receipt));
+    // ordered package's product, and it is credited once whatever the order,
+    // known by its transaction or else by what it decodes to.
+    const std::string bytes = fromBase64(receipt);
+    if (bytes.empty())
+        return refused(kErrorBadRequest, 0);
+    const JsonValue decoded = JsonValue::parseString(bytes);
     const std::string product = decoded["product-id"].stringOrEmpty();
     const std::string receiptId = decoded["transaction-id"].stringOrEmpty();
-    const std::string credited = receiptId.empty() ? receipt : receiptId;
+    const std::string credited = receiptId.empty() ? "md5:" + md5Hex(bytes) : receiptId;
     if (!product.empty()) {
         const std::string sold = context.tables.row("shoppage2", row)["cost_gold"].stringOrEmpty();
         if (!sold.empty() && sold != product)
@@ -335,20 +381,14 @@ JsonValue buyExchange(GatewayContext& context)
     if (view["credited_receipts"].hasMember(credited))
         return refused(kErrorReceiptUsed, 0);
     record["credited_receipts"][credited] = 1;
-
-    // Each order is exchanged once.
-    JsonObject left = orders.objectOrEmpty();
-    left.erase(transaction);
-    record["shop_orders"] = JsonValue(left);
-
-    return creditPackage(context, row);
+    finishOrder(record, transaction, row);
+    Changes changes(context);
+    return creditPackage(changes, gold);
 }
 
 // Gift codes are the world's "gift_codes" (code -> [{"iid", "num"}], items
 // of item_base); each player redeems a code once, as typed, and the record
 // keeps the codes used under "gift_codes_used".
-constexpr int kErrorUnknownGiftCode = 1601;
-constexpr int kErrorGiftCodeUsed = 1602;
 
 JsonValue redeemGiftCode(GatewayContext& context)
 {

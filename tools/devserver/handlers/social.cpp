@@ -9,6 +9,7 @@
 // table's order. "friends.code" takes another player's recommendation code
 // once: the record keeps it as "code_from" and the world's
 // "recommend_reward" ([{"iid", "num"}], items of item_base) is granted.
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/fixtures/BattleRecords.h"
@@ -24,10 +25,6 @@ using JsonBox::JsonArray;
 using JsonBox::JsonValue;
 
 namespace {
-
-constexpr int kErrorOwnCode = 1611;
-constexpr int kErrorUnknownCode = 1612;
-constexpr int kErrorCodeGiven = 1613;
 
 // The text of fact `id` for the player; empty for a fact the record cannot
 // tell.
@@ -97,10 +94,6 @@ JsonValue recommendCode(GatewayContext& context)
 }
 // Helping a friend costs what the client asks the player to hold.
 constexpr int kHelpCost = 500;
-constexpr int kErrorUnknownPlayer = 1200;
-constexpr int kErrorNoRelation = 1201;
-constexpr int kErrorNotEnoughCoins = 1202;
-constexpr int kErrorAlreadyAsked = 9001;
 
 const JsonValue& worldPlayer(const GatewayContext& context, const std::string& uuid)
 {
@@ -214,7 +207,7 @@ JsonValue help(GatewayContext& context)
     const JsonValue& record = context.player;
     const int coins = intOf(record["user"]["coin"]);
     if (coins < kHelpCost)
-        return failure(kErrorNotEnoughCoins);
+        return failure(kErrorNoCoin);
     relations[static_cast<size_t>(index)]["can_help"] = 0;
     Changes changes(context);
     changes.set({"friends"}, JsonValue(std::move(relations)));
@@ -242,7 +235,7 @@ JsonValue send(GatewayContext& context)
     if (worldPlayer(context, uuid).holdsNull())
         return failureWithErr(kErrorUnknownPlayer);
     if (relationIndex(context, uuid) >= 0)
-        return failureWithErr(kErrorAlreadyAsked);
+        return failureWithErr(kErrorAskedAlready);
     JsonArray relations = relationsOf(context);
     JsonValue relation;
     relation["uuid"] = uuid;
@@ -281,23 +274,51 @@ GatewayHandler ranking(const std::string& figure)
 // A mail sent is answered this many seconds later on the server's clock.
 constexpr int kMailReplyDelay = 60;
 const char kCannedReply[] = "Thank you for writing. The castle's scribes have noted your message.";
-constexpr int kErrorNoReplay = 1210;
+
+// The mail box ("mail", oldest first) holds at most kMailsKept mails: a new
+// one beyond them pushes the oldest out. A title and a body are at most as
+// long as the client's fields let a player type (UTF-16 units).
+constexpr std::size_t kMailsKept = 50;
+constexpr std::size_t kMailTitleLength = 18;
+constexpr std::size_t kMailBodyLength = 200;
+
+// The length of UTF-8 `text` in UTF-16 units; -1 when it is no UTF-8.
+long long utf16Length(const std::string& text)
+{
+    long long units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t size = lead < 0x80 ? 1
+            : (lead >> 5) == 0x6             ? 2
+            : (lead >> 4) == 0xe             ? 3
+            : (lead >> 3) == 0x1e            ? 4
+                                             : 0;
+        if (size == 0 || i + size > text.size())
+            return -1;
+        for (std::size_t k = 1; k < size; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
+                return -1;
+        units += size == 4 ? 2 : 1;
+        i += size;
+    }
+    return units;
+}
 
 JsonValue allMail(GatewayContext& context)
 {
-    // Mails whose answer is due show it from now on.
+    // Mails whose answer is due show it from now on; the reply's "base_data"
+    // carries the mails answered now, by their place in the box.
     Changes changes(context);
-    JsonArray mails = changes.view()["mail"].arrayOrEmpty();
-    bool answered = false;
-    for (JsonValue& mail : mails) {
+    const JsonArray& mails = changes.view()["mail"].arrayOrEmpty();
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        const JsonValue& mail = mails[i];
         if (textOf(mail["reply"]).empty() && intOf(mail["reply_time"]) <= context.now) {
-            mail["reply"] = context.world["mail_reply"].holdsString() ? context.world["mail_reply"]
-                                                                      : JsonValue(kCannedReply);
-            answered = true;
+            changes.record()["mail"].arrayRef()[i]["reply"] = context.world["mail_reply"].holdsString()
+                ? context.world["mail_reply"]
+                : JsonValue(kCannedReply);
+            changes.showElement("mail", i);
         }
     }
-    if (answered)
-        changes.set({"mail"}, JsonValue(mails));
     JsonValue reply = changes.reply();
     JsonArray shown;
     for (const JsonValue& mail : mails)
@@ -313,17 +334,33 @@ JsonValue sendMail(GatewayContext& context)
     const std::string body = textOf(context.request[2]);
     if (title.empty() || body.empty())
         return failure(kErrorBadRequest);
+    const long long titleLength = utf16Length(title);
+    const long long bodyLength = utf16Length(body);
+    if (titleLength < 0 || bodyLength < 0)
+        return failure(kErrorBadRequest);
+    if (titleLength > static_cast<long long>(kMailTitleLength) ||
+        bodyLength > static_cast<long long>(kMailBodyLength))
+        return failure(kErrorMailTooLong);
     Changes changes(context);
-    JsonArray mails = changes.view()["mail"].arrayOrEmpty();
     JsonValue mail;
-    mail["mail_id"] = std::to_string(mails.size() + 1);
+    mail["mail_id"] = newKey(changes.view(), context.now);
     mail["title"] = title;
     mail["content"] = body;
     mail["reply"] = "";
-    mail["reply_time"] = static_cast<int>(context.now + kMailReplyDelay);
+    mail["reply_time"] = clampedSum(context.now, kMailReplyDelay);
     mail["is_read"] = 0;
+    JsonValue& box = changes.record()["mail"];
+    if (!box.holdsArray())
+        box = JsonValue(JsonArray());
+    JsonArray& mails = box.arrayRef();
     mails.push_back(mail);
-    changes.set({"mail"}, JsonValue(mails));
+    if (mails.size() > kMailsKept) {
+        // The places of the others change: the box goes whole, at its bound.
+        mails.erase(mails.begin(), mails.end() - static_cast<std::ptrdiff_t>(kMailsKept));
+        changes.show({"mail"});
+    } else {
+        changes.showElement("mail", mails.size() - 1);
+    }
     return changes.reply();
 }
 
@@ -331,11 +368,13 @@ JsonValue mailStatus(GatewayContext& context)
 {
     const std::string id = textOf(context.request[1]);
     Changes changes(context);
-    JsonArray mails = changes.view()["mail"].arrayOrEmpty();
-    for (JsonValue& mail : mails)
-        if (textOf(mail["mail_id"]) == id)
-            mail["is_read"] = 1;
-    changes.set({"mail"}, JsonValue(mails));
+    const JsonArray& held = changes.view()["mail"].arrayOrEmpty();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (id.empty() || textOf(held[i]["mail_id"]) != id || intOf(held[i]["is_read"]) == 1)
+            continue;
+        changes.record()["mail"].arrayRef()[i]["is_read"] = 1;
+        changes.showElement("mail", i);
+    }
     return changes.reply();
 }
 

@@ -2,6 +2,7 @@
 // the achievement table, kept in the record ("task"."list", "achievements"),
 // the rewards of finished tasks and achievements, and the link achievements
 // completed by visiting their page.
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -12,12 +13,6 @@ namespace devserver {
 using JsonBox::JsonValue;
 
 namespace {
-
-constexpr int kErrorUnknownTask = 1400;
-constexpr int kErrorTaskNotFinished = 1401;
-constexpr int kErrorUnknownAchievement = 1410;
-constexpr int kErrorAchievementNotFinished = 1411;
-constexpr int kErrorNotALink = 1412;
 
 const JsonValue* taskRow(const GatewayContext& context, const std::string& id)
 {

@@ -72,3 +72,8 @@ void DesktopSystem::setAppVersion(const std::string& version)
 {
     versionOverride() = version;
 }
+
+float DesktopSystem::keyboardLift(float)
+{
+    return 0.0f;
+}

@@ -193,7 +193,11 @@ protected:
         CityLinks::install(&city);
         EquipmentLinks::install(&equipment);
         SamuraiLinks::install(&samurai);
-
+        makeScreen();
+    }
+    // A fresh city core with the HUD and its form on it, running.
+    void makeScreen()
+    {
         core = CoreStandIn::create();
         hud = TestHud::create();
         core->addChild(hud, 1, 1);

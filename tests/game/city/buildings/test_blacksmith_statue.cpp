@@ -73,7 +73,7 @@ public:
     std::vector<Call> calls;
 };
 
-bool isRed(CCLabelTTF* label)
+bool isStatueRed(CCLabelTTF* label)
 {
     const ccColor3B colour = label->getColor();
     return colour.r == 255 && colour.g == 0 && colour.b == 0;
@@ -204,7 +204,7 @@ TEST_F(ForgeAndStatueTest, ThePriceTurnsRedOnlyWhenTheCoinsFallShort)
         EXPECT_EQ(textOf(panel->getLabelUpgradeCost()), std::to_string(cost));
         const ccColor3B colour = panel->getLabelUpgradeCost()->getColor();
         if (shortBy == 1) {
-            EXPECT_TRUE(isRed(panel->getLabelUpgradeCost()));
+            EXPECT_TRUE(isStatueRed(panel->getLabelUpgradeCost()));
         } else {
             // The layout gives the label no colour of its own: white.
             EXPECT_EQ(colour.r, 255);
@@ -319,7 +319,7 @@ TEST_F(ForgeAndStatueTest, AnAcceptedUpgradeIsChargedMergedCelebratedAndCloses)
 
     CMBlacksmith* panel = open<CMBlacksmith>("cm_blacksmith.ccbi");
     ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(isRed(panel->getLabelUpgradeCost())) << "exactly enough";
+    EXPECT_FALSE(isStatueRed(panel->getLabelUpgradeCost())) << "exactly enough";
     panel->retain();
     tap(panel->getMenuItemUpgrade());
     CCNode* overlay = panel->getChildByTag(128);
@@ -344,7 +344,7 @@ TEST_F(ForgeAndStatueTest, ARefusalShowsTheServersTextOnThePanelAndRemovesTheOve
     startServer();
     CMBlacksmith* panel = open<CMBlacksmith>("cm_blacksmith.ccbi");
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(isRed(panel->getLabelUpgradeCost()));
+    EXPECT_TRUE(isStatueRed(panel->getLabelUpgradeCost()));
     tap(panel->getMenuItemUpgrade());
     deliverReplies();
 

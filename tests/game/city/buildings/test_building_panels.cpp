@@ -222,6 +222,28 @@ TEST_F(BuildingSectionTest, ARefusalPutsTheBoxOnThePanelAtTheOriginAndRemovesThe
     }
 }
 
+TEST_F(BuildingSectionTest, AnUpgradesReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    startServer();
+    for (const PanelCase& c : kPanels) {
+        SCOPED_TRACE(c.key);
+        const auto opened = [&]() -> CCNode* {
+            seedPlayer(R"({"user": {"coin": 100000}, "city": {"barrack": {"lv": 1, "estimated": 0},
+                "house": {"lv": 1, "estimated": 0}}})");
+            makeScreen();
+            return open<BuildingPanel>(c.file);
+        };
+        const auto upgrade = [this](CCNode* panel) {
+            tap(static_cast<BuildingPanel*>(panel)->getMenuItemUpgrade());
+        };
+        sweepLateReplies({
+            {"the panel taken away", c.upgradeRequest, opened, upgrade,
+                [](CCNode* panel) { panel->removeFromParentAndCleanup(true); }},
+            {"the screen gone", c.upgradeRequest, opened, upgrade, leaveScene()},
+        });
+    }
+}
+
 TEST_F(BuildingSectionTest, RefreshingTheTimersShowsAShortenedUpgradeAtOnce)
 {
     // The city's own link, as the speed-up panel reaches it.

@@ -111,6 +111,19 @@ TEST_F(AssistTest, AFailedResetKeepsThePopupWithItsAlertAndTheCountersReported)
     EXPECT_TRUE(city.calls.empty());
     EXPECT_EQ(playerData()["helped_friends_times"].intOrZero(), -1);
     EXPECT_EQ(playerData()["help_friends_times"].intOrZero(), -1);
+
+    // Sending again would meet the same refusal: OK now leads on to the
+    // city's next dialog without asking the server.
+    alert->removeFromParentAndCleanup(true);
+    tap(vmtest::findFirst<CCMenuItem>(popup));
+    deliverReplies();
+    frame();
+    EXPECT_EQ(gatewayRequests().size(), 1u);
+    ASSERT_EQ(city.calls.size(), 2u);
+    EXPECT_EQ(city.calls[0], "refresh");
+    EXPECT_EQ(city.calls[1], "next");
+    EXPECT_TRUE(vmtest::findAll<HudAssist>(hud).empty());
+    EXPECT_EQ(hud->getChildByTag(1000), city.nextDialog);
 }
 
 }  // namespace

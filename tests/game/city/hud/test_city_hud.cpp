@@ -332,8 +332,8 @@ protected:
             return;
         DesktopAnalytics::clear();
         DatModule::sharedDatModule()->_shopPage2 = JsonValue::parseString(R"({"shop": {"base": [
-            {"id": "a", "cost_gold": "P"}, {"id": "x", "cost_gold": "Q"}, {"id": "b", "cost_gold": "P"},
-            {"id": "q", "cost_gold": "Q"}]}})");
+            {"id": "1", "cost_gold": "P"}, {"id": "2", "cost_gold": "Q"}, {"id": "3", "cost_gold": "P"},
+            {"id": "4", "cost_gold": "Q"}]}})");
     }
     void TearDown() override
     {
@@ -386,7 +386,7 @@ TEST_F(PendingPurchaseTest, AStoredPurchaseIsOrderedExchangedDroppedAndReported)
     const std::vector<vmtest::GatewayRequest> requests = gatewayRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].name, "shop.place_order");
-    EXPECT_EQ(requests[0].params.toCompactString(), R"(["b"])") << "the last row of that product";
+    EXPECT_EQ(requests[0].params.toCompactString(), R"(["3"])") << "the last row of that product";
     EXPECT_EQ(requests[1].name, "shop.buy_exchange");
     EXPECT_EQ(requests[1].params.toCompactString(), R"([{"receipt":"UjE=","transaction_id":"T1"}])");
 
@@ -395,7 +395,7 @@ TEST_F(PendingPurchaseTest, AStoredPurchaseIsOrderedExchangedDroppedAndReported)
     EXPECT_EQ(findPendingIapRecord(receipt, product), -1);
     const std::string server = std::to_string(DatModule::sharedDatModule()->getCurrentServerId());
     EXPECT_EQ(purchaseReports(), std::vector<std::string> {"P|10001|" + server});
-    EXPECT_EQ(DatModule::sharedDatModule()->_userDataServer["user"]["gold"].intOrZero(), goldBefore + 100);
+    EXPECT_EQ(DatModule::sharedDatModule()->_userDataServer["user"]["gold"].intOrZero(), goldBefore + 980);
     // Nothing left: the overlay goes and the chain carries on the next frame.
     EXPECT_EQ(hud->getChildByTag(128), nullptr);
     EXPECT_EQ(hud->getEntryStep(), 9);
@@ -460,8 +460,8 @@ TEST_F(PendingPurchaseTest, TwoRecordsGoOneAfterTheOtherUnderOneOverlay)
     for (const vmtest::GatewayRequest& request : gatewayRequests())
         sent.push_back(request.name + " " + request.params.toCompactString());
     EXPECT_EQ(sent,
-        (std::vector<std::string> {R"(shop.place_order ["b"])",
-            R"(shop.buy_exchange [{"receipt":"UjE=","transaction_id":"T1"}])", R"(shop.place_order ["q"])",
+        (std::vector<std::string> {R"(shop.place_order ["3"])",
+            R"(shop.buy_exchange [{"receipt":"UjE=","transaction_id":"T1"}])", R"(shop.place_order ["4"])",
             R"(shop.buy_exchange [{"receipt":"UjI=","transaction_id":"T2"}])"}));
     EXPECT_EQ(purchaseReports().size(), 2u);
     EXPECT_EQ(hud->getChildByTag(128), nullptr);

@@ -187,7 +187,7 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
         {"onButtonStore", "ui_store", -1, "CMStore", 1, 1, false, true},
         {"onButtonStoreLottery", "ui_lottery", 1, "CMStore", 1, 1, false, true},
         {"onButtonInfo", "ui_info", 1, "", 0, TransitionScene::kSceneInfo, true, false},
-        {"onButtonLevel", "ui_tasks", 0, "CMLevelList", 1000, 1000, true, true},
+        {"onButtonLevel", "ui_campaign", 0, "CMLevelList", 1000, 1000, true, true},
         {"onButtonLab", "ui_feats", 0, "CMAchievement", 1000, 1000, true, true},
         {"onButtonBag", "ui_bag", 0, "CMBag", 1000, 1000, true, true},
         {"onButtonSocial", "ui_social", 1, "CMFriendList", 1000, 1000, true, true},
@@ -202,6 +202,10 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
         {"onButtonFirstPurchase", "ui_offer", -1, "CMFirstPurchase", 1000, 1000, false, false},
         {"onButtonFormation", "ui_formation", 0, "MHqFormation", 1000, 1000, true, true},
     };
+    // One word for one meaning: "任务" names the tasks of the achievements
+    // panel, and no button of the bar says it.
+    for (const auto& row : rows)
+        EXPECT_NE(getLocalizedString(row.title), getLocalizedString("ui_tasks")) << row.selector;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.selector);
         ASSERT_NE(enterForm(R"({"city": {"hq": {"lv": 6}}})"), nullptr) << allLines();
@@ -616,6 +620,31 @@ TEST_F(MainMenuTest, AnUnlockAtLevelSixOpensTheMenuAndScrollsToTheSecondPage)
     EXPECT_TRUE(form->getPages()->scrollEnabled);
     EXPECT_EQ(form->getPages()->currentPage, 1);
     EXPECT_FALSE(CityLinks::get().unlockMainFormButton(form, 5, 1.5f));
+}
+
+TEST_F(MainMenuTest, EachButtonTheHeadquartersOpensHasItsOwnUnlockEntry)
+{
+    const struct {
+        void (CMMain::*unlock)(float);
+        const char* button;
+        const char* badge;
+    } entries[] = {{&CMMain::unlockIllustrationButton, "m_pButtonIllustration", "m_pRankNew"},
+        {&CMMain::unlockArenaButton, "m_pButtonArena", "m_pArenaNew"},
+        {&CMMain::unlockSocialButton, "m_pButtonSocial", "m_pSocialNew"}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.button);
+        ASSERT_NE(enterForm(R"({"city": {"hq": {"lv": 2}}})"), nullptr) << allLines();
+        for (const char* button : {"m_pButtonIllustration", "m_pButtonArena", "m_pButtonSocial"})
+            ASSERT_FALSE(shows(button));
+        (form->*entry.unlock)(1.5f);
+        stepSeconds(1.4);
+        EXPECT_FALSE(shows(entry.button));
+        stepSeconds(0.2);
+        // Its own button and badge, and no other.
+        for (const char* button : {"m_pButtonIllustration", "m_pButtonArena", "m_pButtonSocial"})
+            EXPECT_EQ(shows(button), std::string(button) == entry.button) << button;
+        EXPECT_TRUE(shows(entry.badge));
+    }
 }
 
 }  // namespace

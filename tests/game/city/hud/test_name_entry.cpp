@@ -23,7 +23,8 @@ protected:
     HudNameEntry* open(const std::string& seed = R"({"user": {"username": ""}})")
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         HudNameEntry* dialog = loadPanel<HudNameEntry>("hud_name_entry.ccbi", hud);
         EXPECT_NE(dialog, nullptr) << allLines();
         if (dialog) {
@@ -200,6 +201,26 @@ TEST_F(NameEntryTest, EditingMovesTheDialogAnEighthOfTheWindowUpAndBack)
     // Text stays, so the placeholder stays hidden.
     EXPECT_FALSE(dialog->getLabelName()->isVisible());
     EXPECT_STREQ(dialog->getNameField()->getText(), "Ko");
+}
+
+TEST_F(NameEntryTest, RepliesAfterTheScreenWentTouchNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = citytest::HudStandIn::make();
+        run(hud);
+        return open();
+    };
+    const auto sendName = [this](CCNode* panel) {
+        auto* dialog = static_cast<HudNameEntry*>(panel);
+        typeInto(dialog->getNameField(), "Kenshin");
+        dialog->getNameField()->closeKeyboard();
+        pressOK(dialog);
+    };
+    const auto dice = [this](CCNode* panel) { pressDice(static_cast<HudNameEntry*>(panel)); };
+    sweepLateReplies({
+        {"a name", "player.set_user_name", opened, sendName, leaveScene()},
+        {"a random name", "player.get_rand_name", opened, dice, leaveScene()},
+    });
 }
 
 }  // namespace

@@ -186,6 +186,15 @@ protected:
         return index < items.size() ? items[index] : nullptr;
     }
     static std::string labelOf(CCLabelTTF* label) { return label ? label->getString() : "<none>"; }
+    // The panel's own labels, without the captions its buttons carry.
+    static std::vector<CCLabelTTF*> panelLabels(CCNode* panel)
+    {
+        std::vector<CCLabelTTF*> labels;
+        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(panel))
+            if (!dynamic_cast<CCMenuItem*>(label->getParent()))
+                labels.push_back(label);
+        return labels;
+    }
     std::vector<ReturnPanel*> returnPanels() { return vmtest::findAll<ReturnPanel>(hud); }
 
     RecordingFlow flow;
@@ -287,7 +296,7 @@ TEST_F(TrooperTest, ConfirmingUsesTheLaterEntryAndOnSuccessShowsTheNewTroop)
     EXPECT_EQ(trooper->getChildByTag(128), nullptr);
     fill();
     EXPECT_EQ(slotTags(trooper), (std::set<int> {7002, 7003}));
-    EXPECT_EQ(labelOf(vmtest::findFirst<CCLabelTTF>(trooper)), "忍者 2");
+    EXPECT_EQ(labelOf(panelLabels(trooper)[0]), "忍者 2");
 }
 
 TEST_F(TrooperTest, AResultOfTwoIsAFailureAndTheTreeStaysAsItWas)
@@ -397,11 +406,12 @@ TEST_F(TrooperTest, ATroopWithoutRowsShowsEmptyTextsAndTheRankZeroFrameAndAStill
         CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("item___rare0.png");
     ASSERT_NE(rankZero, nullptr);
     EXPECT_TRUE(iconOf(slot(trooper, 9999))->isFrameDisplayed(rankZero));
-    const auto labels = vmtest::findAll<CCLabelTTF>(trooper);
+    const auto labels = panelLabels(trooper);
     ASSERT_GE(labels.size(), 6u);
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(labelOf(labels[i]), "") << i;
-    EXPECT_EQ(labelOf(labels[5]), getLocalizedString("item_hint_095"));
+    // Without a skill the skill line says there is none.
+    EXPECT_EQ(labelOf(labels[5]), "技能：无");
     EXPECT_EQ(vmtest::findFirst<CCHierarchiesSprite>(trooper->getNodeIcon()), nullptr);
 
     // A model whose animations have no "idle" shows, standing still.

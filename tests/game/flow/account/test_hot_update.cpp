@@ -30,6 +30,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -266,6 +267,26 @@ TEST_F(HotUpdateTest, AnInterruptedFileResumesFromItsPart)
     EXPECT_NE(got[0].find("from 300"), std::string::npos) << got[0];
     EXPECT_EQ(read(local("img/big.bin")), whole);
     EXPECT_FALSE(fs::exists(local("img/big.bin.part")));
+}
+
+TEST_F(HotUpdateTest, PartsOfFilesNoLongerToFetchAreRemoved)
+{
+    serve("json/a.json", "AAAA");
+    serve("json/c.json", "CCCC");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // A is on the disk whole; C is still to come. The other parts were cut
+    // off under lists that named them, and no list names them now.
+    ASSERT_TRUE(fixtures::writeFile(local("json/a.json"), "AAAA"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/a.json.part"), "AA"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/dropped.json.part"), "DD"));
+    ASSERT_TRUE(fixtures::writeFile(local("img/deep/dropped.png.part"), "PP"));
+    ASSERT_TRUE(fixtures::writeFile(local("img/other.png"), "not ours to judge"));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+
+    EXPECT_EQ(filesBelow(writable.file("download")),
+        (std::vector<std::string> {"img/other.png", "json/a.json", "json/c.json"}));
+    EXPECT_EQ(read(local("json/c.json")), "CCCC");
 }
 
 // A part as long as the file (its transfer ended after the update had gone)
@@ -510,6 +531,30 @@ TEST_F(HotUpdateTest, AnInstalledPathOutsideTheFolderIsNeverDeleted)
     EXPECT_EQ(RecordedCity::made, 1);
 }
 
+TEST_F(HotUpdateTest, AnInstalledListWithOneBadPathStillHandlesItsOtherEntries)
+{
+    serve("json/a.json", "AAAA");
+    serve("json/c.json", "CCCC");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // Installed: A as the server has it (trusted without its file), D which
+    // the new list drops, and one entry whose path leaves the folder.
+    ASSERT_TRUE(fixtures::writeFile(writable.file("hot_update_file.json"),
+        R"({"version": 1, "data": [{"path": "json/a.json", "md5": ")" + md5Hex("AAAA") +
+            R"("}, {"path": "../victim", "md5": "00"}, {"path": "json/d.json", "md5": ")" + md5Hex("DDDD") +
+            R"("}]})"));
+    ASSERT_TRUE(fixtures::writeFile(writable.file("victim"), "keep me"));
+    ASSERT_TRUE(fixtures::writeFile(local("json/d.json"), "DDDD"));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+
+    const std::vector<std::string> got = fileGets();
+    ASSERT_EQ(got.size(), 1u) << allLines();
+    EXPECT_EQ(got[0].rfind("GET /hot/files/json/c.json ", 0), 0u) << got[0];
+    EXPECT_FALSE(fs::exists(local("json/d.json"))) << "the dropped file no longer shadows the bundle's";
+    EXPECT_EQ(read(writable.file("victim")), "keep me");
+    EXPECT_EQ(RecordedCity::made, 1);
+}
+
 TEST_F(HotUpdateTest, AFirstRunSeedsFromTheShippedCopyAndFetchesNothingItHolds)
 {
     serve("json/a.json", "AAAA");
@@ -635,6 +680,111 @@ TEST_F(HotUpdateTest, AnInitRefusedShowsItsMessage)
     EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
     EXPECT_EQ(RecordedCity::made, 0);
     EXPECT_EQ(director->getRunningScene(), titleScene);
+}
+
+// Whatever way the gateway fails "player.init", the title shows the
+// update's message with its buttons back, and the game is not restarted
+// behind the player's back (a restart says nothing, and a road that logs in
+// again at once would go round for ever).
+TEST_F(HotUpdateTest, EveryGatewayFailureOfTheInitShowsItsMessageAndTheWayBack)
+{
+    static int restarts;
+    installSceneFactory(SceneKind::Reload, [](int) -> CCScene* {
+        ++restarts;
+        return nullptr;
+    });
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+    } cases[] = {
+        {"error status", devserver::Fault::Http500},
+        {"garbage", devserver::Fault::Garbage},
+        {"no result", devserver::Fault::NoResult},
+        {"a body cut short", devserver::Fault::CutShort},
+        {"a bad checksum", devserver::Fault::BadCrc},
+        {"a session error", devserver::Fault::ErrId},
+        {"a result that is no list", devserver::Fault::ResultNotArray},
+        {"a result short", devserver::Fault::ShortResult},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(writable.file("download"));
+        fs::remove(writable.file("hot_update_file.json"));
+        fs::remove_all(hotDir());
+        serve("json/a.json", "AAAA");
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        server().server().clearFaults();
+        ASSERT_TRUE(server().server().setFault("gateway", c.fault));
+        restarts = 0;
+        RecordedCity::made = 0;
+        ASSERT_NE(open(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(runUpdate());
+        server().server().clearFaults();
+        frames(10);
+        EXPECT_EQ(restarts, 0);
+        EXPECT_EQ(RecordedCity::made, 0);
+        EXPECT_EQ(director->getRunningScene(), titleScene);
+        NUIAlert* alert = alertOnTitle();
+        ASSERT_NE(alert, nullptr) << allLines();
+        EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
+        EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
+        titleScene->removeChildByTag(1, true);
+    }
+    installSceneFactory(SceneKind::Reload, nullptr);
+}
+
+// A file whose server stops answering: its line says the layer waits, which
+// try it is and how long it waits at most; a failed try says it tries again.
+TEST_F(HotUpdateTest, AStalledOrFailedFileSaysItWaitsAndRetriesWithinAStatedTime)
+{
+    serve("json/a.json", "AAAA");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(server().server().setFault("hot_file", devserver::Fault::Http500, 1));
+    UpgradeLayer* layer = open();
+    ASSERT_NE(layer, nullptr);
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(runUpdate([&] {
+        if (upgradeShown())
+            lines.push_back(layer->getLabelText()->getString());
+    }));
+    const std::string retrying = fillTextTemplate(text("hot_update_retrying"), {"2", "4"});
+    EXPECT_NE(std::find(lines.begin(), lines.end(), retrying), lines.end()) << retrying;
+    EXPECT_EQ(RecordedCity::made, 1);
+}
+
+TEST_F(HotUpdateTest, AStalledFileSaysItWaitsWithItsTryAndItsLongestWait)
+{
+    serve("json/a.json", "AAAA");
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // Held a few seconds, far less than the try's own limit: the file then
+    // comes and the update goes on.
+    server().server().setStallMilliseconds(3000);
+    ASSERT_TRUE(server().server().setFault("hot_file", devserver::Fault::Stall, 1));
+    UpgradeLayer* layer = open();
+    ASSERT_NE(layer, nullptr);
+    // The list comes; the file's request then hangs at the server.
+    const auto stalled = [this] {
+        for (const std::string& line : server().server().logLines())
+            if (line.find("fault stall on hot_file") != std::string::npos)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && !stalled(); ++i) {
+        CCHttpClient::waitForReadyResponse(0.05);
+        frame();
+    }
+    ASSERT_TRUE(stalled()) << allLines();
+    const std::string waiting = fillTextTemplate(
+        text("hot_update_waiting"), {"1", "4", std::to_string(UpgradeLayer::kMostStallSeconds)});
+    // The bar's timer, handed the time that passes (frames under the
+    // sanitizers would take longer than the stall's real limit).
+    layer->updateProgress(0.1f);
+    EXPECT_NE(layer->getLabelText()->getString(), waiting);
+    layer->updateProgress(UpgradeLayer::kWaitNoteSeconds);
+    EXPECT_EQ(layer->getLabelText()->getString(), waiting) << allLines();
+    EXPECT_FALSE(text("hot_update_waiting").empty());
+    ASSERT_NO_FATAL_FAILURE(runUpdate());
+    EXPECT_EQ(RecordedCity::made, 1);
 }
 
 // Bytes that fail their digest never take an installed file's place, and

@@ -121,6 +121,36 @@ TEST(HotUpdateListTest, ListsOutsideTheirBudgetOrShapeAreRefused)
     EXPECT_TRUE(HotUpdateList::read(dir.file("missing.json")).holdsNull());
 }
 
+TEST(HotUpdateListTest, AnInstalledListLosesOnlyItsBadEntries)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        JsonValue kept;  // null: the list is refused even so
+    } cases[] = {
+        {"a path leaving the folder", listOf({{"a", "1"}, {"../x", "2"}, {"b", "3"}}).toCompactString(),
+            listOf({{"a", "1"}, {"b", "3"}})},
+        {"bad entries of every kind",
+            R"({"version": 3, "data": [{"path": "/etc/x"}, 3, {"md5": "x"}, {"path": 4}, {"path": "a", "md5": "1"}]})",
+            listOf({{"a", "1"}})},
+        {"nothing bad", listOf({{"a", "1"}}).toCompactString(), listOf({{"a", "1"}})},
+        // What is not a list at all is still refused.
+        {"no data", R"({"version": 1})", JsonValue()},
+        {"not JSON", "{\"data\": [", JsonValue()},
+    };
+    fixtures::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::writeFile(dir.file("installed.json"), c.text));
+        EXPECT_EQ(
+            HotUpdateList::read(dir.file("installed.json"), nullptr, HotUpdateList::BadEntry::kIsSkipped),
+            c.kept);
+        // A new list is refused whole for any bad entry.
+        const bool whole = !c.kept.holdsNull() && c.kept == JsonValue::parseString(c.text);
+        EXPECT_EQ(HotUpdateList::read(dir.file("installed.json")).holdsNull(), !whole);
+    }
+}
+
 TEST(HotUpdateListTest, TheComparisonGoesByPath)
 {
     const JsonValue installed = listOf({

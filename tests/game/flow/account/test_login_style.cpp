@@ -57,7 +57,7 @@ RecordingQihoo* qihoo()
 }
 
 // Every text the node's labels show, one after the other.
-std::string shownText(CCNode* node)
+std::string shownStyleText(CCNode* node)
 {
     std::string text;
     for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(node))
@@ -136,6 +136,39 @@ TEST_F(LoginStyleTest, AVisitorLoginOpensTheServerListAsAVisitor)
     ServerListLayer* list = dynamic_cast<ServerListLayer*>(scene()->getChildByTag(2));
     ASSERT_NE(list, nullptr) << allLines();
     EXPECT_EQ(list->getZOrder(), 2);
+}
+
+// A visitor login that fails says what happened: the server's refusal is
+// one, a reply that says nothing or cannot be read is another, and a failed
+// transfer reads as the failure to reach the server.
+TEST_F(LoginStyleTest, AFailedVisitorLoginSaysWhatHappened)
+{
+    data()->_routerConfig["url"] = server().baseUrl() + "/account";
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        const char* key;
+    } cases[] = {
+        {"no result", devserver::Fault::NoResult, "item_hint_083"},
+        {"garbage", devserver::Fault::Garbage, "item_hint_083"},
+        {"error status", devserver::Fault::Http500, "item_hint_082"},
+        {"a body cut short", devserver::Fault::CutShort, "item_hint_082"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server().server().setFault("visitor_login", c.fault, 1));
+        LoginStyleLayer* style = openStyle(R"({"result": 1, "data": 0})");
+        ASSERT_NE(style, nullptr) << allLines();
+        tap(style->getButtonVisitor());
+        deliverReplies();
+        EXPECT_EQ(panel(), nullptr);
+        NUIAlert* alert = vmtest::findFirst<NUIAlert>(scene());
+        ASSERT_NE(alert, nullptr) << allLines();
+        EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString(c.key));
+        EXPECT_NE(getLocalizedString(c.key), getLocalizedString("item_hint_086"));
+        EXPECT_EQ(scene()->getChildByTag(2), nullptr) << "no server list";
+        alert->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(LoginStyleTest, APluginResultGoesToTheAccountServerOrShowsItsMessage)
@@ -230,10 +263,10 @@ TEST_F(LoginStyleTest, AnyDifferenceOfVersionTextsPromptsWithTheFullWidthComma)
             NUIAlertView* prompt = dynamic_cast<NUIAlertView*>(top);
             ASSERT_NE(prompt, nullptr) << allLines();
             EXPECT_EQ(prompt->getZOrder(), 127);
-            EXPECT_NE(shownText(prompt).find(getLocalizedString("item_hint_114") + c.current +
+            EXPECT_NE(shownStyleText(prompt).find(getLocalizedString("item_hint_114") + c.current +
                           "\xEF\xBC\x8C" + getLocalizedString("item_hint_115")),
                 std::string::npos)
-                << shownText(prompt);
+                << shownStyleText(prompt);
         } else if (c.forced) {
             NUIAlert* alert = dynamic_cast<NUIAlert*>(top);
             ASSERT_NE(alert, nullptr) << allLines();

@@ -507,13 +507,13 @@ TEST_F(OptionsTest, SubPanelsOpenAboveThePanel)
     CMOptions* options = openOptions();
     ASSERT_NE(options, nullptr);
     // Nobody offers the announcement panel yet: nothing opens.
-    tap(buttonUnder(options, "FAQ"));
+    tap(buttonUnder(options, text("ui_faq")));
     EXPECT_EQ(hud->getChildByTag(CMOptions::kSubPanelTag), nullptr);
 
     RecordingSocial social;
     SocialLinks::install(&social);
     data()->_faq = JsonValue::parseString(R"({"base": {"base": [{"ID": "q1"}]}})");
-    tap(buttonUnder(options, "FAQ"));
+    tap(buttonUnder(options, text("ui_faq")));
     EXPECT_EQ(social.asked, std::vector<std::string> {"1001 1 FAQ 0 q1"});
     ASSERT_EQ(social.parents.size(), 1u);
     EXPECT_EQ(social.parents[0], hud);

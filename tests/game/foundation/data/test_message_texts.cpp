@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 using fixtures::Json;
@@ -147,6 +148,43 @@ TEST_F(MessageTextsTest, ItemNameRuleWithoutItems)
     data()->loadDataTables();
     JsonValue content = JsonValue::parseString(R"({"id":"3","i":"100001","n":"x"})");
     EXPECT_EQ(data()->formatMessageText(content), "获得 和x。");
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own message templates: every marker a template holds is filled
+// when the content carries its key, so no player reads a raw "%sender".
+TEST(GameMessageTemplates, EveryMarkerIsFilledFromTheContent)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue saved = data->_message;
+    const std::string savedSuffix = data->getLanguageSuffix();
+    data->setLanguageSuffix("_sc");
+    ASSERT_TRUE(data->_message.loadFromFile(std::string(VM_SOURCE_DIR) + "/content/tables/message.json"));
+    const std::string suffix = data->getLanguageSuffix();
+    int markers = 0;
+    for (const JsonValue& row :
+        static_cast<const JsonValue&>(data->_message)["base"]["base"].arrayOrEmpty()) {
+        const std::string text = row["data" + suffix].stringOrEmpty();
+        JsonValue content;
+        content["id"] = row["id"].stringOrEmpty();
+        // Each marker's key: the ASCII letters after a "%".
+        for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+            std::size_t end = at + 1;
+            while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+                ++end;
+            content[text.substr(at + 1, end - at - 1)] = "织田信长";
+            ++markers;
+        }
+        const std::string shown = data->formatMessageText(content);
+        EXPECT_EQ(shown.find('%'), std::string::npos) << row["id"].stringOrEmpty() << ": " << shown;
+        EXPECT_FALSE(shown.empty()) << row["id"].stringOrEmpty();
+    }
+    EXPECT_GE(markers, 4) << "the game's templates were not read";
+    data->_message = saved;
+    data->setLanguageSuffix(savedSuffix);
 }
 
 }  // namespace

@@ -342,14 +342,15 @@ TEST(JsonReader, Escapes)
 
 TEST(JsonReader, StringsOfEveryByteAtEveryOffset)
 {
-    // Strings are scanned a word at a time: every byte but '"' and '\\', at
-    // each offset within a word, as key and as value, with the closing quote
-    // or an escape landing at each offset too.
+    // Strings are scanned sixteen bytes at a time (eight where the target
+    // has no vector compares): every byte but '"' and '\\', at each offset
+    // within a block, as key and as value, with the closing quote or an
+    // escape landing at each offset too.
     std::string bytes;
     for (int c = 0; c < 256; ++c)
         if (c != '"' && c != '\\')
             bytes += static_cast<char>(c);
-    for (std::size_t shift = 0; shift < 9; ++shift) {
+    for (std::size_t shift = 0; shift < 17; ++shift) {
         const std::string body = std::string(shift, 'x') + bytes;
         for (const bool escaped : {false, true}) {
             const std::string text = body + (escaped ? "\\n" : "");

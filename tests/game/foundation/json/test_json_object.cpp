@@ -14,7 +14,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-JsonValue parse(const std::string& text)
+JsonValue parseObjectText(const std::string& text)
 {
     return JsonValue::parseString(text);
 }
@@ -226,7 +226,7 @@ TEST(JsonObjectMembers, ParsedRepeatedKeysKeepTheLastValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const JsonValue v = parse(c.text);
+        const JsonValue v = parseObjectText(c.text);
         EXPECT_EQ(v.toCompactString(), c.expected);
     }
 }
@@ -266,7 +266,7 @@ TEST(JsonObjectMembers, RowsInRepeatedAndChangingKeyOrders)
         text += "}";
     }
     text += "]";
-    const JsonValue rows = parse(text);
+    const JsonValue rows = parseObjectText(text);
     ASSERT_EQ(rows.size(), shapes.size());
     for (std::size_t row = 0; row < shapes.size(); ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
@@ -274,6 +274,35 @@ TEST(JsonObjectMembers, RowsInRepeatedAndChangingKeyOrders)
         for (std::size_t k = 0; k < shapes[row].size(); ++k)
             model[shapes[row][k]] = static_cast<int>(k);
         EXPECT_EQ(describe(rows[row].objectOrEmpty()), describe(model));
+    }
+}
+
+TEST(JsonObjectMembers, KeysDifferingInOneByteFromTheLastRowsAreSortedAfresh)
+{
+    // Each pair of rows has its keys out of order. The first row's order is
+    // remembered; the second row's first key differs from the first row's in
+    // one byte, which moves it from the middle to the end. Taken for the
+    // remembered keys, the second row would keep the first row's order.
+    // Every key length up to past sixteen, and every byte position in it.
+    const auto key = [](std::size_t length, std::size_t at, char c) {
+        std::string made(length, 'q');
+        made[at] = c;
+        return made;
+    };
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            const std::string a = key(length, at, 'q'), b = key(length, at, 'p'), c = key(length, at, 'r'),
+                              moved = key(length, at, 'z');
+            const auto row = [&](const std::string& first) {
+                return "{\"" + first + "\":0,\"" + b + "\":1,\"" + c + "\":2}";
+            };
+            const JsonValue rows = JsonValue::parseString("[" + row(a) + "," + row(moved) + "]");
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(describe(rows[0].objectOrEmpty()), describe(Model {{a, 0}, {b, 1}, {c, 2}}))
+                << length << " " << at;
+            EXPECT_EQ(describe(rows[1].objectOrEmpty()), describe(Model {{moved, 0}, {b, 1}, {c, 2}}))
+                << length << " " << at;
+        }
     }
 }
 
@@ -301,12 +330,13 @@ TEST(JsonObjectMembers, UnfinishedObjectsAreReleased)
         EXPECT_FALSE(error.empty());
     }
     // The next document read on the thread is whole.
-    EXPECT_EQ(parse(R"({"b":{"d":1,"c":2},"a":[]})").toCompactString(), R"({"a":[],"b":{"c":2,"d":1}})");
+    EXPECT_EQ(
+        parseObjectText(R"({"b":{"d":1,"c":2},"a":[]})").toCompactString(), R"({"a":[],"b":{"c":2,"d":1}})");
 }
 
 TEST(JsonObjectMembers, CopiesAndEquality)
 {
-    JsonValue a = parse(R"({"b":{"x":[1,"s"]},"a":2,"c":null})");
+    JsonValue a = parseObjectText(R"({"b":{"x":[1,"s"]},"a":2,"c":null})");
     JsonValue built;
     built["c"];
     built["a"] = 2;
@@ -335,13 +365,13 @@ TEST(JsonObjectMembers, CopiesAndEquality)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.other);
-        EXPECT_EQ(parse(c.other) == a, c.equal);
-        EXPECT_EQ(parse(c.other).objectOrEmpty() == a.objectOrEmpty(), c.equal);
+        EXPECT_EQ(parseObjectText(c.other) == a, c.equal);
+        EXPECT_EQ(parseObjectText(c.other).objectOrEmpty() == a.objectOrEmpty(), c.equal);
     }
 
     // Assigned over a non-empty object, moved away, and assigned from a
     // member of itself.
-    JsonObject target = parse(R"({"z":1,"y":[1]})").objectOrEmpty();
+    JsonObject target = parseObjectText(R"({"z":1,"y":[1]})").objectOrEmpty();
     target = a.objectOrEmpty();
     EXPECT_TRUE(target == a.objectOrEmpty());
     JsonObject moved = std::move(target);
@@ -377,7 +407,7 @@ TEST(JsonObjectMembers, DeepDocumentsAreReleasedWithoutRecursion)
     text += "{}";
     for (int k = 0; k < depth - 1; ++k)
         text += ",\"a\":\"a\"}";
-    const JsonValue read = parse(text);
+    const JsonValue read = parseObjectText(text);
     ASSERT_TRUE(read.holdsObject());
     const JsonValue* walk = &read;
     int levels = 0;
@@ -402,7 +432,7 @@ TEST(JsonObjectMembers, LargeObjectsInsideOthers)
         inner += "}";
         const std::string text =
             "{\"z\":1,\"big\":" + inner + ",\"again\":" + inner + ",\"a\":[" + inner + "]}";
-        const JsonValue v = parse(text);
+        const JsonValue v = parseObjectText(text);
         ASSERT_TRUE(v.holdsObject());
         EXPECT_EQ(v.size(), 4u);
         EXPECT_EQ(v["z"].intOrZero(), 1);
@@ -415,6 +445,6 @@ TEST(JsonObjectMembers, LargeObjectsInsideOthers)
                 previous = member.first;
             }
         }
-        EXPECT_TRUE(parse(text.substr(0, text.size() - inner.size())).holdsNull());
+        EXPECT_TRUE(parseObjectText(text.substr(0, text.size() - inner.size())).holdsNull());
     }
 }

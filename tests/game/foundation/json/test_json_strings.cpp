@@ -140,6 +140,17 @@ TEST(JsonStrings, ASameLengthReadAgainTakesTheReleasedBuffer)
         {50, 50},
         {3000, detail::kLargestCachedCapacity + 100},
     };
+    // Strings an earlier test released on this thread may fill the bound, and
+    // a released string is then freed, not kept: take every kept one first.
+    std::vector<JsonValue> taken;
+    for (std::size_t cls = 0; cls < detail::kStringClasses && detail::cachedStringBytes() > 0; ++cls) {
+        for (std::size_t held = detail::cachedStringBytes(); held > 0; held = detail::cachedStringBytes()) {
+            taken.push_back(JsonValue::parseString(quoted(textOf(detail::classCapacity(cls), 3), false)));
+            if (detail::cachedStringBytes() == held)
+                break;
+        }
+    }
+    ASSERT_EQ(detail::cachedStringBytes(), 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " reserved " + std::to_string(c.reserved));
         const std::string text = textOf(c.length, 1);

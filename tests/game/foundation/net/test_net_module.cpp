@@ -494,6 +494,9 @@ TEST_F(NetModuleTest, ErrorIdRestartsTheGameFromAnyScene)
     batch({"player.getinfo"})->send(0);
     deliverAll();
     EXPECT_TRUE(recorder->replies.empty());
+    // The title owes the player the reason: the session ended.
+    EXPECT_EQ(NetModule::takeRestartNotice(), "sys_error15001");
+    EXPECT_EQ(NetModule::takeRestartNotice(), "");
     ASSERT_TRUE(runUntilScene<engine::CCTransitionFade>(5));
     // Through the reload scene, which lets go of the session's data, to the title.
     ASSERT_TRUE(runUntilScene<TitleScene>(kRestartFrames));
@@ -524,6 +527,30 @@ TEST_F(NetModuleTest, FailuresOnTheTitleScreenRestartInstead)
     deliverAll();
     ASSERT_EQ(recorder->replies.size(), 1u);
     EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
+}
+
+// A caller on the title that shows failures itself gets every failure, a
+// session error too, as the error reply: the title is not restarted.
+TEST_F(NetModuleTest, AModuleThatAnswersFailuresItselfIsNeverRestartedOnTheTitle)
+{
+    director->replaceScene(TitleScene::create());
+    ASSERT_TRUE(runUntilScene<TitleScene>(5));
+    engine::CCScene* title = director->getRunningScene();
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    for (const char* kind : {"http500", "garbage", "no_result", "err_id", "cut_short"}) {
+        SCOPED_TRACE(kind);
+        recorder->replies.clear();
+        fault(kind);
+        NetModule* module = batch({"player.getinfo"}, 1);
+        module->answerFailuresHere();
+        module->send(0);
+        deliverAll();
+        ASSERT_EQ(recorder->replies.size(), 1u);
+        EXPECT_EQ(recorder->replies[0]["response"].toCompactString(), R"({"err":-1})");
+        frames(5);
+        EXPECT_EQ(director->getRunningScene(), title);
+        EXPECT_EQ(NetModule::takeRestartNotice(), "");
+    }
 }
 
 TEST_F(NetModuleTest, GatewayAddress)

@@ -110,6 +110,30 @@ TEST_F(IapTest, PurchaseIsRecordedHandledAndFoundAfterARestart)
     EXPECT_EQ(foundProduct, "com.game.gold6");
 }
 
+TEST_F(IapTest, APurchaseIsOnTheDiskBeforeTheStoreFinishesIt)
+{
+    // The store finishes the transaction; the purchase library never hears
+    // of it, as when the process ends in between.
+    DesktopStore::Outcome outcome;
+    outcome.receipt = "paid";
+    DesktopStore::scriptOutcome(outcome);
+    buy("com.game.gold30");
+    IapModuleImpl::purgeSharedIapModuleImpl();
+    DesktopStore::deliverPending();
+    ASSERT_EQ(DesktopStore::requests(),
+        (std::vector<std::string> {"pay com.game.gold30 x1", "finish com.game.gold30"}));
+
+    CCUserDefault::purgeSharedUserDefault();  // read back from the file
+    std::string receipt, product;
+    EXPECT_EQ(findPendingIapRecord(receipt, product), 0);
+    EXPECT_EQ(receipt, "cGFpZA==");
+    EXPECT_EQ(product, "com.game.gold30");
+
+    // Heard of afterwards, the same purchase keeps its one slot.
+    EXPECT_EQ(storeIapRecord("cGFpZA==", "com.game.gold30"), 0);
+    EXPECT_EQ(defaults()->getIntegerForKey("iap_cnt", 0), 1);
+}
+
 TEST_F(IapTest, SlotsAreReusedFromTheLowestAndTheCountNeverFalls)
 {
     std::string receipt, product;

@@ -62,6 +62,8 @@ protected:
             fixtures::writePng(dir.file("button.png"), fixtures::Image::solid(120, 60, {200, 50, 50, 255})));
         ASSERT_TRUE(fixtures::writePng(
             dir.file("alert_frame.png"), fixtures::Image::solid(16, 16, {30, 30, 30, 255})));
+        ASSERT_TRUE(fixtures::writePng(
+            dir.file("alert_view_frame.png"), fixtures::Image::solid(16, 16, {232, 220, 192, 255})));
         // On a pad the design size sits 32 × 64 points in from the corner.
         useWindow(CCDevice::padProfile(), 1024, 768, 1.0f);
         // The layouts' own button texts come from the string table.
@@ -230,9 +232,12 @@ PixelRect windowRect(CCNode* node)
 
 TEST_F(MessageBoxes, LongMessagesWrapInsideTheBox)
 {
-    // The frame at the size the game draws it, dark under the white text.
+    // The frames at the size the game draws them: the alert dark under white
+    // text, the confirmation light paper under dark ink.
     ASSERT_TRUE(
         fixtures::writePng(dir.file("alert_frame.png"), fixtures::Image::solid(560, 320, {30, 30, 30, 255})));
+    ASSERT_TRUE(fixtures::writePng(
+        dir.file("alert_view_frame.png"), fixtures::Image::solid(560, 320, {232, 220, 192, 255})));
     // Sixty characters each.
     const char* const chinese = "部分武将兵力不足，预备兵也不够补满。扫荡5次需要5点体力。确定扫荡吗？仍要出战"
                                 "吗？今日的挑战次数已用完，请明天早点来吧！";
@@ -272,13 +277,19 @@ TEST_F(MessageBoxes, LongMessagesWrapInsideTheBox)
         size_t outside = 0;
         int textLow = pixels.height;
         int textHigh = -1;
+        // The text's pixels: light on the alert, dark ink on the
+        // confirmation (whose ink cannot be told from the black around the
+        // box, so only the alert counts text outside).
         for (int y = 0; y < pixels.height; ++y)
             for (int x = 0; x < pixels.width; ++x) {
                 const uint8_t* p = pixels.at(x, y);
-                if (p[0] < 150 || p[1] < 150 || p[2] < 150)
+                const bool ink = c.confirm ? (p[0] < 110 && p[1] < 110 && p[2] < 110)
+                                           : (p[0] >= 150 && p[1] >= 150 && p[2] >= 150);
+                if (!ink)
                     continue;
                 if (!frameRect.holds(x, y)) {
-                    ++outside;
+                    if (!c.confirm)
+                        ++outside;
                 } else if (y >= buttonsTop) {
                     textLow = std::min(textLow, y);
                     textHigh = std::max(textHigh, y);

@@ -143,6 +143,41 @@ TEST_F(ReplyStepTest, MergingAndTakingTheNewsAreSeparateSteps)
     EXPECT_EQ(::playerData()["user"]["gold"].intOrZero(), 90);
 }
 
+TEST_F(ReplyStepTest, ARefusalTakesTheNewsUnlessItsHandlerSaysItHasNoTail)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    struct Case {
+        const char* response;
+        ReplyStep::OnRefusal onRefusal;
+        bool taken;
+    };
+    const Case cases[] = {
+        {R"({"result": 0, "data": 7})", ReplyStep::OnRefusal::kTail, true},
+        {R"({"result": 0, "data": 7})", ReplyStep::OnRefusal::kNoTail, false},
+        {R"({"err": -1})", ReplyStep::OnRefusal::kNoTail, false},
+        // The rule is about refusals: a success always carries its tail.
+        {R"({"result": 1})", ReplyStep::OnRefusal::kNoTail, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.response) + (c.onRefusal == ReplyStep::OnRefusal::kTail ? " tail" : " no tail"));
+        data->_userDataServer = JsonValue::parseString(R"({"messages": [{"id": 1}]})");
+        data->_broadcastList = JsonValue::parseString(R"([{"text": "b1"}])");
+        data->_backendBroadcast = JsonValue::parseString(R"({"text": "old"})");
+        JsonValue reply = replyOf(c.response);
+        reply["response"]["new_messages"] = JsonValue::parseString(R"([{"id": 2}])");
+        reply["response"]["new_broadcast"] = JsonValue::parseString(R"([{"text": "b2"}])");
+        reply["response"]["backend_broadcast"] = JsonValue::parseString(R"({"text": "notice"})");
+        ReplyStep(reply, c.onRefusal).takeNews();
+        EXPECT_EQ(::playerData()["messages"].toCompactString(),
+            c.taken ? R"([{"id":2},{"id":1}])" : R"([{"id":1}])");
+        EXPECT_EQ(data->_broadcastList.toCompactString(),
+            c.taken ? R"([{"text":"b1"},{"text":"b2"}])" : R"([{"text":"b1"}])");
+        EXPECT_EQ(data->_backendBroadcast.toCompactString(),
+            c.taken ? R"({"text":"notice"})" : R"({"text":"old"})");
+    }
+}
+
 TEST_F(ReplyStepTest, TheErrorAlertShowsTheCodesTextWhereTheHandlerPutsIt)
 {
     writeGamePanels("ui", {"alert"});

@@ -125,10 +125,14 @@ TEST_F(TextBoxTest, EmptyTextAndExplicitNewlines)
     EXPECT_FLOAT_EQ(0.0f, all[0].y);
     EXPECT_EQ("def", all[1].text);
     EXPECT_FLOAT_EQ(0.0f, all[1].x);
-    EXPECT_FLOAT_EQ(-kSize, all[1].y) << "one line lower by the font size";
-    EXPECT_EQ(2, box->getLineCount());
+    // One whole line lower: a label's height, which stands taller than the
+    // font size, so the second line never overlaps the first.
     const int height = static_cast<int>(measure("def").height);
-    EXPECT_FLOAT_EQ(static_cast<float>(height + 20), box->getContentSize().height);
+    ASSERT_GT(height, static_cast<int>(kSize));
+    EXPECT_FLOAT_EQ(-static_cast<float>(static_cast<int>(measure(" ").height)), all[1].y);
+    EXPECT_LE(all[1].y, -static_cast<float>(height)) << "the lines overlap";
+    EXPECT_EQ(2, box->getLineCount());
+    EXPECT_FLOAT_EQ(height - all[1].y, box->getContentSize().height);
     EXPECT_EQ(3u, box->getTokenHolder()["words"].size());
 }
 

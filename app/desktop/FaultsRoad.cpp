@@ -1,0 +1,414 @@
+#include "app/desktop/FaultsRoad.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourNodes.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/flow/boot/TitleLayer.h"
+#include "game/foundation/navigation/SceneFactories.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreSamuri.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+
+using namespace engine;
+
+namespace {
+
+double realSeconds()
+{
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The loading overlay shown anywhere below `node`.
+bool overlayShown(CCNode* node)
+{
+    if (!node)
+        return false;
+    if (dynamic_cast<LoadingLayer*>(node) && tour::shown(node))
+        return true;
+    bool found = false;
+    tour::eachChild(node, [&](CCNode* child) { found = found || overlayShown(child); });
+    return found;
+}
+
+// One plain HTTP/1.1 POST on 127.0.0.1, answered whole before it returns.
+bool postForm(
+    const std::string& host, int port, const std::string& path, const std::string& form, std::string* body)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    timeval limit {10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &address.sin_addr) != 1 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host +
+        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
+    bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; ok && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, size_t(n));
+    ::close(fd);
+    ok = ok && reply.rfind("HTTP/1.1 200", 0) == 0;
+    if (body) {
+        const std::size_t at = reply.find("\r\n\r\n");
+        *body = at == std::string::npos ? std::string() : reply.substr(at + 4);
+    }
+    return ok;
+}
+
+}  // namespace
+
+FailureView lookAtFailure(CCNode* screen)
+{
+    FailureView view;
+    std::string text;
+    if (tour::shownAlert(&text)) {
+        view.message = true;
+        view.text = text;
+    }
+    view.overlay = overlayShown(screen);
+    if (TitleLayer* title = tour::findFirst<TitleLayer>(screen))
+        view.titleButtons = title->getButtonStart() && tour::shown(title->getButtonStart());
+    return view;
+}
+
+std::string faultInView(const FailureView& view)
+{
+    if (view.message && view.text.empty())
+        return "a message box without a text";
+    if (view.overlay)
+        return view.message ? "a message under a stuck loading overlay" : "a stuck loading overlay";
+    if (!view.message)
+        return "no message";
+    return std::string();
+}
+
+std::vector<FaultsRoad::Case> FaultsRoad::cases()
+{
+    // The kinds every endpoint can show, then those of the gateway and the
+    // hot-update files alone.
+    const char* const common[] = {"http500", "stall", "garbage", "cut_short"};
+    const char* const gatewayOnly[] = {"no_result", "short_result", "err_id", "bad_crc", "result_not_array"};
+    std::vector<Case> all;
+    const struct {
+        const char* action;
+        const char* endpoint;
+    } places[] = {{"login", "visitor_login"}, {"server list", "game_login"}, {"hot update", "hot_list"},
+        {"hot update", "hot_file"}, {"enter city", "gateway"}, {"mail panel", "gateway"},
+        {"purchase", "gateway"}, {"battle", "gateway"}};
+    for (const auto& place : places) {
+        const std::string endpoint = place.endpoint;
+        for (const char* kind : common)
+            all.push_back({place.action, place.endpoint, kind});
+        if (endpoint == "visitor_login" || endpoint == "game_login")
+            all.push_back({place.action, place.endpoint, "no_result"});
+        if (endpoint == "hot_file")
+            all.push_back({place.action, place.endpoint, "bad_md5"});
+        if (endpoint == "gateway")
+            for (const char* kind : gatewayOnly)
+                all.push_back({place.action, place.endpoint, kind});
+    }
+    return all;
+}
+
+FaultsRoad::FaultsRoad(const std::string& serverUrl) : m_cases(cases())
+{
+    // http://HOST:PORT/...
+    const std::size_t scheme = serverUrl.find("://");
+    const std::size_t hostAt = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t colon = serverUrl.find(':', hostAt);
+    const std::size_t slash = serverUrl.find('/', hostAt);
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
+        m_host = serverUrl.substr(hostAt, colon - hostAt);
+        m_port = std::atoi(serverUrl.substr(colon + 1, slash - colon - 1).c_str());
+    }
+}
+
+FaultsRoad::~FaultsRoad()
+{
+    if (m_panel)
+        m_panel->release();
+}
+
+bool FaultsRoad::control(const std::string& what, const std::string& form, std::string* reply)
+{
+    return m_port > 0 && postForm(m_host, m_port, "/_control/" + what, form, reply);
+}
+
+int FaultsRoad::faultsFired()
+{
+    std::string reply;
+    if (!control("fired", "", &reply))
+        return -1;
+    const std::size_t at = reply.find("\"fired\":");
+    return at == std::string::npos ? -1 : std::atoi(reply.c_str() + at + 8);
+}
+
+bool FaultsRoad::isTitleAction() const
+{
+    const std::string action = m_case.action;
+    return action == "login" || action == "server list" || action == "hot update" || action == "enter city";
+}
+
+void FaultsRoad::leapt(double seconds, double drawing)
+{
+    m_leapt += seconds;
+    if (m_road)
+        m_road->leapt(seconds, drawing);
+}
+
+void FaultsRoad::startCase()
+{
+    m_case = m_cases[m_next++];
+    ++m_casesRun;
+    m_phase = 0;
+    m_restarts = 0;
+    m_onReload = false;
+    m_ownReload = false;
+    m_caseStart = m_phaseSince = realSeconds();
+    if (!control("reset", "")) {
+        finishCase("the development server's fault control did not answer", true);
+        return;
+    }
+    // A file must be missing for the hot update to fetch one: the
+    // installed list is dropped (every file is then checked on the disk)
+    // and one file removed.
+    if (std::string(m_case.endpoint) == "hot_file") {
+        const std::string writable = CCFileUtils::sharedFileUtils()->getWriteablePath();
+        std::error_code error;
+        std::filesystem::remove(writable + "hot_update_file.json", error);
+        for (const auto& entry :
+            std::filesystem::recursive_directory_iterator(writable + "download", error)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".json") {
+                std::filesystem::remove(entry.path(), error);
+                break;
+            }
+        }
+    }
+    // Every case after the first starts from a fresh title, as after a
+    // logout (the first meets it on the way from the splash).
+    if (m_casesRun > 1) {
+        if (CCScene* reload = createSceneOfKind(SceneKind::Reload)) {
+            CCDirector::sharedDirector()->replaceScene(reload);
+            m_ownReload = true;
+            m_ownReloadSeen = false;
+        }
+    }
+    m_road.reset(new RoadDriver(
+        std::string(m_case.action) == "battle" ? RoadDriver::Road::kLevel : RoadDriver::Road::kCity));
+    m_road->leapt(m_leapt, 0);
+    if (!m_ownReload)
+        armTitleFault();
+}
+
+void FaultsRoad::armTitleFault()
+{
+    // Set once the fresh title shows, so nothing the last screen still
+    // sends meets it.
+    if (isTitleAction() &&
+        !control("fault", std::string("endpoint=") + m_case.endpoint + "&kind=" + m_case.kind))
+        finishCase("the development server refused the fault", true);
+}
+
+void FaultsRoad::finishCase(const std::string& outcome, bool fault)
+{
+    if (fault)
+        ++m_faults;
+    std::printf("faults: %-11s %s=%s: %s%s\n", m_case.action, m_case.endpoint, m_case.kind,
+        fault ? "FAULT " : "", outcome.c_str());
+    std::fflush(stdout);
+    m_road.reset();
+    if (m_panel) {
+        m_panel->release();
+        m_panel = nullptr;
+    }
+    control("reset", "");
+}
+
+void FaultsRoad::afterFrame()
+{
+    if (!m_road) {
+        if (m_next < m_cases.size())
+            startCase();
+        return;
+    }
+    CCScene* running = tour::runningScene();
+    const double now = realSeconds();
+    const bool onTitle = running && isSceneOfKind(running, SceneKind::Title);
+    // A restart the case did not ask for: the game went back to the title
+    // by itself. The road is not played on from there (it would log in
+    // again and go round); the title is watched for the message it owes.
+    const bool onReload = running && isSceneOfKind(running, SceneKind::Reload);
+    if (onReload && !m_onReload && !m_ownReload) {
+        ++m_restarts;
+        m_phaseSince = now;
+    }
+    m_onReload = onReload;
+    if (m_ownReload) {
+        // The case's own way back: the road starts on the fresh title.
+        m_ownReloadSeen = m_ownReloadSeen || onReload;
+        m_caseStart = now;
+        if (m_ownReloadSeen && onTitle) {
+            m_ownReload = false;
+            armTitleFault();
+        }
+        return;
+    }
+    if (now - m_caseStart > kCaseSeconds) {
+        const FailureView view = lookAtFailure(running);
+        const std::string fault = faultInView(view);
+        finishCase("stuck at the " + m_road->step() + " step after " + std::to_string(int(kCaseSeconds)) +
+                " s: " + (fault.empty() ? "message \"" + view.text + "\"" : fault),
+            true);
+        return;
+    }
+    if (m_restarts > 0) {
+        if (!onTitle)
+            return;
+        const FailureView view = lookAtFailure(running);
+        if (view.message && !view.text.empty())
+            finishCase("back to the title, message \"" + view.text + "\"", false);
+        else if (now - m_phaseSince > kAnswerSeconds + 4)
+            finishCase("back to the title with no message (a restart)", true);
+        return;
+    }
+    if (m_phase == 1) {
+        // The panel's request failed: the player is owed a message, and the
+        // overlay must go.
+        const FailureView view = lookAtFailure(running);
+        if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
+            std::string fault = faultInView(view);
+            if (fault.empty() && faultsFired() < 1)
+                fault = "the request never met the fault (message \"" + view.text + "\")";
+            finishCase(fault.empty() ? "message \"" + view.text + "\"" : fault, !fault.empty());
+        }
+        return;
+    }
+    if (m_phase == 4) {
+        const FailureView view = lookAtFailure(running);
+        if (!view.overlay)
+            finishCase(
+                "message \"" + m_message + "\"" + (view.titleButtons ? ", the title's buttons back" : ""),
+                false);
+        else if (now - m_phaseSince > kAnswerSeconds)
+            finishCase("a message under a stuck loading overlay (\"" + m_message + "\")", true);
+        return;
+    }
+    if (m_phase == 3) {
+        // The purchase: the store opened from the main form, its samurai
+        // page settled, then its buy button tapped under the fault.
+        CMStore* store = tour::findFirst<CMStore>(running);
+        auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+        if (!page) {
+            if (CMMain* form = tour::findFirst<CMMain>(running))
+                tour::tapFormButton(form, "onButtonStore", m_swipedAt);
+            if (now - m_phaseSince > kAnswerSeconds + 20)
+                finishCase("the store did not open", true);
+            return;
+        }
+        if (now - m_phaseSince < 1.0 || tour::replyPending())
+            return;
+        if (!store->m_pButtonPurchase || !tour::shown(store->m_pButtonPurchase)) {
+            finishCase("the store shows no buy button", true);
+            return;
+        }
+        if (!control("fault", std::string("endpoint=gateway&kind=") + m_case.kind)) {
+            finishCase("the development server refused the fault", true);
+            return;
+        }
+        RoadDriver::tap(store->m_pButtonPurchase);
+        m_phase = 1;
+        m_phaseSince = now;
+        return;
+    }
+    m_road->afterFrame();
+    // The battle's fault is set once its start panel shows: the road then
+    // taps the attack.
+    if (std::string(m_case.action) == "battle" && m_phase == 0 && m_road->step() == "start panel") {
+        control("fault", std::string("endpoint=gateway&kind=") + m_case.kind);
+        m_phase = 2;
+    }
+    if (m_road->failed()) {
+        const std::string why = m_road->failure();
+        const std::string marker = " step: ";
+        const std::size_t at = why.find(marker);
+        if (why.rfind("a message at the ", 0) == 0 && at != std::string::npos) {
+            m_message = why.substr(at + marker.size());
+            if (m_message.empty()) {
+                finishCase("a message box without a text", true);
+            } else {
+                // An overlay of a request sent twice may still be up: it
+                // counts as stuck only when it stays.
+                m_phase = 4;
+                m_phaseSince = now;
+            }
+        } else {
+            finishCase(why, true);
+        }
+        return;
+    }
+    if (!m_road->done())
+        return;
+    if (isTitleAction()) {
+        finishCase(
+            faultsFired() > 0 ? "the failure shown as success: the city opened" : "the fault never fired",
+            true);
+        return;
+    }
+    if (m_phase == 2) {
+        finishCase("the failure shown as success: the battle's result showed", true);
+        return;
+    }
+    if (std::string(m_case.action) == "purchase") {
+        m_phase = 3;
+        m_phaseSince = now;
+        m_swipedAt = -1;
+        return;
+    }
+    // In the city: the mail panel asks the server under the fault.
+    if (!control("fault", std::string("endpoint=gateway&kind=") + m_case.kind)) {
+        finishCase("the development server refused the fault", true);
+        return;
+    }
+    CityHud* hud = tour::findFirst<CityHud>(running);
+    registerPanelLoader(extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), "MMail");
+    m_panel = hud ? openPanel(hud, "menu_options_mail.ccbi") : nullptr;
+    if (!m_panel) {
+        finishCase("the mail panel could not be opened", true);
+        return;
+    }
+    m_panel->retain();
+    m_phase = 1;
+    m_phaseSince = now;
+}

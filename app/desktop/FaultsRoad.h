@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class CCNode;
+}  // namespace engine
+class RoadDriver;
+
+// What a player sees once a request has failed: the message box or alert
+// view shown (its text), the loading overlay left up, the title's buttons.
+struct FailureView {
+    bool message = false;
+    std::string text;
+    bool overlay = false;
+    bool titleButtons = false;
+};
+FailureView lookAtFailure(engine::CCNode* screen);
+// The fault in what a player sees after a failure, "" when the failure is
+// answered: a message with a text, and no loading overlay left holding the
+// screen.
+std::string faultInView(const FailureView& view);
+
+// The road against a failing server (`--road faults`): for each case of the
+// table, the development server is told to fail one endpoint in one way
+// (its fault injection), the game is taken back to the title, and the road
+// plays on to the action the case names: the login, the server list (the
+// game-server login), the hot update, entering the city ("player.init"), a
+// panel that asks the server (the mail), a purchase in the store, a battle. It prints a line per
+// case: what the player saw (the message, the way back) or the fault (no
+// message, a stuck overlay, the failure shown as success, a restart that
+// says nothing, a loop, the time running out).
+class FaultsRoad {
+public:
+    struct Case {
+        // "login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle"
+        const char* action;
+        const char* endpoint;  // the development server's endpoint name
+        const char* kind;  // the development server's fault kind
+    };
+    // Every action with every fault kind its endpoint can show.
+    static std::vector<Case> cases();
+
+    // `serverUrl`: the configuration address the game uses (VM_SERVER_URL);
+    // its scheme, host and port reach the server's control endpoints.
+    explicit FaultsRoad(const std::string& serverUrl);
+    ~FaultsRoad();
+
+    // Looks at the running scene after a frame; may tap, switch the scene or
+    // tell the server.
+    void afterFrame();
+    bool done() const { return m_next >= m_cases.size() && !m_road; }
+    int faults() const { return m_faults; }
+    int casesRun() const { return m_casesRun; }
+    // The clock leaps the main loop made (the roads' moments add them up).
+    void leapt(double seconds, double drawing);
+    double secondsLeapt() const { return m_leapt; }
+
+    // The HTTP client's transfer time-out on this road: a stalled reply
+    // fails after it (the development server stalls longer).
+    static constexpr int kTransferSeconds = 6;
+    // Seconds a case may take (the real time) before it counts as stuck.
+    static constexpr double kCaseSeconds = 75.0;
+    // Seconds a screen is watched after a failure for the message it owes.
+    static constexpr double kAnswerSeconds = 6.0;
+
+private:
+    void startCase();
+    void finishCase(const std::string& outcome, bool fault);
+    void armTitleFault();
+    bool control(const std::string& what, const std::string& form, std::string* reply = nullptr);
+    int faultsFired();
+    bool isTitleAction() const;
+
+    std::vector<Case> m_cases;
+    std::size_t m_next = 0;
+    std::string m_host;
+    int m_port = 0;
+    std::unique_ptr<RoadDriver> m_road;
+    Case m_case {};
+    int m_phase = 0;
+    double m_caseStart = 0;  // real seconds
+    double m_phaseSince = 0;  // real seconds
+    int m_restarts = 0;
+    bool m_onReload = false;
+    bool m_ownReload = false;  // the case's own way back to the title
+    bool m_ownReloadSeen = false;
+    int m_faults = 0;
+    int m_casesRun = 0;
+    double m_leapt = 0;
+    engine::CCNode* m_panel = nullptr;  // retained while the case watches it
+    double m_swipedAt = -1;
+    std::string
+        m_message;  // the text of the message the road stopped at  // the main form's pages, swiped to the store's button
+};

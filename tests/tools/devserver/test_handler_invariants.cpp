@@ -1,0 +1,176 @@
+// Every gateway request the development server answers, driven with hostile
+// parameters (missing, wrong kinds, negative, zero, huge, INT_MAX, keys named
+// twice, unknown ids and the record's own keys) against the run players'
+// records. After each request the ledger must hold: no balance or count
+// below zero that was not so before, no entry of the bag, the samurai or the
+// waiting rewards lost without being reported or overwritten by another
+// kind, no entry written empty or partly, a refusal that changes nothing and names a
+// code of the error table, and a reply and a record within their bounds.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/foundation/json/JsonBox.h"
+#include "support/handler_test.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/ErrorCodes.h"
+#include "tools/devserver/HandlerKit.h"
+
+using JsonBox::JsonValue;
+
+namespace {
+
+// A reply of one request, and how much one request may add to a record.
+constexpr std::size_t kReplyBound = 64 * 1024;
+constexpr std::size_t kRecordGrowthBound = 16 * 1024;
+
+JsonValue readJson(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return JsonValue::parseString(text.str());
+}
+
+std::string firstKey(const JsonValue& object)
+{
+    return object.objectOrEmpty().empty() ? "" : object.objectOrEmpty().begin()->first;
+}
+
+// The paths of whole numbers below zero in `after` that `before` did not
+// hold with the same value.
+void newNegatives(
+    const JsonValue& before, const JsonValue& after, const std::string& path, std::vector<std::string>& found)
+{
+    if (after.holdsInt()) {
+        if (after.intOrZero() < 0 && !(before.holdsInt() && before.intOrZero() == after.intOrZero()))
+            found.push_back(path + " = " + std::to_string(after.intOrZero()));
+        return;
+    }
+    if (after.holdsObject()) {
+        for (const auto& member : after.objectOrEmpty())
+            newNegatives(before[member.first], member.second, path + "/" + member.first, found);
+    } else if (after.holdsArray()) {
+        const JsonBox::JsonArray& elements = after.arrayOrEmpty();
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            newNegatives(before[i], elements[i], path + "/" + std::to_string(i), found);
+    }
+}
+
+// The refusal code of a reply with "result" 0: "data", else "err", else "error".
+int refusalCode(const JsonValue& reply)
+{
+    for (const char* member : {"data", "err", "error"})
+        if (reply[member].holdsInt())
+            return reply[member].intOrZero();
+    return 0;
+}
+
+class HandlerInvariantsTest : public vmtest::HandlerTest {
+protected:
+    // The parameter lists each request is sent with, built from the record's
+    // own keys so that known ids meet hostile companions.
+    std::vector<std::string> parameterLists(const JsonValue& record) const
+    {
+        const std::string item = "\"" + firstKey(record["item"]) + "\"";
+        const std::string samurai = "\"" + firstKey(record["samuri"]) + "\"";
+        const std::string waiting = "\"" + firstKey(record["tmp_backpack"]) + "\"";
+        const std::vector<std::string> values = {"null", "true", "1.5", "\"\"", "\"nosuch\"", "0", "-1", "1",
+            "2147483647", "-2147483648", "\"2147483647\"", "\"-5\"", "\"99999999999999999999\"", "{}", "[]",
+            "{\"0\": " + item + ", \"1\": " + item + "}", "[" + samurai + ", " + samurai + "]",
+            "{\"0\": " + waiting + ", \"1\": " + waiting + "}", item, samurai, waiting};
+        const std::vector<std::string> companions = {"-1", "0", "2147483647", "\"x\"", "{}", item, samurai};
+        std::vector<std::string> lists = {""};
+        for (const std::string& value : values)
+            lists.push_back(", " + value);
+        for (const std::string& first : {item, samurai})
+            for (const std::string& second : companions)
+                lists.push_back(", " + first + ", " + second);
+        // A known id (the first level, row or slot of most tables) with
+        // hostile companions.
+        lists.push_back(", \"1\", 2147483647");
+        lists.push_back(", 1, -1, \"x\"");
+        lists.push_back(", " + samurai + ", " + item + ", -1");
+        lists.push_back(", " + item + ", 2147483647, 2147483647");
+        return lists;
+    }
+
+    // Sends `request` against `record` and checks the ledger; the failures
+    // name the request.
+    void check(const JsonValue& record, std::size_t recordSize, const std::string& request)
+    {
+        player = record;
+        const JsonValue reply = call(request);
+        const JsonValue& before = record;
+        const JsonValue& after = player;
+        SCOPED_TRACE(request);
+        ++checked;
+        EXPECT_LE(reply.toCompactString().size(), kReplyBound);
+        if (after == before) {
+            if (reply["result"].holdsInt() && reply["result"].intOrZero() == 0) {
+                const int code = refusalCode(reply);
+                EXPECT_NE(devserver::findErrorCode(code), nullptr)
+                    << "refused with " << code << ", no code of the table";
+            }
+            return;
+        }
+
+        std::vector<std::string> negatives;
+        newNegatives(before, after, "", negatives);
+        for (const std::string& path : negatives)
+            ADD_FAILURE() << "below zero: " << path;
+
+        const JsonValue& shown = reply["base_data"];
+        for (const char* part : {"item", "samuri", "tmp_backpack"}) {
+            for (const auto& entry : before[part].objectOrEmpty()) {
+                const JsonValue* now = after[part].findMember(entry.first);
+                if (!now) {
+                    const JsonValue* told = shown[part].findMember(entry.first);
+                    EXPECT_TRUE(told && told->holdsNull())
+                        << part << "/" << entry.first << " lost unreported";
+                    continue;
+                }
+                for (const char* kind : {"iid", "sid"})
+                    EXPECT_EQ((*now)[kind], entry.second[kind])
+                        << part << "/" << entry.first << " overwritten";
+            }
+            // A new entry is a whole one: an item or a samurai of some kind.
+            const char* kind = std::string(part) == "samuri" ? "sid" : "iid";
+            for (const auto& entry : after[part].objectOrEmpty())
+                EXPECT_TRUE(entry.second.holdsObject() &&
+                    (before[part].hasMember(entry.first) || !devserver::textOf(entry.second[kind]).empty()))
+                    << part << "/" << entry.first << " written empty or partly";
+        }
+
+        EXPECT_FALSE(reply["result"].holdsInt() && reply["result"].intOrZero() == 0)
+            << "a refusal changed the record";
+        EXPECT_LE(after.toCompactString().size(), recordSize + kRecordGrowthBound);
+    }
+
+    int checked = 0;
+};
+
+TEST_F(HandlerInvariantsTest, EveryRequestKeepsTheLedgerWhateverItIsSent)
+{
+    const std::string players = std::string(VM_DEVSERVER_CONTENT_DIR) + "/players/";
+    world = readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/world.json");
+    ASSERT_TRUE(world.holdsObject());
+    const std::vector<std::string> names = table.names();
+    ASSERT_GT(names.size(), 50u);
+    for (const char* name : {"road", "veteran"}) {
+        const JsonValue start = readJson(players + name + ".json");
+        ASSERT_TRUE(start.holdsObject()) << name;
+        const JsonValue record = devserver::startingRecord(start, "10001", vmtest::kHandlerNow);
+        const std::vector<std::string> lists = parameterLists(record);
+        const std::size_t size = record.toCompactString().size();
+        for (const std::string& request : names)
+            for (const std::string& parameters : lists)
+                check(record, size, "[\"" + request + "\"" + parameters + "]");
+    }
+    EXPECT_EQ(checked, static_cast<int>(2 * names.size() * parameterLists(JsonValue()).size()));
+}
+
+}  // namespace
