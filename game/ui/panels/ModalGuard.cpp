@@ -12,23 +12,6 @@ using namespace engine;
 
 namespace {
 
-// The largest picture shown under `node`, in window points; what a list or
-// a scroll view holds counts only through the window's own pictures.
-void largestPicture(CCNode* node, CCRect& largest)
-{
-    if (!node->isVisible() || dynamic_cast<ModalGuard*>(node))
-        return;
-    if (panelcheck::isPicture(node)) {
-        const CCRect box = panelcheck::screenBox(node);
-        if (panelcheck::area(box) > panelcheck::area(largest))
-            largest = box;
-    }
-    if (panelcheck::clipsChildren(node))
-        return;
-    for (CCNode* child : panelcheck::drawnChildren(node))
-        largestPicture(child, largest);
-}
-
 bool shown(CCNode* node)
 {
     for (; node; node = node->getParent())
@@ -91,8 +74,7 @@ bool ModalGuard::covers(const CCPoint& at) const
         return false;
     if (m_wholeWindow)
         return true;
-    CCRect largest;
-    largestPicture(panel, largest);
+    const CCRect largest = panelcheck::largestPicture(panel);
     return panelcheck::area(largest) > 0 && largest.containsPoint(at);
 }
 

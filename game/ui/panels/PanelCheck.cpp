@@ -187,6 +187,33 @@ bool clipsChildren(CCNode* node)
         (layer && layer->isClippingEnabled());
 }
 
+namespace {
+
+void findLargestPicture(CCNode* node, float lessThan, CCRect& largest)
+{
+    if (!node->isVisible())
+        return;
+    if (isPicture(node)) {
+        const CCRect box = screenBox(node);
+        if (area(box) < lessThan && area(box) > area(largest))
+            largest = box;
+    }
+    if (clipsChildren(node))
+        return;
+    for (CCNode* child : drawnChildren(node))
+        findLargestPicture(child, lessThan, largest);
+}
+
+}  // namespace
+
+CCRect largestPicture(CCNode* node, float lessThan)
+{
+    CCRect largest;
+    if (node)
+        findLargestPicture(node, lessThan, largest);
+    return largest;
+}
+
 bool isUnder(CCNode* node, CCNode* ancestor)
 {
     for (CCNode* n = node; n; n = n->getParent())
