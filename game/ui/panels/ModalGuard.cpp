@@ -78,10 +78,28 @@ bool ModalGuard::covers(const CCPoint& at) const
     return panelcheck::area(largest) > 0 && largest.containsPoint(at);
 }
 
+bool ModalGuard::coveredByAnother(const CCPoint& at) const
+{
+    CCNode* panel = getParent();
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(CCDirector::sharedDirector()->getTouchDispatcher()->getTargetedHandlers(), object)
+    {
+        auto* other = dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate());
+        if (other && other != this && other->getParent() && other->isRunning() &&
+            panelcheck::drawnOver(other->getParent(), panel) && other->covers(at))
+            return true;
+    }
+    return false;
+}
+
 bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
 {
     CCNode* panel = getParent();
     if (!touch || !covers(touch->getLocation()))
+        return false;
+    // The guard of a panel drawn over this one takes what lies on both,
+    // whichever entered first: this one steps aside for it.
+    if (coveredByAnother(touch->getLocation()))
         return false;
     CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
     retain();

@@ -21,8 +21,9 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 // every touch, else the panel's largest picture) is claimed and handed, in the dispatcher's order,
 // to the panel's own handlers and to those drawn over the panel, as the
 // dispatcher would hand it (a swallowing claim ends the round); nothing
-// drawn under the panel sees it. Touches elsewhere pass on untouched. Among
-// guards, the one that entered later is asked first.
+// drawn under the panel sees it. Touches elsewhere pass on untouched. Where
+// two guarded panels lie under a touch, the guard of the one drawn on top
+// takes it, whichever entered first.
 class ModalGuard : public engine::CCNode, public engine::CCTouchDelegate {
 public:
     // Gives `panel` a guard unless it has one; `wholeWindow` makes its area
@@ -52,6 +53,8 @@ private:
     };
     enum class Phase { kMoved, kEnded, kCancelled };
 
+    // Whether the guard of a panel drawn over this one covers `at`.
+    bool coveredByAnother(const engine::CCPoint& at) const;
     void handOn(engine::CCTouch* touch, engine::CCEvent* event, Phase phase);
     void dropClaims();
 

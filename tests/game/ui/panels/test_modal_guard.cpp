@@ -1,17 +1,23 @@
 // An opened panel keeps touches on it from what lies behind: a building, the
 // main form's buttons and lists, the city map's drag; its own buttons and
 // lists still work, and a touch beside a dialog still reaches what is behind.
+// A message opened over a guarded panel takes the taps on it, however and
+// whenever it was added, and a guard goes with its panel, however the panel
+// leaves.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/input/CCTouchDispatcher.h"
+#include "engine/input/CCTouchHandler.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/ui/CCScrollView.h"
 #include "game/city/map/AnimModel.h"
+#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -96,6 +102,32 @@ CCMenu* buttonAt(const CCRect& box, Taps* taps)
     return menu;
 }
 
+// A dialog panel of its own class with a cream frame over `box` (window
+// points, as opened in the middle) and a button at `button`.
+DialogPanel* dialogWith(const CCRect& box, const CCRect& button, Taps* taps)
+{
+    DialogPanel* panel = DialogPanel::make();
+    CCLayerColor* frame = CCLayerColor::create(kCream, box.size.width, box.size.height);
+    frame->setPosition(box.origin);
+    panel->addChild(frame);
+    panel->addChild(buttonAt(button, taps));
+    centerPanel(panel);
+    return panel;
+}
+
+// The guards the touch dispatcher asks.
+int guardsListed()
+{
+    int guards = 0;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(CCDirector::sharedDirector()->getTouchDispatcher()->getTargetedHandlers(), object)
+    {
+        if (dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate()))
+            ++guards;
+    }
+    return guards;
+}
+
 enum class Kind { kDialog, kForm, kPlainLayout };
 
 struct Case {
@@ -171,6 +203,164 @@ TEST_F(ModalGuardTest, ATapOnAnOpenedPanelReachesOnlyThePanel)
         tap(CCPoint(550, 400));
         EXPECT_EQ(behindTaps.count, afterClose + 1);
         run(nullptr);
+    }
+}
+
+TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)
+{
+    enum class Where { kPanelsChild, kAboveThePanel, kOnTheScene, kAboveButAddedFirst };
+    const struct {
+        const char* what;
+        Where where;
+        bool form;  // the panel is a form, whose guard takes the whole window
+    } cases[] = {
+        {"the panel's child", Where::kPanelsChild, false},
+        {"above the panel on its parent", Where::kAboveThePanel, false},
+        {"on the scene over everything", Where::kOnTheScene, false},
+        {"above the panel, added before it", Where::kAboveButAddedFirst, false},
+        {"the form's child", Where::kPanelsChild, true},
+        {"above the form, added before it", Where::kAboveButAddedFirst, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Taps behindTaps, panelTaps, panelTapsBeside, messageTaps;
+        CCLayer* city = CCLayer::create();
+        city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+        run(city);
+
+        // The panel: a frame of 700 × 400 with a button in the middle, which
+        // the message covers, and one at its left, which it leaves free.
+        CCLayer* panel = nullptr;
+        if (c.form) {
+            panel = FormPanel::make();
+            CCLayerColor* frame = CCLayerColor::create(kCream, 700, 400);
+            frame->setPosition(CCPoint(130, 120));
+            panel->addChild(frame);
+            panel->addChild(buttonAt(CCRect(430, 300, 100, 40), &panelTaps));
+            panel->addChild(buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
+            centerPanel(panel);
+        } else {
+            panel = dialogWith(CCRect(130, 120, 700, 400), CCRect(430, 300, 100, 40), &panelTaps);
+            panel->addChild(buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
+        }
+        // The message: 300 × 200 in the middle, its button at its foot.
+        DialogPanel* message =
+            dialogWith(CCRect(330, 220, 300, 200), CCRect(430, 230, 100, 40), &messageTaps);
+        // Both are held while frames run between their openings.
+        panel->retain();
+        message->retain();
+        switch (c.where) {
+        case Where::kPanelsChild:
+            city->addChild(panel, kOpenedPanelZOrder);
+            frames(1);
+            panel->addChild(message, 10);
+            break;
+        case Where::kAboveThePanel:
+            city->addChild(panel, kOpenedPanelZOrder);
+            frames(1);
+            city->addChild(message, kOpenedPanelZOrder + 1);
+            break;
+        case Where::kOnTheScene:
+            city->addChild(panel, kOpenedPanelZOrder);
+            frames(1);
+            city->getParent()->addChild(message, 10);
+            break;
+        case Where::kAboveButAddedFirst:
+            // A reply opens the panel under a message that is already up.
+            city->addChild(message, kOpenedPanelZOrder + 1);
+            frames(1);
+            city->addChild(panel, kOpenedPanelZOrder);
+            break;
+        }
+        frames(1);
+        panel->release();
+        message->release();
+
+        tap(CCPoint(480, 320));  // the message's middle, over the panel's button
+        EXPECT_EQ(panelTaps.count, 0) << "the tap went through the message";
+        EXPECT_EQ(behindTaps.count, 0);
+        tap(CCPoint(480, 250));  // the message's button
+        EXPECT_EQ(messageTaps.count, 1);
+        EXPECT_EQ(panelTaps.count, 0);
+        tap(CCPoint(200, 160));  // the panel's button beside the message
+        EXPECT_EQ(panelTapsBeside.count, 1);
+        EXPECT_EQ(behindTaps.count, 0);
+
+        // Once the message has gone the panel's button under it works.
+        message->removeFromParentAndCleanup(true);
+        tap(CCPoint(480, 320));
+        EXPECT_EQ(panelTaps.count, 1);
+        run(nullptr);
+    }
+}
+
+TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
+{
+    struct Opened {
+        CCLayer* city;
+        CCLayer* holder;  // the panel's parent, itself on the city
+        CCLayer* panel;
+    };
+    const struct {
+        const char* what;
+        std::function<void(const Opened&)> leave;
+        bool onTheScene;  // the panel stays on the scene, hidden: its guard stays listed
+    } cases[] = {
+        {"it closes", [](const Opened& o) { o.panel->removeFromParentAndCleanup(true); }, false},
+        {"its parent leaves the screen", [](const Opened& o) { o.holder->removeFromParentAndCleanup(true); },
+            false},
+        {"its parent drops every child",
+            [](const Opened& o) { o.holder->removeAllChildrenWithCleanup(true); }, false},
+        {"it is hidden", [](const Opened& o) { o.panel->setVisible(false); }, true},
+        {"its parent is hidden", [](const Opened& o) { o.holder->setVisible(false); }, true},
+        {"a reply opens another after its parent left the screen",
+            [](const Opened& o) {
+                o.holder->removeFromParentAndCleanup(false);
+                CCLayer* late = DialogPanel::make();
+                CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+                frame->setPosition(CCPoint(230, 170));
+                late->addChild(frame);
+                centerPanel(late);
+                o.holder->addChild(late, kOpenedPanelZOrder + 1);
+            },
+            false},
+    };
+    for (const auto& c : cases) {
+        for (const bool form : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (form ? ", a form" : ", a dialog"));
+            Taps behindTaps, ownTaps;
+            Opened o;
+            o.city = CCLayer::create();
+            o.city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+            o.holder = CCLayer::create();
+            o.city->addChild(o.holder, 1);
+            run(o.city);
+            if (form) {
+                o.panel = FormPanel::make();
+                CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+                frame->setPosition(CCPoint(230, 170));
+                o.panel->addChild(frame);
+                o.panel->addChild(buttonAt(CCRect(600, 190, 100, 50), &ownTaps));
+                centerPanel(o.panel);
+            } else {
+                o.panel = dialogWith(CCRect(230, 170, 500, 300), CCRect(600, 190, 100, 50), &ownTaps);
+            }
+            o.holder->addChild(o.panel, kOpenedPanelZOrder);
+            frames(1);
+            tap(CCPoint(550, 400));
+            ASSERT_EQ(behindTaps.count, 0) << "the panel does not hold the tap to begin with";
+
+            o.holder->retain();
+            c.leave(o);
+            frames(1);
+            EXPECT_EQ(guardsListed(), c.onTheScene ? 1 : 0);
+            tap(CCPoint(550, 400));
+            EXPECT_EQ(behindTaps.count, 1) << "the tap on the gone panel's place did not reach the city";
+            EXPECT_EQ(ownTaps.count, 0);
+            o.holder->release();
+            run(nullptr);
+            EXPECT_EQ(guardsListed(), 0);
+        }
     }
 }
 
