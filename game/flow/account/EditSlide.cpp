@@ -1,9 +1,12 @@
 #include "game/flow/account/EditSlide.h"
 
+#include <algorithm>
+
 #include "engine/actions/CCActionInterval.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
 #include "game/flow/account/TitleHost.h"
+#include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
 
@@ -13,6 +16,26 @@ void slideTo(CCNode* node, const CCPoint& to)
 {
     node->stopAllActions();
     node->runAction(CCMoveTo::create(EditSlide::kSlideSeconds, to));
+}
+
+// Where `panel` stands raised from `rest`: a fifth of the window up, but
+// never so far that its frame (its largest picture smaller than the window)
+// leaves the window's top; a frame already at the top stays at rest.
+CCPoint raised(CCNode* panel, const CCPoint& rest)
+{
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    float rise = window.height / 5.0f;
+    const CCRect frame = panelcheck::largestPicture(panel, window.width * window.height);
+    CCNode* parent = panel->getParent();
+    if (panelcheck::area(frame) <= 0 || !parent)
+        return CCPoint(rest.x, rest.y + rise);
+    // Screen points of the rest and of where the panel is now (it may still
+    // be sliding back from an earlier edit).
+    const CCPoint restOnScreen = parent->convertToWorldSpace(rest);
+    const float topAtRest =
+        frame.getMaxY() + restOnScreen.y - parent->convertToWorldSpace(panel->getPosition()).y;
+    rise = std::max(0.0f, std::min(rise, window.height - topAtRest));
+    return CCPoint(rest.x, parent->convertToNodeSpace(CCPoint(restOnScreen.x, restOnScreen.y + rise)).y);
 }
 
 }  // namespace
@@ -26,7 +49,7 @@ void EditSlide::begin(CCNode* panel, CCNode* title)
         m_panelRest = panel->getPosition();
         m_panelRestKnown = true;
     }
-    slideTo(panel, CCPoint(m_panelRest.x, m_panelRest.y + height / 5.0f));
+    slideTo(panel, raised(panel, m_panelRest));
     if (title) {
         if (!m_titleRestKnown) {
             m_titleRest = title->getPosition();

@@ -10,7 +10,8 @@ class CCNode;
 
 // How an account panel makes room for the keyboard: while any of its fields
 // is being edited the panel stands a fifth of the window above its rest
-// position and the title's node an eighth above its own; when the last edit
+// position, or less where its frame would leave the window's top, and the
+// title's node an eighth above its own; when the last edit
 // ends both go back to rest. The rest positions are taken once, when the
 // first edit begins: moving from one field to the next ends one edit before
 // the next begins, while the panel is still up, so taking them again then

@@ -2,6 +2,7 @@
 
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/scene/CCDirector.h"
+#include "game/ui/panels/ModalGuard.h"
 
 using namespace engine;
 
@@ -18,6 +19,9 @@ void NUIForm::onSceneEnter()
     // The form registers itself rather than through the layer's touch flag,
     // so its priority and swallowing are fixed whatever the layout file says.
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+    // Menus and lists behind the form rank ahead of it too; the guard keeps
+    // them from the form's touches, however the form was opened.
+    ModalGuard::guard(this, true);
     CCNode::onSceneEnter();
 }
 

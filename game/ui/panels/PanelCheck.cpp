@@ -187,6 +187,62 @@ bool clipsChildren(CCNode* node)
         (layer && layer->isClippingEnabled());
 }
 
+namespace {
+
+void findLargestPicture(CCNode* node, float lessThan, CCRect& largest)
+{
+    if (!node->isVisible())
+        return;
+    if (isPicture(node)) {
+        const CCRect box = screenBox(node);
+        if (area(box) < lessThan && area(box) > area(largest))
+            largest = box;
+    }
+    if (clipsChildren(node))
+        return;
+    for (CCNode* child : drawnChildren(node))
+        findLargestPicture(child, lessThan, largest);
+}
+
+}  // namespace
+
+CCRect largestPicture(CCNode* node, float lessThan)
+{
+    CCRect largest;
+    if (node)
+        findLargestPicture(node, lessThan, largest);
+    return largest;
+}
+
+bool isUnder(CCNode* node, CCNode* ancestor)
+{
+    for (CCNode* n = node; n; n = n->getParent())
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+bool drawnOver(CCNode* node, CCNode* panel)
+{
+    // Each node's place from the root: at each level its z order and order of
+    // arrival; a node is drawn after the nodes below its parent that come
+    // before it, and after its parent when its z is 0 or more.
+    auto place = [](CCNode* n) {
+        std::vector<std::pair<int, unsigned>> steps;
+        for (; n && n->getParent(); n = n->getParent())
+            steps.insert(steps.begin(), {n->getZOrder(), n->getOrderOfArrival()});
+        return steps;
+    };
+    const auto mine = place(panel);
+    const auto theirs = place(node);
+    const std::size_t common = std::min(mine.size(), theirs.size());
+    for (std::size_t i = 0; i < common; ++i)
+        if (mine[i] != theirs[i])
+            return theirs[i] > mine[i];
+    // One holds the other: a child with z 0 or more is drawn over its parent.
+    return theirs.size() > mine.size() && theirs[common].first >= 0;
+}
+
 }  // namespace panelcheck
 
 namespace {

@@ -16,6 +16,8 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/DeviceHelper.h"
+#include "game/ui/panels/ModalGuard.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelTexts.h"
 
 using namespace engine;
@@ -86,6 +88,11 @@ void centerPanel(CCNode* node)
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     const CCSize design = panelDesignSize();
     node->setPosition(CCPoint((window.width - design.width) * 0.5f, (window.height - design.height) * 0.5f));
+    // A panel of its own class opened in the middle of the window is modal:
+    // what lies behind it does not react to touches on it. Plain layouts
+    // placed the same way (a guide's shadow) let them through.
+    if (dynamic_cast<PanelBinding*>(node))
+        ModalGuard::guard(node);
 }
 
 CCPoint placeBubbleAt(CCNode* panel, const CCPoint& point)

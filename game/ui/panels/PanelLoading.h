@@ -35,7 +35,8 @@ constexpr int kOpenedPanelZOrder = 1000;
 constexpr int kOpenedPanelTag = 1000;
 
 // Puts a loaded panel so that its design rectangle sits in the middle of the
-// window.
+// window; a panel of its own class gets a ModalGuard, so touches on it reach
+// only the panel and what is drawn over it.
 void centerPanel(engine::CCNode* node);
 
 // Puts a building menu's bubble (the panel's child with tag 0) with its centre

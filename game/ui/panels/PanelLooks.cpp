@@ -27,6 +27,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelNodes.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
@@ -64,10 +65,7 @@ CCRect intersection(const CCRect& a, const CCRect& b)
 
 bool under(CCNode* node, CCNode* ancestor)
 {
-    for (CCNode* n = node; n; n = n->getParent())
-        if (n == ancestor)
-            return true;
-    return false;
+    return isUnder(node, ancestor);
 }
 
 std::string twoPlaces(double value)
@@ -417,26 +415,7 @@ private:
     }
 
     // Whether `node` is drawn after (over) the panel.
-    bool drawnOver(CCNode* node) const
-    {
-        // Each node's place from the root: at each level its z order and
-        // order of arrival; a node is drawn after the nodes below its parent
-        // that come before it, and after its parent when its z is 0 or more.
-        auto place = [](CCNode* n) {
-            std::vector<std::pair<int, unsigned>> steps;
-            for (; n && n->getParent(); n = n->getParent())
-                steps.insert(steps.begin(), {n->getZOrder(), n->getOrderOfArrival()});
-            return steps;
-        };
-        const auto mine = place(m_panel);
-        const auto theirs = place(node);
-        const std::size_t common = std::min(mine.size(), theirs.size());
-        for (std::size_t i = 0; i < common; ++i)
-            if (mine[i] != theirs[i])
-                return theirs[i] > mine[i];
-        // One holds the other: a child with z 0 or more is drawn over its parent.
-        return theirs.size() > mine.size() && theirs[common].first >= 0;
-    }
+    bool drawnOver(CCNode* node) const { return panelcheck::drawnOver(node, m_panel); }
 
     // A touch at `at` given to the panel's own handlers in the dispatcher's
     // order (and cancelled at once); the first handler that is not the
@@ -471,6 +450,10 @@ private:
                     delegate->touchCancelled(touch, nullptr);
                     held = handler->isSwallowsTouches();
                 }
+            } else if (auto* guard = dynamic_cast<ModalGuard*>(node)) {
+                // Another panel's guard hands what it claims only to its
+                // panel and what is drawn over that panel.
+                held = guard->covers(at);
             } else if (!drawnOver(node) && wouldTake(node, at)) {
                 // A layer that swallows every touch on it and is no menu or
                 // list guards what lies under it (the panel opened from);

@@ -43,7 +43,8 @@
 //                                       shows, a layer without one anywhere);
 //                                       a plain layer that swallows every
 //                                       touch (the panel it was opened from)
-//                                       guards what lies under it,
+//                                       or another panel's ModalGuard over the
+//                                       point guards what lies under it,
 //                                       so nothing behind the panel acts.
 //                                       Looked at on a grid of points over the
 //                                       panel's largest picture

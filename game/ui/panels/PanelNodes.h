@@ -39,5 +39,15 @@ bool isPicture(engine::CCNode* node);
 // A clipped window (a scroll view, pages, a list that clips): what it holds
 // shows only inside its box.
 bool clipsChildren(engine::CCNode* node);
+// The largest picture shown under `node` (the node itself included), in
+// screen points, among those of an area less than `lessThan`; what a clipped
+// window holds counts only through the window's own pictures. Empty when
+// there is none.
+engine::CCRect largestPicture(engine::CCNode* node, float lessThan = 1e30f);
+// Whether `node` is `ancestor` or lies under it.
+bool isUnder(engine::CCNode* node, engine::CCNode* ancestor);
+// Whether `node` is drawn after (over) `panel` on the same tree; a node under
+// the panel counts when its z order puts it after the panel itself.
+bool drawnOver(engine::CCNode* node, engine::CCNode* panel);
 
 }  // namespace panelcheck

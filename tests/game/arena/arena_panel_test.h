@@ -9,15 +9,18 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/arena/ArenaHub.h"
 #include "game/arena/ArenaNavigation.h"
 #include "game/arena/ArenaScene.h"
 #include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaRewards.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/panels/PanelLoaders.h"
+#include "support/node_search.h"
 #include "support/panel_kit.h"
 #include "support/stand_in_panels.h"
 
@@ -97,6 +100,28 @@ protected:
         frame();
         frame();
         return dynamic_cast<ArenaLayer*>(scene->getChildren() ? scene->getChildren()->lastObject() : nullptr);
+    }
+    // Back from a battle into the arena in `mode`: a won battle's box of
+    // what it brought lies over the mode's panel, and the player turns its
+    // pages and closes it with its button before touching the panel.
+    // Whether the box showed.
+    bool backFromTheBattle(int mode)
+    {
+        enter(mode);
+        stepSeconds(0.1);
+        CMArenaRewards* box = vmtest::findFirst<CMArenaRewards>(director->getRunningScene());
+        if (!box)
+            return false;
+        auto* close = vmtest::findFirst<engine::CCMenuItem>(box);
+        EXPECT_NE(close, nullptr);
+        for (int page = 0; close && page < box->pageCount(); ++page) {
+            tap(close);
+            stepSeconds(CMArenaRewards::kCloseDelay + 0.1);
+            if (!vmtest::findFirst<CMArenaRewards>(director->getRunningScene()))
+                return true;
+        }
+        ADD_FAILURE() << "the box of what the battle brought did not close";
+        return true;
     }
     template <class T> static T* childOf(engine::CCNode* layer, int tag)
     {

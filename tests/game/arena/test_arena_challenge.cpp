@@ -215,6 +215,7 @@ TEST_F(ArenaChallengeTest, AWinRecordsTheReputationWonAndALossNothing)
         EXPECT_EQ(battle["base"]["rewards"]["num"].intOrZero(), result == 1 ? 33 : 0);
         stepSeconds(1.0);
         EXPECT_EQ(battleScenes, 1);
+        EXPECT_EQ(backFromTheBattle(ArenaLayer::kModeChallenge), result == 1);
     }
 }
 

@@ -267,6 +267,7 @@ TEST_F(ArenaLeagueTest, ABattlesReplyKeepsTheRecordUpdatesTheRivalsAndFadesToThe
         EXPECT_EQ(static_cast<const JsonValue&>(data->_battleRequest)["data"].toCompactString(), "[]");
         stepSeconds(1.0);
         EXPECT_EQ(battleScenes, 1);
+        EXPECT_EQ(backFromTheBattle(ArenaLayer::kModeLeague), c.rewarded);
     }
 }
 

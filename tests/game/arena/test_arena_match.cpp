@@ -149,6 +149,7 @@ TEST_F(ArenaMatchTest, ABattleMarksTheFriendFoughtAndOnlyAWinRecordsTheKizuna)
         EXPECT_EQ(friends[1]["today_battle"].intOrZero(), 1);
         stepSeconds(1.0);
         EXPECT_EQ(battleScenes, 1);
+        EXPECT_EQ(backFromTheBattle(ArenaLayer::kModeMatch), result == 1);
     }
 }
 

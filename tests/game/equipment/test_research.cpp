@@ -380,8 +380,14 @@ TEST_F(ChooseTechTest, TheSideWhoseMarkShowsIsSentAndOnlyItsBuildingIsRevealed)
 
     MHqChooseTech* panel = openChoice(cityHud);
     ASSERT_NE(panel, nullptr);
-    // The introduction on every entry.
-    EXPECT_NE(dynamic_cast<CMTutorialSingleFunc*>(cityHud->getChildByTag(1001)), nullptr);
+    // The introduction on every entry, over the panel: the player reads it
+    // to its last page and closes it.
+    auto* introduction = dynamic_cast<CMTutorialSingleFunc*>(cityHud->getChildByTag(1001));
+    ASSERT_NE(introduction, nullptr);
+    for (int page = 0; page < 10 && introduction->hasNextPage(); ++page)
+        tap(introduction->getMenuItemNext());
+    tap(introduction->getMenuItemCloseForm());
+    EXPECT_EQ(cityHud->getChildByTag(1001), nullptr);
     EXPECT_EQ(text(member("m_pLabelInfo", panel)), getLocalizedString("item_hint_076"));
     panel->onButtonShowInfoChurch(nullptr);
     EXPECT_EQ(text(member("m_pLabelInfo", panel)), getLocalizedString("item_hint_077"));

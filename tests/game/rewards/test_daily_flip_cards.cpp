@@ -199,7 +199,8 @@ TEST_F(DailyFlipCardsTest, AFailedFlipShowsTheMessageAndLeavesEverything)
     ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::Http500, 1));
     flip(cards, 2);
     deliverReplies();
-    EXPECT_NE(cards->getChildByTag(CMDailyFlipCards::kAlertTag), nullptr);
+    alert = dynamic_cast<NUIAlert*>(cards->getChildByTag(CMDailyFlipCards::kAlertTag));
+    ASSERT_NE(alert, nullptr);
     EXPECT_FALSE(cards->isFlipped(2));
     EXPECT_EQ(cards->getFlipsLeft(), 3);
     EXPECT_EQ(lightsOn(), (std::vector<bool> {true, true, true}));
@@ -212,6 +213,10 @@ TEST_F(DailyFlipCardsTest, AFailedFlipShowsTheMessageAndLeavesEverything)
             "daily_bonus_num": 1}, "tmp_backpack": {}, "base_data": {}})");
     });
     server().forgetRequests();
+    // The message lies over the cards: the player closes it with its button
+    // before the next flip.
+    tap(alert->getMenuItemButtonOK());
+    EXPECT_EQ(cards->getChildByTag(CMDailyFlipCards::kAlertTag), nullptr);
     flip(cards, 2);
     deliverReplies();
     EXPECT_EQ(flipRequests(), (std::vector<std::string> {"player.get_daily_bonus_record 4"}));

@@ -36,6 +36,7 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"
+#include "support/keyboard_room.h"
 #include "support/panel_kit.h"
 
 using namespace engine;
@@ -364,7 +365,7 @@ TEST_F(AccountTest, TheLoginPanelSlidesOnceWhileFieldsAreEdited)
     login->onTextFieldBeginEditing(login->getPasswordField());
     login->onTextFieldEndEditing(login->getUsernameField());
     frames(12);
-    EXPECT_FLOAT_EQ(login->getPosition().y, panelAt.y + height / 5);
+    EXPECT_EQ(vmtest::raisedForTheKeyboard(login, panelAt), "");
     EXPECT_FLOAT_EQ(layer->getNodeTitle()->getPosition().y, titleAt.y + height * 0.125f);
     login->onTextFieldEndEditing(login->getPasswordField());
     frames(12);
@@ -655,7 +656,7 @@ TEST_F(RegisterTest, ThePanelAndTheTitleComeBackToRestAfterAnyRunOfFields)
             tap(CCPoint(rect.getMidX(), rect.getMidY()));
             ASSERT_TRUE(fields[index]->getNativeField()->isFirstResponder()) << index;
             frames(8);
-            EXPECT_FLOAT_EQ(panel->getPosition().y, rest.y + height / 5) << "one step up, whatever the field";
+            EXPECT_EQ(vmtest::raisedForTheKeyboard(panel, rest), "") << "one step up, whatever the field";
             EXPECT_FLOAT_EQ(titleNode->getPosition().y, titleRest.y + height * 0.125f);
         }
         switch (c.ending) {

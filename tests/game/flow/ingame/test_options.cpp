@@ -40,6 +40,7 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"
+#include "support/keyboard_room.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
@@ -416,13 +417,12 @@ TEST_F(OptionsTest, TheKeyboardLiftsThePanelOnceWhileFieldsAreEdited)
     CMOptions* options = openOptions();
     ASSERT_NE(options, nullptr);
     const CCPoint rest = options->getPosition();
-    const float height = director->getWinSize().height;
     options->onTextFieldBeginEditing(options->getTextFieldUsername());
     frames(12);
     options->onTextFieldBeginEditing(options->getTextFieldPassword());
     options->onTextFieldEndEditing(options->getTextFieldUsername());
     frames(12);
-    EXPECT_FLOAT_EQ(options->getPosition().y, rest.y + height / 5);
+    EXPECT_EQ(vmtest::raisedForTheKeyboard(options, rest), "");
     EXPECT_EQ(options->getEditingFields(), 1);
     options->onTextFieldEndEditing(options->getTextFieldPassword());
     frames(7);
@@ -738,7 +738,6 @@ TEST_F(UserInfoTest, ThePanelStaysRaisedUntilTheLastEditEnds)
     PlayerInfoComLayer* panel = openInfo();
     ASSERT_NE(panel, nullptr);
     const CCPoint rest = panel->getPosition();
-    const float height = director->getWinSize().height;
     HGNativeTextField* field = panel->getMailField();
     panel->onTextFieldBeginEditing(field);
     panel->onTextFieldBeginEditing(field);
@@ -746,7 +745,7 @@ TEST_F(UserInfoTest, ThePanelStaysRaisedUntilTheLastEditEnds)
     frames(12);
     panel->onTextFieldEndEditing(field);
     frames(12);
-    EXPECT_FLOAT_EQ(panel->getPosition().y, rest.y + height / 5);
+    EXPECT_EQ(vmtest::raisedForTheKeyboard(panel, rest), "");
     // An empty field shows its placeholder again.
     EXPECT_TRUE(panel->getLabelMail()->isVisible());
     panel->onTextFieldEndEditing(field);

@@ -1,0 +1,232 @@
+#include "game/ui/panels/ModalGuard.h"
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCSet.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/input/CCTouchHandler.h"
+#include "engine/platform/CCTouch.h"
+#include "engine/scene/CCDirector.h"
+#include "game/ui/panels/PanelNodes.h"
+
+using namespace engine;
+
+namespace {
+
+bool shown(CCNode* node)
+{
+    for (; node; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void ModalGuard::guard(CCNode* panel, bool wholeWindow)
+{
+    if (!panel)
+        return;
+    ModalGuard* guard = guardOf(panel);
+    if (!guard) {
+        guard = new ModalGuard();
+        guard->autorelease();
+        panel->addChild(guard);
+    }
+    guard->m_wholeWindow = guard->m_wholeWindow || wholeWindow;
+}
+
+ModalGuard* ModalGuard::guardOf(CCNode* panel)
+{
+    CCArray* children = panel ? panel->getChildren() : nullptr;
+    if (!children)
+        return nullptr;
+    for (unsigned i = 0; i < children->count(); ++i)
+        if (auto* guard = dynamic_cast<ModalGuard*>(children->objectAtIndex(i)))
+            return guard;
+    return nullptr;
+}
+
+ModalGuard::~ModalGuard()
+{
+    dropClaims();
+}
+
+void ModalGuard::onSceneEnter()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(
+        this, kModalGuardTouchPriority, true);
+    CCNode::onSceneEnter();
+}
+
+void ModalGuard::onSceneExit()
+{
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(this);
+    // As the dispatcher does for a handler that leaves: its touches end
+    // unheard.
+    dropClaims();
+    CCNode::onSceneExit();
+}
+
+bool ModalGuard::covers(const CCPoint& at) const
+{
+    CCNode* panel = getParent();
+    if (!panel || !shown(panel))
+        return false;
+    if (m_wholeWindow)
+        return true;
+    const CCRect largest = panelcheck::largestPicture(panel);
+    return panelcheck::area(largest) > 0 && largest.containsPoint(at);
+}
+
+bool ModalGuard::coveredByAnother(const CCPoint& at) const
+{
+    CCNode* panel = getParent();
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(CCDirector::sharedDirector()->getTouchDispatcher()->getTargetedHandlers(), object)
+    {
+        auto* other = dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate());
+        if (other && other != this && other->getParent() && other->isRunning() &&
+            panelcheck::drawnOver(other->getParent(), panel) && other->covers(at))
+            return true;
+    }
+    return false;
+}
+
+bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
+{
+    CCNode* panel = getParent();
+    if (!touch || !covers(touch->getLocation()))
+        return false;
+    // The guard of a panel drawn over this one takes what lies on both,
+    // whichever entered first: this one steps aside for it.
+    if (coveredByAnother(touch->getLocation()))
+        return false;
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    retain();
+    panel->retain();
+
+    // The handlers as they stand now: a handler may come or go while the
+    // touch is handed on.
+    auto listed = [](CCArray* handlers) {
+        std::vector<CCTouchHandler*> list;
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(handlers, object)
+        {
+            auto* handler = static_cast<CCTouchHandler*>(object);
+            handler->retain();
+            list.push_back(handler);
+        }
+        return list;
+    };
+    const std::vector<CCTouchHandler*> targeted = listed(dispatcher->getTargetedHandlers());
+    const std::vector<CCTouchHandler*> standard = listed(dispatcher->getStandardHandlers());
+    auto mayHave = [panel](CCNode* node) {
+        return node && !dynamic_cast<ModalGuard*>(node) &&
+            (panelcheck::isUnder(node, panel) || panelcheck::drawnOver(node, panel));
+    };
+
+    std::vector<Claim> claims;
+    bool swallowed = false;
+    for (CCTouchHandler* handler : targeted) {
+        CCTouchDelegate* delegate = handler->getDelegate();
+        auto* node = dynamic_cast<CCNode*>(delegate);
+        if (!mayHave(node) || !delegate->touchBegan(touch, event))
+            continue;
+        node->retain();
+        claims.push_back({node, delegate, false});
+        if (static_cast<CCTargetedTouchHandler*>(handler)->isSwallowsTouches()) {
+            swallowed = true;
+            break;
+        }
+    }
+    if (!swallowed) {
+        for (CCTouchHandler* handler : standard) {
+            CCTouchDelegate* delegate = handler->getDelegate();
+            auto* node = dynamic_cast<CCNode*>(delegate);
+            if (!mayHave(node))
+                continue;
+            CCSet* touches = new CCSet();
+            touches->addObject(touch);
+            node->retain();
+            claims.push_back({node, delegate, true});
+            delegate->touchesBegan(touches, event);
+            touches->release();
+        }
+    }
+    // A handler may have closed the panel meanwhile: then nothing follows.
+    if (isRunning()) {
+        m_claims[touch] = claims;
+    } else {
+        for (const Claim& claim : claims)
+            claim.node->release();
+    }
+    for (CCTouchHandler* handler : targeted)
+        handler->release();
+    for (CCTouchHandler* handler : standard)
+        handler->release();
+    panel->release();
+    release();
+    return true;
+}
+
+void ModalGuard::touchMoved(CCTouch* touch, CCEvent* event)
+{
+    handOn(touch, event, Phase::kMoved);
+}
+
+void ModalGuard::touchEnded(CCTouch* touch, CCEvent* event)
+{
+    handOn(touch, event, Phase::kEnded);
+}
+
+void ModalGuard::touchCancelled(CCTouch* touch, CCEvent* event)
+{
+    handOn(touch, event, Phase::kCancelled);
+}
+
+void ModalGuard::handOn(CCTouch* touch, CCEvent* event, Phase phase)
+{
+    auto found = m_claims.find(touch);
+    if (found == m_claims.end())
+        return;
+    // Taken out first: a handler may close the panel and its guard with it.
+    std::vector<Claim> claims = found->second;
+    if (phase == Phase::kMoved) {
+        for (const Claim& claim : claims)
+            claim.node->retain();
+    } else {
+        m_claims.erase(found);
+    }
+    retain();
+    for (const Claim& claim : claims) {
+        if (claim.standard) {
+            CCSet* touches = new CCSet();
+            touches->addObject(touch);
+            if (phase == Phase::kMoved)
+                claim.delegate->touchesMoved(touches, event);
+            else if (phase == Phase::kEnded)
+                claim.delegate->touchesEnded(touches, event);
+            else
+                claim.delegate->touchesCancelled(touches, event);
+            touches->release();
+        } else if (phase == Phase::kMoved) {
+            claim.delegate->touchMoved(touch, event);
+        } else if (phase == Phase::kEnded) {
+            claim.delegate->touchEnded(touch, event);
+        } else {
+            claim.delegate->touchCancelled(touch, event);
+        }
+    }
+    for (const Claim& claim : claims)
+        claim.node->release();
+    release();
+}
+
+void ModalGuard::dropClaims()
+{
+    std::map<CCTouch*, std::vector<Claim>> claims;
+    claims.swap(m_claims);
+    for (auto& entry : claims)
+        for (const Claim& claim : entry.second)
+            claim.node->release();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "engine/input/CCTouchDelegateProtocol.h"
+#include "engine/scene/CCNode.h"
+
+namespace engine {
+class CCTouch;
+class CCEvent;
+}  // namespace engine
+
+// Ahead of every menu, list and control (and of the forms), behind only the
+// text-entry overlay.
+constexpr int kModalGuardTouchPriority = -(1 << 29);
+
+// Keeps what lies behind an opened panel from reacting to touches on it. It
+// is the panel's child and, while on the scene, the first handler asked:
+// a touch on the panel's area (the whole window for a form that claims
+// every touch, else the panel's largest picture) is claimed and handed, in the dispatcher's order,
+// to the panel's own handlers and to those drawn over the panel, as the
+// dispatcher would hand it (a swallowing claim ends the round); nothing
+// drawn under the panel sees it. Touches elsewhere pass on untouched. Where
+// two guarded panels lie under a touch, the guard of the one drawn on top
+// takes it, whichever entered first.
+class ModalGuard : public engine::CCNode, public engine::CCTouchDelegate {
+public:
+    // Gives `panel` a guard unless it has one; `wholeWindow` makes its area
+    // the whole window.
+    static void guard(engine::CCNode* panel, bool wholeWindow = false);
+    static ModalGuard* guardOf(engine::CCNode* panel);
+
+    ~ModalGuard() override;
+
+    void onSceneEnter() override;
+    void onSceneExit() override;
+    bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
+    void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
+    void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
+    void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
+
+    // Whether a touch at `at` (window points) lies on the panel's area.
+    bool covers(const engine::CCPoint& at) const;
+
+private:
+    // A handler that claimed a touch handed on: its node is held until the
+    // touch ends.
+    struct Claim {
+        engine::CCNode* node;
+        engine::CCTouchDelegate* delegate;
+        bool standard;
+    };
+    enum class Phase { kMoved, kEnded, kCancelled };
+
+    // Whether the guard of a panel drawn over this one covers `at`.
+    bool coveredByAnother(const engine::CCPoint& at) const;
+    void handOn(engine::CCTouch* touch, engine::CCEvent* event, Phase phase);
+    void dropClaims();
+
+    std::map<engine::CCTouch*, std::vector<Claim>> m_claims;
+    bool m_wholeWindow = false;
+};

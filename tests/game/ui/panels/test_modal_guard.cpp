@@ -1,0 +1,367 @@
+// An opened panel keeps touches on it from what lies behind: a building, the
+// main form's buttons and lists, the city map's drag; its own buttons and
+// lists still work, and a touch beside a dialog still reaches what is behind.
+// A message opened over a guarded panel takes the taps on it, however and
+// whenever it was added, and a guard goes with its panel, however the panel
+// leaves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/input/CCTouchHandler.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/ui/CCScrollView.h"
+#include "game/city/map/AnimModel.h"
+#include "game/ui/panels/ModalGuard.h"
+#include "game/ui/panels/NUIForm.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "support/panel_kit.h"
+
+using namespace engine;
+using engine::extension::CCScrollView;
+
+namespace {
+
+const ccColor4B kCream = {250, 240, 215, 255};
+
+// Counts the taps of the menu items it serves.
+class Taps : public CCObject {
+public:
+    void onTap(CCObject*) { ++count; }
+    int count = 0;
+};
+
+// A targeted handler that takes every touch, as a building on the map does
+// (at the map's priority, not swallowing).
+class Building : public CCLayer {
+public:
+    static Building* make()
+    {
+        auto* layer = new Building();
+        layer->init();
+        layer->autorelease();
+        return layer;
+    }
+    void onSceneEnter() override
+    {
+        CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(
+            this, AnimModel::kTouchPriority, false);
+        CCLayer::onSceneEnter();
+    }
+    void onSceneExit() override
+    {
+        CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(this);
+        CCLayer::onSceneExit();
+    }
+    bool touchBegan(CCTouch*, CCEvent*) override
+    {
+        ++began;
+        return true;
+    }
+    int began = 0;
+};
+
+// Panels of their own class, as the game's are; a plain layer stands for a
+// layout without one (a guide's shadow).
+class DialogPanel : public CCLayer, public PanelBinding {
+public:
+    static DialogPanel* make()
+    {
+        auto* panel = new DialogPanel();
+        panel->init();
+        panel->autorelease();
+        return panel;
+    }
+};
+
+class FormPanel : public NUIForm, public PanelBinding {
+public:
+    static FormPanel* make()
+    {
+        auto* panel = new FormPanel();
+        panel->init();
+        panel->autorelease();
+        return panel;
+    }
+};
+
+CCMenu* buttonAt(const CCRect& box, Taps* taps)
+{
+    CCMenuItem* item = CCMenuItem::create(taps, CC_MENU_HANDLER(Taps::onTap));
+    item->setContentSize(box.size);
+    item->setAnchorPoint(CCPoint(0, 0));
+    item->setPosition(box.origin);
+    CCMenu* menu = CCMenu::createWithItem(item);
+    menu->setPosition(CCPoint(0, 0));
+    return menu;
+}
+
+// A dialog panel of its own class with a cream frame over `box` (window
+// points, as opened in the middle) and a button at `button`.
+DialogPanel* dialogWith(const CCRect& box, const CCRect& button, Taps* taps)
+{
+    DialogPanel* panel = DialogPanel::make();
+    CCLayerColor* frame = CCLayerColor::create(kCream, box.size.width, box.size.height);
+    frame->setPosition(box.origin);
+    panel->addChild(frame);
+    panel->addChild(buttonAt(button, taps));
+    centerPanel(panel);
+    return panel;
+}
+
+// The guards the touch dispatcher asks.
+int guardsListed()
+{
+    int guards = 0;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(CCDirector::sharedDirector()->getTouchDispatcher()->getTargetedHandlers(), object)
+    {
+        if (dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate()))
+            ++guards;
+    }
+    return guards;
+}
+
+enum class Kind { kDialog, kForm, kPlainLayout };
+
+struct Case {
+    const char* what;
+    Kind kind;
+    bool heldOnFrame;  // a tap on the frame's empty area reaches nothing behind
+    bool heldBeside;  // nor does one beside the frame
+};
+
+class ModalGuardTest : public vmtest::PanelTest { };
+
+TEST_F(ModalGuardTest, ATapOnAnOpenedPanelReachesOnlyThePanel)
+{
+    const Case cases[] = {
+        {"a dialog over the main form and the city", Kind::kDialog, true, false},
+        {"a building's form over the city", Kind::kForm, true, true},
+        {"a plain layout lets taps through", Kind::kPlainLayout, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Taps behindTaps, ownTaps;
+        // Behind: a building over the whole map, and the main form's button
+        // row over the bottom and over the frame's middle.
+        CCLayer* city = CCLayer::create();
+        Building* building = Building::make();
+        city->addChild(building);
+        city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+        run(city);
+
+        // The panel: a cream frame 500 × 300 in the middle, a button and a
+        // list (a scroll view taller than its window) of its own.
+        CCLayer* panel = c.kind == Kind::kDialog ? static_cast<CCLayer*>(DialogPanel::make())
+            : c.kind == Kind::kForm              ? static_cast<CCLayer*>(FormPanel::make())
+                                                 : CCLayer::create();
+        CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+        frame->setPosition(CCPoint(230, 170));
+        panel->addChild(frame);
+        panel->addChild(buttonAt(CCRect(600, 190, 100, 50), &ownTaps));
+        CCScrollView* list = CCScrollView::create();
+        list->setPosition(CCPoint(260, 260));
+        list->setTouchEnabled(true);
+        list->setContentSize(CCSize(200, 600));
+        panel->addChild(list);
+        centerPanel(panel);
+        city->addChild(panel, kOpenedPanelZOrder);
+        frames(1);
+
+        const int backBefore = back->began;
+        tap(CCPoint(550, 400));  // the frame's empty area
+        const bool held = building->began == 0 && behindTaps.count == 0 && back->began == backBefore;
+        EXPECT_EQ(held, c.heldOnFrame) << "building " << building->began << ", main form " << behindTaps.count
+                                       << ", map " << back->began - backBefore;
+
+        if (c.kind != Kind::kPlainLayout) {
+            // The panel's own button and list still work.
+            tap(CCPoint(650, 215));
+            EXPECT_EQ(ownTaps.count, 1);
+            const float before = list->scrollOffset().y;
+            pad.drag(CCPoint(360, 330), CCPoint(360, 420), 6, 1);
+            EXPECT_NE(list->scrollOffset().y, before) << "the list did not scroll";
+        }
+
+        // Beside the frame: a dialog leaves it to what is behind.
+        const int buildingBefore = building->began;
+        const int tapsBefore = behindTaps.count;
+        tap(CCPoint(100, 40));
+        const bool heldBeside = building->began == buildingBefore && behindTaps.count == tapsBefore;
+        EXPECT_EQ(heldBeside, c.heldBeside);
+
+        // Closed, it keeps nothing from the city.
+        panel->removeFromParentAndCleanup(true);
+        const int afterClose = behindTaps.count;
+        tap(CCPoint(550, 400));
+        EXPECT_EQ(behindTaps.count, afterClose + 1);
+        run(nullptr);
+    }
+}
+
+TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)
+{
+    enum class Where { kPanelsChild, kAboveThePanel, kOnTheScene, kAboveButAddedFirst };
+    const struct {
+        const char* what;
+        Where where;
+        bool form;  // the panel is a form, whose guard takes the whole window
+    } cases[] = {
+        {"the panel's child", Where::kPanelsChild, false},
+        {"above the panel on its parent", Where::kAboveThePanel, false},
+        {"on the scene over everything", Where::kOnTheScene, false},
+        {"above the panel, added before it", Where::kAboveButAddedFirst, false},
+        {"the form's child", Where::kPanelsChild, true},
+        {"above the form, added before it", Where::kAboveButAddedFirst, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Taps behindTaps, panelTaps, panelTapsBeside, messageTaps;
+        CCLayer* city = CCLayer::create();
+        city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+        run(city);
+
+        // The panel: a frame of 700 × 400 with a button in the middle, which
+        // the message covers, and one at its left, which it leaves free.
+        CCLayer* panel = nullptr;
+        if (c.form) {
+            panel = FormPanel::make();
+            CCLayerColor* frame = CCLayerColor::create(kCream, 700, 400);
+            frame->setPosition(CCPoint(130, 120));
+            panel->addChild(frame);
+            panel->addChild(buttonAt(CCRect(430, 300, 100, 40), &panelTaps));
+            panel->addChild(buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
+            centerPanel(panel);
+        } else {
+            panel = dialogWith(CCRect(130, 120, 700, 400), CCRect(430, 300, 100, 40), &panelTaps);
+            panel->addChild(buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
+        }
+        // The message: 300 × 200 in the middle, its button at its foot.
+        DialogPanel* message =
+            dialogWith(CCRect(330, 220, 300, 200), CCRect(430, 230, 100, 40), &messageTaps);
+        // Both are held while frames run between their openings.
+        panel->retain();
+        message->retain();
+        switch (c.where) {
+        case Where::kPanelsChild:
+            city->addChild(panel, kOpenedPanelZOrder);
+            frames(1);
+            panel->addChild(message, 10);
+            break;
+        case Where::kAboveThePanel:
+            city->addChild(panel, kOpenedPanelZOrder);
+            frames(1);
+            city->addChild(message, kOpenedPanelZOrder + 1);
+            break;
+        case Where::kOnTheScene:
+            city->addChild(panel, kOpenedPanelZOrder);
+            frames(1);
+            city->getParent()->addChild(message, 10);
+            break;
+        case Where::kAboveButAddedFirst:
+            // A reply opens the panel under a message that is already up.
+            city->addChild(message, kOpenedPanelZOrder + 1);
+            frames(1);
+            city->addChild(panel, kOpenedPanelZOrder);
+            break;
+        }
+        frames(1);
+        panel->release();
+        message->release();
+
+        tap(CCPoint(480, 320));  // the message's middle, over the panel's button
+        EXPECT_EQ(panelTaps.count, 0) << "the tap went through the message";
+        EXPECT_EQ(behindTaps.count, 0);
+        tap(CCPoint(480, 250));  // the message's button
+        EXPECT_EQ(messageTaps.count, 1);
+        EXPECT_EQ(panelTaps.count, 0);
+        tap(CCPoint(200, 160));  // the panel's button beside the message
+        EXPECT_EQ(panelTapsBeside.count, 1);
+        EXPECT_EQ(behindTaps.count, 0);
+
+        // Once the message has gone the panel's button under it works.
+        message->removeFromParentAndCleanup(true);
+        tap(CCPoint(480, 320));
+        EXPECT_EQ(panelTaps.count, 1);
+        run(nullptr);
+    }
+}
+
+TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
+{
+    struct Opened {
+        CCLayer* city;
+        CCLayer* holder;  // the panel's parent, itself on the city
+        CCLayer* panel;
+    };
+    const struct {
+        const char* what;
+        std::function<void(const Opened&)> leave;
+        bool onTheScene;  // the panel stays on the scene, hidden: its guard stays listed
+    } cases[] = {
+        {"it closes", [](const Opened& o) { o.panel->removeFromParentAndCleanup(true); }, false},
+        {"its parent leaves the screen", [](const Opened& o) { o.holder->removeFromParentAndCleanup(true); },
+            false},
+        {"its parent drops every child",
+            [](const Opened& o) { o.holder->removeAllChildrenWithCleanup(true); }, false},
+        {"it is hidden", [](const Opened& o) { o.panel->setVisible(false); }, true},
+        {"its parent is hidden", [](const Opened& o) { o.holder->setVisible(false); }, true},
+        {"a reply opens another after its parent left the screen",
+            [](const Opened& o) {
+                o.holder->removeFromParentAndCleanup(false);
+                CCLayer* late = DialogPanel::make();
+                CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+                frame->setPosition(CCPoint(230, 170));
+                late->addChild(frame);
+                centerPanel(late);
+                o.holder->addChild(late, kOpenedPanelZOrder + 1);
+            },
+            false},
+    };
+    for (const auto& c : cases) {
+        for (const bool form : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (form ? ", a form" : ", a dialog"));
+            Taps behindTaps, ownTaps;
+            Opened o;
+            o.city = CCLayer::create();
+            o.city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+            o.holder = CCLayer::create();
+            o.city->addChild(o.holder, 1);
+            run(o.city);
+            if (form) {
+                o.panel = FormPanel::make();
+                CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+                frame->setPosition(CCPoint(230, 170));
+                o.panel->addChild(frame);
+                o.panel->addChild(buttonAt(CCRect(600, 190, 100, 50), &ownTaps));
+                centerPanel(o.panel);
+            } else {
+                o.panel = dialogWith(CCRect(230, 170, 500, 300), CCRect(600, 190, 100, 50), &ownTaps);
+            }
+            o.holder->addChild(o.panel, kOpenedPanelZOrder);
+            frames(1);
+            tap(CCPoint(550, 400));
+            ASSERT_EQ(behindTaps.count, 0) << "the panel does not hold the tap to begin with";
+
+            o.holder->retain();
+            c.leave(o);
+            frames(1);
+            EXPECT_EQ(guardsListed(), c.onTheScene ? 1 : 0);
+            tap(CCPoint(550, 400));
+            EXPECT_EQ(behindTaps.count, 1) << "the tap on the gone panel's place did not reach the city";
+            EXPECT_EQ(ownTaps.count, 0);
+            o.holder->release();
+            run(nullptr);
+            EXPECT_EQ(guardsListed(), 0);
+        }
+    }
+}
+
+}  // namespace
