@@ -68,6 +68,16 @@ BMMain::~BMMain()
     CC_SAFE_RELEASE(mAnimationManager);
 }
 
+BattleCore* BMMain::getBattleCore()
+{
+    return _core.get(this);
+}
+
+void BMMain::setBattleCore(BattleCore* core)
+{
+    _core = core;
+}
+
 void BMMain::onSceneEnter()
 {
     CCLayer::onSceneEnter();
@@ -141,7 +151,8 @@ void BMMain::playEndAdd()
 
 int BMMain::battleType()
 {
-    const JsonValue& record = _core ? _core->record() : DatModule::sharedDatModule()->_battleData;
+    BattleCore* core = getBattleCore();
+    const JsonValue& record = core ? core->record() : DatModule::sharedDatModule()->_battleData;
     return tableInt(static_cast<const JsonValue&>(record)["data"]["type"]);
 }
 
@@ -159,12 +170,13 @@ void BMMain::setRoundPortraits(const std::vector<std::string>& names)
         }
     }
 
-    if (_core && _core->_hasFriendHelp) {
+    BattleCore* core = getBattleCore();
+    if (core && core->_hasFriendHelp) {
         BattleFloatingText* hud = dynamic_cast<BattleFloatingText*>(getParent());
-        SamuriUnit* friendUnit = _core->unitAt(_core->_friendUnitIndex);
+        SamuriUnit* friendUnit = core->unitAt(core->_friendUnitIndex);
         if (hud && friendUnit) {
-            const CCPoint at = _core->positionOf(friendUnit);
-            hud->showFloatingText(_core->_friendName, CCPoint(at.x, at.y + 20.0f), 12.0f, 32.0f, -1, 0);
+            const CCPoint at = core->positionOf(friendUnit);
+            hud->showFloatingText(core->_friendName, CCPoint(at.x, at.y + 20.0f), 12.0f, 32.0f, -1, 0);
         }
     }
     if (mAnimationManager)
@@ -173,10 +185,11 @@ void BMMain::setRoundPortraits(const std::vector<std::string>& names)
 
 void BMMain::scrollRoundPortraits()
 {
-    if (!_core || !_samuriQueue || _core->_roundIndex >= _core->_roundCount)
+    BattleCore* core = getBattleCore();
+    if (!core || !_samuriQueue || core->_roundIndex >= core->_roundCount)
         return;
     CCNode* container = _samuriQueue->getContainer();
-    CCNode* item = container ? container->getChildByTag(_core->_roundIndex) : nullptr;
+    CCNode* item = container ? container->getChildByTag(core->_roundIndex) : nullptr;
     if (item)
         container->runAction(CCMoveBy::create(kScrollSeconds, CCPoint(-item->getContentSize().width, 0.0f)));
 }
@@ -185,8 +198,8 @@ void BMMain::scrollRoundPortraits()
 
 void BMMain::setDoubleSpeed()
 {
-    if (_core)
-        _core->setSpeed(2.0f);
+    if (BattleCore* core = getBattleCore())
+        core->setSpeed(2.0f);
     if (_buttonForwardMask)
         _buttonForwardMask->setVisible(false);
     setTimeScale(2.0f);
@@ -195,13 +208,14 @@ void BMMain::setDoubleSpeed()
 void BMMain::onButtonSpeed(CCObject*)
 {
     playClick();
-    if (!_core)
+    BattleCore* core = getBattleCore();
+    if (!core)
         return;
-    const bool normal = _core->getSpeed() > 1.0f;
-    _core->setSpeed(normal ? 1.0f : 2.0f);
+    const bool normal = core->getSpeed() > 1.0f;
+    core->setSpeed(normal ? 1.0f : 2.0f);
     if (_buttonForwardMask)
         _buttonForwardMask->setVisible(normal);
-    setTimeScale(_core->getSpeed());
+    setTimeScale(core->getSpeed());
 }
 
 void BMMain::updateSkipButton(bool enabled)
@@ -226,8 +240,8 @@ void BMMain::onButtonSkip(CCObject*)
     playClick();
     if (battleType() == kHistoryReplay) {
         setTimeScale(1.0f);
-        if (_core)
-            _core->skipToEnd();
+        if (BattleCore* core = getBattleCore())
+            core->skipToEnd();
         return;
     }
     std::string key;
@@ -258,8 +272,8 @@ void BMMain::onUseItemResponse(NetModule*, JsonValue& reply)
         step.mergeBaseData();
         removeLoadingOverlay(this);
         setTimeScale(1.0f);
-        if (_core)
-            _core->skipToEnd();
+        if (BattleCore* core = getBattleCore())
+            core->skipToEnd();
         const int left = skipItemCount();
         // One skip per battle: the button stays off whatever is left.
         setSkipState(false, left < 1 ? "" : std::to_string(left), false);
@@ -271,7 +285,8 @@ void BMMain::onUseItemResponse(NetModule*, JsonValue& reply)
 
 JsonValue BMMain::findDialogue(const std::string& dialogueId)
 {
-    const JsonValue& record = _core ? _core->record() : DatModule::sharedDatModule()->_battleData;
+    BattleCore* core = getBattleCore();
+    const JsonValue& record = core ? core->record() : DatModule::sharedDatModule()->_battleData;
     const std::string level = tableText(static_cast<const JsonValue&>(record)["levelid"]);
     JsonValue file;
     DatModule::readJsonFile(getDownloadPath("level/" + level + "/dialogue.json"), file);

@@ -12,6 +12,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -46,9 +47,10 @@ public:
     void sequenceDidComplete(const char* sequenceName) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
-    // Not retained: the core holds the HUD that holds the panel.
-    virtual BattleCore* getBattleCore() { return _core; }
-    virtual void setBattleCore(BattleCore* core) { _core = core; }
+    // The core that holds the HUD that holds the panel, while it is on the
+    // screen: a skip's reply that comes after the battle left finds none.
+    virtual BattleCore* getBattleCore();
+    virtual void setBattleCore(BattleCore* core);
 
     // Kept (retained) until the panel leaves the scene; the panel hears the
     // ends of its timelines.
@@ -85,7 +87,7 @@ private:
     void setSkipState(bool enabled, const std::string& count, bool available);
     void playEndAdd();
 
-    BattleCore* _core = nullptr;
+    ScreenRef<BattleCore> _core;
 };
 
 PANEL_LOADER(BMMain, engine::extension::CCLayerLoader);

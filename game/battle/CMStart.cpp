@@ -209,6 +209,7 @@ void CMStart::sendAttack(bool paid, bool saveTutorial)
         net->addRequestWithValues(this, NET_REPLY_HANDLER(CMStart::onTutorialSaved), &save, &step, nullptr);
     }
     net->send();
+    m_overlayHost = getParent();
     if (CCNode* parent = getParent())
         showLoadingOverlay(parent, this, 1, true);
 }
@@ -216,9 +217,10 @@ void CMStart::sendAttack(bool paid, bool saveTutorial)
 void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
 {
     m_attackPending = false;
+    if (CCNode* host = m_overlayHost.get(this))
+        host->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+    m_overlayHost.reset();
     CCNode* parent = getParent();
-    if (parent)
-        parent->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
     if (!step.succeeded()) {

@@ -8,6 +8,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
 
 namespace engine {
 class CCSprite;
@@ -73,6 +74,9 @@ private:
     // An attack is under way: its overlay lies under this panel, so a
     // second tap of attack would send a second battle.
     bool m_attackPending = false;
+    // Where the attack's overlay lies (the map), for the reply to take it
+    // off even when this panel has left it meanwhile.
+    ScreenRef<engine::CCNode> m_overlayHost;
     engine::CCNode* m_pParentNode = nullptr;
     engine::CCSprite* m_pDescriptionBoard = nullptr;  // a child of m_pParentNode
 };

@@ -358,12 +358,12 @@ std::vector<RefusalText> refusalTexts(const std::string& noCodeText)
 
 void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusal, double settle)
 {
+    const devserver::GatewayHandlerTable table;
     for (const LateReply& sweep : cases) {
+        const devserver::GatewayHandler* real = table.find(sweep.request);
+        ASSERT_NE(real, nullptr) << "the server has no handler for " << sweep.request;
         for (const bool refused : {false, true}) {
             SCOPED_TRACE(sweep.name + (refused ? ", refused" : ", answered"));
-            const devserver::GatewayHandlerTable table;
-            const devserver::GatewayHandler* real = table.find(sweep.request);
-            ASSERT_NE(real, nullptr) << "the server has no handler for " << sweep.request;
             if (refused)
                 handleRequest(sweep.request,
                     [refusal](devserver::GatewayContext&) { return devserver::failure(refusal); });
@@ -384,6 +384,9 @@ void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusa
             ASSERT_TRUE(sent) << "nothing was sent";
             sweep.leave(panel);
             EXPECT_EQ(probe.get(), nullptr) << "the panel is still on the screen";
+            // From here on only the game's own holds keep the panels the
+            // kit read (and the nodes bound to their members) alive.
+            m_files->forgetPanels();
 
             ASSERT_NO_FATAL_FAILURE(deliverReplies());
             settleAfterReplies(settle);
@@ -395,6 +398,8 @@ void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusa
             EXPECT_TRUE(findAll<LoadingLayer>(director->getRunningScene()).empty())
                 << "a loading overlay stays on the screen";
         }
+        // The later cases open their panels against the server's own answer.
+        handleRequest(sweep.request, *real);
     }
 }
 

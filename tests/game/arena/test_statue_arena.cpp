@@ -678,4 +678,46 @@ TEST_F(StatueRankingTest, TheItemBoardOpensOverTheListAndATouchOutsideClosesIt)
     EXPECT_EQ(panel->getChildByTag(CMStatueArenaMain::kRewardTag), nullptr);
 }
 
+TEST_F(StatueArenaTest, RepliesAfterTheArenaLeftTouchNothingFreed)
+{
+    seedPlayer(kOneBattle);
+    startServer();
+    // The panel as the screen's content; it asks for the war as it enters.
+    const auto entered = [this]() -> CCNode* {
+        seedPlayer(kOneBattle);
+        CMStatueArenaMain* panel = loadPanel<CMStatueArenaMain>("arena_arena.ccbi");
+        if (panel)
+            run(panel);
+        return panel;
+    };
+    const auto shown = [this, entered]() -> CCNode* {
+        CCNode* panel = entered();
+        deliverReplies();
+        return panel;
+    };
+    // The same before the player registered.
+    const auto unregistered = [this]() -> CCNode* {
+        seedPlayer(R"({"user": {"gold": 500}, "country": {"registered": 0}})");
+        CMStatueArenaMain* panel = loadPanel<CMStatueArenaMain>("arena_arena.ccbi");
+        if (panel) {
+            run(panel);
+            deliverReplies();
+            panel->onButtonMyBattle();
+        }
+        return panel;
+    };
+    const auto asked = [](CCNode*) {};
+    const auto join = [this](CCNode* panel) { tap(static_cast<CMStatueArenaMain*>(panel)->m_pMenuItemJoin); };
+    const auto replay = [this](CCNode* panel) {
+        CCMenuItem* button = replayButton(static_cast<CMStatueArenaMain*>(panel));
+        ASSERT_NE(button, nullptr) << allLines();
+        tap(button);
+    };
+    sweepLateReplies({
+        {"the war, the screen gone", "country.init", entered, asked, leaveScene()},
+        {"a registration, the screen gone", "country.registration", unregistered, join, leaveScene()},
+        {"a past battle's replay, the screen gone", "country.view_battle", shown, replay, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -386,6 +386,29 @@ TEST_F(BattlePanelsTest, DialogueLinesFollowTheirChainInTwoBoxes)
     EXPECT_EQ(textOf(nodeAt(p, {6, 2})), "Oda");
 }
 
+TEST_F(BattlePanelsTest, ASkipsReplyAfterTheBattleLeftTouchesNothingFreed)
+{
+    seedPlayer(R"({"item": {"k1": {"iid": "302001", "num": 5}}})");
+    startServer();
+    const auto playing = [this]() -> CCNode* {
+        seedPlayer(R"({"item": {"k1": {"iid": "302001", "num": 5}}})");
+        prepareBattle(3, 4);
+        toPlaying();
+        return panel();
+    };
+    const auto skip = [this](CCNode* main) { tap(static_cast<BMMain*>(main)->m_pMenuItemSkip); };
+    // The battle screen gone, with nothing of the test holding its core.
+    const auto gone = [this](CCNode*) {
+        phases.stop();
+        core = nullptr;
+        scene = nullptr;
+        run(nullptr);
+    };
+    sweepLateReplies({
+        {"a skip, the screen gone", "backpack.use_item", playing, skip, gone},
+    });
+}
+
 // --- The result panel ---------------------------------------------------------
 
 class BattleResultTest : public BattleTest {

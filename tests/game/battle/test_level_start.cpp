@@ -412,4 +412,30 @@ TEST_F(LevelStartTest, EachRewardsIconStandsClearOfItsName)
     }
 }
 
+TEST_F(LevelStartTest, AnAttacksRepliesAfterThePanelLeftTouchNothingFreed)
+{
+    startServer();
+    // At tutorial step 3 the step's save goes with the attack.
+    const auto opened = [this](int step) {
+        return [this, step]() -> CCNode* {
+            seedPlayer(
+                R"({"tutorial": {"tutorial": )" + std::to_string(step) + R"(}, "user": {"energy": 10}})");
+            return openStart(0);
+        };
+    };
+    const auto attack = [](CCNode* start) { static_cast<CMStart*>(start)->onButtonStart(); };
+    const auto close = [](CCNode* start) { static_cast<CMStart*>(start)->onButtonCloseForm(); };
+    // The map the panel and its overlay lie on taken off the screen and freed.
+    const auto mapGone = [this](CCNode*) {
+        map->removeFromParentAndCleanup(true);
+        map = nullptr;
+    };
+    sweepLateReplies({
+        {"an attack, the panel closed", "instance.attack", opened(11), attack, close},
+        {"an attack, the map gone", "instance.attack", opened(11), attack, mapGone},
+        {"the tutorial's step, the map gone", "tutorial.save_progress", opened(3), attack, mapGone},
+    });
+    takeScenes();
+}
+
 }  // namespace

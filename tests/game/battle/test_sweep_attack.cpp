@@ -295,4 +295,31 @@ TEST_F(SweepAttackTest, WithoutRewardsTheCloseIsImmediateAndTheMapIsReopened)
     EXPECT_EQ(takeScenes(), (std::vector<std::pair<SceneKind, int>> {{SceneKind::Level, 1}}));
 }
 
+TEST_F(SweepAttackTest, ASweepsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    seed(R"({"population": 100, "energy": 10, "gold": 100, "bag": 20})");
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        seed(R"({"population": 100, "energy": 10, "gold": 100, "bag": 20})");
+        return openSweep();
+    };
+    // Five sweeps, confirmed.
+    const auto swept = [this](CCNode* panel) {
+        static_cast<CMSweepAttack*>(panel)->onButtonSweepByfive();
+        NUIAlertView* confirm = view(3);
+        ASSERT_NE(confirm, nullptr);
+        confirm->onButtonOk(nullptr);
+    };
+    const auto close = [](CCNode* panel) { static_cast<CMSweepAttack*>(panel)->onButtonCloseForm(); };
+    // The map the panel and its overlay lie on taken off the screen and freed.
+    const auto mapGone = [this](CCNode*) {
+        map->removeFromParentAndCleanup(true);
+        map = nullptr;
+    };
+    sweepLateReplies({
+        {"five sweeps, the panel closed", "instance.team_sweep", opened, swept, close},
+        {"five sweeps, the map gone", "instance.team_sweep", opened, swept, mapGone},
+    });
+}
+
 }  // namespace

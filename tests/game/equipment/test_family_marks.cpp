@@ -367,7 +367,8 @@ protected:
     MFamilyMarkSmelt* openSmelt(const std::string& seed, const std::string& target)
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         MFamilyMarkSmelt* panel = loadPanel<MFamilyMarkSmelt>("menu_familymark_smelting.ccbi", hud);
         EXPECT_NE(panel, nullptr) << allLines();
         if (!panel)
@@ -507,6 +508,50 @@ TEST_F(FamilyMarkSmeltTest, CloseGoesBackToTheList)
     frames(1);
     EXPECT_NE(dynamic_cast<MFamilyMarkList*>(hud->getChildByTag(1000)), nullptr);
     EXPECT_EQ(panel->getParent(), nullptr);
+}
+
+TEST_F(FamilyMarkSmeltTest, RepliesAfterTheCrestPanelsLeftTouchNothingFreed)
+{
+    const auto fresh = [this] {
+        hud = equipmenttest::RecordingHud::create();
+        run(hud);
+    };
+    const auto list = [this, fresh]() -> CCNode* {
+        if (server().isRunning())
+            seedPlayer(kCrests);
+        fresh();
+        MFamilyMarkList* panel = openList();
+        if (panel)
+            tapRow(panel, 1);
+        return panel;
+    };
+    const auto serve = [](CCNode* panel) { static_cast<MFamilyMarkList*>(panel)->onButtonServe(nullptr); };
+    const auto closeList = [](CCNode* panel) {
+        static_cast<MFamilyMarkList*>(panel)->onButtonCloseForm(nullptr);
+    };
+    const auto smelt = [this, fresh]() -> CCNode* {
+        fresh();
+        return openSmelt(elevenMaterials(), "t");
+    };
+    // The row marked, the smelt asked for and confirmed on the alert the HUD shows.
+    const auto smelted = [this](CCNode* node) {
+        auto* panel = static_cast<MFamilyMarkSmelt*>(node);
+        mark(panel, 0);
+        panel->onButtonSmelt(nullptr);
+        for (CCNode* child : vmtest::childrenOf(hud))
+            if (child != panel && child->getTag() == 1001)
+                static_cast<CCMenuItem*>(child->getChildByTag(1)->getChildByTag(2)->getChildByTag(1))
+                    ->activate();
+    };
+    const auto closeSmelt = [](CCNode* panel) {
+        static_cast<MFamilyMarkSmelt*>(panel)->onButtonCloseForm(nullptr);
+    };
+    sweepLateReplies({
+        {"a crest served, the list closed", "family.family_mark_worship", list, serve, closeList},
+        {"a crest served, the screen gone", "family.family_mark_worship", list, serve, leaveScene()},
+        {"a smelt, the panel closed", "family.family_mark_upgrade", smelt, smelted, closeSmelt},
+        {"a smelt, the screen gone", "family.family_mark_upgrade", smelt, smelted, leaveScene()},
+    });
 }
 
 class CrestBookTest : public FamilyMarkPanelTest {

@@ -73,6 +73,11 @@ protected:
     {
         seedPlayer(kPieces);
         startServer();
+        return place();
+    }
+    // The same on the HUD, the server already running.
+    MFamilyMarkCompose* place()
+    {
         CCBAnimationManager* manager = nullptr;
         MFamilyMarkCompose* panel =
             loadPanel<MFamilyMarkCompose>("menu_familymark_compose.ccbi", hud, &manager);
@@ -199,6 +204,28 @@ TEST_F(FamilyMarkComposeTest, AMissingPieceRefusesAndAFullSetComposes)
     EXPECT_NE(dynamic_cast<NUIAlert*>(panel->getChildByTag(1)), nullptr);
     EXPECT_EQ(playerData()["family_piece"].toCompactString(), before);
     EXPECT_EQ(count(panel, 2), "1");
+}
+
+TEST_F(FamilyMarkComposeTest, AComposesReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    seedPlayer(kPieces);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kPieces);
+        hud = equipmenttest::RecordingHud::create();
+        run(hud);
+        return place();
+    };
+    const auto composed = [](CCNode* panel) {
+        static_cast<MFamilyMarkCompose*>(panel)->onButtonCompose(nullptr, 0);
+    };
+    const auto close = [](CCNode* panel) {
+        static_cast<MFamilyMarkCompose*>(panel)->onButtonCloseForm(nullptr);
+    };
+    sweepLateReplies({
+        {"a crest composed, the panel closed", "family.merge_family_mark", opened, composed, close},
+        {"a crest composed, the screen gone", "family.merge_family_mark", opened, composed, leaveScene()},
+    });
 }
 
 }  // namespace

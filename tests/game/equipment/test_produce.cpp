@@ -326,4 +326,35 @@ TEST_F(ProduceTest, ATappedCellNamesWhoWearsIt)
     EXPECT_EQ(hud->messages[1], nameOf("2") + "(" + getLocalizedString("item_hint_147") + ")");
 }
 
+TEST_F(ProduceTest, RepliesAfterThePanelLeftTouchNothingFreed)
+{
+    // The forge (`horse` false) or the feeding on a fresh screen, its item
+    // in the slot; `blocked` with a cool-down to clear.
+    const auto opened = [this](bool horse, bool blocked) {
+        return [this, horse, blocked]() -> CCNode* {
+            hud = equipmenttest::RecordingHud::create();
+            run(hud);
+            const std::string seed = blocked ? armoury(1800, 600, 3600, 600) : armoury(0, 0, 0, 0);
+            if (horse)
+                return open<MHorseProduce>("menu_horse_produce.ccbi", seed, "h1");
+            return open<MProduce>("menu_produce.ccbi", seed, "e2");
+        };
+    };
+    const auto forged = [](CCNode* panel) {
+        static_cast<ProducePanel*>(panel)->onButtonProduceGold(nullptr);
+    };
+    const auto cleared = [](CCNode* panel) {
+        static_cast<ProducePanel*>(panel)->requestClearForgeTime(nullptr);
+    };
+    const auto close = [](CCNode* panel) { static_cast<ProducePanel*>(panel)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"a forge, the panel closed", "blacksmith.forge", opened(false, false), forged, close},
+        {"the forge's cool-down cleared, the screen gone", "blacksmith.clear_forge_time", opened(false, true),
+            cleared, leaveScene()},
+        {"a feeding, the screen gone", "samuraibase.forge", opened(true, false), forged, leaveScene()},
+        {"the feeding's cool-down cleared, the panel closed", "samuraibase.clear_forge_time",
+            opened(true, true), cleared, close},
+    });
+}
+
 }  // namespace

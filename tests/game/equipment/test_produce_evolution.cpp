@@ -300,4 +300,29 @@ TEST_F(ProduceEvolutionTest, AReplyUnderAPlainParentRefreshesNoHud)
     EXPECT_EQ(hud->refreshed, 0);
 }
 
+TEST_F(ProduceEvolutionTest, AnEvolutionsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        if (server().isRunning())
+            seedPlayer(kItems);
+        hud = equipmenttest::RecordingHud::create();
+        run(hud);
+        return open();
+    };
+    // A pair in the slots, evolved for gold.
+    const auto evolved = [this](CCNode* node) {
+        auto* panel = static_cast<MProduceEvolution*>(node);
+        dropFromList(panel, "e1", 1);
+        dropFromList(panel, "e2", 2);
+        panel->onButtonEvolutionGold(nullptr);
+    };
+    const auto close = [](CCNode* panel) {
+        static_cast<MProduceEvolution*>(panel)->onButtonCloseForm(nullptr);
+    };
+    sweepLateReplies({
+        {"an evolution, the panel closed", "backpack.evolution", opened, evolved, close},
+        {"an evolution, the screen gone", "backpack.evolution", opened, evolved, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -454,4 +454,23 @@ TEST_F(ChooseTechTest, ARefusedChoiceShowsItsAlertOnTheParentAndCloses)
     EXPECT_EQ(hud->refreshed, 0);
 }
 
+TEST_F(ChooseTechTest, AChoicesReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    links.city.answer("isCityHud", true);
+    const auto opened = [this]() -> CCNode* {
+        if (server().isRunning())
+            seedPlayer(R"({"city": {"temple": {"lv": -1}, "church": {"lv": -1}}})");
+        hud = equipmenttest::RecordingHud::create();
+        run(hud);
+        return openChoice(hud);
+    };
+    const auto chosen = [](CCNode* panel) { static_cast<MHqChooseTech*>(panel)->onButtonChoose(nullptr); };
+    const auto close = [](CCNode* panel) { static_cast<MHqChooseTech*>(panel)->onButtonClose(nullptr); };
+    sweepLateReplies({
+        {"a side chosen, the panel closed", "templechurch.set_templechurch_type", opened, chosen, close},
+        {"a side chosen, the screen gone", "templechurch.set_templechurch_type", opened, chosen,
+            leaveScene()},
+    });
+}
+
 }  // namespace

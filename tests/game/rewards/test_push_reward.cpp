@@ -186,4 +186,30 @@ TEST_F(PushRewardTest, LeavingLetsTheCityHudAboveResumeItsTutorial)
     EXPECT_EQ(city.callsOf("resumeTutorial")[0].node(), hud);
 }
 
+TEST_F(PushRewardTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    const long now = static_cast<long>(std::time(nullptr));
+    const std::string window = R"({"notification": {"id": "1", "start_time": )" + std::to_string(now - 10) +
+        R"(, "end_time": )" + std::to_string(now + 3590) +
+        R"(, "status": 0, "next": {"id": "2", "start_time": )" + std::to_string(now + 10000) + "}}}";
+    seedPlayer(window);
+    startServer();
+    const auto opened = [this, window]() -> CCNode* {
+        seedPlayer(window);
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        MPushReward* push = openPush();
+        if (push)
+            frames(1);
+        return push;
+    };
+    const auto claim = [](CCNode* push) { static_cast<MPushReward*>(push)->onButtonGet(nullptr); };
+    const auto close = [](CCNode* push) { static_cast<MPushReward*>(push)->onButtonCloseView(nullptr); };
+    sweepLateReplies({
+        {"a claim, the panel closed", "notification.get_notification_reward", opened, claim, close},
+        {"a claim, the screen gone", "notification.get_notification_reward", opened, claim, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -63,6 +63,11 @@ protected:
     {
         seedPlayer(seed);
         startServer();
+        return place(key);
+    }
+    // The panel on `key` on the HUD, the server already running.
+    MSamuriAdvanced* place(const std::string& key = "t")
+    {
         MSamuriAdvanced* panel = loadPanel<MSamuriAdvanced>("menu_samuri_advanced.ccbi", hud);
         EXPECT_NE(panel, nullptr) << allLines();
         if (!panel)
@@ -234,6 +239,31 @@ TEST_F(AdvancementTest, LeavingOpensTheSamuraiList)
     CCNode* list = hud->getChildByTag(1000);
     EXPECT_NE(dynamic_cast<MSamuriList*>(list), nullptr) << allLines();
     EXPECT_EQ(list ? list->getZOrder() : 0, 1000);
+}
+
+TEST_F(AdvancementTest, RepliesAfterThePanelLeftTouchNothingFreed)
+{
+    seedPlayer(kPlayer);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kPlayer);
+        hud = CCLayer::create();
+        run(hud);
+        return place();
+    };
+    // The card entry (first) or the first samurai, chosen and advanced.
+    const auto advanceWith = [](unsigned int index) {
+        return [index](CCNode* node) {
+            auto* panel = static_cast<MSamuriAdvanced*>(node);
+            samuraipanels::stripButton(entry(panel, index))->activate();
+            panel->onButtonAdvanced(nullptr);
+        };
+    };
+    const auto close = [this](CCNode* panel) { tap(member("m_pButtonClose", panel)); };
+    sweepLateReplies({
+        {"a card's advance, the panel closed", "backpack.use_item", opened, advanceWith(0), close},
+        {"a samurai's advance, the screen gone", "samurai.advance", opened, advanceWith(1), leaveScene()},
+    });
 }
 
 }  // namespace

@@ -273,4 +273,21 @@ TEST_F(CollectionBookTest, ABookFromTheStoreOpensAtItsDeltaAndReopensTheStore)
     EXPECT_EQ(shop.count("setStoreTab"), 1u);
 }
 
+TEST_F(CollectionBookTest, ASeenMarksReplyAfterTheBookLeftTouchesNothingFreed)
+{
+    setKinds(20);
+    const auto opened = [this]() -> CCNode* {
+        hud = CCLayer::create();
+        run(hud);
+        return open(collection({5, 6}, {5}));
+    };
+    // A new card (sid 5) opened: its detail shows and its mark is sent.
+    const auto seen = [](CCNode* book) { cardButton(static_cast<CMIllustration*>(book), 4)->activate(); };
+    const auto close = [](CCNode* book) { static_cast<CMIllustration*>(book)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"a card seen, the book closed", "samurai.samurai_collect_show", opened, seen, close},
+        {"a card seen, the screen gone", "samurai.samurai_collect_show", opened, seen, leaveScene()},
+    });
+}
+
 }  // namespace

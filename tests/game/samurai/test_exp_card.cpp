@@ -38,7 +38,15 @@ protected:
         SamuraiPanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        seedPlayer(R"({"samuri": {"s1": {"sid": "1", "lv": 12, "exp": 1100, "led": 30, "pow": 40, "int": 50}},
+        seedPlayer(record());
+        startServer();
+        ASSERT_NE(place(), nullptr) << allLines();
+    }
+
+    // s1 and the cards of every kind.
+    static std::string record()
+    {
+        return R"({"samuri": {"s1": {"sid": "1", "lv": 12, "exp": 1100, "led": 30, "pow": 40, "int": 50}},
             "item": {")" +
             kCardA + R"(": {"iid": "7001", "num": 5, "lv": 1},
                      ")" +
@@ -46,15 +54,20 @@ protected:
                      ")" +
             kCardC + R"(": {"iid": "7003", "num": 1, "lv": 5},
                      ")" +
-            kPotion + R"(": {"iid": "5001", "num": 2, "lv": 1}}})");
-        startServer();
+            kPotion + R"(": {"iid": "5001", "num": 2, "lv": 1}}})";
+    }
+    // A fresh screen with the panel on s1, the server already running.
+    MSamuriExpCard* place()
+    {
         holder = CCLayer::create();
         run(holder);
         panel = loadPanel<MSamuriExpCard>("menu_samuri_expcard.ccbi", holder);
-        ASSERT_NE(panel, nullptr) << allLines();
+        if (!panel)
+            return nullptr;
         panel->setSamurai("s1");
         holder->addChild(panel, 1000, 1000);
         frames(1);
+        return panel;
     }
 
     // The card buttons of the built rows, by key.
@@ -201,6 +214,23 @@ TEST_F(ExpCardTest, ReplacingTheSceneMidMergeEndsCleanly)
     run(nullptr);
     stepSeconds(2.5f);
     EXPECT_EQ(countLines("menu_vassal_list"), 0u);
+}
+
+TEST_F(ExpCardTest, AUseReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(record());
+        return place();
+    };
+    const auto used = [this](CCNode*) {
+        choose(kCardA);
+        panel->onButtonConfirm(nullptr);
+    };
+    const auto close = [this](CCNode*) { panel->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"cards used, the panel closed", "backpack.use_expcard", opened, used, close},
+        {"cards used, the screen gone", "backpack.use_expcard", opened, used, leaveScene()},
+    });
 }
 
 }  // namespace

@@ -539,14 +539,12 @@ TEST_F(HqFormationTest, AFailedTutorialSaveShowsTheServersTextAndDropsTheOverlay
     EXPECT_EQ(hud->getChildByTag(1000), panel);
 }
 
-// Off until its commander case finds the samurai it drags again: merged
-// beside the new formation records, its drag source is not in the list.
-TEST_F(HqFormationTest, DISABLED_ALineupsReplyAfterTheScreenWentTouchesNothingFreed)
+TEST_F(HqFormationTest, ALineupsReplyAfterTheScreenWentTouchesNothingFreed)
 {
-    seedPlayer(kPlayer);
+    seedPlayer(kHqFormationPlayer);
     startServer();
     const auto opened = [this]() -> CCNode* {
-        seedPlayer(kPlayer);
+        seedPlayer(kHqFormationPlayer);
         hud = RecordingHud::create();
         city.hud = hud;
         run(hud);

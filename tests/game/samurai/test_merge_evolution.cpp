@@ -78,6 +78,11 @@ protected:
     {
         seedPlayer(seed);
         startServer();
+        return placeMerge(target);
+    }
+    // The merge on `target` on the HUD, the server already running.
+    MMerge* placeMerge(const std::string& target = "t")
+    {
         MMerge* merge = loadPanel<MMerge>("menu_merge.ccbi", hud);
         EXPECT_NE(merge, nullptr) << allLines();
         if (!merge)
@@ -360,6 +365,50 @@ TEST_F(MergeTest, TheCardCountsOwnedSamuraiAndItsCloseResumesTheStore)
     EXPECT_EQ(shop.operations(), (std::vector<std::string> {"showStoreTutorialShadow"}));
     EXPECT_EQ(shop.calls()[0].objects[0], hud);
     EXPECT_EQ(hud->getChildByTag(1), nullptr);
+}
+
+TEST_F(EvolutionTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
+{
+    seedPlayer(kMergeEvolutionPlayer);
+    startServer();
+    DatModule::sharedDatModule()->_scombo = JsonValue::parseString(description("content/tables/scombo.json"));
+    const auto fresh = [this](const char* seed) {
+        seedPlayer(seed);
+        hud = CCLayer::create();
+        run(hud);
+    };
+    const auto merge = [this, fresh]() -> CCNode* {
+        fresh(kMergeEvolutionPlayer);
+        return placeMerge();
+    };
+    const auto evolution = [this, fresh]() -> CCNode* {
+        fresh(R"({"samuri": {"m1": {"sid": "1", "lv": 10}, "m2": {"sid": "3", "lv": 10}},
+            "user": {"coin": 9000}})");
+        MSEvolution* panel = loadPanel<MSEvolution>("menu_evolution.ccbi", hud);
+        if (panel) {
+            hud->addChild(panel, 1000, 1000);
+            frames(1);
+        }
+        return panel;
+    };
+    // Two materials, merged; the tutorial's save goes with it.
+    const auto merged = [](CCNode* node) {
+        auto* panel = static_cast<MMerge*>(node);
+        candidate(panel, "a")->activate();
+        candidate(panel, "b")->activate();
+        panel->onButtonConfirm(nullptr);
+    };
+    const auto evolved = [](CCNode* panel) { static_cast<MSEvolution*>(panel)->onButtonEvolution(nullptr); };
+    const auto closeMerge = [](CCNode* panel) { static_cast<MMerge*>(panel)->onButtonCloseForm(nullptr); };
+    const auto closeEvolution = [](CCNode* panel) {
+        static_cast<MSEvolution*>(panel)->onButtonCloseForm(nullptr);
+    };
+    sweepLateReplies({
+        {"a merge, the panel closed", "samuraibase.samurai_merge", merge, merged, closeMerge},
+        {"a merge's tutorial save, the screen gone", "tutorial.save_progress", merge, merged, leaveScene()},
+        {"an evolution, the panel closed", "samurai.samurai_evolution", evolution, evolved, closeEvolution},
+        {"an evolution, the screen gone", "samurai.samurai_evolution", evolution, evolved, leaveScene()},
+    });
 }
 
 }  // namespace

@@ -67,6 +67,11 @@ protected:
     {
         seedPlayer(seed);
         startServer();
+        return place();
+    }
+    // The panel on the HUD, the server already running.
+    MSacrifice* place()
+    {
         MSacrifice* panel = loadPanel<MSacrifice>("menu_sacrifice.ccbi", hud);
         EXPECT_NE(panel, nullptr) << allLines();
         if (!panel)
@@ -263,6 +268,28 @@ TEST_F(SacrificeTest, LeavingReopensTheStoreOrANewSamuraiList)
     CCNode* list = hud->getChildByTag(1000);
     EXPECT_NE(dynamic_cast<MSamuriList*>(list), nullptr) << allLines();
     EXPECT_EQ(list ? list->getZOrder() : 0, 1000);
+}
+
+TEST_F(SacrificeTest, AReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    seedPlayer(kSacrificePlayer);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kSacrificePlayer);
+        hud = CCLayer::create();
+        run(hud);
+        return place();
+    };
+    const auto sacrificed = [](CCNode* node) {
+        auto* panel = static_cast<MSacrifice*>(node);
+        press(panel, "c");
+        panel->onButtonConfirm(nullptr);
+    };
+    const auto close = [](CCNode* panel) { static_cast<MSacrifice*>(panel)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"a sacrifice, the panel closed", "samuraibase.samurai_sacrifice", opened, sacrificed, close},
+        {"a sacrifice, the screen gone", "samuraibase.samurai_sacrifice", opened, sacrificed, leaveScene()},
+    });
 }
 
 }  // namespace

@@ -480,4 +480,33 @@ TEST_F(SamuraiInfoTest, LeavingPurgesAndRefreshesTheListUnderIt)
     EXPECT_STREQ(first->getCString(), "a") << "refreshed on leaving";
 }
 
+TEST_F(SamuraiInfoTest, EquipRepliesAfterTheDetailLeftTouchNothingFreed)
+{
+    start();
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kSamuraiInfoPlayer);
+        hud = CCLayer::create();
+        run(hud);
+        MSamuriInfo* info = openFromList("b");
+        if (info) {
+            frames(2);
+            info->onButtonEquipments(nullptr);
+        }
+        return info;
+    };
+    const auto equip = [this](CCNode* node) {
+        auto* info = static_cast<MSamuriInfo*>(node);
+        dragOnto(cellOf(info, "s2"), slot(info, 0));
+    };
+    const auto unload = [this](CCNode* node) {
+        auto* info = static_cast<MSamuriInfo*>(node);
+        dragOnto(slot(info, 0), info->getUnloadTarget());
+    };
+    const auto close = [](CCNode* info) { static_cast<MSamuriInfo*>(info)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"an equip, the detail closed", "samurai.samurai_equip", opened, equip, close},
+        {"an unload, the screen gone", "samurai.samurai_unload", opened, unload, leaveScene()},
+    });
+}
+
 }  // namespace

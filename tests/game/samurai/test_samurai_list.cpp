@@ -65,6 +65,11 @@ protected:
     {
         seedPlayer(seed);
         startServer();
+        return place();
+    }
+    // The list on the holder, the server already running.
+    MSamuriList* place()
+    {
         MSamuriList* list = loadPanel<MSamuriList>("menu_samuri_list.ccbi", holder);
         EXPECT_NE(list, nullptr) << allLines();
         if (!list)
@@ -446,6 +451,31 @@ TEST_F(SamuraiListTest, TheAdvancementPanelTakesTheSelectedSamuraiAndTheSacrific
     EXPECT_EQ(list->getParent(), nullptr);
     list->release();
     EXPECT_NE(dynamic_cast<MSacrifice*>(holder->getChildByTag(1000)), nullptr) << allLines();
+}
+
+TEST_F(SamuraiListTest, RepliesAfterTheListLeftTouchNothingFreed)
+{
+    seedPlayer(kSamurai);
+    startServer();
+    const auto opened = [this]() -> CCNode* {
+        seedPlayer(kSamurai);
+        holder = CCLayer::create();
+        run(holder);
+        return place();
+    };
+    const auto lock = [this](CCNode* list) {
+        buttonOf(cellOf(static_cast<MSamuriList*>(list), "e"), 28)->activate();
+    };
+    const auto lead = [this](CCNode* node) {
+        auto* list = static_cast<MSamuriList*>(node);
+        select(list, "e");
+        list->onButtonSetLeader(nullptr);
+    };
+    const auto close = [](CCNode* list) { static_cast<MSamuriList*>(list)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"a lock, the list closed", "samurai.samurai_locked", opened, lock, close},
+        {"a commander, the screen gone", "samuraibase.set_commander", opened, lead, leaveScene()},
+    });
 }
 
 }  // namespace

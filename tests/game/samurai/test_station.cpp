@@ -280,4 +280,30 @@ TEST_F(StationTest, ARefusedGarrisonAfterAnAcceptedFinishKeepsThePanelWithTheAle
     EXPECT_EQ(playerData()["samuri"]["b"]["duty"].stringOrEmpty(), "");
 }
 
+TEST_F(StationTest, PostRepliesAfterThePanelLeftTouchNothingFreed)
+{
+    const auto opened = [this](const char* building) {
+        return [this, building]() -> CCNode* {
+            seedPlayer(kStationPlayer);
+            hud = CCLayer::create();
+            run(hud);
+            return open(building);
+        };
+    };
+    // b onto the post, then the station button: the old one's finish and b's post.
+    const auto post = [this](CCNode* node) {
+        auto* station = static_cast<MStation*>(node);
+        dragOnto(cellSlot(station, "b"), station->getStation());
+        tap(member("m_pButtonStation", station));
+    };
+    const auto close = [](CCNode* station) { static_cast<MStation*>(station)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"the house's finish, the panel closed", "house.finish_garrison", opened("house"), post, close},
+        {"the house's post, the screen gone", "house.garrison", opened("house"), post, leaveScene()},
+        {"the barrack's finish, the screen gone", "barrack.finish_garrison", opened("barrack"), post,
+            leaveScene()},
+        {"the barrack's post, the panel closed", "barrack.garrison", opened("barrack"), post, close},
+    });
+}
+
 }  // namespace

@@ -456,4 +456,43 @@ TEST_F(VassalTest, LeavingResumesTheCityTutorialAndASceneChangeEndsCleanly)
     stepSeconds(1.0f);
 }
 
+TEST_F(VassalTest, RepliesAfterThePanelLeftTouchNothingFreed)
+{
+    const char* const seed = R"({"city": {"hq": {"lv": 55}}, "user": {"sore": 1000},
+        "samuri": {"k1": {"sid": "2", "lv": 3, "duty": ""}},
+        "vassal": {"pos": {"1": {"id": 1004, "sid": ""}, "2": {"id": 1001, "sid": ""},
+                           "3": {"id": 1012, "sid": ""}}}})";
+    seedPlayer(seed);
+    startServer();
+    // The panel placed with a samurai waiting for position 2, which it asks
+    // for as it enters, or without.
+    const auto opened = [this, seed](bool pending) {
+        return [this, seed, pending]() -> CCNode* {
+            seedPlayer(seed);
+            holder = CCLayer::create();
+            city.hud = holder;
+            run(holder);
+            MVassal* panel = loadPanel<MVassal>("menu_vassal.ccbi", holder);
+            if (!panel)
+                return nullptr;
+            if (pending)
+                panel->setPendingVassal("k1", 1);
+            holder->addChild(panel, 1000, 1000);
+            frames(1);
+            return panel;
+        };
+    };
+    const auto entered = [](CCNode*) {};
+    const auto reRoll = [](CCNode* node) {
+        auto* panel = static_cast<MVassal*>(node);
+        panel->selectPosition(1);
+        panel->onButtonSoul(nullptr);
+    };
+    const auto close = [](CCNode* panel) { static_cast<MVassal*>(panel)->onButtonCloseView(nullptr); };
+    sweepLateReplies({
+        {"a new vassal, the panel closed", "vassal.change", opened(true), entered, close},
+        {"a re-roll, the screen gone", "vassal.randAttr", opened(false), reRoll, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,23 @@ protected:
         between->addChild(store, 1, 1);
         frames(1);
         return store;
+    }
+
+    // A panel read as the game reads it and added on top of the HUD, as the
+    // panels that open it do; `setUp` runs on it before it is added.
+    template <class T> T* openOnHud(const char* file, const std::function<void(T*)>& setUp = nullptr)
+    {
+        T* panel = dynamic_cast<T*>(
+            loadCCBPanel(file, hud, engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
+        EXPECT_NE(panel, nullptr) << allLines();
+        if (!panel)
+            return nullptr;
+        centerPanel(panel);
+        if (setUp)
+            setUp(panel);
+        hud->addChild(panel, kOpenedPanelZOrder, kOpenedPanelTag);
+        frames(1);
+        return panel;
     }
 
     // The text of the first label below `node`, "" when it has none.

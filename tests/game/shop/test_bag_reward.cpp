@@ -38,16 +38,12 @@ protected:
         }
         seedPlayer(seed.toCompactString());
         startServer();
-        panel = dynamic_cast<CMBagReward*>(loadCCBPanel("menu_bag_reward.ccbi", hud,
-            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
-        EXPECT_NE(panel, nullptr) << allLines();
-        if (!panel)
-            return nullptr;
-        centerPanel(panel);
-        if (tutorial)
-            EXPECT_TRUE(ShopLinks::get().setBagRewardTutorialMode(panel, true));
-        hud->addChild(panel, kOpenedPanelZOrder, kOpenedPanelTag);
-        frames(2);
+        panel = openOnHud<CMBagReward>("menu_bag_reward.ccbi", [tutorial](CMBagReward* opened) {
+            if (tutorial)
+                EXPECT_TRUE(ShopLinks::get().setBagRewardTutorialMode(opened, true));
+        });
+        if (panel)
+            frames(1);
         return panel;
     }
     CCNode* cell(int n) const

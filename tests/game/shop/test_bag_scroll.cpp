@@ -38,15 +38,8 @@ protected:
         }
         seedPlayer(seed.toCompactString());
         startServer();
-        picker = dynamic_cast<MBagScroll*>(loadCCBPanel("menu_bag_scroll.ccbi", hud,
-            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
-        EXPECT_NE(picker, nullptr) << allLines();
-        if (!picker)
-            return nullptr;
-        centerPanel(picker);
-        EXPECT_TRUE(ShopLinks::get().setBagScrollSamurai(picker, "samurai-7"));
-        hud->addChild(picker, kOpenedPanelZOrder, kOpenedPanelTag);
-        frames(1);
+        picker = openOnHud<MBagScroll>("menu_bag_scroll.ccbi",
+            [](MBagScroll* panel) { EXPECT_TRUE(ShopLinks::get().setBagScrollSamurai(panel, "samurai-7")); });
         return picker;
     }
     CCNode* cell(int n) const

@@ -24,6 +24,11 @@ protected:
     CMGiftPackage* open()
     {
         startServer();
+        return place();
+    }
+    // The panel on a fresh screen, the server already running.
+    CMGiftPackage* place()
+    {
         CCLayer* holder = CCLayer::create();
         run(holder);
         CMGiftPackage* panel = loadPanel<CMGiftPackage>("info_gift_package.ccbi", holder);
@@ -144,6 +149,23 @@ TEST_F(GiftPackageTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
         stepSeconds(0.2);
         EXPECT_FLOAT_EQ(panel->getPosition().y, start);
     }
+}
+
+TEST_F(GiftPackageTest, ACodesReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    startServer();
+    const auto opened = [this]() -> CCNode* { return place(); };
+    const auto redeemed = [this](CCNode* node) {
+        auto* panel = static_cast<CMGiftPackage*>(node);
+        typeText(panel->getCodeField(), "X");
+        panel->getCodeField()->closeKeyboard();
+        panel->onButtonConfirm();
+    };
+    const auto close = [](CCNode* panel) { static_cast<CMGiftPackage*>(panel)->onButtonCloseForm(); };
+    sweepLateReplies({
+        {"a gift code, the panel closed", "admin.get_gift_bag", opened, redeemed, close},
+        {"a gift code, the screen gone", "admin.get_gift_bag", opened, redeemed, leaveScene()},
+    });
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // The store's pages against replies that come after they left the screen:
 // the store closed, another tab shown, or the screen gone, before a
-// purchase's reply (answered and refused) arrives.
+// purchase's reply (answered and refused) arrives; and the scroll picker,
+// the reward bag and the lottery page's order the same way.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/platform/CCUserDefault.h"
+#include "game/foundation/store/IapModule.h"
+#include "game/foundation/store/desktop/DesktopStore.h"
+#include "game/shop/CMBagReward.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/MBagScroll.h"
+#include "game/ui/links/ShopLink.h"
 #include "shop_test.h"
 
 using namespace engine;
@@ -79,6 +86,35 @@ protected:
     CMStore* store = nullptr;
 };
 
+// The pickers the samurai detail and the bag open over the HUD, and the
+// lottery page's store purchase, against the same late replies.
+class PickerLateReplyTest : public StoreLateReplyTest {
+protected:
+    void SetUp() override
+    {
+        StoreLateReplyTest::SetUp();
+        CCUserDefault::purgeSharedUserDefault();
+        IapModuleImpl::purgeSharedIapModuleImpl();
+        DesktopStore::reset();
+    }
+    void TearDown() override
+    {
+        IapModuleImpl::purgeSharedIapModuleImpl();
+        DesktopStore::reset();
+        StoreLateReplyTest::TearDown();
+        CCUserDefault::purgeSharedUserDefault();
+    }
+    // A fresh HUD screen with `file` on it.
+    template <class T> CCNode* openPicker(const char* file, const std::function<void(T*)>& setUp = nullptr)
+    {
+        hud = shoptest::CountingHud::create();
+        between = CCLayer::create();
+        hud->addChild(between);
+        run(hud);
+        return openOnHud<T>(file, setUp);
+    }
+};
+
 // The purchases are swept in three tests, each its own account and server, so
 // that the sweep's cases spread over the folder's processes.
 TEST_F(StoreLateReplyTest, OneSamuraiPurchaseRepliesAfterThePageLeftTouchNothingFreed)
@@ -107,6 +143,46 @@ TEST_F(StoreLateReplyTest, GoodsPurchaseRepliesAfterThePageLeftTouchNothingFreed
         {"goods, the store closed", "shop.buy_normal", arms(), buyArms(), closeStore()},
         {"goods, the samurai tab shown", "shop.buy_normal", arms(), buyArms(), showTab(0)},
         {"goods, the screen gone", "shop.buy_normal", arms(), buyArms(), leaveScene()},
+    });
+}
+
+TEST_F(PickerLateReplyTest, RepliesAfterThePickerLeftTouchNothingFreed)
+{
+    const char* const record = R"({"user": {"gold": 10}, "item": {"s1": {"iid": "61002", "num": 2, "lv": 1}},
+        "tmp_backpack": {"t1": {"iid": "302001", "lv": 1, "num": 1}}})";
+    seedPlayer(record);
+    startServer();
+    const auto scrolls = [this, record] {
+        seedPlayer(record);
+        return openPicker<MBagScroll>("menu_bag_scroll.ccbi",
+            [](MBagScroll* picker) { ShopLinks::get().setBagScrollSamurai(picker, "samurai-7"); });
+    };
+    // The rewards' first entry is chosen a frame after they show.
+    const auto rewards = [this, record] {
+        seedPlayer(record);
+        CCNode* panel = openPicker<CMBagReward>("menu_bag_reward.ccbi");
+        frames(1);
+        return panel;
+    };
+    const auto useScroll = [](CCNode* picker) { static_cast<MBagScroll*>(picker)->onButtonTake(); };
+    const auto takeRewards = [](CCNode* panel) { static_cast<CMBagReward*>(panel)->onButtonTake(); };
+    const auto closeScrolls = [](CCNode* picker) { static_cast<MBagScroll*>(picker)->onButtonCloseForm(); };
+    const auto closeRewards = [](CCNode* panel) { static_cast<CMBagReward*>(panel)->onButtonCloseForm(); };
+    // The lottery page's package bought from the store, whose completed
+    // purchase the page then redeems as an order.
+    const auto lottery = [this] { return openPage(2); };
+    const auto bought = [this](CCNode*) {
+        store->onButtonPurchase();
+        DesktopStore::deliverPending();
+        frames(1);
+    };
+    sweepLateReplies({
+        {"a scroll used, the picker closed", "backpack.use_item", scrolls, useScroll, closeScrolls},
+        {"a scroll used, the screen gone", "backpack.use_item", scrolls, useScroll, leaveScene()},
+        {"rewards taken, the panel closed", "tmpbackpack.get", rewards, takeRewards, closeRewards},
+        {"rewards taken, the screen gone", "tmpbackpack.get", rewards, takeRewards, leaveScene()},
+        {"a package's order, the store closed", "shop.place_order", lottery, bought, closeStore()},
+        {"a package's order, the screen gone", "shop.place_order", lottery, bought, leaveScene()},
     });
 }
 

@@ -292,4 +292,32 @@ TEST_F(InfoMainTest, ButtonsOpenTheirPanelsOverTheHubAndBackLeadsToTheCity)
     EXPECT_EQ(transition->getNextSceneType(), TransitionScene::kSceneCity);
 }
 
+TEST_F(InfoMainTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
+{
+    const auto entered = [this]() -> CCNode* { return enter(); };
+    const auto asked = [](CCNode*) {};
+    const auto recommend = [this]() -> CCNode* {
+        layer = CCLayer::create();
+        run(layer);
+        CMRecommend* panel = loadPanel<CMRecommend>("info_recommend.ccbi", layer);
+        if (panel) {
+            layer->addChild(panel, 1, 1);
+            frame();
+        }
+        return panel;
+    };
+    const auto sendCode = [this](CCNode* node) {
+        auto* panel = static_cast<CMRecommend*>(node);
+        typeText(panel->getCodeField(), "VM10002");
+        panel->getCodeField()->closeKeyboard();
+        panel->onButtonConfirm();
+    };
+    const auto closeCode = [](CCNode* panel) { static_cast<CMRecommend*>(panel)->onButtonCloseForm(); };
+    sweepLateReplies({
+        {"the player's facts, the screen gone", "player.get_player_info", entered, asked, leaveScene()},
+        {"a recommendation code, the panel closed", "friends.code", recommend, sendCode, closeCode},
+        {"a recommendation code, the screen gone", "friends.code", recommend, sendCode, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -1,18 +1,25 @@
 // The social panels against replies that come after they left the screen:
-// a leaderboard's tab, the mail box's list and a sent mail, and a friend's
-// removal, each closed or the screen gone before the reply (answered and
-// refused).
+// a leaderboard's tab, the mail box's list and a sent mail, a friend's
+// removal, the friend search and a player's card, a player's details, the
+// messages and their replay, and the board, each closed or the screen gone
+// before the reply (answered and refused).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
+#include "game/social/Announcement.h"
 #include "game/social/CMFriendList.h"
 #include "game/social/CMLeaderboard.h"
 #include "game/social/CMLeaderboardSub.h"
+#include "game/social/CMMessage.h"
+#include "game/social/MFormationUserInfo.h"
+#include "game/social/MFriendInfo.h"
+#include "game/social/MFriendResult.h"
 #include "game/social/MMail.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/links/SocialLink.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -20,6 +27,7 @@
 #include "social_panel_test.h"
 
 using namespace engine;
+using JsonBox::JsonValue;
 
 namespace {
 
@@ -28,7 +36,11 @@ const char kLateRepliesPlayer[] = R"({"friends": [
     {"uuid": "30003", "status": 2, "can_help": 0},
     {"uuid": "30001", "status": 1, "can_help": 1}],
     "mail": [{"mail_id": "1", "title": "First", "reply": "Answered.", "reply_time": 1700000000, "is_read": 0}],
-    "user": {"coin": 800}, "tutorial": {"friendlist": 1}})";
+    "user": {"coin": 800}, "tutorial": {"friendlist": 1}, "new_board": 0,
+    "arena": {"today_rivals": [{"uid": "30005", "user_name": "Date", "hq_level": 16, "rank": -1, "status": 3},
+                               {"uid": "30002", "user_name": "Hojo", "hq_level": 12, "rank": 7, "status": 2}]},
+    "messages": [{"type": 1, "status": 0, "create_time": 1700000001,
+                  "content": {"id": "1", "sender": "上杉谦信", "replay_id": 1}}]})";
 
 class SocialLateReplyTest : public socialtest::SocialPanelTest {
 protected:
@@ -64,6 +76,31 @@ protected:
         deliverReplies();
         stepSeconds(0.5);
         return list;
+    }
+
+    // The friend search over the friend list, its rivals listed.
+    CCNode* openSearch()
+    {
+        CCNode* list = openFriends();
+        if (!list)
+            return nullptr;
+        static_cast<CCMenuItem*>(member("_menuItemAdd", list))->activate();
+        auto* search = dynamic_cast<MFriendResult*>(list->getChildByTag(CMFriendList::kSearchTag));
+        if (search)
+            stepSeconds(0.1 * (search->players().size() + 2));
+        return search;
+    }
+    // The details of `uuid`, which ask for them as they enter.
+    CCNode* openDetails(const std::string& uuid)
+    {
+        seedPlayer(kLateRepliesPlayer);
+        hud = socialtest::RecordingHud::create();
+        run(hud);
+        CCNode* form = loadPanel("menu_form_userinfo.ccbi", hud);
+        if (!form || !SocialLinks::get().setFormationUserInfoPlayer(form, uuid, false))
+            return nullptr;
+        hud->addChild(form, 1000, 1000);
+        return form;
     }
 
     socialtest::RecordingHud* hud = nullptr;
@@ -112,6 +149,54 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
     const auto closeFriends = [](CCNode* list) {
         static_cast<CMFriendList*>(list)->onButtonCloseView(nullptr);
     };
+    const auto search = [this] { return openSearch(); };
+    const auto searched = [](CCNode* panel) { static_cast<MFriendResult*>(panel)->onButtonConfirm(nullptr); };
+    // The rival's row `index`: asked to be a friend (row 0) or accepted (row 1).
+    const auto rowAction = [](int index) {
+        return [index](CCNode* panel) {
+            CCNode* row = static_cast<MFriendResult*>(panel)->list()->getContainer()->getChildByTag(index);
+            static_cast<CCMenuItem*>(row->getChildByTag(7)->getChildByTag(1))->activate();
+        };
+    };
+    const auto closeSearch = [](CCNode* panel) {
+        static_cast<MFriendResult*>(panel)->onButtonCloseView(nullptr);
+    };
+    const auto card = [this]() -> CCNode* {
+        auto* info = dynamic_cast<MFriendInfo*>(openPanel("menu_friend_info.ccbi"));
+        if (info)
+            info->setPlayerInfo(JsonValue::parseString(R"({"uuid": "30002", "status": 0})"));
+        return info;
+    };
+    const auto askFriend = [](CCNode* info) { static_cast<MFriendInfo*>(info)->onButtonAddFriend(nullptr); };
+    const auto closeCard = [](CCNode* info) { static_cast<MFriendInfo*>(info)->onButtonCloseView(nullptr); };
+    const auto details = [this](const char* uuid) { return [this, uuid] { return openDetails(uuid); }; };
+    const auto entered = [](CCNode*) {};
+    const auto closeDetails = [](CCNode* form) {
+        static_cast<MFormationUserInfo*>(form)->onButtonClose(nullptr);
+    };
+    // The messages mark what they show as read a frame after they open.
+    const auto messages = [this] { return openPanel("menu_message.ccbi"); };
+    const auto readMarked = [this](CCNode*) { frames(2); };
+    const auto readMessages = [this]() -> CCNode* {
+        CCNode* panel = openPanel("menu_message.ccbi");
+        frames(2);
+        deliverReplies();
+        frames(3);
+        return panel;
+    };
+    // The first message's replay link.
+    const auto replay = [](CCNode* panel) {
+        CCNode* area =
+            static_cast<CMMessage*>(panel)->list()->getContainer()->getChildByTag(0)->getChildByTag(3);
+        static_cast<CCMenuItem*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0))->activate();
+    };
+    const auto closeMessages = [](CCNode* panel) {
+        static_cast<CMMessage*>(panel)->onButtonCloseView(nullptr);
+    };
+    const auto announcements = [this] { return openPanel("menu_announcement.ccbi"); };
+    const auto closeAnnouncements = [](CCNode* panel) {
+        static_cast<Announcement*>(panel)->onButtonCloseForm(nullptr);
+    };
     sweepLateReplies({
         {"a leaderboard's tab, the board closed", "player.get_population_rank_list", board, secondTab,
             closeBoard},
@@ -123,6 +208,19 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         {"a sent mail, the screen gone", "mail.send_mail", openedMail, sendMail, leaveScene()},
         {"a removed friend, the list closed", "friends.delete", friends, removeFriend, closeFriends},
         {"a removed friend, the screen gone", "friends.delete", friends, removeFriend, leaveScene()},
+        {"a search, the search closed", "friends.search", search, searched, closeSearch},
+        {"a search, the screen gone", "friends.search", search, searched, leaveScene()},
+        {"a rival asked, the search closed", "friends.send", search, rowAction(0), closeSearch},
+        {"a rival accepted, the screen gone", "friends.accept", search, rowAction(1), leaveScene()},
+        {"a player's card asked, the card closed", "friends.send", card, askFriend, closeCard},
+        {"a player's card asked, the screen gone", "friends.send", card, askFriend, leaveScene()},
+        {"a player's details, closed", "player.player_detail", details("30001"), entered, closeDetails},
+        {"a ranked player's details, the screen gone", "country.player_detail", details("3_30001"), entered,
+            leaveScene()},
+        {"messages read, the panel closed", "message.mark_as_read", messages, readMarked, closeMessages},
+        {"a replay, the screen gone", "arena.get_battle_history", readMessages, replay, leaveScene()},
+        {"the board, closed", "player.get_board", announcements, entered, closeAnnouncements},
+        {"the board, the screen gone", "player.get_board", announcements, entered, leaveScene()},
     });
 }
 

@@ -450,6 +450,34 @@ TEST_F(BarrackTest, TheFreeTroopersCountdownShowsWhileTheBatchIsAheadOrJustNow)
 
 // --- The house ---
 
+TEST_F(BarrackTest, ACollectionsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    startServer();
+    const auto opened = [this](const char* file) {
+        return [this, file]() -> CCNode* {
+            seedPlayer(R"({"user": {"coin": 1000, "population": 95}, "city": {"hq": {"lv": 1},
+                "barrack": {"lv": 1, "estimated": 0, "next_collect_time": 0},
+                "house": {"lv": 1, "estimated": 0, "next_collect_time": 0}}})");
+            makeScreen();
+            return open<BuildingPanel>(file);
+        };
+    };
+    const auto buy = [this](CCNode* node) {
+        auto* panel = static_cast<CMBarrack*>(node);
+        tap(toggleButton(panel));
+        tap(member("m_pMenuItemBuyArmy", panel));
+    };
+    const auto free = [this](CCNode* panel) { tap(member("m_pMenuItemFreeArmy", panel)); };
+    const auto collect = [this](CCNode* panel) { tap(static_cast<CMHouse*>(panel)->getBtnFormation()); };
+    const auto taken = [](CCNode* panel) { panel->removeFromParentAndCleanup(true); };
+    sweepLateReplies({
+        {"troopers bought, the panel taken away", "barrack.collect", opened("cm_barrack.ccbi"), buy, taken},
+        {"free troopers, the screen gone", "barrack.collect", opened("cm_barrack.ccbi"), free, leaveScene()},
+        {"coins collected, the panel taken away", "house.collect", opened("cm_house.ccbi"), collect, taken},
+        {"coins collected, the screen gone", "house.collect", opened("cm_house.ccbi"), collect, leaveScene()},
+    });
+}
+
 class HouseTest : public BuildingPanelTest {
 protected:
     CMHouse* openHouse(int nextCollect, const std::string& props = "[]")

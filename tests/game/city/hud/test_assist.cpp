@@ -22,7 +22,8 @@ protected:
     HudAssist* open(const std::string& seed)
     {
         seedPlayer(seed);
-        startServer();
+        if (!server().isRunning())
+            startServer();
         HudAssist* popup = loadPanel<HudAssist>("hud_assist.ccbi", hud);
         EXPECT_NE(popup, nullptr) << allLines();
         if (popup) {
@@ -124,6 +125,21 @@ TEST_F(AssistTest, AFailedResetKeepsThePopupWithItsAlertAndTheCountersReported)
     EXPECT_EQ(city.calls[1], "next");
     EXPECT_TRUE(vmtest::findAll<HudAssist>(hud).empty());
     EXPECT_EQ(hud->getChildByTag(1000), city.nextDialog);
+}
+
+TEST_F(AssistTest, AResetsReplyAfterThePopupLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = citytest::HudStandIn::make();
+        run(hud);
+        return open(R"({"helped_friends_times": 2, "help_friends_times": 1})");
+    };
+    const auto reset = [this](CCNode* popup) { tap(vmtest::findFirst<CCMenuItem>(popup)); };
+    const auto taken = [](CCNode* popup) { popup->removeFromParentAndCleanup(true); };
+    sweepLateReplies({
+        {"a reset, the popup taken away", "friends.reset_friends_help", opened, reset, taken},
+        {"a reset, the screen gone", "friends.reset_friends_help", opened, reset, leaveScene()},
+    });
 }
 
 }  // namespace

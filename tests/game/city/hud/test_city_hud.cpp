@@ -246,6 +246,24 @@ TEST_F(EntryChainTest, TheBoardsErrorAlertStaysWhenThePurchaseStepClearsItsOverl
     EXPECT_FALSE(CityHud::showBoardOnEnter);
 }
 
+TEST_F(EntryChainTest, TheBoardsReplyAfterTheHudLeftTouchesNothingFreed)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    // A player whose chain comes to the board, asked for a frame later.
+    const auto entered = [this]() -> CCNode* {
+        CityHud::resetEntryDialogFlags();
+        setPlayer(R"({"city": {"hq": {"lv": 3}}, "can_get_daily_bonus_num": 1, "daily_bonus_num": 1})");
+        return enterCity();
+    };
+    const auto chain = [this](CCNode* hud) {
+        static_cast<CityHud*>(hud)->showNextEntryDialog();
+        frames(2);
+    };
+    sweepLateReplies({
+        {"the board, the screen gone", "player.get_board", entered, chain, leaveScene()},
+    });
+}
+
 class ResumeTutorialTest : public citytest::CityHudTest { };
 
 TEST_F(ResumeTutorialTest, EachSavedProgressOpensItsStep)

@@ -444,4 +444,25 @@ TEST_F(TrooperTest, ReplacingTheSceneWhileARequestIsOutEndsCleanly)
     EXPECT_TRUE(flow.steps.empty());
 }
 
+TEST_F(TrooperTest, AnItemsReplyAfterThePanelLeftTouchesNothingFreed)
+{
+    const auto opened = [this]() -> CCNode* {
+        hud = citytest::HudStandIn::make();
+        run(hud);
+        return open();
+    };
+    // The later entry chosen and confirmed.
+    const auto confirmed = [this](CCNode* panel) {
+        auto* trooper = static_cast<CMTrooper*>(panel);
+        fill();
+        tap(slot(trooper, 7002));
+        tap(panelButton(trooper, 2));
+    };
+    const auto close = [](CCNode* panel) { static_cast<CMTrooper*>(panel)->onButtonCloseForm(nullptr); };
+    sweepLateReplies({
+        {"an item used, the panel closed", "backpack.use_item", opened, confirmed, close},
+        {"an item used, the screen gone", "backpack.use_item", opened, confirmed, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -673,6 +673,34 @@ TEST_F(HotUpdateTest, RepliesAfterCancelReachNothing)
     }
 }
 
+TEST_F(HotUpdateTest, AnInitsReplyAfterTheUpdateLeftTouchesNothingFreed)
+{
+    serve("json/a.json", "AAAA");
+    // A first update on a fresh title, its files fetched.
+    const auto opened = [this]() -> CCNode* {
+        fs::remove_all(writable.file("download"));
+        fs::remove(writable.file("hot_update_file.json"));
+        logIn();
+        if (!enterTitle())
+            return nullptr;
+        titleScene = director->getRunningScene();
+        return open();
+    };
+    // Until the update is installed and "player.init" is under way.
+    const auto installed = [this](CCNode*) {
+        data()->_hotUpdateVersion = 0;
+        for (int i = 0; i < 2000 && data()->_hotUpdateVersion == 0; ++i) {
+            if (CCHttpClient::pendingCount() > 0)
+                ASSERT_TRUE(vmtest::waitForHttpWorker());
+            frame();
+        }
+    };
+    const auto cancel = [](CCNode* layer) { static_cast<UpgradeLayer*>(layer)->onButtonCancel(nullptr); };
+    sweepLateReplies({
+        {"the player's data, the update cancelled", "player.init", opened, installed, cancel},
+    });
+}
+
 TEST_F(HotUpdateTest, AnInitRefusedShowsItsMessage)
 {
     serve("json/a.json", "AAAA");
