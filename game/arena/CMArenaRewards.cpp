@@ -9,6 +9,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
+#include "game/ui/text/TextColours.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -94,10 +95,8 @@ void CMArenaRewards::fillItemPage(int iid, int num)
     if (m_pLabelItemName) {
         m_pLabelItemName->setString(
             (*row)["name" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty().c_str());
-        static const ccColor3B kColours[] = {{0, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}};
-        const int rare = std::atoi(rarity.c_str());
-        if (rare >= 1 && rare <= 4)
-            m_pLabelItemName->setColor(kColours[rare - 1]);
+        paintByRarity(m_pLabelItemName, std::atoi(rarity.c_str()),
+            m_pItemFrame ? m_pItemFrame->getChildByTag(kNamePlateTag) : nullptr);
     }
     if (m_pLabelItemNum)
         m_pLabelItemNum->setString(("x " + std::to_string(num)).c_str());

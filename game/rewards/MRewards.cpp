@@ -24,6 +24,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/TextColours.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -314,9 +315,7 @@ void MRewards::showRollResult()
     }
     if (_labelItemName) {
         _labelItemName->setString(localized(item, "name").c_str());
-        const ccColor3B colours[] = {{0, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}};
-        if (rare >= 1 && rare <= 4)
-            _labelItemName->setColor(colours[rare - 1]);
+        paintByRarity(_labelItemName, rare, _nodeAlert ? _nodeAlert->getChildByTag(kNamePlateTag) : nullptr);
     }
     if (_labelItemNum)
         _labelItemNum->setString(("x " + std::to_string(num)).c_str());

@@ -15,6 +15,7 @@
 #include "game/shop/ItemCells.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/TextColours.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -75,6 +76,7 @@ void CMFirstPurchase::onSceneEnter()
         if (CCLabelTTF* label =
                 CCLabelTTF::create(text.c_str(), font.c_str(), 30, CCSize(0, height), kCCTextAlignmentLeft)) {
             label->setAnchorPoint(ccp(0, 1));
+            label->setColor(kPaperInk);  // on the paper box
             label->setPosition(ccp(15 / CCDirector::sharedDirector()->getContentScaleFactor(), height));
             _descLableBg->addChild(label, 1, 1);
             label->setVerticalAlignment(kCCVerticalTextAlignmentCenter);

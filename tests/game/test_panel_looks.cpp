@@ -23,6 +23,10 @@ const CCSize kLooksDesign(960, 640);
 const ccColor4B kCream = {250, 240, 215, 255};
 const ccColor3B kWhite = {255, 255, 255};
 const ccColor3B kBrown = {90, 50, 20};
+const ccColor3B kGreyedOut = {166, 166, 166};
+// The paper boxes' colour, darker than the cream.
+const ccColor4B kParchment = {232, 216, 180, 255};
+const ccColor4B kBoard = {240, 232, 205, 255};
 
 // A panel that takes every touch on it, as a modal panel does.
 class HoldingLayer : public CCLayer {
@@ -59,10 +63,13 @@ private:
 struct Scratch {
     bool holds = true;
     float frameY = 170;
+    ccColor4B frameColour = kCream;
     ccColor3B labelColour = kBrown;
     std::vector<std::pair<std::string, CCPoint>> labels = {{"招募武将", CCPoint(480, 380)}};
     bool field = false;
     ccColor3B fieldColour = kBrown;
+    // A board drawn over the first label (an item's board opened over a list).
+    bool covered = false;
 };
 
 class PanelLooksTest : public vmtest::PanelTest {
@@ -70,7 +77,7 @@ protected:
     CCNode* build(const Scratch& scratch)
     {
         CCLayer* panel = scratch.holds ? HoldingLayer::make() : CCLayer::create();
-        CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+        CCLayerColor* frame = CCLayerColor::create(scratch.frameColour, 500, 300);
         frame->setPosition(CCPoint(230, scratch.frameY));
         panel->addChild(frame);
         for (const auto& label : scratch.labels) {
@@ -78,6 +85,12 @@ protected:
             text->setColor(scratch.labelColour);
             text->setPosition(CCPoint(label.second.x, label.second.y - 170 + scratch.frameY));
             panel->addChild(text);
+        }
+        if (scratch.covered && !scratch.labels.empty()) {
+            CCLayerColor* board = CCLayerColor::create(kBoard, 240, 100);
+            const CCPoint at = scratch.labels.front().second;
+            board->setPosition(CCPoint(at.x - 120, at.y - 50 - 170 + scratch.frameY));
+            panel->addChild(board);
         }
         if (scratch.field) {
             HGNativeTextField* field = HGNativeTextField::create("", CCSize(300, 40), "", 20);
@@ -107,6 +120,25 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
         {"text the colour of its ground",
             [](Scratch& s) { s.labelColour = ccc3(kCream.r, kCream.g, kCream.b); },
             {"text blends into its background"}},
+        {"a greyed-out text on paper (a locked skill)",
+            [](Scratch& s) {
+                s.frameColour = kParchment;
+                s.labelColour = kGreyedOut;
+            },
+            {}},
+        {"a grey too pale even for a greyed-out text",
+            [](Scratch& s) {
+                s.frameColour = kParchment;
+                s.labelColour = ccc3(220, 220, 220);
+            },
+            {"text blends into its background"}},
+        {"brown on paper", [](Scratch& s) { s.frameColour = kParchment; }, {}},
+        {"a pale text under a board opened over it",
+            [](Scratch& s) {
+                s.labelColour = ccc3(kBoard.r, kBoard.g, kBoard.b);
+                s.covered = true;
+            },
+            {}},
         {"an unfilled marker",
             [](Scratch& s) {
                 s.labels = {{"%sender 的来信", CCPoint(480, 380)}};

@@ -336,21 +336,68 @@ private:
                 how = "drawn";
             } else {
                 // Nothing drawn: the text's colour says whether it is lost
-                // in what lies under it or covered by something in front.
+                // in what lies under it, unless a picture drawn after it
+                // covers it (an item's board opened over a list).
                 auto* rgba = dynamic_cast<CCRGBAProtocol*>(text.node);
-                if (!rgba)
+                if (!rgba || coveredLater(text))
                     continue;
                 const ccColor3B ground = behind.mean(text.shown);
                 ratio = contrastRatio(rgba->getColor(), ground);
-                if (ratio >= kLeastContrast)
-                    continue;
                 how = "not seen";
             }
-            if (ratio < kLeastContrast)
+            const double least = greyedOut(text.node) ? kLeastGreyedContrast : kLeastContrast;
+            if (ratio < least)
                 tell("text blends into its background", text.path,
                     "\"" + text.string + "\" " + how + " at a contrast of " + twoPlaces(ratio) + " (least " +
-                        twoPlaces(kLeastContrast) + ")");
+                        twoPlaces(least) + ")");
         }
+    }
+
+    // Whether a picture drawn after the text covers all of what shows of it.
+    bool coveredLater(const Text& text)
+    {
+        if (m_drawn.empty()) {
+            CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+            if (scene)
+                walkDrawn(scene, CCRect(-1e6f, -1e6f, 2e6f, 2e6f));
+        }
+        bool after = false;
+        for (const Drawn& drawn : m_drawn) {
+            if (drawn.node == text.node)
+                after = true;
+            else if (after && isPicture(drawn.node) && inside(text.shown, drawn.shown))
+                return true;
+        }
+        return false;
+    }
+
+    // The running scene's shown nodes in the order they are drawn (children
+    // below zero before their parent), each with the part of its box its
+    // windows let through.
+    void walkDrawn(CCNode* node, CCRect window)
+    {
+        if (!node->isVisible())
+            return;
+        const CCRect box = screenBox(node);
+        const CCRect inner = clipsChildren(node) ? intersection(window, box) : window;
+        const std::vector<CCNode*> children = drawnChildren(node);
+        auto child = children.begin();
+        for (; child != children.end() && (*child)->getZOrder() < 0; ++child)
+            walkDrawn(*child, inner);
+        m_drawn.push_back({node, intersection(box, window)});
+        for (; child != children.end(); ++child)
+            walkDrawn(*child, inner);
+    }
+
+    // A text tinted a plain grey is greyed out on purpose (a locked skill, a
+    // samurai the player lacks): it says "not now", and asks less contrast.
+    static bool greyedOut(CCNode* node)
+    {
+        auto* rgba = dynamic_cast<CCRGBAProtocol*>(node);
+        if (!rgba)
+            return false;
+        const ccColor3B c = rgba->getColor();
+        return c.r == c.g && c.g == c.b && c.r >= kGreyedTints[0] && c.r <= kGreyedTints[1];
     }
 
     void checkFields(const ScenePicture& drawn)
@@ -537,8 +584,14 @@ private:
         }
     }
 
+    struct Drawn {
+        CCNode* node;
+        CCRect shown;
+    };
+
     CCNode* m_panel;
     CCRect m_screen;
+    std::vector<Drawn> m_drawn;  // the scene in drawing order, walked once when needed
     std::vector<Text> m_texts;
     std::vector<Field> m_fields;
     CCRect m_largest;  // the panel's largest picture

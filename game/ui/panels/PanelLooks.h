@@ -18,8 +18,11 @@
 //                                       sets it off counts. A text that draws
 //                                       nothing at all is told by its colour
 //                                       against the mean of what lies under it
-//                                       (one covered by another picture is not
-//                                       told).
+//                                       (one that a picture drawn after it
+//                                       covers is not told). A text tinted a
+//                                       plain grey (kGreyedTints) is greyed
+//                                       out on purpose and needs only
+//                                       kLeastGreyedContrast.
 //   "text shows a marker"               a "%s", "%d", "%sender", "{name}" or
 //                                       "%1$s" left unfilled, or a string-table
 //                                       key shown for its text
@@ -75,6 +78,12 @@ class CCNode;
 // 2.3 and read well; white on cream (1.2) or dark grey on dark brown (1.6)
 // do not.
 constexpr double kLeastContrast = 2.0;
+// A greyed-out text (a locked skill, a samurai the player lacks) is meant to
+// read faintly, as a disabled control's caption does; it must still stand
+// out from its ground. The game greys such texts with a plain grey between
+// these two levels (127 and 166 of 255).
+constexpr double kLeastGreyedContrast = 1.4;
+constexpr int kGreyedTints[2] = {96, 192};
 
 // The contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their
 // relative luminances, the lighter one's above.
