@@ -316,7 +316,12 @@ private:
     double m_candidateSince = 0;
     int m_candidateFrames = 0;
     engine::CCNode* m_visited = nullptr;  // retained while it is closed
+    // m_visited is what a visit not looked at left open: closed without a fault.
+    bool m_closingLeftOver = false;
     engine::CCNode* m_kept = nullptr;  // retained while kept open
+    // The visit that was to keep a panel open and opened none: the actions
+    // in that panel are skipped until the visit that closes it.
+    std::string m_keptMissing;
     std::string m_visitedName;
     bool m_titleQueued = false;
     bool m_cityQueued = false;

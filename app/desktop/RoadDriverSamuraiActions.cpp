@@ -455,6 +455,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
     // picked and merged into it.
     {
         auto action = std::make_shared<TourAction>("samurai merge: a samurai merged");
+        action->needs([] { return tour::lacking("samuri", {kMergeMaterial}); });
         struct State {
             std::string target;
             long long samurai = 0, experience = 0, level = 0;

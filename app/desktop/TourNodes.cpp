@@ -125,6 +125,14 @@ long long countOf(const char* key)
     return static_cast<long long>(playerData()[key].objectOrEmpty().size());
 }
 
+std::string lacking(const char* member, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (!playerData()[member].objectOrEmpty().count(key))
+            return std::string("the player holds no ") + member + " " + key;
+    return "";
+}
+
 bool replyPending()
 {
     return extension::CCHttpClient::pendingCount() > 0;

@@ -2,6 +2,7 @@
 
 // What the road and the tour ask of the nodes on the screen: finding them,
 // whether they show, and the buttons a panel's layout bound to a selector.
+#include <initializer_list>
 #include <string>
 
 #include "app/desktop/TourAction.h"
@@ -68,6 +69,10 @@ const JsonBox::JsonValue& playerData();
 // a member of the player's data holds (samurai, items, ...).
 long long userFigure(const char* key);
 long long countOf(const char* key);
+// "" when the player's data holds every key under `member` ("item",
+// "samuri"), else "the player holds no <member> <key>" for the first it
+// lacks: what an action made for the veteran's things needs.
+std::string lacking(const char* member, std::initializer_list<const char*> keys);
 // A request to the server is under way.
 bool replyPending();
 // A reply is under way, or `panel` holds the loading overlay.
