@@ -312,6 +312,24 @@ void RoadDriver::afterFrame()
     if (m_done)
         return;
     CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+    // A tour that neither looks at a panel nor moves on through its visits
+    // for this long stands still: it says where, instead of waiting for the
+    // time limit.
+    if (m_road == Road::kTour) {
+        const std::size_t progress = m_tourPanels.size() * 100000 + m_visits.size() * 10 + m_step.size();
+        const double now = secondsSinceStart();
+        if (progress != m_lastProgress) {
+            m_lastProgress = progress;
+            m_progressAt = now;
+        } else if (now - m_progressAt > kStillSeconds) {
+            const std::string visit =
+                m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
+            fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) +
+                " s at the " + m_step + " step, " + visit + ", on " +
+                (running ? typeid(*running).name() : "no scene"));
+            return;
+        }
+    }
     if (!running || dynamic_cast<CCTransitionScene*>(running))
         return;
 
@@ -1427,6 +1445,18 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
         const CCPoint at = worldCentre(button);
         if (at.x < origin.x || at.x > origin.x + size.width) {
             const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
+            // Pages that do not move (a panel left over them) end it as a fault.
+            if (++m_screenSwipes > kMostPageSwipes) {
+                TourPanel record;
+                record.name = name;
+                record.faults.push_back("the button never came into view");
+                std::fputs(tourPanelLines(record).c_str(), stdout);
+                std::fflush(stdout);
+                m_tourPanels.push_back(record);
+                toured = true;
+                m_screenSwipes = 0;
+                return;
+            }
             drag(middle,
                 CCPoint(middle.x + (at.x > origin.x + size.width ? -0.6f : 0.6f) * size.width, middle.y));
             swipedAt = now;

@@ -70,6 +70,9 @@ public:
     static constexpr double kRetapSeconds = 3.0;
     // Taps of an entry dialog's button before the road gives up on it.
     static constexpr int kMostDialogTaps = 5;
+    // Seconds the tour may go without looking at a panel or moving on to
+    // its next visit (a battle's replay included) before it counts as stuck.
+    static constexpr double kStillSeconds = 240;
 
     // Looks at the running scene after a frame; may tap one control.
     void afterFrame();
@@ -323,6 +326,10 @@ private:
     // in that panel are skipped until the visit that closes it.
     std::string m_keptMissing;
     std::string m_visitedName;
+    int m_screenSwipes = 0;
+    static constexpr int kMostPageSwipes = 8;
+    std::size_t m_lastProgress = 0;
+    double m_progressAt = 0;
     bool m_titleQueued = false;
     bool m_cityQueued = false;
     bool m_infoQueued = false;

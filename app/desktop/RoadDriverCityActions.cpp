@@ -69,7 +69,7 @@ bool refused(Result& result)
     std::string text;
     if (!shownAlert(&text))
         return false;
-    result = TourAction::fail("a message box says \"" + text + "\"");
+    result = tour::refusal(text);
     return true;
 }
 
@@ -740,6 +740,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
     // the bag.
     {
         auto action = std::make_shared<TourAction>("temporary backpack: a reward taken");
+        action->needs([form] { return tour::formLacks(form, "onButtonBagReward", "temporary backpack"); });
         struct State {
             double swipedAt = -1;
             long long waiting = 0, stacks = 0;

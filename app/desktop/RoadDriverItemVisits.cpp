@@ -278,6 +278,11 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
         queueBuildingButtonVisit(
             core, onHud, "blacksmith", {"onButtonFamilyMark"}, "blacksmith: crest composing, kept", true);
         auto action = std::make_shared<TourAction>("blacksmith: a crest composed");
+        action->needs([] {
+            return playerData()["family_piece"]["910101"]["num"].intOrZero() > 0
+                ? ""
+                : "the player holds no piece of crest 910101";
+        });
         struct State {
             long long crests = 0, pieces = 0;
         };

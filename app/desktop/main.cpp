@@ -451,8 +451,9 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         // The player's record as the server last sent it: what the server
         // keeps for the account grows with it (mail, reports, battles).
         const std::size_t record = DatModule::sharedDatModule()->_userDataServer.toCompactString().size();
-        std::printf("tour: memory after round %d: %.1f MB, at most %.1f MB in the round, heap in use %.1f MB; "
-                    "the player's record %.1f KB\n",
+        std::printf(
+            "tour: memory after round %d: %.1f MB, at most %.1f MB in the round, heap in use %.1f MB; "
+            "the player's record %.1f KB\n",
             round, now, peak, heapInUse(), record / 1024.0);
         std::fflush(stdout);
     }

@@ -95,7 +95,8 @@ TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
     EXPECT_TRUE(skipped.skipped());
     EXPECT_FALSE(skipped.failed());
     EXPECT_FALSE(laterPolled);
-    EXPECT_EQ(tourActionLine(skipped), "tour: action skipped  bag: a sale: the player holds no stack to sell\n");
+    EXPECT_EQ(
+        tourActionLine(skipped), "tour: action skipped  bag: a sale: the player holds no stack to sell\n");
     // What it needs is asked once, before the first step.
     struct Need {
         std::string lacking;
@@ -103,7 +104,8 @@ TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
         std::string line;
     };
     for (const Need& need : std::vector<Need> {{"", true, "tour: action ok  blacksmith: a forge: \n"},
-             {"the player holds no i10", false, "tour: action skipped  blacksmith: a forge: the player holds no i10\n"}}) {
+             {"the player holds no i10", false,
+                 "tour: action skipped  blacksmith: a forge: the player holds no i10\n"}}) {
         int asked = 0;
         bool stepPolled = false;
         TourAction forge("blacksmith: a forge");
