@@ -312,6 +312,24 @@ void RoadDriver::afterFrame()
     if (m_done)
         return;
     CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+    // A tour that neither looks at a panel nor moves on through its visits
+    // for this long stands still: it says where, instead of waiting for the
+    // time limit.
+    if (m_road == Road::kTour) {
+        const std::size_t progress = m_tourPanels.size() * 100000 + m_visits.size() * 10 + m_step.size();
+        const double now = secondsSinceStart();
+        if (progress != m_lastProgress) {
+            m_lastProgress = progress;
+            m_progressAt = now;
+        } else if (now - m_progressAt > kStillSeconds) {
+            const std::string visit =
+                m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
+            fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) +
+                " s at the " + m_step + " step, " + visit + ", on " +
+                (running ? typeid(*running).name() : "no scene"));
+            return;
+        }
+    }
     if (!running || dynamic_cast<CCTransitionScene*>(running))
         return;
 
@@ -850,6 +868,7 @@ bool RoadDriver::runVisits()
         if (m_visited)
             m_visited->release();
         m_visited = nullptr;
+        m_closingLeftOver = false;
         m_candidate = nullptr;
         m_phase = VisitPhase::kStart;
         m_visits.erase(m_visits.begin());
@@ -861,6 +880,24 @@ bool RoadDriver::runVisits()
         record.faults.push_back(fault);
         std::printf("        - %s (%s)\n", fault.c_str(), record.name.c_str());
         std::fflush(stdout);
+    };
+    // What a visit that was not looked at left open (a building's panel
+    // whose button never showed) is closed with its own close button before
+    // the next visit, whose taps it would otherwise cover.
+    auto closeLeftOver = [&](CCNode* left) {
+        if (!left || !closeButtonOf(left)) {
+            finish();
+            return;
+        }
+        if (m_visited)
+            m_visited->release();
+        left->retain();
+        m_visited = left;
+        m_visitedName = visit.name;
+        m_closingLeftOver = true;
+        m_phase = VisitPhase::kClosing;
+        m_phaseSince = now;
+        m_tappedAt = 0;
     };
 
     switch (m_phase) {
@@ -879,6 +916,7 @@ bool RoadDriver::runVisits()
             return true;
         }
         if (visit.closesKept) {
+            m_keptMissing.clear();
             CCNode* successor = visit.adopt && (!m_kept || !m_kept->getParent()) ? visit.adopt() : nullptr;
             if (successor) {
                 successor->retain();
@@ -903,7 +941,9 @@ bool RoadDriver::runVisits()
             return true;
         if (opened != TourVisit::kTapped) {
             noteSkipped(visit.name, "nothing to tap to open it");
-            finish();
+            if (visit.keepsOpen)
+                m_keptMissing = visit.name;
+            closeLeftOver(newChild(container, m_before));
             return true;
         }
         m_visitLog = std::min(m_visitLog, logSize());
@@ -965,7 +1005,9 @@ bool RoadDriver::runVisits()
                 ? line.substr(loaders + kLoaders.size(), end - loaders - kLoaders.size())
                 : "the link " + line.substr(0, end);
             noteSkipped(visit.name, what + " is not in the game yet");
-            finish();
+            if (visit.keepsOpen)
+                m_keptMissing = visit.name;
+            closeLeftOver(newChild(container, m_before));
             return true;
         }
         TourPanel record;
@@ -976,7 +1018,9 @@ bool RoadDriver::runVisits()
         std::fflush(stdout);
         m_tourPanels.push_back(record);
         m_passLog = logSize();
-        finish();
+        if (visit.keepsOpen)
+            m_keptMissing = visit.name;
+        closeLeftOver(newChild(container, m_before));
         return true;
     }
     case VisitPhase::kClosing: {
@@ -985,7 +1029,8 @@ bool RoadDriver::runVisits()
             return true;
         }
         if (now - m_phaseSince > kCloseSeconds) {
-            addFault("stays open after its close button was tapped");
+            if (!m_closingLeftOver)
+                addFault("stays open after its close button was tapped");
             m_visited->removeFromParentAndCleanup(true);
             finish();
             return true;
@@ -1002,7 +1047,7 @@ bool RoadDriver::runVisits()
             button = closeButtonOf(m_visited);
         }
         if (!button) {
-            if (!alert)
+            if (!alert && !m_closingLeftOver)
                 addFault("no close button");
             // Taken away as the game's own close would, for the tour to go on.
             if (alert)
@@ -1137,7 +1182,17 @@ void RoadDriver::queueBuildingButtonVisit(CityCore* core, const std::function<CC
             unit = each;
     }
     if (!unit) {
-        noteSkipped(name, "the city has no " + buildingKey);
+        // Said in its turn; the actions in the panel it would keep open are
+        // skipped until the kept panel's close.
+        TourVisit missing;
+        missing.name = name;
+        missing.act = [this, name, buildingKey, keepsOpen] {
+            noteSkipped(name, "the city has no " + buildingKey);
+            if (keepsOpen)
+                m_keptMissing = name;
+            return true;
+        };
+        m_visits.push_back(missing);
         return;
     }
     TourVisit visit;
@@ -1390,6 +1445,18 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
         const CCPoint at = worldCentre(button);
         if (at.x < origin.x || at.x > origin.x + size.width) {
             const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
+            // Pages that do not move (a panel left over them) end it as a fault.
+            if (++m_screenSwipes > kMostPageSwipes) {
+                TourPanel record;
+                record.name = name;
+                record.faults.push_back("the button never came into view");
+                std::fputs(tourPanelLines(record).c_str(), stdout);
+                std::fflush(stdout);
+                m_tourPanels.push_back(record);
+                toured = true;
+                m_screenSwipes = 0;
+                return;
+            }
             drag(middle,
                 CCPoint(middle.x + (at.x > origin.x + size.width ? -0.6f : 0.6f) * size.width, middle.y));
             swipedAt = now;

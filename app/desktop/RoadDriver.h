@@ -70,6 +70,9 @@ public:
     static constexpr double kRetapSeconds = 3.0;
     // Taps of an entry dialog's button before the road gives up on it.
     static constexpr int kMostDialogTaps = 5;
+    // Seconds the tour may go without looking at a panel or moving on to
+    // its next visit (a battle's replay included) before it counts as stuck.
+    static constexpr double kStillSeconds = 240;
 
     // Looks at the running scene after a frame; may tap one control.
     void afterFrame();
@@ -316,8 +319,17 @@ private:
     double m_candidateSince = 0;
     int m_candidateFrames = 0;
     engine::CCNode* m_visited = nullptr;  // retained while it is closed
+    // m_visited is what a visit not looked at left open: closed without a fault.
+    bool m_closingLeftOver = false;
     engine::CCNode* m_kept = nullptr;  // retained while kept open
+    // The visit that was to keep a panel open and opened none: the actions
+    // in that panel are skipped until the visit that closes it.
+    std::string m_keptMissing;
     std::string m_visitedName;
+    int m_screenSwipes = 0;
+    static constexpr int kMostPageSwipes = 8;
+    std::size_t m_lastProgress = 0;
+    double m_progressAt = 0;
     bool m_titleQueued = false;
     bool m_cityQueued = false;
     bool m_infoQueued = false;

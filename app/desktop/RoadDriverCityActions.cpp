@@ -20,6 +20,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
 #include "game/equipment/MFamilyMarkSmelt.h"
 #include "game/equipment/MProduceEvolution.h"
@@ -68,7 +69,7 @@ bool refused(Result& result)
     std::string text;
     if (!shownAlert(&text))
         return false;
-    result = TourAction::fail("a message box says \"" + text + "\"");
+    result = tour::refusal(text);
     return true;
 }
 
@@ -134,10 +135,31 @@ void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
 {
     TourVisit visit;
     visit.name = action->what();
-    visit.act = [this, action] {
+    // The city's panels before the action: what a failed or skipped one
+    // leaves open would cover the next action's taps.
+    auto before = std::make_shared<std::vector<CCNode*>>();
+    auto started = std::make_shared<bool>(false);
+    visit.act = [this, action, before, started] {
+        CityHud* hud = findFirst<CityHud>(runningScene());
+        if (!*started) {
+            *started = true;
+            eachChild(hud, [&](CCNode* child) { before->push_back(child); });
+            if (!m_keptMissing.empty())
+                action->skipWith("its panel did not open (" + m_keptMissing + ")");
+        }
         if (!action->poll(gameSeconds()))
             return false;
         reportAction(*action);
+        if (action->failed() || action->skipped()) {
+            std::vector<CCNode*> left;
+            eachChild(hud, [&](CCNode* child) {
+                if (child->isVisible() && !dynamic_cast<CMMain*>(child) &&
+                    std::find(before->begin(), before->end(), child) == before->end())
+                    left.push_back(child);
+            });
+            for (CCNode* panel : left)
+                panel->removeFromParentAndCleanup(true);
+        }
         return true;
     };
     m_visits.push_back(visit);
@@ -267,11 +289,14 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
             long long coins = 0, stacks = 0, gold = 0, slots = 0;
             int drags = 0;
             double draggedAt = -1;
+            bool bagTapped = false;
         };
         auto state = std::make_shared<State>();
         sale->then(
                 "the main form's bag button",
                 [form, state](double) {
+                    if (!playerData()["item"].objectOrEmpty().count(kSaleKey))
+                        return TourAction::skip(std::string("the player holds no stack ") + kSaleKey);
                     return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
                                                                                : TourAction::wait();
                 },
@@ -347,8 +372,11 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
         unlock
             ->then(
                 "the locked slot",
-                [state](double elapsed) {
+                [form, state](double elapsed) {
                     CMBag* bag = findFirst<CMBag>(runningScene());
+                    // The sale skipped leaves the bag to be opened here.
+                    if (!bag && !state->bagTapped)
+                        state->bagTapped = tapFormButton(form, "onButtonBag", state->swipedAt);
                     if (!bag || elapsed < kSettle || busy(bag))
                         return TourAction::wait();
                     for (CCNode* cell : bagCells(bag)) {
@@ -439,6 +467,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
         // The veteran's two unevolved swords above level 19, neither worn.
         static const char* const kPieces[] = {"e1", "e2"};
         auto action = std::make_shared<TourAction>("blacksmith: an evolution of e1 with e2");
+        action->needs([] { return tour::lacking("item", {kPieces[0], kPieces[1]}); });
         struct State {
             long long coins = 0, gold = 0, stacks = 0, level = 0;
         };
@@ -711,6 +740,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
     // the bag.
     {
         auto action = std::make_shared<TourAction>("temporary backpack: a reward taken");
+        action->needs([form] { return tour::formLacks(form, "onButtonBagReward", "temporary backpack"); });
         struct State {
             double swipedAt = -1;
             long long waiting = 0, stacks = 0;

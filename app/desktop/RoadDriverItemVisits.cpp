@@ -167,6 +167,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
             core, onHud, "blacksmith", {"onButtonProduce"}, "blacksmith: forge, kept", true);
         static const char* const kSword = "i10";
         auto action = std::make_shared<TourAction>("blacksmith: i10 forged");
+        action->needs([] { return tour::lacking("item", {kSword}); });
         struct State {
             long long level = 0, coins = 0;
             double dropped = -1;
@@ -277,6 +278,11 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
         queueBuildingButtonVisit(
             core, onHud, "blacksmith", {"onButtonFamilyMark"}, "blacksmith: crest composing, kept", true);
         auto action = std::make_shared<TourAction>("blacksmith: a crest composed");
+        action->needs([] {
+            return playerData()["family_piece"]["910101"]["num"].intOrZero() > 0
+                ? ""
+                : "the player holds no piece of crest 910101";
+        });
         struct State {
             long long crests = 0, pieces = 0;
         };
@@ -324,6 +330,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
         CMMain* form = dynamic_cast<CMMain*>(formNode);
         static const char* const kCardKey = "5f3a9c0e71b24d8a90c50015";
         auto action = std::make_shared<TourAction>("bag: a samurai card used");
+        action->needs([] { return tour::lacking("item", {kCardKey}); });
         struct State {
             double swipedAt = -1;
             long long samurai = 0, cards = 0;

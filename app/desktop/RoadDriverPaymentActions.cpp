@@ -3,6 +3,7 @@
 // recharge tab, and a package bought through the store substitute, its gold
 // credited by the server.
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,18 +94,24 @@ std::string storeAlertText(CMStore* store)
 }
 
 // The step that closes the store, once nothing holds it.
-Result closeStore(double)
+// The store's close, tapped again each second until the store is gone:
+// a tap during its entrance is not taken.
+std::function<Result(double)> closingStore()
 {
-    CMStore* store = findFirst<CMStore>(runningScene());
-    if (!store)
-        return TourAction::next();
-    if (busy(store))
+    auto tappedAt = std::make_shared<double>(-1);
+    return [tappedAt](double elapsed) {
+        CMStore* store = findFirst<CMStore>(runningScene());
+        if (!store)
+            return TourAction::next();
+        if (busy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
+            return TourAction::wait();
+        CCNode* close = boundButton(store, "onButtonCloseView");
+        if (!close)
+            return TourAction::fail("the store shows no close button");
+        RoadDriver::tap(close);
+        *tappedAt = elapsed;
         return TourAction::wait();
-    CCNode* close = boundButton(store, "onButtonCloseView");
-    if (!close)
-        return TourAction::fail("the store shows no close button");
-    RoadDriver::tap(close);
-    return TourAction::next();
+    };
 }
 
 }  // namespace
@@ -117,6 +124,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
     // every package of the recharge table.
     {
         auto action = std::make_shared<TourAction>("recharge: the recharge button lists packages");
+        action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
         struct State {
             double swipedAt = -1;
             long long gold = 0;
@@ -154,7 +162,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
                     return TourAction::next();
                 },
                 kPanelSeconds)
-            .then("the store's close", closeStore, kPanelSeconds);
+            .then("the store's close", closingStore(), kPanelSeconds);
         queueAction(action);
     }
 
@@ -206,7 +214,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
                     return TourAction::next();
                 },
                 kPanelSeconds)
-            .then("the store's close", closeStore, kPanelSeconds);
+            .then("the store's close", closingStore(), kPanelSeconds);
         queueAction(action);
     }
 
@@ -214,6 +222,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
     // redeemed with the server, which credits the package's gold.
     {
         auto action = std::make_shared<TourAction>("recharge: a package bought through the store substitute");
+        action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
         struct State {
             double swipedAt = -1;
             long long gold = 0;
@@ -288,7 +297,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
                     return TourAction::next();
                 },
                 kReplySeconds)
-            .then("the store's close", closeStore, kPanelSeconds);
+            .then("the store's close", closingStore(), kPanelSeconds);
         queueAction(action);
     }
 }

@@ -246,6 +246,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
     // A sacrifice: one rarity-1 samurai chosen and confirmed.
     {
         auto action = std::make_shared<TourAction>("sacrifice: a samurai given up for points");
+        action->needs([] { return tour::lacking("samuri", {kSacrificed}); });
         struct State {
             long long points = 0;
             std::size_t samurai = 0;
@@ -322,6 +323,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
     // with the veteran's advancement card.
     {
         auto action = std::make_shared<TourAction>("advancement: a samurai advanced with a card");
+        action->needs([] { return advancementCards() > 0 ? "" : "the player holds no advancement card"; });
         struct State {
             std::string key;
             long long promotion = 0;

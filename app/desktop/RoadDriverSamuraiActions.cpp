@@ -117,7 +117,7 @@ bool refused(CCNode* panel, Result& result)
     NUIAlert* alert = findFirst<NUIAlert>(panel);
     if (!alert || !shown(alert))
         return false;
-    result = TourAction::fail("a message box says \"" + textOf(alert) + "\"");
+    result = tour::refusal(textOf(alert));
     alert->removeFromParentAndCleanup(true);
     return true;
 }
@@ -455,6 +455,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
     // picked and merged into it.
     {
         auto action = std::make_shared<TourAction>("samurai merge: a samurai merged");
+        action->needs([] { return tour::lacking("samuri", {kMergeMaterial}); });
         struct State {
             std::string target;
             long long samurai = 0, experience = 0, level = 0;
@@ -547,6 +548,8 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
     // sent, its card looked at; the panel's close brings a list, closed too.
     {
         auto action = std::make_shared<TourAction>("samurai evolution: a samurai evolved");
+        // It starts from the merge panel the merge left open.
+        action->needs([] { return tour::lacking("samuri", {kMergeMaterial}); });
         struct State {
             std::set<std::string> keys;
             long long samurai = 0, coins = 0;
@@ -679,6 +682,10 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
     // An offer of the general goods exchanged: the market currency it costs
     // and the item it gives, before and after.
     auto action = std::make_shared<TourAction>("market: an offer exchanged");
+    action->needs([core] {
+        BuildingUnit* unit = core->findBuildingUnit("market");
+        return unit && unit->isVisible() ? "" : "the town shows no market";
+    });
     struct State {
         int drags = 0;
         double draggedAt = 0;

@@ -8,10 +8,33 @@ TourAction& TourAction::then(std::string name, std::function<Result(double elaps
     return *this;
 }
 
+TourAction& TourAction::needs(std::function<std::string()> lacking)
+{
+    m_needs = std::move(lacking);
+    return *this;
+}
+
+void TourAction::skipWith(std::string why)
+{
+    if (m_over)
+        return;
+    m_why = std::move(why);
+    m_skipped = true;
+    m_over = true;
+}
+
 bool TourAction::poll(double now)
 {
     if (m_over)
         return true;
+    if (m_needs) {
+        std::string lacking = m_needs();
+        m_needs = nullptr;
+        if (!lacking.empty()) {
+            skipWith(std::move(lacking));
+            return true;
+        }
+    }
     if (m_at >= m_steps.size()) {
         m_over = true;
         return true;
@@ -24,6 +47,11 @@ bool TourAction::poll(double now)
     switch (result.kind) {
     case Result::kFail:
         m_why = step.name + ": " + (result.why.empty() ? "failed" : result.why);
+        m_over = true;
+        break;
+    case Result::kSkip:
+        m_why = result.why.empty() ? step.name : result.why;
+        m_skipped = true;
         m_over = true;
         break;
     case Result::kNext:
@@ -52,6 +80,8 @@ std::string tourActionLine(const std::string& what, const std::string& figures, 
 
 std::string tourActionLine(const TourAction& action)
 {
+    if (action.skipped())
+        return "tour: action skipped  " + action.what() + ": " + action.why() + "\n";
     return tourActionLine(action.what(), action.figures(), action.failed() ? action.why() : std::string());
 }
 

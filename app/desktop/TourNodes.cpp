@@ -13,6 +13,7 @@
 #include "engine/ui/CCControl.h"
 #include "game/city/hud/CMMain.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -125,6 +126,21 @@ long long countOf(const char* key)
     return static_cast<long long>(playerData()[key].objectOrEmpty().size());
 }
 
+std::string lacking(const char* member, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (!playerData()[member].objectOrEmpty().count(key))
+            return std::string("the player holds no ") + member + " " + key;
+    return "";
+}
+
+std::string formLacks(CMMain* form, const char* selector, const char* what)
+{
+    if (form && boundButton(form, selector))
+        return "";
+    return std::string("the main form shows no ") + what + " button";
+}
+
 bool replyPending()
 {
     return extension::CCHttpClient::pendingCount() > 0;
@@ -167,12 +183,22 @@ CCNode* shownAlert(std::string* text)
     return alert;
 }
 
+TourAction::Result refusal(const std::string& text)
+{
+    // The refusals of what the player lacks: coins, soul, kizuna, gold, the
+    // building's level.
+    for (int code : {1100, 1101, 1103, 1104, 1121})
+        if (text == NetModule::getErrorTextOfCode(code, ""))
+            return TourAction::skip("the player lacks it: \"" + text + "\"");
+    return TourAction::fail("a message box says \"" + text + "\"");
+}
+
 bool refused(TourAction::Result& result)
 {
     NUIAlert* alert = findFirst<NUIAlert>(runningScene());
     if (!alert || !shown(alert))
         return false;
-    result = TourAction::fail("a message box says \"" + longestText(alert) + "\"");
+    result = refusal(longestText(alert));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 // What the road and the tour ask of the nodes on the screen: finding them,
 // whether they show, and the buttons a panel's layout bound to a selector.
+#include <initializer_list>
 #include <string>
 
 #include "app/desktop/TourAction.h"
@@ -68,6 +69,13 @@ const JsonBox::JsonValue& playerData();
 // a member of the player's data holds (samurai, items, ...).
 long long userFigure(const char* key);
 long long countOf(const char* key);
+// "" when the player's data holds every key under `member` ("item",
+// "samuri"), else "the player holds no <member> <key>" for the first it
+// lacks: what an action made for the veteran's things needs.
+std::string lacking(const char* member, std::initializer_list<const char*> keys);
+// "" when the main form holds the button bound to `selector`, else "the
+// main form shows no <what> button" (a feature the player has not opened).
+std::string formLacks(CMMain* form, const char* selector, const char* what);
 // A request to the server is under way.
 bool replyPending();
 // A reply is under way, or `panel` holds the loading overlay.
@@ -78,5 +86,10 @@ engine::CCNode* shownAlert(std::string* text = nullptr);
 // A step failing on a message box (not an alert view asking to confirm) the
 // server's refusal left: true, with the box's text as the reason.
 bool refused(TourAction::Result& result);
+// What a step ends with on the message box `text`: a refusal because the
+// player lacks what it costs or needs (too few coins, a building too low)
+// skips the action, as a player short of them could not do it; any other
+// fails it.
+TourAction::Result refusal(const std::string& text);
 
 }  // namespace tour

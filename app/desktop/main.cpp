@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <GLES2/gl2.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/time.h>
 
@@ -221,6 +222,18 @@ void residentMemory(double& now, double& peak)
         if (rss || hwm)
             (rss ? now : peak) = std::atof(line.c_str() + 6) / 1024.0;
     }
+}
+
+// The bytes the heap holds in use (the allocator's own count, apart from
+// the free pages it keeps): MB.
+double heapInUse()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
 }
 
 // The peak of the resident memory starts again from what is resident now.
@@ -438,9 +451,10 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         // The player's record as the server last sent it: what the server
         // keeps for the account grows with it (mail, reports, battles).
         const std::size_t record = DatModule::sharedDatModule()->_userDataServer.toCompactString().size();
-        std::printf("tour: memory after round %d: %.1f MB, at most %.1f MB in the round; the player's record "
-                    "%.1f KB\n",
-            round, now, peak, record / 1024.0);
+        std::printf(
+            "tour: memory after round %d: %.1f MB, at most %.1f MB in the round, heap in use %.1f MB; "
+            "the player's record %.1f KB\n",
+            round, now, peak, heapInUse(), record / 1024.0);
         std::fflush(stdout);
     }
     if (rounds > 1) {

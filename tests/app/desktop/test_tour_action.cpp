@@ -78,6 +78,55 @@ TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
         EXPECT_FALSE(laterPolled) << c.line;
         EXPECT_EQ(tourActionLine(action), c.line);
     }
+    // A player without what the action needs skips it: over, no failure.
+    bool laterPolled = false;
+    TourAction skipped("bag: a sale");
+    skipped
+        .then(
+            "the stack", [](double) { return TourAction::skip("the player holds no stack to sell"); }, 2)
+        .then(
+            "sell",
+            [&](double) {
+                laterPolled = true;
+                return TourAction::next();
+            },
+            2);
+    EXPECT_TRUE(skipped.poll(0));
+    EXPECT_TRUE(skipped.skipped());
+    EXPECT_FALSE(skipped.failed());
+    EXPECT_FALSE(laterPolled);
+    EXPECT_EQ(
+        tourActionLine(skipped), "tour: action skipped  bag: a sale: the player holds no stack to sell\n");
+    // What it needs is asked once, before the first step.
+    struct Need {
+        std::string lacking;
+        bool stepPolled;
+        std::string line;
+    };
+    for (const Need& need : std::vector<Need> {{"", true, "tour: action ok  blacksmith: a forge: \n"},
+             {"the player holds no i10", false,
+                 "tour: action skipped  blacksmith: a forge: the player holds no i10\n"}}) {
+        int asked = 0;
+        bool stepPolled = false;
+        TourAction forge("blacksmith: a forge");
+        forge
+            .then(
+                "forge",
+                [&](double) {
+                    stepPolled = true;
+                    return TourAction::next();
+                },
+                2)
+            .needs([&] {
+                ++asked;
+                return need.lacking;
+            });
+        EXPECT_TRUE(forge.poll(0));
+        EXPECT_TRUE(forge.poll(1));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(stepPolled, need.stepPolled);
+        EXPECT_EQ(tourActionLine(forge), need.line);
+    }
     // Waiting within its seconds is no failure.
     TourAction patient("bag: a sale");
     patient.then(

@@ -61,6 +61,15 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
         SCOPED_TRACE(name);
         const JsonValue player = record(name);
         ASSERT_TRUE(player.holdsObject());
+        // The headquarters' second level opens the samurai base, whose
+        // maximum bounds what the store may recruit: a record without it
+        // can recruit no samurai at all.
+        if (intOf(player["city"]["hq"]["lv"]) >= 2) {
+            const JsonValue& base = player["city"]["samuri"];
+            EXPECT_GE(intOf(base["lv"]), 1) << "no samurai base";
+            EXPECT_GT(intOf(base["samurai_max"]), static_cast<int>(player["samuri"].objectOrEmpty().size()))
+                << "no room for one more samurai";
+        }
 
         for (const auto& entry : player["samuri"].objectOrEmpty()) {
             const JsonValue& samurai = entry.second;
