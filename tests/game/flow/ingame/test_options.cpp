@@ -190,6 +190,14 @@ protected:
         }
         return nullptr;
     }
+    // The close picture in the panel's top right corner.
+    static CCMenuItemImage* closeButton(CCNode* panel)
+    {
+        for (CCMenuItemImage* item : vmtest::findAll<CCMenuItemImage>(panel))
+            if (item->isVisible() && item->getPosition().equals(CCPoint(845, 575)))
+                return item;
+        return nullptr;
+    }
     NUIAlert* hudAlert() const { return dynamic_cast<NUIAlert*>(hud->getChildByTag(CMOptions::kAlertTag)); }
     std::string userDefaultsFile() const
     {
@@ -239,7 +247,7 @@ TEST_F(OptionsTest, VolumesActAtOnceAndAreSavedWhenThePanelLeaves)
     EXPECT_EQ(userDefaultsFile().find("background_music_volumn"), std::string::npos);
 
     const float saved = music->sliderValue();
-    tap(buttonUnder(options, "X"));
+    tap(closeButton(options));
     EXPECT_EQ(hud->getChildByTag(1000), nullptr);
     const std::string file = userDefaultsFile();
     EXPECT_NE(file.find("background_music_volumn"), std::string::npos) << file;
