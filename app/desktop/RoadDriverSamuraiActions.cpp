@@ -550,9 +550,8 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
         auto action = std::make_shared<TourAction>("samurai evolution: a samurai evolved");
         // It starts from the merge panel the merge left open (the merge
         // spent its material, so ask for the panel, not the material).
-        action->needs([hud] {
-            return panelAt<MMerge>(hud, kListTag) ? "" : "the merge left no merge panel open";
-        });
+        action->needs(
+            [hud] { return panelAt<MMerge>(hud, kListTag) ? "" : "the merge left no merge panel open"; });
         struct State {
             std::set<std::string> keys;
             long long samurai = 0, coins = 0;
