@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelLooks.h"
 
 using JsonBox::JsonValue;
 namespace fs = std::filesystem;
@@ -240,44 +241,57 @@ struct Unreadable {
 struct Placed {
     float x, y;
     std::string name;
+    bool hidden;  // shown by the panel's code, with what it holds
 };
 
-bool shownInPoints(const JsonValue& node)
+bool hidden(const JsonValue& node)
 {
     const JsonValue* visible = property(node, "visible");
-    if (visible && visible->holdsBool() && !visible->boolOrFalse())
-        return false;
+    return visible && visible->holdsBool() && !visible->boolOrFalse();
+}
+
+bool inPoints(const JsonValue& node)
+{
     for (const JsonValue& entry : node["properties"].arrayOrEmpty())
         if (entry["name"].stringOrEmpty() == "position" && entry["positionType"].intOrZero() != 0)
             return false;
     return property(node, "anchorPoint") == nullptr;  // centred, as pictures are by default
 }
 
+bool shownInPoints(const JsonValue& node)
+{
+    return !hidden(node) && inPoints(node);
+}
+
 // In each group, a label stands on the last picture drawn before it (a
 // sprite, or a menu item of a menu) whose box holds the label's anchor;
-// when that picture is a plain colour, the text must stand out from it.
+// when that picture is a plain colour, the text must stand out from it. A
+// hidden menu's pictures count under a hidden label: the code that shows
+// one shows the other (a caption and its button).
 void findUnreadable(const JsonValue& node, const std::string& file,
     const std::map<std::string, Picture>& pictures, std::vector<Unreadable>& found)
 {
     std::vector<Placed> drawn;
-    auto add = [&](const JsonValue& child, const char* frameProperty, float ox, float oy) {
+    auto add = [&](const JsonValue& child, const char* frameProperty, float ox, float oy, bool inHidden) {
         const JsonValue* frame = property(child, frameProperty);
         const JsonValue* position = property(child, "position");
         const std::string name = frame ? (*frame)[1].stringOrEmpty() : std::string();
         if (position && pictures.count(name) && shownInPoints(child))
-            drawn.push_back({ox + coordinate(position, 0), oy + coordinate(position, 1), name});
+            drawn.push_back({ox + coordinate(position, 0), oy + coordinate(position, 1), name, inHidden});
     };
     for (const JsonValue& child : node["children"].arrayOrEmpty()) {
         const std::string kind = child["class"].stringOrEmpty();
         const JsonValue* position = property(child, "position");
         if (kind == "CCSprite") {
-            add(child, "displayFrame", 0, 0);
-        } else if (kind == "CCMenu" && position && shownInPoints(child)) {
+            add(child, "displayFrame", 0, 0, false);
+        } else if (kind == "CCMenu" && position && inPoints(child)) {
             for (const JsonValue& item : child["children"].arrayOrEmpty())
-                add(item, "normalSpriteFrame", coordinate(position, 0), coordinate(position, 1));
+                add(item, "normalSpriteFrame", coordinate(position, 0), coordinate(position, 1), hidden(child));
         } else if (isLabel(child) && position) {
             const float x = coordinate(position, 0), y = coordinate(position, 1);
             for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+                if (it->hidden && !hidden(child))
+                    continue;
                 const Picture& picture = pictures.at(it->name);
                 if (std::abs(x - it->x) > picture.width / 2 || std::abs(y - it->y) > picture.height / 2)
                     continue;
@@ -291,7 +305,10 @@ void findUnreadable(const JsonValue& node, const std::string& file,
                         luminance(std::stoi(back.substr(0, 2), nullptr, 16),
                             std::stoi(back.substr(2, 2), nullptr, 16),
                             std::stoi(back.substr(4, 2), nullptr, 16)));
-                    if (ratio < 3.0)
+                    // A plain grey is a greyed-out text, meant to read faintly
+                    // (the game's own check allows it less).
+                    const bool greyed = r == g && g == b && r >= kGreyedTints[0] && r <= kGreyedTints[1];
+                    if (ratio < (greyed ? kLeastGreyedContrast : 3.0))
                         found.push_back({file, labelOf(child, 0, 0).text, it->name, ratio});
                 }
                 break;
@@ -317,7 +334,7 @@ TEST(LayoutCaptions, TextOnAPlainPictureStandsOutFromIt)
     }
     for (const Unreadable& text : found)
         ADD_FAILURE() << text.file << ": \"" << text.text << "\" on " << text.picture << " has a contrast of "
-                      << text.ratio << " (3 at least)";
+                      << text.ratio << " (3 at least, 1.4 for a plain grey)";
 }
 
 }  // namespace
