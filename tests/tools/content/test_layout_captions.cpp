@@ -286,7 +286,8 @@ void findUnreadable(const JsonValue& node, const std::string& file,
             add(child, "displayFrame", 0, 0, false);
         } else if (kind == "CCMenu" && position && inPoints(child)) {
             for (const JsonValue& item : child["children"].arrayOrEmpty())
-                add(item, "normalSpriteFrame", coordinate(position, 0), coordinate(position, 1), hidden(child));
+                add(item, "normalSpriteFrame", coordinate(position, 0), coordinate(position, 1),
+                    hidden(child));
         } else if (isLabel(child) && position) {
             const float x = coordinate(position, 0), y = coordinate(position, 1);
             for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
