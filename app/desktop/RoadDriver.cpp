@@ -1280,6 +1280,29 @@ void RoadDriver::queueSamuraiListVisits(CCNode* hud)
         return TourVisit::kNotYet;
     };
     m_visits.push_back(evolution);
+    // The troop tree, from a samurai's detail; it takes the list's and the
+    // detail's places, and its close brings a new list.
+    TourVisit troops;
+    troops.name = "samurai detail: troop tree";
+    troops.container = onHud;
+    auto detailOpened = std::make_shared<bool>(false);
+    troops.open = [hud, list, detailOpened] {
+        if (!*detailOpened) {
+            CCNode* button = boundButton(list(), "onButtonSamuriInfo");
+            if (!button)
+                return TourVisit::kNoControl;
+            tap(button);
+            *detailOpened = true;
+            return TourVisit::kNotYet;
+        }
+        CCNode* detail = hud->getChildByTag(1001);
+        CCNode* button = detail ? boundButton(detail, "onButtonTrooper") : nullptr;
+        if (!button)
+            return TourVisit::kNotYet;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    m_visits.push_back(troops);
     TourVisit close;
     close.name = "samurai list";
     close.container = onHud;
