@@ -1,0 +1,227 @@
+#include "app/desktop/HeadlessRoads.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <GLES2/gl2.h>
+#include <signal.h>
+#include <sys/time.h>
+
+#include "app/desktop/ContactSheet.h"
+#include "app/desktop/FaultsRoad.h"
+#include "engine/base/CCClock.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCImage.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/platform/desktop/CCDisplayLinkDriver.h"
+#include "engine/scene/CCDirector.h"
+
+using namespace engine;
+
+namespace {
+
+// The signal that asked a headless run to end, 0 while none has.
+volatile std::sig_atomic_t g_endSignal = 0;
+
+extern "C" void noteEndSignal(int signal)
+{
+    g_endSignal = signal;
+}
+
+}  // namespace
+
+// In a window, SDL turns SIGTERM and SIGINT into the quit event that closing
+// the window sends. Headless, nothing reads the window system's events: the
+// frame loops look at this flag instead, and the run ends as a finished one
+// does, the director's end flushing the settings and what is still to be
+// written.
+void catchEndSignals()
+{
+    struct sigaction action { };
+    action.sa_handler = noteEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool endSignalled()
+{
+    return g_endSignal != 0;
+}
+
+int endSignal()
+{
+    return static_cast<int>(g_endSignal);
+}
+
+bool saveScreenshot(CCDesktopWindow* window, const std::string& path, ContactSheet* sheet)
+{
+    const int width = window->getDrawableWidth();
+    const int height = window->getDrawableHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> rows(rowBytes * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL reads the bottom row first; the image wants the top row first.
+    std::vector<unsigned char> rgba(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rgba[y * rowBytes], &rows[(height - 1 - y) * rowBytes], rowBytes);
+    // The picture is opaque: written as RGB, so alpha left from blending
+    // cannot show as holes.
+    CCImage image;
+    if (!image.initWithPixels(rgba.data(), static_cast<int>(rgba.size()), width, height) ||
+        !image.writeToFile(path.c_str(), true))
+        return false;
+    if (sheet)
+        sheet->addPicture(rgba.data(), width, height);
+    return true;
+}
+
+std::string shotPath(const std::string& screenshot, const std::string& name)
+{
+    const std::string::size_type dot = screenshot.rfind('.');
+    const std::string::size_type slash = screenshot.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return screenshot + "-" + name + ".png";
+    return screenshot.substr(0, dot) + "-" + name + screenshot.substr(dot);
+}
+
+void setClockAhead(double ahead)
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const long long micros = now.tv_usec + std::llround(ahead * 1e6);
+    CCClock::set(now.tv_sec + static_cast<long>(micros / 1000000), static_cast<int>(micros % 1000000));
+}
+
+int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit, RoadDriver& road,
+    bool skipWaits, const std::string& screenshot)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    // The road is timed as a player waits for it: the game's clock follows
+    // the real time (each frame sees the moment it starts), so timelines and
+    // fades last as long as in a window, while frames run back to back
+    // because no display paces them.
+    // Skipping the waits, the clock runs ahead of the real time by a leap
+    // for each frame that starts with no reply outstanding: what the game
+    // then does is done on time, and what it only waits for (timelines,
+    // fades, paced bars, the driver's pauses before a tap) passes in a few
+    // frames. A reply is never leapt over: waiting for the server is work,
+    // and no frame is drawn meanwhile, as none would be needed to wait.
+    constexpr double kLeapSeconds = 0.5;
+    driver->setManualMode(true, 0.0);
+    for (int frame = 0; !driver->isQuitRequested() && !endSignalled(); ++frame) {
+        const bool replyDue =
+            extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
+        // While a reply is on its way the frames would only spin: wait for
+        // it, at most as long as a display's frame interval would, and no
+        // longer than it takes to come.
+        if (replyDue)
+            extension::CCHttpClient::waitForReadyResponse(skipWaits ? 0.005 : 0.002);
+        bool leaping = false;
+        if (skipWaits) {
+            if (replyDue && frame > 0 &&
+                std::chrono::duration<double>(Clock::now() - start).count() <= timeLimit) {
+                --frame;
+                continue;
+            }
+            leaping = frame > 0 && extension::CCHttpClient::pendingCount() == 0 &&
+                extension::CCHttpClient::readyResponseCount() == 0;
+            setClockAhead(road.secondsLeapt() + (leaping ? kLeapSeconds : 0.0));
+        } else {
+            CCClock::useSystemTime();
+        }
+        // A frame that starts with a finished reply is there to take it.
+        const bool takesReply = skipWaits && !leaping && extension::CCHttpClient::readyResponseCount() > 0;
+        CCDirector* director = CCDirector::sharedDirector();
+        const double drawnBefore = director->getDrawingSeconds();
+        driver->stepFrame();
+        if (leaping)
+            road.leapt(kLeapSeconds, director->getDrawingSeconds() - drawnBefore);
+        else if (takesReply)
+            road.drewForReply(director->getDrawingSeconds() - drawnBefore);
+        if (frame == 0) {
+            std::printf("first frame presented\n");
+            std::fflush(stdout);
+        }
+        road.afterFrame();
+        const std::string shot = road.takeShot();
+        if (!shot.empty() && !screenshot.empty()) {
+            const std::string path = shotPath(screenshot, shot);
+            if (saveScreenshot(window, path))
+                std::printf("screenshot of the %s: %s\n", shot.c_str(), path.c_str());
+            else
+                std::fprintf(stderr, "vastmerel: could not write the %s's screenshot to %s\n", shot.c_str(),
+                    path.c_str());
+            std::fflush(stdout);
+        }
+        if (road.done())
+            break;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (seconds > timeLimit) {
+            std::fprintf(stderr, "vastmerel: the road stopped after %d s at the %s step\n", timeLimit,
+                road.step().empty() ? "first" : road.step().c_str());
+            return 1;
+        }
+    }
+    if (endSignalled())
+        return 0;
+    if (road.failed()) {
+        std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
+        return 1;
+    }
+    return road.done() ? 0 : 1;
+}
+
+int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, RoadDriver::Road kind,
+    bool skipWaits, const std::string& screenshot)
+{
+    RoadDriver road(kind);
+    const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
+    if (status != 0 || kind != RoadDriver::Road::kCity)
+        return status;
+    std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const char* url = std::getenv("VM_SERVER_URL");
+    FaultsRoad faults(url ? url : "");
+    // Stalls are cut short: each case waits for a stalled reply at most this long.
+    extension::CCHttpClient::sharedHttpClient()->setTransferTimeout(FaultsRoad::kTransferSeconds);
+    std::printf("faults: %zu cases against %s (replies time out after %d s)\n", FaultsRoad::cases().size(),
+        url ? url : "no server", FaultsRoad::kTransferSeconds);
+    std::fflush(stdout);
+    constexpr double kLeapSeconds = 0.5;
+    driver->setManualMode(true, 0.0);
+    for (int frame = 0; !driver->isQuitRequested() && !faults.done(); ++frame) {
+        const bool replyDue =
+            extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
+        if (replyDue)
+            extension::CCHttpClient::waitForReadyResponse(0.005);
+        const bool leaping = frame > 0 && !replyDue && extension::CCHttpClient::pendingCount() == 0;
+        setClockAhead(faults.secondsLeapt() + (leaping ? kLeapSeconds : 0.0));
+        driver->stepFrame();
+        if (leaping)
+            faults.leapt(kLeapSeconds, 0);
+        faults.afterFrame();
+        if (std::chrono::duration<double>(Clock::now() - start).count() > timeLimit) {
+            std::fprintf(stderr, "vastmerel: the faults road stopped after %d s\n", timeLimit);
+            return 1;
+        }
+    }
+    std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
+    std::fflush(stdout);
+    return faults.faults() > 0 || !faults.done() ? 1 : 0;
+}
