@@ -53,4 +53,11 @@ void ccTuneAllocator()
     (void)tuned;
 }
 
+void ccGiveBackFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace engine

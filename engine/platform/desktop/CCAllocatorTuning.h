@@ -21,4 +21,9 @@ namespace engine {
 // virtual machine; in 2 MB pages they are a handful.
 void ccTuneAllocator();
 
+// Hands the freed heap the thresholds above keep back to the system, for a
+// moment when much was just let go and little is drawn (the title after a
+// session: its panels, textures and records gone).
+void ccGiveBackFreedHeap();
+
 }  // namespace engine

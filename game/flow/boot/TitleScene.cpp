@@ -2,6 +2,7 @@
 
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/desktop/CCAllocatorTuning.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -86,6 +87,9 @@ void TitleScene::purgeCaches(float)
 {
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    // What the session held is freed by now; the heap keeps its pages for
+    // the next frames' uploads unless it is told to give them back.
+    ccGiveBackFreedHeap();
 }
 
 // ------------------------------------------------------------ the restart
