@@ -70,6 +70,11 @@ protected:
     {
         seedPlayer(seed);
         startServer();
+        return placePanel();
+    }
+    // The panel on the HUD, its first reply taken, against the running server.
+    CMAchievement* placePanel()
+    {
         CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
         if (!panel)
             return nullptr;
@@ -511,13 +516,7 @@ TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
         run(hud);
         // The first task claimable again for every run.
         seedPlayer(kTasks);
-        CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
-        if (!panel)
-            return nullptr;
-        hud->addChild(panel, 1000, 1000);
-        deliverReplies();
-        frames(2);
-        return panel;
+        return placePanel();
     };
     const auto claim = [this](CCNode* panel) {
         button(taskRow(static_cast<CMAchievement*>(panel), 0), 12)->activate();

@@ -13,12 +13,15 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/store/IapModule.h"
+#include "game/foundation/store/desktop/DesktopStore.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/ShopNavigation.h"
 #include "game/ui/links/ShopLink.h"
@@ -204,6 +207,26 @@ protected:
     vmtest::RecordingLinks links;
     CountingHud* hud = nullptr;
     engine::CCLayer* between = nullptr;
+};
+
+// A shop fixture whose purchases start from nothing: no settings, no
+// purchase module, no store stand-in's records from an earlier test.
+template <class Base> class WithFreshStore : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        engine::CCUserDefault::purgeSharedUserDefault();
+        IapModuleImpl::purgeSharedIapModuleImpl();
+        DesktopStore::reset();
+    }
+    void TearDown() override
+    {
+        IapModuleImpl::purgeSharedIapModuleImpl();
+        DesktopStore::reset();
+        Base::TearDown();
+        engine::CCUserDefault::purgeSharedUserDefault();
+    }
 };
 
 }  // namespace shoptest

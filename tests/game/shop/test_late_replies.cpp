@@ -88,22 +88,8 @@ protected:
 
 // The pickers the samurai detail and the bag open over the HUD, and the
 // lottery page's store purchase, against the same late replies.
-class PickerLateReplyTest : public StoreLateReplyTest {
+class PickerLateReplyTest : public shoptest::WithFreshStore<StoreLateReplyTest> {
 protected:
-    void SetUp() override
-    {
-        StoreLateReplyTest::SetUp();
-        CCUserDefault::purgeSharedUserDefault();
-        IapModuleImpl::purgeSharedIapModuleImpl();
-        DesktopStore::reset();
-    }
-    void TearDown() override
-    {
-        IapModuleImpl::purgeSharedIapModuleImpl();
-        DesktopStore::reset();
-        StoreLateReplyTest::TearDown();
-        CCUserDefault::purgeSharedUserDefault();
-    }
     // A fresh HUD screen with `file` on it.
     template <class T> CCNode* openPicker(const char* file, const std::function<void(T*)>& setUp = nullptr)
     {

@@ -26,22 +26,8 @@ using JsonBox::JsonValue;
 
 namespace {
 
-class StoreLotteryTest : public shoptest::ShopTest {
+class StoreLotteryTest : public shoptest::WithFreshStore<shoptest::ShopTest> {
 protected:
-    void SetUp() override
-    {
-        ShopTest::SetUp();
-        CCUserDefault::purgeSharedUserDefault();
-        IapModuleImpl::purgeSharedIapModuleImpl();
-        DesktopStore::reset();
-    }
-    void TearDown() override
-    {
-        IapModuleImpl::purgeSharedIapModuleImpl();
-        DesktopStore::reset();
-        ShopTest::TearDown();
-        CCUserDefault::purgeSharedUserDefault();
-    }
     CMStoreLottery* openPage()
     {
         store = openStore(2);
