@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -59,6 +62,30 @@ void collectLog(const char* text)
     std::lock_guard<std::mutex> lock(logMutex());
     collected().push_back(text);
 }
+
+// Held shut by the test's thread, waited on by the server's.
+class ReplyGate {
+public:
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_opened.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; }))
+            fprintf(stderr, "a held reply let go after 20 s: its gate was never opened\n");
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
 
 }  // namespace
 
@@ -364,11 +391,18 @@ void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusa
         ASSERT_NE(real, nullptr) << "the server has no handler for " << sweep.request;
         for (const bool refused : {false, true}) {
             SCOPED_TRACE(sweep.name + (refused ? ", refused" : ", answered"));
+            // The server holds its answer until the panel has left, so that
+            // a busy machine cannot hand the reply over in one of the frames
+            // before (a battle's would then carry the old screen off in its
+            // transition). Bounded, so that a failed case cannot hang it.
+            auto gate = std::make_shared<ReplyGate>();
+            devserver::GatewayHandler answer = *real;
             if (refused)
-                handleRequest(sweep.request,
-                    [refusal](devserver::GatewayContext&) { return devserver::failure(refusal); });
-            else
-                handleRequest(sweep.request, *real);
+                answer = [refusal](devserver::GatewayContext&) { return devserver::failure(refusal); };
+            handleRequest(sweep.request, [gate, answer](devserver::GatewayContext& context) {
+                gate->wait();
+                return answer(context);
+            });
             server().forgetRequests();
 
             engine::CCNode* panel = sweep.open();
@@ -376,13 +410,15 @@ void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusa
             const ScreenRef<engine::CCNode> probe(panel);
             ASSERT_NE(probe.get(), nullptr) << "the panel did not reach the screen";
             sweep.send(panel);
-            bool sent = false;
-            for (const GatewayRequest& request : gatewayRequests())
-                sent = sent || request.name == sweep.request;
-            // The worker may not have posted it yet: the HTTP client counts it.
-            sent = sent || engine::extension::CCHttpClient::pendingCount() > 0;
+            // The worker may not have posted it yet, and the server holds it
+            // (with its lock) until the gate opens: the HTTP client counts it.
+            bool sent = engine::extension::CCHttpClient::pendingCount() > 0;
+            if (!sent)
+                for (const GatewayRequest& request : gatewayRequests())
+                    sent = sent || request.name == sweep.request;
             ASSERT_TRUE(sent) << "nothing was sent";
             sweep.leave(panel);
+            gate->open();
             EXPECT_EQ(probe.get(), nullptr) << "the panel is still on the screen";
             // From here on only the game's own holds keep the panels the
             // kit read (and the nodes bound to their members) alive.

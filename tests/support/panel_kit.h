@@ -185,14 +185,16 @@ protected:
     // Each case twice, its request answered as the server does and refused
     // with the code `refusal` (then answered as the server does again, for
     // the cases after it): the panel opens and sends, leaves the screen,
-    // and only then are the replies let through, and frames run what they
+    // and only then does the server answer (it holds the request until
+    // then, however fast the machine) and are the replies let through, and frames run what they
     // started (reveals, timers, follow-up requests): up to `settle` seconds,
     // ended sooner by settleAfterReplies.
     // Under the sanitizers a handler that reaches something freed stops the
     // run; once the panel has left, the kit lets go of every panel it read
-    // (member() knows them no more), so nothing but the game keeps them. A case fails when its request was not sent, when the panel is
-    // still on the screen once it left, or when a loading overlay stays on
-    // the screen after the replies.
+    // (member() knows them no more), so nothing but the game keeps them.
+    // A case fails when its request was not sent, when the panel is still
+    // on the screen once it left, or when a loading overlay stays on the
+    // screen after the replies.
     void sweepLateReplies(const std::vector<LateReply>& cases, int refusal = 1002, double settle = 6.0);
     // A `leave` for LateReply: a new screen takes the running one's place
     // (and frees it: the test keeps no hold on the old one).
