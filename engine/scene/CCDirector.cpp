@@ -17,6 +17,7 @@
 #include "engine/platform/CCAccelerometer.h"
 #include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/platform/desktop/CCAllocatorTuning.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/render/CCConfiguration.h"
 #include "engine/render/CCProtocols.h"
@@ -462,6 +463,11 @@ void CCDirector::switchToNextScene()
         m_pRunningScene->onSceneEnter();
         m_pRunningScene->onSceneEnterTransitionDone();
     }
+    // The screen that left (and the transition that carried it off) is freed
+    // by now: what the heap keeps of it goes back to the system, so that a
+    // long session does not keep the freed blocks of every screen it saw.
+    if (!newIsTransition)
+        ccGiveBackFreedHeap();
 }
 
 void CCDirector::setNotificationNode(CCNode* node)

@@ -22,8 +22,12 @@ namespace engine {
 void ccTuneAllocator();
 
 // Hands the freed heap the thresholds above keep back to the system, for a
-// moment when much was just let go and little is drawn (the title after a
-// session: its panels, textures and records gone).
+// moment when much was just let go and little is drawn: the director calls it
+// once a screen has made way for the next (its nodes, and the transition that
+// carried it off, freed), the title once a session's caches are emptied.
+// Without it a long session kept the freed blocks of every screen it had
+// seen between the live ones: 266 MB after the tour's second round, 286 MB
+// after its tenth, with 70 MB in use throughout.
 void ccGiveBackFreedHeap();
 
 }  // namespace engine
