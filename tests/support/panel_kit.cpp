@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -194,12 +196,17 @@ void PanelTest::loadGameTables(std::initializer_list<std::pair<const char*, Json
 
 void PanelTest::writePictures(const std::string& path)
 {
+    // Every picture is one solid colour, so its file depends on its size
+    // alone: each size is encoded once in the process, not once per test.
+    static std::map<std::pair<int, int>, fixtures::Bytes> encoded;
     const JsonValue images = JsonValue::parseString(description(path));
     for (const JsonValue& image : images["images"].arrayOrEmpty()) {
-        const int width = image["size"][0].intOrZero();
-        const int height = image["size"][1].intOrZero();
-        ASSERT_TRUE(fixtures::writePng(dir.file(image["name"].stringOrEmpty()),
-            fixtures::Image::solid(width > 0 ? width : 1, height > 0 ? height : 1, {90, 70, 50, 255})));
+        const std::pair<int, int> size(
+            std::max(image["size"][0].intOrZero(), 1), std::max(image["size"][1].intOrZero(), 1));
+        fixtures::Bytes& bytes = encoded[size];
+        if (bytes.empty())
+            bytes = fixtures::pngBytes(fixtures::Image::solid(size.first, size.second, {90, 70, 50, 255}));
+        ASSERT_TRUE(fixtures::writeFile(dir.file(image["name"].stringOrEmpty()), bytes));
     }
 }
 
@@ -232,7 +239,12 @@ void PanelTest::typeText(HGNativeTextView* view, const std::string& text)
 void PanelTest::copyBuilt(const std::string& file, const std::string& to)
 {
 #ifdef VM_GAME_CONTENT_DIR
-    const fixtures::Bytes bytes = fixtures::readFile(std::string(VM_GAME_CONTENT_DIR) + "/" + file);
+    // Read once in the process: the font pages are megabytes, and most
+    // tests of a folder copy the same ones.
+    static std::map<std::string, fixtures::Bytes> read;
+    fixtures::Bytes& bytes = read[file];
+    if (bytes.empty())
+        bytes = fixtures::readFile(std::string(VM_GAME_CONTENT_DIR) + "/" + file);
     ASSERT_FALSE(bytes.empty()) << file;
     ASSERT_TRUE(fixtures::writeFile(to, bytes)) << to;
 #else
