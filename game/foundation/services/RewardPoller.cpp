@@ -11,6 +11,7 @@
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/foundation/net/ReplyData.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolAnalytics.h"
 
@@ -131,13 +132,12 @@ void DatModule::checkPushReward(float)
 void DatModule::onCurrentNotificationResponse(NetModule*, JsonValue& reply)
 {
     // The module that asked may have been replaced meanwhile: the reply
-    // belongs to the current one.
-    DatModule* data = sharedDatModule();
-    const JsonValue& response = static_cast<const JsonValue&>(reply)["response"];
-    if (response["result"].intOrZero() != 0)
-        mergeJson(data->_userDataServer, response["base_data"]);
-    data->addNewMessages(response["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(response["new_broadcast"].arrayOrEmpty());
+    // belongs to the current one (the step works on it). The last back-end
+    // broadcast stays as the panels' replies left it.
+    const ReplyData step(reply);
+    if (step.succeeded())
+        step.mergeBaseData();
+    step.takeMessagesAndBroadcasts();
 }
 
 bool DatModule::isNotificationUnverified()

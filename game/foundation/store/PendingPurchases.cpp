@@ -8,6 +8,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/foundation/net/ReplyData.h"
 #include "game/foundation/store/IapRecordStore.h"
 
 using namespace engine;
@@ -19,31 +20,6 @@ int slotOf(NetModule* sender)
 {
     CCString* slot = sender ? dynamic_cast<CCString*>(sender->getUserObject()) : nullptr;
     return slot ? std::atoi(slot->getCString()) : -1;
-}
-
-const JsonValue& responseOf(const JsonValue& reply)
-{
-    return reply["response"];
-}
-
-bool succeeded(const JsonValue& reply)
-{
-    return responseOf(reply)["result"].intOrZero() != 0;
-}
-
-void mergeBaseData(const JsonValue& reply)
-{
-    DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, responseOf(reply)["base_data"]);
-}
-
-// Every reply brings the player's new messages and broadcasts.
-void takeNews(const JsonValue& reply)
-{
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue& news = responseOf(reply);
-    data->addNewMessages(news["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(news["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = news["backend_broadcast"];
 }
 
 }  // namespace
@@ -86,13 +62,14 @@ void PendingPurchaseChain::redeemNext()
 
 void PendingPurchaseChain::onPendingOrderPlaced(NetModule* sender, JsonValue& reply)
 {
-    if (succeeded(reply)) {
+    const ReplyData step(reply);
+    if (step.succeeded()) {
         const int slot = slotOf(sender);
         std::string receipt;
         std::string productId;
         loadIapRecord(slot, receipt, productId);
-        mergeBaseData(reply);
-        const JsonValue& transaction = responseOf(reply)["transaction_id"];
+        step.mergeBaseData();
+        const JsonValue& transaction = step.response()["transaction_id"];
         JsonValue parameters;
         parameters["receipt"] = receipt;
         parameters["transaction_id"] =
@@ -107,25 +84,26 @@ void PendingPurchaseChain::onPendingOrderPlaced(NetModule* sender, JsonValue& re
         m_host->showPurchaseRefusal(reply);
         m_host->removePurchaseOverlay();
     }
-    takeNews(reply);
+    step.takeNews();
 }
 
 void PendingPurchaseChain::onExchangeBought(NetModule* sender, JsonValue& reply)
 {
-    const bool accepted = succeeded(reply);
+    const ReplyData step(reply);
+    const bool accepted = step.succeeded();
     bool drop = accepted;
     if (accepted) {
-        mergeBaseData(reply);
+        step.mergeBaseData();
         m_host->onPurchaseCredited();
     } else {
         m_host->showPurchaseRefusal(reply);
-        const JsonValue& response = responseOf(reply);
+        const JsonValue& response = step.response();
         drop = !(response["repeat"].intOrZero() == 1 || response["err"].intOrZero() == -1);
     }
     const int slot = slotOf(sender);
     if (drop && slot >= 0)
         reportPurchase(removeIapRecord(slot));
-    takeNews(reply);
+    step.takeNews();
     if (accepted)
         redeemNext();
     else

@@ -8,36 +8,12 @@
 
 using JsonBox::JsonValue;
 
-ReplyStep::ReplyStep(const JsonValue& reply, OnRefusal onRefusal) : _reply(reply), _onRefusal(onRefusal)
-{ }
-
-bool ReplyStep::succeeded() const
-{
-    return response()["result"].intOrZero() != 0;
-}
-
 std::string ReplyStep::errorText(const char* defaultKey) const
 {
     // The lookup reads through member access, which adds what it reads: it
     // works on a copy, so the reply stays as it came.
     JsonValue failure = response();
     return NetModule::getErrorText(failure, getLocalizedString(defaultKey ? defaultKey : kDefaultErrorKey));
-}
-
-void ReplyStep::mergeBaseData() const
-{
-    DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, response()["base_data"]);
-}
-
-void ReplyStep::takeNews() const
-{
-    if (_onRefusal == OnRefusal::kNoTail && !succeeded())
-        return;
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue& news = response();
-    data->addNewMessages(news["new_messages"].arrayOrEmpty());
-    data->addNewBroadcasts(news["new_broadcast"].arrayOrEmpty());
-    data->_backendBroadcast = news["backend_broadcast"];
 }
 
 NUIAlert* ReplyStep::showError(

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/net/ReplyData.h"
 
 namespace engine {
 class CCNode;
@@ -11,8 +12,9 @@ class CCObject;
 
 class NUIAlert;
 
-// The steps every panel's gateway-reply handler shares, written once. A
-// handler calls them in its own order: most look at the outcome, merge
+// The steps every panel's gateway-reply handler shares, written once: the
+// reply's data (ReplyData) and the texts of its failure. A handler calls them
+// in its own order: most look at the outcome, merge
 // "base_data" on success, and take the reply's news whatever the outcome.
 //
 //     void CMDojo::onReply(NetModule*, JsonValue& reply)
@@ -26,33 +28,15 @@ class NUIAlert;
 //         }
 //         step.takeNews();
 //     }
-class ReplyStep {
+class ReplyStep : public ReplyData {
 public:
-    // Whether a refused reply still carries its tail (the news taken). Most
-    // do; a handler whose refusal must leave everything as it was says
-    // kNoTail, and its takeNews() then takes nothing from a refusal.
-    enum class OnRefusal { kTail, kNoTail };
-
-    // `reply` is what the network module hands the handler: {"request": …,
-    // "response": …}. The step reads it and never inserts into it.
-    explicit ReplyStep(const JsonBox::JsonValue& reply, OnRefusal onRefusal = OnRefusal::kTail);
-
-    const JsonBox::JsonValue& request() const { return _reply["request"]; }
-    const JsonBox::JsonValue& response() const { return _reply["response"]; }
-
-    // The gateway's "result" is not 0.
-    bool succeeded() const;
+    explicit ReplyStep(const JsonBox::JsonValue& reply, OnRefusal onRefusal = OnRefusal::kTail)
+        : ReplyData(reply, onRefusal)
+    { }
 
     // The player-facing text for the failure's code, or the text of
     // `defaultKey` when the code has none.
     std::string errorText(const char* defaultKey = kDefaultErrorKey) const;
-
-    // Merges "base_data" into the player's server data.
-    void mergeBaseData() const;
-
-    // New messages, new broadcasts and "backend_broadcast", taken over;
-    // nothing for a refused reply whose handler said OnRefusal::kNoTail.
-    void takeNews() const;
 
     // A one-button alert of errorText(defaultKey) with the accept button,
     // owned by `owner` (default: `parent`), added to `parent` at `zOrder`
@@ -61,10 +45,6 @@ public:
         int tag = 1, engine::CCObject* owner = nullptr) const;
 
     static constexpr const char* kDefaultErrorKey = "item_hint_008";
-
-private:
-    const JsonBox::JsonValue& _reply;
-    OnRefusal _onRefusal;
 };
 
 // The player's server data, read only (a missing member reads as null and is

@@ -203,6 +203,10 @@ TEST_F(RewardPollerTest, WindowOpensClosesAndTheNextIsAskedFor)
     JsonValue second = window(kStart + 10, kStart + 70);
     second["new_messages"] = JsonValue::parseString(R"([{"id":"m1"}])");
     second["new_broadcast"] = JsonValue::parseString(R"([{"id":"b1"}])");
+    // The window's replies leave the last back-end broadcast as the panels'
+    // replies set it.
+    second["backend_broadcast"] = JsonValue::parseString(R"({"text": "new"})");
+    data->_backendBroadcast = JsonValue::parseString(R"({"text": "old"})");
     setReplies({window(kStart + 10, kStart + 70), second, window(kStart + 300, kStart + 400)});
 
     start();
@@ -221,6 +225,7 @@ TEST_F(RewardPollerTest, WindowOpensClosesAndTheNextIsAskedFor)
     EXPECT_EQ(data->_userDataServer["notification"]["start_time"].intOrZero(), kStart + 300);
     EXPECT_EQ(data->_userDataServer["messages"][0]["id"].stringOrEmpty(), "m1");
     EXPECT_EQ(data->_broadcastList[0]["id"].stringOrEmpty(), "b1");
+    EXPECT_EQ(data->_backendBroadcast.toCompactString(), R"({"text":"old"})");
 
     // Stopped: no more ticks; the flags keep their values.
     data->stopPushRewardCheck();
