@@ -126,10 +126,7 @@ CMArenaMain* CMArenaMain::create()
     return createPanelWithOwnInit<CMArenaMain>();
 }
 
-CMArenaMain::~CMArenaMain()
-{
-    setAnimationManager(nullptr);
-}
+CMArenaMain::~CMArenaMain() = default;
 
 bool CMArenaMain::init()
 {
@@ -138,11 +135,7 @@ bool CMArenaMain::init()
 
 void CMArenaMain::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager)
-        manager->retain();
-    if (mAnimationManager)
-        mAnimationManager->release();
-    mAnimationManager = manager;
+    keepTimelines(mAnimationManager, manager);
 }
 
 void CMArenaMain::nodeDidLoad(CCNode*, CCNodeLoader*)

@@ -28,10 +28,7 @@ CMArenaTitle* CMArenaTitle::create()
     return createPanelWithOwnInit<CMArenaTitle>();
 }
 
-CMArenaTitle::~CMArenaTitle()
-{
-    setAnimationManager(nullptr);
-}
+CMArenaTitle::~CMArenaTitle() = default;
 
 bool CMArenaTitle::init()
 {
@@ -40,11 +37,7 @@ bool CMArenaTitle::init()
 
 void CMArenaTitle::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager)
-        manager->retain();
-    if (mAnimationManager)
-        mAnimationManager->release();
-    mAnimationManager = manager;
+    keepTimelines(mAnimationManager, manager);
 }
 
 void CMArenaTitle::onSceneExit()

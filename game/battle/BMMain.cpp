@@ -63,10 +63,7 @@ BMMain* BMMain::create()
     return createPanelWithOwnInit<BMMain>();
 }
 
-BMMain::~BMMain()
-{
-    CC_SAFE_RELEASE(mAnimationManager);
-}
+BMMain::~BMMain() = default;
 
 BattleCore* BMMain::getBattleCore()
 {
@@ -86,9 +83,7 @@ void BMMain::onSceneEnter()
 void BMMain::onSceneExit()
 {
     CCLayer::onSceneExit();
-    // The manager holds the panel as its root and its delegate: letting go
-    // of it here ends that circle.
-    CC_SAFE_RELEASE_NULL(mAnimationManager);
+    setAnimationManager(nullptr);
 }
 
 bool BMMain::touchBegan(CCTouch*, CCEvent*)
@@ -128,13 +123,7 @@ void BMMain::setSkipState(bool enabled, const std::string& count, bool available
 
 void BMMain::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager == mAnimationManager)
-        return;
-    CC_SAFE_RETAIN(manager);
-    CC_SAFE_RELEASE(mAnimationManager);
-    mAnimationManager = manager;
-    if (manager)
-        manager->attachDelegate(this);
+    keepTimelines(mAnimationManager, manager, this);
 }
 
 void BMMain::sequenceDidComplete(const char* sequenceName)

@@ -111,10 +111,7 @@ bool& CMLevelMain::resumeTutorial()
     return resume;
 }
 
-CMLevelMain::~CMLevelMain()
-{
-    CC_SAFE_RELEASE(m_pAnimationManager);
-}
+CMLevelMain::~CMLevelMain() = default;
 
 CMLevelMain* CMLevelMain::create()
 {
@@ -131,11 +128,7 @@ bool CMLevelMain::init()
 
 void CMLevelMain::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager == m_pAnimationManager)
-        return;
-    CC_SAFE_RETAIN(manager);
-    CC_SAFE_RELEASE(m_pAnimationManager);
-    m_pAnimationManager = manager;
+    keepTimelines(m_pAnimationManager, manager);
 }
 
 void CMLevelMain::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -538,13 +531,13 @@ void CMLevelMain::onSceneEnter()
 void CMLevelMain::onSceneExit()
 {
     CCLayer::onSceneExit();
-    CC_SAFE_RELEASE_NULL(m_pAnimationManager);
+    setAnimationManager(nullptr);
 }
 
 void CMLevelMain::cleanup()
 {
     CCLayer::cleanup();
-    CC_SAFE_RELEASE_NULL(m_pAnimationManager);
+    setAnimationManager(nullptr);
 }
 
 bool CMLevelMain::touchBegan(CCTouch*, CCEvent*)

@@ -12,10 +12,7 @@
 using namespace engine;
 using namespace engine::extension;
 
-CMResult::~CMResult()
-{
-    CC_SAFE_RELEASE(mAnimationManager);
-}
+CMResult::~CMResult() = default;
 
 PANEL_BINDINGS(CMResult, PanelBinding, PANEL_MEMBER(CMResult, m_pScreenMenu),
     PANEL_MEMBER_UNSTORED("mAnimationManager"), PANEL_MENU(CMResult, "onButtonClose", onButtonClose))
@@ -27,11 +24,7 @@ CMResult* CMResult::create()
 
 void CMResult::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager == mAnimationManager)
-        return;
-    CC_SAFE_RETAIN(manager);
-    CC_SAFE_RELEASE(mAnimationManager);
-    mAnimationManager = manager;
+    keepTimelines(mAnimationManager, manager);
 }
 
 void CMResult::nodeDidLoad(CCNode*, CCNodeLoader*)
@@ -62,5 +55,5 @@ void CMResult::onButtonClose(CCObject*)
 void CMResult::onSceneExit()
 {
     CCLayer::onSceneExit();
-    CC_SAFE_RELEASE_NULL(mAnimationManager);
+    setAnimationManager(nullptr);
 }

@@ -92,21 +92,11 @@ MFamilyMarkCompose* MFamilyMarkCompose::create()
     return createPanelWithLayerInit<MFamilyMarkCompose>();
 }
 
-MFamilyMarkCompose::~MFamilyMarkCompose()
-{
-    if (m_pAnimationManager)
-        m_pAnimationManager->release();
-}
+MFamilyMarkCompose::~MFamilyMarkCompose() = default;
 
 void MFamilyMarkCompose::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager)
-        manager->retain();
-    if (m_pAnimationManager)
-        m_pAnimationManager->release();
-    m_pAnimationManager = manager;
-    if (manager)
-        manager->attachDelegate(this);
+    keepTimelines(m_pAnimationManager, manager, this);
 }
 
 void MFamilyMarkCompose::sequenceDidComplete(const char*)

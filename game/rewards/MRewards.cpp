@@ -76,19 +76,11 @@ MRewards* MRewards::create()
     return createPanelWithLayerInit<MRewards>();
 }
 
-MRewards::~MRewards()
-{
-    if (mAnimationManager)
-        mAnimationManager->release();
-}
+MRewards::~MRewards() = default;
 
 void MRewards::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager)
-        manager->retain();
-    if (mAnimationManager)
-        mAnimationManager->release();
-    mAnimationManager = manager;
+    keepTimelines(mAnimationManager, manager);
 }
 
 void MRewards::nodeDidLoad(CCNode*, CCNodeLoader*)

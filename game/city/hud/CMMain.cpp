@@ -235,7 +235,7 @@ const CMMain::Unlock CMMain::kUnlocks[] = {
 CMMain::~CMMain()
 {
     // The bound members go with the binding; these the form took itself.
-    CCObject* kept[] = {mAnimationManager, cashEffectsView, scrollingLabel};
+    CCObject* kept[] = {cashEffectsView, scrollingLabel};
     for (CCObject* object : kept)
         if (object)
             object->release();
@@ -256,13 +256,7 @@ bool CMMain::init()
 
 void CMMain::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager)
-        manager->retain();
-    if (mAnimationManager)
-        mAnimationManager->release();
-    mAnimationManager = manager;
-    if (mAnimationManager)
-        mAnimationManager->attachDelegate(this);
+    keepTimelines(mAnimationManager, manager, this);
 }
 
 void CMMain::onSceneEnter()
@@ -294,10 +288,7 @@ void CMMain::onSceneEnterTransitionDone()
 void CMMain::onSceneExit()
 {
     CCLayer::onSceneExit();
-    if (mAnimationManager) {
-        mAnimationManager->release();
-        mAnimationManager = nullptr;
-    }
+    setAnimationManager(nullptr);
     unscheduleTimer(CC_TIMER_HANDLER(CMMain::updateAchievementBadge));
 }
 

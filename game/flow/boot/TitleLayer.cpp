@@ -97,7 +97,6 @@ TitleLayer* TitleLayer::create()
 
 TitleLayer::~TitleLayer()
 {
-    CC_SAFE_RELEASE(mAnimationManager);
     detachFromChannel();
 }
 
@@ -139,12 +138,7 @@ void TitleLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void TitleLayer::setAnimationManager(CCBAnimationManager* manager)
 {
-    if (manager)
-        manager->retain();
-    CC_SAFE_RELEASE(mAnimationManager);
-    mAnimationManager = manager;
-    if (manager)
-        manager->attachDelegate(this);
+    keepTimelines(mAnimationManager, manager, this);
 }
 
 // ------------------------------------------------------------ the stage
@@ -192,9 +186,7 @@ void TitleLayer::onSceneExit()
     // A login result that comes after the title has gone has nobody to
     // reach: the layer may be freed before the plug-in reports.
     detachFromChannel();
-    // The timelines hold this layer as their delegate and root: letting go
-    // of them here breaks that circle.
-    CC_SAFE_RELEASE_NULL(mAnimationManager);
+    setAnimationManager(nullptr);
 }
 
 void TitleLayer::onBackKey()

@@ -1,6 +1,7 @@
 #include "game/ui/panels/PanelBinding.h"
 
 #include "engine/base/CCCommon.h"
+#include "engine/layout/CCBAnimationManager.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -80,6 +81,16 @@ const PanelBindingTable& PanelBinding::bindingTable()
 CCObject* PanelBinding::selfObject()
 {
     return dynamic_cast<CCObject*>(this);
+}
+
+void PanelBinding::keepTimelines(engine::extension::CCBAnimationManager*& slot,
+    engine::extension::CCBAnimationManager* manager, engine::extension::CCBAnimationManagerDelegate* delegate)
+{
+    // Under a name no layout member can take.
+    keepBound("#timelines", manager);
+    slot = manager;
+    if (manager && delegate)
+        manager->attachDelegate(delegate);
 }
 
 void PanelBinding::keepBound(const char* name, CCObject* node)

@@ -10,6 +10,11 @@
 #include "engine/scene/CCNode.h"
 #include "engine/ui/CCInvocation.h"
 
+namespace engine::extension {
+class CCBAnimationManager;
+class CCBAnimationManagerDelegate;
+}  // namespace engine::extension
+
 // What a layout file binds on a panel, declared once per class as data: the
 // members it fills (name -> pointer to member), the menu selectors and the
 // control selectors it resolves (name -> method). A class's table chains to
@@ -103,6 +108,16 @@ public:
     // Keeps `node` as what the member `name` holds, letting go of what it
     // held before (entries call it; a null node only lets go).
     void keepBound(const char* name, engine::CCObject* node);
+
+    // Keeps the layout's timeline manager in the panel's member `slot`:
+    // retains the new one, lets go of the one held before, and makes
+    // `delegate` (when given) hear its sequences end. A null manager only
+    // lets go, as a panel does when it leaves the scene (the manager holds
+    // the panel as its root and often as its delegate: that ends the
+    // circle); what is still held goes with the binding.
+    void keepTimelines(engine::extension::CCBAnimationManager*& slot,
+        engine::extension::CCBAnimationManager* manager,
+        engine::extension::CCBAnimationManagerDelegate* delegate = nullptr);
 
     // Takes a name the layout binds without a node the panel stores (the
     // timelines reach the panel through setAnimationManager instead).

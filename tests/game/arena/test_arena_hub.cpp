@@ -377,7 +377,7 @@ TEST_F(ArenaHubTest, NamesShrinkToTheirWidthButNotBelowTheSmallestSize)
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(text(main->m_pLabelUsername), "");
     std::vector<CCLabelTTF*> letters;
-    for (int i = 0; i < main->m_pLabelUsername->getChildrenCount(); ++i)
+    for (unsigned int i = 0; i < main->m_pLabelUsername->getChildrenCount(); ++i)
         if (auto* letter = dynamic_cast<CCLabelTTF*>(main->m_pLabelUsername->getChildren()->objectAtIndex(i)))
             letters.push_back(letter);
     ASSERT_EQ(letters.size(), 3u);

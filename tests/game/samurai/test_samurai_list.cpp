@@ -463,7 +463,7 @@ TEST_F(SamuraiListTest, RepliesAfterTheListLeftTouchNothingFreed)
         run(holder);
         return place();
     };
-    const auto lock = [this](CCNode* list) {
+    const auto lock = [](CCNode* list) {
         buttonOf(cellOf(static_cast<MSamuriList*>(list), "e"), 28)->activate();
     };
     const auto lead = [this](CCNode* node) {
