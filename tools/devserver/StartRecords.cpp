@@ -15,18 +15,23 @@ namespace {
 
 // Item kinds held one to an entry, each piece with its own level: equipment
 // and horses. Every other kind stacks.
+const unsigned kItemStamp = 0x6a170000;
+const unsigned kSamuraiStamp = 0x6a175000;
+
 bool isPiece(const JsonValue& row)
 {
     const std::string type = textOf(row["type"]);
     return type == "1" || type == "20";
 }
 
-// A key of `prefix` and a number that `taken` does not hold yet.
-std::string freeKey(const JsonValue& taken, const JsonValue& alsoTaken, const char* prefix, unsigned& counter)
+// A key of the shape the server gives new entries (24 hexadecimal digits:
+// the bag passes its keys along joined, a key to every 24 characters),
+// `stamp` and a number, that neither `taken` nor `alsoTaken` holds yet.
+std::string freeKey(const JsonValue& taken, const JsonValue& alsoTaken, unsigned stamp, unsigned& counter)
 {
     for (;; ++counter) {
         char key[32];
-        std::snprintf(key, sizeof key, "%s%u", prefix, counter);
+        std::snprintf(key, sizeof key, "%08x%016x", stamp, counter);
         if (!taken.hasMember(key) && !alsoTaken.hasMember(key))
             return key;
     }
@@ -51,13 +56,13 @@ JsonValue grownRecord(const JsonValue& base, int items, int samurai, const GameT
         if (isPiece(row)) {
             pieces.push_back(iid);
         } else if (!held.count(iid) && static_cast<int>(bag.size()) < items) {
-            const std::string key = freeKey(bag, owned, "g", counter);
+            const std::string key = freeKey(bag, owned, kItemStamp, counter);
             bag[key]["iid"] = iid;
             bag[key]["num"] = 1 + static_cast<int>(counter % 5);
         }
     }
     for (std::size_t n = 0; !pieces.empty() && static_cast<int>(bag.size()) < items; ++n) {
-        const std::string key = freeKey(bag, owned, "g", counter);
+        const std::string key = freeKey(bag, owned, kItemStamp, counter);
         bag[key]["iid"] = pieces[n % pieces.size()];
         bag[key]["num"] = 1;
         bag[key]["lv"] = 1 + static_cast<int>(n % 20);
@@ -79,7 +84,7 @@ JsonValue grownRecord(const JsonValue& base, int items, int samurai, const GameT
         const int experience = static_cast<int>((n * 137) % 3000);
         const int level = tables.samuraiLevel(sid, experience);
         const int hp = intOf(kind["HP"]) + intOf(kind["HPAdd"]) * (level - 1);
-        const std::string key = freeKey(owned, bag, "s", counter);
+        const std::string key = freeKey(owned, bag, kSamuraiStamp, counter);
         JsonValue& one = owned[key];
         one["sid"] = sid;
         one["tid"] = troops[n % troops.size()];

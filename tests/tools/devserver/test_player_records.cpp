@@ -212,6 +212,12 @@ TEST(PlayerRecords, TheVeteranAtScaleIsTheVeteranGrownWithoutRepeatingAKey)
             EXPECT_EQ(grown[list][entry.first], entry.second) << list << " " << entry.first;
     for (const auto& entry : grown["item"].objectOrEmpty())
         EXPECT_FALSE(grown["samuri"].hasMember(entry.first)) << entry.first;
+    // New keys have the server's shape: the bag passes its keys on joined,
+    // one to every 24 characters.
+    for (const char* list : {"item", "samuri"})
+        for (const auto& entry : grown[list].objectOrEmpty())
+            if (!veteran[list].hasMember(entry.first))
+                EXPECT_EQ(entry.first.size(), 24u) << list << " " << entry.first;
     EXPECT_EQ(grown["corp"], veteran["corp"]);
 
     // Growing never takes away, and asks nothing of the record's own size.
