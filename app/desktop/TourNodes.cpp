@@ -2,6 +2,7 @@
 
 #include "app/desktop/RoadDriver.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/base/CCTime.h"
@@ -18,6 +19,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGHPages.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
 
 using namespace engine;
@@ -104,6 +106,43 @@ bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
     }
     RoadDriver::tap(button);
     return true;
+}
+
+bool strokeIntoView(HGVList* list, CCNode* node, ListStrokes& strokes)
+{
+    if (!list || !node)
+        return false;
+    const double now = gameSeconds();
+    if (strokes.pressedAt >= 0) {
+        if (now - strokes.pressedAt < 1.0)
+            return false;
+        RoadDriver::lift(strokes.at);
+        strokes.pressedAt = -1;
+        strokes.liftedAt = now;
+        return false;
+    }
+    CCNode* container = list->getContainer();
+    if ((strokes.liftedAt >= 0 && now - strokes.liftedAt < kSettle) ||
+        container->numberOfRunningActions() > 0)
+        return false;
+    const CCSize own = node->getContentSize();
+    const float bottom = node->convertToWorldSpace(CCPoint(0, 0)).y;
+    const float top = node->convertToWorldSpace(CCPoint(own.width, own.height)).y;
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const CCSize size = list->getContentSize();
+    if (bottom >= origin.y - 1 && top <= origin.y + size.height + 1)
+        return true;
+    // Rows move up by `way` to bring the node's middle to the list's.
+    const float way = (origin.y + size.height * 0.5f) - (bottom + top) * 0.5f;
+    const float reach = CCDirector::sharedDirector()->getWinSize().height - 4;
+    const float x = origin.x + size.width * 0.5f;
+    const float from = origin.y + size.height * (way > 0 ? 0.1f : 0.9f);
+    const float to = way > 0 ? std::min(from + way, reach) : std::max(from + way, 4.0f);
+    RoadDriver::press(CCPoint(x, from), CCPoint(x, to));
+    strokes.at = CCPoint(x, to);
+    strokes.pressedAt = now;
+    ++strokes.strokes;
+    return false;
 }
 
 CCScene* runningScene()
