@@ -116,7 +116,7 @@ CCNode* evolutionCell(MProduceEvolution* panel, const std::string& uuid)
             CCNode* cell = row->getChildByTag(tag);
             CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
             auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-            CCNode* icon = slot && shown(slot) ? slot->getDraggable() : nullptr;
+            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
             CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
             if (text && uuid == text->getCString())
                 found = slot;
@@ -477,9 +477,10 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
         auto state = std::make_shared<State>();
         for (int slot = 1; slot <= 2; ++slot) {
             auto dropped = std::make_shared<double>(-1);
+            auto strokes = std::make_shared<ListStrokes>();
             action->then(
                 std::string("dropping ") + kPieces[slot - 1] + " into slot " + std::to_string(slot),
-                [slot, dropped](double elapsed) {
+                [slot, dropped, strokes](double elapsed) {
                     auto* panel = findFirst<MProduceEvolution>(runningScene());
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
@@ -488,6 +489,8 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         CCNode* cell = evolutionCell(panel, uuid);
                         if (!cell)
                             return TourAction::fail("the list shows no " + std::string(uuid));
+                        if (!strokeIntoView(panel->getItemList(), cell, *strokes) || !shown(cell))
+                            return TourAction::wait();
                         RoadDriver::drag(centreOf(cell), centreOf(panel->slot(slot)));
                         *dropped = gameSeconds();
                         return TourAction::wait();
@@ -502,7 +505,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         return TourAction::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
                     return TourAction::next();
                 },
-                kPanelSeconds);
+                tour::kStrokingSeconds);
         }
         action
             ->then(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -143,6 +144,21 @@ bool strokeIntoView(HGVList* list, CCNode* node, ListStrokes& strokes)
     strokes.pressedAt = now;
     ++strokes.strokes;
     return false;
+}
+
+CCNode* rowHolding(HGVList* list, const std::string& key)
+{
+    CCNode* found = nullptr;
+    eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+        CCObject* held = row->getUserObject();
+        if (auto* text = dynamic_cast<CCString*>(held))
+            found = !found && key == text->getCString() ? row : found;
+        CCArray* keys = dynamic_cast<CCArray*>(held);
+        for (unsigned int i = 0; keys && !found && i < keys->count(); ++i)
+            if (auto* text = dynamic_cast<CCString*>(keys->objectAtIndex(i)))
+                found = key == text->getCString() ? row : nullptr;
+    });
+    return found;
 }
 
 CCScene* runningScene()

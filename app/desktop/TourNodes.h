@@ -70,6 +70,11 @@ struct ListStrokes {
 // settles before the next. True once the node stands inside; false while
 // it strokes or waits.
 bool strokeIntoView(HGVList* list, engine::CCNode* node, ListStrokes& strokes);
+// The row of `list` whose user object names `key` (a text, or an array of
+// texts: the keys a placeholder row carries until it is built); null when none does.
+engine::CCNode* rowHolding(HGVList* list, const std::string& key);
+// How long a step that strokes a long list may take.
+constexpr double kStrokingSeconds = 90.0;
 
 // How long the tour's actions wait: for a panel to open, for the server's
 // reply, and for a panel's entrance before it is tapped.
