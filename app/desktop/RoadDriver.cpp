@@ -781,25 +781,50 @@ void RoadDriver::setTourOutput(const std::string& folder, ScreenshotTaker takeSc
     CCSetLogObserver(collectLog);
 }
 
-void RoadDriver::drag(const CCPoint& from, const CCPoint& to)
+namespace {
+
+// A point of the design size as the GL view takes it: from the top left, in
+// the view's pixels.
+void viewPoint(const CCPoint& at, float& x, float& y)
 {
     CCEGLView* view = CCEGLView::sharedGLView();
     const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
     const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
     const float height = CCDirector::sharedDirector()->getWinSize().height;
+    x = at.x * sx + view->getViewPortRect().origin.x;
+    y = (height - at.y) * sy + view->getViewPortRect().origin.y;
+}
+
+}  // namespace
+
+void RoadDriver::press(const CCPoint& from, const CCPoint& to)
+{
+    CCEGLView* view = CCEGLView::sharedGLView();
     const intptr_t finger = 1;
     constexpr int kSteps = 8;
     for (int step = 0; step <= kSteps; ++step) {
         const float t = static_cast<float>(step) / kSteps;
-        float x = (from.x + (to.x - from.x) * t) * sx + view->getViewPortRect().origin.x;
-        float y = (height - (from.y + (to.y - from.y) * t)) * sy + view->getViewPortRect().origin.y;
+        float x = 0, y = 0;
+        viewPoint(CCPoint(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t), x, y);
         if (step == 0)
             view->dispatchTouchesBegan(1, &finger, &x, &y);
         else
             view->dispatchTouchesMoved(1, &finger, &x, &y);
-        if (step == kSteps)
-            view->dispatchTouchesEnded(1, &finger, &x, &y);
     }
+}
+
+void RoadDriver::lift(const CCPoint& at)
+{
+    const intptr_t finger = 1;
+    float x = 0, y = 0;
+    viewPoint(at, x, y);
+    CCEGLView::sharedGLView()->dispatchTouchesEnded(1, &finger, &x, &y);
+}
+
+void RoadDriver::drag(const CCPoint& from, const CCPoint& to)
+{
+    press(from, to);
+    lift(to);
 }
 
 void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logFrom)

@@ -51,11 +51,13 @@ using tour::gameSeconds;
 using tour::kPanelSeconds;
 using tour::kReplySeconds;
 using tour::kSettle;
+using tour::ListStrokes;
 using tour::playerData;
 using tour::replyPending;
 using tour::runningScene;
 using tour::shown;
 using tour::shownAlert;
+using tour::strokeIntoView;
 using tour::tapFormButton;
 using tour::userFigure;
 
@@ -114,7 +116,7 @@ CCNode* evolutionCell(MProduceEvolution* panel, const std::string& uuid)
             CCNode* cell = row->getChildByTag(tag);
             CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
             auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-            CCNode* icon = slot && shown(slot) ? slot->getDraggable() : nullptr;
+            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
             CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
             if (text && uuid == text->getCString())
                 found = slot;
@@ -287,8 +289,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
         struct State {
             double swipedAt = -1;
             long long coins = 0, stacks = 0, gold = 0, slots = 0;
-            int drags = 0;
-            double draggedAt = -1;
+            ListStrokes strokes;
             bool bagTapped = false;
         };
         auto state = std::make_shared<State>();
@@ -379,40 +380,42 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         state->bagTapped = tapFormButton(form, "onButtonBag", state->swipedAt);
                     if (!bag || elapsed < kSettle || busy(bag))
                         return TourAction::wait();
+                    // The bag lists at most its top number of slots, and no
+                    // lock once it holds that many: the bag is closed as it
+                    // would be after an unlock.
+                    if (playerData()["user"]["bag"].intOrZero() >= CMBag::kMostSlots) {
+                        RoadDriver::tap(boundButton(bag, "onButtonCloseForm"));
+                        return TourAction::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
+                            " slots it shows, none locked");
+                    }
+                    // The locked slots follow the items: the first one built,
+                    // else the last row, is brought into view before the tap.
+                    CCNode* locked = nullptr;
                     for (CCNode* cell : bagCells(bag)) {
                         CCNode* lock = cell->getChildByTag(7);
-                        CCMenuItem* button = cellButton(cell);
-                        if (!lock || !shown(lock) || !button || !shown(cell))
-                            continue;
-                        // Tapped once it stands inside the list, the list at rest.
-                        CCNode* list = bag->m_pItemList;
-                        const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
-                        const CCSize own = button->getContentSize();
-                        const CCPoint at =
-                            button->convertToWorldSpace(CCPoint(own.width * 0.5f, own.height * 0.5f));
-                        if (at.y > origin.y + 10 && at.y < origin.y + list->getContentSize().height - 10 &&
-                            gameSeconds() - state->draggedAt > 1.0) {
-                            state->gold = userFigure("gold");
-                            state->coins = userFigure("coin");
-                            state->slots = playerData()["user"]["bag"].intOrZero();
-                            RoadDriver::tap(button);
-                            return TourAction::next();
-                        }
+                        if (!locked && lock && lock->isVisible() && cellButton(cell))
+                            locked = cell;
                     }
-                    // The list scrolled towards its end, a drag at a time.
-                    if (state->draggedAt >= 0 && gameSeconds() - state->draggedAt < 1.0)
+                    CCArray* rows = bag->m_pItemList->getContainer()->getChildren();
+                    CCNode* last = rows && rows->count() > 0
+                        ? static_cast<CCNode*>(rows->objectAtIndex(rows->count() - 1))
+                        : nullptr;
+                    if (!locked && !last)
+                        return TourAction::fail("the bag has no rows");
+                    if (!strokeIntoView(bag->m_pItemList, locked ? locked : last, state->strokes)) {
+                        if (state->strokes.strokes > 80)
+                            return TourAction::fail("the locked slot never scrolled into view");
                         return TourAction::wait();
-                    if (++state->drags > 30)
-                        return TourAction::fail("the locked slot never scrolled into view");
-                    HGVList* list = bag->m_pItemList;
-                    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
-                    const CCSize size = list->getContentSize();
-                    RoadDriver::drag(CCPoint(origin.x + size.width * 0.5f, origin.y + size.height * 0.2f),
-                        CCPoint(origin.x + size.width * 0.5f, origin.y + size.height * 0.8f));
-                    state->draggedAt = gameSeconds();
-                    return TourAction::wait();
+                    }
+                    if (!locked || !shown(locked))
+                        return TourAction::wait();
+                    state->gold = userFigure("gold");
+                    state->coins = userFigure("coin");
+                    state->slots = playerData()["user"]["bag"].intOrZero();
+                    RoadDriver::tap(cellButton(locked));
+                    return TourAction::next();
                 },
-                40)
+                120)
             .then(
                 "the unlock's confirmation",
                 [](double elapsed) {
@@ -474,9 +477,10 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
         auto state = std::make_shared<State>();
         for (int slot = 1; slot <= 2; ++slot) {
             auto dropped = std::make_shared<double>(-1);
+            auto strokes = std::make_shared<ListStrokes>();
             action->then(
                 std::string("dropping ") + kPieces[slot - 1] + " into slot " + std::to_string(slot),
-                [slot, dropped](double elapsed) {
+                [slot, dropped, strokes](double elapsed) {
                     auto* panel = findFirst<MProduceEvolution>(runningScene());
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
@@ -485,6 +489,8 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         CCNode* cell = evolutionCell(panel, uuid);
                         if (!cell)
                             return TourAction::fail("the list shows no " + std::string(uuid));
+                        if (!strokeIntoView(panel->getItemList(), cell, *strokes) || !shown(cell))
+                            return TourAction::wait();
                         RoadDriver::drag(centreOf(cell), centreOf(panel->slot(slot)));
                         *dropped = gameSeconds();
                         return TourAction::wait();
@@ -499,7 +505,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         return TourAction::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
                     return TourAction::next();
                 },
-                kPanelSeconds);
+                tour::kStrokingSeconds);
         }
         action
             ->then(

@@ -39,10 +39,12 @@ using tour::gameSeconds;
 using tour::kPanelSeconds;
 using tour::kReplySeconds;
 using tour::kSettle;
+using tour::ListStrokes;
 using tour::playerData;
 using tour::refused;
 using tour::runningScene;
 using tour::shown;
+using tour::strokeIntoView;
 using tour::tapFormButton;
 using tour::userFigure;
 
@@ -66,7 +68,7 @@ CCNode* produceCell(ProducePanel* panel, const std::string& uuid)
             CCNode* cell = row->getChildByTag(tag);
             CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
             auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-            CCNode* icon = slot && shown(slot) ? slot->getDraggable() : nullptr;
+            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
             CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
             if (text && uuid == text->getCString())
                 found = slot;
@@ -171,6 +173,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
         struct State {
             long long level = 0, coins = 0;
             double dropped = -1;
+            ListStrokes strokes;
         };
         auto state = std::make_shared<State>();
         action
@@ -184,6 +187,8 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                         CCNode* cell = produceCell(panel, kSword);
                         if (!cell)
                             return TourAction::fail(std::string("the list shows no ") + kSword);
+                        if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
+                            return TourAction::wait();
                         RoadDriver::drag(centreOf(cell), centreOf(panel->getSlot()));
                         state->dropped = gameSeconds();
                         return TourAction::wait();
@@ -196,7 +201,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     state->coins = userFigure("coin");
                     return tapOn(panel, "onButtonProduce", 1.0);
                 },
-                kPanelSeconds)
+                tour::kStrokingSeconds)
             .then(
                 "the server's reply",
                 [this, self = action.get(), state](double elapsed) {

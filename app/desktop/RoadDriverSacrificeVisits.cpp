@@ -44,8 +44,10 @@ using tour::kReplySeconds;
 using tour::kSettle;
 using tour::playerData;
 using tour::refused;
+using tour::rowHolding;
 using tour::runningScene;
 using tour::shown;
+using tour::strokeIntoView;
 using tour::tapFormButton;
 
 namespace {
@@ -251,6 +253,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
             long long points = 0;
             std::size_t samurai = 0;
             double sentAt = -1;
+            tour::ListStrokes strokes;
         };
         auto state = std::make_shared<State>();
         auto draggedAt = std::make_shared<double>(-1);
@@ -274,14 +277,19 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     if (!panel || elapsed < kSettle)
                         return TourAction::wait();
                     CCMenuItem* button = candidateButton(panel, kSacrificed);
-                    if (!button)
+                    CCNode* row = rowHolding(panel->getCandidateList(), kSacrificed);
+                    if (!button && !row)
                         return TourAction::fail(std::string("no candidate card holds ") + kSacrificed);
+                    // Its row brought into view, as a player scrolls to it.
+                    if (!strokeIntoView(panel->getCandidateList(), row ? row : button, state->strokes) ||
+                        !button || !shown(button))
+                        return TourAction::wait();
                     state->points = playerData()["user"]["sore"].intOrZero();
                     state->samurai = playerData()["samuri"].objectOrEmpty().size();
                     RoadDriver::tap(button);
                     return TourAction::next();
                 },
-                kPanelSeconds)
+                tour::kStrokingSeconds)
             .then(
                 "the confirm button",
                 [](double elapsed) {

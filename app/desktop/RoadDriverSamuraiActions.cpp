@@ -54,9 +54,12 @@ using tour::gameSeconds;
 using tour::kPanelSeconds;
 using tour::kReplySeconds;
 using tour::kSettle;
+using tour::ListStrokes;
 using tour::playerData;
 using tour::replyPending;
+using tour::rowHolding;
 using tour::shown;
+using tour::strokeIntoView;
 using tour::tapFormButton;
 
 namespace {
@@ -460,6 +463,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
             std::string target;
             long long samurai = 0, experience = 0, level = 0;
             double confirmedAt = -1;
+            ListStrokes strokes;
         };
         auto state = std::make_shared<State>();
         action
@@ -487,13 +491,17 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                         return TourAction::wait();
                     if (merge->getSamurai() != state->target)
                         return TourAction::fail("the merge feeds " + merge->getSamurai());
+                    // The material's row brought into view, as a player scrolls to it.
+                    CCNode* row = rowHolding(merge->getCandidateList(), kMergeMaterial);
                     CCMenuItem* item = candidateItem(merge, kMergeMaterial);
-                    if (!item)
-                        return TourAction::fail(std::string("no candidate in view is ") + kMergeMaterial);
+                    if (!row && !item)
+                        return TourAction::fail(std::string("no candidate is ") + kMergeMaterial);
+                    if (!strokeIntoView(merge->getCandidateList(), row ? row : item, state->strokes) || !item)
+                        return TourAction::wait();
                     RoadDriver::tap(item);
                     return TourAction::next();
                 },
-                kPanelSeconds)
+                tour::kStrokingSeconds)
             .then(
                 "the confirm button",
                 [hud, state](double elapsed) {

@@ -2,8 +2,10 @@
 
 #include "app/desktop/RoadDriver.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -18,6 +20,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGHPages.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
 
 using namespace engine;
@@ -104,6 +107,58 @@ bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
     }
     RoadDriver::tap(button);
     return true;
+}
+
+bool strokeIntoView(HGVList* list, CCNode* node, ListStrokes& strokes)
+{
+    if (!list || !node)
+        return false;
+    const double now = gameSeconds();
+    if (strokes.pressedAt >= 0) {
+        if (now - strokes.pressedAt < 1.0)
+            return false;
+        RoadDriver::lift(strokes.at);
+        strokes.pressedAt = -1;
+        strokes.liftedAt = now;
+        return false;
+    }
+    CCNode* container = list->getContainer();
+    if ((strokes.liftedAt >= 0 && now - strokes.liftedAt < kSettle) ||
+        container->numberOfRunningActions() > 0)
+        return false;
+    const CCSize own = node->getContentSize();
+    const float bottom = node->convertToWorldSpace(CCPoint(0, 0)).y;
+    const float top = node->convertToWorldSpace(CCPoint(own.width, own.height)).y;
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const CCSize size = list->getContentSize();
+    if (bottom >= origin.y - 1 && top <= origin.y + size.height + 1)
+        return true;
+    // Rows move up by `way` to bring the node's middle to the list's.
+    const float way = (origin.y + size.height * 0.5f) - (bottom + top) * 0.5f;
+    const float reach = CCDirector::sharedDirector()->getWinSize().height - 4;
+    const float x = origin.x + size.width * 0.5f;
+    const float from = origin.y + size.height * (way > 0 ? 0.1f : 0.9f);
+    const float to = way > 0 ? std::min(from + way, reach) : std::max(from + way, 4.0f);
+    RoadDriver::press(CCPoint(x, from), CCPoint(x, to));
+    strokes.at = CCPoint(x, to);
+    strokes.pressedAt = now;
+    ++strokes.strokes;
+    return false;
+}
+
+CCNode* rowHolding(HGVList* list, const std::string& key)
+{
+    CCNode* found = nullptr;
+    eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+        CCObject* held = row->getUserObject();
+        if (auto* text = dynamic_cast<CCString*>(held))
+            found = !found && key == text->getCString() ? row : found;
+        CCArray* keys = dynamic_cast<CCArray*>(held);
+        for (unsigned int i = 0; keys && !found && i < keys->count(); ++i)
+            if (auto* text = dynamic_cast<CCString*>(keys->objectAtIndex(i)))
+                found = key == text->getCString() ? row : nullptr;
+    });
+    return found;
 }
 
 CCScene* runningScene()

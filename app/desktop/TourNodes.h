@@ -15,6 +15,7 @@ class CCScene;
 }
 
 class CMMain;
+class HGVList;
 class PanelBinding;
 
 namespace tour {
@@ -54,6 +55,26 @@ engine::CCNode* boundButton(engine::CCNode* panel, const char* selector);
 // towards it first when it sits on another page (then waiting a second for
 // them to settle). True once tapped; false while it swipes or shows none.
 bool tapFormButton(CMMain* form, const char* selector, double& swipedAt);
+
+// A finger's strokes over a list, one at a time, towards a row.
+struct ListStrokes {
+    double pressedAt = -1;  // the finger is down since then,
+    double liftedAt = -1;  // and was lifted then
+    engine::CCPoint at;
+    int strokes = 0;
+};
+// Drags `list` as a player would, a stroke at a time, until `node` (one of
+// its rows, or a node in one) stands wholly inside the list at rest: each
+// stroke carries the node towards the list's middle (as far as a finger
+// reaches in the window), is held still a second and lifted, and the list
+// settles before the next. True once the node stands inside; false while
+// it strokes or waits.
+bool strokeIntoView(HGVList* list, engine::CCNode* node, ListStrokes& strokes);
+// The row of `list` whose user object names `key` (a text, or an array of
+// texts: the keys a placeholder row carries until it is built); null when none does.
+engine::CCNode* rowHolding(HGVList* list, const std::string& key);
+// How long a step that strokes a long list may take.
+constexpr double kStrokingSeconds = 90.0;
 
 // How long the tour's actions wait: for a panel to open, for the server's
 // reply, and for a panel's entrance before it is tapped.

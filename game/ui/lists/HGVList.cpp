@@ -145,6 +145,29 @@ CCArray* HGVList::getVisibleItems()
     return visible;
 }
 
+void HGVList::scrollItemIntoView(CCNode* row)
+{
+    if (!row || row->getParent() != m_container)
+        return;
+    const CCRect box = row->boundingBox();
+    const float height = getContentSize().height;
+    const float y = m_container->getPositionY();
+    float target = y;
+    if (y + box.origin.y + box.size.height > height || box.size.height > height)
+        target = height - (box.origin.y + box.size.height);
+    else if (y + box.origin.y < 0)
+        target = -box.origin.y;
+    target = std::min(std::max(target, minY()), maxY());
+    if (target == y)
+        return;
+    m_container->stopAllActions();
+    m_dragging = false;
+    if (m_background)
+        m_background->stopAllActions();
+    m_container->setPosition(CCPoint(m_container->getPositionX(), target));
+    placeBackground(m_container->getPositionX(), target);
+}
+
 void HGVList::setKnobImage(CCNode* knob)
 {
     if (m_knob) {

@@ -30,6 +30,11 @@ public:
     engine::CCNode* getContainer() const;
     // The visible rows, in row order (autoreleased).
     engine::CCArray* getVisibleItems();
+    // Moves the rows the least that brings `row` (one of them) wholly into
+    // the list's rectangle, its top first when it is taller than the list,
+    // staying inside the bounds a drag settles in; a settling move stops.
+    // Nothing for a row that shows whole already or is not one of the rows.
+    void scrollItemIntoView(engine::CCNode* row);
 
     // Null removes the knob; a knob needs the colour-and-opacity interface
     // to fade.

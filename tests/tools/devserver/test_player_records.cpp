@@ -13,6 +13,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "tools/devserver/GameTables.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/StartRecords.h"
 
 using devserver::intOf;
 using devserver::textOf;
@@ -41,9 +42,10 @@ std::vector<std::string> startRecords()
     return names;
 }
 
+// The record as the server starts accounts from it (a grown one grown).
 JsonValue record(const std::string& name)
 {
-    return JsonValue::parseFile(std::string(VM_DEVSERVER_CONTENT_DIR) + "/players/" + name + ".json");
+    return devserver::loadStartRecord(VM_DEVSERVER_CONTENT_DIR, name, tables());
 }
 
 bool hasRow(const std::string& table, const std::string& id)
@@ -54,7 +56,7 @@ bool hasRow(const std::string& table, const std::string& id)
 TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
 {
     const std::vector<std::string> names = startRecords();
-    for (const char* expected : {"default", "road", "veteran"})
+    for (const char* expected : {"default", "road", "veteran", "veteran_scale"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 
     for (const std::string& name : names) {
@@ -192,6 +194,36 @@ TEST(PlayerRecords, TheVeteranHasEveryFeatureOpen)
     EXPECT_TRUE(veteran["task"].holdsObject());
     EXPECT_GE(intOf(veteran["arena"]["rank"]), 1) << "an arena standing";
     EXPECT_GE(intOf(veteran["helped_friends_times"]), 1) << "a help report to close on entry";
+}
+
+// The veteran at scale is the veteran grown: everything the veteran holds
+// kept, the bag and the samurai at the sizes the record asks for, and no
+// key given twice (a samurai's key among the bag's would make a worn item
+// of a samurai).
+TEST(PlayerRecords, TheVeteranAtScaleIsTheVeteranGrownWithoutRepeatingAKey)
+{
+    const JsonValue veteran = record("veteran");
+    const JsonValue grown = record("veteran_scale");
+    ASSERT_TRUE(grown.holdsObject());
+    EXPECT_EQ(grown["item"].size(), 600u);
+    EXPECT_EQ(grown["samuri"].size(), 200u);
+    for (const char* list : {"item", "samuri"})
+        for (const auto& entry : veteran[list].objectOrEmpty())
+            EXPECT_EQ(grown[list][entry.first], entry.second) << list << " " << entry.first;
+    for (const auto& entry : grown["item"].objectOrEmpty())
+        EXPECT_FALSE(grown["samuri"].hasMember(entry.first)) << entry.first;
+    // New keys have the server's shape: the bag passes its keys on joined,
+    // one to every 24 characters.
+    for (const char* list : {"item", "samuri"})
+        for (const auto& entry : grown[list].objectOrEmpty())
+            if (!veteran[list].hasMember(entry.first))
+                EXPECT_EQ(entry.first.size(), 24u) << list << " " << entry.first;
+    EXPECT_EQ(grown["corp"], veteran["corp"]);
+
+    // Growing never takes away, and asks nothing of the record's own size.
+    const JsonValue same = devserver::grownRecord(veteran, 1, 1, tables());
+    EXPECT_EQ(same["item"], veteran["item"]);
+    EXPECT_EQ(same["samuri"], veteran["samuri"]);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The server's life cycle, its log and its content.
+#include "tools/devserver/GameTables.h"
+#include "tools/devserver/StartRecords.h"
 #include "tools/devserver/core/ServerCommon.h"
 
 #include "game/foundation/crypto/MD5.h"
@@ -124,7 +126,7 @@ bool DevServer::loadContentLocked()
     JsonValue world = JsonValue::parseFile((root / "world.json").string());
     JsonValue accounts = JsonValue::parseFile((root / "accounts.json").string());
     const std::string recordName = options_.newPlayerRecord.empty() ? "default" : options_.newPlayerRecord;
-    JsonValue tmpl = JsonValue::parseFile((root / "players" / (recordName + ".json")).string());
+    JsonValue tmpl = loadStartRecord(options_.contentDir, recordName, GameTables::game());
     if (!world.holdsObject() || !tmpl.holdsObject()) {
         log("content folder " + options_.contentDir + " lacks world.json or players/" + recordName + ".json");
         return false;

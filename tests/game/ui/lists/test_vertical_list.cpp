@@ -291,6 +291,65 @@ TEST_F(VListTest, FlingAcrossALongListBuildsOnlyWhatShows)
     EXPECT_EQ(visibleTags(list), after);
 }
 
+TEST_F(VListTest, ARowBroughtIntoViewShowsWholeAndIsBuilt)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        float from;  // the container's place before
+        int row;
+        float to;  // and after
+    };
+    // Rows of 50 in a list of 100; with ten rows minY is -400 (row 0 at the
+    // top) and maxY 0 (row 9 at the bottom).
+    const Case cases[] = {
+        {"the first row, from the end", 10, 0, 0, -400},
+        {"a middle row below the view comes up to its bottom", 10, -400, 5, -200},
+        {"a middle row above the view comes down to its top", 10, 0, 3, -250},
+        {"the last row, from the start", 10, -400, 9, 0},
+        {"a row showing whole stays", 10, -400, 1, -400},
+        {"a row half shown moves the least", 10, -375, 2, -350},
+        {"a list shorter than its view stays at its top", 1, 50, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->shown.clear();
+        HookedList* list = makeList(c.rows, true);
+        list->setClippingEnabled(true);
+        show(list);
+        list->getContainer()->setPositionY(c.from);
+        frame();
+        CCNode* row = static_cast<CCNode*>(list->getContainer()->getChildren()->objectAtIndex(c.row));
+        list->scrollItemIntoView(row);
+        frame();
+        EXPECT_FLOAT_EQ(containerY(list), c.to);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(recorder->timesShown(c.row), 1);
+        // The rows stay where they were put once the list settles.
+        settle();
+        EXPECT_FLOAT_EQ(containerY(list), c.to);
+    }
+}
+
+TEST_F(VListTest, BringingARowIntoViewEndsTheSettleAndIgnoresStrangers)
+{
+    HookedList* list = makeList(10);
+    run(list);
+    touch(kCCTouchBegan, 150, 120);
+    touch(kCCTouchMoved, 150, 160);
+    wait(0.05);
+    touch(kCCTouchEnded, 150, 160);  // thrown on: a settling move runs
+    frame();
+    CCNode* last = static_cast<CCNode*>(list->getContainer()->getChildren()->objectAtIndex(9));
+    list->scrollItemIntoView(last);
+    settle();
+    EXPECT_FLOAT_EQ(containerY(list), 0);  // the throw does not carry it off
+
+    list->scrollItemIntoView(plainRow(200, 50, 99));  // not one of its rows
+    list->scrollItemIntoView(nullptr);
+    EXPECT_FLOAT_EQ(containerY(list), 0);
+}
+
 TEST_F(VListTest, PlaceholderWithoutTargetShowsQuietly)
 {
     HGListNode* row = HGListNode::create();
