@@ -2,6 +2,7 @@
 #include "game/foundation/json/JsonBlockPool.h"
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/json/JsonDetail.h"
 
 #include <atomic>
 #include <cstddef>
@@ -286,23 +287,103 @@ std::size_t BlockPool::runCount(std::size_t cls) const noexcept
     return count;
 }
 
+void BlockRecord::addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept
+{
+    char* lo = static_cast<char*>(block);
+    const std::size_t last = lastRun[cls];
+    if (last && runs[last - 1].hi == lo && runs[last - 1].blockBytes == bytes) {
+        runs[last - 1].hi += bytes;
+        return;
+    }
+    try {
+        runs.push_back(Run {lo, lo + bytes, bytes});
+        lastRun[cls] = runs.size();
+    } catch (...) {
+        broken = true;
+    }
+}
+
+void BlockRecord::addHeapBlock(void* block) noexcept
+{
+    try {
+        heapBlocks.push_back(block);
+    } catch (...) {
+        broken = true;
+    }
+}
+
+void BlockRecord::addString(std::string* s) noexcept
+{
+    try {
+        strings.push_back(s);
+    } catch (...) {
+        broken = true;
+    }
+}
+
+void BlockRecord::releaseAll() noexcept
+{
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = strings.size();
+    for (std::size_t k = 0; k < count && k < kAhead; ++k)
+        __builtin_prefetch(strings[k], 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count)
+            __builtin_prefetch(strings[k + kAhead], 1);
+        dropString(*strings[k]);
+    }
+    for (void* block : heapBlocks)
+        ::operator delete(block);
+    for (const Run& run : runs)
+        releaseBlocks(run.lo, static_cast<std::size_t>(run.hi - run.lo) / run.blockBytes, run.blockBytes);
+    runs.clear();
+    heapBlocks.clear();
+    strings.clear();
+}
+
+namespace {
+// The record the blocks handed out on this thread go to, if any.
+thread_local BlockRecord* tRecord;
+}  // namespace
+
 #ifdef JSONBOX_PLAIN_HEAP
 
 // Sanitizer builds use the heap directly so that every block stays checked.
+// Recorded each as a run of its own (runs join only where the heap happens
+// to place blocks side by side), and released one by one.
 void* allocateBlock(std::size_t bytes)
 {
-    return ::operator new(bytes);
+    void* block = ::operator new(bytes);
+    if (BlockRecord* record = tRecord) {
+        if (bytes == 0 || bytes > BlockPool::kLargest)
+            record->addHeapBlock(block);
+        else
+            record->addBlock(block, BlockPool::classOf(bytes), bytes);
+    }
+    return block;
 }
 
 void releaseBlock(void* block, std::size_t) noexcept
 {
+    if (tRecord)
+        tRecord->broken = true;
     ::operator delete(block);
 }
 
 void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
 {
+    if (tRecord)
+        tRecord->broken = true;
     for (std::size_t k = 0; k < count; ++k)
         ::operator delete(static_cast<char*>(first) + k * bytes);
+}
+
+bool startRecording(BlockRecord* record) noexcept
+{
+    if (tRecord)
+        return false;
+    tRecord = record;
+    return true;
 }
 
 #else
@@ -339,8 +420,12 @@ inline void armThreadEnd()
 
 void* allocateBlock(std::size_t bytes)
 {
-    if (bytes == 0 || bytes > BlockPool::kLargest)
-        return ::operator new(bytes);
+    if (bytes == 0 || bytes > BlockPool::kLargest) {
+        void* block = ::operator new(bytes);
+        if (BlockRecord* record = tRecord)
+            record->addHeapBlock(block);
+        return block;
+    }
     const std::size_t cls = BlockPool::classOf(bytes);
     if (tEnded) {
         if (void* block = BlockPool::allocateShared(cls))
@@ -348,13 +433,18 @@ void* allocateBlock(std::size_t bytes)
         return ::operator new(BlockPool::blockBytes(cls));
     }
     armThreadEnd();
-    return tPool.allocate(cls);
+    void* block = tPool.allocate(cls);
+    if (BlockRecord* record = tRecord)
+        record->addBlock(block, cls, BlockPool::blockBytes(cls));
+    return block;
 }
 
 void releaseBlock(void* pointer, std::size_t bytes) noexcept
 {
     if (!pointer)
         return;
+    if (BlockRecord* record = tRecord)
+        record->broken = true;
     if (bytes == 0 || bytes > BlockPool::kLargest) {
         ::operator delete(pointer);
         return;
@@ -372,6 +462,8 @@ void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
 {
     if (count == 0)
         return;
+    if (BlockRecord* record = tRecord)
+        record->broken = true;
     if (bytes == 0 || bytes > BlockPool::kLargest || tEnded) {
         for (std::size_t k = 0; k < count; ++k)
             releaseBlock(static_cast<char*>(first) + k * bytes, bytes);
@@ -383,7 +475,22 @@ void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
     tPool.releaseRange(lo, lo + count * BlockPool::blockBytes(cls), cls);
 }
 
+// Not once the thread's pool is gone: blocks then come from the shared lists
+// one by one.
+bool startRecording(BlockRecord* record) noexcept
+{
+    if (tRecord || tEnded)
+        return false;
+    tRecord = record;
+    return true;
+}
+
 #endif
+
+void stopRecording() noexcept
+{
+    tRecord = nullptr;
+}
 
 }  // namespace detail
 }  // namespace JsonBox

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace JsonBox {
 namespace detail {
@@ -78,6 +80,35 @@ private:
 
     Class _classes[kClasses];
 };
+
+// What a document took while it was read on this thread: its small blocks
+// as runs of neighbours, its larger blocks one by one, and where its long
+// strings lie, so that all of it can go at once without visiting the values.
+// `broken` is set when a block was released while reading (the record then
+// no longer tells what is live).
+struct BlockRecord {
+    struct Run {
+        char* lo;
+        char* hi;
+        std::size_t blockBytes;
+    };
+    std::vector<Run> runs;
+    std::size_t lastRun[BlockPool::kClasses] = {};  // 1 + index into runs, 0: none
+    std::vector<void*> heapBlocks;
+    std::vector<std::string*> strings;
+    bool broken = false;
+
+    void addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept;
+    void addHeapBlock(void* block) noexcept;
+    void addString(std::string* s) noexcept;
+    // Releases everything recorded, on the calling thread.
+    void releaseAll() noexcept;
+};
+
+// Blocks handed out on this thread are recorded into record until it is
+// stopped; false (nothing recorded) when the thread cannot record now.
+bool startRecording(BlockRecord* record) noexcept;
+void stopRecording() noexcept;
 
 }  // namespace detail
 }  // namespace JsonBox

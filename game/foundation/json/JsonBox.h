@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <iterator>
 #include <string>
@@ -71,19 +72,19 @@ enum class JsonKind : int {
 class JsonValue {
 public:
     // Construction. Integers outside the 32-bit range are held as Double.
-    JsonValue() noexcept : _kind(JsonKind::Null) { _u.i = 0; }
+    JsonValue() noexcept : _kind(JsonKind::Null), _home(0) { _u.i = 0; }
     JsonValue(std::nullptr_t) noexcept : JsonValue() { }
     JsonValue(const std::string& s);
     JsonValue(std::string&& s) noexcept;
     JsonValue(const char* s);  // null pointer gives the empty string
-    JsonValue(int v) noexcept : _kind(JsonKind::Int) { _u.i = v; }
+    JsonValue(int v) noexcept : _kind(JsonKind::Int), _home(0) { _u.i = v; }
     JsonValue(unsigned int v) noexcept;
     JsonValue(long v) noexcept;
     JsonValue(unsigned long v) noexcept;
     JsonValue(long long v) noexcept;
     JsonValue(unsigned long long v) noexcept;
-    JsonValue(double v) noexcept : _kind(JsonKind::Double) { _u.d = v; }
-    JsonValue(bool v) noexcept : _kind(JsonKind::Bool) { _u.b = v; }
+    JsonValue(double v) noexcept : _kind(JsonKind::Double), _home(0) { _u.d = v; }
+    JsonValue(bool v) noexcept : _kind(JsonKind::Bool), _home(0) { _u.b = v; }
     JsonValue(const JsonObject& o);
     JsonValue(JsonObject&& o);
     JsonValue(const JsonArray& a);
@@ -204,6 +205,10 @@ private:
     friend class JsonObject;
 
     JsonKind _kind;
+    // The document this value was read into, while it may still go with the
+    // document's blocks at once (0: none); see JsonDocument.cpp. Belongs to
+    // the place, not to the content: copies and moves leave it as it is.
+    std::uint32_t _home;
     union Storage {
         int i;
         double d;
@@ -335,11 +340,16 @@ private:
     // each run of equal keys stands and the others are destroyed.
     void adopt(value_type** nodes, size_type count);
     void releaseAll() noexcept;
+    void releaseMembers() noexcept;
     static void prefetchFirst(value_type* const* items, size_type size) noexcept;
 
     value_type** _items = nullptr;
-    size_type _size = 0;
-    size_type _capacity = 0;
+    std::uint32_t _size = 0;
+    std::uint32_t _capacity = 0;
+    // The document whose blocks this object lies in (0: none), and whether
+    // this object is that document's root, which releases it.
+    std::uint32_t _document = 0;
+    bool _ownsDocument = false;
 };
 
 // The indented writer.
