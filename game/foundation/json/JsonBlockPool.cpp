@@ -147,6 +147,8 @@ void BlockPool::refill(Class& c, std::size_t cls)
         SharedGuard guard;
         c.stored = static_cast<StoredRun*>(gShared[cls]);
         gShared[cls] = nullptr;
+        for (const StoredRun* run = c.stored; run; run = run->next)
+            c.obtained += run->bytes;
     }
     if (StoredRun*& list = c.stored ? c.stored : c.scraps) {
         takeFirst(list, c.handing);
@@ -154,6 +156,7 @@ void BlockPool::refill(Class& c, std::size_t cls)
     }
     char* chunk = newChunk();
     c.handing = Range {chunk, chunk + kChunkBytes / size * size};
+    c.obtained += kChunkBytes / size * size;
 }
 
 void BlockPool::release(void* block, std::size_t cls) noexcept
@@ -275,6 +278,11 @@ std::size_t BlockPool::freeBytes(std::size_t cls) const noexcept
     return bytes;
 }
 
+std::size_t BlockPool::bytesInUse(std::size_t cls) const noexcept
+{
+    return _classes[cls].obtained - freeBytes(cls);
+}
+
 std::size_t BlockPool::runCount(std::size_t cls) const noexcept
 {
     const Class& c = _classes[cls];
@@ -386,6 +394,11 @@ bool startRecording(BlockRecord* record) noexcept
     return true;
 }
 
+std::size_t blockBytesInUse() noexcept
+{
+    return 0;
+}
+
 #else
 
 namespace {
@@ -483,6 +496,14 @@ bool startRecording(BlockRecord* record) noexcept
         return false;
     tRecord = record;
     return true;
+}
+
+std::size_t blockBytesInUse() noexcept
+{
+    std::size_t bytes = 0;
+    for (std::size_t cls = 0; cls < BlockPool::kClasses; ++cls)
+        bytes += tPool.bytesInUse(cls);
+    return bytes;
 }
 
 #endif

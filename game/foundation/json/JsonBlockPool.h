@@ -56,6 +56,8 @@ public:
     // they are cut into (tests).
     std::size_t freeBytes(std::size_t cls) const noexcept;
     std::size_t runCount(std::size_t cls) const noexcept;
+    // Bytes of the class handed out by this pool and not released to it.
+    std::size_t bytesInUse(std::size_t cls) const noexcept;
 
 private:
     struct StoredRun;
@@ -70,6 +72,7 @@ private:
         unsigned clock;
         StoredRun* stored;  // long runs
         StoredRun* scraps;
+        std::size_t obtained;  // bytes taken from new chunks and shared lists
     };
 
     void refill(Class& c, std::size_t cls);
@@ -109,6 +112,9 @@ struct BlockRecord {
 // stopped; false (nothing recorded) when the thread cannot record now.
 bool startRecording(BlockRecord* record) noexcept;
 void stopRecording() noexcept;
+
+// Small-block bytes in use on this thread (0 where the pool stands aside).
+std::size_t blockBytesInUse() noexcept;
 
 }  // namespace detail
 }  // namespace JsonBox

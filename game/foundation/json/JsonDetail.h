@@ -157,6 +157,8 @@ void markChanged(std::uint32_t document) noexcept;
 // was released at once (nothing of it is left to release); false when it
 // changed, and its values are to be released one by one.
 bool releaseDocument(std::uint32_t document) noexcept;
+// How many documents this thread has released at once (tests).
+std::size_t documentsReleasedAtOnce() noexcept;
 
 // Whether a string's text lies outside the string object.
 inline bool holdsHeapText(const std::string& s) noexcept

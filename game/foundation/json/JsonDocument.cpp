@@ -36,6 +36,7 @@ struct Guard {
 
 // The record of the document being read on this thread.
 thread_local BlockRecord* tReading;
+thread_local std::size_t tReleasedAtOnce;
 
 Slot* slotOf(std::uint32_t document) noexcept
 {
@@ -117,10 +118,17 @@ bool releaseDocument(std::uint32_t document) noexcept
     if (!record)
         return false;
     const bool atOnce = !changed && !record->broken;
-    if (atOnce)
+    if (atOnce) {
         record->releaseAll();
+        ++tReleasedAtOnce;
+    }
     delete record;
     return atOnce;
+}
+
+std::size_t documentsReleasedAtOnce() noexcept
+{
+    return tReleasedAtOnce;
 }
 
 }  // namespace detail
