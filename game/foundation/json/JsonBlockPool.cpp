@@ -2,7 +2,6 @@
 #include "game/foundation/json/JsonBlockPool.h"
 
 #include "game/foundation/json/JsonBox.h"
-#include "game/foundation/json/JsonDetail.h"
 
 #include <atomic>
 #include <cstddef>
@@ -327,26 +326,6 @@ void BlockRecord::addString(std::string* s) noexcept
     } catch (...) {
         broken = true;
     }
-}
-
-void BlockRecord::releaseAll() noexcept
-{
-    constexpr std::size_t kAhead = 8;
-    const std::size_t count = strings.size();
-    for (std::size_t k = 0; k < count && k < kAhead; ++k)
-        __builtin_prefetch(strings[k], 1);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + kAhead < count)
-            __builtin_prefetch(strings[k + kAhead], 1);
-        dropString(*strings[k]);
-    }
-    for (void* block : heapBlocks)
-        ::operator delete(block);
-    for (const Run& run : runs)
-        releaseBlocks(run.lo, static_cast<std::size_t>(run.hi - run.lo) / run.blockBytes, run.blockBytes);
-    runs.clear();
-    heapBlocks.clear();
-    strings.clear();
 }
 
 namespace {

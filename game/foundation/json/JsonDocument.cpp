@@ -46,6 +46,27 @@ Slot* slotOf(std::uint32_t document) noexcept
 
 }  // namespace
 
+// Strings first: some lie in the blocks released after them.
+void BlockRecord::releaseAll() noexcept
+{
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = strings.size();
+    for (std::size_t k = 0; k < count && k < kAhead; ++k)
+        __builtin_prefetch(strings[k], 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count)
+            __builtin_prefetch(strings[k + kAhead], 1);
+        dropString(*strings[k]);
+    }
+    for (void* block : heapBlocks)
+        ::operator delete(block);
+    for (const Run& run : runs)
+        releaseBlocks(run.lo, static_cast<std::size_t>(run.hi - run.lo) / run.blockBytes, run.blockBytes);
+    runs.clear();
+    heapBlocks.clear();
+    strings.clear();
+}
+
 std::uint32_t beginDocument() noexcept
 {
     if (tReading)

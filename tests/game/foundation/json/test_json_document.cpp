@@ -27,7 +27,8 @@ namespace {
 // short lists; comfortably above the size that makes a document.
 std::string documentText()
 {
-    std::string text = "{\"a key longer than the inline room\":\"a text longer than the inline room\",\"rows\":[";
+    std::string text =
+        "{\"a key longer than the inline room\":\"a text longer than the inline room\",\"rows\":[";
     for (int row = 0; row < 400; ++row) {
         const std::string n = std::to_string(row);
         if (row)
@@ -35,9 +36,9 @@ std::string documentText()
         text += "{\"id\":" + n + ",\"name\":\"row " + n + "\",\"desc\":\"the description of row number " + n +
             "\",\"rate\":" + n + ".5,\"on\":true,\"none\":null,\"pair\":[" + n + ",\"x\"]," +
             "\"texts\":[\"first long text of " + n + "\",\"second long text of " + n +
-            "\",\"third long text of " + n + "\",\"fourth long text of " + n + "\",\"fifth long text of " + n +
-            "\"],\"cost\":{\"coin\":\"" + n + "\",\"an escaped \\\"key\\\" of some length\":\"caf\\u00e9 " + n +
-            " with a long tail\"}}";
+            "\",\"third long text of " + n + "\",\"fourth long text of " + n + "\",\"fifth long text of " +
+            n + "\"],\"cost\":{\"coin\":\"" + n +
+            "\",\"an escaped \\\"key\\\" of some length\":\"caf\\u00e9 " + n + " with a long tail\"}}";
     }
     text += "],\"tail\":{\"deep\":{\"deeper\":[[],{},[1,2,3,4,5,6,7,8]]}}}";
     return text;
@@ -57,7 +58,9 @@ void checkChange(const std::function<std::function<void()>(JsonValue&)>& change,
     const JsonValue expected = JsonValue::parseString(text());
     ASSERT_TRUE(expected.holdsObject());
     // The pool's first use of a size may take a chunk: warm every size up.
-    { JsonValue warm = JsonValue::parseString(text()); }
+    {
+        JsonValue warm = JsonValue::parseString(text());
+    }
     const std::size_t inUse = detail::blockBytesInUse();
     const std::size_t releasedBefore = detail::documentsReleasedAtOnce();
     {
