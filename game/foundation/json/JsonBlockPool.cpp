@@ -294,20 +294,17 @@ std::size_t BlockPool::runCount(std::size_t cls) const noexcept
     return count;
 }
 
-void BlockRecord::addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept
+void BlockRecord::openRun(char* lo, std::size_t cls, std::size_t bytes) noexcept
 {
-    char* lo = static_cast<char*>(block);
-    const std::size_t last = lastRun[cls];
-    if (last && runs[last - 1].hi == lo && runs[last - 1].blockBytes == bytes) {
-        runs[last - 1].hi += bytes;
-        return;
+    Run& run = open[cls];
+    if (run.lo != run.hi) {
+        try {
+            runs.push_back(run);
+        } catch (...) {
+            broken = true;
+        }
     }
-    try {
-        runs.push_back(Run {lo, lo + bytes, bytes});
-        lastRun[cls] = runs.size();
-    } catch (...) {
-        broken = true;
-    }
+    run = Run {lo, lo + bytes, bytes};
 }
 
 void BlockRecord::addHeapBlock(void* block) noexcept

@@ -95,13 +95,24 @@ struct BlockRecord {
         char* hi;
         std::size_t blockBytes;
     };
+    // The run of each class still growing, and the runs ended before.
+    Run open[BlockPool::kClasses] = {};
     std::vector<Run> runs;
-    std::size_t lastRun[BlockPool::kClasses] = {};  // 1 + index into runs, 0: none
     std::vector<void*> heapBlocks;
     std::vector<std::string*> strings;
     bool broken = false;
 
-    void addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept;
+    void addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept
+    {
+        Run& run = open[cls];
+        char* lo = static_cast<char*>(block);
+        if (run.hi == lo && run.blockBytes == bytes) {
+            run.hi += bytes;
+            return;
+        }
+        openRun(lo, cls, bytes);
+    }
+    void openRun(char* lo, std::size_t cls, std::size_t bytes) noexcept;
     void addHeapBlock(void* block) noexcept;
     void addString(std::string* s) noexcept;
     // Releases everything recorded, on the calling thread.

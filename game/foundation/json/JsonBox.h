@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <iterator>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -32,6 +34,8 @@ void* allocateBlock(std::size_t bytes);
 void releaseBlock(void* block, std::size_t bytes) noexcept;
 // Releases count blocks of the same size that lie side by side from first on.
 void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept;
+// Tells a document read in one go that a part of it changed (JsonDetail.h).
+void markChanged(std::uint32_t document) noexcept;
 
 template <typename T> struct BlockAllocator {
     using value_type = T;
@@ -91,7 +95,13 @@ public:
     JsonValue(JsonArray&& a);
 
     JsonValue(const JsonValue& other);
-    JsonValue(JsonValue&& other) noexcept;
+    JsonValue(JsonValue&& other) noexcept : _kind(JsonKind::Null), _home(0)
+    {
+        // What leaves a document read in one go is no longer in its record.
+        if (other._home)
+            detail::markChanged(other._home);
+        stealFrom(other);
+    }
     // Deep copy; safe when the source lives inside this value.
     JsonValue& operator=(const JsonValue& other);
     JsonValue& operator=(JsonValue&& other) noexcept;
@@ -199,7 +209,21 @@ private:
     static void releaseContainer(JsonKind kind, void* container) noexcept;
     static void prefetchPending(const void* entries, std::size_t size) noexcept;
     void copyFrom(const JsonValue& other);
-    void stealFrom(JsonValue& other) noexcept;
+    // Precondition: this value is null. Leaves other null.
+    void stealFrom(JsonValue& other) noexcept
+    {
+        if (other._kind == JsonKind::String) {
+            new (&_u.s) std::string(std::move(other._u.s));
+            other._u.s.~basic_string();
+        } else {
+            // Every other kind holds one word at most: copied as bytes.
+            static_assert(sizeof(double) == sizeof(void*), "one word");
+            std::memcpy(static_cast<void*>(&_u), static_cast<const void*>(&other._u), sizeof(void*));
+        }
+        _kind = other._kind;
+        other._kind = JsonKind::Null;
+        other._u.i = 0;
+    }
 
     friend class JsonReader;
     friend class JsonObject;

@@ -152,7 +152,7 @@ std::uint32_t beginDocument() noexcept;
 void endDocument(std::uint32_t document, bool whole) noexcept;
 // A long string of the document being read on this thread.
 void recordString(std::string* s) noexcept;
-void markChanged(std::uint32_t document) noexcept;
+// markChanged (JsonBox.h) tells a document that a part of it changed.
 // Called by the document's root object as it goes. True when the document
 // was released at once (nothing of it is left to release); false when it
 // changed, and its values are to be released one by one.

@@ -60,8 +60,14 @@ void BlockRecord::releaseAll() noexcept
     }
     for (void* block : heapBlocks)
         ::operator delete(block);
-    for (const Run& run : runs)
+    const auto release = [](const Run& run) {
         releaseBlocks(run.lo, static_cast<std::size_t>(run.hi - run.lo) / run.blockBytes, run.blockBytes);
+    };
+    for (const Run& run : runs)
+        release(run);
+    for (Run& run : open)
+        if (run.lo != run.hi)
+            release(run);
     runs.clear();
     heapBlocks.clear();
     strings.clear();

@@ -119,14 +119,6 @@ JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null), _home(0)
     copyFrom(other);
 }
 
-JsonValue::JsonValue(JsonValue&& other) noexcept : _kind(JsonKind::Null), _home(0)
-{
-    // What leaves a document read in one go is no longer in its record.
-    if (other._home)
-        detail::markChanged(other._home);
-    stealFrom(other);
-}
-
 JsonValue& JsonValue::operator=(const JsonValue& other)
 {
     if (this != &other) {
@@ -289,37 +281,6 @@ void JsonValue::copyFrom(const JsonValue& other)
         break;
     }
     _kind = other._kind;
-}
-
-// Precondition: this value is null. Leaves other null.
-void JsonValue::stealFrom(JsonValue& other) noexcept
-{
-    switch (other._kind) {
-    case JsonKind::String:
-        new (&_u.s) std::string(std::move(other._u.s));
-        other._u.s.~basic_string();
-        break;
-    case JsonKind::Object:
-        _u.o = other._u.o;
-        break;
-    case JsonKind::Array:
-        _u.a = other._u.a;
-        break;
-    case JsonKind::Int:
-        _u.i = other._u.i;
-        break;
-    case JsonKind::Double:
-        _u.d = other._u.d;
-        break;
-    case JsonKind::Bool:
-        _u.b = other._u.b;
-        break;
-    case JsonKind::Null:
-        break;
-    }
-    _kind = other._kind;
-    other._kind = JsonKind::Null;
-    other._u.i = 0;
 }
 
 const std::string& JsonValue::stringOrEmpty() const noexcept
