@@ -146,6 +146,8 @@ void BlockPool::refill(Class& c, std::size_t cls)
         SharedGuard guard;
         c.stored = static_cast<StoredRun*>(gShared[cls]);
         gShared[cls] = nullptr;
+        for (const StoredRun* run = c.stored; run; run = run->next)
+            c.obtained += run->bytes;
     }
     if (StoredRun*& list = c.stored ? c.stored : c.scraps) {
         takeFirst(list, c.handing);
@@ -153,6 +155,7 @@ void BlockPool::refill(Class& c, std::size_t cls)
     }
     char* chunk = newChunk();
     c.handing = Range {chunk, chunk + kChunkBytes / size * size};
+    c.obtained += kChunkBytes / size * size;
 }
 
 void BlockPool::release(void* block, std::size_t cls) noexcept
@@ -274,6 +277,11 @@ std::size_t BlockPool::freeBytes(std::size_t cls) const noexcept
     return bytes;
 }
 
+std::size_t BlockPool::bytesInUse(std::size_t cls) const noexcept
+{
+    return _classes[cls].obtained - freeBytes(cls);
+}
+
 std::size_t BlockPool::runCount(std::size_t cls) const noexcept
 {
     const Class& c = _classes[cls];
@@ -286,23 +294,85 @@ std::size_t BlockPool::runCount(std::size_t cls) const noexcept
     return count;
 }
 
+void BlockRecord::openRun(char* lo, std::size_t cls, std::size_t bytes) noexcept
+{
+    Run& run = open[cls];
+    if (run.lo != run.hi) {
+        try {
+            runs.push_back(run);
+        } catch (...) {
+            broken = true;
+        }
+    }
+    run = Run {lo, lo + bytes, bytes};
+}
+
+void BlockRecord::addHeapBlock(void* block) noexcept
+{
+    try {
+        heapBlocks.push_back(block);
+    } catch (...) {
+        broken = true;
+    }
+}
+
+void BlockRecord::addString(std::string* s) noexcept
+{
+    try {
+        strings.push_back(s);
+    } catch (...) {
+        broken = true;
+    }
+}
+
+namespace {
+// The record the blocks handed out on this thread go to, if any.
+thread_local BlockRecord* tRecord;
+}  // namespace
+
 #ifdef JSONBOX_PLAIN_HEAP
 
 // Sanitizer builds use the heap directly so that every block stays checked.
+// Recorded each as a run of its own (runs join only where the heap happens
+// to place blocks side by side), and released one by one.
 void* allocateBlock(std::size_t bytes)
 {
-    return ::operator new(bytes);
+    void* block = ::operator new(bytes);
+    if (BlockRecord* record = tRecord) {
+        if (bytes == 0 || bytes > BlockPool::kLargest)
+            record->addHeapBlock(block);
+        else
+            record->addBlock(block, BlockPool::classOf(bytes), bytes);
+    }
+    return block;
 }
 
 void releaseBlock(void* block, std::size_t) noexcept
 {
+    if (tRecord)
+        tRecord->broken = true;
     ::operator delete(block);
 }
 
 void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
 {
+    if (tRecord)
+        tRecord->broken = true;
     for (std::size_t k = 0; k < count; ++k)
         ::operator delete(static_cast<char*>(first) + k * bytes);
+}
+
+bool startRecording(BlockRecord* record) noexcept
+{
+    if (tRecord)
+        return false;
+    tRecord = record;
+    return true;
+}
+
+std::size_t blockBytesInUse() noexcept
+{
+    return 0;
 }
 
 #else
@@ -339,8 +409,12 @@ inline void armThreadEnd()
 
 void* allocateBlock(std::size_t bytes)
 {
-    if (bytes == 0 || bytes > BlockPool::kLargest)
-        return ::operator new(bytes);
+    if (bytes == 0 || bytes > BlockPool::kLargest) {
+        void* block = ::operator new(bytes);
+        if (BlockRecord* record = tRecord)
+            record->addHeapBlock(block);
+        return block;
+    }
     const std::size_t cls = BlockPool::classOf(bytes);
     if (tEnded) {
         if (void* block = BlockPool::allocateShared(cls))
@@ -348,13 +422,18 @@ void* allocateBlock(std::size_t bytes)
         return ::operator new(BlockPool::blockBytes(cls));
     }
     armThreadEnd();
-    return tPool.allocate(cls);
+    void* block = tPool.allocate(cls);
+    if (BlockRecord* record = tRecord)
+        record->addBlock(block, cls, BlockPool::blockBytes(cls));
+    return block;
 }
 
 void releaseBlock(void* pointer, std::size_t bytes) noexcept
 {
     if (!pointer)
         return;
+    if (BlockRecord* record = tRecord)
+        record->broken = true;
     if (bytes == 0 || bytes > BlockPool::kLargest) {
         ::operator delete(pointer);
         return;
@@ -372,6 +451,8 @@ void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
 {
     if (count == 0)
         return;
+    if (BlockRecord* record = tRecord)
+        record->broken = true;
     if (bytes == 0 || bytes > BlockPool::kLargest || tEnded) {
         for (std::size_t k = 0; k < count; ++k)
             releaseBlock(static_cast<char*>(first) + k * bytes, bytes);
@@ -383,7 +464,30 @@ void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept
     tPool.releaseRange(lo, lo + count * BlockPool::blockBytes(cls), cls);
 }
 
+// Not once the thread's pool is gone: blocks then come from the shared lists
+// one by one.
+bool startRecording(BlockRecord* record) noexcept
+{
+    if (tRecord || tEnded)
+        return false;
+    tRecord = record;
+    return true;
+}
+
+std::size_t blockBytesInUse() noexcept
+{
+    std::size_t bytes = 0;
+    for (std::size_t cls = 0; cls < BlockPool::kClasses; ++cls)
+        bytes += tPool.bytesInUse(cls);
+    return bytes;
+}
+
 #endif
+
+void stopRecording() noexcept
+{
+    tRecord = nullptr;
+}
 
 }  // namespace detail
 }  // namespace JsonBox

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace JsonBox {
 namespace detail {
@@ -54,6 +56,8 @@ public:
     // they are cut into (tests).
     std::size_t freeBytes(std::size_t cls) const noexcept;
     std::size_t runCount(std::size_t cls) const noexcept;
+    // Bytes of the class handed out by this pool and not released to it.
+    std::size_t bytesInUse(std::size_t cls) const noexcept;
 
 private:
     struct StoredRun;
@@ -68,6 +72,7 @@ private:
         unsigned clock;
         StoredRun* stored;  // long runs
         StoredRun* scraps;
+        std::size_t obtained;  // bytes taken from new chunks and shared lists
     };
 
     void refill(Class& c, std::size_t cls);
@@ -78,6 +83,49 @@ private:
 
     Class _classes[kClasses];
 };
+
+// What a document took while it was read on this thread: its small blocks
+// as runs of neighbours, its larger blocks one by one, and where its long
+// strings lie, so that all of it can go at once without visiting the values.
+// `broken` is set when a block was released while reading (the record then
+// no longer tells what is live).
+struct BlockRecord {
+    struct Run {
+        char* lo;
+        char* hi;
+        std::size_t blockBytes;
+    };
+    // The run of each class still growing, and the runs ended before.
+    Run open[BlockPool::kClasses] = {};
+    std::vector<Run> runs;
+    std::vector<void*> heapBlocks;
+    std::vector<std::string*> strings;
+    bool broken = false;
+
+    void addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept
+    {
+        Run& run = open[cls];
+        char* lo = static_cast<char*>(block);
+        if (run.hi == lo && run.blockBytes == bytes) {
+            run.hi += bytes;
+            return;
+        }
+        openRun(lo, cls, bytes);
+    }
+    void openRun(char* lo, std::size_t cls, std::size_t bytes) noexcept;
+    void addHeapBlock(void* block) noexcept;
+    void addString(std::string* s) noexcept;
+    // Releases everything recorded, on the calling thread.
+    void releaseAll() noexcept;
+};
+
+// Blocks handed out on this thread are recorded into record until it is
+// stopped; false (nothing recorded) when the thread cannot record now.
+bool startRecording(BlockRecord* record) noexcept;
+void stopRecording() noexcept;
+
+// Small-block bytes in use on this thread (0 where the pool stands aside).
+std::size_t blockBytesInUse() noexcept;
 
 }  // namespace detail
 }  // namespace JsonBox

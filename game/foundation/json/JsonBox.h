@@ -11,8 +11,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <iterator>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,6 +34,8 @@ void* allocateBlock(std::size_t bytes);
 void releaseBlock(void* block, std::size_t bytes) noexcept;
 // Releases count blocks of the same size that lie side by side from first on.
 void releaseBlocks(void* first, std::size_t count, std::size_t bytes) noexcept;
+// Tells a document read in one go that a part of it changed (JsonDetail.h).
+void markChanged(std::uint32_t document) noexcept;
 
 template <typename T> struct BlockAllocator {
     using value_type = T;
@@ -71,26 +76,32 @@ enum class JsonKind : int {
 class JsonValue {
 public:
     // Construction. Integers outside the 32-bit range are held as Double.
-    JsonValue() noexcept : _kind(JsonKind::Null) { _u.i = 0; }
+    JsonValue() noexcept : _kind(JsonKind::Null), _home(0) { _u.i = 0; }
     JsonValue(std::nullptr_t) noexcept : JsonValue() { }
     JsonValue(const std::string& s);
     JsonValue(std::string&& s) noexcept;
     JsonValue(const char* s);  // null pointer gives the empty string
-    JsonValue(int v) noexcept : _kind(JsonKind::Int) { _u.i = v; }
+    JsonValue(int v) noexcept : _kind(JsonKind::Int), _home(0) { _u.i = v; }
     JsonValue(unsigned int v) noexcept;
     JsonValue(long v) noexcept;
     JsonValue(unsigned long v) noexcept;
     JsonValue(long long v) noexcept;
     JsonValue(unsigned long long v) noexcept;
-    JsonValue(double v) noexcept : _kind(JsonKind::Double) { _u.d = v; }
-    JsonValue(bool v) noexcept : _kind(JsonKind::Bool) { _u.b = v; }
+    JsonValue(double v) noexcept : _kind(JsonKind::Double), _home(0) { _u.d = v; }
+    JsonValue(bool v) noexcept : _kind(JsonKind::Bool), _home(0) { _u.b = v; }
     JsonValue(const JsonObject& o);
     JsonValue(JsonObject&& o);
     JsonValue(const JsonArray& a);
     JsonValue(JsonArray&& a);
 
     JsonValue(const JsonValue& other);
-    JsonValue(JsonValue&& other) noexcept;
+    JsonValue(JsonValue&& other) noexcept : _kind(JsonKind::Null), _home(0)
+    {
+        // What leaves a document read in one go is no longer in its record.
+        if (other._home)
+            detail::markChanged(other._home);
+        stealFrom(other);
+    }
     // Deep copy; safe when the source lives inside this value.
     JsonValue& operator=(const JsonValue& other);
     JsonValue& operator=(JsonValue&& other) noexcept;
@@ -198,12 +209,30 @@ private:
     static void releaseContainer(JsonKind kind, void* container) noexcept;
     static void prefetchPending(const void* entries, std::size_t size) noexcept;
     void copyFrom(const JsonValue& other);
-    void stealFrom(JsonValue& other) noexcept;
+    // Precondition: this value is null. Leaves other null.
+    void stealFrom(JsonValue& other) noexcept
+    {
+        if (other._kind == JsonKind::String) {
+            new (&_u.s) std::string(std::move(other._u.s));
+            other._u.s.~basic_string();
+        } else {
+            // Every other kind holds one word at most: copied as bytes.
+            static_assert(sizeof(double) == sizeof(void*), "one word");
+            std::memcpy(static_cast<void*>(&_u), static_cast<const void*>(&other._u), sizeof(void*));
+        }
+        _kind = other._kind;
+        other._kind = JsonKind::Null;
+        other._u.i = 0;
+    }
 
     friend class JsonReader;
     friend class JsonObject;
 
     JsonKind _kind;
+    // The document this value was read into, while it may still go with the
+    // document's blocks at once (0: none); see JsonDocument.cpp. Belongs to
+    // the place, not to the content: copies and moves leave it as it is.
+    std::uint32_t _home;
     union Storage {
         int i;
         double d;
@@ -335,11 +364,16 @@ private:
     // each run of equal keys stands and the others are destroyed.
     void adopt(value_type** nodes, size_type count);
     void releaseAll() noexcept;
+    void releaseMembers() noexcept;
     static void prefetchFirst(value_type* const* items, size_type size) noexcept;
 
     value_type** _items = nullptr;
-    size_type _size = 0;
-    size_type _capacity = 0;
+    std::uint32_t _size = 0;
+    std::uint32_t _capacity = 0;
+    // The document whose blocks this object lies in (0: none), and whether
+    // this object is that document's root, which releases it.
+    std::uint32_t _document = 0;
+    bool _ownsDocument = false;
 };
 
 // The indented writer.

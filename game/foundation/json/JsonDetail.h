@@ -5,6 +5,7 @@
 #include "game/foundation/json/JsonBox.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -132,6 +133,37 @@ inline void dropString(std::string& s) noexcept
         keepOrFreeString(s);
     else
         s.~basic_string();
+}
+
+// Documents released at once. A document read from a long text records the
+// blocks and long strings it takes (BlockRecord); its values carry its number
+// (JsonValue::_home, JsonObject::_document). Every change that could add,
+// remove or take away a part of the tree marks the document changed; a
+// document unchanged when its root object goes releases its record in bulk,
+// without visiting the values, and a changed one is released value by value
+// as any other. Numbers carry a generation, so a number kept by a value after
+// its document has gone names no other document.
+constexpr std::size_t kDocumentMinBytes = std::size_t(32) << 10;
+
+// Starts recording this thread's blocks for a new document; 0 when none can
+// be recorded (the record table is full, the thread records already).
+std::uint32_t beginDocument() noexcept;
+// Stops recording; a document not read whole is marked changed.
+void endDocument(std::uint32_t document, bool whole) noexcept;
+// A long string of the document being read on this thread.
+void recordString(std::string* s) noexcept;
+// markChanged (JsonBox.h) tells a document that a part of it changed.
+// Called by the document's root object as it goes. True when the document
+// was released at once (nothing of it is left to release); false when it
+// changed, and its values are to be released one by one.
+bool releaseDocument(std::uint32_t document) noexcept;
+// How many documents this thread has released at once (tests).
+std::size_t documentsReleasedAtOnce() noexcept;
+
+// Whether a string's text lies outside the string object.
+inline bool holdsHeapText(const std::string& s) noexcept
+{
+    return s.capacity() > kInlineChars;
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -56,12 +57,24 @@ JsonObject::JsonObject(const JsonObject& other)
         _items[_size] = detail::newMemberNode(*other._items[_size]);
 }
 
+// The root of a document read in one go takes its document along; any
+// other object of such a document leaves it, which the document is told.
 JsonObject::JsonObject(JsonObject&& other) noexcept
     : _items(other._items), _size(other._size), _capacity(other._capacity)
 {
+    if (other._document) {
+        if (other._ownsDocument) {
+            _document = other._document;
+            _ownsDocument = true;
+        } else {
+            detail::markChanged(other._document);
+        }
+    }
     other._items = nullptr;
     other._size = 0;
     other._capacity = 0;
+    other._document = 0;
+    other._ownsDocument = false;
 }
 
 JsonObject& JsonObject::operator=(const JsonObject& other)
@@ -78,14 +91,18 @@ JsonObject& JsonObject::operator=(JsonObject&& other) noexcept
 {
     if (this != &other) {
         // Take the source out before dropping our members, which may own it.
-        JsonObject taken;
-        std::swap(taken._items, other._items);
-        std::swap(taken._size, other._size);
-        std::swap(taken._capacity, other._capacity);
+        JsonObject taken(std::move(other));
         releaseAll();
-        std::swap(_items, taken._items);
-        std::swap(_size, taken._size);
-        std::swap(_capacity, taken._capacity);
+        _items = taken._items;
+        _size = taken._size;
+        _capacity = taken._capacity;
+        _document = taken._document;
+        _ownsDocument = taken._ownsDocument;
+        taken._items = nullptr;
+        taken._size = 0;
+        taken._capacity = 0;
+        taken._document = 0;
+        taken._ownsDocument = false;
     }
     return *this;
 }
@@ -95,12 +112,34 @@ JsonObject::~JsonObject()
     releaseAll();
 }
 
+// A document's root releases the whole document at once when nothing in it
+// has changed since it was read; any other object of a document that goes
+// on its own changes its document.
+void JsonObject::releaseAll() noexcept
+{
+    if (_document) {
+        const std::uint32_t document = _document;
+        const bool owner = _ownsDocument;
+        _document = 0;
+        _ownsDocument = false;
+        if (!owner) {
+            detail::markChanged(document);
+        } else if (detail::releaseDocument(document)) {
+            _items = nullptr;
+            _size = 0;
+            _capacity = 0;
+            return;
+        }
+    }
+    releaseMembers();
+}
+
 // Walks the array in order and fetches the nodes a few places ahead: after
 // a large document they lie beyond the caches. (The first few are asked for
 // earlier, while the containers released before this one still go: see
 // JsonValue::prefetchPending.) Containers held by the values are set aside
 // by the value's release (JsonValue::releaseTree), so this never recurses.
-void JsonObject::releaseAll() noexcept
+void JsonObject::releaseMembers() noexcept
 {
     Node** items = _items;
     const std::size_t size = _size;
@@ -191,8 +230,14 @@ JsonObject::size_type JsonObject::count(const std::string& key) const noexcept
 
 JsonObject::iterator JsonObject::insertNode(size_type position, value_type* node)
 {
+    if (_document)
+        detail::markChanged(_document);
     if (_size == _capacity) {
-        const std::size_t grown = _capacity ? _capacity * 2 : 4;
+        if (_capacity > UINT32_MAX / 2) {
+            detail::deleteMemberNode(node);
+            throw std::length_error("JsonObject: too many members");
+        }
+        const std::uint32_t grown = _capacity ? _capacity * 2 : 4;
         Node** items = allocateItems(grown);
         if (_size)
             std::memcpy(items, _items, _size * sizeof(Node*));
@@ -259,6 +304,8 @@ JsonObject::size_type JsonObject::erase(const std::string& key)
 
 JsonObject::iterator JsonObject::erase(const_iterator position)
 {
+    if (_document)
+        detail::markChanged(_document);
     const std::size_t at = static_cast<std::size_t>(position._at - _items);
     Node* node = _items[at];
     std::memmove(_items + at, _items + at + 1, (_size - at - 1) * sizeof(Node*));
@@ -397,9 +444,14 @@ void JsonObject::adopt(value_type** nodes, size_type count)
     }
     if (kept == 0)
         return;
+    if (kept > UINT32_MAX) {
+        for (std::size_t k = 0; k < kept; ++k)
+            detail::deleteMemberNode(nodes[k]);
+        throw std::length_error("JsonObject: too many members");
+    }
     _items = allocateItems(kept);
-    _capacity = kept;
-    _size = kept;
+    _capacity = static_cast<std::uint32_t>(kept);
+    _size = static_cast<std::uint32_t>(kept);
     std::memcpy(_items, nodes, kept * sizeof(Node*));
 }
 

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -80,6 +81,9 @@ public:
     JsonReader& operator=(const JsonReader&) = delete;
     ~JsonReader()
     {
+        // Stopped by an exception: what was read is released value by value.
+        if (_recording)
+            detail::endDocument(_document, false);
         // A document with a huge object leaves no lasting memory behind.
         _scratch.releaseHeap();
         _scratch.size = 0;
@@ -197,15 +201,32 @@ private:
             return fail("nesting too deep");
         ++_p;  // '{'
         JsonObject& members = out.objectRef();
+        // A long text whose root is an object is read as a document whose
+        // blocks can go at once (the root's own header is not among them: it
+        // goes with the value that holds it).
+        const bool root = depth == 1 && static_cast<std::size_t>(_end - _begin) >= detail::kDocumentMinBytes;
+        if (root) {
+            _document = detail::beginDocument();
+            _recording = _document != 0;
+            members._document = _document;
+            members._ownsDocument = _recording;
+        } else {
+            members._document = _document;
+        }
         skipSpace();
+        bool ok = true;
         if (_p < _end && *_p == '}') {
             ++_p;
-            return true;
+        } else {
+            const std::size_t base = _scratch.size;
+            ok = readMembers(depth);
+            members.adopt(_scratch.items + base, _scratch.size - base);
+            _scratch.size = base;
         }
-        const std::size_t base = _scratch.size;
-        const bool ok = readMembers(depth);
-        members.adopt(_scratch.items + base, _scratch.size - base);
-        _scratch.size = base;
+        if (root && _recording) {
+            _recording = false;
+            detail::endDocument(_document, ok);
+        }
         return ok;
     }
 
@@ -232,6 +253,8 @@ private:
                 detail::deleteMemberNode(node);
                 return fail("out of memory");
             }
+            if (_document && detail::holdsHeapText(node->first))
+                detail::recordString(const_cast<std::string*>(&node->first));
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
@@ -240,6 +263,7 @@ private:
             // A repeated key keeps the last value (JsonObject::adopt).
             if (!readValue(node->second, depth))
                 return false;
+            settle(node->second);
             skipSpace();
             if (_p >= _end)
                 return fail("unterminated object");
@@ -256,6 +280,9 @@ private:
         }
     }
 
+    // The elements are read onto the reader's list of values, above those of
+    // the arrays that enclose this one, and moved into the array once it is
+    // read, made at its exact size in one go.
     bool readArray(JsonValue& out, int depth)
     {
         if (depth > JsonValue::kMaxDepth)
@@ -267,16 +294,25 @@ private:
             ++_p;
             return true;
         }
+        const std::size_t base = _values.size();
+        const bool ok = readElements(depth);
+        const std::size_t count = _values.size() - base;
+        elements.reserve(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            elements.emplace_back(std::move(_values[base + k]));
+            settle(elements.back());
+        }
+        _values.resize(base);
+        return ok;
+    }
+
+    bool readElements(int depth)
+    {
         for (;;) {
-            // Short lists grow one element at a time while they fit a small
-            // block: doubling would send a list of three (the most common
-            // short list in the tables) to the general heap, where such
-            // blocks, left between kept strings when released, cannot merge.
-            if (elements.size() == elements.capacity() &&
-                (elements.size() + 1) * sizeof(JsonValue) <= detail::kSmallBlockBytes)
-                elements.reserve(elements.size() + 1);
-            elements.emplace_back();
-            if (!readValue(elements.back(), depth))
+            JsonValue element;
+            const bool ok = readValue(element, depth);
+            _values.push_back(std::move(element));
+            if (!ok)
                 return false;
             skipSpace();
             if (_p >= _end)
@@ -292,6 +328,15 @@ private:
             }
             return fail("expected ',' or ']'");
         }
+    }
+
+    // A value read into its place for good: it joins the document being read
+    // (a long text of it is recorded).
+    void settle(JsonValue& value) noexcept
+    {
+        value._home = _document;
+        if (_document && value._kind == JsonKind::String && detail::holdsHeapText(value._u.s))
+            detail::recordString(&value._u.s);
     }
 
     static int hexDigit(char c)
@@ -531,6 +576,11 @@ private:
 
     ScratchNodes& _scratch = scratchNodes();
     std::string _escapedKey;
+    // The elements of the arrays being read, the innermost array's last.
+    std::vector<JsonValue> _values;
+    // The document being read (0: none) and whether its blocks are recorded.
+    std::uint32_t _document = 0;
+    bool _recording = false;
 };
 
 JsonValue JsonValue::parseString(const std::string& text)

@@ -60,73 +60,70 @@ template <typename T> void setWideUnsigned(JsonKind& kind, double& d, int& i, T 
 
 }  // namespace
 
-JsonValue::JsonValue(const std::string& s) : _kind(JsonKind::String)
+JsonValue::JsonValue(const std::string& s) : _kind(JsonKind::String), _home(0)
 {
     detail::newString(&_u.s, s.data(), s.size(), s.size());
 }
 
-JsonValue::JsonValue(std::string&& s) noexcept : _kind(JsonKind::String)
+JsonValue::JsonValue(std::string&& s) noexcept : _kind(JsonKind::String), _home(0)
 {
     new (&_u.s) std::string(std::move(s));
 }
 
-JsonValue::JsonValue(const char* s) : _kind(JsonKind::String)
+JsonValue::JsonValue(const char* s) : _kind(JsonKind::String), _home(0)
 {
     const std::size_t length = s ? std::strlen(s) : 0;
     detail::newString(&_u.s, s ? s : "", length, length);
 }
 
-JsonValue::JsonValue(unsigned int v) noexcept
+JsonValue::JsonValue(unsigned int v) noexcept : _home(0)
 {
     setWideUnsigned(_kind, _u.d, _u.i, v);
 }
-JsonValue::JsonValue(long v) noexcept
+JsonValue::JsonValue(long v) noexcept : _home(0)
 {
     setWide(_kind, _u.d, _u.i, v);
 }
-JsonValue::JsonValue(unsigned long v) noexcept
+JsonValue::JsonValue(unsigned long v) noexcept : _home(0)
 {
     setWideUnsigned(_kind, _u.d, _u.i, v);
 }
-JsonValue::JsonValue(long long v) noexcept
+JsonValue::JsonValue(long long v) noexcept : _home(0)
 {
     setWide(_kind, _u.d, _u.i, v);
 }
-JsonValue::JsonValue(unsigned long long v) noexcept
+JsonValue::JsonValue(unsigned long long v) noexcept : _home(0)
 {
     setWideUnsigned(_kind, _u.d, _u.i, v);
 }
 
-JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object)
+JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object), _home(0)
 {
     _u.o = makeContainer<JsonObject>(o);
 }
-JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object)
+JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object), _home(0)
 {
     _u.o = makeContainer<JsonObject>(std::move(o));
 }
-JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array)
+JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array), _home(0)
 {
     _u.a = makeContainer<JsonArray>(a);
 }
-JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array)
+JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array), _home(0)
 {
     _u.a = makeContainer<JsonArray>(std::move(a));
 }
 
-JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null)
+JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null), _home(0)
 {
     copyFrom(other);
-}
-
-JsonValue::JsonValue(JsonValue&& other) noexcept : _kind(JsonKind::Null)
-{
-    stealFrom(other);
 }
 
 JsonValue& JsonValue::operator=(const JsonValue& other)
 {
     if (this != &other) {
+        if (_home)
+            detail::markChanged(_home);
         // Copy first: the source may live inside this value.
         JsonValue copy(other);
         destroy();
@@ -138,6 +135,10 @@ JsonValue& JsonValue::operator=(const JsonValue& other)
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept
 {
     if (this != &other) {
+        if (_home)
+            detail::markChanged(_home);
+        if (other._home)
+            detail::markChanged(other._home);
         // Take the source out before dropping our contents, which may own it.
         JsonValue taken;
         taken.stealFrom(other);
@@ -282,37 +283,6 @@ void JsonValue::copyFrom(const JsonValue& other)
     _kind = other._kind;
 }
 
-// Precondition: this value is null. Leaves other null.
-void JsonValue::stealFrom(JsonValue& other) noexcept
-{
-    switch (other._kind) {
-    case JsonKind::String:
-        new (&_u.s) std::string(std::move(other._u.s));
-        other._u.s.~basic_string();
-        break;
-    case JsonKind::Object:
-        _u.o = other._u.o;
-        break;
-    case JsonKind::Array:
-        _u.a = other._u.a;
-        break;
-    case JsonKind::Int:
-        _u.i = other._u.i;
-        break;
-    case JsonKind::Double:
-        _u.d = other._u.d;
-        break;
-    case JsonKind::Bool:
-        _u.b = other._u.b;
-        break;
-    case JsonKind::Null:
-        break;
-    }
-    _kind = other._kind;
-    other._kind = JsonKind::Null;
-    other._u.i = 0;
-}
-
 const std::string& JsonValue::stringOrEmpty() const noexcept
 {
     return _kind == JsonKind::String ? _u.s : kEmptyString;
@@ -331,6 +301,8 @@ const JsonObject& JsonValue::objectOrEmpty() const noexcept
 JsonObject& JsonValue::objectRef()
 {
     if (_kind != JsonKind::Object) {
+        if (_home)
+            detail::markChanged(_home);
         JsonObject* fresh = makeContainer<JsonObject>();
         destroy();
         _u.o = fresh;
@@ -339,8 +311,12 @@ JsonObject& JsonValue::objectRef()
     return *_u.o;
 }
 
+// An array given out for writing may change in any way: its document can
+// no longer tell what it holds.
 JsonArray& JsonValue::arrayRef()
 {
+    if (_home)
+        detail::markChanged(_home);
     if (_kind != JsonKind::Array) {
         JsonArray* fresh = makeContainer<JsonArray>();
         destroy();
