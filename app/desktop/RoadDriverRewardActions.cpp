@@ -308,11 +308,15 @@ bool RoadDriver::playMessageReplay(CCScene* running)
     case kOpen: {
         if (!isSceneOfKind(running, SceneKind::City))
             return false;
-        CMMain* form = findFirstOf<CMMain>(running);
-        if (!form)
-            return fail("the city has no main form");
         if (m_replaySince == 0)
             m_replaySince = now;
+        // The city's HUD, and the main form with it, comes a step after the
+        // city itself.
+        CMMain* form = findFirstOf<CMMain>(running);
+        if (!form && now - m_replaySince <= kActionReplySeconds)
+            return true;
+        if (!form)
+            return fail("the city has no main form");
         if (now - m_replaySince < kActionSettleSeconds)
             return true;
         double swipedAt = -1;
