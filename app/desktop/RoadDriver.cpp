@@ -1470,6 +1470,10 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
     CMMain* form = findFirst<CMMain>(city);
     CCNode* button = form ? boundButton(form, selector) : nullptr;
     const double now = gameSeconds();
+    // The city's HUD, and the main form with it, comes a step after the
+    // city itself: a city just back from another screen is given time.
+    if ((!button || !shown(button)) && tappedAt < 0 && now - m_screenSince <= kOpenSeconds)
+        return;
     if (!button || !shown(button) || (tappedAt >= 0 && now - tappedAt > kOpenSeconds)) {
         TourPanel record;
         record.name = name;

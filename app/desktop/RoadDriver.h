@@ -259,6 +259,10 @@ private:
     double m_statueDraggedAt = 0;
     int m_replayStep = 0;
     double m_replaySince = 0;
+    // Where the replay's battle stood when last seen (its state, round and
+    // phase together): the replay counts as stuck only when it stops moving.
+    long m_replayProgress = -1;
+    bool m_replayLooked = false;
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it

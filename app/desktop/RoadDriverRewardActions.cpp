@@ -308,11 +308,15 @@ bool RoadDriver::playMessageReplay(CCScene* running)
     case kOpen: {
         if (!isSceneOfKind(running, SceneKind::City))
             return false;
-        CMMain* form = findFirstOf<CMMain>(running);
-        if (!form)
-            return fail("the city has no main form");
         if (m_replaySince == 0)
             m_replaySince = now;
+        // The city's HUD, and the main form with it, comes a step after the
+        // city itself.
+        CMMain* form = findFirstOf<CMMain>(running);
+        if (!form && now - m_replaySince <= kActionReplySeconds)
+            return true;
+        if (!form)
+            return fail("the city has no main form");
         if (now - m_replaySince < kActionSettleSeconds)
             return true;
         double swipedAt = -1;
@@ -356,15 +360,37 @@ bool RoadDriver::playMessageReplay(CCScene* running)
     case kWatching: {
         BattleCore* core = findFirstOf<BattleCore>(running);
         const bool played = core && core->_roundIndex >= 1;
+        // The battle opens, starts and plays its first round in steps of
+        // its own, each as long as it takes to draw on this machine: the
+        // wait starts anew at each step, and only a battle that stops
+        // moving on counts as not playing.
+        if (core) {
+            const long progress =
+                (static_cast<long>(core->_state) * 1000 + core->_roundIndex) * 1000 + core->_phase;
+            if (progress != m_replayProgress) {
+                m_replayProgress = progress;
+                m_replaySince = now;
+            }
+        }
+        // The replay is looked at as the level's battle is, once it has
+        // opened and before the first blow: the same picture whatever the
+        // pace, with no figures in flight over the field.
+        const bool started = core && core->_state >= BattleCore::kStatePlaying;
+        if (m_road == Road::kTour && !m_replayLooked &&
+            (started || (!played && now - m_replaySince >= kActionReplySeconds * 2))) {
+            lookAt("messages: the replay (battle)", running, m_passLog);
+            m_replayLooked = true;
+        }
         if (!played && now - m_replaySince < kActionReplySeconds * 2)
             return true;
         if (!core)
             return fail("the battle scene has no battle");
         std::string figure = "battle scene, round " + std::to_string(core->_roundIndex + 1) + " of " +
             std::to_string(core->_roundCount) + " playing";
-        if (m_road == Road::kTour)
-            lookAt("messages: the replay (battle)", running, m_passLog);
-        reportAction(what, "city", figure, played ? "" : "the stored record did not play");
+        reportAction(what, "city", figure,
+            played ? ""
+                   : "the stored record did not play (the battle's state " + std::to_string(core->_state) +
+                    ", phase " + std::to_string(core->_phase) + ")");
         m_replayStep = kBack;
         m_replaySince = now;
         // Back to the city, as the game leaves a battle for the city.
