@@ -169,6 +169,7 @@ void RoadDriver::reportAction(const TourAction& action)
 {
     std::fputs(tourActionLine(action).c_str(), stdout);
     std::fflush(stdout);
+    ++m_actionsEnded;
     if (!action.failed())
         return;
     TourPanel record;

@@ -98,6 +98,7 @@ void RoadDriver::reportAction(
 {
     std::fputs(tourActionLine(what, before + " -> " + after, failure).c_str(), stdout);
     std::fflush(stdout);
+    ++m_actionsEnded;
     if (failure.empty())
         return;
     // A failed action counts as a fault of the run.

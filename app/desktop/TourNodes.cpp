@@ -134,8 +134,25 @@ std::string lacking(const char* member, std::initializer_list<const char*> keys)
     return "";
 }
 
+std::string lockedFor(CMMain* form, const char* selector)
+{
+    if (!form)
+        return "";
+    CCNode* button = boundButton(form, selector);
+    // A button the headquarters' level has not shown yet is hidden: it is
+    // found by its member, "onButtonArena" by "m_pButtonArena".
+    const std::string name = selector;
+    if (!button && name.compare(0, 2, "on") == 0)
+        button = form->memberNamed("m_p" + name.substr(2));
+    const int level = button ? form->levelToReach(button) : 0;
+    return level ? "locked for this player (level " + std::to_string(level) + ")" : "";
+}
+
 std::string formLacks(CMMain* form, const char* selector, const char* what)
 {
+    const std::string locked = lockedFor(form, selector);
+    if (!locked.empty())
+        return locked;
     if (form && boundButton(form, selector))
         return "";
     return std::string("the main form shows no ") + what + " button";
