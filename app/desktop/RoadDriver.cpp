@@ -307,6 +307,13 @@ void RoadDriver::fail(const std::string& why)
     m_done = true;
 }
 
+void RoadDriver::markUnreachable(const std::string& name, std::function<std::string()> why)
+{
+    for (TourVisit& visit : m_visits)
+        if (visit.name == name)
+            visit.unreachable = why;
+}
+
 void RoadDriver::checkStill()
 {
     if (m_done || m_road != Road::kTour)
@@ -1419,6 +1426,8 @@ void RoadDriver::queueCityVisits(CCScene* city)
     // Panels that the buildings' panels open with their buttons.
     queueBuildingButtonVisit(core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
     queueKeptPanelVisits(onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
+    // A player with no horse has no row to pick: the detail opens on none.
+    markUnreachable("horses: detail", tour::lacksHorse);
     queueBuildingButtonVisit(
         core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
     queueBuildingButtonVisit(core, onHud, "temple", {"onButtonTech"}, "temple: research", false);

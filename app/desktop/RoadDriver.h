@@ -160,6 +160,9 @@ public:
     };
 
 private:
+    // Gives the queued visits named `name` the reason this player cannot
+    // open their panel (TourVisit::unreachable).
+    void markUnreachable(const std::string& name, std::function<std::string()> why);
     void at(const char* step, engine::CCNode* screen);
     // Taps `node` once it has settled and was not tapped just before.
     void tapWhenSettled(engine::CCNode* node);

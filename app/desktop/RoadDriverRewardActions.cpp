@@ -316,6 +316,14 @@ bool RoadDriver::playMessageReplay(CCScene* running)
             m_replaySince = now;
         if (now - m_replaySince < kActionSettleSeconds)
             return true;
+        const std::string locked = tour::lockedFor(form, "onButtonMessage");
+        if (!locked.empty()) {
+            TourAction action(what);
+            action.skipWith(locked);
+            reportAction(action);
+            m_replayStep = kDone;
+            return false;
+        }
         double swipedAt = -1;
         if (!tapFormButton(form, "onButtonMessage", swipedAt)) {
             if (now - m_replaySince > kActionReplySeconds)

@@ -372,7 +372,9 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                         return TourAction::wait();
                     HGVList* items = info->getItemList();
                     HGDroppableMenuItemImage* from = nullptr;
+                    bool anyRow = false;
                     eachChild(items ? items->getContainer() : nullptr, [&](CCNode* row) {
+                        anyRow = true;
                         for (int c = 0; c < 3 && !from; ++c) {
                             HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
                             if (cell && cell->getDraggable() && inView(cell, items))
@@ -380,6 +382,9 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                         }
                     });
                     HGDroppableMenuItemImage* to = slotOf(info, 1);
+                    // A list with no row: the player holds nothing to wear.
+                    if (!anyRow)
+                        return TourAction::skip("the player holds no item that can be worn");
                     if (!from)
                         return TourAction::fail("no item in view can be worn");
                     if (!to || !shown(to))

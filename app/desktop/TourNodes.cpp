@@ -12,6 +12,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
 #include "game/city/hud/CMMain.h"
+#include "game/equipment/MHorseList.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -156,6 +157,14 @@ std::string formLacks(CMMain* form, const char* selector, const char* what)
     if (form && boundButton(form, selector))
         return "";
     return std::string("the main form shows no ") + what + " button";
+}
+
+std::string lacksHorse()
+{
+    std::vector<std::string> horses;
+    if (auto* list = findFirst<MHorseList>(runningScene()))
+        list->collectHorses(horses);
+    return horses.empty() ? "the player holds no horse" : "";
 }
 
 bool replyPending()
