@@ -22,6 +22,7 @@
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
@@ -948,6 +949,9 @@ bool RoadDriver::playTourLevelMap(CCScene* running)
         return true;
     case 5: {  // its button closes it, handing over to the level result
         if (!lottery) {
+            // The result shows only after an attack that opened a new level.
+            if (!CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false))
+                return finish("", "rolled and stopped; the attack opened no new level, so no level result");
             m_lotteryStep = 6;
             m_lotterySince = now;
             return true;
