@@ -27,6 +27,7 @@
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/rewards/CMAchievement.h"
@@ -212,6 +213,18 @@ void RoadDriver::queueRewardActions(CCScene* city)
         };
         auto state = std::make_shared<State>();
         const std::string what = "reward form: the limited window's reward";
+        // The server opens a window for a while, then none until the next:
+        // between them the form's button is hidden and there is nothing to
+        // claim (the same by the game's clock, which the quick tour runs ahead).
+        visit.unreachable = [] {
+            const JsonBox::JsonValue& window = userData()["notification"];
+            if (getSecondsSinceServerTime(window["start_time"].intOrZero()) < 0)
+                return std::string("no reward window is open now, the next opens in ") +
+                    std::to_string(-getSecondsSinceServerTime(window["start_time"].intOrZero()) / 60) + " min";
+            if (getSecondsSinceServerTime(window["end_time"].intOrZero()) >= 0)
+                return std::string("the reward window has ended");
+            return std::string();
+        };
         visit.open = [this, form, hud, state, what] {
             const double now = gameSeconds();
             if (state->since < 0)
@@ -250,8 +263,15 @@ void RoadDriver::queueRewardActions(CCScene* city)
                         return fail("the limited tab did not open");
                     return TourVisit::kNotYet;
                 }
-                if (limited->getState() != MPushReward::State::kOpen)
-                    return fail("the server's window is not open");
+                if (limited->getState() != MPushReward::State::kOpen) {
+                    TourAction action(what);
+                    action.skipWith(limited->getState() == MPushReward::State::kClaimed
+                            ? "the player has claimed this window's reward already"
+                            : "the window closed while the form opened");
+                    reportAction(action);
+                    state->step = 4;
+                    return TourVisit::kTapped;
+                }
                 CCNode* get = boundButton(limited, "onButtonGet");
                 if (!get)
                     return fail("no button claims the reward");
