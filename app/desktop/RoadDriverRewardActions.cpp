@@ -329,11 +329,16 @@ bool RoadDriver::playMessageReplay(CCScene* running)
     case kOpen: {
         if (!isSceneOfKind(running, SceneKind::City))
             return false;
-        CMMain* form = findFirstOf<CMMain>(running);
-        if (!form)
-            return fail("the city has no main form");
         if (m_replaySince == 0)
             m_replaySince = now;
+        // A city just come back to (from the statue arena) builds its main
+        // form a moment after it shows.
+        CMMain* form = findFirstOf<CMMain>(running);
+        if (!form) {
+            if (now - m_replaySince > kActionReplySeconds)
+                return fail("the city has no main form");
+            return true;
+        }
         if (now - m_replaySince < kActionSettleSeconds)
             return true;
         const std::string locked = tour::lockedFor(form, "onButtonMessage");
