@@ -131,7 +131,7 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
                 std::chrono::duration<double>(Clock::now() - start).count() <= timeLimit) {
                 // However long the replies keep coming, a tour that stands
                 // still is stopped.
-                road.checkStill();
+                road.checkStill(road.secondsSinceStart());
                 if (road.done())
                     break;
                 --frame;

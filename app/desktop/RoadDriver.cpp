@@ -314,7 +314,7 @@ void RoadDriver::markUnreachable(const std::string& name, std::function<std::str
             visit.unreachable = why;
 }
 
-void RoadDriver::checkStill()
+void RoadDriver::checkStill(double now)
 {
     if (m_done || m_road != Road::kTour)
         return;
@@ -323,7 +323,6 @@ void RoadDriver::checkStill()
     if (!m_step.empty() && std::find(m_stepsReached.begin(), m_stepsReached.end(), m_step) == m_stepsReached.end())
         m_stepsReached.push_back(m_step);
     const std::size_t progress = m_tourPanels.size() + m_actionsEnded + m_visitsDone + m_stepsReached.size();
-    const double now = secondsSinceStart();
     if (progress != m_lastProgress) {
         m_lastProgress = progress;
         m_progressAt = now;
@@ -342,7 +341,7 @@ void RoadDriver::afterFrame()
     if (m_done)
         return;
     CCScene* running = CCDirector::sharedDirector()->getRunningScene();
-    checkStill();
+    checkStill(secondsSinceStart());
     if (m_done)
         return;
     if (!running || dynamic_cast<CCTransitionScene*>(running))

@@ -80,7 +80,8 @@ public:
     // without moving on (a panel looked at, an action ended, a visit done,
     // a step it had not reached before). Replies the game keeps asking for
     // are no progress; it is also asked while the frames wait for one.
-    void checkStill();
+    // `now`: seconds since the road started.
+    void checkStill(double now);
 
     bool done() const { return m_done; }
     // The name of a picture the road wants now, once each, else "": "battle"
