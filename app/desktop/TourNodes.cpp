@@ -12,7 +12,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
 #include "game/city/hud/CMMain.h"
-#include "game/equipment/MHorseList.h"
+#include "game/equipment/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -161,10 +161,10 @@ std::string formLacks(CMMain* form, const char* selector, const char* what)
 
 std::string lacksHorse()
 {
-    std::vector<std::string> horses;
-    if (auto* list = findFirst<MHorseList>(runningScene()))
-        list->collectHorses(horses);
-    return horses.empty() ? "the player holds no horse" : "";
+    for (const auto& entry : playerData()["item"].objectOrEmpty())
+        if (itemrecords::isHorseRow(itemrecords::itemRow(entry.second["iid"].stringOrEmpty())))
+            return "";
+    return "the player holds no horse";
 }
 
 bool replyPending()

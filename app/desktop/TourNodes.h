@@ -81,8 +81,8 @@ std::string formLacks(CMMain* form, const char* selector, const char* what);
 // "locked for this player (level N)" when the main form's button bound to
 // `selector` waits for the headquarters' level N, else "".
 std::string lockedFor(CMMain* form, const char* selector);
-// "the player holds no horse" when the horse list open on the running
-// scene shows none (or no list is open), else "".
+// "the player holds no horse" when none of the player's items is a horse,
+// else "".
 std::string lacksHorse();
 // A request to the server is under way.
 bool replyPending();
