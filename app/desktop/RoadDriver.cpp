@@ -320,7 +320,8 @@ void RoadDriver::checkStill(double now)
         return;
     // A step counts once, when first reached: a road that goes back and
     // forth between two screens moves on no further.
-    if (!m_step.empty() && std::find(m_stepsReached.begin(), m_stepsReached.end(), m_step) == m_stepsReached.end())
+    if (!m_step.empty() &&
+        std::find(m_stepsReached.begin(), m_stepsReached.end(), m_step) == m_stepsReached.end())
         m_stepsReached.push_back(m_step);
     const std::size_t progress = m_tourPanels.size() + m_actionsEnded + m_visitsDone + m_stepsReached.size();
     if (progress != m_lastProgress) {
@@ -332,8 +333,8 @@ void RoadDriver::checkStill(double now)
         return;
     CCScene* running = CCDirector::sharedDirector()->getRunningScene();
     const std::string visit = m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
-    fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) + " s at the " + m_step +
-        " step, " + visit + ", on " + (running ? typeid(*running).name() : "no scene"));
+    fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) + " s at the " +
+        m_step + " step, " + visit + ", on " + (running ? typeid(*running).name() : "no scene"));
 }
 
 void RoadDriver::afterFrame()

@@ -27,8 +27,8 @@
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/rewards/CMAchievement.h"
 #include "game/rewards/CMFeedbackReward.h"
@@ -220,7 +220,8 @@ void RoadDriver::queueRewardActions(CCScene* city)
             const JsonBox::JsonValue& window = userData()["notification"];
             if (getSecondsSinceServerTime(window["start_time"].intOrZero()) < 0)
                 return std::string("no reward window is open now, the next opens in ") +
-                    std::to_string(-getSecondsSinceServerTime(window["start_time"].intOrZero()) / 60) + " min";
+                    std::to_string(-getSecondsSinceServerTime(window["start_time"].intOrZero()) / 60) +
+                    " min";
             if (getSecondsSinceServerTime(window["end_time"].intOrZero()) >= 0)
                 return std::string("the reward window has ended");
             return std::string();
