@@ -129,6 +129,11 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
         if (skipWaits) {
             if (replyDue && frame > 0 &&
                 std::chrono::duration<double>(Clock::now() - start).count() <= timeLimit) {
+                // However long the replies keep coming, a tour that stands
+                // still is stopped.
+                road.checkStill(road.secondsSinceStart());
+                if (road.done())
+                    break;
                 --frame;
                 continue;
             }

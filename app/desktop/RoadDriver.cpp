@@ -307,29 +307,44 @@ void RoadDriver::fail(const std::string& why)
     m_done = true;
 }
 
+void RoadDriver::markUnreachable(const std::string& name, std::function<std::string()> why)
+{
+    for (TourVisit& visit : m_visits)
+        if (visit.name == name)
+            visit.unreachable = why;
+}
+
+void RoadDriver::checkStill(double now)
+{
+    if (m_done || m_road != Road::kTour)
+        return;
+    // A step counts once, when first reached: a road that goes back and
+    // forth between two screens moves on no further.
+    if (!m_step.empty() &&
+        std::find(m_stepsReached.begin(), m_stepsReached.end(), m_step) == m_stepsReached.end())
+        m_stepsReached.push_back(m_step);
+    const std::size_t progress = m_tourPanels.size() + m_actionsEnded + m_visitsDone + m_stepsReached.size();
+    if (progress != m_lastProgress) {
+        m_lastProgress = progress;
+        m_progressAt = now;
+        return;
+    }
+    if (now - m_progressAt <= kStillSeconds)
+        return;
+    CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+    const std::string visit = m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
+    fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) + " s at the " +
+        m_step + " step, " + visit + ", on " + (running ? typeid(*running).name() : "no scene"));
+}
+
 void RoadDriver::afterFrame()
 {
     if (m_done)
         return;
     CCScene* running = CCDirector::sharedDirector()->getRunningScene();
-    // A tour that neither looks at a panel nor moves on through its visits
-    // for this long stands still: it says where, instead of waiting for the
-    // time limit.
-    if (m_road == Road::kTour) {
-        const std::size_t progress = m_tourPanels.size() * 100000 + m_visits.size() * 10 + m_step.size();
-        const double now = secondsSinceStart();
-        if (progress != m_lastProgress) {
-            m_lastProgress = progress;
-            m_progressAt = now;
-        } else if (now - m_progressAt > kStillSeconds) {
-            const std::string visit =
-                m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
-            fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) +
-                " s at the " + m_step + " step, " + visit + ", on " +
-                (running ? typeid(*running).name() : "no scene"));
-            return;
-        }
-    }
+    checkStill(secondsSinceStart());
+    if (m_done)
+        return;
     if (!running || dynamic_cast<CCTransitionScene*>(running))
         return;
 
@@ -897,6 +912,7 @@ bool RoadDriver::runVisits()
         m_candidate = nullptr;
         m_phase = VisitPhase::kStart;
         m_visits.erase(m_visits.begin());
+        ++m_visitsDone;
     };
     auto addFault = [&](const std::string& fault) {
         if (m_tourPanels.empty())
@@ -961,11 +977,13 @@ bool RoadDriver::runVisits()
             m_tappedAt = 0;
             return true;
         }
-        const TourVisit::Open opened = visit.open ? visit.open() : TourVisit::kNoControl;
+        const std::string unreachable = visit.unreachable ? visit.unreachable() : "";
+        const TourVisit::Open opened =
+            unreachable.empty() && visit.open ? visit.open() : TourVisit::kNoControl;
         if (opened == TourVisit::kNotYet && now - m_phaseSince < kOpenSeconds)
             return true;
         if (opened != TourVisit::kTapped) {
-            noteSkipped(visit.name, "nothing to tap to open it");
+            noteSkipped(visit.name, unreachable.empty() ? "nothing to tap to open it" : unreachable);
             if (visit.keepsOpen)
                 m_keptMissing = visit.name;
             closeLeftOver(newChild(container, m_before));
@@ -1381,6 +1399,7 @@ void RoadDriver::queueCityVisits(CCScene* city)
         visit.keepsOpen = name == "onButtonOptions" || name == "onButtonPushReward" ||
             name == "onButtonSocial" || name == "onButtonIllustration" || name == "onButtonSamuri";
         auto swipedAt = std::make_shared<double>(-1);
+        visit.unreachable = [form, selector] { return tour::lockedFor(form, selector); };
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
             if (!button || !shown(button))
@@ -1432,6 +1451,8 @@ void RoadDriver::queueCityVisits(CCScene* city)
     // Panels that the buildings' panels open with their buttons.
     queueBuildingButtonVisit(core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
     queueKeptPanelVisits(onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
+    // A player with no horse has no row to pick: the detail opens on none.
+    markUnreachable("horses: detail", tour::lacksHorse);
     queueBuildingButtonVisit(
         core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
     queueBuildingButtonVisit(core, onHud, "temple", {"onButtonTech"}, "temple: research", false);
@@ -1470,6 +1491,12 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
     CMMain* form = findFirst<CMMain>(city);
     CCNode* button = form ? boundButton(form, selector) : nullptr;
     const double now = gameSeconds();
+    const std::string locked = tour::lockedFor(form, selector);
+    if (!locked.empty()) {
+        noteSkipped(name, locked);
+        toured = true;
+        return;
+    }
     // The city's HUD, and the main form with it, comes a step after the
     // city itself: a city just back from another screen is given time.
     if ((!button || !shown(button)) && tappedAt < 0 && now - m_screenSince <= kOpenSeconds)

@@ -76,6 +76,12 @@ public:
 
     // Looks at the running scene after a frame; may tap one control.
     void afterFrame();
+    // On the tour: ends the road as stuck once it has gone kStillSeconds
+    // without moving on (a panel looked at, an action ended, a visit done,
+    // a step it had not reached before). Replies the game keeps asking for
+    // are no progress; it is also asked while the frames wait for one.
+    // `now`: seconds since the road started.
+    void checkStill(double now);
 
     bool done() const { return m_done; }
     // The name of a picture the road wants now, once each, else "": "battle"
@@ -142,6 +148,9 @@ public:
         // drag of the map first); kNoControl when nothing to tap is there.
         enum Open { kTapped, kNotYet, kNoControl };
         std::function<Open()> open;
+        // Why this player cannot open the panel yet (its button waits for a
+        // headquarters' level); "" when it can. Such a visit is skipped.
+        std::function<std::string()> unreachable;
         // The panel stays open for the visits after it (a menu whose panels
         // they are), until a visit with `closesKept` closes it.
         bool keepsOpen = false;
@@ -157,6 +166,9 @@ public:
     };
 
 private:
+    // Gives the queued visits named `name` the reason this player cannot
+    // open their panel (TourVisit::unreachable).
+    void markUnreachable(const std::string& name, std::function<std::string()> why);
     void at(const char* step, engine::CCNode* screen);
     // Taps `node` once it has settled and was not tapped just before.
     void tapWhenSettled(engine::CCNode* node);
@@ -251,6 +263,8 @@ private:
     // while it is under way.
     bool playStatueArena(engine::CCScene* running);
     int m_statueStep = 0;
+    // The statue arena is left after its action ended there early.
+    bool m_statueLeaving = false;
     double m_statueSince = 0;
     // The replay's round last seen, and when it began: a replay fails only
     // when its rounds stop moving on.
@@ -337,6 +351,10 @@ private:
     std::string m_visitedName;
     int m_screenSwipes = 0;
     static constexpr int kMostPageSwipes = 8;
+    // What the tour has done so far, counted by checkStill.
+    std::size_t m_actionsEnded = 0;
+    std::size_t m_visitsDone = 0;
+    std::vector<std::string> m_stepsReached;
     std::size_t m_lastProgress = 0;
     double m_progressAt = 0;
     bool m_titleQueued = false;

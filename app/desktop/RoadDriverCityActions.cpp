@@ -171,6 +171,7 @@ void RoadDriver::reportAction(const TourAction& action)
 {
     std::fputs(tourActionLine(action).c_str(), stdout);
     std::fflush(stdout);
+    ++m_actionsEnded;
     if (!action.failed())
         return;
     TourPanel record;

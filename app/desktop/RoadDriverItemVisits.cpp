@@ -107,7 +107,16 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
     {
         queueBuildingButtonVisit(
             core, onHud, "barrack", {"onButtonOpenUpgrade"}, "barrack: speed-up, kept", true);
+        // Without an upgrade under way the button offers the upgrade, not a
+        // speed-up.
+        auto noUpgrade = [] {
+            return playerData()["city"]["barrack"].objectOrEmpty().count("upgrade_to")
+                ? std::string()
+                : std::string("the barrack has no upgrade under way");
+        };
+        markUnreachable("barrack: speed-up, kept", noUpgrade);
         auto action = std::make_shared<TourAction>("speed-up: the barrack's upgrade shortened");
+        action->needs(noUpgrade);
         struct State {
             long long estimated = 0, items = 0;
         };
@@ -236,6 +245,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
         queueBuildingButtonVisit(core, onHud, "samuri", {"onButtonHorse", "onButtonMerge"},
             "samurai base: horse feeding, kept", true);
         auto action = std::make_shared<TourAction>("samurai base: a horse fed");
+        action->needs(tour::lacksHorse);
         struct State {
             std::string horse;
             long long level = 0, gold = 0;

@@ -28,6 +28,7 @@
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/rewards/CMAchievement.h"
 #include "game/rewards/CMFeedbackReward.h"
@@ -98,6 +99,7 @@ void RoadDriver::reportAction(
 {
     std::fputs(tourActionLine(what, before + " -> " + after, failure).c_str(), stdout);
     std::fflush(stdout);
+    ++m_actionsEnded;
     if (failure.empty())
         return;
     // A failed action counts as a fault of the run.
@@ -211,6 +213,19 @@ void RoadDriver::queueRewardActions(CCScene* city)
         };
         auto state = std::make_shared<State>();
         const std::string what = "reward form: the limited window's reward";
+        // The server opens a window for a while, then none until the next:
+        // between them the form's button is hidden and there is nothing to
+        // claim (the same by the game's clock, which the quick tour runs ahead).
+        visit.unreachable = [] {
+            const JsonBox::JsonValue& window = userData()["notification"];
+            if (getSecondsSinceServerTime(window["start_time"].intOrZero()) < 0)
+                return std::string("no reward window is open now, the next opens in ") +
+                    std::to_string(-getSecondsSinceServerTime(window["start_time"].intOrZero()) / 60) +
+                    " min";
+            if (getSecondsSinceServerTime(window["end_time"].intOrZero()) >= 0)
+                return std::string("the reward window has ended");
+            return std::string();
+        };
         visit.open = [this, form, hud, state, what] {
             const double now = gameSeconds();
             if (state->since < 0)
@@ -249,8 +264,15 @@ void RoadDriver::queueRewardActions(CCScene* city)
                         return fail("the limited tab did not open");
                     return TourVisit::kNotYet;
                 }
-                if (limited->getState() != MPushReward::State::kOpen)
-                    return fail("the server's window is not open");
+                if (limited->getState() != MPushReward::State::kOpen) {
+                    TourAction action(what);
+                    action.skipWith(limited->getState() == MPushReward::State::kClaimed
+                            ? "the player has claimed this window's reward already"
+                            : "the window closed while the form opened");
+                    reportAction(action);
+                    state->step = 4;
+                    return TourVisit::kTapped;
+                }
                 CCNode* get = boundButton(limited, "onButtonGet");
                 if (!get)
                     return fail("no button claims the reward");
@@ -310,15 +332,24 @@ bool RoadDriver::playMessageReplay(CCScene* running)
             return false;
         if (m_replaySince == 0)
             m_replaySince = now;
-        // The city's HUD, and the main form with it, comes a step after the
-        // city itself.
+        // A city just come back to (from the statue arena) builds its main
+        // form a moment after it shows.
         CMMain* form = findFirstOf<CMMain>(running);
-        if (!form && now - m_replaySince <= kActionReplySeconds)
+        if (!form) {
+            if (now - m_replaySince > kActionReplySeconds)
+                return fail("the city has no main form");
             return true;
-        if (!form)
-            return fail("the city has no main form");
+        }
         if (now - m_replaySince < kActionSettleSeconds)
             return true;
+        const std::string locked = tour::lockedFor(form, "onButtonMessage");
+        if (!locked.empty()) {
+            TourAction action(what);
+            action.skipWith(locked);
+            reportAction(action);
+            m_replayStep = kDone;
+            return false;
+        }
         double swipedAt = -1;
         if (!tapFormButton(form, "onButtonMessage", swipedAt)) {
             if (now - m_replaySince > kActionReplySeconds)

@@ -22,6 +22,7 @@
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
@@ -375,7 +376,9 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                         return TourAction::wait();
                     HGVList* items = info->getItemList();
                     HGDroppableMenuItemImage* from = nullptr;
+                    bool anyRow = false;
                     eachChild(items ? items->getContainer() : nullptr, [&](CCNode* row) {
+                        anyRow = true;
                         for (int c = 0; c < 3 && !from; ++c) {
                             HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
                             if (cell && cell->getDraggable() && inView(cell, items))
@@ -383,6 +386,9 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                         }
                     });
                     HGDroppableMenuItemImage* to = slotOf(info, 1);
+                    // A list with no row: the player holds nothing to wear.
+                    if (!anyRow)
+                        return TourAction::skip("the player holds no item that can be worn");
                     if (!from)
                         return TourAction::fail("no item in view can be worn");
                     if (!to || !shown(to))
@@ -951,6 +957,9 @@ bool RoadDriver::playTourLevelMap(CCScene* running)
         return true;
     case 5: {  // its button closes it, handing over to the level result
         if (!lottery) {
+            // The result shows only after an attack that opened a new level.
+            if (!CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false))
+                return finish("", "rolled and stopped; the attack opened no new level, so no level result");
             m_lotteryStep = 6;
             m_lotterySince = now;
             return true;

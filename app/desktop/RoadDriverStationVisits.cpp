@@ -54,6 +54,17 @@ HGDroppableMenuItemImage* freeSamurai(HGVList* list)
     return found;
 }
 
+// The garrison lists leave out the samurai of the formation: a player
+// whose every samurai stands in it sees an empty list.
+constexpr const char* kNoneOutsideFormation = "the player has no samurai outside the formation";
+
+bool emptyList(HGVList* list)
+{
+    bool empty = true;
+    stationlist::forEachFilledCell(list, [&](CCNode*, HGDroppableMenuItemImage*) { empty = false; });
+    return empty;
+}
+
 std::string postOf(const std::string& building, int slot)
 {
     const JsonValue& props = playerData()["city"][building]["props"];
@@ -92,6 +103,8 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                         return TourAction::wait();
                     if (state->key.empty()) {
                         HGDroppableMenuItemImage* cell = freeSamurai(station->getList());
+                        if (!cell && emptyList(station->getList()))
+                            return TourAction::skip(kNoneOutsideFormation);
                         if (!cell || !station->getStation())
                             return TourAction::fail("the list shows no free samurai");
                         state->key = stationlist::slotKey(cell);
@@ -169,6 +182,8 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                     if (state->slot < 0)
                         return TourAction::fail("the dojo shows no free slot");
                     HGDroppableMenuItemImage* cell = freeSamurai(dojo->getSamuraiList());
+                    if (!cell && emptyList(dojo->getSamuraiList()))
+                        return TourAction::skip(kNoneOutsideFormation);
                     if (!cell)
                         return TourAction::fail("the list shows no free samurai");
                     state->key = stationlist::slotKey(cell);

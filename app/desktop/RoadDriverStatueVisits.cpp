@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
@@ -97,11 +98,6 @@ bool RoadDriver::playStatueArena(CCScene* running)
     };
     const std::string what = "statue: the country war arena and a past battle's replay";
     const double now = gameSeconds();
-    auto fail = [&](const std::string& why) {
-        reportAction(what, "city", "", why);
-        m_statueStep = kDone;
-        return false;
-    };
     auto next = [&](int step) {
         m_statueStep = step;
         m_statueSince = now;
@@ -110,6 +106,27 @@ bool RoadDriver::playStatueArena(CCScene* running)
     auto waited = [&](double seconds) { return now - m_statueSince > seconds; };
     auto settled = [&] { return now - m_statueSince >= kSettle; };
     CMStatueArenaMain* arena = findFirst<CMStatueArenaMain>(running);
+    // An action that ends inside the arena leaves it as a player does, by
+    // its back button: the campaign is played from the city.
+    auto leave = [&] {
+        if (arena && !isSceneOfKind(running, SceneKind::City)) {
+            tap(boundButton(arena, "onButtonBack"));
+            m_statueLeaving = true;
+            return next(kBackToCity);
+        }
+        m_statueStep = kDone;
+        return false;
+    };
+    auto fail = [&](const std::string& why) {
+        reportAction(what, "city", "", why);
+        return leave();
+    };
+    auto skip = [&](const std::string& why) {
+        TourAction action(what);
+        action.skipWith(why);
+        reportAction(action);
+        return leave();
+    };
 
     switch (m_statueStep) {
     case kStatue: {
@@ -193,6 +210,9 @@ bool RoadDriver::playStatueArena(CCScene* running)
             return fail("the ranking rewards did not close");
         CCMenuItem* replay = shownItem(arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
         if (!replay) {
+            // A player who has fought no battle in this arena has none to replay.
+            if (!busy(running) && arena->country()["battle_list"]["last"].objectOrEmpty().empty())
+                return skip("the player has fought no battle in this arena");
             if (waited(kReplyWait))
                 return fail("no past battle offers its replay");
             return true;
@@ -238,8 +258,12 @@ bool RoadDriver::playStatueArena(CCScene* running)
         return next(kBackToCity);
     case kBackToCity:
         if (!isSceneOfKind(running, SceneKind::City)) {
-            if (waited(kSceneWait))
-                return fail("the city did not come back from the statue arena");
+            if (waited(kSceneWait)) {
+                if (!m_statueLeaving)
+                    reportAction(what, "city", "", "the city did not come back from the statue arena");
+                m_statueStep = kDone;
+                return false;
+            }
             return true;
         }
         m_statueStep = kDone;

@@ -14,6 +14,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
 #include "game/city/hud/CMMain.h"
+#include "game/equipment/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -189,11 +190,36 @@ std::string lacking(const char* member, std::initializer_list<const char*> keys)
     return "";
 }
 
+std::string lockedFor(CMMain* form, const char* selector)
+{
+    if (!form)
+        return "";
+    CCNode* button = boundButton(form, selector);
+    // A button the headquarters' level has not shown yet is hidden: it is
+    // found by its member, "onButtonArena" by "m_pButtonArena".
+    const std::string name = selector;
+    if (!button && name.compare(0, 2, "on") == 0)
+        button = form->memberNamed("m_p" + name.substr(2));
+    const int level = button ? form->levelToReach(button) : 0;
+    return level ? "locked for this player (level " + std::to_string(level) + ")" : "";
+}
+
 std::string formLacks(CMMain* form, const char* selector, const char* what)
 {
+    const std::string locked = lockedFor(form, selector);
+    if (!locked.empty())
+        return locked;
     if (form && boundButton(form, selector))
         return "";
     return std::string("the main form shows no ") + what + " button";
+}
+
+std::string lacksHorse()
+{
+    for (const auto& entry : playerData()["item"].objectOrEmpty())
+        if (itemrecords::isHorseRow(itemrecords::itemRow(entry.second["iid"].stringOrEmpty())))
+            return "";
+    return "the player holds no horse";
 }
 
 bool replyPending()

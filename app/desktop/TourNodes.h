@@ -94,9 +94,17 @@ long long countOf(const char* key);
 // "samuri"), else "the player holds no <member> <key>" for the first it
 // lacks: what an action made for the veteran's things needs.
 std::string lacking(const char* member, std::initializer_list<const char*> keys);
-// "" when the main form holds the button bound to `selector`, else "the
-// main form shows no <what> button" (a feature the player has not opened).
+// "" when the player can reach the main form's button bound to `selector`,
+// else "locked for this player (level N)" when the headquarters' level N
+// opens it (shows it, or turns the menu to its page), else "the main form
+// shows no <what> button".
 std::string formLacks(CMMain* form, const char* selector, const char* what);
+// "locked for this player (level N)" when the main form's button bound to
+// `selector` waits for the headquarters' level N, else "".
+std::string lockedFor(CMMain* form, const char* selector);
+// "the player holds no horse" when none of the player's items is a horse,
+// else "".
+std::string lacksHorse();
 // A request to the server is under way.
 bool replyPending();
 // A reply is under way, or `panel` holds the loading overlay.

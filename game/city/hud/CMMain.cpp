@@ -400,7 +400,7 @@ void CMMain::refresh(bool initial)
     if (userFigure("is_buy_gold") == 1)
         removeFirstPurchase();
     if (m_pHPages)
-        m_pHPages->scrollEnabled = level > 5;
+        m_pHPages->scrollEnabled = level >= kSecondPageLevel;
 }
 
 void CMMain::sendRoleInfo()
@@ -895,6 +895,30 @@ bool CMMain::hasUnlockAt(int level)
         if (unlock.level == level)
             return true;
     return false;
+}
+
+int CMMain::levelToReach(const CCNode* button) const
+{
+    const int level = hqLevel();
+    for (const Unlock& unlock : kUnlocks)
+        if (this->*unlock.button == button && level < unlock.level)
+            return unlock.level;
+    if (!button || !m_pHPages || level >= kSecondPageLevel)
+        return 0;
+    bool onPages = false;
+    for (const CCNode* n = button; n && !onPages; n = n->getParent())
+        onPages = n == m_pHPages;
+    if (!onPages)
+        return 0;
+    // The first page is the one the view shows while it cannot turn: its
+    // width of the content, from the content's left edge.
+    CCNode* content = m_pHPages->getChildByTag(0);
+    if (!content)
+        return 0;
+    const CCSize own = button->getContentSize();
+    const CCPoint centre = content->convertToNodeSpace(
+        const_cast<CCNode*>(button)->convertToWorldSpace(CCPoint(own.width * 0.5f, own.height * 0.5f)));
+    return centre.x > m_pHPages->getContentSize().width ? kSecondPageLevel : 0;
 }
 
 bool CMMain::unlockButton(int level, float delay)

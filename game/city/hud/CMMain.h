@@ -84,6 +84,10 @@ public:
     void unlockSocialButton(float delay);
     // Whether the headquarters' level `level` opens a button of the menu.
     static bool hasUnlockAt(int level);
+    // The headquarters' level from which the player can reach `button`: the
+    // level that shows it, or the one that lets the menu turn to its second
+    // page; 0 when the player can reach it now.
+    int levelToReach(const engine::CCNode* button) const;
     // Plays the hierarchical animation of those files once on `node`'s
     // centre.
     void playIconPopup(engine::CCNode* node, const char* sheetFile, const char* animationFile);
@@ -131,6 +135,8 @@ public:
     static constexpr float kZoomSeconds = 0.1f;
     // Broadcasts scroll at this many points a second.
     static constexpr float kBroadcastSpeed = 30.0f;
+    // From this headquarters' level the menu turns to its second page.
+    static constexpr int kSecondPageLevel = 6;
     // The backend broadcast is never repeated more often than this.
     static constexpr float kBackendBroadcastFloor = 30.0f;
 

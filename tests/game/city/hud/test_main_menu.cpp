@@ -514,6 +514,40 @@ TEST_F(MainMenuTest, BoughtGoldRemovesTheFirstPurchaseButtonWithItsEffect)
     EXPECT_EQ(node("m_pButtonFirstPurchase")->getParent(), nullptr);
 }
 
+// Whoever drives the form from outside (the tour) asks from which level a
+// button can be reached: shown by the headquarters' level, or on the second
+// page, which the menu turns to from level 6 only.
+TEST_F(MainMenuTest, EachButtonSaysFromWhichHeadquartersLevelItCanBeReached)
+{
+    const struct {
+        const char* title;  // the string table's key
+        int level;  // the headquarters' level from which it is reached
+    } buttons[] = {
+        {"ui_samurai", 0},  // first page
+        {"ui_bag", 0},
+        {"ui_store", 0},  // not on the pages
+        {"ui_ranks", 3},  // first page, shown from level 3
+        {"ui_arena", 4},  // first page, shown from level 4
+        {"ui_social", 6},  // second page, shown from level 6
+        {"ui_info", 6},  // second page
+        {"ui_messages", 6},
+        {"ui_gifts", 6},
+    };
+    for (int hq : {1, 2, 3, 4, 5, 6, 7}) {
+        ASSERT_NE(enterForm("{\"city\": {\"hq\": {\"lv\": " + std::to_string(hq) + "}}}"), nullptr)
+            << allLines();
+        for (const auto& button : buttons) {
+            SCOPED_TRACE(std::string(button.title) + " at level " + std::to_string(hq));
+            CCControlButton* shown = titled(getLocalizedString(button.title));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(form->levelToReach(shown), hq < button.level ? button.level : 0);
+        }
+        // A page turned by other means does not make the second page reachable.
+        form->getPages()->setPage(1);
+        EXPECT_EQ(form->levelToReach(titled(getLocalizedString("ui_info"))), hq < 6 ? 6 : 0) << hq;
+    }
+}
+
 TEST_F(MainMenuTest, MenuButtonsByTutorialProgressAndHeadquartersLevel)
 {
     const char* const levelButtons[] = {"m_pButtonIllustration", "m_pButtonArena", "m_pButtonSocial"};
