@@ -27,10 +27,7 @@ protected:
     // A fresh HUD screen with the store open on `tab`, the store's page on it.
     CCNode* openPage(int tab)
     {
-        hud = shoptest::CountingHud::create();
-        between = CCLayer::create();
-        hud->addChild(between);
-        run(hud);
+        runFreshHud();
         store = openStore(tab);
         if (!store)
             return nullptr;
@@ -93,10 +90,7 @@ protected:
     // A fresh HUD screen with `file` on it.
     template <class T> CCNode* openPicker(const char* file, const std::function<void(T*)>& setUp = nullptr)
     {
-        hud = shoptest::CountingHud::create();
-        between = CCLayer::create();
-        hud->addChild(between);
-        run(hud);
+        runFreshHud();
         return openOnHud<T>(file, setUp);
     }
 };
