@@ -135,7 +135,18 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         mail->contentView()->closeKeyboard();
         mail->onButtonSendMail(nullptr);
     };
+    // The first mail, unread, opened once its rows are built (one a frame).
+    const auto readMail = [this](CCNode* panel) {
+        frames(3);
+        CCNode* first = static_cast<MMail*>(panel)->list()->getContainer()->getChildByTag(0);
+        CCNode* area = first ? first->getChildByTag(3) : nullptr;
+        CCNode* items = area ? area->getChildByTag(1) : nullptr;
+        if (items && items->getChildrenCount() > 0)
+            static_cast<CCMenuItem*>(items->getChildren()->objectAtIndex(0))->activate();
+    };
     const auto closeMail = [](CCNode* mail) { static_cast<MMail*>(mail)->onButtonCloseView(nullptr); };
+    // The friend list asks for its friends as it is read.
+    const auto friendsAsked = [this] { return openPanel("menu_friend_list.ccbi"); };
     const auto friends = [this] { return openFriends(); };
     // The second row (a friend): removed, confirmed.
     const auto removeFriend = [this](CCNode* panel) {
@@ -206,6 +217,10 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         {"the mail list, the screen gone", "mail.get_all_mail", mailBox, listAsked, leaveScene()},
         {"a sent mail, the box closed", "mail.send_mail", openedMail, sendMail, closeMail},
         {"a sent mail, the screen gone", "mail.send_mail", openedMail, sendMail, leaveScene()},
+        {"a mail read, the box closed", "mail.set_mail_status", openedMail, readMail, closeMail},
+        {"a mail read, the screen gone", "mail.set_mail_status", openedMail, readMail, leaveScene()},
+        {"the friends, the list closed", "friends.get_friends_info", friendsAsked, entered, closeFriends},
+        {"the friends, the screen gone", "friends.get_friends_info", friendsAsked, entered, leaveScene()},
         {"a removed friend, the list closed", "friends.delete", friends, removeFriend, closeFriends},
         {"a removed friend, the screen gone", "friends.delete", friends, removeFriend, leaveScene()},
         {"a search, the search closed", "friends.search", search, searched, closeSearch},
