@@ -157,6 +157,20 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         if (auto* dialog = dynamic_cast<NUIAlertView*>(list->getChildByTag(CMFriendList::kDialogTag)))
             dialog->onButtonOk(nullptr);
     };
+    // The row `index` chosen and the button `name` tapped, its question confirmed:
+    // row 0 asks to be a friend, row 1 is a friend who can help.
+    const auto actOn = [this](unsigned int index, const char* name) {
+        return [this, index, name](CCNode* panel) {
+            auto* list = static_cast<CMFriendList*>(panel);
+            CCNode* row = list->list()->getContainer()->getChildByTag(static_cast<int>(index));
+            if (!row)
+                return;
+            static_cast<CCMenuItem*>(row->getChildByTag(1)->getChildByTag(1))->activate();
+            static_cast<CCMenuItem*>(member(name, list))->activate();
+            if (auto* dialog = dynamic_cast<NUIAlertView*>(list->getChildByTag(CMFriendList::kDialogTag)))
+                dialog->onButtonOk(nullptr);
+        };
+    };
     const auto closeFriends = [](CCNode* list) {
         static_cast<CMFriendList*>(list)->onButtonCloseView(nullptr);
     };
@@ -223,6 +237,14 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         {"the friends, the screen gone", "friends.get_friends_info", friendsAsked, entered, leaveScene()},
         {"a removed friend, the list closed", "friends.delete", friends, removeFriend, closeFriends},
         {"a removed friend, the screen gone", "friends.delete", friends, removeFriend, leaveScene()},
+        {"a request accepted, the list closed", "friends.accept", friends, actOn(0, "_menuItemHelp"),
+            closeFriends},
+        {"a request declined, the screen gone", "friends.cancel", friends, actOn(0, "_menuItemRemove"),
+            leaveScene()},
+        {"a friend's help, the list closed", "friends.help", friends, actOn(1, "_menuItemHelp"),
+            closeFriends},
+        {"a friend's help, the screen gone", "friends.help", friends, actOn(1, "_menuItemHelp"),
+            leaveScene()},
         {"a search, the search closed", "friends.search", search, searched, closeSearch},
         {"a search, the screen gone", "friends.search", search, searched, leaveScene()},
         {"a rival asked, the search closed", "friends.send", search, rowAction(0), closeSearch},
