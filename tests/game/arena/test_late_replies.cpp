@@ -102,7 +102,9 @@ TEST_F(ArenaLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
     installSceneFactory(SceneKind::Battle, [](int) -> CCScene* { return CCScene::create(); });
     const auto match = [this] { return openMode(ArenaLayer::kModeMatch, ArenaHub::kMatchTag); };
     const auto matchList = [this] { return enterMode(ArenaLayer::kModeMatch, ArenaHub::kMatchTag); };
-    const auto challengeList = [this] { return enterMode(ArenaLayer::kModeChallenge, ArenaHub::kChallengeTag); };
+    const auto challengeList = [this] {
+        return enterMode(ArenaLayer::kModeChallenge, ArenaHub::kChallengeTag);
+    };
     const auto fightLeague = [this](CCNode* panel) {
         auto* page = static_cast<CMArenaLeague*>(panel);
         fightFirst(page, page->m_pOpponentList);

@@ -345,7 +345,8 @@ TEST_F(ResearchTest, AResearchsReplyAfterThePanelLeftTouchesNothingFreed)
     // The laboratory's cooldown cleared for gold, confirmed in its question.
     const auto clearCooldown = [](CCNode* node) {
         auto* panel = static_cast<MTempleTech*>(node);
-        DatModule::sharedDatModule()->_userDataServer["city"]["lab"]["next_research_time"] = serverNow() + 299;
+        DatModule::sharedDatModule()->_userDataServer["city"]["lab"]["next_research_time"] =
+            serverNow() + 299;
         panel->updateCooldown();
         panel->onButtonUpgrade(nullptr);
         if (NUIAlertView* question = vmtest::findFirst<NUIAlertView>(panel))

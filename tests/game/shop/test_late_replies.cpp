@@ -128,7 +128,8 @@ TEST_F(StoreLateReplyTest, TutorialPurchaseRepliesAfterThePageLeftTouchNothingFr
         return openPage(0, [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Open); });
     };
     sweepLateReplies({
-        {"the tutorial's samurai, the store closed", "tutorial.save_progress", guided, buyOne(), closeStore()},
+        {"the tutorial's samurai, the store closed", "tutorial.save_progress", guided, buyOne(),
+            closeStore()},
         {"the tutorial's samurai, the screen gone", "tutorial.save_progress", guided, buyOne(), leaveScene()},
     });
 }

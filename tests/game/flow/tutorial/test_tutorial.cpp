@@ -742,8 +742,8 @@ TEST_F(TutorialTest, RepliesAfterTheCityLeftTouchNothingFreed)
     // The last step ends the tutorial and saves it.
     const auto ended = [](CCNode* overlay) { static_cast<CMTutorial*>(overlay)->runStep(25); };
     sweepLateReplies({
-        {"the headquarters' upgrade, the city gone", "hq.upgrade", atStep(13), tapGroup("m_pNodeForceUpgrade"),
-            leaveScene()},
+        {"the headquarters' upgrade, the city gone", "hq.upgrade", atStep(13),
+            tapGroup("m_pNodeForceUpgrade"), leaveScene()},
         {"the house's collection, the city gone", "house.collect", atStep(16),
             tapGroup("m_pNodeForceHouseCollect"), leaveScene()},
         {"the barrack's collection, the city gone", "barrack.collect", atStep(19),

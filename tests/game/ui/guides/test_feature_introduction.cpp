@@ -175,7 +175,9 @@ TEST_F(IntroductionTest, ASavesReplyAfterTheIntroductionLeftTouchesNothingFreed)
         return show("dojo");
     };
     const auto entered = [](CCNode*) {};
-    const auto close = [](CCNode* intro) { static_cast<CMTutorialSingleFunc*>(intro)->onButtonCloseForm(nullptr); };
+    const auto close = [](CCNode* intro) {
+        static_cast<CMTutorialSingleFunc*>(intro)->onButtonCloseForm(nullptr);
+    };
     sweepLateReplies({
         {"the feature seen, the introduction closed", "tutorial.save_progress", shown, entered, close},
         {"the feature seen, the screen gone", "tutorial.save_progress", shown, entered, leaveScene()},
