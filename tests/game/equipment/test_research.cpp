@@ -342,15 +342,17 @@ TEST_F(ResearchTest, AResearchsReplyAfterThePanelLeftTouchesNothingFreed)
         tapCell(static_cast<MTempleTech*>(panel), "2002");
         tap(member("m_pButtonUpgrade", panel));
     };
-    // The laboratory's cooldown cleared for gold, confirmed in its question.
-    const auto clearCooldown = [](CCNode* node) {
-        auto* panel = static_cast<MTempleTech*>(node);
-        DatModule::sharedDatModule()->_userDataServer["city"]["lab"]["next_research_time"] =
-            serverNow() + 299;
-        panel->updateCooldown();
-        panel->onButtonUpgrade(nullptr);
-        if (NUIAlertView* question = vmtest::findFirst<NUIAlertView>(panel))
-            question->onButtonOk(nullptr);
+    // The building's cooldown cleared for gold, confirmed in its question.
+    const auto clearCooldown = [](const char* building) {
+        return [building](CCNode* node) {
+            auto* panel = static_cast<MTempleTech*>(node);
+            DatModule::sharedDatModule()->_userDataServer["city"][building]["next_research_time"] =
+                serverNow() + 299;
+            panel->updateCooldown();
+            panel->onButtonUpgrade(nullptr);
+            if (NUIAlertView* question = vmtest::findFirst<NUIAlertView>(panel))
+                question->onButtonOk(nullptr);
+        };
     };
     const auto close = [](CCNode* panel) { static_cast<MTempleTech*>(panel)->onButtonCloseForm(nullptr); };
     sweepLateReplies({
@@ -358,9 +360,12 @@ TEST_F(ResearchTest, AResearchsReplyAfterThePanelLeftTouchesNothingFreed)
         {"the screen gone", "lab.research", laboratory, research, leaveScene()},
         {"the temple's, the panel closed", "templechurch.research", temple, templeResearch, close},
         {"the temple's, the screen gone", "templechurch.research", temple, templeResearch, leaveScene()},
-        {"a cooldown cleared, the panel closed", "lab.clear_research_cd", laboratory, clearCooldown, close},
-        {"a cooldown cleared, the screen gone", "lab.clear_research_cd", laboratory, clearCooldown,
+        {"a cooldown cleared, the panel closed", "lab.clear_research_cd", laboratory, clearCooldown("lab"),
+            close},
+        {"a cooldown cleared, the screen gone", "lab.clear_research_cd", laboratory, clearCooldown("lab"),
             leaveScene()},
+        {"the temple's cooldown, the screen gone", "templechurch.clear_research_cd", temple,
+            clearCooldown("temple"), leaveScene()},
     });
 }
 

@@ -550,6 +550,23 @@ TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
         if (!shown.empty() && rowOf(shown[0]))
             button(rowOf(shown[0]), 8)->activate();
     };
+    // 105 links to a page: completing it is asked from its group's row.
+    const auto linked = [this, achievements]() -> CCNode* {
+        seedPlayer(R"({"achievements": {"105": {"status": 0}}})");
+        CCNode* panel = achievements();
+        CCNode* groups = panel ? panel->getChildByTag(CMAchievement::kGroupsTag) : nullptr;
+        groups = groups ? groups->getChildByTag(CMAchievement::kGroupsTag) : nullptr;
+        if (!groups)
+            return nullptr;
+        tap(groups->getChildByTag(4)->getChildByTag(4));
+        frames(2);
+        return panel;
+    };
+    const auto complete = [](CCNode* panel) {
+        std::vector<CCNode*> shown = placeholders(static_cast<CMAchievement*>(panel)->getAchievementList());
+        if (!shown.empty() && rowOf(shown[0]))
+            button(rowOf(shown[0]), 12)->activate();
+    };
     const auto close = [](CCNode* panel) { static_cast<CMAchievement*>(panel)->onButtonCloseForm(nullptr); };
     sweepLateReplies({
         {"the panel closed", "task.get_task_reward", opened, claim, close},
@@ -560,6 +577,8 @@ TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
         {"the achievements, the screen gone", "achievement.get_all", opened, listAchievements, leaveScene()},
         {"a bonus, the panel closed", "achievement.bonus", achievements, claimBonus, close},
         {"a bonus, the screen gone", "achievement.bonus", achievements, claimBonus, leaveScene()},
+        {"a linked achievement, the panel closed", "achievement.complete", linked, complete, close},
+        {"a linked achievement, the screen gone", "achievement.complete", linked, complete, leaveScene()},
     });
 }
 

@@ -55,19 +55,21 @@ protected:
             hud->addChild(panel, 1000, 1000);
         return panel;
     }
-    // The first board of the leaderboards open, its first tab's reply handled.
-    CCNode* openBoard()
+    // The board `index` of the leaderboards open, its first tab's reply
+    // handled unless `asking`.
+    CCNode* openBoard(int index = 0, bool asking = false)
     {
         auto* menu = dynamic_cast<CMLeaderboard*>(openPanel("menu_leaderboard.ccbi"));
         if (!menu)
             return nullptr;
-        CCNode* board = menu->list()->getContainer()->getChildByTag(0);
+        CCNode* board = menu->list()->getContainer()->getChildByTag(index);
         CCNode* holder = board ? board->getChildByTag(0)->getChildByTag(0) : nullptr;
         if (!holder || !holder->getChildren())
             return nullptr;
         auto* items = static_cast<CCNode*>(holder->getChildren()->objectAtIndex(0));
         static_cast<CCMenuItem*>(items->getChildren()->objectAtIndex(0))->activate();
-        deliverReplies();
+        if (!asking)
+            deliverReplies();
         return menu->getChildByTag(1);
     }
     CCNode* openFriends()
@@ -110,6 +112,9 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
 {
     startServer();
     const auto board = [this] { return openBoard(); };
+    // Each board asks for its first tab's rankings as it opens.
+    const auto asking = [this](int index) { return [this, index] { return openBoard(index, true); }; };
+    const auto boardOf = [this](int index) { return [this, index] { return openBoard(index); }; };
     const auto secondTab = [](CCNode* sub) {
         static_cast<CCMenuItem*>(static_cast<CMLeaderboardSub*>(sub)->tabItem(1))->activate();
     };
@@ -226,6 +231,12 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         {"a leaderboard's tab, the board closed", "player.get_population_rank_list", board, secondTab,
             closeBoard},
         {"a leaderboard's tab, the screen gone", "player.get_population_rank_list", board, secondTab,
+            leaveScene()},
+        {"the levels' board, closed", "hq.get_rank_list", asking(0), entered, closeBoard},
+        {"the gold board, the screen gone", "player.get_gold_rank_list", asking(1), entered, leaveScene()},
+        {"the coin tab, the board closed", "player.get_coin_rank_list", boardOf(1), secondTab, closeBoard},
+        {"the arena's board, closed", "arena.refresh_rank_list", asking(2), entered, closeBoard},
+        {"the fame tab, the screen gone", "arena.refresh_challenge_rank_list", boardOf(2), secondTab,
             leaveScene()},
         {"the mail list, the box closed", "mail.get_all_mail", mailBox, listAsked, closeMail},
         {"the mail list, the screen gone", "mail.get_all_mail", mailBox, listAsked, leaveScene()},
