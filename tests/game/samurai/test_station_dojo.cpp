@@ -376,7 +376,7 @@ TEST_F(StationDojoTest, RepliesAfterTheDojoLeftTouchNothingFreed)
     // a, posted at the second slot, taken off onto the unload target.
     const auto takeOff = [this](CCNode* panel) {
         auto* dojo = static_cast<MStationDojo*>(panel);
-        dragOnto(dojo->slotDroppable(1), dojo->getUnload());
+        drag(dojo->slotDroppable(1), vmtest::centreOf(dojo->getUnload()));
     };
     const auto close = [](CCNode* panel) { static_cast<MStationDojo*>(panel)->onButtonCloseForm(nullptr); };
     sweepLateReplies({
