@@ -81,12 +81,20 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_opened.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; }))
             fprintf(stderr, "a held reply let go after 20 s: its gate was never opened\n");
+        m_answered = !m_open;
+    }
+    // Whether a reply went through before the gate was opened.
+    bool answeredEarly()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_answered;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_opened;
     bool m_open = false;
+    bool m_answered = false;
 };
 
 }  // namespace
@@ -430,6 +438,9 @@ void PanelTest::sweepLateReplies(const std::vector<LateReply>& cases, int refusa
                     sent = sent || request.name == sweep.request;
             ASSERT_TRUE(sent) << "nothing was sent";
             sweep.leave(panel);
+            // A reply handed over while the panel was still on the screen
+            // proves nothing about a late one.
+            EXPECT_FALSE(gate->answeredEarly()) << "the reply came before the panel left";
             gate->open();
             EXPECT_EQ(probe.get(), nullptr) << "the panel is still on the screen";
             // From here on only the game's own holds keep the panels the

@@ -102,6 +102,9 @@ TEST_F(ArenaLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
     installSceneFactory(SceneKind::Battle, [](int) -> CCScene* { return CCScene::create(); });
     const auto match = [this] { return openMode(ArenaLayer::kModeMatch, ArenaHub::kMatchTag); };
     const auto matchList = [this] { return enterMode(ArenaLayer::kModeMatch, ArenaHub::kMatchTag); };
+    const auto challengeList = [this] {
+        return enterMode(ArenaLayer::kModeChallenge, ArenaHub::kChallengeTag);
+    };
     const auto fightLeague = [this](CCNode* panel) {
         auto* page = static_cast<CMArenaLeague*>(panel);
         fightFirst(page, page->m_pOpponentList);
@@ -119,6 +122,10 @@ TEST_F(ArenaLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         {"a league refresh, the screen gone", "arena.refresh_enemy_list", league, refresh, leaveScene()},
         {"the rankings, closed", "arena.refresh_rank_list", ranking, asked, back()},
         {"the rankings, the screen gone", "arena.refresh_rank_list", ranking, asked, leaveScene()},
+        {"the challenge list, the challenge closed", "arena.refresh_challenge_list", challengeList, asked,
+            back()},
+        {"the challenge list, the screen gone", "arena.refresh_challenge_list", challengeList, asked,
+            leaveScene()},
         {"a challenge credit, the challenge closed", "arena.buy_challenge_credit", challenge, buyCredit,
             back()},
         {"a challenge credit, the screen gone", "arena.buy_challenge_credit", challenge, buyCredit,

@@ -325,6 +325,18 @@ TEST_F(AccelerateTest, AUsesReplyAfterThePanelOrItsBuildingLeftTouchesNothingFre
         return open(playerWith(R"({"s1": {"iid": "301001", "num": 2}})", 5 * 3600));
     };
     const auto use = [this](CCNode*) { tap(member("m_pLabelBigButton")->getParent()); };
+    // With none of the chosen item left, the button buys one instead.
+    const auto toBuy = [this]() -> CCNode* {
+        hud = equipmenttest::RecordingHud::create();
+        building = CCLayer::create();
+        hud->addChild(building, 1, MAccelerate::kBuildingPanelTag);
+        run(hud);
+        MAccelerate* buyer = open(playerWith(R"({})", 3600, "barrack", 100));
+        if (buyer)
+            buyer->onButtonSelect2(nullptr);
+        return buyer;
+    };
+    const auto buy = [](CCNode* panel) { static_cast<MAccelerate*>(panel)->onButtonUse(nullptr); };
     sweepLateReplies({
         {"the panel closed", "backpack.use_item", opened, use,
             [](CCNode* panel) { static_cast<MAccelerate*>(panel)->onButtonCloseForm(nullptr); }},
@@ -334,6 +346,9 @@ TEST_F(AccelerateTest, AUsesReplyAfterThePanelOrItsBuildingLeftTouchesNothingFre
                 building->removeFromParentAndCleanup(true);
             }},
         {"the screen gone", "backpack.use_item", opened, use, leaveScene()},
+        {"a purchase, the panel closed", "shop.buy_normal", toBuy, buy,
+            [](CCNode* panel) { static_cast<MAccelerate*>(panel)->onButtonCloseForm(nullptr); }},
+        {"a purchase, the screen gone", "shop.buy_normal", toBuy, buy, leaveScene()},
     });
 }
 

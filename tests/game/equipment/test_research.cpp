@@ -328,14 +328,44 @@ TEST_F(ResearchTest, AResearchsReplyAfterThePanelLeftTouchesNothingFreed)
         run(hud);
         return open(1);
     };
+    const auto temple = [this]() -> CCNode* {
+        seedPlayer(kResearcher);
+        hud = equipmenttest::RecordingHud::create();
+        run(hud);
+        return open(2);
+    };
     const auto research = [this](CCNode* panel) {
         tapCell(static_cast<MTempleTech*>(panel), "1003");
         tap(member("m_pButtonUpgrade", panel));
     };
+    const auto templeResearch = [this](CCNode* panel) {
+        tapCell(static_cast<MTempleTech*>(panel), "2002");
+        tap(member("m_pButtonUpgrade", panel));
+    };
+    // The building's cooldown cleared for gold, confirmed in its question.
+    const auto clearCooldown = [](const char* building) {
+        return [building](CCNode* node) {
+            auto* panel = static_cast<MTempleTech*>(node);
+            DatModule::sharedDatModule()->_userDataServer["city"][building]["next_research_time"] =
+                serverNow() + 299;
+            panel->updateCooldown();
+            panel->onButtonUpgrade(nullptr);
+            if (NUIAlertView* question = vmtest::findFirst<NUIAlertView>(panel))
+                question->onButtonOk(nullptr);
+        };
+    };
+    const auto close = [](CCNode* panel) { static_cast<MTempleTech*>(panel)->onButtonCloseForm(nullptr); };
     sweepLateReplies({
-        {"the panel closed", "lab.research", laboratory, research,
-            [](CCNode* panel) { static_cast<MTempleTech*>(panel)->onButtonCloseForm(nullptr); }},
+        {"the panel closed", "lab.research", laboratory, research, close},
         {"the screen gone", "lab.research", laboratory, research, leaveScene()},
+        {"the temple's, the panel closed", "templechurch.research", temple, templeResearch, close},
+        {"the temple's, the screen gone", "templechurch.research", temple, templeResearch, leaveScene()},
+        {"a cooldown cleared, the panel closed", "lab.clear_research_cd", laboratory, clearCooldown("lab"),
+            close},
+        {"a cooldown cleared, the screen gone", "lab.clear_research_cd", laboratory, clearCooldown("lab"),
+            leaveScene()},
+        {"the temple's cooldown, the screen gone", "templechurch.clear_research_cd", temple,
+            clearCooldown("temple"), leaveScene()},
     });
 }
 

@@ -521,10 +521,64 @@ TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
     const auto claim = [this](CCNode* panel) {
         button(taskRow(static_cast<CMAchievement*>(panel), 0), 12)->activate();
     };
+    // The tasks are asked for as the panel enters.
+    const auto entering = [this]() -> CCNode* {
+        hud = rewardstest::TestHud::create();
+        city.hud = hud;
+        run(hud);
+        seedPlayer(kTasks);
+        CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
+        if (panel)
+            hud->addChild(panel, 1000, 1000);
+        return panel;
+    };
+    const auto entered = [](CCNode*) {};
+    // The achievements, with 101's bonus to claim.
+    const auto achievements = [this, opened]() -> CCNode* {
+        seedPlayer(R"({"achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}}})");
+        CCNode* panel = opened();
+        if (panel) {
+            tap(member("m_pMenuAchievement", panel));
+            deliverReplies();
+            frames(2);
+        }
+        return panel;
+    };
+    const auto listAchievements = [this](CCNode* panel) { tap(member("m_pMenuAchievement", panel)); };
+    const auto claimBonus = [](CCNode* panel) {
+        std::vector<CCNode*> shown = placeholders(static_cast<CMAchievement*>(panel)->getAchievementList());
+        if (!shown.empty() && rowOf(shown[0]))
+            button(rowOf(shown[0]), 8)->activate();
+    };
+    // 105 links to a page: completing it is asked from its group's row.
+    const auto linked = [this, achievements]() -> CCNode* {
+        seedPlayer(R"({"achievements": {"105": {"status": 0}}})");
+        CCNode* panel = achievements();
+        CCNode* groups = panel ? panel->getChildByTag(CMAchievement::kGroupsTag) : nullptr;
+        groups = groups ? groups->getChildByTag(CMAchievement::kGroupsTag) : nullptr;
+        if (!groups)
+            return nullptr;
+        tap(groups->getChildByTag(4)->getChildByTag(4));
+        frames(2);
+        return panel;
+    };
+    const auto complete = [](CCNode* panel) {
+        std::vector<CCNode*> shown = placeholders(static_cast<CMAchievement*>(panel)->getAchievementList());
+        if (!shown.empty() && rowOf(shown[0]))
+            button(rowOf(shown[0]), 12)->activate();
+    };
+    const auto close = [](CCNode* panel) { static_cast<CMAchievement*>(panel)->onButtonCloseForm(nullptr); };
     sweepLateReplies({
-        {"the panel closed", "task.get_task_reward", opened, claim,
-            [](CCNode* panel) { static_cast<CMAchievement*>(panel)->onButtonCloseForm(nullptr); }},
+        {"the panel closed", "task.get_task_reward", opened, claim, close},
         {"the screen gone", "task.get_task_reward", opened, claim, leaveScene()},
+        {"the tasks, the panel closed", "task.get_task_list", entering, entered, close},
+        {"the tasks, the screen gone", "task.get_task_list", entering, entered, leaveScene()},
+        {"the achievements, the panel closed", "achievement.get_all", opened, listAchievements, close},
+        {"the achievements, the screen gone", "achievement.get_all", opened, listAchievements, leaveScene()},
+        {"a bonus, the panel closed", "achievement.bonus", achievements, claimBonus, close},
+        {"a bonus, the screen gone", "achievement.bonus", achievements, claimBonus, leaveScene()},
+        {"a linked achievement, the panel closed", "achievement.complete", linked, complete, close},
+        {"a linked achievement, the screen gone", "achievement.complete", linked, complete, leaveScene()},
     });
 }
 

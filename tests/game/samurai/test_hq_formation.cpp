@@ -543,18 +543,24 @@ TEST_F(HqFormationTest, ALineupsReplyAfterTheScreenWentTouchesNothingFreed)
 {
     seedPlayer(kHqFormationPlayer);
     startServer();
-    const auto opened = [this]() -> CCNode* {
-        seedPlayer(kHqFormationPlayer);
-        hud = RecordingHud::create();
-        city.hud = hud;
-        run(hud);
-        MHqFormation* panel = loadPanel<MHqFormation>("menu_form.ccbi");
-        if (!panel)
-            return nullptr;
-        hud->addChild(panel, 1000, 1000);
-        frames(1);
-        return panel;
+    const auto onNewScreen = [this](bool tutorial) {
+        return [this, tutorial]() -> CCNode* {
+            seedPlayer(kHqFormationPlayer);
+            hud = RecordingHud::create();
+            city.hud = hud;
+            run(hud);
+            MHqFormation* panel = loadPanel<MHqFormation>("menu_form.ccbi");
+            if (!panel)
+                return nullptr;
+            panel->setTutorialMode(tutorial);
+            hud->addChild(panel, 1000, 1000);
+            frames(1);
+            return panel;
+        };
     };
+    const auto opened = onNewScreen(false);
+    // In the tutorial, an unchanged lineup confirmed saves the tutorial's step.
+    const auto confirmStep = [this](CCNode* panel) { tap(confirmButton(static_cast<MHqFormation*>(panel))); };
     // A new commander and the lineup, sent together as the panel confirms.
     const auto confirm = [this](CCNode* node) {
         auto* panel = static_cast<MHqFormation*>(node);
@@ -565,6 +571,8 @@ TEST_F(HqFormationTest, ALineupsReplyAfterTheScreenWentTouchesNothingFreed)
     sweepLateReplies({
         {"a commander, the screen gone", "samuraibase.set_commander", opened, confirm, leaveScene()},
         {"a lineup, the screen gone", "hq.set_lineup", opened, confirm, leaveScene()},
+        {"the tutorial's step, the screen gone", "tutorial.save_progress", onNewScreen(true), confirmStep,
+            leaveScene()},
     });
 }
 

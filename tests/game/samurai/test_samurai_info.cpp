@@ -482,6 +482,7 @@ TEST_F(SamuraiInfoTest, LeavingPurgesAndRefreshesTheListUnderIt)
 
 TEST_F(SamuraiInfoTest, EquipRepliesAfterTheDetailLeftTouchNothingFreed)
 {
+    writePanel("tutorial.ccbi", R"({"root": {"class": "CCLayer"}})");
     start();
     const auto opened = [this]() -> CCNode* {
         seedPlayer(kSamuraiInfoPlayer);
@@ -503,9 +504,36 @@ TEST_F(SamuraiInfoTest, EquipRepliesAfterTheDetailLeftTouchNothingFreed)
         dragOnto(slot(info, 0), info->getUnloadTarget());
     };
     const auto close = [](CCNode* info) { static_cast<MSamuriInfo*>(info)->onButtonCloseForm(nullptr); };
+    // The equipment guide's detail, whose equip saves the guide's step in
+    // the same batch; closed, it hands the guide on to a tutorial panel.
+    const auto guided = [this]() -> CCNode* {
+        seedPlayer(kSamuraiInfoPlayer);
+        hud = CCLayer::create();
+        run(hud);
+        MSamuriList* list = loadPanel<MSamuriList>("menu_samuri_list.ccbi", hud);
+        if (!list || !SamuraiLinks::get().setSamuraiListTutorialMode(list, SamuraiListTutorial::Samurai))
+            return nullptr;
+        hud->addChild(list, 1000, 1000);
+        frames(1);
+        list->onButtonSamuriInfo(nullptr);
+        MSamuriInfo* info = dynamic_cast<MSamuriInfo*>(hud->getChildByTag(1001));
+        if (info) {
+            info->showSamurai("c");
+            frames(2);
+            info->onButtonEquipments(nullptr);
+        }
+        return info;
+    };
+    const auto equipGuided = [this](CCNode* node) {
+        auto* info = static_cast<MSamuriInfo*>(node);
+        dragOnto(cellOf(info, "s3"), slot(info, 4));
+    };
     sweepLateReplies({
         {"an equip, the detail closed", "samurai.samurai_equip", opened, equip, close},
         {"an unload, the screen gone", "samurai.samurai_unload", opened, unload, leaveScene()},
+        {"the guide's saved step, the detail closed", "tutorial.save_progress", guided, equipGuided, close},
+        {"the guide's saved step, the screen gone", "tutorial.save_progress", guided, equipGuided,
+            leaveScene()},
     });
 }
 

@@ -373,12 +373,19 @@ TEST_F(StationDojoTest, RepliesAfterTheDojoLeftTouchNothingFreed)
         auto* dojo = static_cast<MStationDojo*>(panel);
         drag(listSlot(dojo, "b"), vmtest::centreOf(dojo->slotDroppable(0)));
     };
+    // a, posted at the second slot, taken off onto the unload target.
+    const auto takeOff = [this](CCNode* panel) {
+        auto* dojo = static_cast<MStationDojo*>(panel);
+        drag(dojo->slotDroppable(1), vmtest::centreOf(dojo->getUnload()));
+    };
     const auto close = [](CCNode* panel) { static_cast<MStationDojo*>(panel)->onButtonCloseForm(nullptr); };
     sweepLateReplies({
         {"an unlock, the dojo closed", "dojo.unlock", opened, unlock, close},
         {"an unlock, the screen gone", "dojo.unlock", opened, unlock, leaveScene()},
         {"a post, the dojo closed", "dojo.garrison", opened, post, close},
         {"a post, the screen gone", "dojo.garrison", opened, post, leaveScene()},
+        {"a post ended, the dojo closed", "dojo.finish_garrison", opened, takeOff, close},
+        {"a post ended, the screen gone", "dojo.finish_garrison", opened, takeOff, leaveScene()},
     });
 }
 

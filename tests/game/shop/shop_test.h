@@ -97,16 +97,23 @@ protected:
             {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView", "CMStore", "CMBag",
                 "CMBagReward", "MBagScroll", "CMMarket", "CMMarketInfo", "CMStoreLottery"})
             registerPanelLoader(library, name);
-        hud = CountingHud::create();
-        between = engine::CCLayer::create();
-        hud->addChild(between);
-        run(hud);
+        runFreshHud();
     }
     void TearDown() override
     {
         PanelTest::TearDown();
         clearPanelLoaders();
         engine::CCFileUtilsDesktop::setWritablePath("");
+    }
+
+    // A new screen of a HUD with the layer between on it, in place of the
+    // one running (which goes with what lay on it).
+    void runFreshHud()
+    {
+        hud = CountingHud::create();
+        between = engine::CCLayer::create();
+        hud->addChild(between);
+        run(hud);
     }
 
     static std::string standIn(const char* className)

@@ -239,4 +239,19 @@ TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlo
     EXPECT_NE(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
 }
 
+TEST_F(BagUseTest, AUsesReplyAfterTheBagLeftTouchesNothingFreed)
+{
+    // A consumable of gold, on a fresh HUD screen.
+    const auto opened = [this]() -> CCNode* {
+        runFreshHud();
+        return openWith("900060", 3);
+    };
+    const auto use = [](CCNode* panel) { static_cast<CMBag*>(panel)->onButtonUse(); };
+    const auto close = [](CCNode* panel) { static_cast<CMBag*>(panel)->onButtonCloseForm(); };
+    sweepLateReplies({
+        {"a use, the bag closed", "backpack.use_item", opened, use, close},
+        {"a use, the screen gone", "backpack.use_item", opened, use, leaveScene()},
+    });
+}
+
 }  // namespace

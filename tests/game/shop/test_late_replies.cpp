@@ -25,13 +25,10 @@ namespace {
 class StoreLateReplyTest : public shoptest::ShopTest {
 protected:
     // A fresh HUD screen with the store open on `tab`, the store's page on it.
-    CCNode* openPage(int tab)
+    CCNode* openPage(int tab, void (*setUp)(CCNode*) = nullptr)
     {
-        hud = shoptest::CountingHud::create();
-        between = CCLayer::create();
-        hud->addChild(between);
-        run(hud);
-        store = openStore(tab);
+        runFreshHud();
+        store = openStore(tab, setUp);
         if (!store)
             return nullptr;
         // The arms page fills its cards one a tick, the first one selected.
@@ -93,10 +90,7 @@ protected:
     // A fresh HUD screen with `file` on it.
     template <class T> CCNode* openPicker(const char* file, const std::function<void(T*)>& setUp = nullptr)
     {
-        hud = shoptest::CountingHud::create();
-        between = CCLayer::create();
-        hud->addChild(between);
-        run(hud);
+        runFreshHud();
         return openOnHud<T>(file, setUp);
     }
 };
@@ -119,6 +113,24 @@ TEST_F(StoreLateReplyTest, FiveSamuraiPurchaseRepliesAfterThePageLeftTouchNothin
     sweepLateReplies({
         {"five samurai, the store closed", kSamuraiPurchase, samurai(), buyFive(), closeStore()},
         {"five samurai, the lottery tab shown", kSamuraiPurchase, samurai(), buyFive(), showTab(2)},
+    });
+}
+
+// The store's tutorial saves its step in the purchase's batch.
+TEST_F(StoreLateReplyTest, TutorialPurchaseRepliesAfterThePageLeftTouchNothingFreed)
+{
+    const char* const record = R"({"user": {"coin": 900000}, "city": {"samuri": {"samurai_max": 200}},
+        "tutorial": {"tutorial": 0}, "item": {}})";
+    seedPlayer(record);
+    startServer();
+    const auto guided = [this, record] {
+        seedPlayer(record);
+        return openPage(0, [](CCNode* s) { ShopLinks::get().setStoreTutorialPart(s, StoreTutorial::Open); });
+    };
+    sweepLateReplies({
+        {"the tutorial's samurai, the store closed", "tutorial.save_progress", guided, buyOne(),
+            closeStore()},
+        {"the tutorial's samurai, the screen gone", "tutorial.save_progress", guided, buyOne(), leaveScene()},
     });
 }
 

@@ -465,4 +465,32 @@ TEST_F(StorePaymentTest, ThePageStopsListeningWhenItLeaves)
         ->setPayResultListener(nullptr);
 }
 
+// The check of a finished order, its reply coming after the store was closed,
+// showed another tab or went with its screen.
+TEST_F(StorePaymentTest, OrderCheckRepliesAfterTheStoreLeftTouchNothingFreed)
+{
+    ASSERT_NO_FATAL_FAILURE(startAsNobu());
+    installed() = {kChannelPlugin};
+    // A new screen with the page, its order placed and held by the alert.
+    const auto ordered = [this]() -> CCNode* {
+        runFreshHud();
+        CMStoreLottery* page = openPage();
+        if (!page)
+            return nullptr;
+        buy();
+        return heldAlert() ? page : nullptr;
+    };
+    const auto check = [this](CCNode*) {
+        NUIAlert* alert = heldAlert();
+        alert->onButtonOk(alert->getMenuItemButtonOK());
+    };
+    const auto close = [this](CCNode*) { store->onButtonCloseView(); };
+    const auto samuraiTab = [this](CCNode*) { store->onButtonSamuri(); };
+    sweepLateReplies({
+        {"an order checked, the store closed", "shop.check_finished_order", ordered, check, close},
+        {"an order checked, the samurai tab shown", "shop.check_finished_order", ordered, check, samuraiTab},
+        {"an order checked, the screen gone", "shop.check_finished_order", ordered, check, leaveScene()},
+    });
+}
+
 }  // namespace

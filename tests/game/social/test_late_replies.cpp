@@ -55,19 +55,21 @@ protected:
             hud->addChild(panel, 1000, 1000);
         return panel;
     }
-    // The first board of the leaderboards open, its first tab's reply handled.
-    CCNode* openBoard()
+    // The board `index` of the leaderboards open, its first tab's reply
+    // handled unless `asking`.
+    CCNode* openBoard(int index = 0, bool asking = false)
     {
         auto* menu = dynamic_cast<CMLeaderboard*>(openPanel("menu_leaderboard.ccbi"));
         if (!menu)
             return nullptr;
-        CCNode* board = menu->list()->getContainer()->getChildByTag(0);
+        CCNode* board = menu->list()->getContainer()->getChildByTag(index);
         CCNode* holder = board ? board->getChildByTag(0)->getChildByTag(0) : nullptr;
         if (!holder || !holder->getChildren())
             return nullptr;
         auto* items = static_cast<CCNode*>(holder->getChildren()->objectAtIndex(0));
         static_cast<CCMenuItem*>(items->getChildren()->objectAtIndex(0))->activate();
-        deliverReplies();
+        if (!asking)
+            deliverReplies();
         return menu->getChildByTag(1);
     }
     CCNode* openFriends()
@@ -110,6 +112,9 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
 {
     startServer();
     const auto board = [this] { return openBoard(); };
+    // Each board asks for its first tab's rankings as it opens.
+    const auto asking = [this](int index) { return [this, index] { return openBoard(index, true); }; };
+    const auto boardOf = [this](int index) { return [this, index] { return openBoard(index); }; };
     const auto secondTab = [](CCNode* sub) {
         static_cast<CCMenuItem*>(static_cast<CMLeaderboardSub*>(sub)->tabItem(1))->activate();
     };
@@ -135,7 +140,18 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         mail->contentView()->closeKeyboard();
         mail->onButtonSendMail(nullptr);
     };
+    // The first mail, unread, opened once its rows are built (one a frame).
+    const auto readMail = [this](CCNode* panel) {
+        frames(3);
+        CCNode* first = static_cast<MMail*>(panel)->list()->getContainer()->getChildByTag(0);
+        CCNode* area = first ? first->getChildByTag(3) : nullptr;
+        CCNode* items = area ? area->getChildByTag(1) : nullptr;
+        if (items && items->getChildrenCount() > 0)
+            static_cast<CCMenuItem*>(items->getChildren()->objectAtIndex(0))->activate();
+    };
     const auto closeMail = [](CCNode* mail) { static_cast<MMail*>(mail)->onButtonCloseView(nullptr); };
+    // The friend list asks for its friends as it is read.
+    const auto friendsAsked = [this] { return openPanel("menu_friend_list.ccbi"); };
     const auto friends = [this] { return openFriends(); };
     // The second row (a friend): removed, confirmed.
     const auto removeFriend = [this](CCNode* panel) {
@@ -145,6 +161,20 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
         static_cast<CCMenuItem*>(member("_menuItemRemove", list))->activate();
         if (auto* dialog = dynamic_cast<NUIAlertView*>(list->getChildByTag(CMFriendList::kDialogTag)))
             dialog->onButtonOk(nullptr);
+    };
+    // The row `index` chosen and the button `name` tapped, its question confirmed:
+    // row 0 asks to be a friend, row 1 is a friend who can help.
+    const auto actOn = [this](unsigned int index, const char* name) {
+        return [this, index, name](CCNode* panel) {
+            auto* list = static_cast<CMFriendList*>(panel);
+            CCNode* row = list->list()->getContainer()->getChildByTag(static_cast<int>(index));
+            if (!row)
+                return;
+            static_cast<CCMenuItem*>(row->getChildByTag(1)->getChildByTag(1))->activate();
+            static_cast<CCMenuItem*>(member(name, list))->activate();
+            if (auto* dialog = dynamic_cast<NUIAlertView*>(list->getChildByTag(CMFriendList::kDialogTag)))
+                dialog->onButtonOk(nullptr);
+        };
     };
     const auto closeFriends = [](CCNode* list) {
         static_cast<CMFriendList*>(list)->onButtonCloseView(nullptr);
@@ -202,12 +232,30 @@ TEST_F(SocialLateReplyTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
             closeBoard},
         {"a leaderboard's tab, the screen gone", "player.get_population_rank_list", board, secondTab,
             leaveScene()},
+        {"the levels' board, closed", "hq.get_rank_list", asking(0), entered, closeBoard},
+        {"the gold board, the screen gone", "player.get_gold_rank_list", asking(1), entered, leaveScene()},
+        {"the coin tab, the board closed", "player.get_coin_rank_list", boardOf(1), secondTab, closeBoard},
+        {"the arena's board, closed", "arena.refresh_rank_list", asking(2), entered, closeBoard},
+        {"the fame tab, the screen gone", "arena.refresh_challenge_rank_list", boardOf(2), secondTab,
+            leaveScene()},
         {"the mail list, the box closed", "mail.get_all_mail", mailBox, listAsked, closeMail},
         {"the mail list, the screen gone", "mail.get_all_mail", mailBox, listAsked, leaveScene()},
         {"a sent mail, the box closed", "mail.send_mail", openedMail, sendMail, closeMail},
         {"a sent mail, the screen gone", "mail.send_mail", openedMail, sendMail, leaveScene()},
+        {"a mail read, the box closed", "mail.set_mail_status", openedMail, readMail, closeMail},
+        {"a mail read, the screen gone", "mail.set_mail_status", openedMail, readMail, leaveScene()},
+        {"the friends, the list closed", "friends.get_friends_info", friendsAsked, entered, closeFriends},
+        {"the friends, the screen gone", "friends.get_friends_info", friendsAsked, entered, leaveScene()},
         {"a removed friend, the list closed", "friends.delete", friends, removeFriend, closeFriends},
         {"a removed friend, the screen gone", "friends.delete", friends, removeFriend, leaveScene()},
+        {"a request accepted, the list closed", "friends.accept", friends, actOn(0, "_menuItemHelp"),
+            closeFriends},
+        {"a request declined, the screen gone", "friends.cancel", friends, actOn(0, "_menuItemRemove"),
+            leaveScene()},
+        {"a friend's help, the list closed", "friends.help", friends, actOn(1, "_menuItemHelp"),
+            closeFriends},
+        {"a friend's help, the screen gone", "friends.help", friends, actOn(1, "_menuItemHelp"),
+            leaveScene()},
         {"a search, the search closed", "friends.search", search, searched, closeSearch},
         {"a search, the screen gone", "friends.search", search, searched, leaveScene()},
         {"a rival asked, the search closed", "friends.send", search, rowAction(0), closeSearch},

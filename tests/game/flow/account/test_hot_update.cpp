@@ -698,7 +698,10 @@ TEST_F(HotUpdateTest, AnInitsReplyAfterTheUpdateLeftTouchesNothingFreed)
     const auto cancel = [](CCNode* layer) { static_cast<UpgradeLayer*>(layer)->onButtonCancel(nullptr); };
     sweepLateReplies({
         {"the player's data, the update cancelled", "player.init", opened, installed, cancel},
+        {"the player's data, the screen gone", "player.init", opened, installed, leaveScene()},
     });
+    // The update that left the screen hands no city to whatever took its place.
+    EXPECT_EQ(RecordedCity::made, 0);
 }
 
 TEST_F(HotUpdateTest, AnInitRefusedShowsItsMessage)

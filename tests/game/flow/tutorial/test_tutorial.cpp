@@ -719,4 +719,37 @@ TEST_F(TutorialTest, EnteringSetsTheMainFormsMenuForItsStepAndSkipsItWithoutAFor
     EXPECT_EQ(overlay->getParent(), bare);
 }
 
+// ------------------------------------------------------------ late replies
+
+TEST_F(TutorialTest, RepliesAfterTheCityLeftTouchNothingFreed)
+{
+    startWith(kTutorialPlayer);
+    // The overlay at `step` over a new city screen.
+    const auto atStep = [this](int step) {
+        return [this, step]() -> CCNode* {
+            enterWithServerPlayer();
+            CMTutorial* overlay = openOverlay(step);
+            frames(1);
+            return overlay;
+        };
+    };
+    const auto tapGroup = [this](const char* name) {
+        return [this, name](CCNode* overlay) {
+            if (CCNode* button = buttonOf(group(name, static_cast<CMTutorial*>(overlay))))
+                tap(button);
+        };
+    };
+    // The last step ends the tutorial and saves it.
+    const auto ended = [](CCNode* overlay) { static_cast<CMTutorial*>(overlay)->runStep(25); };
+    sweepLateReplies({
+        {"the headquarters' upgrade, the city gone", "hq.upgrade", atStep(13),
+            tapGroup("m_pNodeForceUpgrade"), leaveScene()},
+        {"the house's collection, the city gone", "house.collect", atStep(16),
+            tapGroup("m_pNodeForceHouseCollect"), leaveScene()},
+        {"the barrack's collection, the city gone", "barrack.collect", atStep(19),
+            tapGroup("m_pNodeForceBarrackCollect"), leaveScene()},
+        {"the end saved, the city gone", "tutorial.save_progress", atStep(0), ended, leaveScene()},
+    });
+}
+
 }  // namespace

@@ -166,4 +166,22 @@ TEST_F(IntroductionTest, ARefusedSaveShowsTheErrorAndLeavesTheRecordUnset)
     EXPECT_EQ(playerData()["tutorial"]["lab"].intOrZero(), 0);
 }
 
+TEST_F(IntroductionTest, ASavesReplyAfterTheIntroductionLeftTouchesNothingFreed)
+{
+    startServer();
+    // Entering sends: the introduction is placed on a new screen.
+    const auto shown = [this]() -> CCNode* {
+        makeScreen();
+        return show("dojo");
+    };
+    const auto entered = [](CCNode*) {};
+    const auto close = [](CCNode* intro) {
+        static_cast<CMTutorialSingleFunc*>(intro)->onButtonCloseForm(nullptr);
+    };
+    sweepLateReplies({
+        {"the feature seen, the introduction closed", "tutorial.save_progress", shown, entered, close},
+        {"the feature seen, the screen gone", "tutorial.save_progress", shown, entered, leaveScene()},
+    });
+}
+
 }  // namespace
