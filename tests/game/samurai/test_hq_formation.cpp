@@ -112,6 +112,11 @@ protected:
             seedPlayer(seed);
             startServer();
         }
+        return place(tutorial);
+    }
+    // The panel read and placed on the HUD, after its first frame.
+    MHqFormation* place(bool tutorial)
+    {
         MHqFormation* panel = loadPanel<MHqFormation>("menu_form.ccbi");
         EXPECT_NE(panel, nullptr) << allLines();
         if (!panel)
@@ -549,13 +554,7 @@ TEST_F(HqFormationTest, ALineupsReplyAfterTheScreenWentTouchesNothingFreed)
             hud = RecordingHud::create();
             city.hud = hud;
             run(hud);
-            MHqFormation* panel = loadPanel<MHqFormation>("menu_form.ccbi");
-            if (!panel)
-                return nullptr;
-            panel->setTutorialMode(tutorial);
-            hud->addChild(panel, 1000, 1000);
-            frames(1);
-            return panel;
+            return place(tutorial);
         };
     };
     const auto opened = onNewScreen(false);

@@ -484,10 +484,13 @@ TEST_F(SamuraiInfoTest, EquipRepliesAfterTheDetailLeftTouchNothingFreed)
 {
     writePanel("tutorial.ccbi", R"({"root": {"class": "CCLayer"}})");
     start();
-    const auto opened = [this]() -> CCNode* {
+    const auto freshScreen = [this] {
         seedPlayer(kSamuraiInfoPlayer);
         hud = CCLayer::create();
         run(hud);
+    };
+    const auto opened = [this, freshScreen]() -> CCNode* {
+        freshScreen();
         MSamuriInfo* info = openFromList("b");
         if (info) {
             frames(2);
@@ -506,10 +509,8 @@ TEST_F(SamuraiInfoTest, EquipRepliesAfterTheDetailLeftTouchNothingFreed)
     const auto close = [](CCNode* info) { static_cast<MSamuriInfo*>(info)->onButtonCloseForm(nullptr); };
     // The equipment guide's detail, whose equip saves the guide's step in
     // the same batch; closed, it hands the guide on to a tutorial panel.
-    const auto guided = [this]() -> CCNode* {
-        seedPlayer(kSamuraiInfoPlayer);
-        hud = CCLayer::create();
-        run(hud);
+    const auto guided = [this, freshScreen]() -> CCNode* {
+        freshScreen();
         MSamuriList* list = loadPanel<MSamuriList>("menu_samuri_list.ccbi", hud);
         if (!list || !SamuraiLinks::get().setSamuraiListTutorialMode(list, SamuraiListTutorial::Samurai))
             return nullptr;
