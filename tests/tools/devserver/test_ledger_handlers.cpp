@@ -137,6 +137,21 @@ TEST_F(LedgerTest, GoldIsCreditedOnlyForAPurchaseAndOnce)
         EXPECT_EQ(player, before) << refusal.request;
     }
 
+    // An order of before for a row the recharge table lacks (the table
+    // changed since) is credited nothing, by its check or by a receipt.
+    const JsonValue ordered = player;
+    player["shop_orders"]["T90"] = "999";
+    player["shop_channel_orders"]["P90"] = "T90";
+    for (const char* request : {R"(["shop.check_finished_order", "P90"])",
+             R"(["shop.buy_exchange", {"receipt": "b2xk", "transaction_id": "T90"}])"}) {
+        const JsonValue before = player;
+        const JsonValue reply = call(request);
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << request;
+        EXPECT_EQ(reply["data"].intOrZero(), 1306) << request;
+        EXPECT_EQ(player, before) << request;
+    }
+    player = ordered;
+
     // A channel order: its first check credits the row's 60 gold.
     const JsonValue channel = place(R"("1", "android")");
     const std::string orderId = channel["order_data"]["order_id"].stringOrEmpty();
