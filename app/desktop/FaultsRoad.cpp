@@ -347,7 +347,7 @@ void FaultsRoad::afterFrame()
             finishCase("the development server refused the fault", true);
             return;
         }
-        RoadDriver::tap(store->m_pButtonPurchase);
+        tour::tap(store->m_pButtonPurchase);
         m_phase = 1;
         m_phaseSince = now;
         return;

@@ -74,6 +74,8 @@
 using namespace engine;
 
 using tour::bindingOf;
+using tour::drag;
+using tour::tap;
 using tour::boundButton;
 using tour::eachChild;
 using tour::findFirst;
@@ -253,24 +255,6 @@ std::string RoadDriver::moment() const
     else
         std::snprintf(text, sizeof text, "(%.3f s)", secondsSinceStart());
     return text;
-}
-
-void RoadDriver::tap(CCNode* node)
-{
-    if (!node)
-        return;
-    const CCSize size = node->getContentSize();
-    const CCPoint world = node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
-    CCEGLView* view = CCEGLView::sharedGLView();
-    const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
-    const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    // View points have their origin at the top left.
-    float x = world.x * sx + view->getViewPortRect().origin.x;
-    float y = (height - world.y) * sy + view->getViewPortRect().origin.y;
-    const intptr_t finger = 1;
-    view->dispatchTouchesBegan(1, &finger, &x, &y);
-    view->dispatchTouchesEnded(1, &finger, &x, &y);
 }
 
 void RoadDriver::at(const char* step, CCNode* screen)
@@ -794,52 +778,6 @@ void RoadDriver::setTourOutput(const std::string& folder, ScreenshotTaker takeSc
     // The faults a panel shows in the log are read from the lines written
     // while it opened.
     CCSetLogObserver(collectLog);
-}
-
-namespace {
-
-// A point of the design size as the GL view takes it: from the top left, in
-// the view's pixels.
-void viewPoint(const CCPoint& at, float& x, float& y)
-{
-    CCEGLView* view = CCEGLView::sharedGLView();
-    const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
-    const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    x = at.x * sx + view->getViewPortRect().origin.x;
-    y = (height - at.y) * sy + view->getViewPortRect().origin.y;
-}
-
-}  // namespace
-
-void RoadDriver::press(const CCPoint& from, const CCPoint& to)
-{
-    CCEGLView* view = CCEGLView::sharedGLView();
-    const intptr_t finger = 1;
-    constexpr int kSteps = 8;
-    for (int step = 0; step <= kSteps; ++step) {
-        const float t = static_cast<float>(step) / kSteps;
-        float x = 0, y = 0;
-        viewPoint(CCPoint(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t), x, y);
-        if (step == 0)
-            view->dispatchTouchesBegan(1, &finger, &x, &y);
-        else
-            view->dispatchTouchesMoved(1, &finger, &x, &y);
-    }
-}
-
-void RoadDriver::lift(const CCPoint& at)
-{
-    const intptr_t finger = 1;
-    float x = 0, y = 0;
-    viewPoint(at, x, y);
-    CCEGLView::sharedGLView()->dispatchTouchesEnded(1, &finger, &x, &y);
-}
-
-void RoadDriver::drag(const CCPoint& from, const CCPoint& to)
-{
-    press(from, to);
-    lift(to);
 }
 
 void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logFrom)

@@ -128,17 +128,6 @@ public:
     // leaps: the moment a line of the road ends with.
     std::string moment() const;
 
-    // A tap at the centre of the node, through the GL view.
-    static void tap(engine::CCNode* node);
-    // A finger put down at `from` and moved to `to` in a few steps (points
-    // of the design size).
-    static void drag(const engine::CCPoint& from, const engine::CCPoint& to);
-    // A drag whose finger stays down at `to`, to be lifted there later: held
-    // still a while, the stroke throws the rows on no further than a slow
-    // one does, whatever the pace of the clock.
-    static void press(const engine::CCPoint& from, const engine::CCPoint& to);
-    static void lift(const engine::CCPoint& at);
-
     // Panels of the tour: a step opens one, looks at it and closes it.
     struct TourVisit {
         std::string name;

@@ -76,7 +76,7 @@ Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
     if (!node || !shown(node))
         return TourAction::wait();
     if (tappedAt < 0 || elapsed - tappedAt >= kRetap) {
-        RoadDriver::tap(node);
+        tour::tap(node);
         tappedAt = elapsed;
     }
     return TourAction::wait();
@@ -146,7 +146,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
             state->kizunaBefore = user["kizuna"].intOrZero();
             state->reputationBefore = user["reputation"].intOrZero();
             state->tappedAt = -1;
-            RoadDriver::tap(start);
+            tour::tap(start);
             return TourAction::next();
         },
         kPanelSeconds);
@@ -242,7 +242,7 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
                 CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
                 if (!button)
                     return TourAction::wait();
-                RoadDriver::tap(button);
+                tour::tap(button);
                 return TourAction::next();
             },
             kPanelSeconds);
@@ -267,7 +267,7 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
                 CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
                 if (!button)
                     return TourAction::wait();
-                RoadDriver::tap(button);
+                tour::tap(button);
                 return TourAction::next();
             },
             kPanelSeconds);

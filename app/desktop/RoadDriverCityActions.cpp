@@ -230,7 +230,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     state->gold = userFigure("gold");
                     state->slot = page->getSelectedSlot();
                     state->vouchers = CMStoreSamuri::voucherCount(state->slot);
-                    RoadDriver::tap(store->m_pButtonPurchase);
+                    tour::tap(store->m_pButtonPurchase);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -276,7 +276,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* close = boundButton(store, "onButtonCloseView");
                     if (!close)
                         return TourAction::fail("no close button");
-                    RoadDriver::tap(close);
+                    tour::tap(close);
                     return TourAction::next();
                 },
                 kReplySeconds);
@@ -313,7 +313,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         CCMenuItem* button = cellButton(cell);
                         auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
                         if (key && std::string(key->getCString()) == kSaleKey) {
-                            RoadDriver::tap(button);
+                            tour::tap(button);
                             return TourAction::next();
                         }
                     }
@@ -333,7 +333,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         return TourAction::fail("no sell button shows");
                     state->coins = userFigure("coin");
                     state->stacks = countOf("item");
-                    RoadDriver::tap(sell);
+                    tour::tap(sell);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -343,7 +343,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* ok = confirmationOk();
                     if (!ok || elapsed < kSettle)
                         return TourAction::wait();
-                    RoadDriver::tap(ok);
+                    tour::tap(ok);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -385,7 +385,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     // lock once it holds that many: the bag is closed as it
                     // would be after an unlock.
                     if (playerData()["user"]["bag"].intOrZero() >= CMBag::kMostSlots) {
-                        RoadDriver::tap(boundButton(bag, "onButtonCloseForm"));
+                        tour::tap(boundButton(bag, "onButtonCloseForm"));
                         return TourAction::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
                             " slots it shows, none locked");
                     }
@@ -413,7 +413,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     state->gold = userFigure("gold");
                     state->coins = userFigure("coin");
                     state->slots = playerData()["user"]["bag"].intOrZero();
-                    RoadDriver::tap(cellButton(locked));
+                    tour::tap(cellButton(locked));
                     return TourAction::next();
                 },
                 120)
@@ -423,7 +423,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* ok = confirmationOk();
                     if (!ok || elapsed < kSettle)
                         return TourAction::wait();
-                    RoadDriver::tap(ok);
+                    tour::tap(ok);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -455,7 +455,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* close = boundButton(bag, "onButtonCloseForm");
                     if (!close)
                         return TourAction::fail("no close button");
-                    RoadDriver::tap(close);
+                    tour::tap(close);
                     return TourAction::next();
                 },
                 kPanelSeconds);
@@ -492,7 +492,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                             return TourAction::fail("the list shows no " + std::string(uuid));
                         if (!strokeIntoView(panel->getItemList(), cell, *strokes) || !shown(cell))
                             return TourAction::wait();
-                        RoadDriver::drag(centreOf(cell), centreOf(panel->slot(slot)));
+                        tour::drag(centreOf(cell), centreOf(panel->slot(slot)));
                         *dropped = gameSeconds();
                         return TourAction::wait();
                     }
@@ -520,7 +520,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     state->gold = userFigure("gold");
                     state->stacks = countOf("item");
                     state->level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
-                    RoadDriver::tap(evolve);
+                    tour::tap(evolve);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -584,7 +584,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     state->level = playerData()["research"][state->id].intOrZero();
                     state->coins = userFigure("coin");
                     state->kizuna = userFigure("kizuna");
-                    RoadDriver::tap(research);
+                    tour::tap(research);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -655,7 +655,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* button = holder ? holder->getChildByTag(0) : nullptr;
                     if (!button)
                         return TourAction::fail("the smelting lists no material");
-                    RoadDriver::tap(button);
+                    tour::tap(button);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -673,7 +673,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     state->family = playerData()["family"];
                     state->coins = userFigure("coin");
                     state->crests = countOf("family");
-                    RoadDriver::tap(smelt);
+                    tour::tap(smelt);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -698,7 +698,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                         state->alertSince = now;
                     if (now - state->alertSince < kSettle)
                         return TourAction::wait();
-                    RoadDriver::tap(confirm);
+                    tour::tap(confirm);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -776,7 +776,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     state->key = panel->getSelectedKeys().front();
                     state->waiting = countOf("tmp_backpack");
                     state->stacks = countOf("item");
-                    RoadDriver::tap(take);
+                    tour::tap(take);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -802,7 +802,7 @@ void RoadDriver::queueCityActions(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* close = boundButton(panel, "onButtonCloseForm");
                     if (!close)
                         return TourAction::fail("no close button");
-                    RoadDriver::tap(close);
+                    tour::tap(close);
                     return TourAction::next();
                 },
                 kReplySeconds);

@@ -85,7 +85,7 @@ Result tapOn(CCNode* panel, const char* selector, double elapsed)
     CCNode* button = boundButton(panel, selector);
     if (!button)
         return TourAction::fail(std::string("no button for ") + selector);
-    RoadDriver::tap(button);
+    tour::tap(button);
     return TourAction::next();
 }
 
@@ -198,7 +198,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                             return TourAction::fail(std::string("the list shows no ") + kSword);
                         if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
                             return TourAction::wait();
-                        RoadDriver::drag(centreOf(cell), centreOf(panel->getSlot()));
+                        tour::drag(centreOf(cell), centreOf(panel->getSlot()));
                         state->dropped = gameSeconds();
                         return TourAction::wait();
                     }
@@ -379,7 +379,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     });
                     if (!found)
                         return TourAction::fail(std::string("no cell holds the card ") + kCardKey);
-                    RoadDriver::tap(found);
+                    tour::tap(found);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -403,7 +403,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     // The success note is answered first, as a player would.
                     if (NUIAlert* note = bag ? findFirst<NUIAlert>(bag) : nullptr) {
                         if (CCNode* ok = findFirst<CCMenuItem>(note))
-                            RoadDriver::tap(ok);
+                            tour::tap(ok);
                         else
                             note->removeFromParentAndCleanup(true);
                         return TourAction::wait();
@@ -443,7 +443,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     // The success note first, then the reveal's end.
                     if (NUIAlert* note = findFirst<NUIAlert>(bag)) {
                         if (CCNode* ok = findFirst<CCMenuItem>(note)) {
-                            RoadDriver::tap(ok);
+                            tour::tap(ok);
                             return TourAction::wait();
                         }
                         note->removeFromParentAndCleanup(true);
@@ -453,7 +453,7 @@ void RoadDriver::queueItemVisits(CityCore* core, CCNode* hud, CCNode* formNode)
                     CCNode* close = boundButton(bag, "onButtonCloseForm");
                     if (!close)
                         return TourAction::fail("no close button");
-                    RoadDriver::tap(close);
+                    tour::tap(close);
                     return TourAction::next();
                 },
                 kReplySeconds);

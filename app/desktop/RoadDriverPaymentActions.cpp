@@ -108,7 +108,7 @@ std::function<Result(double)> closingStore()
         CCNode* close = boundButton(store, "onButtonCloseView");
         if (!close)
             return TourAction::fail("the store shows no close button");
-        RoadDriver::tap(close);
+        tour::tap(close);
         *tappedAt = elapsed;
         return TourAction::wait();
     };
@@ -193,7 +193,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
                     CCNode* button = boundButton(offer, "onButtonStore");
                     if (!button)
                         return TourAction::fail("the offer shows no store button");
-                    RoadDriver::tap(button);
+                    tour::tap(button);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -255,7 +255,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
                                        DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
                             state->packageId);
                     state->packageGold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
-                    RoadDriver::tap(card);
+                    tour::tap(card);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -271,7 +271,7 @@ void RoadDriver::queuePaymentActions(CityCore*, CCNode*, CCNode* formNode)
                     if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
                         return TourAction::fail("no buy button shows");
                     state->gold = gold();
-                    RoadDriver::tap(store->m_pButtonPurchase);
+                    tour::tap(store->m_pButtonPurchase);
                     return TourAction::next();
                 },
                 kPanelSeconds)

@@ -174,7 +174,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
                 const JsonBox::JsonValue& bonus = rows[static_cast<size_t>(at)]["BonusItem"];
                 state->item = textOfValue(bonus["id"]);
                 state->before = heldItemCount(userData(), state->item);
-                tap(claim);
+                tour::tap(claim);
                 state->step = 2;
                 state->since = now;
                 return TourVisit::kNotYet;
@@ -253,7 +253,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
                 CCNode* tab = boundButton(rewards, "onSwitchTypeLimited");
                 if (!tab)
                     return fail("the form has no limited tab");
-                tap(tab);
+                tour::tap(tab);
                 state->step = 2;
                 state->since = now;
                 return TourVisit::kNotYet;
@@ -284,7 +284,7 @@ void RoadDriver::queueRewardActions(CCScene* city)
                         "the window " + limited->getCurrentNotificationId() + " names no push reward");
                 state->item = textOfValue((*push)["item"]);
                 state->before = heldItemCount(userData(), state->item);
-                tap(get);
+                tour::tap(get);
                 state->step = 3;
                 state->since = now;
                 return TourVisit::kNotYet;
@@ -374,7 +374,7 @@ bool RoadDriver::playMessageReplay(CCScene* running)
                 return true;
             return fail("no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
         }
-        tap(replay);
+        tour::tap(replay);
         m_replayStep = kToBattle;
         m_replaySince = now;
         return true;

@@ -105,11 +105,11 @@ bool tapStoreSlot(CMStore* store, int slot, double& draggedAt)
     if (centre.y - size.height / 2 < origin.y || centre.y + size.height / 2 > top) {
         const CCPoint middle(
             origin.x + list->getContentSize().width / 2, origin.y + list->getContentSize().height / 2);
-        RoadDriver::drag(middle, CCPoint(middle.x, middle.y + (centre.y < origin.y ? 1 : -1) * 220));
+        tour::drag(middle, CCPoint(middle.x, middle.y + (centre.y < origin.y ? 1 : -1) * 220));
         draggedAt = gameSeconds();
         return false;
     }
-    RoadDriver::tap(item);
+    tour::tap(item);
     return true;
 }
 
@@ -132,7 +132,7 @@ template <class T> std::function<Result(double)> tapPanelButton(const char* sele
         CCNode* button = boundButton(panel, selector);
         if (!button)
             return TourAction::fail(std::string("no ") + selector + " button shows");
-        RoadDriver::tap(button);
+        tour::tap(button);
         return TourAction::next();
     };
 }
@@ -150,7 +150,7 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
             CCNode* close = panel ? boundButton(panel, "onButtonCloseForm") : nullptr;
             if (!close)
                 return TourAction::fail("no close button");
-            RoadDriver::tap(close);
+            tour::tap(close);
             *closed = true;
             return TourAction::wait();
         }
@@ -162,7 +162,7 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
         CCNode* close = boundButton(back, backClose);
         if (!close)
             return TourAction::fail("its opener has no close button");
-        RoadDriver::tap(close);
+        tour::tap(close);
         return TourAction::next();
     };
 }
@@ -204,7 +204,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
         CCNode* button = boundButton(m_kept, "onButtonStoreSacrifice");
         if (!button)
             return TourVisit::kNoControl;
-        tap(button);
+        tour::tap(button);
         return TourVisit::kTapped;
     };
     m_visits.push_back(sacrifice);
@@ -234,7 +234,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
         CCNode* button = boundButton(list(), "onButtonAdvanced");
         if (!button)
             return TourVisit::kNoControl;
-        tap(button);
+        tour::tap(button);
         return TourVisit::kTapped;
     };
     m_visits.push_back(advancement);
@@ -286,7 +286,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                         return TourAction::wait();
                     state->points = playerData()["user"]["sore"].intOrZero();
                     state->samurai = playerData()["samuri"].objectOrEmpty().size();
-                    RoadDriver::tap(button);
+                    tour::tap(button);
                     return TourAction::next();
                 },
                 tour::kStrokingSeconds)
@@ -302,7 +302,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     CCNode* confirm = boundButton(panel, "onButtonConfirm");
                     if (!confirm)
                         return TourAction::fail("no confirm button shows");
-                    RoadDriver::tap(confirm);
+                    tour::tap(confirm);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -359,7 +359,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     state->key = panel->getSamurai();
                     state->promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                     state->cards = advancementCards();
-                    RoadDriver::tap(button);
+                    tour::tap(button);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -372,7 +372,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
                     CCNode* advance = boundButton(panel, "onButtonAdvanced");
                     if (!advance)
                         return TourAction::fail("no advance button shows");
-                    RoadDriver::tap(advance);
+                    tour::tap(advance);
                     return TourAction::next();
                 },
                 kPanelSeconds)

@@ -280,7 +280,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     }
                     if (!lock)
                         return TourAction::fail("no row in view shows a lock button of an unlocked samurai");
-                    RoadDriver::tap(lock);
+                    tour::tap(lock);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -332,7 +332,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     if (!select)
                         return TourAction::fail("no row in view has a select button");
                     state->key = cells.back().key;
-                    RoadDriver::tap(select);
+                    tour::tap(select);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -347,7 +347,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* info = boundButton(panel, "onButtonSamuriInfo");
                     if (!info)
                         return TourAction::fail("no detail button shows");
-                    RoadDriver::tap(info);
+                    tour::tap(info);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -363,7 +363,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* tab = boundButton(info, "onButtonEquipments");
                     if (!tab)
                         return TourAction::fail("no equipment tab button");
-                    RoadDriver::tap(tab);
+                    tour::tap(tab);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -396,7 +396,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     state->item = keyOf(from);
                     for (int slot = 1; slot <= 5; ++slot)
                         state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
-                    RoadDriver::drag(centreOf(from), centreOf(to));
+                    tour::drag(centreOf(from), centreOf(to));
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -429,7 +429,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     if (!slot || !unload || !shown(unload))
                         return TourAction::fail("no unload target shows");
                     lookAt("samurai detail: an item equipped", info, m_passLog);
-                    RoadDriver::drag(centreOf(slot), centreOf(unload));
+                    tour::drag(centreOf(slot), centreOf(unload));
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -450,7 +450,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* close = boundButton(info, "onButtonCloseForm");
                     if (!close)
                         return TourAction::fail("no close button");
-                    RoadDriver::tap(close);
+                    tour::tap(close);
                     return TourAction::next();
                 },
                 kReplySeconds)
@@ -485,7 +485,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* merge = boundButton(panel, "onButtonMerge");
                     if (!merge)
                         return TourAction::fail("no merge button shows");
-                    RoadDriver::tap(merge);
+                    tour::tap(merge);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -504,7 +504,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                         return TourAction::fail(std::string("no candidate is ") + kMergeMaterial);
                     if (!strokeIntoView(merge->getCandidateList(), row ? row : item, state->strokes) || !item)
                         return TourAction::wait();
-                    RoadDriver::tap(item);
+                    tour::tap(item);
                     return TourAction::next();
                 },
                 tour::kStrokingSeconds)
@@ -523,7 +523,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     state->samurai = samuraiCount();
                     state->experience = samuraiOf(state->target)["exp"].intOrZero();
                     state->level = samuraiOf(state->target)["lv"].intOrZero();
-                    RoadDriver::tap(confirm);
+                    tour::tap(confirm);
                     state->confirmedAt = gameSeconds();
                     return TourAction::next();
                 },
@@ -583,7 +583,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* evolution = boundButton(merge, "onButtonEvolution");
                     if (!evolution)
                         return TourAction::fail("no evolution button shows");
-                    RoadDriver::tap(evolution);
+                    tour::tap(evolution);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -604,7 +604,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     state->coins = playerData()["user"]["coin"].intOrZero();
                     for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                         state->keys.insert(samurai.first);
-                    RoadDriver::tap(evolve);
+                    tour::tap(evolve);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -648,7 +648,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* close = boundButton(panel, "onButtonCloseForm");
                     if (!close)
                         return TourAction::fail("no close button");
-                    RoadDriver::tap(close);
+                    tour::tap(close);
                     return TourAction::next();
                 },
                 kReplySeconds)
@@ -661,7 +661,7 @@ void RoadDriver::queueSamuraiActions(CityCore* core, CCNode* hud, CCNode* formNo
                     CCNode* close = boundButton(panel, "onButtonCloseForm");
                     if (!close)
                         return TourAction::fail("the new list has no close button");
-                    RoadDriver::tap(close);
+                    tour::tap(close);
                     return TourAction::next();
                 },
                 kPanelSeconds);
@@ -733,7 +733,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
                 CCNode* exchange = boundButton(market, "onButtonExchange");
                 if (!exchange)
                     return TourAction::fail("the market shows no exchange button");
-                RoadDriver::tap(exchange);
+                tour::tap(exchange);
                 return TourAction::next();
             },
             kPanelSeconds)
@@ -772,7 +772,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
                 });
                 if (!pick)
                     return TourAction::fail("no offer in view is affordable");
-                RoadDriver::tap(pick);
+                tour::tap(pick);
                 return TourAction::next();
             },
             kPanelSeconds)
@@ -789,7 +789,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
                     return TourAction::fail("no exchange button");
                 state->held = holdings()[state->currency].intOrZero();
                 state->items = heldItemCount(playerData(), state->item);
-                RoadDriver::tap(exchange);
+                tour::tap(exchange);
                 return TourAction::next();
             },
             kPanelSeconds)
@@ -818,7 +818,7 @@ void RoadDriver::queueMarketVisits(CityCore* core, CCNode* hud)
                 CCNode* close = boundButton(info, "onButtonClose");
                 if (!close)
                     return TourAction::fail("no close button");
-                RoadDriver::tap(close);
+                tour::tap(close);
                 return TourAction::next();
             },
             kReplySeconds);
@@ -918,7 +918,7 @@ bool RoadDriver::playTourLevelMap(CCScene* running)
         CCNode* roll = boundButton(lottery, "onButtonRoll");
         if (!roll)
             return finish("the lottery shows no roll button", "");
-        tap(roll);
+        tour::tap(roll);
         m_lotteryStep = 3;
         m_lotterySince = now;
         return true;

@@ -109,7 +109,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                             return TourAction::fail("the list shows no free samurai");
                         state->key = stationlist::slotKey(cell);
                         state->before = postOf("barrack", 0);
-                        RoadDriver::drag(centreOf(cell), centreOf(station->getStation()));
+                        tour::drag(centreOf(cell), centreOf(station->getStation()));
                         return TourAction::wait();
                     }
                     const std::string held = stationlist::slotKey(station->getStation());
@@ -126,7 +126,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                     CCNode* button = station ? boundButton(station, "onButtonStation") : nullptr;
                     if (!button)
                         return TourAction::fail("no station button shows");
-                    RoadDriver::tap(button);
+                    tour::tap(button);
                     return TourAction::next();
                 },
                 kPanelSeconds)
@@ -187,7 +187,7 @@ void RoadDriver::queueStationVisits(CityCore* core, CCNode* hud, CCNode* /*form*
                     if (!cell)
                         return TourAction::fail("the list shows no free samurai");
                     state->key = stationlist::slotKey(cell);
-                    RoadDriver::drag(centreOf(cell), centreOf(dojo->slotDroppable(state->slot)));
+                    tour::drag(centreOf(cell), centreOf(dojo->slotDroppable(state->slot)));
                     return TourAction::next();
                 },
                 kPanelSeconds)

@@ -110,7 +110,7 @@ bool RoadDriver::playStatueArena(CCScene* running)
     // its back button: the campaign is played from the city.
     auto leave = [&] {
         if (arena && !isSceneOfKind(running, SceneKind::City)) {
-            tap(boundButton(arena, "onButtonBack"));
+            tour::tap(boundButton(arena, "onButtonBack"));
             m_statueLeaving = true;
             return next(kBackToCity);
         }
@@ -154,7 +154,7 @@ bool RoadDriver::playStatueArena(CCScene* running)
                 return fail(panel ? "the statue shows no arena button" : "the statue's panel did not open");
             return true;
         }
-        tap(button);
+        tour::tap(button);
         return next(kArena);
     }
     case kArena:
@@ -164,19 +164,19 @@ bool RoadDriver::playStatueArena(CCScene* running)
             return true;
         }
         lookAt("statue arena: registered players (CMStatueArenaMain)", arena, m_passLog);
-        tap(boundButton(arena, "onButtonMyBattle"));
+        tour::tap(boundButton(arena, "onButtonMyBattle"));
         return next(kBattleView);
     case kBattleView:
         if (!arena || !settled())
             return true;
         lookAt("statue arena: own stage and past battles", arena, m_passLog);
-        tap(boundButton(arena, "onButtonOnSamuri"));
+        tour::tap(boundButton(arena, "onButtonOnSamuri"));
         return next(kFormationView);
     case kFormationView:
         if (!arena || !settled())
             return true;
         lookAt("statue arena: formation", arena, m_passLog);
-        tap(boundButton(arena, "onButtonReward"));
+        tour::tap(boundButton(arena, "onButtonReward"));
         return next(kRewards);
     case kRewards: {
         CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(arena);
@@ -189,7 +189,7 @@ bool RoadDriver::playStatueArena(CCScene* running)
         CCMenuItem* item = shownItem(rewards, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
         if (!item)
             return fail("no reward tier shows an item");
-        tap(item);
+        tour::tap(item);
         return next(kRewardBoard);
     }
     case kRewardBoard: {
@@ -199,8 +199,8 @@ bool RoadDriver::playStatueArena(CCScene* running)
         if (!rewards->board())
             return fail("the reward item shows no board");
         lookAt("statue arena: ranking rewards, an item's board", rewards, m_passLog);
-        tap(boundButton(rewards, "onButtonCloseForm"));
-        tap(boundButton(arena, "onButtonMyBattle"));
+        tour::tap(boundButton(rewards, "onButtonCloseForm"));
+        tour::tap(boundButton(arena, "onButtonMyBattle"));
         return next(kReplay);
     }
     case kReplay: {
@@ -217,7 +217,7 @@ bool RoadDriver::playStatueArena(CCScene* running)
                 return fail("no past battle offers its replay");
             return true;
         }
-        tap(replay);
+        tour::tap(replay);
         return next(kToBattle);
     }
     case kToBattle:
@@ -243,7 +243,7 @@ bool RoadDriver::playStatueArena(CCScene* running)
             return true;
         }
         lookAt("statue arena: the replay's result (BMResult)", result, m_passLog);
-        tap(boundButton(result, "onButtonOk"));
+        tour::tap(boundButton(result, "onButtonOk"));
         return next(kBackToArena);
     }
     case kBackToArena:
@@ -254,7 +254,7 @@ bool RoadDriver::playStatueArena(CCScene* running)
         }
         lookAt("statue arena: back from the replay", arena, m_passLog);
         reportAction(what, "city", "statue arena, replay played, statue arena again", "");
-        tap(boundButton(arena, "onButtonBack"));
+        tour::tap(boundButton(arena, "onButtonBack"));
         return next(kBackToCity);
     case kBackToCity:
         if (!isSceneOfKind(running, SceneKind::City)) {

@@ -1,14 +1,14 @@
 #include "app/desktop/TourNodes.h"
 
-#include "app/desktop/RoadDriver.h"
-
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
@@ -27,6 +27,65 @@
 using namespace engine;
 
 namespace tour {
+
+namespace {
+
+// A point of the design size as the GL view takes it: from the top left, in
+// the view's pixels.
+void viewPoint(const CCPoint& at, float& x, float& y)
+{
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
+    const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
+    const float height = CCDirector::sharedDirector()->getWinSize().height;
+    x = at.x * sx + view->getViewPortRect().origin.x;
+    y = (height - at.y) * sy + view->getViewPortRect().origin.y;
+}
+
+}  // namespace
+
+void tap(CCNode* node)
+{
+    if (!node)
+        return;
+    const CCSize size = node->getContentSize();
+    float x = 0, y = 0;
+    viewPoint(node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f)), x, y);
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const intptr_t finger = 1;
+    view->dispatchTouchesBegan(1, &finger, &x, &y);
+    view->dispatchTouchesEnded(1, &finger, &x, &y);
+}
+
+void press(const CCPoint& from, const CCPoint& to)
+{
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const intptr_t finger = 1;
+    constexpr int kSteps = 8;
+    for (int step = 0; step <= kSteps; ++step) {
+        const float t = static_cast<float>(step) / kSteps;
+        float x = 0, y = 0;
+        viewPoint(CCPoint(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t), x, y);
+        if (step == 0)
+            view->dispatchTouchesBegan(1, &finger, &x, &y);
+        else
+            view->dispatchTouchesMoved(1, &finger, &x, &y);
+    }
+}
+
+void lift(const CCPoint& at)
+{
+    const intptr_t finger = 1;
+    float x = 0, y = 0;
+    viewPoint(at, x, y);
+    CCEGLView::sharedGLView()->dispatchTouchesEnded(1, &finger, &x, &y);
+}
+
+void drag(const CCPoint& from, const CCPoint& to)
+{
+    press(from, to);
+    lift(to);
+}
 
 double gameSeconds()
 {
@@ -101,12 +160,12 @@ bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
         if (at.x < origin.x || at.x > origin.x + size.width) {
             const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
             const float way = at.x > origin.x + size.width ? -0.6f : 0.6f;
-            RoadDriver::drag(middle, CCPoint(middle.x + way * size.width, middle.y));
+            drag(middle, CCPoint(middle.x + way * size.width, middle.y));
             swipedAt = now;
             return false;
         }
     }
-    RoadDriver::tap(button);
+    tap(button);
     return true;
 }
 
@@ -118,7 +177,7 @@ bool strokeIntoView(HGVList* list, CCNode* node, ListStrokes& strokes)
     if (strokes.pressedAt >= 0) {
         if (now - strokes.pressedAt < 1.0)
             return false;
-        RoadDriver::lift(strokes.at);
+        lift(strokes.at);
         strokes.pressedAt = -1;
         strokes.liftedAt = now;
         return false;
@@ -140,7 +199,7 @@ bool strokeIntoView(HGVList* list, CCNode* node, ListStrokes& strokes)
     const float x = origin.x + size.width * 0.5f;
     const float from = origin.y + size.height * (way > 0 ? 0.1f : 0.9f);
     const float to = way > 0 ? std::min(from + way, reach) : std::max(from + way, 4.0f);
-    RoadDriver::press(CCPoint(x, from), CCPoint(x, to));
+    press(CCPoint(x, from), CCPoint(x, to));
     strokes.at = CCPoint(x, to);
     strokes.pressedAt = now;
     ++strokes.strokes;

@@ -43,6 +43,18 @@ template <class Visit> void eachChild(engine::CCNode* node, Visit visit)
             visit(child);
 }
 
+// A tap at the centre of the node, through the GL view, the way a finger's
+// touches arrive.
+void tap(engine::CCNode* node);
+// A finger put down at `from` and moved to `to` in a few steps (points of
+// the design size), then lifted there.
+void drag(const engine::CCPoint& from, const engine::CCPoint& to);
+// A drag whose finger stays down at `to`, to be lifted there later: held
+// still a while, the stroke throws the rows on no further than a slow one
+// does, whatever the pace of the clock.
+void press(const engine::CCPoint& from, const engine::CCPoint& to);
+void lift(const engine::CCPoint& at);
+
 // Seconds of the wall clock the game's frames run on.
 double gameSeconds();
 // The node and every parent of it are visible.
