@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "app/desktop/TourReport.h"
+#include "app/desktop/tour/TourQueue.h"
 #include "engine/base/CCGeometry.h"
 
 namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
-class BuildingUnit;
-class CityCore;
 class TourAction;
 
 // Plays the start-up road headless, as a player would in a window: after
@@ -46,7 +45,7 @@ class TourAction;
 // the battle's result, the lottery of its drop and the level result. Each
 // panel is opened by tapping what a player taps and closed with its own
 // close button.
-class RoadDriver {
+class RoadDriver : private TourQueue {
 public:
     enum class Road { kCity, kLevel, kChapter, kTour };
     explicit RoadDriver(Road road = Road::kCity)
@@ -73,6 +72,15 @@ public:
     // Seconds the tour may go without looking at a panel or moving on to
     // its next visit (a battle's replay included) before it counts as stuck.
     static constexpr double kStillSeconds = 240;
+
+    // Seconds of the game's clock a panel shows unchanged, with no reply or
+    // loading overlay pending, before the tour looks at it, and the frames
+    // it takes, for what fills in a step a frame; the most the tour waits
+    // for a panel to open or to close.
+    static constexpr double kPanelSettleSeconds = 0.8;
+    static constexpr int kPanelSettleFrames = 6;
+    static constexpr double kOpenSeconds = 6.0;
+    static constexpr double kCloseSeconds = 4.0;
 
     // Looks at the running scene after a frame; may tap one control.
     void afterFrame();
@@ -128,36 +136,14 @@ public:
     // leaps: the moment a line of the road ends with.
     std::string moment() const;
 
-    // Panels of the tour: a step opens one, looks at it and closes it.
-    struct TourVisit {
-        std::string name;
-        // Where the panel appears as a new child.
-        std::function<engine::CCNode*()> container;
-        // Taps what opens the panel (kNotYet while it prepares the tap, a
-        // drag of the map first); kNoControl when nothing to tap is there.
-        enum Open { kTapped, kNotYet, kNoControl };
-        std::function<Open()> open;
-        // Why this player cannot open the panel yet (its button waits for a
-        // headquarters' level); "" when it can. Such a visit is skipped.
-        std::function<std::string()> unreachable;
-        // The panel stays open for the visits after it (a menu whose panels
-        // they are), until a visit with `closesKept` closes it.
-        bool keepsOpen = false;
-        bool closesKept = false;
-        // The panel is a page of the kept panel (a tab): looked at, then left
-        // for the kept panel's close to take away.
-        bool closedWithKept = false;
-        // For a visit that closes the kept panel: the panel that has taken
-        // its place since (a panel that replaced it and reopened it anew).
-        std::function<engine::CCNode*()> adopt;
-        // No panel opened: an action polled each frame until it returns true.
-        std::function<bool()> act;
-    };
-
 private:
-    // Gives the queued visits named `name` the reason this player cannot
-    // open their panel (TourVisit::unreachable).
-    void markUnreachable(const std::string& name, std::function<std::string()> why);
+    // The queue the features' parts of the tour fill (TourQueue).
+    void queueVisit(TourVisit visit) override { m_visits.push_back(std::move(visit)); }
+    void queueAction(const std::shared_ptr<TourAction>& action) override;
+    void markUnreachable(const std::string& name, std::function<std::string()> why) override;
+    void lookAt(const std::string& name, engine::CCNode* panel) override { lookAt(name, panel, m_passLog); }
+    engine::CCNode* kept() const override { return m_kept; }
+    void keep(engine::CCNode* panel) override;
     void at(const char* step, engine::CCNode* screen);
     // Taps `node` once it has settled and was not tapped just before.
     void tapWhenSettled(engine::CCNode* node);
@@ -170,15 +156,8 @@ private:
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
     // Writes the picture of the frame just drawn for `record`.
     void takePicture(TourPanel& record);
-    // An action's step on a revealed card: looks at `card` once it has
-    // faded in (`since` holds when it first showed, -1 before); true then.
-    bool lookAtFadedIn(const std::string& name, engine::CCNode* card, double& since);
     // lookAt, once per name, for the panels the road passes by.
-    void lookAtOnce(const std::string& name, engine::CCNode* panel);
-    void queueTitleVisits(engine::CCScene* title);
-    // The leaderboards' rankings, a ranked player's card and details.
-    void queueLeaderboardVisits(engine::CCNode* hud);
-    void queueCityVisits(engine::CCScene* city);
+    void lookAtOnce(const std::string& name, engine::CCNode* panel) override;
     // The info screen: opened from the main form once the city's panels
     // were seen, its panels looked at, then back to the city.
     void openInfo(engine::CCScene* city);
@@ -190,65 +169,21 @@ private:
         double& tappedAt, double& swipedAt, bool& toured);
     void tourArena(engine::CCScene* arena);
     void tourInfo(engine::CCScene* info);
-    void queueInfoVisits(engine::CCScene* info);
     // Redeems a gift code of the server's on the info screen; true while it
     // is under way.
     bool redeemGiftCode(engine::CCScene* info);
-    // The visits of the panels a panel kept open opens with its buttons (each
-    // found by the selector bound to it, as {name, selector}), then the kept
-    // panel's close, named `keptName`.
-    // The reward form's tabs, looked at in the form the tour keeps open, and
-    // its close.
-    void queueFeedbackTabVisits(const std::string& formName);
-    void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
-        std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
-    // The samurai list's panels: the detail beside it, then the merge and
-    // the evolution panels that take its place and reopen it when they go.
-    void queueSamuraiListVisits(engine::CCNode* hud);
     void noteSkipped(const std::string& name, const std::string& why);
-    // Brings a building to the middle of the screen by dragging the map
-    // when the HUD covers it, then taps it (kNotYet while the map moves).
-    static TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
-    // The visit of a panel reached from a building: the building
-    // `buildingKey` is tapped, then on the panels that open one after the
-    // other the buttons bound to `selectors`, in turn.
-    void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
-        const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
-        bool keepsOpen);
-    // The actions the tour does in the city's panels: a purchase in the
-    // store, the bag's sale and unlock, an evolution, a research, a smelt
-    // (RoadDriverCityActions.cpp). Each prints its line; a failed one is a
-    // fault of the tour.
-    void queueCityActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueAction(const std::shared_ptr<TourAction>& action);
-    void reportAction(const TourAction& action);
-    // --- The tour's actions in the rewards and messages (RoadDriverRewardActions.cpp) ---
-    // Visits that do what a player does on a panel (claim a reward, ...) and
-    // say what changed: "tour: action ok  <what>: <before> -> <after>", or
-    // "tour: action failed  <what>: <why>", a fault of the run.
-    void queueRewardActions(engine::CCScene* city);
-    // --- Each feature's further visits and actions in the city, one file
-    // each (RoadDriver<Name>.cpp), queued after the rewards' actions ---
-    void queueSamuraiActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    // The market's exchange, looked at, and an offer exchanged (beside the samurai's).
-    void queueMarketVisits(CityCore* core, engine::CCNode* hud);
-    void queueSacrificeVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueStationVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueItemVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueStatueVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queuePaymentActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    // The arena's visits and actions, queued once its main panel was seen
-    // (RoadDriverArenaVisits.cpp).
-    void queueArenaVisits(engine::CCScene* arena);
+    // An action's line; a failed one is a fault of the tour.
+    void reportAction(const TourAction& action) override;
     void reportAction(const std::string& what, const std::string& before, const std::string& after,
-        const std::string& failure);
+        const std::string& failure) override;
     // Once the city's panels were seen: a battle report's replay from the
     // message panel, watched in the battle scene, then back to the city;
     // true while it is under way.
     bool playMessageReplay(engine::CCScene* running);
     // Once the city's panels were seen: the statue's arena button, the
     // country war's views and reward tiers, a past battle's replay with its
-    // result and the way back to the city (RoadDriverStatueVisits.cpp); true
+    // result and the way back to the city (RoadDriverStatue.cpp); true
     // while it is under way.
     bool playStatueArena(engine::CCScene* running);
     int m_statueStep = 0;
@@ -272,7 +207,7 @@ private:
     // took the frame.
     bool playChapterMap(engine::CCScene* running);
     bool playChapterResult(engine::CCNode* result);
-    // The tour's battle (RoadDriverSamuraiActions.cpp): the newest level
+    // The tour's battle (RoadDriverLevels.cpp): the newest level
     // open, whose last position's win opens the next; past a won battle
     // with a drop, back to the level map, where the lottery is rolled and
     // stopped, then the level result looked at. True when it took the frame.

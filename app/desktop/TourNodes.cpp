@@ -1,6 +1,9 @@
 #include "app/desktop/TourNodes.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCControl.h"
 #include "game/city/hud/CMMain.h"
 #include "game/equipment/ItemRecords.h"
@@ -100,6 +104,79 @@ bool shown(CCNode* node)
         if (!n->isVisible())
             return false;
     return node != nullptr;
+}
+
+std::vector<CCNode*> childrenOf(CCNode* node)
+{
+    std::vector<CCNode*> children;
+    eachChild(node, [&](CCNode* child) { children.push_back(child); });
+    return children;
+}
+
+CCNode* newChild(CCNode* container, const std::vector<CCNode*>& before)
+{
+    CCNode* found = nullptr;
+    eachChild(container, [&](CCNode* child) {
+        if (!child->isVisible() || dynamic_cast<LoadingLayer*>(child) ||
+            std::find(before.begin(), before.end(), child) != before.end())
+            return;
+        if (!found || child->getZOrder() >= found->getZOrder())
+            found = child;
+    });
+    return found;
+}
+
+bool isLoadingOverlay(CCNode* node)
+{
+    return findFirstShown<LoadingLayer>(node) != nullptr;
+}
+
+CCPoint centreOf(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+}
+
+std::string classOf(CCNode* node)
+{
+    PanelBinding* binding = node ? bindingOf(node) : nullptr;
+    if (!binding)
+        return "";
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*binding).name(), nullptr, nullptr, &status);
+    const std::string className = status == 0 && name ? name : binding->panelBindings().className();
+    std::free(name);
+    return className;
+}
+
+CCNode* closeButtonOf(CCNode* panel)
+{
+    for (const char* selector : {"onButtonCloseForm", "onButtonClose", "onButtonCloseView"})
+        if (CCNode* button = boundButton(panel, selector))
+            return button;
+    return nullptr;
+}
+
+CCMenuItem* shownItemWithHandler(CCNode* node, CCMenuHandler handler)
+{
+    if (!node || !node->isVisible())
+        return nullptr;
+    if (auto* item = dynamic_cast<CCMenuItem*>(node))
+        if (item->getHandler() == handler)
+            return item;
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (CCMenuItem* found =
+                shownItemWithHandler(dynamic_cast<CCNode*>(children->objectAtIndex(i)), handler))
+            return found;
+    return nullptr;
+}
+
+CCNode* firstButton(CCNode* node)
+{
+    if (CCNode* item = findFirstShown<CCMenuItem>(node))
+        return item;
+    return findFirstShown<extension::CCControlButton>(node);
 }
 
 PanelBinding* bindingOf(CCNode* node)
@@ -321,6 +398,20 @@ CCNode* shownAlert(std::string* text)
     if (text)
         *text = longestText(alert);
     return alert;
+}
+
+std::string shownAlertText(CCNode* root, CCNode** alertNode)
+{
+    CCNode* alert = findFirstShown<NUIAlert>(root);
+    if (!alert)
+        alert = findFirstShown<NUIAlertView>(root);
+    if (alertNode)
+        *alertNode = alert;
+    if (!alert)
+        return "";
+    // The longest text of the box is its message; the others its buttons'.
+    const std::string text = longestText(alert);
+    return text.empty() ? "(no text)" : text;
 }
 
 TourAction::Result refusal(const std::string& text)

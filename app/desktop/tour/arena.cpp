@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/RoadDriver.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 #include "engine/menus/CCMenuItem.h"
@@ -230,73 +230,80 @@ std::shared_ptr<TourAction> arenaBattleAction(
 
 }  // namespace
 
-void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
-{
-    // The league from the chooser, the rankings over it, and Back to the league.
-    {
-        auto action = std::make_shared<TourAction>("arena: the league and its rankings");
-        action->then(
-            "the chooser's league button",
-            [](double) {
-                CMArenaTitle* chooser = onArena<CMArenaTitle>();
-                CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
-                if (!button)
-                    return TourAction::wait();
-                tour::tap(button);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the league's rows",
-            [this](double elapsed) {
-                CMArenaLeague* league = onArena<CMArenaLeague>();
-                if (!league || busy() || elapsed < kSettle)
-                    return TourAction::wait();
-                const bool built = league->rivals().empty() ||
-                    (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
-                if (!built)
-                    return TourAction::wait();
-                lookAt("arena league (CMArenaLeague)", league, m_passLog);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the ranking button",
-            [](double) {
-                CMArenaMain* main = onArena<CMArenaMain>();
-                CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
-                if (!button)
-                    return TourAction::wait();
-                tour::tap(button);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the rankings' rows",
-            [this](double elapsed) {
-                CMArenaRanking* ranking = onArena<CMArenaRanking>();
-                // The rows fill one a tenth of a second after the reply.
-                if (!ranking || busy() || elapsed < 2.0)
-                    return TourAction::wait();
-                lookAt("arena rankings (CMArenaRanking)", ranking, m_passLog);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "Back to the league",
-            [tappedAt = -1.0](double elapsed) mutable {
-                if (onArena<CMArenaLeague>() && !onArena<CMArenaRanking>())
-                    return TourAction::next();
-                CMArenaMain* main = onArena<CMArenaMain>();
-                return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
-            },
-            kPanelSeconds);
-        action->setFigures("chooser -> league -> rankings -> league");
-        queueAction(action);
-    }
+namespace {
 
-    auto look = [this](const std::string& name, CCNode* panel) { lookAt(name, panel, m_passLog); };
-    auto lookOnce = [this](const std::string& name, CCNode* panel) { lookAtOnce(name, panel); };
+// The league from the chooser, the rankings over it, and Back to the league.
+void queueLeagueRankings(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("arena: the league and its rankings");
+    action->then(
+        "the chooser's league button",
+        [](double) {
+            CMArenaTitle* chooser = onArena<CMArenaTitle>();
+            CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
+            if (!button)
+                return TourAction::wait();
+            tour::tap(button);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the league's rows",
+        [&tour](double elapsed) {
+            CMArenaLeague* league = onArena<CMArenaLeague>();
+            if (!league || busy() || elapsed < kSettle)
+                return TourAction::wait();
+            const bool built = league->rivals().empty() ||
+                (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
+            if (!built)
+                return TourAction::wait();
+            tour.lookAt("arena league (CMArenaLeague)", league);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the ranking button",
+        [](double) {
+            CMArenaMain* main = onArena<CMArenaMain>();
+            CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
+            if (!button)
+                return TourAction::wait();
+            tour::tap(button);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the rankings' rows",
+        [&tour](double elapsed) {
+            CMArenaRanking* ranking = onArena<CMArenaRanking>();
+            // The rows fill one a tenth of a second after the reply.
+            if (!ranking || busy() || elapsed < 2.0)
+                return TourAction::wait();
+            tour.lookAt("arena rankings (CMArenaRanking)", ranking);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "Back to the league",
+        [tappedAt = -1.0](double elapsed) mutable {
+            if (onArena<CMArenaLeague>() && !onArena<CMArenaRanking>())
+                return TourAction::next();
+            CMArenaMain* main = onArena<CMArenaMain>();
+            return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
+        },
+        kPanelSeconds);
+    action->setFigures("chooser -> league -> rankings -> league");
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueArenaVisits(TourQueue& tour)
+{
+    queueLeagueRankings(tour);
+
+    auto look = [&tour](const std::string& name, CCNode* panel) { tour.lookAt(name, panel); };
+    auto lookOnce = [&tour](const std::string& name, CCNode* panel) { tour.lookAtOnce(name, panel); };
 
     // A league battle: started on the league, played in the battle scene
     // (the road's frame hands its steps on there), its result's OK taken,
@@ -309,7 +316,7 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
     league.rewardRequired = true;
-    queueAction(arenaBattleAction(league, look, lookOnce));
+    tour.queueAction(arenaBattleAction(league, look, lookOnce));
 
     // A friend match from the chooser: the league closed with Back, the
     // match opened, a friend fought and the arena back in friend-match mode.
@@ -323,7 +330,7 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         CMArenaMatch* panel = onArena<CMArenaMatch>();
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    queueAction(arenaBattleAction(match, look, lookOnce));
+    tour.queueAction(arenaBattleAction(match, look, lookOnce));
 
     // A challenge from the chooser: a credit spent on the first rival and the
     // arena back in the challenge view.
@@ -337,5 +344,5 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         CMArenaChallenge* panel = onArena<CMArenaChallenge>();
         return panel && panel->selectedRival() >= 0 ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    queueAction(arenaBattleAction(challenge, look, lookOnce));
+    tour.queueAction(arenaBattleAction(challenge, look, lookOnce));
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/RoadDriver.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
@@ -169,9 +169,168 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
 
 }  // namespace
 
-void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* formNode)
+namespace {
+
+// A sacrifice: one rarity-1 samurai chosen and confirmed.
+void queueSacrifice(TourQueue& tour, CMMain* form)
 {
-    CMMain* form = dynamic_cast<CMMain*>(formNode);
+    auto action = std::make_shared<TourAction>("sacrifice: a samurai given up for points");
+    action->needs([] { return tour::lacking("samuri", {kSacrificed}); });
+    struct State {
+        long long points = 0;
+        std::size_t samurai = 0;
+        double sentAt = -1;
+        tour::ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    auto draggedAt = std::make_shared<double>(-1);
+    action->then("the main form's store button", tapMainForm(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the store's sacrifice slot",
+            [draggedAt](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || busy(store))
+                    return TourAction::wait();
+                return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourAction::next()
+                                                                       : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then("the store's sacrifice button", tapPanelButton<CMStore>("onButtonStoreSacrifice"),
+            kPanelSeconds)
+        .then(
+            "the samurai's card",
+            [state](double elapsed) {
+                MSacrifice* panel = findFirst<MSacrifice>(runningScene());
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCMenuItem* button = candidateButton(panel, kSacrificed);
+                CCNode* row = rowHolding(panel->getCandidateList(), kSacrificed);
+                if (!button && !row)
+                    return TourAction::fail(std::string("no candidate card holds ") + kSacrificed);
+                // Its row brought into view, as a player scrolls to it.
+                if (!strokeIntoView(panel->getCandidateList(), row ? row : button, state->strokes) ||
+                    !button || !shown(button))
+                    return TourAction::wait();
+                state->points = playerData()["user"]["sore"].intOrZero();
+                state->samurai = playerData()["samuri"].objectOrEmpty().size();
+                tour::tap(button);
+                return TourAction::next();
+            },
+            tour::kStrokingSeconds)
+        .then(
+            "the confirm button",
+            [](double elapsed) {
+                MSacrifice* panel = findFirst<MSacrifice>(runningScene());
+                if (!panel || elapsed < 0.3)
+                    return TourAction::wait();
+                const std::vector<std::string> chosen = samuraipanels::stripKeys(panel->getChosenStrip());
+                if (chosen != std::vector<std::string> {kSacrificed})
+                    return TourAction::fail("the strip does not hold the tapped samurai alone");
+                CCNode* confirm = boundButton(panel, "onButtonConfirm");
+                if (!confirm)
+                    return TourAction::fail("no confirm button shows");
+                tour::tap(confirm);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's figures",
+            [self = action.get(), state](double) {
+                Result result;
+                if (refused(result))
+                    return result;
+                if (playerData()["samuri"].hasMember(kSacrificed))
+                    return TourAction::wait();
+                const long long points = playerData()["user"]["sore"].intOrZero();
+                self->setFigures(figureChange("sacrifice points", state->points, points) + ", " +
+                    figureChange("samurai", static_cast<long long>(state->samurai),
+                        static_cast<long long>(playerData()["samuri"].objectOrEmpty().size())));
+                if (points <= state->points)
+                    return TourAction::fail("the points did not grow");
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"),
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+// An advancement: the list's chosen samurai (its rarest first) advanced
+// with the veteran's advancement card.
+void queueAdvancement(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("advancement: a samurai advanced with a card");
+    action->needs([] { return advancementCards() > 0 ? "" : "the player holds no advancement card"; });
+    struct State {
+        std::string key;
+        long long promotion = 0;
+        long long cards = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's samurai button", tapMainForm(form, "onButtonSamuri"), kPanelSeconds)
+        .then("the list's advance button", tapPanelButton<MSamuriList>("onButtonAdvanced"), kPanelSeconds)
+        .then(
+            "the card entry",
+            [state](double elapsed) {
+                Result result;
+                if (refused(result))
+                    return result;
+                MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCArray* entries = panel->getMaterialList()->getContainer()->getChildren();
+                CCNode* first = entries && entries->count()
+                    ? static_cast<CCNode*>(entries->objectAtIndex(0))
+                    : nullptr;
+                CCMenuItem* button = samuraipanels::stripButton(first);
+                if (!button || samuraipanels::userText(button) != "0")
+                    return TourAction::fail("no advancement card entry leads the materials");
+                state->key = panel->getSamurai();
+                state->promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
+                state->cards = advancementCards();
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the advance button",
+            [](double elapsed) {
+                MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
+                if (!panel || elapsed < 0.3)
+                    return TourAction::wait();
+                CCNode* advance = boundButton(panel, "onButtonAdvanced");
+                if (!advance)
+                    return TourAction::fail("no advance button shows");
+                tour::tap(advance);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's figures",
+            [self = action.get(), state](double) {
+                Result result;
+                if (refused(result))
+                    return result;
+                const long long promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
+                if (promotion == state->promotion)
+                    return TourAction::wait();
+                self->setFigures(state->key + " " +
+                    figureChange("promotion", state->promotion, promotion) + ", " +
+                    figureChange("advancement cards", state->cards, advancementCards()));
+                if (promotion != state->promotion + 1)
+                    return TourAction::fail("the promotion went by more than one");
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the panel's close", closeWithOpener<MSamuriAdvanced, MSamuriList>("onButtonCloseForm"),
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
+{
     if (!hud || !form)
         return;
     auto onHud = [hud]() -> CCNode* { return hud; };
@@ -187,33 +346,33 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
     store.open = [form, storeSwipe] {
         return tapFormButton(form, "onButtonStore", *storeSwipe) ? TourVisit::kTapped : TourVisit::kNotYet;
     };
-    m_visits.push_back(store);
+    tour.queueVisit(store);
     TourVisit sacrifice;
     sacrifice.name = "store: sacrifice";
     sacrifice.container = onHud;
     auto slotTapped = std::make_shared<bool>(false);
     auto draggedAt = std::make_shared<double>(-1);
-    sacrifice.open = [this, slotTapped, draggedAt] {
+    sacrifice.open = [&tour, slotTapped, draggedAt] {
         if (!*slotTapped) {
-            *slotTapped = tapStoreSlot(dynamic_cast<CMStore*>(m_kept), kSacrificeSlot, *draggedAt);
+            *slotTapped = tapStoreSlot(dynamic_cast<CMStore*>(tour.kept()), kSacrificeSlot, *draggedAt);
             *draggedAt = *slotTapped ? gameSeconds() : *draggedAt;
             return TourVisit::kNotYet;
         }
         if (gameSeconds() - *draggedAt < 0.5)
             return TourVisit::kNotYet;
-        CCNode* button = boundButton(m_kept, "onButtonStoreSacrifice");
+        CCNode* button = boundButton(tour.kept(), "onButtonStoreSacrifice");
         if (!button)
             return TourVisit::kNoControl;
         tour::tap(button);
         return TourVisit::kTapped;
     };
-    m_visits.push_back(sacrifice);
+    tour.queueVisit(sacrifice);
     TourVisit storeClose;
     storeClose.name = "store";
     storeClose.container = onHud;
     storeClose.closesKept = true;
     storeClose.adopt = [hud]() -> CCNode* { return findFirst<CMStore>(hud); };
-    m_visits.push_back(storeClose);
+    tour.queueVisit(storeClose);
 
     // The samurai list, kept open for its advancement panel (for its
     // rarest samurai, which it selects first); closing that panel opens a
@@ -226,7 +385,7 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
     samurai.open = [form, swipedAt] {
         return tapFormButton(form, "onButtonSamuri", *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
     };
-    m_visits.push_back(samurai);
+    tour.queueVisit(samurai);
     TourVisit advancement;
     advancement.name = "samurai list: advancement";
     advancement.container = onHud;
@@ -237,164 +396,14 @@ void RoadDriver::queueSacrificeVisits(CityCore* /*core*/, CCNode* hud, CCNode* f
         tour::tap(button);
         return TourVisit::kTapped;
     };
-    m_visits.push_back(advancement);
+    tour.queueVisit(advancement);
     TourVisit close;
     close.name = "samurai list";
     close.container = onHud;
     close.closesKept = true;
     close.adopt = list;
-    m_visits.push_back(close);
+    tour.queueVisit(close);
 
-    // A sacrifice: one rarity-1 samurai chosen and confirmed.
-    {
-        auto action = std::make_shared<TourAction>("sacrifice: a samurai given up for points");
-        action->needs([] { return tour::lacking("samuri", {kSacrificed}); });
-        struct State {
-            long long points = 0;
-            std::size_t samurai = 0;
-            double sentAt = -1;
-            tour::ListStrokes strokes;
-        };
-        auto state = std::make_shared<State>();
-        auto draggedAt = std::make_shared<double>(-1);
-        action->then("the main form's store button", tapMainForm(form, "onButtonStore"), kPanelSeconds)
-            .then(
-                "the store's sacrifice slot",
-                [draggedAt](double elapsed) {
-                    CMStore* store = findFirst<CMStore>(runningScene());
-                    if (!store || elapsed < kSettle || busy(store))
-                        return TourAction::wait();
-                    return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourAction::next()
-                                                                           : TourAction::wait();
-                },
-                kPanelSeconds)
-            .then("the store's sacrifice button", tapPanelButton<CMStore>("onButtonStoreSacrifice"),
-                kPanelSeconds)
-            .then(
-                "the samurai's card",
-                [state](double elapsed) {
-                    MSacrifice* panel = findFirst<MSacrifice>(runningScene());
-                    if (!panel || elapsed < kSettle)
-                        return TourAction::wait();
-                    CCMenuItem* button = candidateButton(panel, kSacrificed);
-                    CCNode* row = rowHolding(panel->getCandidateList(), kSacrificed);
-                    if (!button && !row)
-                        return TourAction::fail(std::string("no candidate card holds ") + kSacrificed);
-                    // Its row brought into view, as a player scrolls to it.
-                    if (!strokeIntoView(panel->getCandidateList(), row ? row : button, state->strokes) ||
-                        !button || !shown(button))
-                        return TourAction::wait();
-                    state->points = playerData()["user"]["sore"].intOrZero();
-                    state->samurai = playerData()["samuri"].objectOrEmpty().size();
-                    tour::tap(button);
-                    return TourAction::next();
-                },
-                tour::kStrokingSeconds)
-            .then(
-                "the confirm button",
-                [](double elapsed) {
-                    MSacrifice* panel = findFirst<MSacrifice>(runningScene());
-                    if (!panel || elapsed < 0.3)
-                        return TourAction::wait();
-                    const std::vector<std::string> chosen = samuraipanels::stripKeys(panel->getChosenStrip());
-                    if (chosen != std::vector<std::string> {kSacrificed})
-                        return TourAction::fail("the strip does not hold the tapped samurai alone");
-                    CCNode* confirm = boundButton(panel, "onButtonConfirm");
-                    if (!confirm)
-                        return TourAction::fail("no confirm button shows");
-                    tour::tap(confirm);
-                    return TourAction::next();
-                },
-                kPanelSeconds)
-            .then(
-                "the server's figures",
-                [self = action.get(), state](double) {
-                    Result result;
-                    if (refused(result))
-                        return result;
-                    if (playerData()["samuri"].hasMember(kSacrificed))
-                        return TourAction::wait();
-                    const long long points = playerData()["user"]["sore"].intOrZero();
-                    self->setFigures(figureChange("sacrifice points", state->points, points) + ", " +
-                        figureChange("samurai", static_cast<long long>(state->samurai),
-                            static_cast<long long>(playerData()["samuri"].objectOrEmpty().size())));
-                    if (points <= state->points)
-                        return TourAction::fail("the points did not grow");
-                    return TourAction::next();
-                },
-                kReplySeconds)
-            .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"),
-                kReplySeconds);
-        queueAction(action);
-    }
-    // An advancement: the list's chosen samurai (its rarest first) advanced
-    // with the veteran's advancement card.
-    {
-        auto action = std::make_shared<TourAction>("advancement: a samurai advanced with a card");
-        action->needs([] { return advancementCards() > 0 ? "" : "the player holds no advancement card"; });
-        struct State {
-            std::string key;
-            long long promotion = 0;
-            long long cards = 0;
-        };
-        auto state = std::make_shared<State>();
-        action->then("the main form's samurai button", tapMainForm(form, "onButtonSamuri"), kPanelSeconds)
-            .then("the list's advance button", tapPanelButton<MSamuriList>("onButtonAdvanced"), kPanelSeconds)
-            .then(
-                "the card entry",
-                [state](double elapsed) {
-                    Result result;
-                    if (refused(result))
-                        return result;
-                    MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
-                    if (!panel || elapsed < kSettle)
-                        return TourAction::wait();
-                    CCArray* entries = panel->getMaterialList()->getContainer()->getChildren();
-                    CCNode* first = entries && entries->count()
-                        ? static_cast<CCNode*>(entries->objectAtIndex(0))
-                        : nullptr;
-                    CCMenuItem* button = samuraipanels::stripButton(first);
-                    if (!button || samuraipanels::userText(button) != "0")
-                        return TourAction::fail("no advancement card entry leads the materials");
-                    state->key = panel->getSamurai();
-                    state->promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
-                    state->cards = advancementCards();
-                    tour::tap(button);
-                    return TourAction::next();
-                },
-                kPanelSeconds)
-            .then(
-                "the advance button",
-                [](double elapsed) {
-                    MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
-                    if (!panel || elapsed < 0.3)
-                        return TourAction::wait();
-                    CCNode* advance = boundButton(panel, "onButtonAdvanced");
-                    if (!advance)
-                        return TourAction::fail("no advance button shows");
-                    tour::tap(advance);
-                    return TourAction::next();
-                },
-                kPanelSeconds)
-            .then(
-                "the server's figures",
-                [self = action.get(), state](double) {
-                    Result result;
-                    if (refused(result))
-                        return result;
-                    const long long promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
-                    if (promotion == state->promotion)
-                        return TourAction::wait();
-                    self->setFigures(state->key + " " +
-                        figureChange("promotion", state->promotion, promotion) + ", " +
-                        figureChange("advancement cards", state->cards, advancementCards()));
-                    if (promotion != state->promotion + 1)
-                        return TourAction::fail("the promotion went by more than one");
-                    return TourAction::next();
-                },
-                kReplySeconds)
-            .then("the panel's close", closeWithOpener<MSamuriAdvanced, MSamuriList>("onButtonCloseForm"),
-                kReplySeconds);
-        queueAction(action);
-    }
+    queueSacrifice(tour, form);
+    queueAdvancement(tour, form);
 }

@@ -6,6 +6,7 @@
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -70,14 +71,6 @@ BuildingUnit* statueOf(CCScene* city)
 }
 
 }  // namespace
-
-void RoadDriver::queueStatueVisits(CityCore* /*core*/, CCNode* /*hud*/, CCNode* /*form*/)
-{
-    // The statue's arena leaves the city for another screen and comes back
-    // to a new city: the panels the city's visits hold would be gone. It is
-    // toured once the city's visits are done (playStatueArena).
-    m_statueStep = 0;
-}
 
 bool RoadDriver::playStatueArena(CCScene* running)
 {

@@ -1,0 +1,839 @@
+// The tour's visits and actions on the samurai panels: a lock in the list, an
+// equip and unload in the detail, a merge and an evolution. They follow one
+// another on the panels the one before left open: the list from the main
+// form, its detail and back, the merge panel that takes the list's place,
+// the evolution panel it leads to, whose close brings a new list, closed last.
+// Then the market building's exchange: looked at, and an offer exchanged.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/rewards/MRewards.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/MSEvolution.h"
+#include "game/samurai/MSamuriInfo.h"
+#include "game/samurai/MSamuriList.h"
+#include "game/shop/CMMarket.h"
+#include "game/shop/ItemCells.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using tour::boundButton;
+using tour::busy;
+using tour::centreOf;
+using tour::eachChild;
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::kPanelSeconds;
+using tour::kReplySeconds;
+using tour::kSettle;
+using tour::ListStrokes;
+using tour::playerData;
+using tour::replyPending;
+using tour::rowHolding;
+using tour::shown;
+using tour::strokeIntoView;
+using tour::tapFormButton;
+
+namespace {
+
+using Result = TourAction::Result;
+
+// The merge's refresh after its effects.
+constexpr double kMergeRefreshSeconds = 2.0;
+// Where the list and its successors sit on the HUD, and the detail beside it.
+constexpr int kListTag = 1000;
+constexpr int kDetailTag = 1001;
+// The evolution's result card.
+constexpr int kCardTag = 50000;
+// The veteran's samurai kept for the merge: a free one of no recipe's kind.
+const char kMergeMaterial[] = "v13";
+
+const JsonValue& samuraiOf(const std::string& key)
+{
+    return playerData()["samuri"][key];
+}
+
+long long samuraiCount()
+{
+    return static_cast<long long>(playerData()["samuri"].objectOrEmpty().size());
+}
+
+template <class T> T* panelAt(CCNode* hud, int tag)
+{
+    T* panel = dynamic_cast<T*>(hud->getChildByTag(tag));
+    return panel && shown(panel) ? panel : nullptr;
+}
+
+std::string keyOf(CCNode* node)
+{
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+// A message box's text: its longest label.
+std::string textOf(CCNode* alert)
+{
+    std::string text;
+    std::vector<CCNode*> pending {alert};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<CCLabelTTF*>(node))
+            if (label->getString() && std::string(label->getString()).size() > text.size())
+                text = label->getString();
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    return text;
+}
+
+// A message box the panel shows: the refusal, taken away for the tour to go on.
+bool refused(CCNode* panel, Result& result)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(panel);
+    if (!alert || !shown(alert))
+        return false;
+    result = tour::refusal(textOf(alert));
+    alert->removeFromParentAndCleanup(true);
+    return true;
+}
+
+
+// The node's centre lies inside the list's box: a finger reaches it.
+bool inView(CCNode* node, CCNode* list)
+{
+    if (!node || !list || !shown(node))
+        return false;
+    const CCPoint at = centreOf(node);
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const CCSize size = list->getContentSize();
+    return at.x >= origin.x && at.x <= origin.x + size.width && at.y >= origin.y &&
+        at.y <= origin.y + size.height;
+}
+
+// The list's row cells built and in view, each with its samurai's key.
+struct ListCell {
+    std::string key;
+    CCNode* cell = nullptr;
+};
+std::vector<ListCell> listCells(MSamuriList* list)
+{
+    std::vector<ListCell> cells;
+    HGVList* rows = list ? list->getList() : nullptr;
+    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
+        CCNode* cell = row->getChildByTag(0);
+        if (cell && !keyOf(row).empty() && inView(cell, rows))
+            cells.push_back({keyOf(row), cell});
+    });
+    return cells;
+}
+
+// A cell's button under its menu `menuTag`.
+CCMenuItem* cellButton(CCNode* cell, int menuTag)
+{
+    CCNode* menu = cell ? cell->getChildByTag(menuTag) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
+}
+
+// The samurai is in the formation: it is no merge candidate, so locking it
+// leaves the merge's choices as they were.
+bool inFormation(const std::string& key)
+{
+    const JsonValue& corp = playerData()["corp"];
+    for (int position = 1; position <= 9; ++position)
+        if (corp[std::to_string(position)].stringOrEmpty() == key)
+            return true;
+    return false;
+}
+
+// The detail's droppables: a list cell's (menu 3, item 4) and a slot's (menu 3, item 1).
+HGDroppableMenuItemImage* droppableIn(CCNode* node, int itemTag)
+{
+    CCNode* menu = node ? node->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(itemTag) : nullptr);
+}
+
+HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot)
+{
+    HGHList* slots = info ? info->getSlotList() : nullptr;
+    return droppableIn(slots ? slots->getContainer()->getChildByTag(slot - 1) : nullptr, 1);
+}
+
+// The samurai's slot ("1" to "5") holding the item, "" when none does.
+std::string slotHolding(const std::string& samurai, const std::string& item)
+{
+    for (int slot = 1; slot <= 5; ++slot) {
+        const std::string number = std::to_string(slot);
+        if (!item.empty() && samuraiOf(samurai)["arm"][number].stringOrEmpty() == item)
+            return number;
+    }
+    return "";
+}
+
+std::string worn(const std::string& samurai, const std::string& slot)
+{
+    const std::string item = samuraiOf(samurai)["arm"][slot].stringOrEmpty();
+    return item.empty() ? "none" : item;
+}
+
+// The merge panel's candidate item of samurai `key`, in view; null when none.
+CCMenuItem* candidateItem(MMerge* merge, const std::string& key)
+{
+    HGVList* list = merge ? merge->getCandidateList() : nullptr;
+    CCMenuItem* found = nullptr;
+    eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+        CCNode* content = row->getChildByTag(0);
+        for (int k = 0; content && k < 3 && !found; ++k) {
+            CCNode* slot = content->getChildByTag(k);
+            CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
+            auto* item = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
+            if (item && keyOf(item) == key && inView(item, list))
+                found = item;
+        }
+    });
+    return found;
+}
+
+int stripCount(MMerge* merge)
+{
+    HGHList* strip = merge ? merge->getMaterialStrip() : nullptr;
+    return strip ? static_cast<int>(strip->getContainer()->getChildrenCount()) : 0;
+}
+
+// The samurai list the main form opened on the HUD, null while none shows.
+MSamuriList* samuraiList(CCNode* hud)
+{
+    return panelAt<MSamuriList>(hud, kListTag);
+}
+
+}  // namespace
+
+namespace {
+
+// The list from the main form: a samurai of the formation locked with
+// its row's lock button.
+void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("samurai list: a samurai locked");
+    struct State {
+        double swipedAt = -1;
+        std::string key;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the main form's samurai button",
+            [form, state](double) {
+                return tapFormButton(form, "onButtonSamuri", state->swipedAt) ? TourAction::next()
+                                                                              : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "a row's lock button",
+            [hud, state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                CCMenuItem* lock = nullptr;
+                for (const ListCell& cell : listCells(panel)) {
+                    CCMenuItem* button = cellButton(cell.cell, 28);
+                    if (!button || !shown(button) || samuraiOf(cell.key)["is_locked"].intOrZero() != 0)
+                        continue;
+                    // One of the formation first: no merge candidate.
+                    if (!lock || inFormation(cell.key)) {
+                        lock = button;
+                        state->key = cell.key;
+                    }
+                    if (inFormation(cell.key))
+                        break;
+                }
+                if (!lock)
+                    return TourAction::fail("no row in view shows a lock button of an unlocked samurai");
+                tour::tap(lock);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, hud, self = action.get(), state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                Result result;
+                if (panel && refused(panel, result))
+                    return result;
+                if (!panel || elapsed < 0.3 || replyPending() || panel->getChildByTag(kListTag))
+                    return TourAction::wait();
+                const long long locked = samuraiOf(state->key)["is_locked"].intOrZero();
+                self->setFigures(figureChange("samurai " + state->key + " locked", 0, locked));
+                if (locked != 1)
+                    return TourAction::fail("the server's lock flag stayed " + std::to_string(locked));
+                CCNode* mark = nullptr;
+                for (const ListCell& cell : listCells(panel))
+                    if (cell.key == state->key)
+                        mark = cell.cell->getChildByTag(27);
+                if (!mark || !mark->isVisible())
+                    return TourAction::fail("the row shows no lock mark");
+                tour.lookAt("samurai list: a samurai locked", panel);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+// The detail of a samurai picked in the list: an item of the equipment
+// tab dragged onto a slot, then from its slot onto the unload target.
+void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("samurai detail: an item equipped and unloaded");
+    struct State {
+        std::string key, item, slot, before;
+        std::map<std::string, std::string> worn;  // slot to item before the drag
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "a row picked",
+            [hud, state](double) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || busy(panel))
+                    return TourAction::wait();
+                // The last row in view: another than the one selected on entry.
+                std::vector<ListCell> cells = listCells(panel);
+                CCMenuItem* select = cells.empty() ? nullptr : cellButton(cells.back().cell, 10);
+                if (!select)
+                    return TourAction::fail("no row in view has a select button");
+                state->key = cells.back().key;
+                tour::tap(select);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the list's detail button",
+            [hud, state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < 0.3)
+                    return TourAction::wait();
+                if (panel->getSelectedKey() != state->key)
+                    return TourAction::fail("the tapped row is not selected");
+                CCNode* info = boundButton(panel, "onButtonSamuriInfo");
+                if (!info)
+                    return TourAction::fail("no detail button shows");
+                tour::tap(info);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the detail's equipment tab",
+            [hud, state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                if (!info || elapsed < kSettle)
+                    return TourAction::wait();
+                if (info->getSamuraiKey() != state->key)
+                    return TourAction::fail(
+                        "the detail shows " + info->getSamuraiKey() + ", not " + state->key);
+                CCNode* tab = boundButton(info, "onButtonEquipments");
+                if (!tab)
+                    return TourAction::fail("no equipment tab button");
+                tour::tap(tab);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "an item dragged onto a slot",
+            [hud, state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                // The list's draggables are set a frame after the tab shows.
+                if (!info || elapsed < 0.5 || busy(info))
+                    return TourAction::wait();
+                HGVList* items = info->getItemList();
+                HGDroppableMenuItemImage* from = nullptr;
+                bool anyRow = false;
+                eachChild(items ? items->getContainer() : nullptr, [&](CCNode* row) {
+                    anyRow = true;
+                    for (int c = 0; c < 3 && !from; ++c) {
+                        HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
+                        if (cell && cell->getDraggable() && inView(cell, items))
+                            from = cell;
+                    }
+                });
+                HGDroppableMenuItemImage* to = slotOf(info, 1);
+                // A list with no row: the player holds nothing to wear.
+                if (!anyRow)
+                    return TourAction::skip("the player holds no item that can be worn");
+                if (!from)
+                    return TourAction::fail("no item in view can be worn");
+                if (!to || !shown(to))
+                    return TourAction::fail("the first slot does not show");
+                state->item = keyOf(from);
+                for (int slot = 1; slot <= 5; ++slot)
+                    state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
+                tour::drag(centreOf(from), centreOf(to));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the equip's reply",
+            [hud, state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                Result result;
+                if (info && refused(info, result))
+                    return result;
+                if (!info || elapsed < 0.3 || busy(info))
+                    return TourAction::wait();
+                state->slot = slotHolding(state->key, state->item);
+                if (!state->slot.empty())
+                    state->before = state->worn[state->slot];
+                if (state->slot.empty())
+                    return TourAction::fail("no slot of " + state->key + " holds " + state->item);
+                HGDroppableMenuItemImage* slot = slotOf(info, std::stoi(state->slot));
+                if (!slot || keyOf(slot->getDraggable()) != state->item)
+                    return TourAction::fail("slot " + state->slot + " does not show " + state->item);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then(
+            "the slot's item dragged onto the unload target",
+            [&tour, hud, state](double) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
+                HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
+                if (!slot || !unload || !shown(unload))
+                    return TourAction::fail("no unload target shows");
+                tour.lookAt("samurai detail: an item equipped", info);
+                tour::drag(centreOf(slot), centreOf(unload));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the unload's reply",
+            [hud, self = action.get(), state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                Result result;
+                if (info && refused(info, result))
+                    return result;
+                if (!info || elapsed < 0.3 || busy(info))
+                    return TourAction::wait();
+                const std::string after = worn(state->key, state->slot);
+                self->setFigures("samurai " + state->key + " slot " + state->slot + ": " + state->before +
+                    " -> " + state->item + " -> " + after);
+                if (after != "none")
+                    return TourAction::fail("slot " + state->slot + " still holds " + after);
+                CCNode* close = boundButton(info, "onButtonCloseForm");
+                if (!close)
+                    return TourAction::fail("no close button");
+                tour::tap(close);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then(
+            "back to the list",
+            [hud](double) { return samuraiList(hud) ? TourAction::next() : TourAction::wait(); }, kPanelSeconds);
+    tour.queueAction(action);
+}
+
+// The merge panel for the list's selected samurai: the kept material
+// picked and merged into it.
+void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("samurai merge: a samurai merged");
+    action->needs([] { return tour::lacking("samuri", {kMergeMaterial}); });
+    struct State {
+        std::string target;
+        long long samurai = 0, experience = 0, level = 0;
+        double confirmedAt = -1;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the list's merge button",
+            [hud, state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                state->target = panel->getSelectedKey();
+                if (state->target == kMergeMaterial)
+                    return TourAction::fail("the material itself is selected");
+                CCNode* merge = boundButton(panel, "onButtonMerge");
+                if (!merge)
+                    return TourAction::fail("no merge button shows");
+                tour::tap(merge);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the material's candidate",
+            [hud, state](double elapsed) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                if (!merge || elapsed < kSettle)
+                    return TourAction::wait();
+                if (merge->getSamurai() != state->target)
+                    return TourAction::fail("the merge feeds " + merge->getSamurai());
+                // The material's row brought into view, as a player scrolls to it.
+                CCNode* row = rowHolding(merge->getCandidateList(), kMergeMaterial);
+                CCMenuItem* item = candidateItem(merge, kMergeMaterial);
+                if (!row && !item)
+                    return TourAction::fail(std::string("no candidate is ") + kMergeMaterial);
+                if (!strokeIntoView(merge->getCandidateList(), row ? row : item, state->strokes) || !item)
+                    return TourAction::wait();
+                tour::tap(item);
+                return TourAction::next();
+            },
+            tour::kStrokingSeconds)
+        .then(
+            "the confirm button",
+            [hud, state](double elapsed) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                if (!merge || elapsed < 0.3)
+                    return TourAction::wait();
+                if (stripCount(merge) != 1)
+                    return TourAction::fail(
+                        "the strip holds " + std::to_string(stripCount(merge)) + " materials");
+                CCNode* confirm = boundButton(merge, "onButtonConfirm");
+                if (!confirm)
+                    return TourAction::fail("no confirm button");
+                state->samurai = samuraiCount();
+                state->experience = samuraiOf(state->target)["exp"].intOrZero();
+                state->level = samuraiOf(state->target)["lv"].intOrZero();
+                tour::tap(confirm);
+                state->confirmedAt = gameSeconds();
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the merge's reply and refresh",
+            [&tour, hud, self = action.get(), state](double) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                Result result;
+                if (merge && refused(merge, result))
+                    return result;
+                // The overlay stays until the refresh after the effects.
+                if (!merge || busy(merge) || gameSeconds() - state->confirmedAt < kMergeRefreshSeconds)
+                    return TourAction::wait();
+                const long long samurai = samuraiCount();
+                const JsonValue& target = samuraiOf(state->target);
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange(
+                        state->target + "'s experience", state->experience, target["exp"].intOrZero()) +
+                    ", " +
+                    figureChange(state->target + "'s level", state->level, target["lv"].intOrZero()));
+                if (!samuraiOf(kMergeMaterial).holdsNull() || samurai != state->samurai - 1)
+                    return TourAction::fail("the material is still held");
+                if (target["exp"].intOrZero() <= state->experience)
+                    return TourAction::fail("the target gained no experience");
+                if (stripCount(merge) != 0 || candidateItem(merge, kMergeMaterial))
+                    return TourAction::fail("the material still shows");
+                tour.lookAt("samurai merge: after the merge", merge);
+                return TourAction::next();
+            },
+            kReplySeconds + kMergeRefreshSeconds);
+    tour.queueAction(action);
+}
+
+// The evolution panel from the merge panel: the recipe selected on entry
+// sent, its card looked at; the panel's close brings a list, closed too.
+void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("samurai evolution: a samurai evolved");
+    // It starts from the merge panel the merge left open (the merge
+    // spent its material, so ask for the panel, not the material).
+    action->needs(
+        [hud] { return panelAt<MMerge>(hud, kListTag) ? "" : "the merge left no merge panel open"; });
+    struct State {
+        std::set<std::string> keys;
+        long long samurai = 0, coins = 0;
+        std::string result, born;
+        double cardSince = -1;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the merge's evolution button",
+            [hud](double) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                if (!merge || busy(merge))
+                    return TourAction::wait();
+                CCNode* evolution = boundButton(merge, "onButtonEvolution");
+                if (!evolution)
+                    return TourAction::fail("no evolution button shows");
+                tour::tap(evolution);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the evolve button",
+            [hud, state](double elapsed) {
+                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* row = panel->getSelectedRow();
+                if (!row)
+                    return TourAction::fail("no recipe is selected");
+                CCNode* evolve = boundButton(panel, "onButtonEvolution");
+                if (!evolve)
+                    return TourAction::fail("no evolve button");
+                state->result = keyOf(row);
+                state->samurai = samuraiCount();
+                state->coins = playerData()["user"]["coin"].intOrZero();
+                for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+                    state->keys.insert(samurai.first);
+                tour::tap(evolve);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the result's card",
+            [&tour, hud, state](double) {
+                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                Result result;
+                if (panel && refused(panel, result))
+                    return result;
+                CCNode* card = panel ? panel->getChildByTag(kCardTag) : nullptr;
+                if (!card)
+                    return TourAction::wait();
+                return lookAtFadedIn(tour, "samurai evolution: the result's card", card, state->cardSince)
+                    ? TourAction::next()
+                    : TourAction::wait();
+            },
+            kReplySeconds)
+        .then(
+            "the server's figures",
+            [hud, self = action.get(), state](double) {
+                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                if (!panel || busy(panel))
+                    return TourAction::wait();
+                for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+                    if (!state->keys.count(samurai.first))
+                        state->born = samurai.first;
+                const long long samurai = samuraiCount();
+                const long long coins = playerData()["user"]["coin"].intOrZero();
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange("coins", state->coins, coins) + ", new samurai " +
+                    (state->born.empty()
+                            ? std::string("none")
+                            : state->born + " of kind " + samuraiOf(state->born)["sid"].stringOrEmpty()));
+                if (state->born.empty() || samuraiOf(state->born)["sid"].stringOrEmpty() != state->result)
+                    return TourAction::fail("no samurai of kind " + state->result + " came");
+                if (samurai != state->samurai - 1)
+                    return TourAction::fail("the two materials were not used up");
+                if (coins >= state->coins)
+                    return TourAction::fail("nothing was paid");
+                CCNode* close = boundButton(panel, "onButtonCloseForm");
+                if (!close)
+                    return TourAction::fail("no close button");
+                tour::tap(close);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then(
+            "the list it brings, closed",
+            [hud](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* close = boundButton(panel, "onButtonCloseForm");
+                if (!close)
+                    return TourAction::fail("the new list has no close button");
+                tour::tap(close);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* form)
+{
+    if (!hud || !form)
+        return;
+    queueSamuraiLockInList(tour, hud, form);
+    queueEquipmentDrag(tour, hud);
+    queueSamuraiMerge(tour, hud);
+    queueSamuraiEvolution(tour, hud);
+    queueMarketVisits(tour, core, hud);
+
+    // Whatever a failed action left of these panels goes, for the visits after.
+    TourVisit tidy;
+    tidy.name = "samurai panels tidied";
+    tidy.act = [hud] {
+        // The evolution panel brings a list when it goes: a few rounds.
+        for (int round = 0; round < 3; ++round)
+            for (int tag : {kDetailTag, kListTag}) {
+                CCNode* panel = hud->getChildByTag(tag);
+                if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
+                    dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel))
+                    panel->removeFromParentAndCleanup(true);
+            }
+        return true;
+    };
+    tour.queueVisit(tidy);
+}
+
+void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    if (!core || !hud)
+        return;
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    // The exchange that replaces the market's panel, looked at and closed.
+    queueBuildingButtonVisit(tour, core, onHud, "market", {"onButtonExchange"}, "market: exchange", false);
+
+    // An offer of the general goods exchanged: the market currency it costs
+    // and the item it gives, before and after.
+    auto action = std::make_shared<TourAction>("market: an offer exchanged");
+    action->needs([core] {
+        BuildingUnit* unit = core->findBuildingUnit("market");
+        return unit && unit->isVisible() ? "" : "the town shows no market";
+    });
+    struct State {
+        int drags = 0;
+        double draggedAt = 0;
+        bool tapped = false;
+        std::string offer, currency, item;
+        long long price = 0, held = 0, items = 0;
+    };
+    auto state = std::make_shared<State>();
+    auto holdings = [] { return playerData()["city"]["market"]["base"]["general"]["user"]; };
+    action
+        ->then(
+            "the market building",
+            [core, state](double) {
+                BuildingUnit* unit = core->findBuildingUnit("market");
+                if (!unit || !unit->isVisible())
+                    return TourAction::fail("the town shows no market");
+                const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
+                if (opened == TourVisit::kNoControl)
+                    return TourAction::fail("the market cannot be tapped");
+                return opened == TourVisit::kTapped ? TourAction::next() : TourAction::wait();
+            },
+            kPanelSeconds * 2)
+        .then(
+            "the market's exchange button",
+            [hud](double elapsed) {
+                CMMarket* market = findFirst<CMMarket>(hud);
+                if (!market || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* exchange = boundButton(market, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("the market shows no exchange button");
+                tour::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "an affordable offer",
+            [hud, holdings, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < kSettle)
+                    return TourAction::wait();
+                HGVList* list = info->m_pItemList;
+                CCNode* pick = nullptr;
+                eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+                    CCNode* content = row->getChildByTag(0);
+                    for (int c = 0; content && c < 4 && !pick; ++c) {
+                        CCNode* button = itemCellButton(content->getChildByTag(c));
+                        const std::string id = keyOf(button);
+                        if (id.empty() || !inView(button, list))
+                            continue;
+                        for (const JsonValue& offer :
+                            playerData()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
+                            const auto& cost = offer["cost"].objectOrEmpty();
+                            const auto& given = offer["exchange"].objectOrEmpty();
+                            if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
+                                given.empty())
+                                continue;
+                            const long long price = std::stoll(textOfValue(cost.begin()->second));
+                            if (price > holdings()[cost.begin()->first].intOrZero())
+                                continue;
+                            pick = button;
+                            state->offer = id;
+                            state->currency = cost.begin()->first;
+                            state->price = price;
+                            state->item = given.begin()->first;
+                        }
+                    }
+                });
+                if (!pick)
+                    return TourAction::fail("no offer in view is affordable");
+                tour::tap(pick);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the exchange button",
+            [hud, holdings, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < 0.3)
+                    return TourAction::wait();
+                if (!info->getSelected())
+                    return TourAction::fail("the tapped offer is not picked");
+                CCNode* exchange = boundButton(info, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("no exchange button");
+                state->held = holdings()[state->currency].intOrZero();
+                state->items = heldItemCount(playerData(), state->item);
+                tour::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, hud, holdings, self = action.get(), state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
+                if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
+                    return TourAction::wait();
+                const std::string text = textOf(alert);
+                // The message box is answered first; the page rebuilt is looked at.
+                alert->removeFromParentAndCleanup(true);
+                tour.lookAt("market: after the exchange", info);
+                const long long held = holdings()[state->currency].intOrZero();
+                const long long items = heldItemCount(playerData(), state->item);
+                self->setFigures("offer " + state->offer + ": " +
+                    figureChange("currency " + state->currency, state->held, held) + ", " +
+                    figureChange("item " + state->item + " held", state->items, items));
+                if (text != "兑换成功")
+                    return TourAction::fail("the message box says \"" + text + "\"");
+                if (held != state->held - state->price)
+                    return TourAction::fail("the price was not paid");
+                if (items <= state->items)
+                    return TourAction::fail("no item came");
+                CCNode* close = boundButton(info, "onButtonClose");
+                if (!close)
+                    return TourAction::fail("no close button");
+                tour::tap(close);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+// --- The tour's campaign battle: the lottery of its drop, then the level result ---
