@@ -151,6 +151,18 @@ private:
     // --- The tour ---
     // Runs the next visit one frame on; false once none is left.
     bool runVisits();
+    // A visit's phases: its control tapped, its panel waited for and looked
+    // at, its panel closed; then the next visit.
+    void openVisit(TourVisit& visit, engine::CCNode* container);
+    void waitForVisit(TourVisit& visit, engine::CCNode* container);
+    void closeVisit();
+    void finishVisit();
+    // A fault of the panel looked at last.
+    void addVisitFault(const std::string& fault);
+    // What a visit that was not looked at left open (a building's panel
+    // whose button never showed) is closed with its own close button before
+    // the next visit, whose taps it would otherwise cover.
+    void closeLeftOver(const TourVisit& visit, engine::CCNode* left);
     // Looks at a panel on the screen: the faults the panel check finds, the
     // log since `logFrom`, an error box; writes its screenshot.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);

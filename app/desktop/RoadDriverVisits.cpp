@@ -180,211 +180,228 @@ bool RoadDriver::runVisits()
     if (m_visits.empty())
         return false;
     TourVisit& visit = m_visits.front();
-    const double now = gameSeconds();
     CCNode* container = visit.container ? visit.container() : nullptr;
-    auto finish = [&] {
-        if (m_visited)
-            m_visited->release();
-        m_visited = nullptr;
-        m_closingLeftOver = false;
-        m_candidate = nullptr;
-        m_phase = VisitPhase::kStart;
-        m_visits.erase(m_visits.begin());
-        ++m_visitsDone;
-    };
-    auto addFault = [&](const std::string& fault) {
-        if (m_tourPanels.empty())
-            return;
-        TourPanel& record = m_tourPanels.back();
-        record.faults.push_back(fault);
-        std::printf("        - %s (%s)\n", fault.c_str(), record.name.c_str());
-        std::fflush(stdout);
-    };
-    // What a visit that was not looked at left open (a building's panel
-    // whose button never showed) is closed with its own close button before
-    // the next visit, whose taps it would otherwise cover.
-    auto closeLeftOver = [&](CCNode* left) {
-        if (!left || !closeButtonOf(left)) {
-            finish();
-            return;
-        }
-        if (m_visited)
-            m_visited->release();
-        left->retain();
-        m_visited = left;
-        m_visitedName = visit.name;
-        m_closingLeftOver = true;
-        m_phase = VisitPhase::kClosing;
-        m_phaseSince = now;
-        m_tappedAt = 0;
-    };
-
     switch (m_phase) {
     case VisitPhase::kStart:
         m_visitLog = logSize();
         m_before = childrenOf(container);
         m_phase = VisitPhase::kOpening;
-        m_phaseSince = now;
+        m_phaseSince = gameSeconds();
         return true;
-    case VisitPhase::kOpening: {
-        if (now - m_phaseSince < kSettleSeconds)
-            return true;
-        if (visit.act) {
-            if (visit.act())
-                finish();
-            return true;
-        }
-        if (visit.closesKept) {
-            m_keptMissing.clear();
-            CCNode* successor = visit.adopt && (!m_kept || !m_kept->getParent()) ? visit.adopt() : nullptr;
-            if (successor) {
-                successor->retain();
-                if (m_kept)
-                    m_kept->release();
-                m_kept = successor;
-            }
-            m_visited = m_kept;
-            m_kept = nullptr;
-            if (!m_visited) {
-                finish();
-                return true;
-            }
-            m_visitedName = visit.name;
-            m_phase = VisitPhase::kClosing;
-            m_phaseSince = now;
-            m_tappedAt = 0;
-            return true;
-        }
-        const std::string unreachable = visit.unreachable ? visit.unreachable() : "";
-        const TourVisit::Open opened =
-            unreachable.empty() && visit.open ? visit.open() : TourVisit::kNoControl;
-        if (opened == TourVisit::kNotYet && now - m_phaseSince < kOpenSeconds)
-            return true;
-        if (opened != TourVisit::kTapped) {
-            noteSkipped(visit.name, unreachable.empty() ? "nothing to tap to open it" : unreachable);
-            if (visit.keepsOpen)
-                m_keptMissing = visit.name;
-            closeLeftOver(newChild(container, m_before));
-            return true;
-        }
-        m_visitLog = std::min(m_visitLog, logSize());
-        m_phase = VisitPhase::kWaiting;
-        m_phaseSince = now;
+    case VisitPhase::kOpening:
+        openVisit(visit, container);
         return true;
-    }
-    case VisitPhase::kWaiting: {
-        CCNode* panel = newChild(container, m_before);
-        const bool busy = extension::CCHttpClient::pendingCount() > 0 ||
-            isLoadingOverlay(CCDirector::sharedDirector()->getRunningScene());
-        // A panel settles from when it last waited for the server, for a time
-        // and for some frames: what the reply brings may fill it a step a
-        // frame (rows on a timer), however far the clock leaps.
-        if (panel != m_candidate || busy) {
-            m_candidate = panel;
-            m_candidateSince = now;
-            m_candidateFrames = 0;
-        }
-        ++m_candidateFrames;
-        if (panel && !busy && now - m_candidateSince >= kPanelSettleSeconds &&
-            m_candidateFrames > kPanelSettleFrames) {
-            const std::string className = classOf(panel);
-            const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
-            lookAt(name, panel, m_visitLog);
-            if (visit.closedWithKept) {
-                finish();
-                return true;
-            }
-            panel->retain();
-            if (visit.keepsOpen) {
-                if (m_kept)
-                    m_kept->release();
-                m_kept = panel;
-                finish();
-                return true;
-            }
-            m_visited = panel;
-            m_visitedName = name;
-            m_phase = VisitPhase::kClosing;
-            m_phaseSince = now;
-            m_tappedAt = 0;
-            return true;
-        }
-        if (now - m_phaseSince < kOpenSeconds)
-            return true;
-        // Nothing opened. A panel whose class, or the feature whose link
-        // opens it, the game does not hold yet is not looked at; anything
-        // else is a fault of the control tapped.
-        const std::vector<std::string> lines = logSince(m_visitLog);
-        for (const std::string& line : lines) {
-            static const std::string kLoaders = "panel loaders: ";
-            static const std::string kUnavailable = " is not available";
-            const std::size_t end = line.rfind(kUnavailable);
-            if (end == std::string::npos || end + kUnavailable.size() != line.size())
-                continue;
-            const std::size_t loaders = line.find(kLoaders);
-            const std::string what = loaders != std::string::npos
-                ? line.substr(loaders + kLoaders.size(), end - loaders - kLoaders.size())
-                : "the link " + line.substr(0, end);
-            noteSkipped(visit.name, what + " is not in the game yet");
-            if (visit.keepsOpen)
-                m_keptMissing = visit.name;
-            closeLeftOver(newChild(container, m_before));
-            return true;
-        }
-        TourPanel record;
-        record.name = visit.name;
-        record.faults = faultsInLog(lines);
-        record.faults.push_back("nothing opened on the tap");
-        std::fputs(tourPanelLines(record).c_str(), stdout);
-        std::fflush(stdout);
-        m_tourPanels.push_back(record);
-        m_passLog = logSize();
-        if (visit.keepsOpen)
-            m_keptMissing = visit.name;
-        closeLeftOver(newChild(container, m_before));
+    case VisitPhase::kWaiting:
+        waitForVisit(visit, container);
         return true;
-    }
-    case VisitPhase::kClosing: {
-        if (!m_visited->getParent() || !m_visited->isRunning()) {
-            finish();
-            return true;
-        }
-        if (now - m_phaseSince > kCloseSeconds) {
-            if (!m_closingLeftOver)
-                addFault("stays open after its close button was tapped");
-            m_visited->removeFromParentAndCleanup(true);
-            finish();
-            return true;
-        }
-        // A message box over the panel is answered first, as a player must.
-        CCNode* alert = nullptr;
-        shownAlertText(CCDirector::sharedDirector()->getRunningScene(), &alert);
-        CCNode* button = nullptr;
-        if (alert) {
-            button = tour::firstButton(alert);
-        } else {
-            button = closeButtonOf(m_visited);
-        }
-        if (!button) {
-            if (!alert && !m_closingLeftOver)
-                addFault("no close button");
-            // Taken away as the game's own close would, for the tour to go on.
-            if (alert)
-                alert->removeFromParentAndCleanup(true);
-            else
-                m_visited->removeFromParentAndCleanup(true);
-            if (!alert)
-                finish();
-            return true;
-        }
-        if (m_tappedAt == 0 || now - m_tappedAt >= kRetapSeconds) {
-            tap(button);
-            m_tappedAt = now;
-        }
+    case VisitPhase::kClosing:
+        closeVisit();
         return true;
-    }
     }
     return true;
+}
+
+void RoadDriver::finishVisit()
+{
+    if (m_visited)
+        m_visited->release();
+    m_visited = nullptr;
+    m_closingLeftOver = false;
+    m_candidate = nullptr;
+    m_phase = VisitPhase::kStart;
+    m_visits.erase(m_visits.begin());
+    ++m_visitsDone;
+}
+
+void RoadDriver::addVisitFault(const std::string& fault)
+{
+    if (m_tourPanels.empty())
+        return;
+    TourPanel& record = m_tourPanels.back();
+    record.faults.push_back(fault);
+    std::printf("        - %s (%s)\n", fault.c_str(), record.name.c_str());
+    std::fflush(stdout);
+}
+
+void RoadDriver::closeLeftOver(const TourVisit& visit, CCNode* left)
+{
+    if (!left || !closeButtonOf(left)) {
+        finishVisit();
+        return;
+    }
+    if (m_visited)
+        m_visited->release();
+    left->retain();
+    m_visited = left;
+    m_visitedName = visit.name;
+    m_closingLeftOver = true;
+    m_phase = VisitPhase::kClosing;
+    m_phaseSince = gameSeconds();
+    m_tappedAt = 0;
+}
+
+void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
+{
+    const double now = gameSeconds();
+    if (now - m_phaseSince < kSettleSeconds)
+        return;
+    if (visit.act) {
+        if (visit.act())
+            finishVisit();
+        return;
+    }
+    if (visit.closesKept) {
+        m_keptMissing.clear();
+        CCNode* successor = visit.adopt && (!m_kept || !m_kept->getParent()) ? visit.adopt() : nullptr;
+        if (successor) {
+            successor->retain();
+            if (m_kept)
+                m_kept->release();
+            m_kept = successor;
+        }
+        m_visited = m_kept;
+        m_kept = nullptr;
+        if (!m_visited) {
+            finishVisit();
+            return;
+        }
+        m_visitedName = visit.name;
+        m_phase = VisitPhase::kClosing;
+        m_phaseSince = now;
+        m_tappedAt = 0;
+        return;
+    }
+    const std::string unreachable = visit.unreachable ? visit.unreachable() : "";
+    const TourVisit::Open opened =
+        unreachable.empty() && visit.open ? visit.open() : TourVisit::kNoControl;
+    if (opened == TourVisit::kNotYet && now - m_phaseSince < kOpenSeconds)
+        return;
+    if (opened != TourVisit::kTapped) {
+        noteSkipped(visit.name, unreachable.empty() ? "nothing to tap to open it" : unreachable);
+        if (visit.keepsOpen)
+            m_keptMissing = visit.name;
+        closeLeftOver(visit, newChild(container, m_before));
+        return;
+    }
+    m_visitLog = std::min(m_visitLog, logSize());
+    m_phase = VisitPhase::kWaiting;
+    m_phaseSince = now;
+}
+
+void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
+{
+    const double now = gameSeconds();
+    CCNode* panel = newChild(container, m_before);
+    const bool busy = extension::CCHttpClient::pendingCount() > 0 ||
+        isLoadingOverlay(CCDirector::sharedDirector()->getRunningScene());
+    // A panel settles from when it last waited for the server, for a time
+    // and for some frames: what the reply brings may fill it a step a
+    // frame (rows on a timer), however far the clock leaps.
+    if (panel != m_candidate || busy) {
+        m_candidate = panel;
+        m_candidateSince = now;
+        m_candidateFrames = 0;
+    }
+    ++m_candidateFrames;
+    if (panel && !busy && now - m_candidateSince >= kPanelSettleSeconds &&
+        m_candidateFrames > kPanelSettleFrames) {
+        const std::string className = classOf(panel);
+        const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
+        lookAt(name, panel, m_visitLog);
+        if (visit.closedWithKept) {
+            finishVisit();
+            return;
+        }
+        panel->retain();
+        if (visit.keepsOpen) {
+            if (m_kept)
+                m_kept->release();
+            m_kept = panel;
+            finishVisit();
+            return;
+        }
+        m_visited = panel;
+        m_visitedName = name;
+        m_phase = VisitPhase::kClosing;
+        m_phaseSince = now;
+        m_tappedAt = 0;
+        return;
+    }
+    if (now - m_phaseSince < kOpenSeconds)
+        return;
+    // Nothing opened. A panel whose class, or the feature whose link
+    // opens it, the game does not hold yet is not looked at; anything
+    // else is a fault of the control tapped.
+    const std::vector<std::string> lines = logSince(m_visitLog);
+    for (const std::string& line : lines) {
+        static const std::string kLoaders = "panel loaders: ";
+        static const std::string kUnavailable = " is not available";
+        const std::size_t end = line.rfind(kUnavailable);
+        if (end == std::string::npos || end + kUnavailable.size() != line.size())
+            continue;
+        const std::size_t loaders = line.find(kLoaders);
+        const std::string what = loaders != std::string::npos
+            ? line.substr(loaders + kLoaders.size(), end - loaders - kLoaders.size())
+            : "the link " + line.substr(0, end);
+        noteSkipped(visit.name, what + " is not in the game yet");
+        if (visit.keepsOpen)
+            m_keptMissing = visit.name;
+        closeLeftOver(visit, newChild(container, m_before));
+        return;
+    }
+    TourPanel record;
+    record.name = visit.name;
+    record.faults = faultsInLog(lines);
+    record.faults.push_back("nothing opened on the tap");
+    std::fputs(tourPanelLines(record).c_str(), stdout);
+    std::fflush(stdout);
+    m_tourPanels.push_back(record);
+    m_passLog = logSize();
+    if (visit.keepsOpen)
+        m_keptMissing = visit.name;
+    closeLeftOver(visit, newChild(container, m_before));
+    return;
+}
+
+void RoadDriver::closeVisit()
+{
+    const double now = gameSeconds();
+    if (!m_visited->getParent() || !m_visited->isRunning()) {
+        finishVisit();
+        return;
+    }
+    if (now - m_phaseSince > kCloseSeconds) {
+        if (!m_closingLeftOver)
+            addVisitFault("stays open after its close button was tapped");
+        m_visited->removeFromParentAndCleanup(true);
+        finishVisit();
+        return;
+    }
+    // A message box over the panel is answered first, as a player must.
+    CCNode* alert = nullptr;
+    shownAlertText(CCDirector::sharedDirector()->getRunningScene(), &alert);
+    CCNode* button = nullptr;
+    if (alert) {
+        button = tour::firstButton(alert);
+    } else {
+        button = closeButtonOf(m_visited);
+    }
+    if (!button) {
+        if (!alert && !m_closingLeftOver)
+            addVisitFault("no close button");
+        // Taken away as the game's own close would, for the tour to go on.
+        if (alert)
+            alert->removeFromParentAndCleanup(true);
+        else
+            m_visited->removeFromParentAndCleanup(true);
+        if (!alert)
+            finishVisit();
+        return;
+    }
+    if (m_tappedAt == 0 || now - m_tappedAt >= kRetapSeconds) {
+        tap(button);
+        m_tappedAt = now;
+    }
 }
 
 void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
