@@ -247,6 +247,11 @@ void RoadDriver::afterFrame()
         }
         return;
     }
+    playTitle(scene);
+}
+
+void RoadDriver::playTitle(TitleScene* scene)
+{
     // A message on the road means it went wrong; the player would start
     // over, the road stops and says so.
     for (int tag : {1, 127}) {

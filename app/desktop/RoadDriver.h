@@ -17,6 +17,7 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
+class TitleScene;
 class TourAction;
 
 // Plays the start-up road headless, as a player would in a window: after
@@ -145,6 +146,9 @@ private:
     engine::CCNode* kept() const override { return m_kept; }
     void keep(engine::CCNode* panel) override;
     void at(const char* step, engine::CCNode* screen);
+    // The title's steps: its panels (the hot update, the server list, the
+    // login), its options on the tour, and its start.
+    void playTitle(TitleScene* scene);
     // Taps `node` once it has settled and was not tapped just before.
     void tapWhenSettled(engine::CCNode* node);
     void fail(const std::string& why);
@@ -215,6 +219,11 @@ private:
     bool m_replayLooked = false;
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
+    // Its steps in the city (the level list), on the level map (the start
+    // panel, the enemies) and in the battle (the result).
+    bool playLevelInCity(engine::CCScene* running);
+    bool playLevelMap(engine::CCScene* running);
+    bool playLevelBattle(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it
     // took the frame.
     bool playChapterMap(engine::CCScene* running);

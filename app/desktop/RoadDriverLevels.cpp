@@ -105,189 +105,201 @@ bool RoadDriver::failOnMessage(CCNode* screen)
 
 bool RoadDriver::playLevel(CCScene* running)
 {
-    if (isSceneOfKind(running, SceneKind::City)) {
-        if (failOnMessage(running))
-            return true;
-        if (CMLevelList* list = findFirst<CMLevelList>(running)) {
-            at("level list", list);
-            // The tour plays the newest level, whose battle opens the next.
-            const bool byLevel = m_playChapter || m_road == Road::kTour;
-            if (m_road == Road::kTour)
-                m_targetLevel = tourLevel();
-            if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
-                lookAtOnce("campaign level list (CMLevelList)", list);
-            // The row already selected, else the first: a touch on a
-            // selected row enters its level map, on another selects it.
-            // Playing the chapter, the row of the level it is at: a first
-            // touch selects it, the next enters.
-            CCNode* chosen = nullptr;
-            eachChild(list->getLevelList() ? list->getLevelList()->getContainer() : nullptr,
-                [&](CCNode* placeholder) {
-                    eachChild(placeholder, [&](CCNode* row) {
-                        if (row->getTag() < 0)
-                            return;
-                        CCNode* mark = row->getChildByTag(CMLevelList::kTagSelected);
-                        if (byLevel) {
-                            if (row->getTag() == m_targetLevel)
-                                chosen = row;
-                        } else if (!chosen || (mark && mark->isVisible())) {
-                            chosen = row;
-                        }
-                    });
-                });
-            if (byLevel && !chosen) {
-                // A row is built once it scrolls into view: the list is
-                // dragged to the level's row, as the list itself brings the
-                // default row into view.
-                CCNode* container = list->getLevelList() ? list->getLevelList()->getContainer() : nullptr;
-                CCNode* placeholder = container ? container->getChildByTag(m_targetLevel) : nullptr;
-                if (!placeholder) {
-                    fail("the level list has no row of level " + std::to_string(m_targetLevel));
-                    return true;
-                }
-                if (gameSeconds() - m_screenSince > kRetapSeconds) {
-                    fail("the level list shows no row of level " + std::to_string(m_targetLevel));
-                    return true;
-                }
-                container->setPositionY(placeholder->getPositionY() - 1);
-                return true;
-            }
-            if (m_playChapter && m_targetLevel > 1 && chosen &&
-                gameSeconds() - m_screenSince >= kSettleSeconds)
-                wantShot("level-list");
-            CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
-            CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
-            if (shown(button))
-                tapWhenSettled(button);
-            return true;
-        }
-        at("city", running);
-        // The campaign's button on the main form's first page, captioned
-        // from the string table.
-        const std::string campaignTitle = getLocalizedString("ui_campaign");
-        CMMain* form = findFirst<CMMain>(running);
-        extension::CCControlButton* campaign = nullptr;
-        std::vector<CCNode*> pending {form};
-        while (!pending.empty() && !campaign) {
-            CCNode* node = pending.back();
-            pending.pop_back();
-            auto* button = dynamic_cast<extension::CCControlButton*>(node);
-            const std::string title =
-                button && button->shownTitle() ? button->shownTitle()->getCString() : std::string();
-            if (!title.empty() && title == campaignTitle)
-                campaign = button;
-            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
-        }
-        if (campaign && shown(campaign))
-            tapWhenSettled(campaign);
-        return true;
-    }
-    if (dynamic_cast<LevelScene*>(running)) {
-        m_resultCounted = false;
-        if (failOnMessage(running))
-            return true;
-        if (m_playChapter && playChapterMap(running))
-            return true;
-        if (m_road == Road::kTour && playTourLevelMap(running))
-            return true;
-        if (CMStart* start = findFirst<CMStart>(running)) {
-            // A question before the attack (too few troops to refill the
-            // formation, a full bag) is answered yes, as a player set on
-            // the attack answers it.
-            CCNode* question = nullptr;
-            eachChild(start, [&](CCNode* child) {
-                if (dynamic_cast<NUIAlertView*>(child) && shown(child))
-                    question = child;
-            });
-            if (question) {
-                at("attack question", question);
-                CCNode* yes = nullptr;
-                yes = tour::firstButton(question);
-                tapWhenSettled(yes);
-                return true;
-            }
-            at("start panel", start);
-            if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
-                lookAtOnce("level start (CMStart)", start);
-            // The panel's own menu holds close, attack and sweep.
-            CCNode* buttons = nullptr;
-            eachChild(start, [&](CCNode* child) {
-                if (dynamic_cast<CCMenu*>(child))
-                    buttons = child;
-            });
-            CCArray* items = buttons ? buttons->getChildren() : nullptr;
-            if (items && items->count() == 3)
-                tapWhenSettled(dynamic_cast<CCNode*>(items->objectAtIndex(1)));
-            return true;
-        }
-        LevelLayer* map = findFirst<LevelLayer>(running);
-        if (!map)
-            return true;
-        at("level map", map);
-        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
-            lookAtOnce("level map", running);
-        // The enemies stand on the map as menu items tagged by their order.
-        const int wanted = m_playChapter ? nextPosition(map->getLevelId())
-            : m_road == Road::kTour      ? std::max(0, nextPosition(map->getLevelId()))
-                                         : 0;
-        CCNode* enemy = nullptr;
-        std::vector<CCNode*> pending {map->getPanZoom()};
-        while (!pending.empty() && !enemy) {
-            CCNode* node = pending.back();
-            pending.pop_back();
-            if (dynamic_cast<CCMenu*>(node))
-                eachChild(node, [&](CCNode* child) {
-                    if (child->getTag() == wanted && dynamic_cast<CCMenuItem*>(child))
-                        enemy = child;
-                });
-            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
-        }
-        if (shown(enemy)) {
-            // An enemy off the screen is dragged into view first, as a
-            // player would.
-            const CCSize win = CCDirector::sharedDirector()->getWinSize();
-            const CCSize size = enemy->getContentSize();
-            const CCPoint centre = enemy->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
-            extension::CCLayerPanZoom* panZoom = map->getPanZoom();
-            if (panZoom &&
-                (centre.x < 40 || centre.y < 40 || centre.x > win.width - 40 || centre.y > win.height - 40)) {
-                const CCPoint at = panZoom->getPosition();
-                panZoom->setPositionInPanArea(
-                    CCPoint(at.x + win.width * 0.5f - centre.x, at.y + win.height * 0.5f - centre.y));
-                return true;
-            }
-            tapWhenSettled(enemy);
-        }
-        return true;
-    }
-    if (dynamic_cast<BattleScene*>(running)) {
-        BMResult* result = findFirst<BMResult>(running);
-        if (result && shown(result) && m_playChapter) {
-            at("result", result);
-            return playChapterResult(result);
-        }
-        if (result && shown(result)) {
-            at("result", result);
-            if (m_road == Road::kTour) {
-                if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
-                    return true;
-                lookAtOnce("battle result (BMResult)", result);
-                if (leaveTourResult(result))
-                    return true;
-            }
-            std::printf("road: the stage is played %s\n", moment().c_str());
-            std::fflush(stdout);
-            m_done = true;
-            return true;
-        }
-        at("battle", running);
-        if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0)
-            lookAtOnce("battle", running);
-        if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
-            wantShot("battle");
-        return true;
-    }
+    if (isSceneOfKind(running, SceneKind::City))
+        return playLevelInCity(running);
+    if (dynamic_cast<LevelScene*>(running))
+        return playLevelMap(running);
+    if (dynamic_cast<BattleScene*>(running))
+        return playLevelBattle(running);
     return false;
+}
+
+bool RoadDriver::playLevelInCity(CCScene* running)
+{
+    if (failOnMessage(running))
+        return true;
+    if (CMLevelList* list = findFirst<CMLevelList>(running)) {
+        at("level list", list);
+        // The tour plays the newest level, whose battle opens the next.
+        const bool byLevel = m_playChapter || m_road == Road::kTour;
+        if (m_road == Road::kTour)
+            m_targetLevel = tourLevel();
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("campaign level list (CMLevelList)", list);
+        // The row already selected, else the first: a touch on a
+        // selected row enters its level map, on another selects it.
+        // Playing the chapter, the row of the level it is at: a first
+        // touch selects it, the next enters.
+        CCNode* chosen = nullptr;
+        eachChild(list->getLevelList() ? list->getLevelList()->getContainer() : nullptr,
+            [&](CCNode* placeholder) {
+                eachChild(placeholder, [&](CCNode* row) {
+                    if (row->getTag() < 0)
+                        return;
+                    CCNode* mark = row->getChildByTag(CMLevelList::kTagSelected);
+                    if (byLevel) {
+                        if (row->getTag() == m_targetLevel)
+                            chosen = row;
+                    } else if (!chosen || (mark && mark->isVisible())) {
+                        chosen = row;
+                    }
+                });
+            });
+        if (byLevel && !chosen) {
+            // A row is built once it scrolls into view: the list is
+            // dragged to the level's row, as the list itself brings the
+            // default row into view.
+            CCNode* container = list->getLevelList() ? list->getLevelList()->getContainer() : nullptr;
+            CCNode* placeholder = container ? container->getChildByTag(m_targetLevel) : nullptr;
+            if (!placeholder) {
+                fail("the level list has no row of level " + std::to_string(m_targetLevel));
+                return true;
+            }
+            if (gameSeconds() - m_screenSince > kRetapSeconds) {
+                fail("the level list shows no row of level " + std::to_string(m_targetLevel));
+                return true;
+            }
+            container->setPositionY(placeholder->getPositionY() - 1);
+            return true;
+        }
+        if (m_playChapter && m_targetLevel > 1 && chosen &&
+            gameSeconds() - m_screenSince >= kSettleSeconds)
+            wantShot("level-list");
+        CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
+        CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
+        if (shown(button))
+            tapWhenSettled(button);
+        return true;
+    }
+    at("city", running);
+    // The campaign's button on the main form's first page, captioned
+    // from the string table.
+    const std::string campaignTitle = getLocalizedString("ui_campaign");
+    CMMain* form = findFirst<CMMain>(running);
+    extension::CCControlButton* campaign = nullptr;
+    std::vector<CCNode*> pending {form};
+    while (!pending.empty() && !campaign) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        auto* button = dynamic_cast<extension::CCControlButton*>(node);
+        const std::string title =
+            button && button->shownTitle() ? button->shownTitle()->getCString() : std::string();
+        if (!title.empty() && title == campaignTitle)
+            campaign = button;
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    if (campaign && shown(campaign))
+        tapWhenSettled(campaign);
+    return true;
+}
+
+bool RoadDriver::playLevelMap(CCScene* running)
+{
+    m_resultCounted = false;
+    if (failOnMessage(running))
+        return true;
+    if (m_playChapter && playChapterMap(running))
+        return true;
+    if (m_road == Road::kTour && playTourLevelMap(running))
+        return true;
+    if (CMStart* start = findFirst<CMStart>(running)) {
+        // A question before the attack (too few troops to refill the
+        // formation, a full bag) is answered yes, as a player set on
+        // the attack answers it.
+        CCNode* question = nullptr;
+        eachChild(start, [&](CCNode* child) {
+            if (dynamic_cast<NUIAlertView*>(child) && shown(child))
+                question = child;
+        });
+        if (question) {
+            at("attack question", question);
+            CCNode* yes = nullptr;
+            yes = tour::firstButton(question);
+            tapWhenSettled(yes);
+            return true;
+        }
+        at("start panel", start);
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("level start (CMStart)", start);
+        // The panel's own menu holds close, attack and sweep.
+        CCNode* buttons = nullptr;
+        eachChild(start, [&](CCNode* child) {
+            if (dynamic_cast<CCMenu*>(child))
+                buttons = child;
+        });
+        CCArray* items = buttons ? buttons->getChildren() : nullptr;
+        if (items && items->count() == 3)
+            tapWhenSettled(dynamic_cast<CCNode*>(items->objectAtIndex(1)));
+        return true;
+    }
+    LevelLayer* map = findFirst<LevelLayer>(running);
+    if (!map)
+        return true;
+    at("level map", map);
+    if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+        lookAtOnce("level map", running);
+    // The enemies stand on the map as menu items tagged by their order.
+    const int wanted = m_playChapter ? nextPosition(map->getLevelId())
+        : m_road == Road::kTour      ? std::max(0, nextPosition(map->getLevelId()))
+                                     : 0;
+    CCNode* enemy = nullptr;
+    std::vector<CCNode*> pending {map->getPanZoom()};
+    while (!pending.empty() && !enemy) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenu*>(node))
+            eachChild(node, [&](CCNode* child) {
+                if (child->getTag() == wanted && dynamic_cast<CCMenuItem*>(child))
+                    enemy = child;
+            });
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    if (shown(enemy)) {
+        // An enemy off the screen is dragged into view first, as a
+        // player would.
+        const CCSize win = CCDirector::sharedDirector()->getWinSize();
+        const CCSize size = enemy->getContentSize();
+        const CCPoint centre = enemy->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+        extension::CCLayerPanZoom* panZoom = map->getPanZoom();
+        if (panZoom &&
+            (centre.x < 40 || centre.y < 40 || centre.x > win.width - 40 || centre.y > win.height - 40)) {
+            const CCPoint at = panZoom->getPosition();
+            panZoom->setPositionInPanArea(
+                CCPoint(at.x + win.width * 0.5f - centre.x, at.y + win.height * 0.5f - centre.y));
+            return true;
+        }
+        tapWhenSettled(enemy);
+    }
+    return true;
+}
+
+bool RoadDriver::playLevelBattle(CCScene* running)
+{
+    BMResult* result = findFirst<BMResult>(running);
+    if (result && shown(result) && m_playChapter) {
+        at("result", result);
+        return playChapterResult(result);
+    }
+    if (result && shown(result)) {
+        at("result", result);
+        if (m_road == Road::kTour) {
+            if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
+                return true;
+            lookAtOnce("battle result (BMResult)", result);
+            if (leaveTourResult(result))
+                return true;
+        }
+        std::printf("road: the stage is played %s\n", moment().c_str());
+        std::fflush(stdout);
+        m_done = true;
+        return true;
+    }
+    at("battle", running);
+    if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0)
+        lookAtOnce("battle", running);
+    if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
+        wantShot("battle");
+    return true;
 }
 
 int RoadDriver::nextPosition(int levelId)
