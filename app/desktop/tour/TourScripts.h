@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/desktop/tour/TourQueue.h"
+#include "app/desktop/tour/TourSteps.h"
 #include "app/desktop/tour/TourVisits.h"
 
 namespace engine {

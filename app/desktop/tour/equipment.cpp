@@ -346,10 +346,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
     action
         ->then(
             "the main form's bag button",
-            [form, state](double) {
-                return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
-                                                                           : TourAction::wait();
-            },
+            tour::tapFormStep(form, "onButtonBag"),
             kPanelSeconds)
         .then(
             "the card's cell",
@@ -441,11 +438,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
                 }
                 if (busy(bag) || bag->getChildByTag(CMBag::kCardTag))
                     return TourAction::wait();
-                CCNode* close = boundButton(bag, "onButtonCloseForm");
-                if (!close)
-                    return TourAction::fail("no close button");
-                tour::tap(close);
-                return TourAction::next();
+                return tour::tapClose(bag, "onButtonCloseForm");
             },
             kReplySeconds);
     tour.queueAction(action);

@@ -234,10 +234,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
     action
         ->then(
             "the main form's recharge button",
-            [form, state](double) {
-                return tapFormButton(form, "onButtonStoreLottery", state->swipedAt) ? TourAction::next()
-                                                                                    : TourAction::wait();
-            },
+            tour::tapFormStep(form, "onButtonStoreLottery"),
             kPanelSeconds)
         .then(
             "the package's card",

@@ -252,10 +252,7 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
     action
         ->then(
             "the main form's samurai button",
-            [form, state](double) {
-                return tapFormButton(form, "onButtonSamuri", state->swipedAt) ? TourAction::next()
-                                                                              : TourAction::wait();
-            },
+            tour::tapFormStep(form, "onButtonSamuri"),
             kPanelSeconds)
         .then(
             "a row's lock button",
@@ -446,11 +443,7 @@ void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
                     " -> " + state->item + " -> " + after);
                 if (after != "none")
                     return TourAction::fail("slot " + state->slot + " still holds " + after);
-                CCNode* close = boundButton(info, "onButtonCloseForm");
-                if (!close)
-                    return TourAction::fail("no close button");
-                tour::tap(close);
-                return TourAction::next();
+                return tour::tapClose(info, "onButtonCloseForm");
             },
             kReplySeconds)
         .then(
@@ -646,11 +639,7 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
                     return TourAction::fail("the two materials were not used up");
                 if (coins >= state->coins)
                     return TourAction::fail("nothing was paid");
-                CCNode* close = boundButton(panel, "onButtonCloseForm");
-                if (!close)
-                    return TourAction::fail("no close button");
-                tour::tap(close);
-                return TourAction::next();
+                return tour::tapClose(panel, "onButtonCloseForm");
             },
             kReplySeconds)
         .then(
@@ -826,11 +815,7 @@ void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
                     return TourAction::fail("the price was not paid");
                 if (items <= state->items)
                     return TourAction::fail("no item came");
-                CCNode* close = boundButton(info, "onButtonClose");
-                if (!close)
-                    return TourAction::fail("no close button");
-                tour::tap(close);
-                return TourAction::next();
+                return tour::tapClose(info, "onButtonClose");
             },
             kReplySeconds);
     tour.queueAction(action);

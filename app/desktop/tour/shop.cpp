@@ -37,7 +37,6 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::bindingOf;
 using tour::boundButton;
 using tour::busy;
 using tour::countOf;
@@ -61,16 +60,6 @@ namespace {
 
 using Result = TourAction::Result;
 
-// A step failing on a message box: the refusal the server or the panel gave.
-bool refused(Result& result)
-{
-    std::string text;
-    if (!shownAlert(&text))
-        return false;
-    result = tour::refusal(text);
-    return true;
-}
-
 // The bag's cells built so far: each row's content holds four.
 std::vector<CCNode*> bagCells(CMBag* bag)
 {
@@ -91,17 +80,6 @@ CCMenuItem* cellButton(CCNode* cell)
     return findFirst<CCMenuItem>(cell);
 }
 
-// The OK button of the confirmation box shown, null while none is.
-CCNode* confirmationOk()
-{
-    NUIAlertView* box = findFirst<NUIAlertView>(runningScene());
-    if (!box || !shown(box))
-        return nullptr;
-    if (CCNode* ok = boundButton(box, "onButtonOk"))
-        return ok;
-    return findFirst<CCMenuItem>(box);
-}
-
 }  // namespace
 
 // The store: a samurai bought on its samurai page and revealed.
@@ -118,10 +96,7 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
     action
         ->then(
             "the main form's store button",
-            [form, state](double) {
-                return tapFormButton(form, "onButtonStore", state->swipedAt) ? TourAction::next()
-                                                                             : TourAction::wait();
-            },
+            tour::tapFormStep(form, "onButtonStore"),
             kPanelSeconds)
         .then(
             "the store's samurai page",
@@ -145,7 +120,7 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
             "the reveal card",
             [&tour, state](double) {
                 Result result;
-                if (refused(result))
+                if (tour::refusedByBox(result))
                     return result;
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CCNode* card = store ? store->getChildByTag(CMStoreSamuri::kCardTag) : nullptr;
@@ -180,11 +155,7 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
                 if (store->getChildByTag(CMStore::kOverlayTag) ||
                     store->getChildByTag(CMStoreSamuri::kCardTag))
                     return TourAction::wait();
-                CCNode* close = boundButton(store, "onButtonCloseView");
-                if (!close)
-                    return TourAction::fail("no close button");
-                tour::tap(close);
-                return TourAction::next();
+                return tour::tapClose(store, "onButtonCloseView");
             },
             kReplySeconds);
     tour.queueAction(action);
@@ -248,22 +219,16 @@ void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
             kPanelSeconds)
         .then(
             "the sale's confirmation",
-            [](double elapsed) {
-                CCNode* ok = confirmationOk();
-                if (!ok || elapsed < kSettle)
-                    return TourAction::wait();
-                tour::tap(ok);
-                return TourAction::next();
-            },
+            tour::confirmStep(),
             kPanelSeconds)
         .then(
             "the server's reply",
             [&tour, self = sale.get(), state](double) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 Result result;
-                if (!bag || busy(bag) || confirmationOk())
+                if (!bag || busy(bag) || tour::confirmationOk())
                     return TourAction::wait();
-                if (refused(result))
+                if (tour::refusedByBox(result))
                     return result;
                 const long long coins = userFigure("coin");
                 const long long stacks = countOf("item");
@@ -328,22 +293,16 @@ void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
             120)
         .then(
             "the unlock's confirmation",
-            [](double elapsed) {
-                CCNode* ok = confirmationOk();
-                if (!ok || elapsed < kSettle)
-                    return TourAction::wait();
-                tour::tap(ok);
-                return TourAction::next();
-            },
+            tour::confirmStep(),
             kPanelSeconds)
         .then(
             "the server's reply",
             [&tour, self = unlock.get(), state](double) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 Result result;
-                if (!bag || busy(bag) || confirmationOk())
+                if (!bag || busy(bag) || tour::confirmationOk())
                     return TourAction::wait();
-                if (refused(result))
+                if (tour::refusedByBox(result))
                     return result;
                 const long long slots = playerData()["user"]["bag"].intOrZero();
                 self->setFigures(figureChange("slots", state->slots, slots) + ", " +
@@ -361,11 +320,7 @@ void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag)
                     return TourAction::next();
-                CCNode* close = boundButton(bag, "onButtonCloseForm");
-                if (!close)
-                    return TourAction::fail("no close button");
-                tour::tap(close);
-                return TourAction::next();
+                return tour::tapClose(bag, "onButtonCloseForm");
             },
             kPanelSeconds);
     tour.queueAction(unlock);
@@ -386,10 +341,7 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
     action
         ->then(
             "the main form's temporary backpack button",
-            [form, state](double) {
-                return tapFormButton(form, "onButtonBagReward", state->swipedAt) ? TourAction::next()
-                                                                                 : TourAction::wait();
-            },
+            tour::tapFormStep(form, "onButtonBagReward"),
             kPanelSeconds)
         .then(
             "the take button",
@@ -411,13 +363,7 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
             kPanelSeconds)
         .then(
             "the server's reply",
-            [&tour, self = action.get(), state](double elapsed) {
-                auto* panel = findFirst<CMBagReward>(runningScene());
-                if (!panel || busy(panel) || elapsed < 0.3)
-                    return TourAction::wait();
-                Result result;
-                if (refused(result))
-                    return result;
+            tour::replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
                 const long long waiting = countOf("tmp_backpack");
                 const long long stacks = countOf("item");
                 self->setFigures(figureChange("waiting rewards", state->waiting, waiting) + ", " +
@@ -428,12 +374,8 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
                 if (stacks <= state->stacks)
                     return TourAction::fail("the bag holds no new stack");
                 tour.lookAt("temporary backpack: after the take", panel);
-                CCNode* close = boundButton(panel, "onButtonCloseForm");
-                if (!close)
-                    return TourAction::fail("no close button");
-                tour::tap(close);
-                return TourAction::next();
-            },
+                return tour::tapClose(panel, "onButtonCloseForm");
+            }),
             kReplySeconds);
     tour.queueAction(action);
 }

@@ -37,7 +37,6 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::bindingOf;
 using tour::boundButton;
 using tour::busy;
 using tour::countOf;
@@ -60,16 +59,6 @@ using tour::userFigure;
 namespace {
 
 using Result = TourAction::Result;
-
-// A step failing on a message box: the refusal the server or the panel gave.
-bool refused(Result& result)
-{
-    std::string text;
-    if (!shownAlert(&text))
-        return false;
-    result = tour::refusal(text);
-    return true;
-}
 
 // The evolution list's cell holding the item `uuid`; null when none shows it.
 CCNode* evolutionCell(MProduceEvolution* panel, const std::string& uuid)
@@ -126,7 +115,7 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                     return TourAction::wait();
                 }
                 Result result;
-                if (refused(result))
+                if (tour::refusedByBox(result))
                     return result;
                 // The preview follows half a second after the drop.
                 if (gameSeconds() - *dropped < 0.7)
@@ -155,13 +144,7 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
             kPanelSeconds)
         .then(
             "the server's reply",
-            [&tour, self = action.get(), state](double elapsed) {
-                auto* panel = findFirst<MProduceEvolution>(runningScene());
-                if (!panel || busy(panel) || elapsed < 0.3)
-                    return TourAction::wait();
-                Result result;
-                if (refused(result))
-                    return result;
+            tour::replyStep<MProduceEvolution>([&tour, self = action.get(), state](MProduceEvolution* panel) {
                 const long long level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
                 const long long coins = userFigure("coin");
                 self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
@@ -177,7 +160,7 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                     self->setFigures(self->figures() + " (the chance missed)");
                 tour.lookAt("blacksmith: after the evolution", panel);
                 return TourAction::next();
-            },
+            }),
             kReplySeconds);
     tour.queueAction(action);
     queueKeptClose(tour, containerOf(hud), "blacksmith: evolution, closed");
@@ -216,13 +199,7 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
             kPanelSeconds)
         .then(
             "the server's reply",
-            [self = action.get(), state](double elapsed) {
-                auto* panel = findFirst<MTempleTech>(runningScene());
-                if (!panel || busy(panel) || elapsed < 0.3)
-                    return TourAction::wait();
-                Result result;
-                if (refused(result))
-                    return result;
+            tour::replyStep<MTempleTech>([self = action.get(), state](MTempleTech*) {
                 const long long level = playerData()["research"][state->id].intOrZero();
                 self->setFigures(
                     figureChange("technique " + state->id + "'s level", state->level, level) + ", " +
@@ -231,7 +208,7 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (level != state->level + 1)
                     return TourAction::fail("the technique's level did not rise by one");
                 return TourAction::next();
-            },
+            }),
             kReplySeconds)
         .then(
             "the temple's cooldown",
@@ -327,13 +304,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             kPanelSeconds)
         .then(
             "the server's reply",
-            [&tour, self = action.get(), state](double elapsed) {
-                auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
-                if (!panel || busy(panel) || elapsed < 0.3)
-                    return TourAction::wait();
-                Result result;
-                if (refused(result))
-                    return result;
+            tour::replyStep<MFamilyMarkSmelt>([&tour, self = action.get(), state](MFamilyMarkSmelt* panel) {
                 const long long coins = userFigure("coin");
                 const long long crests = countOf("family");
                 std::string target;
@@ -360,7 +331,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                     return TourAction::fail("the materials were not smelted into one crest");
                 tour.lookAt("crests: after the smelt", panel);
                 return TourAction::next();
-            },
+            }),
             kReplySeconds);
     tour.queueAction(action);
     queueKeptPanelVisits(tour, 
