@@ -161,19 +161,25 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
     tour.queueAction(action);
 }
 
-// The bag: a stack sold, then the locked slot after the last bought.
-void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
+
+namespace {
+
+// The bag's two actions share its figures: the unlock opens the bag itself
+// when the sale was skipped.
+struct BagState {
+    double swipedAt = -1;
+    long long coins = 0, stacks = 0, gold = 0, slots = 0;
+    ListStrokes strokes;
+    bool bagTapped = false;
+};
+
+// The veteran's stack kept for the sale (a large experience card).
+const char* const kSaleKey = "5f3a9c0e71b24d8a90c60000";
+
+// The bag: a stack sold.
+void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
 {
-    // The veteran's stack kept for the sale (a large experience card).
-    static const char* const kSaleKey = "5f3a9c0e71b24d8a90c60000";
     auto sale = std::make_shared<TourAction>("bag: a stack sold");
-    struct State {
-        double swipedAt = -1;
-        long long coins = 0, stacks = 0, gold = 0, slots = 0;
-        ListStrokes strokes;
-        bool bagTapped = false;
-    };
-    auto state = std::make_shared<State>();
     sale->then(
             "the main form's bag button",
             [form, state](double) {
@@ -244,6 +250,11 @@ void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
             kReplySeconds);
     tour.queueAction(sale);
 
+}
+
+// The bag: the locked slot after the last bought, unlocked.
+void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
+{
     auto unlock = std::make_shared<TourAction>("bag: a slot unlocked");
     unlock
         ->then(
@@ -324,6 +335,16 @@ void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
             },
             kPanelSeconds);
     tour.queueAction(unlock);
+}
+
+}  // namespace
+
+// The bag: a stack sold, then the locked slot after the last bought.
+void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
+{
+    auto state = std::make_shared<BagState>();
+    queueBagSale(tour, form, state);
+    queueBagUnlock(tour, form, state);
 }
 
 // The temporary backpack: the entry picked from the start taken into
