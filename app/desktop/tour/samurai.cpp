@@ -307,16 +307,17 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
 
 // The detail of a samurai picked in the list: an item of the equipment
 // tab dragged onto a slot, then from its slot onto the unload target.
-void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
+namespace {
+
+struct EquipmentDragState {
+    std::string key, item, slot, before;
+    std::map<std::string, std::string> worn;  // slot to item before the drag
+};
+
+void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& state, CCNode* hud)
 {
-    auto action = std::make_shared<TourAction>("samurai detail: an item equipped and unloaded");
-    struct State {
-        std::string key, item, slot, before;
-        std::map<std::string, std::string> worn;  // slot to item before the drag
-    };
-    auto state = std::make_shared<State>();
     action
-        ->then(
+        .then(
             "a row picked",
             [hud, state](double) {
                 MSamuriList* panel = samuraiList(hud);
@@ -415,7 +416,12 @@ void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
                     return TourAction::fail("slot " + state->slot + " does not show " + state->item);
                 return TourAction::next();
             },
-            kReplySeconds)
+            kReplySeconds);
+}
+
+void unloadSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& state, TourQueue& tour, CCNode* hud)
+{
+    action
         .then(
             "the slot's item dragged onto the unload target",
             [&tour, hud, state](double) {
@@ -431,7 +437,7 @@ void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
             kPanelSeconds)
         .then(
             "the unload's reply",
-            [hud, self = action.get(), state](double elapsed) {
+            [hud, self = &action, state](double elapsed) {
                 auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
                 Result result;
                 if (info && refused(info, result))
@@ -449,6 +455,16 @@ void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
         .then(
             "back to the list",
             [hud](double) { return samuraiList(hud) ? TourAction::next() : TourAction::wait(); }, kPanelSeconds);
+}
+
+}  // namespace
+
+void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("samurai detail: an item equipped and unloaded");
+    auto state = std::make_shared<EquipmentDragState>();
+    equipSteps(*action, state, hud);
+    unloadSteps(*action, state, tour, hud);
     tour.queueAction(action);
 }
 
