@@ -172,6 +172,23 @@ CCMenuItem* shownItemWithHandler(CCNode* node, CCMenuHandler handler)
     return nullptr;
 }
 
+std::string keyOf(CCNode* node)
+{
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+bool inView(CCNode* node, CCNode* list)
+{
+    if (!node || !list || !shown(node))
+        return false;
+    const CCPoint at = centreOf(node);
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const CCSize size = list->getContentSize();
+    return at.x >= origin.x && at.x <= origin.x + size.width && at.y >= origin.y &&
+        at.y <= origin.y + size.height;
+}
+
 CCNode* firstButton(CCNode* node)
 {
     if (CCNode* item = findFirstShown<CCMenuItem>(node))
@@ -368,9 +385,6 @@ bool busy(CCNode* panel)
     return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
 }
 
-namespace {
-
-// The longest text of the labels at or under `node`.
 std::string longestText(CCNode* node)
 {
     std::string text;
@@ -385,8 +399,6 @@ std::string longestText(CCNode* node)
     }
     return text;
 }
-
-}  // namespace
 
 CCNode* shownAlert(std::string* text)
 {

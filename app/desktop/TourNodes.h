@@ -87,6 +87,12 @@ engine::CCPoint centreOf(engine::CCNode* node);
 std::string classOf(engine::CCNode* node);
 // A panel's own close button.
 engine::CCNode* closeButtonOf(engine::CCNode* panel);
+// The longest text of the labels at or under `node`.
+std::string longestText(engine::CCNode* node);
+// The text the node's user object holds, "" when it holds none.
+std::string keyOf(engine::CCNode* node);
+// The node shows with its centre inside `list`'s rectangle.
+bool inView(engine::CCNode* node, engine::CCNode* list);
 // The first shown menu item at or under `node` whose handler is `handler`.
 engine::CCMenuItem* shownItemWithHandler(engine::CCNode* node, engine::CCMenuHandler handler);
 // The first button shown at or under `node`: a menu item, else a control button.

@@ -94,27 +94,6 @@ template <class T> T* panelAt(CCNode* hud, int tag)
     return panel && shown(panel) ? panel : nullptr;
 }
 
-std::string keyOf(CCNode* node)
-{
-    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
-    return text ? std::string(text->getCString()) : std::string();
-}
-
-// A message box's text: its longest label.
-std::string textOf(CCNode* alert)
-{
-    std::string text;
-    std::vector<CCNode*> pending {alert};
-    while (!pending.empty()) {
-        CCNode* node = pending.back();
-        pending.pop_back();
-        if (auto* label = dynamic_cast<CCLabelTTF*>(node))
-            if (label->getString() && std::string(label->getString()).size() > text.size())
-                text = label->getString();
-        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
-    }
-    return text;
-}
 
 // A message box the panel shows: the refusal, taken away for the tour to go on.
 bool refused(CCNode* panel, Result& result)
@@ -122,23 +101,12 @@ bool refused(CCNode* panel, Result& result)
     NUIAlert* alert = findFirst<NUIAlert>(panel);
     if (!alert || !shown(alert))
         return false;
-    result = tour::refusal(textOf(alert));
+    result = tour::refusal(tour::longestText(alert));
     alert->removeFromParentAndCleanup(true);
     return true;
 }
 
 
-// The node's centre lies inside the list's box: a finger reaches it.
-bool inView(CCNode* node, CCNode* list)
-{
-    if (!node || !list || !shown(node))
-        return false;
-    const CCPoint at = centreOf(node);
-    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
-    const CCSize size = list->getContentSize();
-    return at.x >= origin.x && at.x <= origin.x + size.width && at.y >= origin.y &&
-        at.y <= origin.y + size.height;
-}
 
 // The list's row cells built and in view, each with its samurai's key.
 struct ListCell {
@@ -151,8 +119,8 @@ std::vector<ListCell> listCells(MSamuriList* list)
     HGVList* rows = list ? list->getList() : nullptr;
     eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
         CCNode* cell = row->getChildByTag(0);
-        if (cell && !keyOf(row).empty() && inView(cell, rows))
-            cells.push_back({keyOf(row), cell});
+        if (cell && !tour::keyOf(row).empty() && tour::inView(cell, rows))
+            cells.push_back({tour::keyOf(row), cell});
     });
     return cells;
 }
@@ -216,7 +184,7 @@ CCMenuItem* candidateItem(MMerge* merge, const std::string& key)
             CCNode* slot = content->getChildByTag(k);
             CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
             auto* item = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
-            if (item && keyOf(item) == key && inView(item, list))
+            if (item && tour::keyOf(item) == key && tour::inView(item, list))
                 found = item;
         }
     });
@@ -378,7 +346,7 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                     anyRow = true;
                     for (int c = 0; c < 3 && !from; ++c) {
                         HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
-                        if (cell && cell->getDraggable() && inView(cell, items))
+                        if (cell && cell->getDraggable() && tour::inView(cell, items))
                             from = cell;
                     }
                 });
@@ -390,7 +358,7 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                     return TourAction::fail("no item in view can be worn");
                 if (!to || !shown(to))
                     return TourAction::fail("the first slot does not show");
-                state->item = keyOf(from);
+                state->item = tour::keyOf(from);
                 for (int slot = 1; slot <= 5; ++slot)
                     state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
                 tour::drag(centreOf(from), centreOf(to));
@@ -412,7 +380,7 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                 if (state->slot.empty())
                     return TourAction::fail("no slot of " + state->key + " holds " + state->item);
                 HGDroppableMenuItemImage* slot = slotOf(info, std::stoi(state->slot));
-                if (!slot || keyOf(slot->getDraggable()) != state->item)
+                if (!slot || tour::keyOf(slot->getDraggable()) != state->item)
                     return TourAction::fail("slot " + state->slot + " does not show " + state->item);
                 return TourAction::next();
             },
@@ -609,7 +577,7 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
                 CCNode* evolve = boundButton(panel, "onButtonEvolution");
                 if (!evolve)
                     return TourAction::fail("no evolve button");
-                state->result = keyOf(row);
+                state->result = tour::keyOf(row);
                 state->samurai = samuraiCount();
                 state->coins = playerData()["user"]["coin"].intOrZero();
                 for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
@@ -703,138 +671,5 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* f
     tour.queueVisit(tidy);
 }
 
-void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
-{
-    if (!core || !hud)
-        return;
-    auto onHud = [hud]() -> CCNode* { return hud; };
-    // The exchange that replaces the market's panel, looked at and closed.
-    queueBuildingButtonVisit(tour, core, onHud, "market", {"onButtonExchange"}, "market: exchange", false);
-
-    // An offer of the general goods exchanged: the market currency it costs
-    // and the item it gives, before and after.
-    auto action = std::make_shared<TourAction>("market: an offer exchanged");
-    action->needs([core] {
-        BuildingUnit* unit = core->findBuildingUnit("market");
-        return unit && unit->isVisible() ? "" : "the town shows no market";
-    });
-    struct State {
-        int drags = 0;
-        double draggedAt = 0;
-        bool tapped = false;
-        std::string offer, currency, item;
-        long long price = 0, held = 0, items = 0;
-    };
-    auto state = std::make_shared<State>();
-    auto holdings = [] { return playerData()["city"]["market"]["base"]["general"]["user"]; };
-    action
-        ->then(
-            "the market building",
-            [core, state](double) {
-                BuildingUnit* unit = core->findBuildingUnit("market");
-                if (!unit || !unit->isVisible())
-                    return TourAction::fail("the town shows no market");
-                const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
-                if (opened == TourVisit::kNoControl)
-                    return TourAction::fail("the market cannot be tapped");
-                return opened == TourVisit::kTapped ? TourAction::next() : TourAction::wait();
-            },
-            kPanelSeconds * 2)
-        .then(
-            "the market's exchange button",
-            [hud](double elapsed) {
-                CMMarket* market = findFirst<CMMarket>(hud);
-                if (!market || elapsed < kSettle)
-                    return TourAction::wait();
-                CCNode* exchange = boundButton(market, "onButtonExchange");
-                if (!exchange)
-                    return TourAction::fail("the market shows no exchange button");
-                tour::tap(exchange);
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "an affordable offer",
-            [hud, holdings, state](double elapsed) {
-                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
-                if (!info || elapsed < kSettle)
-                    return TourAction::wait();
-                HGVList* list = info->m_pItemList;
-                CCNode* pick = nullptr;
-                eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
-                    CCNode* content = row->getChildByTag(0);
-                    for (int c = 0; content && c < 4 && !pick; ++c) {
-                        CCNode* button = itemCellButton(content->getChildByTag(c));
-                        const std::string id = keyOf(button);
-                        if (id.empty() || !inView(button, list))
-                            continue;
-                        for (const JsonValue& offer :
-                            playerData()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
-                            const auto& cost = offer["cost"].objectOrEmpty();
-                            const auto& given = offer["exchange"].objectOrEmpty();
-                            if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
-                                given.empty())
-                                continue;
-                            const long long price = std::stoll(textOfValue(cost.begin()->second));
-                            if (price > holdings()[cost.begin()->first].intOrZero())
-                                continue;
-                            pick = button;
-                            state->offer = id;
-                            state->currency = cost.begin()->first;
-                            state->price = price;
-                            state->item = given.begin()->first;
-                        }
-                    }
-                });
-                if (!pick)
-                    return TourAction::fail("no offer in view is affordable");
-                tour::tap(pick);
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the exchange button",
-            [hud, holdings, state](double elapsed) {
-                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
-                if (!info || elapsed < 0.3)
-                    return TourAction::wait();
-                if (!info->getSelected())
-                    return TourAction::fail("the tapped offer is not picked");
-                CCNode* exchange = boundButton(info, "onButtonExchange");
-                if (!exchange)
-                    return TourAction::fail("no exchange button");
-                state->held = holdings()[state->currency].intOrZero();
-                state->items = heldItemCount(playerData(), state->item);
-                tour::tap(exchange);
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the server's reply",
-            [&tour, hud, holdings, self = action.get(), state](double elapsed) {
-                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
-                NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
-                if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
-                    return TourAction::wait();
-                const std::string text = textOf(alert);
-                // The message box is answered first; the page rebuilt is looked at.
-                alert->removeFromParentAndCleanup(true);
-                tour.lookAt("market: after the exchange", info);
-                const long long held = holdings()[state->currency].intOrZero();
-                const long long items = heldItemCount(playerData(), state->item);
-                self->setFigures("offer " + state->offer + ": " +
-                    figureChange("currency " + state->currency, state->held, held) + ", " +
-                    figureChange("item " + state->item + " held", state->items, items));
-                if (text != "兑换成功")
-                    return TourAction::fail("the message box says \"" + text + "\"");
-                if (held != state->held - state->price)
-                    return TourAction::fail("the price was not paid");
-                if (items <= state->items)
-                    return TourAction::fail("no item came");
-                return tour::tapClose(info, "onButtonClose");
-            },
-            kReplySeconds);
-    tour.queueAction(action);
-}
 
 // --- The tour's campaign battle: the lottery of its drop, then the level result ---
