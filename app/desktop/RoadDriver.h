@@ -202,6 +202,12 @@ private:
     // result and the way back to the city (RoadDriverStatue.cpp); true
     // while it is under way.
     bool playStatueArena(engine::CCScene* running);
+    // Its steps from the city to the arena, through the arena's views, and
+    // the replay with the way back (RoadDriverStatue.cpp).
+    struct StatueFrame;
+    bool statueFromCity(StatueFrame& frame);
+    bool statueViews(StatueFrame& frame);
+    bool statueReplay(StatueFrame& frame);
     int m_statueStep = 0;
     // The statue arena is left after its action ended there early.
     bool m_statueLeaving = false;

@@ -72,188 +72,231 @@ BuildingUnit* statueOf(CCScene* city)
 
 }  // namespace
 
-bool RoadDriver::playStatueArena(CCScene* running)
-{
-    enum {
-        kStatue,
-        kPanel,
-        kArena,
-        kBattleView,
-        kFormationView,
-        kRewards,
-        kRewardBoard,
-        kReplay,
-        kToBattle,
-        kWatching,
-        kBackToArena,
-        kBackToCity,
-        kDone
-    };
+namespace {
+
+// The statue arena's steps, in order.
+enum StatueStep {
+    kStatue,
+    kPanel,
+    kArena,
+    kBattleView,
+    kFormationView,
+    kRewards,
+    kRewardBoard,
+    kReplay,
+    kToBattle,
+    kWatching,
+    kBackToArena,
+    kBackToCity,
+    kDone
+};
+
+}  // namespace
+
+// What each of the statue arena's steps sees in a frame, and the ways a
+// step ends.
+struct RoadDriver::StatueFrame {
+    RoadDriver& road;
+    CCScene* running;
+    CMStatueArenaMain* arena;
+    double now;
     const std::string what = "statue: the country war arena and a past battle's replay";
-    const double now = gameSeconds();
-    auto next = [&](int step) {
-        m_statueStep = step;
-        m_statueSince = now;
+
+    bool next(int step)
+    {
+        road.m_statueStep = step;
+        road.m_statueSince = now;
         return true;
-    };
-    auto waited = [&](double seconds) { return now - m_statueSince > seconds; };
-    auto settled = [&] { return now - m_statueSince >= kSettle; };
-    CMStatueArenaMain* arena = findFirst<CMStatueArenaMain>(running);
+    }
+    bool waited(double seconds) const { return now - road.m_statueSince > seconds; }
+    bool settled() const { return now - road.m_statueSince >= kSettle; }
     // An action that ends inside the arena leaves it as a player does, by
     // its back button: the campaign is played from the city.
-    auto leave = [&] {
+    bool leave()
+    {
         if (arena && !isSceneOfKind(running, SceneKind::City)) {
             tour::tap(boundButton(arena, "onButtonBack"));
-            m_statueLeaving = true;
+            road.m_statueLeaving = true;
             return next(kBackToCity);
         }
-        m_statueStep = kDone;
+        road.m_statueStep = kDone;
         return false;
-    };
-    auto fail = [&](const std::string& why) {
-        reportAction(what, "city", "", why);
+    }
+    bool fail(const std::string& why)
+    {
+        road.reportAction(what, "city", "", why);
         return leave();
-    };
-    auto skip = [&](const std::string& why) {
+    }
+    bool skip(const std::string& why)
+    {
         TourAction action(what);
         action.skipWith(why);
-        reportAction(action);
+        road.reportAction(action);
         return leave();
-    };
+    }
+};
 
+bool RoadDriver::playStatueArena(CCScene* running)
+{
+    StatueFrame f {*this, running, findFirst<CMStatueArenaMain>(running), gameSeconds()};
+    if (m_statueStep < kArena)
+        return statueFromCity(f);
+    if (m_statueStep < kReplay)
+        return statueViews(f);
+    return statueReplay(f);
+}
+
+bool RoadDriver::statueFromCity(StatueFrame& f)
+{
     switch (m_statueStep) {
     case kStatue: {
-        if (!isSceneOfKind(running, SceneKind::City))
+        if (!isSceneOfKind(f.running, SceneKind::City))
             return false;
-        BuildingUnit* statue = statueOf(running);
+        BuildingUnit* statue = statueOf(f.running);
         if (!statue)
-            return fail("the city has no statue");
+            return f.fail("the city has no statue");
         if (m_statueSince == 0)
-            m_statueSince = now;
-        if (!settled())
+            m_statueSince = f.now;
+        if (!f.settled())
             return true;
         const TourVisit::Open opened = tapBuilding(statue, m_statueDrags, m_statueDraggedAt);
         if (opened == TourVisit::kTapped)
-            return next(kPanel);
-        if (opened == TourVisit::kNoControl || waited(kSceneWait))
-            return fail("the statue cannot be tapped");
+            return f.next(kPanel);
+        if (opened == TourVisit::kNoControl || f.waited(kSceneWait))
+            return f.fail("the statue cannot be tapped");
         return true;
     }
     case kPanel: {
-        CMStatue* panel = findFirst<CMStatue>(running);
+        CMStatue* panel = findFirst<CMStatue>(f.running);
         CCNode* button = panel ? boundButton(panel, "onButtonArena") : nullptr;
-        if (!button || !settled()) {
-            if (waited(kReplyWait))
-                return fail(panel ? "the statue shows no arena button" : "the statue's panel did not open");
+        if (!button || !f.settled()) {
+            if (f.waited(kReplyWait))
+                return f.fail(panel ? "the statue shows no arena button" : "the statue's panel did not open");
             return true;
         }
         tour::tap(button);
-        return next(kArena);
+        return f.next(kArena);
     }
+    default:
+        return false;
+    }
+}
+
+bool RoadDriver::statueViews(StatueFrame& f)
+{
+    switch (m_statueStep) {
     case kArena:
-        if (!arena || busy(running) || !settled()) {
-            if (waited(kSceneWait))
-                return fail("the statue arena did not open");
+        if (!f.arena || busy(f.running) || !f.settled()) {
+            if (f.waited(kSceneWait))
+                return f.fail("the statue arena did not open");
             return true;
         }
-        lookAt("statue arena: registered players (CMStatueArenaMain)", arena, m_passLog);
-        tour::tap(boundButton(arena, "onButtonMyBattle"));
-        return next(kBattleView);
+        lookAt("statue arena: registered players (CMStatueArenaMain)", f.arena, m_passLog);
+        tour::tap(boundButton(f.arena, "onButtonMyBattle"));
+        return f.next(kBattleView);
     case kBattleView:
-        if (!arena || !settled())
+        if (!f.arena || !f.settled())
             return true;
-        lookAt("statue arena: own stage and past battles", arena, m_passLog);
-        tour::tap(boundButton(arena, "onButtonOnSamuri"));
-        return next(kFormationView);
+        lookAt("statue arena: own stage and past battles", f.arena, m_passLog);
+        tour::tap(boundButton(f.arena, "onButtonOnSamuri"));
+        return f.next(kFormationView);
     case kFormationView:
-        if (!arena || !settled())
+        if (!f.arena || !f.settled())
             return true;
-        lookAt("statue arena: formation", arena, m_passLog);
-        tour::tap(boundButton(arena, "onButtonReward"));
-        return next(kRewards);
+        lookAt("statue arena: formation", f.arena, m_passLog);
+        tour::tap(boundButton(f.arena, "onButtonReward"));
+        return f.next(kRewards);
     case kRewards: {
-        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(arena);
-        if (!rewards || !settled()) {
-            if (waited(kReplyWait))
-                return fail("the ranking rewards did not open");
+        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(f.arena);
+        if (!rewards || !f.settled()) {
+            if (f.waited(kReplyWait))
+                return f.fail("the ranking rewards did not open");
             return true;
         }
         lookAt("statue arena: ranking rewards (CMStatueArenaRanking)", rewards, m_passLog);
         CCMenuItem* item = shownItem(rewards, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
         if (!item)
-            return fail("no reward tier shows an item");
+            return f.fail("no reward tier shows an item");
         tour::tap(item);
-        return next(kRewardBoard);
+        return f.next(kRewardBoard);
     }
     case kRewardBoard: {
-        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(arena);
-        if (!rewards || !settled())
+        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(f.arena);
+        if (!rewards || !f.settled())
             return true;
         if (!rewards->board())
-            return fail("the reward item shows no board");
+            return f.fail("the reward item shows no board");
         lookAt("statue arena: ranking rewards, an item's board", rewards, m_passLog);
         tour::tap(boundButton(rewards, "onButtonCloseForm"));
-        tour::tap(boundButton(arena, "onButtonMyBattle"));
-        return next(kReplay);
+        tour::tap(boundButton(f.arena, "onButtonMyBattle"));
+        return f.next(kReplay);
     }
+    default:
+        return false;
+    }
+}
+
+bool RoadDriver::statueReplay(StatueFrame& f)
+{
+    switch (m_statueStep) {
     case kReplay: {
-        if (!arena || !settled())
+        if (!f.arena || !f.settled())
             return true;
-        if (findFirst<CMStatueArenaRanking>(arena))
-            return fail("the ranking rewards did not close");
-        CCMenuItem* replay = shownItem(arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
+        if (findFirst<CMStatueArenaRanking>(f.arena))
+            return f.fail("the ranking rewards did not close");
+        CCMenuItem* replay = shownItem(f.arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
         if (!replay) {
-            // A player who has fought no battle in this arena has none to replay.
-            if (!busy(running) && arena->country()["battle_list"]["last"].objectOrEmpty().empty())
-                return skip("the player has fought no battle in this arena");
-            if (waited(kReplyWait))
-                return fail("no past battle offers its replay");
+            // A player who has fought no battle in this f.arena has none to replay.
+            if (!busy(f.running) && f.arena->country()["battle_list"]["last"].objectOrEmpty().empty())
+                return f.skip("the player has fought no battle in this arena");
+            if (f.waited(kReplyWait))
+                return f.fail("no past battle offers its replay");
             return true;
         }
         tour::tap(replay);
-        return next(kToBattle);
+        return f.next(kToBattle);
     }
     case kToBattle:
-        if (!isSceneOfKind(running, SceneKind::Battle)) {
-            if (waited(kSceneWait))
-                return fail("the replay's battle did not come");
+        if (!isSceneOfKind(f.running, SceneKind::Battle)) {
+            if (f.waited(kSceneWait))
+                return f.fail("the replay's battle did not come");
             return true;
         }
-        return next(kWatching);
+        return f.next(kWatching);
     case kWatching: {
-        BMResult* result = findFirst<BMResult>(running);
-        if (!result || !shown(result) || !settled()) {
-            BattleCore* core = findFirst<BattleCore>(running);
+        BMResult* result = findFirst<BMResult>(f.running);
+        if (!result || !shown(result) || !f.settled()) {
+            BattleCore* core = findFirst<BattleCore>(f.running);
             // Waits the driver leaps over move the game's clock on by
             // minutes: the replay is given its time per round.
             if (core && core->_roundIndex != m_statueRound) {
                 m_statueRound = core->_roundIndex;
-                m_statueSince = now;
+                m_statueSince = f.now;
             }
-            if (waited(kReplayWait))
-                return fail(core ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
+            if (f.waited(kReplayWait))
+                return f.fail(core ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
                                  : "the battle scene has no battle");
             return true;
         }
         lookAt("statue arena: the replay's result (BMResult)", result, m_passLog);
         tour::tap(boundButton(result, "onButtonOk"));
-        return next(kBackToArena);
+        return f.next(kBackToArena);
     }
     case kBackToArena:
-        if (!arena || busy(running) || !settled()) {
-            if (waited(kSceneWait))
-                return fail("the replay's result did not lead back to the statue arena");
+        if (!f.arena || busy(f.running) || !f.settled()) {
+            if (f.waited(kSceneWait))
+                return f.fail("the replay's result did not lead back to the statue arena");
             return true;
         }
-        lookAt("statue arena: back from the replay", arena, m_passLog);
-        reportAction(what, "city", "statue arena, replay played, statue arena again", "");
-        tour::tap(boundButton(arena, "onButtonBack"));
-        return next(kBackToCity);
+        lookAt("statue arena: back from the replay", f.arena, m_passLog);
+        reportAction(f.what, "city", "statue arena, replay played, statue arena again", "");
+        tour::tap(boundButton(f.arena, "onButtonBack"));
+        return f.next(kBackToCity);
     case kBackToCity:
-        if (!isSceneOfKind(running, SceneKind::City)) {
-            if (waited(kSceneWait)) {
+        if (!isSceneOfKind(f.running, SceneKind::City)) {
+            if (f.waited(kSceneWait)) {
                 if (!m_statueLeaving)
-                    reportAction(what, "city", "", "the city did not come back from the statue arena");
+                    reportAction(f.what, "city", "", "the city did not come back from the statue arena");
                 m_statueStep = kDone;
                 return false;
             }
