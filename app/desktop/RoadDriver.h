@@ -197,6 +197,11 @@ private:
     // message panel, watched in the battle scene, then back to the city;
     // true while it is under way.
     bool playMessageReplay(engine::CCScene* running);
+    // Its steps to the battle scene, and the replay watched with the way
+    // back; a failure ends it with its line.
+    bool openReplay(engine::CCScene* running);
+    bool watchReplay(engine::CCScene* running);
+    bool failReplay(const std::string& why);
     // Once the city's panels were seen: the statue's arena button, the
     // country war's views and reward tiers, a past battle's replay with its
     // result and the way back to the city (RoadDriverStatue.cpp); true

@@ -299,16 +299,29 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
     }
 }
 
+namespace {
+
+// The replay's steps, in order.
+enum ReplayStep { kOpen, kPanel, kToBattle, kWatching, kBack, kDone };
+const char* const kReplayWhat = "messages: a battle report's replay";
+
+}  // namespace
+
+bool RoadDriver::failReplay(const std::string& why)
+{
+    reportAction(kReplayWhat, "", "", why);
+    m_replayStep = kDone;
+    return false;
+}
+
 bool RoadDriver::playMessageReplay(CCScene* running)
 {
-    enum { kOpen, kPanel, kToBattle, kWatching, kBack, kDone };
-    const std::string what = "messages: a battle report's replay";
+    return m_replayStep < kWatching ? openReplay(running) : watchReplay(running);
+}
+
+bool RoadDriver::openReplay(CCScene* running)
+{
     const double now = gameSeconds();
-    auto fail = [&](const std::string& why) {
-        reportAction(what, "", "", why);
-        m_replayStep = kDone;
-        return false;
-    };
     switch (m_replayStep) {
     case kOpen: {
         if (!isSceneOfKind(running, SceneKind::City))
@@ -320,14 +333,14 @@ bool RoadDriver::playMessageReplay(CCScene* running)
         CMMain* form = findFirst<CMMain>(running);
         if (!form) {
             if (now - m_replaySince > kActionReplySeconds)
-                return fail("the city has no main form");
+                return failReplay("the city has no main form");
             return true;
         }
         if (now - m_replaySince < kActionSettleSeconds)
             return true;
         const std::string locked = tour::lockedFor(form, "onButtonMessage");
         if (!locked.empty()) {
-            TourAction action(what);
+            TourAction action(kReplayWhat);
             action.skipWith(locked);
             reportAction(action);
             m_replayStep = kDone;
@@ -336,7 +349,7 @@ bool RoadDriver::playMessageReplay(CCScene* running)
         double swipedAt = -1;
         if (!tapFormButton(form, "onButtonMessage", swipedAt)) {
             if (now - m_replaySince > kActionReplySeconds)
-                return fail("the main form's message button cannot be tapped");
+                return failReplay("the main form's message button cannot be tapped");
             return true;
         }
         m_replayStep = kPanel;
@@ -347,7 +360,7 @@ bool RoadDriver::playMessageReplay(CCScene* running)
         CMMessage* panel = findFirst<CMMessage>(running);
         if (!panel || replyPending() || now - m_replaySince < kActionSettleSeconds) {
             if (now - m_replaySince > kActionReplySeconds)
-                return fail(panel ? "the messages did not come" : "the message panel did not open");
+                return failReplay(panel ? "the messages did not come" : "the message panel did not open");
             return true;
         }
         // The rows come one a frame.
@@ -355,7 +368,7 @@ bool RoadDriver::playMessageReplay(CCScene* running)
         if (!replay) {
             if (now - m_replaySince < kActionReplySeconds)
                 return true;
-            return fail("no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
+            return failReplay("no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
         }
         tour::tap(replay);
         m_replayStep = kToBattle;
@@ -365,12 +378,21 @@ bool RoadDriver::playMessageReplay(CCScene* running)
     case kToBattle:
         if (!isSceneOfKind(running, SceneKind::Battle)) {
             if (now - m_replaySince > kOpenSecondsForScene)
-                return fail("the battle scene did not come");
+                return failReplay("the battle scene did not come");
             return true;
         }
         m_replayStep = kWatching;
         m_replaySince = now;
         return true;
+    default:
+        return false;
+    }
+}
+
+bool RoadDriver::watchReplay(CCScene* running)
+{
+    const double now = gameSeconds();
+    switch (m_replayStep) {
     case kWatching: {
         BattleCore* core = findFirst<BattleCore>(running);
         const bool played = core && core->_roundIndex >= 1;
@@ -398,10 +420,10 @@ bool RoadDriver::playMessageReplay(CCScene* running)
         if (!played && now - m_replaySince < kActionReplySeconds * 2)
             return true;
         if (!core)
-            return fail("the battle scene has no battle");
+            return failReplay("the battle scene has no battle");
         std::string figure = "battle scene, round " + std::to_string(core->_roundIndex + 1) + " of " +
             std::to_string(core->_roundCount) + " playing";
-        reportAction(what, "city", figure,
+        reportAction(kReplayWhat, "city", figure,
             played ? ""
                    : "the stored record did not play (the battle's state " + std::to_string(core->_state) +
                     ", phase " + std::to_string(core->_phase) + ")");
@@ -418,7 +440,7 @@ bool RoadDriver::playMessageReplay(CCScene* running)
     case kBack:
         if (!isSceneOfKind(running, SceneKind::City)) {
             if (now - m_replaySince > kOpenSecondsForScene)
-                return fail("the city did not come back after the replay");
+                return failReplay("the city did not come back after the replay");
             return true;
         }
         m_replayStep = kDone;
