@@ -98,21 +98,20 @@ struct ArenaBattle {
 
 using Look = std::function<void(const std::string&, CCNode*)>;
 
-std::shared_ptr<TourAction> arenaBattleAction(
-    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+struct ArenaBattleState {
+    int scoreBefore = 0;
+    int kizunaBefore = 0;
+    int reputationBefore = 0;
+    bool won = false;
+    bool rewarded = false;
+    double tappedAt = -1;
+};
+
+// The battle started from its panel and played out.
+void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state, const ArenaBattle& battle, const Look& look)
 {
-    auto action = std::make_shared<TourAction>(battle.what);
-    struct State {
-        int scoreBefore = 0;
-        int kizunaBefore = 0;
-        int reputationBefore = 0;
-        bool won = false;
-        bool rewarded = false;
-        double tappedAt = -1;
-    };
-    auto state = std::make_shared<State>();
     if (battle.chooserButton) {
-        action->then(
+        action.then(
             "the chooser's button",
             [battle, state](double elapsed) {
                 if (battle.panel && battle.panel())
@@ -128,7 +127,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
             },
             kPanelSeconds);
     }
-    action->then(
+    action.then(
         "the start button",
         [battle, state, look](double elapsed) {
             CCNode* panel = battle.panel ? battle.panel() : nullptr;
@@ -150,7 +149,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return TourAction::next();
         },
         kPanelSeconds);
-    action->then(
+    action.then(
         "the battle scene",
         [state](double elapsed) {
             CCScene* scene = runningScene();
@@ -165,7 +164,12 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return TourAction::wait();
         },
         kPanelSeconds * 2);
-    action->then(
+}
+
+// The result taken and the arena back in the battle's mode.
+void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state, const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+{
+    action.then(
         "the battle's result",
         [state, lookOnce](double elapsed) {
             CCScene* scene = runningScene();
@@ -182,7 +186,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return tapEvery(boundButton(result, "onButtonOk"), elapsed, state->tappedAt);
         },
         kBattleSeconds);
-    action->then(
+    action.then(
         "the arena in the battle's mode",
         [battle, state](double elapsed) {
             ArenaLayer* hub = onArena<ArenaLayer>();
@@ -196,9 +200,9 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return TourAction::next();
         },
         kPanelSeconds);
-    action->then(
+    action.then(
         "the reward box",
-        [action, battle, state, look](double elapsed) {
+        [self = &action, battle, state, look](double elapsed) {
             CMArenaRewards* box = onArena<CMArenaRewards>();
             const bool open = box && shown(box->m_pNodeAlert);
             if (open && elapsed >= kSettle && !state->rewarded) {
@@ -212,7 +216,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
                     return TourAction::fail("a won battle showed no reward box");
                 const JsonValue& user =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
-                action->setFigures(std::string(state->won ? "won" : "lost") + ", arena score " +
+                self->setFigures(std::string(state->won ? "won" : "lost") + ", arena score " +
                     std::to_string(state->scoreBefore) + " -> " +
                     std::to_string(arenaRecord()["score"].intOrZero()) + ", kizuna " +
                     std::to_string(state->kizunaBefore) + " -> " +
@@ -225,6 +229,15 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return TourAction::wait();
         },
         kPanelSeconds);
+}
+
+std::shared_ptr<TourAction> arenaBattleAction(
+    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+{
+    auto action = std::make_shared<TourAction>(battle.what);
+    auto state = std::make_shared<ArenaBattleState>();
+    arenaBattleSteps(*action, state, battle, look);
+    arenaReturnSteps(*action, state, battle, look, lookOnce);
     return action;
 }
 
