@@ -76,14 +76,14 @@
 using namespace engine;
 
 using tour::bindingOf;
+using tour::boundButton;
 using tour::classOf;
 using tour::drag;
-using tour::tap;
-using tour::boundButton;
 using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
 using tour::shown;
+using tour::tap;
 
 double RoadDriver::secondsSinceStart() const
 {
@@ -427,7 +427,6 @@ void RoadDriver::setTourOutput(const std::string& folder, ScreenshotTaker takeSc
     // while it opened.
     tour::keepLog();
 }
-
 
 void RoadDriver::wantShot(const char* name)
 {

@@ -1,8 +1,8 @@
 // The campaign's roads: a level played from the city, the chapter played
 // through, and the tour's battle with its lottery and result.
 #include "app/desktop/RoadDriver.h"
-#include "app/desktop/TourLog.h"
 #include "app/desktop/TourActions.h"
+#include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
 
 #include <algorithm>
@@ -59,8 +59,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/rewards/CMDailyFlipCards.h"
-#include "game/rewards/MRewards.h"
 #include "game/rewards/CMFeedbackReward.h"
+#include "game/rewards/MRewards.h"
 #include "game/shop/CMGiftPackage.h"
 #include "game/social/CMInfoMain.h"
 #include "game/social/CMLeaderboard.h"
@@ -81,17 +81,17 @@ using namespace engine;
 
 using JsonBox::JsonValue;
 using tour::bindingOf;
-using tour::classOf;
-using tour::kPanelSeconds;
-using tour::kSettle;
-using tour::playerData;
-using tour::drag;
-using tour::tap;
 using tour::boundButton;
+using tour::classOf;
+using tour::drag;
 using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
+using tour::kPanelSeconds;
+using tour::kSettle;
+using tour::playerData;
 using tour::shown;
+using tour::tap;
 
 bool RoadDriver::failOnMessage(CCNode* screen)
 {
@@ -131,8 +131,8 @@ bool RoadDriver::playLevelInCity(CCScene* running)
         // Playing the chapter, the row of the level it is at: a first
         // touch selects it, the next enters.
         CCNode* chosen = nullptr;
-        eachChild(list->getLevelList() ? list->getLevelList()->getContainer() : nullptr,
-            [&](CCNode* placeholder) {
+        eachChild(
+            list->getLevelList() ? list->getLevelList()->getContainer() : nullptr, [&](CCNode* placeholder) {
                 eachChild(placeholder, [&](CCNode* row) {
                     if (row->getTag() < 0)
                         return;
@@ -162,8 +162,7 @@ bool RoadDriver::playLevelInCity(CCScene* running)
             container->setPositionY(placeholder->getPositionY() - 1);
             return true;
         }
-        if (m_playChapter && m_targetLevel > 1 && chosen &&
-            gameSeconds() - m_screenSince >= kSettleSeconds)
+        if (m_playChapter && m_targetLevel > 1 && chosen && gameSeconds() - m_screenSince >= kSettleSeconds)
             wantShot("level-list");
         CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
         CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;

@@ -35,9 +35,11 @@
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
 #include "game/battle/BMResult.h"
+#include "game/battle/BattleCore.h"
 #include "game/battle/BattleScene.h"
 #include "game/battle/CMLevelList.h"
 #include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
 #include "game/battle/CMStart.h"
 #include "game/battle/LevelLayer.h"
 #include "game/battle/LevelScene.h"
@@ -55,13 +57,18 @@
 #include "game/flow/boot/TitleScene.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/rewards/CMAchievement.h"
 #include "game/rewards/CMDailyFlipCards.h"
 #include "game/rewards/CMFeedbackReward.h"
+#include "game/rewards/MPushReward.h"
+#include "game/rewards/MRewards.h"
 #include "game/shop/CMGiftPackage.h"
 #include "game/social/CMInfoMain.h"
 #include "game/social/CMLeaderboard.h"
 #include "game/social/CMLeaderboardSub.h"
+#include "game/social/CMMessage.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -74,28 +81,21 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelLooks.h"
 #include "game/ui/scenes/TransitionScene.h"
-#include "game/social/CMMessage.h"
-#include "game/rewards/MRewards.h"
-#include "game/rewards/MPushReward.h"
-#include "game/rewards/CMAchievement.h"
-#include "game/foundation/data/TimeFormats.h"
-#include "game/battle/CMResult.h"
-#include "game/battle/BattleCore.h"
 
 using namespace engine;
 
 using tour::bindingOf;
-using tour::isLoadingOverlay;
-using tour::replyPending;
-using tour::shownItemWithHandler;
-using tour::tapFormButton;
-using tour::drag;
-using tour::tap;
 using tour::boundButton;
+using tour::drag;
 using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
+using tour::isLoadingOverlay;
+using tour::replyPending;
 using tour::shown;
+using tour::shownItemWithHandler;
+using tour::tap;
+using tour::tapFormButton;
 
 namespace {
 
@@ -368,7 +368,8 @@ bool RoadDriver::openReplay(CCScene* running)
         if (!replay) {
             if (now - m_replaySince < kActionReplySeconds)
                 return true;
-            return failReplay("no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
+            return failReplay(
+                "no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
         }
         tour::tap(replay);
         m_replayStep = kToBattle;

@@ -275,7 +275,7 @@ bool RoadDriver::statueReplay(StatueFrame& f)
             }
             if (f.waited(kReplayWait))
                 return f.fail(core ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
-                                 : "the battle scene has no battle");
+                                   : "the battle scene has no battle");
             return true;
         }
         lookAt("statue arena: the replay's result (BMResult)", result, m_passLog);

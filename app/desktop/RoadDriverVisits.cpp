@@ -76,23 +76,23 @@
 using namespace engine;
 
 using tour::bindingOf;
+using tour::boundButton;
 using tour::childrenOf;
 using tour::classOf;
 using tour::closeButtonOf;
+using tour::drag;
+using tour::eachChild;
+using tour::findFirst;
+using tour::gameSeconds;
 using tour::isLoadingOverlay;
 using tour::logSince;
 using tour::logSize;
 using tour::newChild;
 using tour::runningScene;
+using tour::shown;
 using tour::shownAlert;
 using tour::shownAlertText;
-using tour::drag;
 using tour::tap;
-using tour::boundButton;
-using tour::eachChild;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::shown;
 
 namespace {
 
@@ -272,8 +272,7 @@ void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
         return;
     }
     const std::string unreachable = visit.unreachable ? visit.unreachable() : "";
-    const TourVisit::Open opened =
-        unreachable.empty() && visit.open ? visit.open() : TourVisit::kNoControl;
+    const TourVisit::Open opened = unreachable.empty() && visit.open ? visit.open() : TourVisit::kNoControl;
     if (opened == TourVisit::kNotYet && now - m_phaseSince < kOpenSeconds)
         return;
     if (opened != TourVisit::kTapped) {

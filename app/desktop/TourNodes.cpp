@@ -1,10 +1,10 @@
 #include "app/desktop/TourNodes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
-#include <cstdint>
 #include <vector>
 
 #include "engine/base/CCString.h"
@@ -15,8 +15,8 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
-#include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCControl.h"
+#include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
 #include "game/equipment/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"

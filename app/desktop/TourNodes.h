@@ -46,7 +46,8 @@ template <class T> engine::CCNode* findFirstShown(engine::CCNode* node)
         return node;
     engine::CCArray* children = node->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i)
-        if (engine::CCNode* found = findFirstShown<T>(dynamic_cast<engine::CCNode*>(children->objectAtIndex(i))))
+        if (engine::CCNode* found =
+                findFirstShown<T>(dynamic_cast<engine::CCNode*>(children->objectAtIndex(i))))
             return found;
     return nullptr;
 }

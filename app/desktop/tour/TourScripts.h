@@ -45,6 +45,8 @@ void queueRewardActions(TourQueue& tour, engine::CCScene* city);
 // market's exchange (tour/market.cpp).
 void queueSamuraiActions(TourQueue& tour, CityCore* core, engine::CCNode* hud, CMMain* form);
 void queueMarketVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud);
+// The samurai detail's equip and unload (tour/samurai_equipment.cpp).
+void queueEquipmentDrag(TourQueue& tour, engine::CCNode* hud);
 // A sacrifice and an advancement (tour/sacrifice.cpp).
 void queueSacrificeVisits(TourQueue& tour, engine::CCNode* hud, CMMain* form);
 // The dojo's and the station's posts (tour/station.cpp).

@@ -30,7 +30,8 @@ constexpr int kMostMapDrags = 4;
 void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
     std::initializer_list<PanelRow> panels, const char* keptName)
 {
-    queuePanelRows(tour, container, [&tour] { return tour.kept(); }, panels);
+    queuePanelRows(
+        tour, container, [&tour] { return tour.kept(); }, panels);
     queueKeptClose(tour, container, keptName);
 }
 

@@ -40,8 +40,8 @@ void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourC
 
 // The visits of the panels the kept panel opens with its buttons, then
 // the kept panel's close, named `keptName`.
-void queueKeptPanelVisits(
-    TourQueue& tour, const TourContainer& container, std::initializer_list<PanelRow> panels, const char* keptName);
+void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
+    std::initializer_list<PanelRow> panels, const char* keptName);
 
 // Brings a building to the middle of the screen by dragging the map when
 // the HUD covers it, then taps it (kNotYet while the map moves).

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"
@@ -108,7 +108,8 @@ struct ArenaBattleState {
 };
 
 // The battle started from its panel and played out.
-void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state, const ArenaBattle& battle, const Look& look)
+void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state,
+    const ArenaBattle& battle, const Look& look)
 {
     if (battle.chooserButton) {
         action.then(
@@ -167,7 +168,8 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
 }
 
 // The result taken and the arena back in the battle's mode.
-void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state, const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state,
+    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
 {
     action.then(
         "the battle's result",

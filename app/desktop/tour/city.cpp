@@ -91,8 +91,9 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
             queueFeedbackTabVisits(tour, visit.name);
         // The friend list opens its search on itself.
         if (name == "onButtonSocial")
-            queueKeptPanelVisits(tour, 
-                [&tour]() -> CCNode* { return tour.kept(); }, {{"friends: search", "onButtonAdd"}}, "friends");
+            queueKeptPanelVisits(
+                tour, [&tour]() -> CCNode* { return tour.kept(); }, {{"friends: search", "onButtonAdd"}},
+                "friends");
         if (name == "onButtonIllustration")
             queueLeaderboardVisits(tour, hud);
     }
@@ -101,15 +102,15 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
     queueKeptPanelVisits(tour, onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
     // A player with no horse has no row to pick: the detail opens on none.
     tour.markUnreachable("horses: detail", tour::lacksHorse);
-    queueBuildingButtonVisit(tour, 
-        core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
+    queueBuildingButtonVisit(
+        tour, core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
     queueBuildingButtonVisit(tour, core, onHud, "temple", {"onButtonTech"}, "temple: research", false);
     queueBuildingButtonVisit(tour, core, onHud, "lab", {"onButtonTech"}, "laboratory: research", false);
     queueBuildingButtonVisit(tour, core, onHud, "hq", {"onButtonFamilyMark"}, "headquarters: crests", true);
     queueKeptPanelVisits(tour, onHud, {{"crests: detail", "onButtonMarkInfo"}}, "crests");
     // Smelting closes the list; its own close brings a new list, looked at too.
-    queueBuildingButtonVisit(tour, 
-        core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
+    queueBuildingButtonVisit(
+        tour, core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
     queueKeptPanelVisits(tour, onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
     // The actions each feature does in the city's panels, in their turn.
     queueStorePurchase(tour, form);

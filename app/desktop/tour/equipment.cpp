@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -53,7 +53,6 @@ namespace {
 
 using Result = TourAction::Result;
 
-
 // The list cell of a forge or feeding panel holding the item `uuid`.
 CCNode* produceCell(ProducePanel* panel, const std::string& uuid)
 {
@@ -93,8 +92,8 @@ namespace {
 // opens the speed-up panel while the upgrade runs.
 void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, 
-        core, containerOf(hud), "barrack", {"onButtonOpenUpgrade"}, "barrack: speed-up, kept", true);
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "barrack", {"onButtonOpenUpgrade"}, "barrack: speed-up, kept", true);
     // Without an upgrade under way the button offers the upgrade, not a
     // speed-up.
     auto noUpgrade = [] {
@@ -163,8 +162,8 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
 // The forge: a sword nobody wears dragged into the slot and forged.
 void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, 
-        core, containerOf(hud), "blacksmith", {"onButtonProduce"}, "blacksmith: forge, kept", true);
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "blacksmith", {"onButtonProduce"}, "blacksmith: forge, kept", true);
     static const char* const kSword = "i10";
     auto action = std::make_shared<TourAction>("blacksmith: i10 forged");
     action->needs([] { return tour::lacking("item", {kSword}); });
@@ -281,8 +280,8 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
 // Crest composing: the first crest, whose four pieces the veteran holds.
 void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, 
-        core, containerOf(hud), "blacksmith", {"onButtonFamilyMark"}, "blacksmith: crest composing, kept", true);
+    queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonFamilyMark"},
+        "blacksmith: crest composing, kept", true);
     auto action = std::make_shared<TourAction>("blacksmith: a crest composed");
     action->needs([] {
         return playerData()["family_piece"]["910101"]["num"].intOrZero() > 0
@@ -343,11 +342,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
         double cardSince = -1;
     };
     auto state = std::make_shared<State>();
-    action
-        ->then(
-            "the main form's bag button",
-            tour::tapFormStep(form, "onButtonBag"),
-            kPanelSeconds)
+    action->then("the main form's bag button", tour::tapFormStep(form, "onButtonBag"), kPanelSeconds)
         .then(
             "the card's cell",
             [](double elapsed) {
@@ -414,8 +409,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
             [self = action.get(), state](double) {
                 const long long samurai = countOf("samuri");
                 self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
-                    figureChange(
-                        "cards", state->cards, playerData()["item"][kCardKey]["num"].intOrZero()));
+                    figureChange("cards", state->cards, playerData()["item"][kCardKey]["num"].intOrZero()));
                 if (samurai != state->samurai + 1)
                     return TourAction::fail("the samurai count went " + std::to_string(state->samurai) +
                         " -> " + std::to_string(samurai));

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
@@ -148,7 +148,8 @@ void offerSteps(TourAction& action, const std::shared_ptr<MarketState>& state, C
             kPanelSeconds);
 }
 
-void exchangeSteps(TourAction& action, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
+void exchangeSteps(
+    TourAction& action, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
 {
     action
         .then(

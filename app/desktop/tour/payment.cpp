@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
@@ -146,12 +146,12 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
                 if (!page || elapsed < kSettle || busy(store))
                     return TourAction::wait();
                 const std::size_t listed = packageButtons(page).size();
-                const std::size_t packages = static_cast<const JsonValue&>(
-                    DatModule::sharedDatModule()->_shopPage2)["shop"]["base"]
-                                                 .arrayOrEmpty()
-                                                 .size();
-                self->setFigures("packages " + std::to_string(listed) + " of " +
-                    std::to_string(packages) + ", " + figureChange("gold", state->gold, gold()));
+                const std::size_t packages =
+                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"]
+                        .arrayOrEmpty()
+                        .size();
+                self->setFigures("packages " + std::to_string(listed) + " of " + std::to_string(packages) +
+                    ", " + figureChange("gold", state->gold, gold()));
                 if (listed == 0 || listed != packages)
                     return TourAction::fail("the page lists " + std::to_string(listed) + " of " +
                         std::to_string(packages) + " packages");
@@ -233,9 +233,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
     auto state = std::make_shared<State>();
     action
         ->then(
-            "the main form's recharge button",
-            tour::tapFormStep(form, "onButtonStoreLottery"),
-            kPanelSeconds)
+            "the main form's recharge button", tour::tapFormStep(form, "onButtonStoreLottery"), kPanelSeconds)
         .then(
             "the package's card",
             [state](double elapsed) {
@@ -248,10 +246,9 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
                     return TourAction::fail("too few packages to buy the second");
                 CCMenuItem* card = buttons[kBoughtCard];
                 state->packageId = static_cast<CCString*>(card->getUserObject())->getCString();
-                const JsonValue* row =
-                    getRowById(static_cast<const JsonValue&>(
-                                   DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
-                        state->packageId);
+                const JsonValue* row = getRowById(
+                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
+                    state->packageId);
                 state->packageGold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
                 tour::tap(card);
                 return TourAction::next();
@@ -303,7 +300,6 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
 
 void queuePaymentActions(TourQueue& tour, CMMain* form)
 {
-
     queueRechargeAll(tour, form);
 
     queueRechargeTab(tour, form);

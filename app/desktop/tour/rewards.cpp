@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -42,10 +42,10 @@
 using namespace engine;
 using tour::boundButton;
 using tour::findFirst;
+using tour::gameSeconds;
 using tour::playerData;
 using tour::replyPending;
 using tour::shownItemWithHandler;
-using tour::gameSeconds;
 using tour::tapFormButton;
 
 namespace {
@@ -163,8 +163,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
         const JsonBox::JsonValue& window = playerData()["notification"];
         if (getSecondsSinceServerTime(window["start_time"].intOrZero()) < 0)
             return std::string("no reward window is open now, the next opens in ") +
-                std::to_string(-getSecondsSinceServerTime(window["start_time"].intOrZero()) / 60) +
-                " min";
+                std::to_string(-getSecondsSinceServerTime(window["start_time"].intOrZero()) / 60) + " min";
         if (getSecondsSinceServerTime(window["end_time"].intOrZero()) >= 0)
             return std::string("the reward window has ended");
         return std::string();
@@ -223,8 +222,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                 DatModule::sharedDatModule()->_basePush)["push"]["base"];
             const JsonBox::JsonValue* push = getRowById(pushes, limited->getCurrentNotificationId());
             if (!push)
-                return fail(
-                    "the window " + limited->getCurrentNotificationId() + " names no push reward");
+                return fail("the window " + limited->getCurrentNotificationId() + " names no push reward");
             state->item = textOfValue((*push)["item"]);
             state->before = heldItemCount(playerData(), state->item);
             tour::tap(get);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -195,8 +195,8 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
                                                                        : TourAction::wait();
             },
             kPanelSeconds)
-        .then("the store's sacrifice button", tapPanelButton<CMStore>("onButtonStoreSacrifice"),
-            kPanelSeconds)
+        .then(
+            "the store's sacrifice button", tapPanelButton<CMStore>("onButtonStoreSacrifice"), kPanelSeconds)
         .then(
             "the samurai's card",
             [state](double elapsed) {
@@ -250,8 +250,7 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
                 return TourAction::next();
             },
             kReplySeconds)
-        .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"),
-            kReplySeconds);
+        .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"), kReplySeconds);
     tour.queueAction(action);
 }
 
@@ -279,9 +278,8 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
                 if (!panel || elapsed < kSettle)
                     return TourAction::wait();
                 CCArray* entries = panel->getMaterialList()->getContainer()->getChildren();
-                CCNode* first = entries && entries->count()
-                    ? static_cast<CCNode*>(entries->objectAtIndex(0))
-                    : nullptr;
+                CCNode* first =
+                    entries && entries->count() ? static_cast<CCNode*>(entries->objectAtIndex(0)) : nullptr;
                 CCMenuItem* button = samuraipanels::stripButton(first);
                 if (!button || samuraipanels::userText(button) != "0")
                     return TourAction::fail("no advancement card entry leads the materials");
@@ -314,9 +312,8 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
                 const long long promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                 if (promotion == state->promotion)
                     return TourAction::wait();
-                self->setFigures(state->key + " " +
-                    figureChange("promotion", state->promotion, promotion) + ", " +
-                    figureChange("advancement cards", state->cards, advancementCards()));
+                self->setFigures(state->key + " " + figureChange("promotion", state->promotion, promotion) +
+                    ", " + figureChange("advancement cards", state->cards, advancementCards()));
                 if (promotion != state->promotion + 1)
                     return TourAction::fail("the promotion went by more than one");
                 return TourAction::next();

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/SamuraiNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
@@ -67,141 +68,14 @@ using tour::tapFormButton;
 namespace {
 
 using Result = TourAction::Result;
+using namespace samuraitour;
 
 // The merge's refresh after its effects.
 constexpr double kMergeRefreshSeconds = 2.0;
-// Where the list and its successors sit on the HUD, and the detail beside it.
-constexpr int kListTag = 1000;
-constexpr int kDetailTag = 1001;
 // The evolution's result card.
 constexpr int kCardTag = 50000;
 // The veteran's samurai kept for the merge: a free one of no recipe's kind.
 const char kMergeMaterial[] = "v13";
-
-const JsonValue& samuraiOf(const std::string& key)
-{
-    return playerData()["samuri"][key];
-}
-
-long long samuraiCount()
-{
-    return static_cast<long long>(playerData()["samuri"].objectOrEmpty().size());
-}
-
-template <class T> T* panelAt(CCNode* hud, int tag)
-{
-    T* panel = dynamic_cast<T*>(hud->getChildByTag(tag));
-    return panel && shown(panel) ? panel : nullptr;
-}
-
-
-// A message box the panel shows: the refusal, taken away for the tour to go on.
-bool refused(CCNode* panel, Result& result)
-{
-    NUIAlert* alert = findFirst<NUIAlert>(panel);
-    if (!alert || !shown(alert))
-        return false;
-    result = tour::refusal(tour::longestText(alert));
-    alert->removeFromParentAndCleanup(true);
-    return true;
-}
-
-
-
-// The list's row cells built and in view, each with its samurai's key.
-struct ListCell {
-    std::string key;
-    CCNode* cell = nullptr;
-};
-std::vector<ListCell> listCells(MSamuriList* list)
-{
-    std::vector<ListCell> cells;
-    HGVList* rows = list ? list->getList() : nullptr;
-    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
-        CCNode* cell = row->getChildByTag(0);
-        if (cell && !tour::keyOf(row).empty() && tour::inView(cell, rows))
-            cells.push_back({tour::keyOf(row), cell});
-    });
-    return cells;
-}
-
-// A cell's button under its menu `menuTag`.
-CCMenuItem* cellButton(CCNode* cell, int menuTag)
-{
-    CCNode* menu = cell ? cell->getChildByTag(menuTag) : nullptr;
-    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
-}
-
-// The samurai is in the formation: it is no merge candidate, so locking it
-// leaves the merge's choices as they were.
-bool inFormation(const std::string& key)
-{
-    const JsonValue& corp = playerData()["corp"];
-    for (int position = 1; position <= 9; ++position)
-        if (corp[std::to_string(position)].stringOrEmpty() == key)
-            return true;
-    return false;
-}
-
-// The detail's droppables: a list cell's (menu 3, item 4) and a slot's (menu 3, item 1).
-HGDroppableMenuItemImage* droppableIn(CCNode* node, int itemTag)
-{
-    CCNode* menu = node ? node->getChildByTag(3) : nullptr;
-    return dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(itemTag) : nullptr);
-}
-
-HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot)
-{
-    HGHList* slots = info ? info->getSlotList() : nullptr;
-    return droppableIn(slots ? slots->getContainer()->getChildByTag(slot - 1) : nullptr, 1);
-}
-
-// The samurai's slot ("1" to "5") holding the item, "" when none does.
-std::string slotHolding(const std::string& samurai, const std::string& item)
-{
-    for (int slot = 1; slot <= 5; ++slot) {
-        const std::string number = std::to_string(slot);
-        if (!item.empty() && samuraiOf(samurai)["arm"][number].stringOrEmpty() == item)
-            return number;
-    }
-    return "";
-}
-
-std::string worn(const std::string& samurai, const std::string& slot)
-{
-    const std::string item = samuraiOf(samurai)["arm"][slot].stringOrEmpty();
-    return item.empty() ? "none" : item;
-}
-
-// The merge panel's candidate item of samurai `key`, in view; null when none.
-CCMenuItem* candidateItem(MMerge* merge, const std::string& key)
-{
-    HGVList* list = merge ? merge->getCandidateList() : nullptr;
-    CCMenuItem* found = nullptr;
-    eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
-        CCNode* content = row->getChildByTag(0);
-        for (int k = 0; content && k < 3 && !found; ++k) {
-            CCNode* slot = content->getChildByTag(k);
-            CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
-            auto* item = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
-            if (item && tour::keyOf(item) == key && tour::inView(item, list))
-                found = item;
-        }
-    });
-    return found;
-}
-
-int stripCount(MMerge* merge)
-{
-    HGHList* strip = merge ? merge->getMaterialStrip() : nullptr;
-    return strip ? static_cast<int>(strip->getContainer()->getChildrenCount()) : 0;
-}
-
-// The samurai list the main form opened on the HUD, null while none shows.
-MSamuriList* samuraiList(CCNode* hud)
-{
-    return panelAt<MSamuriList>(hud, kListTag);
-}
 
 }  // namespace
 
@@ -217,11 +91,7 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
         std::string key;
     };
     auto state = std::make_shared<State>();
-    action
-        ->then(
-            "the main form's samurai button",
-            tour::tapFormStep(form, "onButtonSamuri"),
-            kPanelSeconds)
+    action->then("the main form's samurai button", tour::tapFormStep(form, "onButtonSamuri"), kPanelSeconds)
         .then(
             "a row's lock button",
             [hud, state](double elapsed) {
@@ -270,169 +140,6 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                 return TourAction::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
-}
-
-// The detail of a samurai picked in the list: an item of the equipment
-// tab dragged onto a slot, then from its slot onto the unload target.
-namespace {
-
-struct EquipmentDragState {
-    std::string key, item, slot, before;
-    std::map<std::string, std::string> worn;  // slot to item before the drag
-};
-
-void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& state, CCNode* hud)
-{
-    action
-        .then(
-            "a row picked",
-            [hud, state](double) {
-                MSamuriList* panel = samuraiList(hud);
-                if (!panel || busy(panel))
-                    return TourAction::wait();
-                // The last row in view: another than the one selected on entry.
-                std::vector<ListCell> cells = listCells(panel);
-                CCMenuItem* select = cells.empty() ? nullptr : cellButton(cells.back().cell, 10);
-                if (!select)
-                    return TourAction::fail("no row in view has a select button");
-                state->key = cells.back().key;
-                tour::tap(select);
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the list's detail button",
-            [hud, state](double elapsed) {
-                MSamuriList* panel = samuraiList(hud);
-                if (!panel || elapsed < 0.3)
-                    return TourAction::wait();
-                if (panel->getSelectedKey() != state->key)
-                    return TourAction::fail("the tapped row is not selected");
-                CCNode* info = boundButton(panel, "onButtonSamuriInfo");
-                if (!info)
-                    return TourAction::fail("no detail button shows");
-                tour::tap(info);
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the detail's equipment tab",
-            [hud, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
-                if (!info || elapsed < kSettle)
-                    return TourAction::wait();
-                if (info->getSamuraiKey() != state->key)
-                    return TourAction::fail(
-                        "the detail shows " + info->getSamuraiKey() + ", not " + state->key);
-                CCNode* tab = boundButton(info, "onButtonEquipments");
-                if (!tab)
-                    return TourAction::fail("no equipment tab button");
-                tour::tap(tab);
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "an item dragged onto a slot",
-            [hud, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
-                // The list's draggables are set a frame after the tab shows.
-                if (!info || elapsed < 0.5 || busy(info))
-                    return TourAction::wait();
-                HGVList* items = info->getItemList();
-                HGDroppableMenuItemImage* from = nullptr;
-                bool anyRow = false;
-                eachChild(items ? items->getContainer() : nullptr, [&](CCNode* row) {
-                    anyRow = true;
-                    for (int c = 0; c < 3 && !from; ++c) {
-                        HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
-                        if (cell && cell->getDraggable() && tour::inView(cell, items))
-                            from = cell;
-                    }
-                });
-                HGDroppableMenuItemImage* to = slotOf(info, 1);
-                // A list with no row: the player holds nothing to wear.
-                if (!anyRow)
-                    return TourAction::skip("the player holds no item that can be worn");
-                if (!from)
-                    return TourAction::fail("no item in view can be worn");
-                if (!to || !shown(to))
-                    return TourAction::fail("the first slot does not show");
-                state->item = tour::keyOf(from);
-                for (int slot = 1; slot <= 5; ++slot)
-                    state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
-                tour::drag(centreOf(from), centreOf(to));
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the equip's reply",
-            [hud, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
-                Result result;
-                if (info && refused(info, result))
-                    return result;
-                if (!info || elapsed < 0.3 || busy(info))
-                    return TourAction::wait();
-                state->slot = slotHolding(state->key, state->item);
-                if (!state->slot.empty())
-                    state->before = state->worn[state->slot];
-                if (state->slot.empty())
-                    return TourAction::fail("no slot of " + state->key + " holds " + state->item);
-                HGDroppableMenuItemImage* slot = slotOf(info, std::stoi(state->slot));
-                if (!slot || tour::keyOf(slot->getDraggable()) != state->item)
-                    return TourAction::fail("slot " + state->slot + " does not show " + state->item);
-                return TourAction::next();
-            },
-            kReplySeconds);
-}
-
-void unloadSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& state, TourQueue& tour, CCNode* hud)
-{
-    action
-        .then(
-            "the slot's item dragged onto the unload target",
-            [&tour, hud, state](double) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
-                HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
-                HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
-                if (!slot || !unload || !shown(unload))
-                    return TourAction::fail("no unload target shows");
-                tour.lookAt("samurai detail: an item equipped", info);
-                tour::drag(centreOf(slot), centreOf(unload));
-                return TourAction::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the unload's reply",
-            [hud, self = &action, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
-                Result result;
-                if (info && refused(info, result))
-                    return result;
-                if (!info || elapsed < 0.3 || busy(info))
-                    return TourAction::wait();
-                const std::string after = worn(state->key, state->slot);
-                self->setFigures("samurai " + state->key + " slot " + state->slot + ": " + state->before +
-                    " -> " + state->item + " -> " + after);
-                if (after != "none")
-                    return TourAction::fail("slot " + state->slot + " still holds " + after);
-                return tour::tapClose(info, "onButtonCloseForm");
-            },
-            kReplySeconds)
-        .then(
-            "back to the list",
-            [hud](double) { return samuraiList(hud) ? TourAction::next() : TourAction::wait(); }, kPanelSeconds);
-}
-
-}  // namespace
-
-void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
-{
-    auto action = std::make_shared<TourAction>("samurai detail: an item equipped and unloaded");
-    auto state = std::make_shared<EquipmentDragState>();
-    equipSteps(*action, state, hud);
-    unloadSteps(*action, state, tour, hud);
     tour.queueAction(action);
 }
 
@@ -520,8 +227,7 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
                 self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
                     figureChange(
                         state->target + "'s experience", state->experience, target["exp"].intOrZero()) +
-                    ", " +
-                    figureChange(state->target + "'s level", state->level, target["lv"].intOrZero()));
+                    ", " + figureChange(state->target + "'s level", state->level, target["lv"].intOrZero()));
                 if (!samuraiOf(kMergeMaterial).holdsNull() || samurai != state->samurai - 1)
                     return TourAction::fail("the material is still held");
                 if (target["exp"].intOrZero() <= state->experience)
@@ -670,6 +376,5 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* f
     };
     tour.queueVisit(tidy);
 }
-
 
 // --- The tour's campaign battle: the lottery of its drop, then the level result ---

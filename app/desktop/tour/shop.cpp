@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -93,11 +93,7 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
         double cardSince = -1;
     };
     auto state = std::make_shared<State>();
-    action
-        ->then(
-            "the main form's store button",
-            tour::tapFormStep(form, "onButtonStore"),
-            kPanelSeconds)
+    action->then("the main form's store button", tour::tapFormStep(form, "onButtonStore"), kPanelSeconds)
         .then(
             "the store's samurai page",
             [state](double elapsed) {
@@ -161,7 +157,6 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
     tour.queueAction(action);
 }
 
-
 namespace {
 
 // The bag's two actions share its figures: the unlock opens the bag itself
@@ -223,10 +218,7 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
                 return TourAction::next();
             },
             kPanelSeconds)
-        .then(
-            "the sale's confirmation",
-            tour::confirmStep(),
-            kPanelSeconds)
+        .then("the sale's confirmation", tour::confirmStep(), kPanelSeconds)
         .then(
             "the server's reply",
             [&tour, self = sale.get(), state](double) {
@@ -249,7 +241,6 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
             },
             kReplySeconds);
     tour.queueAction(sale);
-
 }
 
 // The bag: the locked slot after the last bought, unlocked.
@@ -302,10 +293,7 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                 return TourAction::next();
             },
             120)
-        .then(
-            "the unlock's confirmation",
-            tour::confirmStep(),
-            kPanelSeconds)
+        .then("the unlock's confirmation", tour::confirmStep(), kPanelSeconds)
         .then(
             "the server's reply",
             [&tour, self = unlock.get(), state](double) {
@@ -360,9 +348,7 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
     };
     auto state = std::make_shared<State>();
     action
-        ->then(
-            "the main form's temporary backpack button",
-            tour::tapFormStep(form, "onButtonBagReward"),
+        ->then("the main form's temporary backpack button", tour::tapFormStep(form, "onButtonBagReward"),
             kPanelSeconds)
         .then(
             "the take button",
@@ -382,8 +368,7 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
                 return TourAction::next();
             },
             kPanelSeconds)
-        .then(
-            "the server's reply",
+        .then("the server's reply",
             tour::replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
                 const long long waiting = countOf("tmp_backpack");
                 const long long stacks = countOf("item");

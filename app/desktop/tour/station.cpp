@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
@@ -36,7 +36,6 @@ using tour::shown;
 namespace {
 
 using Result = TourAction::Result;
-
 
 // The first samurai of a garrison list that may be dragged: free, shown.
 HGDroppableMenuItemImage* freeSamurai(HGVList* list)
@@ -82,7 +81,8 @@ namespace {
 // samurai of the list; the panel closes once the server posted it.
 void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, core, containerOf(hud), "barrack", {"onButtonStation"}, "barrack: station, kept", true);
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "barrack", {"onButtonStation"}, "barrack: station, kept", true);
     auto action = std::make_shared<TourAction>("barrack: a samurai posted at the station");
     struct State {
         std::string key, before;
@@ -155,7 +155,8 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
 // The dojo takes the first free samurai into its first free slot at once.
 void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, core, containerOf(hud), "dojo", {"onButtonStation"}, "dojo: garrison, kept", true);
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "dojo", {"onButtonStation"}, "dojo: garrison, kept", true);
     auto action = std::make_shared<TourAction>("dojo: a samurai taken in for training");
     struct State {
         std::string key;
@@ -220,7 +221,8 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
 
 void queueStationVisits(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, core, containerOf(hud), "house", {"onButtonStation"}, "house: station", false);
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "house", {"onButtonStation"}, "house: station", false);
 
     queueStationPost(tour, core, hud);
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourScripts.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -84,8 +84,8 @@ CCNode* evolutionCell(MProduceEvolution* panel, const std::string& uuid)
 // that keeps it open for the action, and closed after it.
 void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, 
-        core, containerOf(hud), "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution, kept", true);
+    queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonEvolution"},
+        "blacksmith: evolution, kept", true);
     // The veteran's two unevolved swords above level 19, neither worn.
     static const char* const kPieces[] = {"e1", "e2"};
     auto action = std::make_shared<TourAction>("blacksmith: an evolution of e1 with e2");
@@ -142,8 +142,7 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                 return TourAction::next();
             },
             kPanelSeconds)
-        .then(
-            "the server's reply",
+        .then("the server's reply",
             tour::replyStep<MProduceEvolution>([&tour, self = action.get(), state](MProduceEvolution* panel) {
                 const long long level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
                 const long long coins = userFigure("coin");
@@ -170,7 +169,8 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
 // researched one level up.
 void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, core, containerOf(hud), "temple", {"onButtonTech"}, "temple: research, kept", true);
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "temple", {"onButtonTech"}, "temple: research, kept", true);
     auto action = std::make_shared<TourAction>("temple: a technique researched");
     struct State {
         std::string id;
@@ -197,18 +197,15 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
                 return TourAction::next();
             },
             kPanelSeconds)
-        .then(
-            "the server's reply",
-            tour::replyStep<MTempleTech>([self = action.get(), state](MTempleTech*) {
-                const long long level = playerData()["research"][state->id].intOrZero();
-                self->setFigures(
-                    figureChange("technique " + state->id + "'s level", state->level, level) + ", " +
-                    figureChange("coins", state->coins, userFigure("coin")) + ", " +
-                    figureChange("kizuna", state->kizuna, userFigure("kizuna")));
-                if (level != state->level + 1)
-                    return TourAction::fail("the technique's level did not rise by one");
-                return TourAction::next();
-            }),
+        .then("the server's reply", tour::replyStep<MTempleTech>([self = action.get(), state](MTempleTech*) {
+            const long long level = playerData()["research"][state->id].intOrZero();
+            self->setFigures(figureChange("technique " + state->id + "'s level", state->level, level) + ", " +
+                figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                figureChange("kizuna", state->kizuna, userFigure("kizuna")));
+            if (level != state->level + 1)
+                return TourAction::fail("the technique's level did not rise by one");
+            return TourAction::next();
+        }),
             kReplySeconds)
         .then(
             "the temple's cooldown",
@@ -230,8 +227,8 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
 // brings the crest list back, closed in turn.
 void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    queueBuildingButtonVisit(tour, 
-        core, containerOf(hud), "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting, kept", true);
+    queueBuildingButtonVisit(tour, core, containerOf(hud), "hq", {"onButtonFamilyMark", "onButtonSmelt"},
+        "crests: smelting, kept", true);
     auto action = std::make_shared<TourAction>("crests: a smelt");
     struct State {
         JsonValue family;
@@ -302,8 +299,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                 return TourAction::next();
             },
             kPanelSeconds)
-        .then(
-            "the server's reply",
+        .then("the server's reply",
             tour::replyStep<MFamilyMarkSmelt>([&tour, self = action.get(), state](MFamilyMarkSmelt* panel) {
                 const long long coins = userFigure("coin");
                 const long long crests = countOf("family");
@@ -334,8 +330,8 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             }),
             kReplySeconds);
     tour.queueAction(action);
-    queueKeptPanelVisits(tour, 
-        containerOf(hud), {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");
+    queueKeptPanelVisits(tour, containerOf(hud),
+        {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");
 }
 
 }  // namespace
