@@ -12,10 +12,7 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using tour::eachChild;
-using tour::findFirst;
-using tour::playerData;
-using tour::shown;
+using namespace tour;
 
 namespace samuraitour {
 

@@ -11,14 +11,7 @@
 #include "game/city/scene/CityCore.h"
 
 using namespace engine;
-using tour::boundButton;
-using tour::centreOf;
-using tour::childrenOf;
-using tour::drag;
-using tour::gameSeconds;
-using tour::kSettle;
-using tour::shown;
-using tour::tap;
+using namespace tour;
 
 namespace {
 

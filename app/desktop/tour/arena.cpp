@@ -30,10 +30,7 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::boundButton;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::shown;
+using namespace tour;
 
 namespace {
 
@@ -44,20 +41,10 @@ constexpr double kPanelSeconds = 10.0;
 constexpr double kBattleSeconds = 240.0;
 constexpr double kRetap = 1.0;
 
-CCScene* runningScene()
-{
-    return CCDirector::sharedDirector()->getRunningScene();
-}
-
 bool inArena()
 {
     CCScene* scene = runningScene();
     return scene && isSceneOfKind(scene, SceneKind::Arena);
-}
-
-bool busy()
-{
-    return extension::CCHttpClient::pendingCount() > 0;
 }
 
 template <class T> T* onArena()
@@ -133,7 +120,7 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
         [battle, state, look](double elapsed) {
             CCNode* panel = battle.panel ? battle.panel() : nullptr;
             CCMenuItem* start = battle.start();
-            if (busy() || elapsed < kSettle || !start || !start->isEnabled()) {
+            if (replyPending() || elapsed < kSettle || !start || !start->isEnabled()) {
                 if (elapsed > kPanelSeconds - 1)
                     return TourAction::fail("no rival to fight");
                 return TourAction::wait();
@@ -266,7 +253,7 @@ void queueLeagueRankings(TourQueue& tour)
         "the league's rows",
         [&tour](double elapsed) {
             CMArenaLeague* league = onArena<CMArenaLeague>();
-            if (!league || busy() || elapsed < kSettle)
+            if (!league || replyPending() || elapsed < kSettle)
                 return TourAction::wait();
             const bool built = league->rivals().empty() ||
                 (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
@@ -292,7 +279,7 @@ void queueLeagueRankings(TourQueue& tour)
         [&tour](double elapsed) {
             CMArenaRanking* ranking = onArena<CMArenaRanking>();
             // The rows fill one a tenth of a second after the reply.
-            if (!ranking || busy() || elapsed < 2.0)
+            if (!ranking || replyPending() || elapsed < 2.0)
                 return TourAction::wait();
             tour.lookAt("arena rankings (CMArenaRanking)", ranking);
             return TourAction::next();

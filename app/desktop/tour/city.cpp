@@ -16,12 +16,7 @@
 #include "game/rewards/CMFeedbackReward.h"
 
 using namespace engine;
-using tour::boundButton;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::shown;
-using tour::tap;
-using tour::tapFormButton;
+using namespace tour;
 
 bool queueCityVisits(TourQueue& tour, CCScene* city)
 {

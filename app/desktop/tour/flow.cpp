@@ -7,8 +7,7 @@
 #include "game/flow/boot/TitleScene.h"
 
 using namespace engine;
-using tour::shown;
-using tour::tap;
+using namespace tour;
 
 void queueTitleVisits(TourQueue& tour, CCScene* scene)
 {

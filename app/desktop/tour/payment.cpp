@@ -32,12 +32,7 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::boundButton;
-using tour::eachChild;
-using tour::findFirst;
-using tour::runningScene;
-using tour::shown;
-using tour::tapFormButton;
+using namespace tour;
 
 namespace {
 

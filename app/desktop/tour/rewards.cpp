@@ -40,13 +40,7 @@
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
-using tour::boundButton;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::playerData;
-using tour::replyPending;
-using tour::shownItemWithHandler;
-using tour::tapFormButton;
+using namespace tour;
 
 namespace {
 

@@ -35,20 +35,7 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::boundButton;
-using tour::busy;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::kPanelSeconds;
-using tour::kReplySeconds;
-using tour::kSettle;
-using tour::playerData;
-using tour::refused;
-using tour::rowHolding;
-using tour::runningScene;
-using tour::shown;
-using tour::strokeIntoView;
-using tour::tapFormButton;
+using namespace tour;
 
 namespace {
 

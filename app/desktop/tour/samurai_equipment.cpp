@@ -43,22 +43,7 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::boundButton;
-using tour::busy;
-using tour::centreOf;
-using tour::eachChild;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::kPanelSeconds;
-using tour::kReplySeconds;
-using tour::kSettle;
-using tour::ListStrokes;
-using tour::playerData;
-using tour::replyPending;
-using tour::rowHolding;
-using tour::shown;
-using tour::strokeIntoView;
-using tour::tapFormButton;
+using namespace tour;
 
 namespace {
 

@@ -18,9 +18,7 @@
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
-using tour::boundButton;
-using tour::findFirst;
-using tour::tap;
+using namespace tour;
 
 void queueInfoVisits(TourQueue& tour)
 {

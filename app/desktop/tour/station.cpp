@@ -21,17 +21,7 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::boundButton;
-using tour::busy;
-using tour::centreOf;
-using tour::findFirst;
-using tour::kPanelSeconds;
-using tour::kReplySeconds;
-using tour::kSettle;
-using tour::playerData;
-using tour::refused;
-using tour::runningScene;
-using tour::shown;
+using namespace tour;
 
 namespace {
 

@@ -37,24 +37,7 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::boundButton;
-using tour::busy;
-using tour::countOf;
-using tour::eachChild;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::kPanelSeconds;
-using tour::kReplySeconds;
-using tour::kSettle;
-using tour::ListStrokes;
-using tour::playerData;
-using tour::replyPending;
-using tour::runningScene;
-using tour::shown;
-using tour::shownAlert;
-using tour::strokeIntoView;
-using tour::tapFormButton;
-using tour::userFigure;
+using namespace tour;
 
 namespace {
 
