@@ -1,6 +1,7 @@
 // The tour's other screens: the info screen and the arena opened from the
 // main form, and a battle report's replay from the messages.
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourActions.h"
 #include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"
@@ -110,17 +111,6 @@ constexpr double kOpenSecondsForScene = 15.0;
 // item it grants.
 constexpr const char* kTourGiftCode = "VASTMEREL";
 constexpr const char* kTourGiftItem = "7002";
-
-int heldItems(const char* iid)
-{
-    int count = 0;
-    const JsonBox::JsonValue& items =
-        static_cast<const JsonBox::JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["item"];
-    for (const auto& entry : items.objectOrEmpty())
-        if (entry.second["iid"].stringOrEmpty() == iid)
-            count += entry.second["num"].intOrZero();
-    return count;
-}
 
 }  // namespace
 
@@ -271,7 +261,7 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
         }
         if (now - m_giftStepSince < kPanelSettleSeconds)
             return true;
-        m_giftItemsBefore = heldItems(kTourGiftItem);
+        m_giftItemsBefore = heldItemCount(tour::playerData(), kTourGiftItem);
         gift->getCodeField()->setText(kTourGiftCode);
         tap(boundButton(gift, "onButtonConfirm"));
         m_giftStep = 2;
@@ -285,7 +275,7 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
             return true;
         }
         const std::string text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
-        const int gained = heldItems(kTourGiftItem) - m_giftItemsBefore;
+        const int gained = heldItemCount(tour::playerData(), kTourGiftItem) - m_giftItemsBefore;
         std::printf("road: gift code %s: \"%s\", %d more of item %s\n", kTourGiftCode, text.c_str(), gained,
             kTourGiftItem);
         std::fflush(stdout);
