@@ -296,15 +296,7 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                 return TourAction::next();
             },
             kReplySeconds)
-        .then(
-            "the bag's close",
-            [](double) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag)
-                    return TourAction::next();
-                return tour::tapClose(bag, "onButtonCloseForm");
-            },
-            kPanelSeconds);
+        .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
     tour.queueAction(unlock);
 }
 
