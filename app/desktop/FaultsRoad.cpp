@@ -303,6 +303,11 @@ void FaultsRoad::afterFrame()
             finishCase("back to the title with no message (a restart)", true);
         return;
     }
+    playPhase(running, now);
+}
+
+void FaultsRoad::playPhase(CCScene* running, double now)
+{
     if (m_phase == 1) {
         // The panel's request failed: the player is owed a message, and the
         // overlay must go.
@@ -347,7 +352,7 @@ void FaultsRoad::afterFrame()
             finishCase("the development server refused the fault", true);
             return;
         }
-        RoadDriver::tap(store->m_pButtonPurchase);
+        tour::tap(store->m_pButtonPurchase);
         m_phase = 1;
         m_phaseSince = now;
         return;

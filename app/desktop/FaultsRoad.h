@@ -6,6 +6,7 @@
 
 namespace engine {
 class CCNode;
+class CCScene;
 }  // namespace engine
 class RoadDriver;
 
@@ -68,6 +69,9 @@ public:
 
 private:
     void startCase();
+    // The case's own steps once the road is past its restarts and time:
+    // the message a failed request owes, the store's purchase, ...
+    void playPhase(engine::CCScene* running, double now);
     void finishCase(const std::string& outcome, bool fault);
     void armTitleFault();
     bool control(const std::string& what, const std::string& form, std::string* reply = nullptr);

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "app/desktop/TourReport.h"
+#include "app/desktop/tour/TourQueue.h"
 #include "engine/base/CCGeometry.h"
 
 namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
-class BuildingUnit;
-class CityCore;
+class TitleScene;
 class TourAction;
 
 // Plays the start-up road headless, as a player would in a window: after
@@ -46,7 +46,7 @@ class TourAction;
 // the battle's result, the lottery of its drop and the level result. Each
 // panel is opened by tapping what a player taps and closed with its own
 // close button.
-class RoadDriver {
+class RoadDriver : private TourQueue {
 public:
     enum class Road { kCity, kLevel, kChapter, kTour };
     explicit RoadDriver(Road road = Road::kCity)
@@ -73,6 +73,15 @@ public:
     // Seconds the tour may go without looking at a panel or moving on to
     // its next visit (a battle's replay included) before it counts as stuck.
     static constexpr double kStillSeconds = 240;
+
+    // Seconds of the game's clock a panel shows unchanged, with no reply or
+    // loading overlay pending, before the tour looks at it, and the frames
+    // it takes, for what fills in a step a frame; the most the tour waits
+    // for a panel to open or to close.
+    static constexpr double kPanelSettleSeconds = 0.8;
+    static constexpr int kPanelSettleFrames = 6;
+    static constexpr double kOpenSeconds = 6.0;
+    static constexpr double kCloseSeconds = 4.0;
 
     // Looks at the running scene after a frame; may tap one control.
     void afterFrame();
@@ -128,68 +137,43 @@ public:
     // leaps: the moment a line of the road ends with.
     std::string moment() const;
 
-    // A tap at the centre of the node, through the GL view.
-    static void tap(engine::CCNode* node);
-    // A finger put down at `from` and moved to `to` in a few steps (points
-    // of the design size).
-    static void drag(const engine::CCPoint& from, const engine::CCPoint& to);
-    // A drag whose finger stays down at `to`, to be lifted there later: held
-    // still a while, the stroke throws the rows on no further than a slow
-    // one does, whatever the pace of the clock.
-    static void press(const engine::CCPoint& from, const engine::CCPoint& to);
-    static void lift(const engine::CCPoint& at);
-
-    // Panels of the tour: a step opens one, looks at it and closes it.
-    struct TourVisit {
-        std::string name;
-        // Where the panel appears as a new child.
-        std::function<engine::CCNode*()> container;
-        // Taps what opens the panel (kNotYet while it prepares the tap, a
-        // drag of the map first); kNoControl when nothing to tap is there.
-        enum Open { kTapped, kNotYet, kNoControl };
-        std::function<Open()> open;
-        // Why this player cannot open the panel yet (its button waits for a
-        // headquarters' level); "" when it can. Such a visit is skipped.
-        std::function<std::string()> unreachable;
-        // The panel stays open for the visits after it (a menu whose panels
-        // they are), until a visit with `closesKept` closes it.
-        bool keepsOpen = false;
-        bool closesKept = false;
-        // The panel is a page of the kept panel (a tab): looked at, then left
-        // for the kept panel's close to take away.
-        bool closedWithKept = false;
-        // For a visit that closes the kept panel: the panel that has taken
-        // its place since (a panel that replaced it and reopened it anew).
-        std::function<engine::CCNode*()> adopt;
-        // No panel opened: an action polled each frame until it returns true.
-        std::function<bool()> act;
-    };
-
 private:
-    // Gives the queued visits named `name` the reason this player cannot
-    // open their panel (TourVisit::unreachable).
-    void markUnreachable(const std::string& name, std::function<std::string()> why);
+    // The queue the features' parts of the tour fill (TourQueue).
+    void queueVisit(TourVisit visit) override { m_visits.push_back(std::move(visit)); }
+    void queueAction(const std::shared_ptr<TourAction>& action) override;
+    void markUnreachable(const std::string& name, std::function<std::string()> why) override;
+    void lookAt(const std::string& name, engine::CCNode* panel) override { lookAt(name, panel, m_passLog); }
+    engine::CCNode* kept() const override { return m_kept; }
+    void keep(engine::CCNode* panel) override;
     void at(const char* step, engine::CCNode* screen);
+    // The title's steps: its panels (the hot update, the server list, the
+    // login), its options on the tour, and its start.
+    void playTitle(TitleScene* scene);
     // Taps `node` once it has settled and was not tapped just before.
     void tapWhenSettled(engine::CCNode* node);
     void fail(const std::string& why);
     // --- The tour ---
     // Runs the next visit one frame on; false once none is left.
     bool runVisits();
+    // A visit's phases: its control tapped, its panel waited for and looked
+    // at, its panel closed; then the next visit.
+    void openVisit(TourVisit& visit, engine::CCNode* container);
+    void waitForVisit(TourVisit& visit, engine::CCNode* container);
+    void closeVisit();
+    void finishVisit();
+    // A fault of the panel looked at last.
+    void addVisitFault(const std::string& fault);
+    // What a visit that was not looked at left open (a building's panel
+    // whose button never showed) is closed with its own close button before
+    // the next visit, whose taps it would otherwise cover.
+    void closeLeftOver(const TourVisit& visit, engine::CCNode* left);
     // Looks at a panel on the screen: the faults the panel check finds, the
     // log since `logFrom`, an error box; writes its screenshot.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
     // Writes the picture of the frame just drawn for `record`.
     void takePicture(TourPanel& record);
-    // An action's step on a revealed card: looks at `card` once it has
-    // faded in (`since` holds when it first showed, -1 before); true then.
-    bool lookAtFadedIn(const std::string& name, engine::CCNode* card, double& since);
     // lookAt, once per name, for the panels the road passes by.
-    void lookAtOnce(const std::string& name, engine::CCNode* panel);
-    void queueTitleVisits(engine::CCScene* title);
-    // The leaderboards' rankings, a ranked player's card and details.
-    void queueLeaderboardVisits(engine::CCNode* hud);
-    void queueCityVisits(engine::CCScene* city);
+    void lookAtOnce(const std::string& name, engine::CCNode* panel) override;
     // The info screen: opened from the main form once the city's panels
     // were seen, its panels looked at, then back to the city.
     void openInfo(engine::CCScene* city);
@@ -201,67 +185,34 @@ private:
         double& tappedAt, double& swipedAt, bool& toured);
     void tourArena(engine::CCScene* arena);
     void tourInfo(engine::CCScene* info);
-    void queueInfoVisits(engine::CCScene* info);
     // Redeems a gift code of the server's on the info screen; true while it
     // is under way.
     bool redeemGiftCode(engine::CCScene* info);
-    // The visits of the panels a panel kept open opens with its buttons (each
-    // found by the selector bound to it, as {name, selector}), then the kept
-    // panel's close, named `keptName`.
-    // The reward form's tabs, looked at in the form the tour keeps open, and
-    // its close.
-    void queueFeedbackTabVisits(const std::string& formName);
-    void queueKeptPanelVisits(const std::function<engine::CCNode*()>& container,
-        std::initializer_list<std::pair<const char*, const char*>> panels, const char* keptName);
-    // The samurai list's panels: the detail beside it, then the merge and
-    // the evolution panels that take its place and reopen it when they go.
-    void queueSamuraiListVisits(engine::CCNode* hud);
     void noteSkipped(const std::string& name, const std::string& why);
-    // Brings a building to the middle of the screen by dragging the map
-    // when the HUD covers it, then taps it (kNotYet while the map moves).
-    static TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
-    // The visit of a panel reached from a building: the building
-    // `buildingKey` is tapped, then on the panels that open one after the
-    // other the buttons bound to `selectors`, in turn.
-    void queueBuildingButtonVisit(CityCore* core, const std::function<engine::CCNode*()>& container,
-        const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
-        bool keepsOpen);
-    // The actions the tour does in the city's panels: a purchase in the
-    // store, the bag's sale and unlock, an evolution, a research, a smelt
-    // (RoadDriverCityActions.cpp). Each prints its line; a failed one is a
-    // fault of the tour.
-    void queueCityActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueAction(const std::shared_ptr<TourAction>& action);
-    void reportAction(const TourAction& action);
-    // --- The tour's actions in the rewards and messages (RoadDriverRewardActions.cpp) ---
-    // Visits that do what a player does on a panel (claim a reward, ...) and
-    // say what changed: "tour: action ok  <what>: <before> -> <after>", or
-    // "tour: action failed  <what>: <why>", a fault of the run.
-    void queueRewardActions(engine::CCScene* city);
-    // --- Each feature's further visits and actions in the city, one file
-    // each (RoadDriver<Name>.cpp), queued after the rewards' actions ---
-    void queueSamuraiActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    // The market's exchange, looked at, and an offer exchanged (beside the samurai's).
-    void queueMarketVisits(CityCore* core, engine::CCNode* hud);
-    void queueSacrificeVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueStationVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueItemVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queueStatueVisits(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    void queuePaymentActions(CityCore* core, engine::CCNode* hud, engine::CCNode* form);
-    // The arena's visits and actions, queued once its main panel was seen
-    // (RoadDriverArenaVisits.cpp).
-    void queueArenaVisits(engine::CCScene* arena);
+    // An action's line; a failed one is a fault of the tour.
+    void reportAction(const TourAction& action) override;
     void reportAction(const std::string& what, const std::string& before, const std::string& after,
-        const std::string& failure);
+        const std::string& failure) override;
     // Once the city's panels were seen: a battle report's replay from the
     // message panel, watched in the battle scene, then back to the city;
     // true while it is under way.
     bool playMessageReplay(engine::CCScene* running);
+    // Its steps to the battle scene, and the replay watched with the way
+    // back; a failure ends it with its line.
+    bool openReplay(engine::CCScene* running);
+    bool watchReplay(engine::CCScene* running);
+    bool failReplay(const std::string& why);
     // Once the city's panels were seen: the statue's arena button, the
     // country war's views and reward tiers, a past battle's replay with its
-    // result and the way back to the city (RoadDriverStatueVisits.cpp); true
+    // result and the way back to the city (RoadDriverStatue.cpp); true
     // while it is under way.
     bool playStatueArena(engine::CCScene* running);
+    // Its steps from the city to the arena, through the arena's views, and
+    // the replay with the way back (RoadDriverStatue.cpp).
+    struct StatueFrame;
+    bool statueFromCity(StatueFrame& frame);
+    bool statueViews(StatueFrame& frame);
+    bool statueReplay(StatueFrame& frame);
     int m_statueStep = 0;
     // The statue arena is left after its action ended there early.
     bool m_statueLeaving = false;
@@ -279,11 +230,16 @@ private:
     bool m_replayLooked = false;
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
+    // Its steps in the city (the level list), on the level map (the start
+    // panel, the enemies) and in the battle (the result).
+    bool playLevelInCity(engine::CCScene* running);
+    bool playLevelMap(engine::CCScene* running);
+    bool playLevelBattle(engine::CCScene* running);
     // The chapter's steps on the level map and at the result; true when it
     // took the frame.
     bool playChapterMap(engine::CCScene* running);
     bool playChapterResult(engine::CCNode* result);
-    // The tour's battle (RoadDriverSamuraiActions.cpp): the newest level
+    // The tour's battle (RoadDriverLevels.cpp): the newest level
     // open, whose last position's win opens the next; past a won battle
     // with a drop, back to the level map, where the lottery is rolled and
     // stopped, then the level result looked at. True when it took the frame.

@@ -1,18 +1,22 @@
 #include "app/desktop/TourNodes.h"
 
-#include "app/desktop/RoadDriver.h"
-
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
+#include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
 #include "game/equipment/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
@@ -28,6 +32,65 @@ using namespace engine;
 
 namespace tour {
 
+namespace {
+
+// A point of the design size as the GL view takes it: from the top left, in
+// the view's pixels.
+void viewPoint(const CCPoint& at, float& x, float& y)
+{
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
+    const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
+    const float height = CCDirector::sharedDirector()->getWinSize().height;
+    x = at.x * sx + view->getViewPortRect().origin.x;
+    y = (height - at.y) * sy + view->getViewPortRect().origin.y;
+}
+
+}  // namespace
+
+void tap(CCNode* node)
+{
+    if (!node)
+        return;
+    const CCSize size = node->getContentSize();
+    float x = 0, y = 0;
+    viewPoint(node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f)), x, y);
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const intptr_t finger = 1;
+    view->dispatchTouchesBegan(1, &finger, &x, &y);
+    view->dispatchTouchesEnded(1, &finger, &x, &y);
+}
+
+void press(const CCPoint& from, const CCPoint& to)
+{
+    CCEGLView* view = CCEGLView::sharedGLView();
+    const intptr_t finger = 1;
+    constexpr int kSteps = 8;
+    for (int step = 0; step <= kSteps; ++step) {
+        const float t = static_cast<float>(step) / kSteps;
+        float x = 0, y = 0;
+        viewPoint(CCPoint(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t), x, y);
+        if (step == 0)
+            view->dispatchTouchesBegan(1, &finger, &x, &y);
+        else
+            view->dispatchTouchesMoved(1, &finger, &x, &y);
+    }
+}
+
+void lift(const CCPoint& at)
+{
+    const intptr_t finger = 1;
+    float x = 0, y = 0;
+    viewPoint(at, x, y);
+    CCEGLView::sharedGLView()->dispatchTouchesEnded(1, &finger, &x, &y);
+}
+
+void drag(const CCPoint& from, const CCPoint& to)
+{
+    press(from, to);
+    lift(to);
+}
+
 double gameSeconds()
 {
     ccTimeValue now;
@@ -41,6 +104,96 @@ bool shown(CCNode* node)
         if (!n->isVisible())
             return false;
     return node != nullptr;
+}
+
+std::vector<CCNode*> childrenOf(CCNode* node)
+{
+    std::vector<CCNode*> children;
+    eachChild(node, [&](CCNode* child) { children.push_back(child); });
+    return children;
+}
+
+CCNode* newChild(CCNode* container, const std::vector<CCNode*>& before)
+{
+    CCNode* found = nullptr;
+    eachChild(container, [&](CCNode* child) {
+        if (!child->isVisible() || dynamic_cast<LoadingLayer*>(child) ||
+            std::find(before.begin(), before.end(), child) != before.end())
+            return;
+        if (!found || child->getZOrder() >= found->getZOrder())
+            found = child;
+    });
+    return found;
+}
+
+bool isLoadingOverlay(CCNode* node)
+{
+    return findFirstShown<LoadingLayer>(node) != nullptr;
+}
+
+CCPoint centreOf(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    return node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+}
+
+std::string classOf(CCNode* node)
+{
+    PanelBinding* binding = node ? bindingOf(node) : nullptr;
+    if (!binding)
+        return "";
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*binding).name(), nullptr, nullptr, &status);
+    const std::string className = status == 0 && name ? name : binding->panelBindings().className();
+    std::free(name);
+    return className;
+}
+
+CCNode* closeButtonOf(CCNode* panel)
+{
+    for (const char* selector : {"onButtonCloseForm", "onButtonClose", "onButtonCloseView"})
+        if (CCNode* button = boundButton(panel, selector))
+            return button;
+    return nullptr;
+}
+
+CCMenuItem* shownItemWithHandler(CCNode* node, CCMenuHandler handler)
+{
+    if (!node || !node->isVisible())
+        return nullptr;
+    if (auto* item = dynamic_cast<CCMenuItem*>(node))
+        if (item->getHandler() == handler)
+            return item;
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (CCMenuItem* found =
+                shownItemWithHandler(dynamic_cast<CCNode*>(children->objectAtIndex(i)), handler))
+            return found;
+    return nullptr;
+}
+
+std::string keyOf(CCNode* node)
+{
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+bool inView(CCNode* node, CCNode* list)
+{
+    if (!node || !list || !shown(node))
+        return false;
+    const CCPoint at = centreOf(node);
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const CCSize size = list->getContentSize();
+    return at.x >= origin.x && at.x <= origin.x + size.width && at.y >= origin.y &&
+        at.y <= origin.y + size.height;
+}
+
+CCNode* firstButton(CCNode* node)
+{
+    if (CCNode* item = findFirstShown<CCMenuItem>(node))
+        return item;
+    return findFirstShown<extension::CCControlButton>(node);
 }
 
 PanelBinding* bindingOf(CCNode* node)
@@ -101,12 +254,12 @@ bool tapFormButton(CMMain* form, const char* selector, double& swipedAt)
         if (at.x < origin.x || at.x > origin.x + size.width) {
             const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
             const float way = at.x > origin.x + size.width ? -0.6f : 0.6f;
-            RoadDriver::drag(middle, CCPoint(middle.x + way * size.width, middle.y));
+            drag(middle, CCPoint(middle.x + way * size.width, middle.y));
             swipedAt = now;
             return false;
         }
     }
-    RoadDriver::tap(button);
+    tap(button);
     return true;
 }
 
@@ -118,7 +271,7 @@ bool strokeIntoView(HGVList* list, CCNode* node, ListStrokes& strokes)
     if (strokes.pressedAt >= 0) {
         if (now - strokes.pressedAt < 1.0)
             return false;
-        RoadDriver::lift(strokes.at);
+        lift(strokes.at);
         strokes.pressedAt = -1;
         strokes.liftedAt = now;
         return false;
@@ -140,7 +293,7 @@ bool strokeIntoView(HGVList* list, CCNode* node, ListStrokes& strokes)
     const float x = origin.x + size.width * 0.5f;
     const float from = origin.y + size.height * (way > 0 ? 0.1f : 0.9f);
     const float to = way > 0 ? std::min(from + way, reach) : std::max(from + way, 4.0f);
-    RoadDriver::press(CCPoint(x, from), CCPoint(x, to));
+    press(CCPoint(x, from), CCPoint(x, to));
     strokes.at = CCPoint(x, to);
     strokes.pressedAt = now;
     ++strokes.strokes;
@@ -232,9 +385,6 @@ bool busy(CCNode* panel)
     return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
 }
 
-namespace {
-
-// The longest text of the labels at or under `node`.
 std::string longestText(CCNode* node)
 {
     std::string text;
@@ -250,8 +400,6 @@ std::string longestText(CCNode* node)
     return text;
 }
 
-}  // namespace
-
 CCNode* shownAlert(std::string* text)
 {
     CCNode* alert = findFirst<NUIAlert>(runningScene());
@@ -262,6 +410,20 @@ CCNode* shownAlert(std::string* text)
     if (text)
         *text = longestText(alert);
     return alert;
+}
+
+std::string shownAlertText(CCNode* root, CCNode** alertNode)
+{
+    CCNode* alert = findFirstShown<NUIAlert>(root);
+    if (!alert)
+        alert = findFirstShown<NUIAlertView>(root);
+    if (alertNode)
+        *alertNode = alert;
+    if (!alert)
+        return "";
+    // The longest text of the box is its message; the others its buttons'.
+    const std::string text = longestText(alert);
+    return text.empty() ? "(no text)" : text;
 }
 
 TourAction::Result refusal(const std::string& text)

@@ -4,9 +4,11 @@
 // whether they show, and the buttons a panel's layout bound to a selector.
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/desktop/TourAction.h"
 #include "engine/base/CCArray.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
 #include "game/foundation/json/JsonBox.h"
 
@@ -34,6 +36,22 @@ template <class T> T* findFirst(engine::CCNode* node)
     return nullptr;
 }
 
+// The first node of class T at or under `node` that is shown, searched
+// depth first past hidden nodes.
+template <class T> engine::CCNode* findFirstShown(engine::CCNode* node)
+{
+    if (!node || !node->isVisible())
+        return nullptr;
+    if (dynamic_cast<T*>(node))
+        return node;
+    engine::CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (engine::CCNode* found =
+                findFirstShown<T>(dynamic_cast<engine::CCNode*>(children->objectAtIndex(i))))
+            return found;
+    return nullptr;
+}
+
 // The children of `node`, in order.
 template <class Visit> void eachChild(engine::CCNode* node, Visit visit)
 {
@@ -42,6 +60,44 @@ template <class Visit> void eachChild(engine::CCNode* node, Visit visit)
         if (engine::CCNode* child = dynamic_cast<engine::CCNode*>(children->objectAtIndex(i)))
             visit(child);
 }
+
+// A tap at the centre of the node, through the GL view, the way a finger's
+// touches arrive.
+void tap(engine::CCNode* node);
+// A finger put down at `from` and moved to `to` in a few steps (points of
+// the design size), then lifted there.
+void drag(const engine::CCPoint& from, const engine::CCPoint& to);
+// A drag whose finger stays down at `to`, to be lifted there later: held
+// still a while, the stroke throws the rows on no further than a slow one
+// does, whatever the pace of the clock.
+void press(const engine::CCPoint& from, const engine::CCPoint& to);
+void lift(const engine::CCPoint& at);
+
+// The children of `node`, in order, as a list.
+std::vector<engine::CCNode*> childrenOf(engine::CCNode* node);
+// The child of `container` that was not there `before`, shown, drawn
+// topmost; loading overlays do not count.
+engine::CCNode* newChild(engine::CCNode* container, const std::vector<engine::CCNode*>& before);
+// A loading overlay shows at or under `node`.
+bool isLoadingOverlay(engine::CCNode* node);
+// The node's centre in design points.
+engine::CCPoint centreOf(engine::CCNode* node);
+// The class of the panel's binding as the program knows it: a panel that
+// binds no more than its base still has a class of its own; "" for a node
+// that holds no binding.
+std::string classOf(engine::CCNode* node);
+// A panel's own close button.
+engine::CCNode* closeButtonOf(engine::CCNode* panel);
+// The longest text of the labels at or under `node`.
+std::string longestText(engine::CCNode* node);
+// The text the node's user object holds, "" when it holds none.
+std::string keyOf(engine::CCNode* node);
+// The node shows with its centre inside `list`'s rectangle.
+bool inView(engine::CCNode* node, engine::CCNode* list);
+// The first shown menu item at or under `node` whose handler is `handler`.
+engine::CCMenuItem* shownItemWithHandler(engine::CCNode* node, engine::CCMenuHandler handler);
+// The first button shown at or under `node`: a menu item, else a control button.
+engine::CCNode* firstButton(engine::CCNode* node);
 
 // Seconds of the wall clock the game's frames run on.
 double gameSeconds();
@@ -112,6 +168,9 @@ bool busy(engine::CCNode* panel);
 // The message box or alert view shown on the running scene, null when none
 // is; its text (the longest label) in `text`.
 engine::CCNode* shownAlert(std::string* text = nullptr);
+// The text of the message box shown at or under `root`, "" when none is;
+// the box in `alertNode`.
+std::string shownAlertText(engine::CCNode* root, engine::CCNode** alertNode = nullptr);
 // A step failing on a message box (not an alert view asking to confirm) the
 // server's refusal left: true, with the box's text as the reason.
 bool refused(TourAction::Result& result);

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"
@@ -30,10 +30,7 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using tour::boundButton;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::shown;
+using namespace tour;
 
 namespace {
 
@@ -44,20 +41,10 @@ constexpr double kPanelSeconds = 10.0;
 constexpr double kBattleSeconds = 240.0;
 constexpr double kRetap = 1.0;
 
-CCScene* runningScene()
-{
-    return CCDirector::sharedDirector()->getRunningScene();
-}
-
 bool inArena()
 {
     CCScene* scene = runningScene();
     return scene && isSceneOfKind(scene, SceneKind::Arena);
-}
-
-bool busy()
-{
-    return extension::CCHttpClient::pendingCount() > 0;
 }
 
 template <class T> T* onArena()
@@ -76,7 +63,7 @@ Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
     if (!node || !shown(node))
         return TourAction::wait();
     if (tappedAt < 0 || elapsed - tappedAt >= kRetap) {
-        RoadDriver::tap(node);
+        tour::tap(node);
         tappedAt = elapsed;
     }
     return TourAction::wait();
@@ -98,21 +85,21 @@ struct ArenaBattle {
 
 using Look = std::function<void(const std::string&, CCNode*)>;
 
-std::shared_ptr<TourAction> arenaBattleAction(
-    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+struct ArenaBattleState {
+    int scoreBefore = 0;
+    int kizunaBefore = 0;
+    int reputationBefore = 0;
+    bool won = false;
+    bool rewarded = false;
+    double tappedAt = -1;
+};
+
+// The battle started from its panel and played out.
+void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state,
+    const ArenaBattle& battle, const Look& look)
 {
-    auto action = std::make_shared<TourAction>(battle.what);
-    struct State {
-        int scoreBefore = 0;
-        int kizunaBefore = 0;
-        int reputationBefore = 0;
-        bool won = false;
-        bool rewarded = false;
-        double tappedAt = -1;
-    };
-    auto state = std::make_shared<State>();
     if (battle.chooserButton) {
-        action->then(
+        action.then(
             "the chooser's button",
             [battle, state](double elapsed) {
                 if (battle.panel && battle.panel())
@@ -128,12 +115,12 @@ std::shared_ptr<TourAction> arenaBattleAction(
             },
             kPanelSeconds);
     }
-    action->then(
+    action.then(
         "the start button",
         [battle, state, look](double elapsed) {
             CCNode* panel = battle.panel ? battle.panel() : nullptr;
             CCMenuItem* start = battle.start();
-            if (busy() || elapsed < kSettle || !start || !start->isEnabled()) {
+            if (replyPending() || elapsed < kSettle || !start || !start->isEnabled()) {
                 if (elapsed > kPanelSeconds - 1)
                     return TourAction::fail("no rival to fight");
                 return TourAction::wait();
@@ -146,11 +133,11 @@ std::shared_ptr<TourAction> arenaBattleAction(
             state->kizunaBefore = user["kizuna"].intOrZero();
             state->reputationBefore = user["reputation"].intOrZero();
             state->tappedAt = -1;
-            RoadDriver::tap(start);
+            tour::tap(start);
             return TourAction::next();
         },
         kPanelSeconds);
-    action->then(
+    action.then(
         "the battle scene",
         [state](double elapsed) {
             CCScene* scene = runningScene();
@@ -165,7 +152,13 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return TourAction::wait();
         },
         kPanelSeconds * 2);
-    action->then(
+}
+
+// The result taken and the arena back in the battle's mode.
+void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state,
+    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+{
+    action.then(
         "the battle's result",
         [state, lookOnce](double elapsed) {
             CCScene* scene = runningScene();
@@ -182,7 +175,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return tapEvery(boundButton(result, "onButtonOk"), elapsed, state->tappedAt);
         },
         kBattleSeconds);
-    action->then(
+    action.then(
         "the arena in the battle's mode",
         [battle, state](double elapsed) {
             ArenaLayer* hub = onArena<ArenaLayer>();
@@ -196,9 +189,9 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return TourAction::next();
         },
         kPanelSeconds);
-    action->then(
+    action.then(
         "the reward box",
-        [action, battle, state, look](double elapsed) {
+        [self = &action, battle, state, look](double elapsed) {
             CMArenaRewards* box = onArena<CMArenaRewards>();
             const bool open = box && shown(box->m_pNodeAlert);
             if (open && elapsed >= kSettle && !state->rewarded) {
@@ -212,7 +205,7 @@ std::shared_ptr<TourAction> arenaBattleAction(
                     return TourAction::fail("a won battle showed no reward box");
                 const JsonValue& user =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
-                action->setFigures(std::string(state->won ? "won" : "lost") + ", arena score " +
+                self->setFigures(std::string(state->won ? "won" : "lost") + ", arena score " +
                     std::to_string(state->scoreBefore) + " -> " +
                     std::to_string(arenaRecord()["score"].intOrZero()) + ", kizuna " +
                     std::to_string(state->kizunaBefore) + " -> " +
@@ -225,78 +218,94 @@ std::shared_ptr<TourAction> arenaBattleAction(
             return TourAction::wait();
         },
         kPanelSeconds);
+}
+
+std::shared_ptr<TourAction> arenaBattleAction(
+    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+{
+    auto action = std::make_shared<TourAction>(battle.what);
+    auto state = std::make_shared<ArenaBattleState>();
+    arenaBattleSteps(*action, state, battle, look);
+    arenaReturnSteps(*action, state, battle, look, lookOnce);
     return action;
 }
 
 }  // namespace
 
-void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
-{
-    // The league from the chooser, the rankings over it, and Back to the league.
-    {
-        auto action = std::make_shared<TourAction>("arena: the league and its rankings");
-        action->then(
-            "the chooser's league button",
-            [](double) {
-                CMArenaTitle* chooser = onArena<CMArenaTitle>();
-                CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
-                if (!button)
-                    return TourAction::wait();
-                RoadDriver::tap(button);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the league's rows",
-            [this](double elapsed) {
-                CMArenaLeague* league = onArena<CMArenaLeague>();
-                if (!league || busy() || elapsed < kSettle)
-                    return TourAction::wait();
-                const bool built = league->rivals().empty() ||
-                    (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
-                if (!built)
-                    return TourAction::wait();
-                lookAt("arena league (CMArenaLeague)", league, m_passLog);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the ranking button",
-            [](double) {
-                CMArenaMain* main = onArena<CMArenaMain>();
-                CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
-                if (!button)
-                    return TourAction::wait();
-                RoadDriver::tap(button);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "the rankings' rows",
-            [this](double elapsed) {
-                CMArenaRanking* ranking = onArena<CMArenaRanking>();
-                // The rows fill one a tenth of a second after the reply.
-                if (!ranking || busy() || elapsed < 2.0)
-                    return TourAction::wait();
-                lookAt("arena rankings (CMArenaRanking)", ranking, m_passLog);
-                return TourAction::next();
-            },
-            kPanelSeconds);
-        action->then(
-            "Back to the league",
-            [tappedAt = -1.0](double elapsed) mutable {
-                if (onArena<CMArenaLeague>() && !onArena<CMArenaRanking>())
-                    return TourAction::next();
-                CMArenaMain* main = onArena<CMArenaMain>();
-                return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
-            },
-            kPanelSeconds);
-        action->setFigures("chooser -> league -> rankings -> league");
-        queueAction(action);
-    }
+namespace {
 
-    auto look = [this](const std::string& name, CCNode* panel) { lookAt(name, panel, m_passLog); };
-    auto lookOnce = [this](const std::string& name, CCNode* panel) { lookAtOnce(name, panel); };
+// The league from the chooser, the rankings over it, and Back to the league.
+void queueLeagueRankings(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("arena: the league and its rankings");
+    action->then(
+        "the chooser's league button",
+        [](double) {
+            CMArenaTitle* chooser = onArena<CMArenaTitle>();
+            CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
+            if (!button)
+                return TourAction::wait();
+            tour::tap(button);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the league's rows",
+        [&tour](double elapsed) {
+            CMArenaLeague* league = onArena<CMArenaLeague>();
+            if (!league || replyPending() || elapsed < kSettle)
+                return TourAction::wait();
+            const bool built = league->rivals().empty() ||
+                (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
+            if (!built)
+                return TourAction::wait();
+            tour.lookAt("arena league (CMArenaLeague)", league);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the ranking button",
+        [](double) {
+            CMArenaMain* main = onArena<CMArenaMain>();
+            CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
+            if (!button)
+                return TourAction::wait();
+            tour::tap(button);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "the rankings' rows",
+        [&tour](double elapsed) {
+            CMArenaRanking* ranking = onArena<CMArenaRanking>();
+            // The rows fill one a tenth of a second after the reply.
+            if (!ranking || replyPending() || elapsed < 2.0)
+                return TourAction::wait();
+            tour.lookAt("arena rankings (CMArenaRanking)", ranking);
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    action->then(
+        "Back to the league",
+        [tappedAt = -1.0](double elapsed) mutable {
+            if (onArena<CMArenaLeague>() && !onArena<CMArenaRanking>())
+                return TourAction::next();
+            CMArenaMain* main = onArena<CMArenaMain>();
+            return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
+        },
+        kPanelSeconds);
+    action->setFigures("chooser -> league -> rankings -> league");
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueArenaVisits(TourQueue& tour)
+{
+    queueLeagueRankings(tour);
+
+    auto look = [&tour](const std::string& name, CCNode* panel) { tour.lookAt(name, panel); };
+    auto lookOnce = [&tour](const std::string& name, CCNode* panel) { tour.lookAtOnce(name, panel); };
 
     // A league battle: started on the league, played in the battle scene
     // (the road's frame hands its steps on there), its result's OK taken,
@@ -309,7 +318,7 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
     league.rewardRequired = true;
-    queueAction(arenaBattleAction(league, look, lookOnce));
+    tour.queueAction(arenaBattleAction(league, look, lookOnce));
 
     // A friend match from the chooser: the league closed with Back, the
     // match opened, a friend fought and the arena back in friend-match mode.
@@ -323,7 +332,7 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         CMArenaMatch* panel = onArena<CMArenaMatch>();
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    queueAction(arenaBattleAction(match, look, lookOnce));
+    tour.queueAction(arenaBattleAction(match, look, lookOnce));
 
     // A challenge from the chooser: a credit spent on the first rival and the
     // arena back in the challenge view.
@@ -337,5 +346,5 @@ void RoadDriver::queueArenaVisits(CCScene* /*arena*/)
         CMArenaChallenge* panel = onArena<CMArenaChallenge>();
         return panel && panel->selectedRival() >= 0 ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    queueAction(arenaBattleAction(challenge, look, lookOnce));
+    tour.queueAction(arenaBattleAction(challenge, look, lookOnce));
 }

@@ -1,0 +1,599 @@
+// The campaign's roads: a level played from the city, the chapter played
+// through, and the tour's battle with its lottery and result.
+#include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourActions.h"
+#include "app/desktop/TourLog.h"
+#include "app/desktop/TourNodes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCString.h"
+#include "engine/base/CCTime.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/platform/desktop/CCEGLView.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/transitions/CCTransition.h"
+#include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCLayerPanZoom.h"
+#include "game/arena/CMArenaMain.h"
+#include "game/arena/CMArenaTitle.h"
+#include "game/battle/BMResult.h"
+#include "game/battle/BattleScene.h"
+#include "game/battle/CMLevelList.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
+#include "game/battle/CMStart.h"
+#include "game/battle/LevelLayer.h"
+#include "game/battle/LevelScene.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/flow/account/LoginLayer.h"
+#include "game/flow/account/LoginStyleLayer.h"
+#include "game/flow/account/ServerListLayer.h"
+#include "game/flow/account/UpgradeLayer.h"
+#include "game/flow/boot/SplashScene.h"
+#include "game/flow/boot/StoryScene.h"
+#include "game/flow/boot/TitleLayer.h"
+#include "game/flow/boot/TitleScene.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/navigation/SceneFactories.h"
+#include "game/rewards/CMDailyFlipCards.h"
+#include "game/rewards/CMFeedbackReward.h"
+#include "game/rewards/MRewards.h"
+#include "game/shop/CMGiftPackage.h"
+#include "game/social/CMInfoMain.h"
+#include "game/social/CMLeaderboard.h"
+#include "game/social/CMLeaderboardSub.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGHPages.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelCheck.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelLooks.h"
+
+using namespace engine;
+
+using JsonBox::JsonValue;
+using tour::bindingOf;
+using tour::boundButton;
+using tour::classOf;
+using tour::drag;
+using tour::eachChild;
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::kPanelSeconds;
+using tour::kSettle;
+using tour::playerData;
+using tour::shown;
+using tour::tap;
+
+bool RoadDriver::failOnMessage(CCNode* screen)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(screen);
+    if (!alert || !shown(alert))
+        return false;
+    const char* text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
+    fail("a message at the " + m_step + " step: " + text);
+    return true;
+}
+
+bool RoadDriver::playLevel(CCScene* running)
+{
+    if (isSceneOfKind(running, SceneKind::City))
+        return playLevelInCity(running);
+    if (dynamic_cast<LevelScene*>(running))
+        return playLevelMap(running);
+    if (dynamic_cast<BattleScene*>(running))
+        return playLevelBattle(running);
+    return false;
+}
+
+bool RoadDriver::playLevelInCity(CCScene* running)
+{
+    if (failOnMessage(running))
+        return true;
+    if (CMLevelList* list = findFirst<CMLevelList>(running)) {
+        at("level list", list);
+        // The tour plays the newest level, whose battle opens the next.
+        const bool byLevel = m_playChapter || m_road == Road::kTour;
+        if (m_road == Road::kTour)
+            m_targetLevel = tourLevel();
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("campaign level list (CMLevelList)", list);
+        // The row already selected, else the first: a touch on a
+        // selected row enters its level map, on another selects it.
+        // Playing the chapter, the row of the level it is at: a first
+        // touch selects it, the next enters.
+        CCNode* chosen = nullptr;
+        eachChild(
+            list->getLevelList() ? list->getLevelList()->getContainer() : nullptr, [&](CCNode* placeholder) {
+                eachChild(placeholder, [&](CCNode* row) {
+                    if (row->getTag() < 0)
+                        return;
+                    CCNode* mark = row->getChildByTag(CMLevelList::kTagSelected);
+                    if (byLevel) {
+                        if (row->getTag() == m_targetLevel)
+                            chosen = row;
+                    } else if (!chosen || (mark && mark->isVisible())) {
+                        chosen = row;
+                    }
+                });
+            });
+        if (byLevel && !chosen) {
+            // A row is built once it scrolls into view: the list is
+            // dragged to the level's row, as the list itself brings the
+            // default row into view.
+            CCNode* container = list->getLevelList() ? list->getLevelList()->getContainer() : nullptr;
+            CCNode* placeholder = container ? container->getChildByTag(m_targetLevel) : nullptr;
+            if (!placeholder) {
+                fail("the level list has no row of level " + std::to_string(m_targetLevel));
+                return true;
+            }
+            if (gameSeconds() - m_screenSince > kRetapSeconds) {
+                fail("the level list shows no row of level " + std::to_string(m_targetLevel));
+                return true;
+            }
+            container->setPositionY(placeholder->getPositionY() - 1);
+            return true;
+        }
+        if (m_playChapter && m_targetLevel > 1 && chosen && gameSeconds() - m_screenSince >= kSettleSeconds)
+            wantShot("level-list");
+        CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
+        CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
+        if (shown(button))
+            tapWhenSettled(button);
+        return true;
+    }
+    at("city", running);
+    // The campaign's button on the main form's first page, captioned
+    // from the string table.
+    const std::string campaignTitle = getLocalizedString("ui_campaign");
+    CMMain* form = findFirst<CMMain>(running);
+    extension::CCControlButton* campaign = nullptr;
+    std::vector<CCNode*> pending {form};
+    while (!pending.empty() && !campaign) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        auto* button = dynamic_cast<extension::CCControlButton*>(node);
+        const std::string title =
+            button && button->shownTitle() ? button->shownTitle()->getCString() : std::string();
+        if (!title.empty() && title == campaignTitle)
+            campaign = button;
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    if (campaign && shown(campaign))
+        tapWhenSettled(campaign);
+    return true;
+}
+
+bool RoadDriver::playLevelMap(CCScene* running)
+{
+    m_resultCounted = false;
+    if (failOnMessage(running))
+        return true;
+    if (m_playChapter && playChapterMap(running))
+        return true;
+    if (m_road == Road::kTour && playTourLevelMap(running))
+        return true;
+    if (CMStart* start = findFirst<CMStart>(running)) {
+        // A question before the attack (too few troops to refill the
+        // formation, a full bag) is answered yes, as a player set on
+        // the attack answers it.
+        CCNode* question = nullptr;
+        eachChild(start, [&](CCNode* child) {
+            if (dynamic_cast<NUIAlertView*>(child) && shown(child))
+                question = child;
+        });
+        if (question) {
+            at("attack question", question);
+            CCNode* yes = nullptr;
+            yes = tour::firstButton(question);
+            tapWhenSettled(yes);
+            return true;
+        }
+        at("start panel", start);
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("level start (CMStart)", start);
+        // The panel's own menu holds close, attack and sweep.
+        CCNode* buttons = nullptr;
+        eachChild(start, [&](CCNode* child) {
+            if (dynamic_cast<CCMenu*>(child))
+                buttons = child;
+        });
+        CCArray* items = buttons ? buttons->getChildren() : nullptr;
+        if (items && items->count() == 3)
+            tapWhenSettled(dynamic_cast<CCNode*>(items->objectAtIndex(1)));
+        return true;
+    }
+    LevelLayer* map = findFirst<LevelLayer>(running);
+    if (!map)
+        return true;
+    at("level map", map);
+    if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+        lookAtOnce("level map", running);
+    // The enemies stand on the map as menu items tagged by their order.
+    const int wanted = m_playChapter ? nextPosition(map->getLevelId())
+        : m_road == Road::kTour      ? std::max(0, nextPosition(map->getLevelId()))
+                                     : 0;
+    CCNode* enemy = nullptr;
+    std::vector<CCNode*> pending {map->getPanZoom()};
+    while (!pending.empty() && !enemy) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenu*>(node))
+            eachChild(node, [&](CCNode* child) {
+                if (child->getTag() == wanted && dynamic_cast<CCMenuItem*>(child))
+                    enemy = child;
+            });
+        eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+    }
+    if (shown(enemy)) {
+        // An enemy off the screen is dragged into view first, as a
+        // player would.
+        const CCSize win = CCDirector::sharedDirector()->getWinSize();
+        const CCSize size = enemy->getContentSize();
+        const CCPoint centre = enemy->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+        extension::CCLayerPanZoom* panZoom = map->getPanZoom();
+        if (panZoom &&
+            (centre.x < 40 || centre.y < 40 || centre.x > win.width - 40 || centre.y > win.height - 40)) {
+            const CCPoint at = panZoom->getPosition();
+            panZoom->setPositionInPanArea(
+                CCPoint(at.x + win.width * 0.5f - centre.x, at.y + win.height * 0.5f - centre.y));
+            return true;
+        }
+        tapWhenSettled(enemy);
+    }
+    return true;
+}
+
+bool RoadDriver::playLevelBattle(CCScene* running)
+{
+    BMResult* result = findFirst<BMResult>(running);
+    if (result && shown(result) && m_playChapter) {
+        at("result", result);
+        return playChapterResult(result);
+    }
+    if (result && shown(result)) {
+        at("result", result);
+        if (m_road == Road::kTour) {
+            if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
+                return true;
+            lookAtOnce("battle result (BMResult)", result);
+            if (leaveTourResult(result))
+                return true;
+        }
+        std::printf("road: the stage is played %s\n", moment().c_str());
+        std::fflush(stdout);
+        m_done = true;
+        return true;
+    }
+    at("battle", running);
+    if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0)
+        lookAtOnce("battle", running);
+    if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
+        wantShot("battle");
+    return true;
+}
+
+int RoadDriver::nextPosition(int levelId)
+{
+    JsonBox::JsonValue data;
+    DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
+    const JsonBox::JsonValue& level = data;
+    const JsonBox::JsonValue& teams = static_cast<const JsonBox::JsonValue&>(
+        DatModule::sharedDatModule()
+            ->_userDataServer)["instance_attack_list"][std::to_string(levelId)]["team_info"];
+    const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int RoadDriver::levelAfter(int levelId)
+{
+    const JsonBox::JsonValue& rows =
+        static_cast<const JsonBox::JsonValue&>(DatModule::sharedDatModule()->_stageList)["base"]["base"];
+    bool found = false;
+    for (const JsonBox::JsonValue& row : rows.arrayOrEmpty()) {
+        const int id = std::atoi(row["id"].stringOrEmpty().c_str());
+        if (found)
+            return id;
+        found = id == levelId;
+    }
+    return 0;
+}
+
+bool RoadDriver::playChapterMap(CCScene* running)
+{
+    CMLevelMain* hud = findFirst<CMLevelMain>(running);
+    LevelLayer* map = findFirst<LevelLayer>(running);
+    if (!hud || !map)
+        return false;
+    // The rewards of a won battle (or the pages after a lost one) close
+    // with their first button. They share tag 1 with the HUD's top-left
+    // group, which holds no button.
+    CCNode* panel = nullptr;
+    CCNode* button = nullptr;
+    eachChild(hud, [&](CCNode* child) {
+        if (button || (child->getTag() != 1 && child->getTag() != 1001) || !shown(child))
+            return;
+        button = tour::firstButton(child);
+        if (button)
+            panel = child;
+    });
+    if (panel) {
+        at("rewards", panel);
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds) {
+            const std::string className = classOf(panel);
+            lookAtOnce("level rewards" + (className.empty() ? "" : " (" + className + ")"), panel);
+        }
+        tapWhenSettled(button);
+        return true;
+    }
+    // The boss's words before the battle: each tap brings the next line.
+    CCMenuItemImage* next = hud->getMenuItemNextDialogue();
+    bool talking = false;
+    for (int tag : {3, 4})
+        talking = talking || shown(hud->getChildByTag(tag));
+    if (talking && shown(next) && next->isEnabled()) {
+        at("boss dialogue", next);
+        if (gameSeconds() - m_screenSince >= kSettleSeconds)
+            wantShot("boss-dialogue");
+        tapWhenSettled(next);
+        return true;
+    }
+    if (findFirst<CMStart>(running))
+        return false;
+    if (nextPosition(map->getLevelId()) >= 0)
+        return false;
+    // The level is won whole: the next one must have opened.
+    const int after = levelAfter(map->getLevelId());
+    if (after == 0) {
+        std::printf("road: the chapter is played, %d battles won, level %d last %s\n", m_battles,
+            map->getLevelId(), moment().c_str());
+        std::fflush(stdout);
+        m_done = true;
+        return true;
+    }
+    const JsonBox::JsonValue& attacks = static_cast<const JsonBox::JsonValue&>(
+        DatModule::sharedDatModule()->_userDataServer)["instance_attack_list"];
+    if (!attacks.hasMember(std::to_string(after))) {
+        fail("level " + std::to_string(after) + " did not open after level " +
+            std::to_string(map->getLevelId()));
+        return true;
+    }
+    if (m_targetLevel != after) {
+        m_targetLevel = after;
+        std::printf(
+            "road: level %d is won, level %d is open %s\n", map->getLevelId(), after, moment().c_str());
+        std::fflush(stdout);
+    }
+    // Back to the city, whose level list leads on.
+    at("level map", map);
+    CCNode* bar = hud->getChildByTag(2);
+    CCNode* back = nullptr;
+    back = tour::findFirstShown<extension::CCControlButton>(bar ? bar->getChildByTag(10) : nullptr);
+    if (!back) {
+        fail("the level map shows no button back to the city");
+        return true;
+    }
+    tapWhenSettled(back);
+    return true;
+}
+
+bool RoadDriver::playChapterResult(CCNode* result)
+{
+    if (!m_resultCounted) {
+        m_resultCounted = true;
+        const JsonBox::JsonValue& record = DatModule::sharedDatModule()->_battleData;
+        const std::string level = record["levelid"].stringOrEmpty();
+        if (record["base"]["result"]["result"].intOrZero() != 1) {
+            fail("the battle at level " + level + " was lost");
+            return true;
+        }
+        ++m_battles;
+        std::printf("road: battle %d won, level %s %s\n", m_battles, level.c_str(), moment().c_str());
+        std::fflush(stdout);
+    }
+    // OK is the panel's last button (the first is the whole screen's).
+    CCNode* ok = nullptr;
+    std::vector<CCNode*> pending {result};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenuItem*>(node) && shown(node))
+            ok = node;
+        std::vector<CCNode*> children;
+        eachChild(node, [&](CCNode* child) { children.push_back(child); });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    tapWhenSettled(ok);
+    return true;
+}
+
+int RoadDriver::tourLevel()
+{
+    int newest = 0, open = 0;
+    for (const auto& level : playerData()["instance_attack_list"].objectOrEmpty()) {
+        const int id = std::atoi(level.first.c_str());
+        newest = std::max(newest, id);
+        if (nextPosition(id) >= 0)
+            open = std::max(open, id);
+    }
+    return open > 0 ? open : newest > 0 ? newest : 1;
+}
+
+bool RoadDriver::leaveTourResult(CCNode* result)
+{
+    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
+    const JsonValue& rewards = DatModule::sharedDatModule()->_battleData["base"]["rewards"];
+    if (m_lotteryStep == 0) {
+        if (rewards["drop_list"].arrayOrEmpty().empty()) {
+            reportAction(kWhat, "", "", "the battle brought no drop to roll for");
+            m_lotteryStep = -1;
+            return false;
+        }
+        m_lotteryDrop = textOfValue(rewards["iid"]) + " x " + textOfValue(rewards["num"]);
+        m_lotteryStep = 1;
+        m_lotterySince = gameSeconds();
+    }
+    if (m_lotteryStep != 1)
+        return m_lotteryStep > 0;
+    // OK is the panel's last button (the first is the whole screen's).
+    CCNode* ok = nullptr;
+    std::vector<CCNode*> pending {result};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenuItem*>(node) && shown(node))
+            ok = node;
+        std::vector<CCNode*> children;
+        eachChild(node, [&](CCNode* child) { children.push_back(child); });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    tapWhenSettled(ok);
+    return true;
+}
+
+bool RoadDriver::playTourLevelMap(CCScene* running)
+{
+    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
+    CMLevelMain* hud = findFirst<CMLevelMain>(running);
+    if (!hud)
+        return false;
+    // The boss's words before the battle: each tap brings the next line.
+    CCMenuItemImage* next = hud->getMenuItemNextDialogue();
+    const bool talking = shown(hud->getChildByTag(3)) || shown(hud->getChildByTag(4));
+    if (m_lotteryStep <= 0) {
+        if (!talking || !shown(next) || !next->isEnabled())
+            return false;
+        at("boss dialogue", next);
+        tapWhenSettled(next);
+        return true;
+    }
+    const double now = gameSeconds();
+    const double since = now - m_lotterySince;
+    auto finish = [&](const std::string& failure, const std::string& after) {
+        reportAction(kWhat, "drop " + m_lotteryDrop, after, failure);
+        std::printf("road: the stage is played %s\n", moment().c_str());
+        std::fflush(stdout);
+        m_lotteryStep = -1;
+        m_done = true;
+        return true;
+    };
+    // Both share their tags with the HUD's own groups: found by their class.
+    MRewards* lottery = findFirst<MRewards>(hud);
+    switch (m_lotteryStep) {
+    case 1:  // back from the battle: the lottery comes with the level map
+        if (!lottery) {
+            if (since > kPanelSeconds * 2)
+                return finish("the level map opened no lottery", "");
+            return true;
+        }
+        at("lottery", lottery);
+        m_lotteryStep = 2;
+        m_lotterySince = now;
+        return true;
+    case 2: {  // the roll
+        if (!lottery)
+            return finish("the lottery went before its roll", "");
+        if (since < kSettle)
+            return true;
+        CCNode* roll = boundButton(lottery, "onButtonRoll");
+        if (!roll)
+            return finish("the lottery shows no roll button", "");
+        tour::tap(roll);
+        m_lotteryStep = 3;
+        m_lotterySince = now;
+        return true;
+    }
+    case 3:  // rolling, looked at on the way
+        if (!lottery)
+            return finish("the lottery went while it rolled", "");
+        if (lottery->getPhase() == 6 && lottery->getButtonState() == 0)
+            return finish("the roll button did not start the roll", "");
+        if (lottery->getPhase() == 6) {
+            m_lotteryStep = 4;
+            m_lotterySince = now;
+            m_lotteryReal = secondsSinceStart();
+            return true;
+        }
+        if (lottery->getSpeed() <= -10) {
+            lookAt("level rewards: the lottery rolling (MRewards)", lottery);
+            m_lotteryStep = 4;
+            m_lotterySince = now;
+            m_lotteryReal = secondsSinceStart();
+        }
+        return true;
+    case 4:  // stopped, the won drop shown in its box
+        if (!lottery)
+            return finish("the lottery went while it rolled", "");
+        // Waits leapt move the game's clock on in leaps: the real one
+        // bounds the roll.
+        if (lottery->getButtonState() < 4 || since < 0.6) {
+            if (secondsSinceStart() - m_lotteryReal > 30)
+                return finish("the roll did not stop", "");
+            return true;
+        }
+        lookAt("level rewards: the lottery stopped, its drop shown (MRewards)", lottery);
+        m_lotteryStep = 5;
+        m_lotterySince = now;
+        return true;
+    case 5: {  // its button closes it, handing over to the level result
+        if (!lottery) {
+            // The result shows only after an attack that opened a new level.
+            if (!CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false))
+                return finish("", "rolled and stopped; the attack opened no new level, so no level result");
+            m_lotteryStep = 6;
+            m_lotterySince = now;
+            return true;
+        }
+        if (lottery->getButtonState() != 5)
+            return true;
+        CCNode* close = boundButton(lottery, "onButtonRoll");
+        if (!close)
+            return finish("the lottery shows no button to go on", "");
+        tapWhenSettled(close);
+        return true;
+    }
+    case 6: {  // the level result
+        CMResult* result = findFirst<CMResult>(hud);
+        if (!result || !shown(result) || since < kSettle) {
+            if (since > kPanelSeconds)
+                return finish("no level result followed the lottery", "");
+            return true;
+        }
+        lookAt("level result (CMResult)", result);
+        return finish("", "rolled and stopped, the level result shows");
+    }
+    default:
+        return false;
+    }
+}

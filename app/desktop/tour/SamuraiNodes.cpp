@@ -1,0 +1,130 @@
+#include "app/desktop/tour/SamuraiNodes.h"
+
+#include "app/desktop/TourNodes.h"
+#include "engine/menus/CCMenuItem.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/MSamuriInfo.h"
+#include "game/samurai/MSamuriList.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+using namespace tour;
+
+namespace samuraitour {
+
+const JsonValue& samuraiOf(const std::string& key)
+{
+    return playerData()["samuri"][key];
+}
+
+long long samuraiCount()
+{
+    return static_cast<long long>(playerData()["samuri"].objectOrEmpty().size());
+}
+
+// A message box the panel shows: the refusal, taken away for the tour to go on.
+bool refused(CCNode* panel, TourAction::Result& result)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(panel);
+    if (!alert || !shown(alert))
+        return false;
+    result = tour::refusal(tour::longestText(alert));
+    alert->removeFromParentAndCleanup(true);
+    return true;
+}
+
+std::vector<ListCell> listCells(MSamuriList* list)
+{
+    std::vector<ListCell> cells;
+    HGVList* rows = list ? list->getList() : nullptr;
+    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
+        CCNode* cell = row->getChildByTag(0);
+        if (cell && !tour::keyOf(row).empty() && tour::inView(cell, rows))
+            cells.push_back({tour::keyOf(row), cell});
+    });
+    return cells;
+}
+
+// A cell's button under its menu `menuTag`.
+CCMenuItem* cellButton(CCNode* cell, int menuTag)
+{
+    CCNode* menu = cell ? cell->getChildByTag(menuTag) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
+}
+
+// The samurai is in the formation: it is no merge candidate, so locking it
+// leaves the merge's choices as they were.
+bool inFormation(const std::string& key)
+{
+    const JsonValue& corp = playerData()["corp"];
+    for (int position = 1; position <= 9; ++position)
+        if (corp[std::to_string(position)].stringOrEmpty() == key)
+            return true;
+    return false;
+}
+
+// The detail's droppables: a list cell's (menu 3, item 4) and a slot's (menu 3, item 1).
+HGDroppableMenuItemImage* droppableIn(CCNode* node, int itemTag)
+{
+    CCNode* menu = node ? node->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(itemTag) : nullptr);
+}
+
+HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot)
+{
+    HGHList* slots = info ? info->getSlotList() : nullptr;
+    return droppableIn(slots ? slots->getContainer()->getChildByTag(slot - 1) : nullptr, 1);
+}
+
+// The samurai's slot ("1" to "5") holding the item, "" when none does.
+std::string slotHolding(const std::string& samurai, const std::string& item)
+{
+    for (int slot = 1; slot <= 5; ++slot) {
+        const std::string number = std::to_string(slot);
+        if (!item.empty() && samuraiOf(samurai)["arm"][number].stringOrEmpty() == item)
+            return number;
+    }
+    return "";
+}
+
+std::string worn(const std::string& samurai, const std::string& slot)
+{
+    const std::string item = samuraiOf(samurai)["arm"][slot].stringOrEmpty();
+    return item.empty() ? "none" : item;
+}
+
+// The merge panel's candidate item of samurai `key`, in view; null when none.
+CCMenuItem* candidateItem(MMerge* merge, const std::string& key)
+{
+    HGVList* list = merge ? merge->getCandidateList() : nullptr;
+    CCMenuItem* found = nullptr;
+    eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+        CCNode* content = row->getChildByTag(0);
+        for (int k = 0; content && k < 3 && !found; ++k) {
+            CCNode* slot = content->getChildByTag(k);
+            CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
+            auto* item = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
+            if (item && tour::keyOf(item) == key && tour::inView(item, list))
+                found = item;
+        }
+    });
+    return found;
+}
+
+int stripCount(MMerge* merge)
+{
+    HGHList* strip = merge ? merge->getMaterialStrip() : nullptr;
+    return strip ? static_cast<int>(strip->getContainer()->getChildrenCount()) : 0;
+}
+
+// The samurai list the main form opened on the HUD, null while none shows.
+MSamuriList* samuraiList(CCNode* hud)
+{
+    return panelAt<MSamuriList>(hud, kListTag);
+}
+
+}  // namespace samuraitour

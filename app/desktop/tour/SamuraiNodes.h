@@ -1,0 +1,68 @@
+#pragma once
+
+// What the samurai's parts of the tour find on the samurai's panels: the
+// list and the detail on the HUD, their cells, slots and the player's
+// samurai behind them.
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "game/foundation/json/JsonBox.h"
+
+namespace engine {
+class CCMenuItem;
+class CCNode;
+}  // namespace engine
+class HGDroppableMenuItemImage;
+class MMerge;
+class MSamuriInfo;
+class MSamuriList;
+
+namespace samuraitour {
+
+// Where the list and its successors sit on the HUD, and the detail beside it.
+constexpr int kListTag = 1000;
+constexpr int kDetailTag = 1001;
+
+// The panel of class T shown on the HUD under `tag`, null while none is.
+template <class T> T* panelAt(engine::CCNode* hud, int tag)
+{
+    T* panel = dynamic_cast<T*>(hud->getChildByTag(tag));
+    return panel && tour::shown(panel) ? panel : nullptr;
+}
+
+// A row cell of the list, with its samurai's key.
+struct ListCell {
+    std::string key;
+    engine::CCNode* cell = nullptr;
+};
+
+// The player's samurai `key`, and how many samurai the player holds.
+const JsonBox::JsonValue& samuraiOf(const std::string& key);
+long long samuraiCount();
+// A message box the panel shows: the refusal, taken away for the tour to go on.
+bool refused(engine::CCNode* panel, TourAction::Result& result);
+// The list's row cells built and in view.
+std::vector<ListCell> listCells(MSamuriList* list);
+// A cell's button under its menu `menuTag`.
+engine::CCMenuItem* cellButton(engine::CCNode* cell, int menuTag);
+// The samurai is in the formation: it is no merge candidate, so locking it
+// leaves the merge's choices as they were.
+bool inFormation(const std::string& key);
+// The detail's droppables: a list cell's (menu 3, item 4) and a slot's (menu 3, item 1).
+HGDroppableMenuItemImage* droppableIn(engine::CCNode* node, int itemTag);
+// The detail's equipment slot `slot` (1 to 5).
+HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot);
+// The samurai's slot ("1" to "5") holding the item, "" when none does.
+std::string slotHolding(const std::string& samurai, const std::string& item);
+// The item the samurai wears in `slot`, "none" when it wears none.
+std::string worn(const std::string& samurai, const std::string& slot);
+// The merge panel's candidate item of samurai `key`, in view; null when none.
+engine::CCMenuItem* candidateItem(MMerge* merge, const std::string& key);
+// How many materials the merge panel's strip holds.
+int stripCount(MMerge* merge);
+// The samurai list the main form opened on the HUD, null while none shows.
+MSamuriList* samuraiList(engine::CCNode* hud);
+
+}  // namespace samuraitour

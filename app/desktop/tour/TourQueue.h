@@ -1,0 +1,67 @@
+#pragma once
+
+// What a feature's part of the tour is handed: the queue its visits and
+// actions go on, and the look at a panel. The road driver runs the queue,
+// one visit after the other, and keeps the panels it looked at.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+class CCNode;
+}
+class TourAction;
+
+// A panel of the tour: a step opens one, looks at it and closes it.
+struct TourVisit {
+    std::string name;
+    // Where the panel appears as a new child.
+    std::function<engine::CCNode*()> container;
+    // Taps what opens the panel (kNotYet while it prepares the tap, a drag
+    // of the map first); kNoControl when nothing to tap is there.
+    enum Open { kTapped, kNotYet, kNoControl };
+    std::function<Open()> open;
+    // Why this player cannot open the panel yet (its button waits for a
+    // headquarters' level); "" when it can. Such a visit is skipped.
+    std::function<std::string()> unreachable;
+    // The panel stays open for the visits after it (a menu whose panels
+    // they are), until a visit with `closesKept` closes it.
+    bool keepsOpen = false;
+    bool closesKept = false;
+    // The panel is a page of the kept panel (a tab): looked at, then left
+    // for the kept panel's close to take away.
+    bool closedWithKept = false;
+    // For a visit that closes the kept panel: the panel that has taken its
+    // place since (a panel that replaced it and reopened it anew).
+    std::function<engine::CCNode*()> adopt;
+    // No panel opened: an action polled each frame until it returns true.
+    std::function<bool()> act;
+};
+
+class TourQueue {
+public:
+    virtual ~TourQueue() = default;
+    // Queues a panel's visit, or an action done as a player would, after
+    // the ones queued before.
+    virtual void queueVisit(TourVisit visit) = 0;
+    virtual void queueAction(const std::shared_ptr<TourAction>& action) = 0;
+    // Gives the queued visits named `name` the reason this player cannot
+    // open their panel (TourVisit::unreachable).
+    virtual void markUnreachable(const std::string& name, std::function<std::string()> why) = 0;
+    // Looks at a panel on the screen: the faults the panel check finds, the
+    // log since the last look, an error box; writes its screenshot.
+    virtual void lookAt(const std::string& name, engine::CCNode* panel) = 0;
+    // lookAt, once per name, for the panels the tour passes by.
+    virtual void lookAtOnce(const std::string& name, engine::CCNode* panel) = 0;
+    // The line of an action that ended (done, failed or skipped) outside
+    // the queue; a failed one is a fault of the tour.
+    virtual void reportAction(const TourAction& action) = 0;
+    // The line of an action a visit does itself ("<before> -> <after>");
+    // a `failure` is a fault of the tour.
+    virtual void reportAction(const std::string& what, const std::string& before, const std::string& after,
+        const std::string& failure) = 0;
+    // The panel a visit keeps open (TourVisit::keepsOpen), null when none;
+    // `keep` makes another panel the kept one (the one kept before is let go).
+    virtual engine::CCNode* kept() const = 0;
+    virtual void keep(engine::CCNode* panel) = 0;
+};

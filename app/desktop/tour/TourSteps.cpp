@@ -1,0 +1,60 @@
+#include "app/desktop/tour/TourSteps.h"
+
+#include <string>
+
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCScene.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+
+using namespace engine;
+
+namespace tour {
+
+StepPoll tapFormStep(CMMain* form, const char* selector)
+{
+    auto swipedAt = std::make_shared<double>(-1);
+    return [form, selector, swipedAt](double) {
+        return tapFormButton(form, selector, *swipedAt) ? TourAction::next() : TourAction::wait();
+    };
+}
+
+CCNode* confirmationOk()
+{
+    NUIAlertView* box = findFirst<NUIAlertView>(runningScene());
+    if (!box || !shown(box))
+        return nullptr;
+    if (CCNode* ok = boundButton(box, "onButtonOk"))
+        return ok;
+    return findFirst<CCMenuItem>(box);
+}
+
+StepPoll confirmStep()
+{
+    return [](double elapsed) {
+        CCNode* ok = confirmationOk();
+        if (!ok || elapsed < kSettle)
+            return TourAction::wait();
+        tap(ok);
+        return TourAction::next();
+    };
+}
+
+bool refusedByBox(TourAction::Result& result)
+{
+    std::string text;
+    if (!shownAlert(&text))
+        return false;
+    result = refusal(text);
+    return true;
+}
+
+TourAction::Result tapClose(CCNode* panel, const char* selector)
+{
+    CCNode* close = boundButton(panel, selector);
+    if (!close)
+        return TourAction::fail("no close button");
+    tap(close);
+    return TourAction::next();
+}
+
+}  // namespace tour

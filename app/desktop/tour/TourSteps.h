@@ -1,0 +1,63 @@
+#pragma once
+
+// Steps many of the tour's actions take alike: the main form's button
+// tapped, a confirmation box answered, the server's reply waited for before
+// the figures are compared, a panel closed with its own button.
+#include <functional>
+#include <memory>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+
+class CMMain;
+
+namespace tour {
+
+using StepPoll = std::function<TourAction::Result(double elapsed)>;
+
+// Taps the main form's button bound to `selector`, its pages swiped to it
+// first.
+StepPoll tapFormStep(CMMain* form, const char* selector);
+
+// The OK button of the confirmation box shown, null while none is.
+engine::CCNode* confirmationOk();
+// Taps the confirmation box's OK once the box has settled.
+StepPoll confirmStep();
+
+// A step failing on the box shown (a message box or an alert view): the
+// refusal the server or the panel gave.
+bool refusedByBox(TourAction::Result& result);
+
+// The server's reply to what the step before sent: once the panel P shows,
+// with no reply pending and no loading overlay, and `settle` seconds into
+// the step, a refusal's box ends the action; else `compare` reads the
+// figures the reply brought.
+template <class P>
+StepPoll replyStep(std::function<TourAction::Result(P* panel)> compare, double settle = 0.3)
+{
+    return [compare, settle](double elapsed) {
+        P* panel = findFirst<P>(runningScene());
+        if (!panel || busy(panel) || elapsed < settle)
+            return TourAction::wait();
+        TourAction::Result result;
+        if (refusedByBox(result))
+            return result;
+        return compare(panel);
+    };
+}
+
+// Taps the close button of `panel` bound to `selector`: the step is done;
+// it fails when the panel shows none.
+TourAction::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
+
+// Closes the panel P with its button bound to `selector`; done at once when
+// no P shows.
+template <class P> StepPoll closeStep(const char* selector = "onButtonCloseForm")
+{
+    return [selector](double) {
+        P* panel = findFirst<P>(runningScene());
+        return panel ? tapClose(panel, selector) : TourAction::next();
+    };
+}
+
+}  // namespace tour

@@ -1,0 +1,154 @@
+#include "app/desktop/tour/TourVisits.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/desktop/TourNodes.h"
+#include "engine/base/CCArray.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+
+using namespace engine;
+using namespace tour;
+
+namespace {
+
+// Drags of the map that may bring a building into view.
+constexpr int kMostMapDrags = 4;
+
+}  // namespace
+
+void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
+    std::initializer_list<PanelRow> panels, const char* keptName)
+{
+    queuePanelRows(
+        tour, container, [&tour] { return tour.kept(); }, panels);
+    queueKeptClose(tour, container, keptName);
+}
+
+TourContainer containerOf(CCNode* node)
+{
+    return [node] { return node; };
+}
+
+void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name)
+{
+    TourVisit close;
+    close.name = name;
+    close.container = container;
+    close.closesKept = true;
+    tour.queueVisit(close);
+}
+
+TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt)
+{
+    const double now = gameSeconds();
+    // The map eases back after a drag; a tap while it moves is no click.
+    if (drags > 0 && now - draggedAt < 1.0)
+        return TourVisit::kNotYet;
+    const CCSize screen = CCDirector::sharedDirector()->getWinSize();
+    const CCPoint middle(screen.width * 0.5f, screen.height * 0.5f);
+    const CCPoint at = centreOf(unit->getImage());
+    const bool clear = at.x > screen.width * 0.15f && at.x < screen.width * 0.8f &&
+        at.y > screen.height * 0.2f && at.y < screen.height * 0.85f;
+    if (!clear && drags < kMostMapDrags) {
+        const CCPoint to(std::clamp(middle.x + (middle.x - at.x), 20.0f, screen.width - 20.0f),
+            std::clamp(middle.y + (middle.y - at.y), 20.0f, screen.height - 20.0f));
+        drag(middle, to);
+        ++drags;
+        draggedAt = now;
+        return TourVisit::kNotYet;
+    }
+    tap(unit->getImage());
+    return TourVisit::kTapped;
+}
+
+void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContainer& container,
+    const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
+    bool keepsOpen)
+{
+    BuildingUnit* unit = nullptr;
+    CCArray* units = core->getBuildingUnits();
+    for (unsigned int i = 0; units && i < units->count() && !unit; ++i) {
+        BuildingUnit* each = dynamic_cast<BuildingUnit*>(units->objectAtIndex(i));
+        if (each && each->isVisible() && each->getImage() && each->getBuildingKey() == buildingKey)
+            unit = each;
+    }
+    if (!unit) {
+        // Said in its turn; the actions in the panel it would keep open are
+        // skipped until the kept panel's close.
+        TourVisit missing;
+        missing.name = name;
+        missing.keepsOpen = keepsOpen;
+        missing.unreachable = [buildingKey] { return "the city has no " + buildingKey; };
+        tour.queueVisit(missing);
+        return;
+    }
+    TourVisit visit;
+    visit.name = name;
+    visit.container = container;
+    visit.keepsOpen = keepsOpen;
+    struct State {
+        int drags = 0;
+        double draggedAt = 0;
+        bool buildingTapped = false;
+        double buttonSince = -1;
+        std::size_t step = 0;
+    };
+    auto state = std::make_shared<State>();
+    visit.open = [unit, container, selectors, state] {
+        for (CCNode* panel : childrenOf(container())) {
+            if (CCNode* button = boundButton(panel, selectors[state->step])) {
+                // The panel comes in with an animation: the tap waits for it.
+                const double now = gameSeconds();
+                if (state->buttonSince < 0)
+                    state->buttonSince = now;
+                if (now - state->buttonSince < kSettle)
+                    return TourVisit::kNotYet;
+                tap(button);
+                state->buttonSince = -1;
+                return ++state->step == selectors.size() ? TourVisit::kTapped : TourVisit::kNotYet;
+            }
+        }
+        // The building's panel opens over a few frames; its button is
+        // looked for until it shows.
+        if (state->buildingTapped)
+            return TourVisit::kNotYet;
+        const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
+        state->buildingTapped = opened == TourVisit::kTapped;
+        return opened == TourVisit::kTapped ? TourVisit::kNotYet : opened;
+    };
+    tour.queueVisit(visit);
+}
+
+void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourContainer& opener,
+    std::initializer_list<PanelRow> rows, bool mustShow)
+{
+    for (const PanelRow& row : rows) {
+        TourVisit visit;
+        visit.name = row.name;
+        visit.container = container;
+        const char* selector = row.selector;
+        visit.open = [opener, selector, mustShow] {
+            CCNode* button = boundButton(opener(), selector);
+            if (!button || (mustShow && !shown(button)))
+                return TourVisit::kNoControl;
+            tap(button);
+            return TourVisit::kTapped;
+        };
+        tour.queueVisit(visit);
+    }
+}
+
+bool lookAtFadedIn(TourQueue& tour, const std::string& name, CCNode* card, double& since)
+{
+    const double now = gameSeconds();
+    if (since < 0)
+        since = now;
+    if (now - since < 0.4)
+        return false;
+    tour.lookAt(name, card);
+    return true;
+}

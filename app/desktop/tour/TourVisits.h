@@ -1,0 +1,59 @@
+#pragma once
+
+// The visits many features' parts of the tour queue alike: the panels a
+// kept panel opens with its buttons, a building's panel reached through its
+// buttons, plain panels opened by a button and looked at (a table of rows).
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/desktop/tour/TourQueue.h"
+
+namespace engine {
+class CCNode;
+}
+class BuildingUnit;
+class CityCore;
+
+// A place a visit's panel appears in.
+using TourContainer = std::function<engine::CCNode*()>;
+
+// The node itself, as a visit's container.
+TourContainer containerOf(engine::CCNode* node);
+
+// The visit that closes the panel kept open, named `name`.
+void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name);
+
+// A plain panel of the tour: opened by tapping the button bound to
+// `selector`, looked at and closed with its own close.
+struct PanelRow {
+    const char* name;
+    const char* selector;
+};
+// The visits of plain panels, in the order of the rows: each button found
+// on the panel `opener` finds (shown, when `mustShow`), its panel looked at
+// in `container`.
+void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourContainer& opener,
+    std::initializer_list<PanelRow> rows, bool mustShow = false);
+
+// The visits of the panels the kept panel opens with its buttons, then
+// the kept panel's close, named `keptName`.
+void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
+    std::initializer_list<PanelRow> panels, const char* keptName);
+
+// Brings a building to the middle of the screen by dragging the map when
+// the HUD covers it, then taps it (kNotYet while the map moves).
+TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
+
+// The visit of a panel reached from a building: the building `buildingKey`
+// is tapped, then on the panels that open one after the other the buttons
+// bound to `selectors`, in turn.
+void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContainer& container,
+    const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
+    bool keepsOpen);
+
+// An action's step on a revealed card: looks at `card` once it has faded in
+// (`since` holds when it first showed, -1 before); true then.
+bool lookAtFadedIn(TourQueue& tour, const std::string& name, engine::CCNode* card, double& since);

@@ -1,0 +1,230 @@
+// The city's part of the tour: each building's panel, each panel of the
+// main form and the panels they open, then each feature's actions in turn.
+#include <memory>
+#include <string>
+
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/scene/CCScene.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/rewards/CMFeedbackReward.h"
+
+using namespace engine;
+using namespace tour;
+
+bool queueCityVisits(TourQueue& tour, CCScene* city)
+{
+    CityCore* core = findFirst<CityCore>(city);
+    CityHud* hud = core ? core->getHud() : nullptr;
+    CMMain* form = findFirst<CMMain>(city);
+    if (!hud || !form)
+        return false;
+    auto onHud = [hud]() -> CCNode* { return hud; };
+
+    // Each building, brought to the middle of the screen by dragging the map
+    // when the HUD covers it, then tapped.
+    CCArray* units = core->getBuildingUnits();
+    for (unsigned int i = 0; units && i < units->count(); ++i) {
+        BuildingUnit* unit = dynamic_cast<BuildingUnit*>(units->objectAtIndex(i));
+        if (!unit || !unit->isVisible() || !unit->getImage())
+            continue;
+        TourVisit visit;
+        visit.name = "building " + unit->getDisplayName();
+        visit.container = onHud;
+        auto drags = std::make_shared<int>(0);
+        auto draggedAt = std::make_shared<double>(0);
+        visit.open = [unit, drags, draggedAt] { return tapBuilding(unit, *drags, *draggedAt); };
+        tour.queueVisit(visit);
+    }
+
+    // The main form's buttons that open panels; the campaign's is played
+    // after them, the zoom opens none, and two open other screens.
+    static const char* const kFormSelectors[] = {"onButtonIllustration", "onButtonSamuri", "onButtonStore",
+        "onButtonStoreLottery", "onButtonLab", "onButtonBag", "onButtonSocial", "onButtonOptions",
+        "onButtonMessage", "onButtonBook", "onButtonBagReward", "onButtonAnnouncement", "onButtonVassal",
+        "onButtonPushReward", "onButtonFirstPurchase", "onButtonFormation"};
+    for (const char* selector : kFormSelectors) {
+        CCNode* button = boundButton(form, selector);
+        auto* control = dynamic_cast<extension::CCControlButton*>(button);
+        const std::string title = control && control->shownTitle() && control->shownTitle()->getCString()[0]
+            ? control->shownTitle()->getCString()
+            : selector;
+        TourVisit visit;
+        visit.name = "main form " + title;
+        visit.container = onHud;
+        const std::string name = selector;
+        visit.keepsOpen = name == "onButtonOptions" || name == "onButtonPushReward" ||
+            name == "onButtonSocial" || name == "onButtonIllustration" || name == "onButtonSamuri";
+        auto swipedAt = std::make_shared<double>(-1);
+        visit.unreachable = [form, selector] { return tour::lockedFor(form, selector); };
+        visit.open = [form, selector, swipedAt] {
+            CCNode* button = boundButton(form, selector);
+            if (!button || !shown(button))
+                return TourVisit::kNoControl;
+            // A button on another page of the menu: the pages are swiped
+            // towards it first.
+            return tapFormButton(form, selector, *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
+        };
+        tour.queueVisit(visit);
+        // The samurai list opens its samurai's panels beside itself, on the HUD.
+        if (name == "onButtonSamuri")
+            queueSamuraiListVisits(tour, hud);
+        // The in-game options open their panels above themselves, on the HUD.
+        if (name == "onButtonOptions")
+            queueKeptPanelVisits(tour, onHud,
+                {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"},
+                    {"options: FAQ", "onButtonFaq"}},
+                "options");
+        // The reward form's other tabs, each loaded into the form's tab holder.
+        if (name == "onButtonPushReward")
+            queueFeedbackTabVisits(tour, visit.name);
+        // The friend list opens its search on itself.
+        if (name == "onButtonSocial")
+            queueKeptPanelVisits(
+                tour, [&tour]() -> CCNode* { return tour.kept(); }, {{"friends: search", "onButtonAdd"}},
+                "friends");
+        if (name == "onButtonIllustration")
+            queueLeaderboardVisits(tour, hud);
+    }
+    // Panels that the buildings' panels open with their buttons.
+    queueBuildingButtonVisit(tour, core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
+    queueKeptPanelVisits(tour, onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
+    // A player with no horse has no row to pick: the detail opens on none.
+    tour.markUnreachable("horses: detail", tour::lacksHorse);
+    queueBuildingButtonVisit(
+        tour, core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
+    queueBuildingButtonVisit(tour, core, onHud, "temple", {"onButtonTech"}, "temple: research", false);
+    queueBuildingButtonVisit(tour, core, onHud, "lab", {"onButtonTech"}, "laboratory: research", false);
+    queueBuildingButtonVisit(tour, core, onHud, "hq", {"onButtonFamilyMark"}, "headquarters: crests", true);
+    queueKeptPanelVisits(tour, onHud, {{"crests: detail", "onButtonMarkInfo"}}, "crests");
+    // Smelting closes the list; its own close brings a new list, looked at too.
+    queueBuildingButtonVisit(
+        tour, core, onHud, "hq", {"onButtonFamilyMark", "onButtonSmelt"}, "crests: smelting", true);
+    queueKeptPanelVisits(tour, onHud, {{"smelting: back to the crests", "onButtonCloseForm"}}, "smelting");
+    // The actions each feature does in the city's panels, in their turn.
+    queueStorePurchase(tour, form);
+    queueBagSaleAndUnlock(tour, form);
+    queueWorkshopActions(tour, core, hud);
+    queueBackpackTake(tour, form);
+    queueRewardActions(tour, city);
+    queueSamuraiActions(tour, core, hud, form);
+    queueSacrificeVisits(tour, hud, form);
+    queueStationVisits(tour, core, hud);
+    queueItemVisits(tour, core, hud, form);
+    queuePaymentActions(tour, form);
+    return true;
+}
+
+void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
+{
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    auto list = [hud]() -> CCNode* { return hud->getChildByTag(1000); };
+    TourVisit detail;
+    detail.name = "samurai list: detail";
+    detail.container = onHud;
+    detail.open = [&tour] {
+        CCNode* button = boundButton(tour.kept(), "onButtonSamuriInfo");
+        if (!button)
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    tour.queueVisit(detail);
+    // The merge panel takes the list's place; closing it opens a new list.
+    TourVisit merge;
+    merge.name = "samurai list: merge";
+    merge.container = onHud;
+    merge.open = [list] {
+        CCNode* button = boundButton(list(), "onButtonMerge");
+        if (!button)
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    tour.queueVisit(merge);
+    // The evolution panel, from a merge panel of the list opened anew.
+    TourVisit evolution;
+    evolution.name = "samurai merge: evolution";
+    evolution.container = onHud;
+    auto mergedAt = std::make_shared<double>(-1);
+    evolution.open = [list, mergedAt] {
+        CCNode* current = list();
+        if (CCNode* next = boundButton(current, "onButtonEvolution")) {
+            if (gameSeconds() - *mergedAt < 1.0)
+                return TourVisit::kNotYet;
+            tap(next);
+            return TourVisit::kTapped;
+        }
+        CCNode* button = boundButton(current, "onButtonMerge");
+        if (!button || *mergedAt >= 0)
+            return *mergedAt >= 0 ? TourVisit::kNotYet : TourVisit::kNoControl;
+        tap(button);
+        *mergedAt = gameSeconds();
+        return TourVisit::kNotYet;
+    };
+    tour.queueVisit(evolution);
+    // The troop tree, from a samurai's detail; it takes the list's and the
+    // detail's places, and its close brings a new list.
+    TourVisit troops;
+    troops.name = "samurai detail: troop tree";
+    troops.container = onHud;
+    auto detailOpened = std::make_shared<bool>(false);
+    troops.open = [hud, list, detailOpened] {
+        if (!*detailOpened) {
+            CCNode* button = boundButton(list(), "onButtonSamuriInfo");
+            if (!button)
+                return TourVisit::kNoControl;
+            tap(button);
+            *detailOpened = true;
+            return TourVisit::kNotYet;
+        }
+        CCNode* detail = hud->getChildByTag(1001);
+        CCNode* button = detail ? boundButton(detail, "onButtonTrooper") : nullptr;
+        if (!button)
+            return TourVisit::kNotYet;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    tour.queueVisit(troops);
+    TourVisit close;
+    close.name = "samurai list";
+    close.container = onHud;
+    close.closesKept = true;
+    close.adopt = list;
+    tour.queueVisit(close);
+}
+
+void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
+{
+    auto tabs = [&tour]() -> CCNode* {
+        CMFeedbackReward* form = dynamic_cast<CMFeedbackReward*>(tour.kept());
+        return form ? form->getTabContents() : nullptr;
+    };
+    for (const auto& tab : {std::make_pair("reward form: sign-in", "onSwitchTypeSignIn"),
+             std::make_pair("reward form: limited", "onSwitchTypeLimited")}) {
+        TourVisit visit;
+        visit.name = tab.first;
+        visit.container = tabs;
+        visit.closedWithKept = true;
+        const char* selector = tab.second;
+        visit.open = [&tour, selector] {
+            CCNode* button = boundButton(tour.kept(), selector);
+            if (!button || !shown(button))
+                return TourVisit::kNoControl;
+            tap(button);
+            return TourVisit::kTapped;
+        };
+        tour.queueVisit(visit);
+    }
+    TourVisit close;
+    close.name = formName;
+    close.container = tabs;
+    close.closesKept = true;
+    tour.queueVisit(close);
+}

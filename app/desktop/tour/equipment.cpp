@@ -1,0 +1,433 @@
+// The tour's visits and actions on using items: speed-ups, the item forge, horse feeding and crest composing.
+// Each panel is opened by a visit that keeps it for an action done on it as
+// a player would, and closed by the visit after the action.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/city/hud/CMMain.h"
+#include "game/equipment/MAccelerate.h"
+#include "game/equipment/MFamilyMarkCompose.h"
+#include "game/equipment/MHorseProduce.h"
+#include "game/equipment/MProduce.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/shop/CMBag.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+
+// The list cell of a forge or feeding panel holding the item `uuid`.
+CCNode* produceCell(ProducePanel* panel, const std::string& uuid)
+{
+    CCNode* container = panel->getItemList() ? panel->getItemList()->getContainer() : nullptr;
+    CCNode* found = nullptr;
+    eachChild(container, [&](CCNode* row) {
+        for (int tag = 0; tag < 3 && !found; ++tag) {
+            CCNode* cell = row->getChildByTag(tag);
+            CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+            auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
+            CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
+            if (text && uuid == text->getCString())
+                found = slot;
+        }
+    });
+    return found;
+}
+
+// Taps the panel's button bound to `selector` once the panel has settled.
+Result tapOn(CCNode* panel, const char* selector, double elapsed)
+{
+    if (!panel || elapsed < kSettle || busy(panel))
+        return TourAction::wait();
+    CCNode* button = boundButton(panel, selector);
+    if (!button)
+        return TourAction::fail(std::string("no button for ") + selector);
+    tour::tap(button);
+    return TourAction::next();
+}
+
+}  // namespace
+
+namespace {
+
+// The barrack's running upgrade two hours shorter: its upgrade button
+// opens the speed-up panel while the upgrade runs.
+void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "barrack", {"onButtonOpenUpgrade"}, "barrack: speed-up, kept", true);
+    // Without an upgrade under way the button offers the upgrade, not a
+    // speed-up.
+    auto noUpgrade = [] {
+        return playerData()["city"]["barrack"].objectOrEmpty().count("upgrade_to")
+            ? std::string()
+            : std::string("the barrack has no upgrade under way");
+    };
+    tour.markUnreachable("barrack: speed-up, kept", noUpgrade);
+    auto action = std::make_shared<TourAction>("speed-up: the barrack's upgrade shortened");
+    action->needs(noUpgrade);
+    struct State {
+        long long estimated = 0, items = 0;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the use button",
+            [state](double elapsed) {
+                auto* panel = findFirst<MAccelerate>(runningScene());
+                if (!panel)
+                    return TourAction::wait();
+                state->estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
+                state->items = MAccelerate::ownedCount("301001");
+                return tapOn(panel, "onButtonUse", elapsed);
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                auto* panel = findFirst<MAccelerate>(runningScene());
+                if (elapsed < 0.3 || busy(panel))
+                    return TourAction::wait();
+                Result result;
+                if (refused(result))
+                    return result;
+                const long long estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
+                self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
+                    figureChange("2-hour items", state->items, MAccelerate::ownedCount("301001")));
+                if (state->estimated - estimated != 7200)
+                    return TourAction::fail(
+                        "the end moved " + std::to_string(state->estimated - estimated) + " s");
+                // Looked at once the countdown's next tick has shown the new time.
+                if (elapsed < 1.5)
+                    return TourAction::wait();
+                if (panel)
+                    tour.lookAt("speed-up: after the use", panel);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+    queueKeptClose(tour, containerOf(hud), "barrack: speed-up, closed");
+    // The barrack's own panel, left under the speed-up, closed too.
+    auto leave = std::make_shared<TourAction>("speed-up: the barrack's panel closed");
+    leave->then(
+        "the barrack's close",
+        [hud](double elapsed) {
+            CCNode* building = hud->getChildByTag(MAccelerate::kBuildingPanelTag);
+            if (!building)
+                return TourAction::next();
+            return tapOn(building, "onButtonCloseForm", elapsed);
+        },
+        kPanelSeconds);
+    tour.queueAction(leave);
+}
+
+// The forge: a sword nobody wears dragged into the slot and forged.
+void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "blacksmith", {"onButtonProduce"}, "blacksmith: forge, kept", true);
+    static const char* const kSword = "i10";
+    auto action = std::make_shared<TourAction>("blacksmith: i10 forged");
+    action->needs([] { return tour::lacking("item", {kSword}); });
+    struct State {
+        long long level = 0, coins = 0;
+        double dropped = -1;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "dropping i10 into the slot",
+            [state](double elapsed) {
+                auto* panel = findFirst<MProduce>(runningScene());
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                if (state->dropped < 0) {
+                    CCNode* cell = produceCell(panel, kSword);
+                    if (!cell)
+                        return TourAction::fail(std::string("the list shows no ") + kSword);
+                    if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
+                        return TourAction::wait();
+                    tour::drag(centreOf(cell), centreOf(panel->getSlot()));
+                    state->dropped = gameSeconds();
+                    return TourAction::wait();
+                }
+                if (gameSeconds() - state->dropped < 0.5)
+                    return TourAction::wait();
+                if (panel->slotUuid() != kSword)
+                    return TourAction::fail("the slot holds \"" + panel->slotUuid() + "\"");
+                state->level = playerData()["item"][kSword]["lv"].intOrZero();
+                state->coins = userFigure("coin");
+                return tapOn(panel, "onButtonProduce", 1.0);
+            },
+            tour::kStrokingSeconds)
+        .then(
+            "the server's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                auto* panel = findFirst<MProduce>(runningScene());
+                if (!panel || elapsed < 0.3 || busy(panel))
+                    return TourAction::wait();
+                Result result;
+                if (refused(result))
+                    return result;
+                const long long level = playerData()["item"][kSword]["lv"].intOrZero();
+                const long long coins = userFigure("coin");
+                self->setFigures(figureChange("i10's level", state->level, level) + ", " +
+                    figureChange("coins", state->coins, coins));
+                if (coins >= state->coins)
+                    return TourAction::fail("no coins were paid");
+                if (level != state->level + 1 && level != state->level)
+                    return TourAction::fail("the level jumped");
+                // The server draws the forge's chance: a miss keeps the level.
+                if (level == state->level)
+                    self->setFigures(self->figures() + " (the chance missed)");
+                tour.lookAt("blacksmith: after the forge", panel);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+    queueKeptClose(tour, containerOf(hud), "blacksmith: forge, closed");
+}
+
+// Horse feeding: the horse list's feed button hands its selected horse
+// over; fed with gold, which always takes.
+void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBuildingButtonVisit(tour, core, containerOf(hud), "samuri", {"onButtonHorse", "onButtonMerge"},
+        "samurai base: horse feeding, kept", true);
+    auto action = std::make_shared<TourAction>("samurai base: a horse fed");
+    action->needs(tour::lacksHorse);
+    struct State {
+        std::string horse;
+        long long level = 0, gold = 0;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the gold feed button",
+            [state](double elapsed) {
+                auto* panel = findFirst<MHorseProduce>(runningScene());
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                state->horse = panel->slotUuid();
+                if (state->horse.empty())
+                    return TourAction::fail("no horse in the slot");
+                state->level = playerData()["item"][state->horse]["lv"].intOrZero();
+                state->gold = userFigure("gold");
+                return tapOn(panel, "onButtonProduceGold", elapsed);
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                auto* panel = findFirst<MHorseProduce>(runningScene());
+                if (!panel || elapsed < 0.3 || busy(panel))
+                    return TourAction::wait();
+                Result result;
+                if (refused(result))
+                    return result;
+                const long long level = playerData()["item"][state->horse]["lv"].intOrZero();
+                self->setFigures(figureChange(state->horse + "'s level", state->level, level) + ", " +
+                    figureChange("gold", state->gold, userFigure("gold")));
+                if (level != state->level + 1)
+                    return TourAction::fail("the horse's level did not rise");
+                tour.lookAt("samurai base: after the feeding", panel);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+    queueKeptClose(tour, containerOf(hud), "samurai base: horse feeding, closed");
+}
+
+// Crest composing: the first crest, whose four pieces the veteran holds.
+void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonFamilyMark"},
+        "blacksmith: crest composing, kept", true);
+    auto action = std::make_shared<TourAction>("blacksmith: a crest composed");
+    action->needs([] {
+        return playerData()["family_piece"]["910101"]["num"].intOrZero() > 0
+            ? ""
+            : "the player holds no piece of crest 910101";
+    });
+    struct State {
+        long long crests = 0, pieces = 0;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the compose button",
+            [state](double elapsed) {
+                auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
+                if (!panel)
+                    return TourAction::wait();
+                state->crests = countOf("family");
+                state->pieces = playerData()["family_piece"]["910101"]["num"].intOrZero();
+                return tapOn(panel, "onButtonCompose", elapsed);
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
+                if (!panel || elapsed < 0.3 || busy(panel))
+                    return TourAction::wait();
+                Result result;
+                if (refused(result))
+                    return result;
+                const long long crests = countOf("family");
+                self->setFigures(figureChange("crests", state->crests, crests) + ", " +
+                    figureChange("pieces of the first", state->pieces,
+                        playerData()["family_piece"]["910101"]["num"].intOrZero()));
+                if (crests != state->crests + 1)
+                    return TourAction::fail("no crest was added");
+                // Looked at as the finishing timeline plays.
+                if (elapsed < 0.8)
+                    return TourAction::wait();
+                tour.lookAt("blacksmith: after the composing", panel);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+    queueKeptClose(tour, containerOf(hud), "blacksmith: crest composing, closed");
+}
+
+// The bag: a samurai card used, its samurai revealed.
+void queueSamuraiCard(TourQueue& tour, CMMain* form)
+{
+    static const char* const kCardKey = "5f3a9c0e71b24d8a90c50015";
+    auto action = std::make_shared<TourAction>("bag: a samurai card used");
+    action->needs([] { return tour::lacking("item", {kCardKey}); });
+    struct State {
+        double swipedAt = -1;
+        long long samurai = 0, cards = 0;
+        double cardSince = -1;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's bag button", tour::tapFormStep(form, "onButtonBag"), kPanelSeconds)
+        .then(
+            "the card's cell",
+            [](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < kSettle || busy(bag))
+                    return TourAction::wait();
+                CCNode* container = bag->m_pItemList ? bag->m_pItemList->getContainer() : nullptr;
+                CCMenuItem* found = nullptr;
+                eachChild(container, [&](CCNode* row) {
+                    CCNode* content = row->getChildByTag(0);
+                    for (int i = 0; content && i < CMBag::kCellsPerRow && !found; ++i) {
+                        CCMenuItem* button = findFirst<CCMenuItem>(content->getChildByTag(i));
+                        auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+                        if (key && std::string(key->getCString()) == kCardKey)
+                            found = button;
+                    }
+                });
+                if (!found)
+                    return TourAction::fail(std::string("no cell holds the card ") + kCardKey);
+                tour::tap(found);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the use button",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < 0.3)
+                    return TourAction::wait();
+                if (bag->getSelectedKey() != kCardKey)
+                    return TourAction::fail("the tapped cell is not selected");
+                state->samurai = countOf("samuri");
+                state->cards = playerData()["item"][kCardKey]["num"].intOrZero();
+                return tapOn(bag, "onButtonUse", 1.0);
+            },
+            kPanelSeconds)
+        .then(
+            "the reveal card",
+            [&tour, state](double) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                // The success note is answered first, as a player would.
+                if (NUIAlert* note = bag ? findFirst<NUIAlert>(bag) : nullptr) {
+                    if (CCNode* ok = findFirst<CCMenuItem>(note))
+                        tour::tap(ok);
+                    else
+                        note->removeFromParentAndCleanup(true);
+                    return TourAction::wait();
+                }
+                // A refusal stands above the bag.
+                CCNode* above = bag && bag->getParent() ? bag->getParent()->getChildByTag(1001) : nullptr;
+                if (auto* refusal = dynamic_cast<NUIAlert*>(above))
+                    return TourAction::fail(std::string("a message box says \"") +
+                        (refusal->getLabelText() ? refusal->getLabelText()->getString() : "") + "\"");
+                CCNode* card = bag ? bag->getChildByTag(CMBag::kCardTag) : nullptr;
+                if (!card)
+                    return TourAction::wait();
+                return lookAtFadedIn(tour, "bag: the revealed samurai's card", card, state->cardSince)
+                    ? TourAction::next()
+                    : TourAction::wait();
+            },
+            kReplySeconds)
+        .then(
+            "the server's figures",
+            [self = action.get(), state](double) {
+                const long long samurai = countOf("samuri");
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange("cards", state->cards, playerData()["item"][kCardKey]["num"].intOrZero()));
+                if (samurai != state->samurai + 1)
+                    return TourAction::fail("the samurai count went " + std::to_string(state->samurai) +
+                        " -> " + std::to_string(samurai));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the bag's close",
+            [](double) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag)
+                    return TourAction::next();
+                // The success note first, then the reveal's end.
+                if (NUIAlert* note = findFirst<NUIAlert>(bag)) {
+                    if (CCNode* ok = findFirst<CCMenuItem>(note)) {
+                        tour::tap(ok);
+                        return TourAction::wait();
+                    }
+                    note->removeFromParentAndCleanup(true);
+                }
+                if (busy(bag) || bag->getChildByTag(CMBag::kCardTag))
+                    return TourAction::wait();
+                return tour::tapClose(bag, "onButtonCloseForm");
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueItemVisits(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* form)
+{
+    queueUpgradeSpeedUp(tour, core, hud);
+    queueForge(tour, core, hud);
+    queueHorseFeeding(tour, core, hud);
+    queueCrestCompose(tour, core, hud);
+    queueSamuraiCard(tour, form);
+}

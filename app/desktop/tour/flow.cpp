@@ -1,0 +1,35 @@
+// The title's part of the tour: its options menu and the panels it opens.
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/scene/CCScene.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/flow/boot/TitleLayer.h"
+#include "game/flow/boot/TitleScene.h"
+
+using namespace engine;
+using namespace tour;
+
+void queueTitleVisits(TourQueue& tour, CCScene* scene)
+{
+    TitleLayer* title = dynamic_cast<TitleLayer*>(scene->getChildByTag(TitleScene::kTitleLayerTag));
+    if (!title)
+        return;
+    auto layer = [title]() -> CCNode* { return title; };
+    TourVisit options;
+    options.name = "title options";
+    options.container = layer;
+    options.open = [title] {
+        extension::CCControlButton* button = title->getButtonOption();
+        if (!button || !shown(button))
+            return TourVisit::kNoControl;
+        tap(button);
+        return TourVisit::kTapped;
+    };
+    options.keepsOpen = true;
+    tour.queueVisit(options);
+    // The options menu opens its panels beside itself, on the title layer.
+    queueKeptPanelVisits(tour, layer,
+        {{"title options: volume", "onButtonOption"}, {"title options: help", "onButtonHelp"},
+            {"title options: about", "onButtonAbout"}},
+        "title options");
+}

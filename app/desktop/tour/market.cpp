@@ -1,0 +1,207 @@
+// The market's part of the tour: its exchange looked at, and an offer
+// exchanged for the goods the player holds.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/rewards/MRewards.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/MSEvolution.h"
+#include "game/samurai/MSamuriInfo.h"
+#include "game/samurai/MSamuriList.h"
+#include "game/shop/CMMarket.h"
+#include "game/shop/ItemCells.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+
+// What the player holds of the market's goods, as the server last sent it.
+JsonBox::JsonValue marketHoldings()
+{
+    return playerData()["city"]["market"]["base"]["general"]["user"];
+}
+
+namespace {
+
+struct MarketState {
+    int drags = 0;
+    double draggedAt = 0;
+    bool tapped = false;
+    std::string offer, currency, item;
+    long long price = 0, held = 0, items = 0;
+};
+
+void offerSteps(TourAction& action, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
+{
+    action
+        .then(
+            "the market building",
+            [core, state](double) {
+                BuildingUnit* unit = core->findBuildingUnit("market");
+                if (!unit || !unit->isVisible())
+                    return TourAction::fail("the town shows no market");
+                const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
+                if (opened == TourVisit::kNoControl)
+                    return TourAction::fail("the market cannot be tapped");
+                return opened == TourVisit::kTapped ? TourAction::next() : TourAction::wait();
+            },
+            kPanelSeconds * 2)
+        .then(
+            "the market's exchange button",
+            [hud](double elapsed) {
+                CMMarket* market = findFirst<CMMarket>(hud);
+                if (!market || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* exchange = boundButton(market, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("the market shows no exchange button");
+                tour::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "an affordable offer",
+            [hud, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < kSettle)
+                    return TourAction::wait();
+                HGVList* list = info->m_pItemList;
+                CCNode* pick = nullptr;
+                eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
+                    CCNode* content = row->getChildByTag(0);
+                    for (int c = 0; content && c < 4 && !pick; ++c) {
+                        CCNode* button = itemCellButton(content->getChildByTag(c));
+                        const std::string id = tour::keyOf(button);
+                        if (id.empty() || !tour::inView(button, list))
+                            continue;
+                        for (const JsonValue& offer :
+                            playerData()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
+                            const auto& cost = offer["cost"].objectOrEmpty();
+                            const auto& given = offer["exchange"].objectOrEmpty();
+                            if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
+                                given.empty())
+                                continue;
+                            const long long price = std::stoll(textOfValue(cost.begin()->second));
+                            if (price > marketHoldings()[cost.begin()->first].intOrZero())
+                                continue;
+                            pick = button;
+                            state->offer = id;
+                            state->currency = cost.begin()->first;
+                            state->price = price;
+                            state->item = given.begin()->first;
+                        }
+                    }
+                });
+                if (!pick)
+                    return TourAction::fail("no offer in view is affordable");
+                tour::tap(pick);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+}
+
+void exchangeSteps(
+    TourAction& action, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
+{
+    action
+        .then(
+            "the exchange button",
+            [hud, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                if (!info || elapsed < 0.3)
+                    return TourAction::wait();
+                if (!info->getSelected())
+                    return TourAction::fail("the tapped offer is not picked");
+                CCNode* exchange = boundButton(info, "onButtonExchange");
+                if (!exchange)
+                    return TourAction::fail("no exchange button");
+                state->held = marketHoldings()[state->currency].intOrZero();
+                state->items = heldItemCount(playerData(), state->item);
+                tour::tap(exchange);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, hud, self = &action, state](double elapsed) {
+                CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
+                NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
+                if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
+                    return TourAction::wait();
+                const std::string text = tour::longestText(alert);
+                // The message box is answered first; the page rebuilt is looked at.
+                alert->removeFromParentAndCleanup(true);
+                tour.lookAt("market: after the exchange", info);
+                const long long held = marketHoldings()[state->currency].intOrZero();
+                const long long items = heldItemCount(playerData(), state->item);
+                self->setFigures("offer " + state->offer + ": " +
+                    figureChange("currency " + state->currency, state->held, held) + ", " +
+                    figureChange("item " + state->item + " held", state->items, items));
+                if (text != "兑换成功")
+                    return TourAction::fail("the message box says \"" + text + "\"");
+                if (held != state->held - state->price)
+                    return TourAction::fail("the price was not paid");
+                if (items <= state->items)
+                    return TourAction::fail("no item came");
+                return tour::tapClose(info, "onButtonClose");
+            },
+            kReplySeconds);
+}
+
+}  // namespace
+
+}  // namespace
+
+void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    if (!core || !hud)
+        return;
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    // The exchange that replaces the market's panel, looked at and closed.
+    queueBuildingButtonVisit(tour, core, onHud, "market", {"onButtonExchange"}, "market: exchange", false);
+
+    // An offer of the general goods exchanged: the market currency it costs
+    // and the item it gives, before and after.
+    auto action = std::make_shared<TourAction>("market: an offer exchanged");
+    action->needs([core] {
+        BuildingUnit* unit = core->findBuildingUnit("market");
+        return unit && unit->isVisible() ? "" : "the town shows no market";
+    });
+    auto state = std::make_shared<MarketState>();
+    offerSteps(*action, state, core, hud);
+    exchangeSteps(*action, state, tour, hud);
+    tour.queueAction(action);
+}

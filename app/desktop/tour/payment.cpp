@@ -1,0 +1,303 @@
+// The tour's visits and actions on the recharge store and the first-purchase
+// offer: the packages the recharge button lists, the offer's way to the
+// recharge tab, and a package bought through the store substitute, its gold
+// credited by the server.
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/store/IapRecordStore.h"
+#include "game/shop/CMFirstPurchase.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreLottery.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+
+constexpr double kPanelSeconds = 6.0;
+constexpr double kReplySeconds = 10.0;
+constexpr double kSettle = 0.8;
+// The package the tour buys: the second card (the first row's cards all show).
+constexpr int kBoughtCard = 1;
+
+long long gold()
+{
+    return DatModule::sharedDatModule()->_userDataServer["user"]["gold"].intOrZero();
+}
+
+// The recharge page the store shows, null while none does.
+CMStoreLottery* rechargePage(CMStore* store)
+{
+    return store ? dynamic_cast<CMStoreLottery*>(store->currentPage()) : nullptr;
+}
+
+// The card buttons of the page that carry a package, in card order.
+std::vector<CCMenuItem*> packageButtons(CMStoreLottery* page)
+{
+    std::vector<CCMenuItem*> buttons;
+    CCNode* container = page && page->m_pItemList ? page->m_pItemList->getContainer() : nullptr;
+    eachChild(container, [&](CCNode* row) {
+        for (int tag = 0; tag < 4; ++tag) {
+            CCNode* card = row->getChildByTag(tag);
+            CCNode* menu = card ? card->getChildByTag(4) : nullptr;
+            auto* button = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
+            if (button && dynamic_cast<CCString*>(button->getUserObject()))
+                buttons.push_back(button);
+        }
+    });
+    return buttons;
+}
+
+// A request is under way, or the store shows its loading overlay.
+bool busy(CCNode* store)
+{
+    return extension::CCHttpClient::pendingCount() > 0 ||
+        (store && store->getChildByTag(CMStoreLottery::kOverlayTag));
+}
+
+// The text of the message box on the store, "" when none shows.
+std::string storeAlertText(CMStore* store)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(store);
+    if (!alert || !shown(alert) || !alert->getLabelText() || !alert->getLabelText()->getString())
+        return std::string();
+    return alert->getLabelText()->getString();
+}
+
+// The step that closes the store, once nothing holds it.
+// The store's close, tapped again each second until the store is gone:
+// a tap during its entrance is not taken.
+std::function<Result(double)> closingStore()
+{
+    auto tappedAt = std::make_shared<double>(-1);
+    return [tappedAt](double elapsed) {
+        CMStore* store = findFirst<CMStore>(runningScene());
+        if (!store)
+            return TourAction::next();
+        if (busy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
+            return TourAction::wait();
+        CCNode* close = boundButton(store, "onButtonCloseView");
+        if (!close)
+            return TourAction::fail("the store shows no close button");
+        tour::tap(close);
+        *tappedAt = elapsed;
+        return TourAction::wait();
+    };
+}
+
+}  // namespace
+
+namespace {
+
+// The recharge button opens the store on its recharge page, a card for
+// every package of the recharge table.
+void queueRechargeAll(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("recharge: the recharge button lists packages");
+    action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
+    struct State {
+        double swipedAt = -1;
+        long long gold = 0;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the main form's recharge button",
+            [form, state](double) {
+                state->gold = gold();
+                return tapFormButton(form, "onButtonStoreLottery", state->swipedAt) ? TourAction::next()
+                                                                                    : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "the recharge page",
+            [&tour, self = action.get(), state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                CMStoreLottery* page = rechargePage(store);
+                if (!page || elapsed < kSettle || busy(store))
+                    return TourAction::wait();
+                const std::size_t listed = packageButtons(page).size();
+                const std::size_t packages =
+                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"]
+                        .arrayOrEmpty()
+                        .size();
+                self->setFigures("packages " + std::to_string(listed) + " of " + std::to_string(packages) +
+                    ", " + figureChange("gold", state->gold, gold()));
+                if (listed == 0 || listed != packages)
+                    return TourAction::fail("the page lists " + std::to_string(listed) + " of " +
+                        std::to_string(packages) + " packages");
+                if (page->getSelectedShopId().empty())
+                    return TourAction::fail("no package is selected");
+                tour.lookAt("recharge: the packages", store);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the store's close", closingStore(), kPanelSeconds);
+    tour.queueAction(action);
+}
+
+// The first-purchase offer's store button opens the store on the
+// recharge tab.
+void queueRechargeTab(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("first purchase: the offer opens the recharge tab");
+    struct State {
+        double swipedAt = -1;
+        long long gold = 0;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the main form's first-purchase button",
+            [form, state](double) {
+                state->gold = gold();
+                return tapFormButton(form, "onButtonFirstPurchase", state->swipedAt) ? TourAction::next()
+                                                                                     : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "the offer's store button",
+            [](double elapsed) {
+                CMFirstPurchase* offer = findFirst<CMFirstPurchase>(runningScene());
+                if (!offer || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* button = boundButton(offer, "onButtonStore");
+                if (!button)
+                    return TourAction::fail("the offer shows no store button");
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the recharge tab",
+            [&tour, self = action.get(), state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || busy(store))
+                    return TourAction::wait();
+                CMStoreLottery* page = rechargePage(store);
+                self->setFigures(std::string("tab ") + (page ? "recharge" : "other") + ", " +
+                    figureChange("gold", state->gold, gold()));
+                if (!page)
+                    return TourAction::fail("the store opened on another tab");
+                if (findFirst<CMFirstPurchase>(runningScene()))
+                    return TourAction::fail("the offer stayed open");
+                tour.lookAt("first purchase: the recharge tab", store);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the store's close", closingStore(), kPanelSeconds);
+    tour.queueAction(action);
+}
+
+// A package bought through the store substitute: its pending record is
+// redeemed with the server, which credits the package's gold.
+void queueReceiptRedeem(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("recharge: a package bought through the store substitute");
+    action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
+    struct State {
+        double swipedAt = -1;
+        long long gold = 0;
+        long long packageGold = 0;
+        std::string packageId;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the main form's recharge button", tour::tapFormStep(form, "onButtonStoreLottery"), kPanelSeconds)
+        .then(
+            "the package's card",
+            [state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                CMStoreLottery* page = rechargePage(store);
+                if (!page || elapsed < kSettle || busy(store))
+                    return TourAction::wait();
+                const std::vector<CCMenuItem*> buttons = packageButtons(page);
+                if (buttons.size() <= static_cast<std::size_t>(kBoughtCard))
+                    return TourAction::fail("too few packages to buy the second");
+                CCMenuItem* card = buttons[kBoughtCard];
+                state->packageId = static_cast<CCString*>(card->getUserObject())->getCString();
+                const JsonValue* row = getRowById(
+                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
+                    state->packageId);
+                state->packageGold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
+                tour::tap(card);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the buy button",
+            [state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                CMStoreLottery* page = rechargePage(store);
+                if (!page || elapsed < 0.3)
+                    return TourAction::wait();
+                if (page->getSelectedShopId() != state->packageId)
+                    return TourAction::fail("the tapped card is not selected");
+                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                    return TourAction::fail("no buy button shows");
+                state->gold = gold();
+                tour::tap(store->m_pButtonPurchase);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's gold",
+            [&tour, self = action.get(), state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < 0.3 || busy(store))
+                    return TourAction::wait();
+                const std::string refusal = storeAlertText(store);
+                if (!refusal.empty())
+                    return TourAction::fail("a message box says \"" + refusal + "\"");
+                const long long now = gold();
+                self->setFigures(
+                    "package " + state->packageId + ", " + figureChange("gold", state->gold, now));
+                std::string receipt, product;
+                if (findPendingIapRecord(receipt, product) >= 0)
+                    return TourAction::fail("a purchase record is still pending");
+                if (now != state->gold + state->packageGold)
+                    return TourAction::fail("the gold went " + std::to_string(state->gold) + " -> " +
+                        std::to_string(now) + ", not +" + std::to_string(state->packageGold));
+                tour.lookAt("recharge: after the purchase", store);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the store's close", closingStore(), kPanelSeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queuePaymentActions(TourQueue& tour, CMMain* form)
+{
+    queueRechargeAll(tour, form);
+
+    queueRechargeTab(tour, form);
+
+    queueReceiptRedeem(tour, form);
+}

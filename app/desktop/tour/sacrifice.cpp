@@ -1,0 +1,393 @@
+// The tour's visits and actions on the sacrifice, advancement and collection book panels.
+//
+// The book opens from the main form's book button among the city's visits.
+// The sacrifice panel opens from the store (the samurai list hides its
+// sacrifice button), the advancement panel from the samurai list; each
+// replaces its opener and brings it back anew when it closes. The visits
+// look at both, then two actions sacrifice one samurai and advance another
+// with an advancement card on the server.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "game/city/hud/CMMain.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/samurai/MSacrifice.h"
+#include "game/samurai/MSamuriAdvanced.h"
+#include "game/samurai/MSamuriList.h"
+#include "game/samurai/SamuraiPanels.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreSamuri.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+
+// The veteran's samurai given up by the sacrifice: a rarity-1 one no panel
+// of the tour needs.
+const char kSacrificed[] = "v18";
+
+// The card button of `uuid` among the built candidate rows.
+CCMenuItem* candidateButton(MSacrifice* panel, const std::string& uuid)
+{
+    HGVList* rows = panel->getCandidateList();
+    CCArray* built = rows ? rows->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; built && r < built->count(); ++r) {
+        CCNode* content = static_cast<CCNode*>(built->objectAtIndex(r))->getChildByTag(0);
+        for (int k = 0; content && k < 3; ++k) {
+            CCMenuItem* button = samuraipanels::cellButton(content->getChildByTag(k));
+            if (button && samuraipanels::userText(button) == uuid)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+int advancementCards()
+{
+    int cards = 0;
+    for (const auto& item : playerData()["item"].objectOrEmpty())
+        if (MSamuriAdvanced::isAdvancementCard(textOfValue(item.second["iid"])))
+            cards += item.second["num"].intOrZero();
+    return cards;
+}
+
+// The store's slot paid with sacrifice points shows the sacrifice button.
+constexpr int kSacrificeSlot = 3;
+
+// Taps the store's slot `slot` on its samurai page, dragging the slot list
+// up first while the slot is not well inside it. True once tapped.
+bool tapStoreSlot(CMStore* store, int slot, double& draggedAt)
+{
+    auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+    HGVList* list = page ? page->getCardList() : nullptr;
+    CCNode* card = list ? list->getContainer()->getChildByTag(slot) : nullptr;
+    CCNode* holder = card ? card->getChildByTag(1) : nullptr;
+    CCNode* menu = holder ? holder->getChildByTag(1) : nullptr;
+    CCNode* item = menu ? menu->getChildByTag(1) : nullptr;
+    if (!item || gameSeconds() - draggedAt < 1.0)
+        return false;
+    const CCSize size = item->getContentSize();
+    const CCPoint centre = item->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+    const CCPoint origin = list->convertToWorldSpace(CCPoint(0, 0));
+    const float top = origin.y + list->getContentSize().height;
+    if (centre.y - size.height / 2 < origin.y || centre.y + size.height / 2 > top) {
+        const CCPoint middle(
+            origin.x + list->getContentSize().width / 2, origin.y + list->getContentSize().height / 2);
+        tour::drag(middle, CCPoint(middle.x, middle.y + (centre.y < origin.y ? 1 : -1) * 220));
+        draggedAt = gameSeconds();
+        return false;
+    }
+    tour::tap(item);
+    return true;
+}
+
+// A step that taps the main form's button bound to `selector`.
+std::function<Result(double)> tapMainForm(CMMain* form, const char* selector)
+{
+    auto swipedAt = std::make_shared<double>(-1);
+    return [form, selector, swipedAt](double) {
+        return tapFormButton(form, selector, *swipedAt) ? TourAction::next() : TourAction::wait();
+    };
+}
+
+// A step that taps the button bound to `selector` on the panel of class T.
+template <class T> std::function<Result(double)> tapPanelButton(const char* selector)
+{
+    return [selector](double elapsed) {
+        T* panel = findFirst<T>(runningScene());
+        if (!panel || elapsed < kSettle || busy(panel))
+            return TourAction::wait();
+        CCNode* button = boundButton(panel, selector);
+        if (!button)
+            return TourAction::fail(std::string("no ") + selector + " button shows");
+        tour::tap(button);
+        return TourAction::next();
+    };
+}
+
+// A step that closes the panel of class T once its effects are done, then
+// the opener of class Back it brings back (closed by `backClose`).
+template <class T, class Back> std::function<Result(double)> closeWithOpener(const char* backClose)
+{
+    auto closed = std::make_shared<bool>(false);
+    return [closed, backClose](double elapsed) {
+        T* panel = findFirst<T>(runningScene());
+        if (busy(panel) || elapsed < kSettle)
+            return TourAction::wait();
+        if (!*closed) {
+            CCNode* close = panel ? boundButton(panel, "onButtonCloseForm") : nullptr;
+            if (!close)
+                return TourAction::fail("no close button");
+            tour::tap(close);
+            *closed = true;
+            return TourAction::wait();
+        }
+        if (panel)
+            return TourAction::wait();
+        Back* back = findFirst<Back>(runningScene());
+        if (!back)
+            return TourAction::fail("its opener did not come back");
+        CCNode* close = boundButton(back, backClose);
+        if (!close)
+            return TourAction::fail("its opener has no close button");
+        tour::tap(close);
+        return TourAction::next();
+    };
+}
+
+}  // namespace
+
+namespace {
+
+// A sacrifice: one rarity-1 samurai chosen and confirmed.
+void queueSacrifice(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("sacrifice: a samurai given up for points");
+    action->needs([] { return tour::lacking("samuri", {kSacrificed}); });
+    struct State {
+        long long points = 0;
+        std::size_t samurai = 0;
+        double sentAt = -1;
+        tour::ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    auto draggedAt = std::make_shared<double>(-1);
+    action->then("the main form's store button", tapMainForm(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the store's sacrifice slot",
+            [draggedAt](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || busy(store))
+                    return TourAction::wait();
+                return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourAction::next()
+                                                                       : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "the store's sacrifice button", tapPanelButton<CMStore>("onButtonStoreSacrifice"), kPanelSeconds)
+        .then(
+            "the samurai's card",
+            [state](double elapsed) {
+                MSacrifice* panel = findFirst<MSacrifice>(runningScene());
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCMenuItem* button = candidateButton(panel, kSacrificed);
+                CCNode* row = rowHolding(panel->getCandidateList(), kSacrificed);
+                if (!button && !row)
+                    return TourAction::fail(std::string("no candidate card holds ") + kSacrificed);
+                // Its row brought into view, as a player scrolls to it.
+                if (!strokeIntoView(panel->getCandidateList(), row ? row : button, state->strokes) ||
+                    !button || !shown(button))
+                    return TourAction::wait();
+                state->points = playerData()["user"]["sore"].intOrZero();
+                state->samurai = playerData()["samuri"].objectOrEmpty().size();
+                tour::tap(button);
+                return TourAction::next();
+            },
+            tour::kStrokingSeconds)
+        .then(
+            "the confirm button",
+            [](double elapsed) {
+                MSacrifice* panel = findFirst<MSacrifice>(runningScene());
+                if (!panel || elapsed < 0.3)
+                    return TourAction::wait();
+                const std::vector<std::string> chosen = samuraipanels::stripKeys(panel->getChosenStrip());
+                if (chosen != std::vector<std::string> {kSacrificed})
+                    return TourAction::fail("the strip does not hold the tapped samurai alone");
+                CCNode* confirm = boundButton(panel, "onButtonConfirm");
+                if (!confirm)
+                    return TourAction::fail("no confirm button shows");
+                tour::tap(confirm);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's figures",
+            [self = action.get(), state](double) {
+                Result result;
+                if (refused(result))
+                    return result;
+                if (playerData()["samuri"].hasMember(kSacrificed))
+                    return TourAction::wait();
+                const long long points = playerData()["user"]["sore"].intOrZero();
+                self->setFigures(figureChange("sacrifice points", state->points, points) + ", " +
+                    figureChange("samurai", static_cast<long long>(state->samurai),
+                        static_cast<long long>(playerData()["samuri"].objectOrEmpty().size())));
+                if (points <= state->points)
+                    return TourAction::fail("the points did not grow");
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"), kReplySeconds);
+    tour.queueAction(action);
+}
+
+// An advancement: the list's chosen samurai (its rarest first) advanced
+// with the veteran's advancement card.
+void queueAdvancement(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("advancement: a samurai advanced with a card");
+    action->needs([] { return advancementCards() > 0 ? "" : "the player holds no advancement card"; });
+    struct State {
+        std::string key;
+        long long promotion = 0;
+        long long cards = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's samurai button", tapMainForm(form, "onButtonSamuri"), kPanelSeconds)
+        .then("the list's advance button", tapPanelButton<MSamuriList>("onButtonAdvanced"), kPanelSeconds)
+        .then(
+            "the card entry",
+            [state](double elapsed) {
+                Result result;
+                if (refused(result))
+                    return result;
+                MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCArray* entries = panel->getMaterialList()->getContainer()->getChildren();
+                CCNode* first =
+                    entries && entries->count() ? static_cast<CCNode*>(entries->objectAtIndex(0)) : nullptr;
+                CCMenuItem* button = samuraipanels::stripButton(first);
+                if (!button || samuraipanels::userText(button) != "0")
+                    return TourAction::fail("no advancement card entry leads the materials");
+                state->key = panel->getSamurai();
+                state->promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
+                state->cards = advancementCards();
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the advance button",
+            [](double elapsed) {
+                MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
+                if (!panel || elapsed < 0.3)
+                    return TourAction::wait();
+                CCNode* advance = boundButton(panel, "onButtonAdvanced");
+                if (!advance)
+                    return TourAction::fail("no advance button shows");
+                tour::tap(advance);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's figures",
+            [self = action.get(), state](double) {
+                Result result;
+                if (refused(result))
+                    return result;
+                const long long promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
+                if (promotion == state->promotion)
+                    return TourAction::wait();
+                self->setFigures(state->key + " " + figureChange("promotion", state->promotion, promotion) +
+                    ", " + figureChange("advancement cards", state->cards, advancementCards()));
+                if (promotion != state->promotion + 1)
+                    return TourAction::fail("the promotion went by more than one");
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the panel's close", closeWithOpener<MSamuriAdvanced, MSamuriList>("onButtonCloseForm"),
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
+{
+    if (!hud || !form)
+        return;
+    auto onHud = [hud]() -> CCNode* { return hud; };
+    auto list = [hud]() -> CCNode* { return hud->getChildByTag(1000); };
+
+    // The store, kept open for its sacrifice button; the sacrifice panel
+    // replaces it and brings a new store back at z 1 when it closes.
+    TourVisit store;
+    store.name = "main form store (sacrifice)";
+    store.container = onHud;
+    store.keepsOpen = true;
+    auto storeSwipe = std::make_shared<double>(-1);
+    store.open = [form, storeSwipe] {
+        return tapFormButton(form, "onButtonStore", *storeSwipe) ? TourVisit::kTapped : TourVisit::kNotYet;
+    };
+    tour.queueVisit(store);
+    TourVisit sacrifice;
+    sacrifice.name = "store: sacrifice";
+    sacrifice.container = onHud;
+    auto slotTapped = std::make_shared<bool>(false);
+    auto draggedAt = std::make_shared<double>(-1);
+    sacrifice.open = [&tour, slotTapped, draggedAt] {
+        if (!*slotTapped) {
+            *slotTapped = tapStoreSlot(dynamic_cast<CMStore*>(tour.kept()), kSacrificeSlot, *draggedAt);
+            *draggedAt = *slotTapped ? gameSeconds() : *draggedAt;
+            return TourVisit::kNotYet;
+        }
+        if (gameSeconds() - *draggedAt < 0.5)
+            return TourVisit::kNotYet;
+        CCNode* button = boundButton(tour.kept(), "onButtonStoreSacrifice");
+        if (!button)
+            return TourVisit::kNoControl;
+        tour::tap(button);
+        return TourVisit::kTapped;
+    };
+    tour.queueVisit(sacrifice);
+    TourVisit storeClose;
+    storeClose.name = "store";
+    storeClose.container = onHud;
+    storeClose.closesKept = true;
+    storeClose.adopt = [hud]() -> CCNode* { return findFirst<CMStore>(hud); };
+    tour.queueVisit(storeClose);
+
+    // The samurai list, kept open for its advancement panel (for its
+    // rarest samurai, which it selects first); closing that panel opens a
+    // new list, which the last visit closes.
+    TourVisit samurai;
+    samurai.name = "main form samurai list (advancement)";
+    samurai.container = onHud;
+    samurai.keepsOpen = true;
+    auto swipedAt = std::make_shared<double>(-1);
+    samurai.open = [form, swipedAt] {
+        return tapFormButton(form, "onButtonSamuri", *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
+    };
+    tour.queueVisit(samurai);
+    TourVisit advancement;
+    advancement.name = "samurai list: advancement";
+    advancement.container = onHud;
+    advancement.open = [list] {
+        CCNode* button = boundButton(list(), "onButtonAdvanced");
+        if (!button)
+            return TourVisit::kNoControl;
+        tour::tap(button);
+        return TourVisit::kTapped;
+    };
+    tour.queueVisit(advancement);
+    TourVisit close;
+    close.name = "samurai list";
+    close.container = onHud;
+    close.closesKept = true;
+    close.adopt = list;
+    tour.queueVisit(close);
+
+    queueSacrifice(tour, form);
+    queueAdvancement(tour, form);
+}

@@ -1,0 +1,365 @@
+// The tour's visits and actions on the samurai panels: a lock in the list, an
+// equip and unload in the detail, a merge and an evolution. They follow one
+// another on the panels the one before left open: the list from the main
+// form, its detail and back, the merge panel that takes the list's place,
+// the evolution panel it leads to, whose close brings a new list, closed last.
+// Then the market building's exchange: looked at, and an offer exchanged.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/SamuraiNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/rewards/MRewards.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/MSEvolution.h"
+#include "game/samurai/MSamuriInfo.h"
+#include "game/samurai/MSamuriList.h"
+#include "game/shop/CMMarket.h"
+#include "game/shop/ItemCells.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+using namespace samuraitour;
+
+// The merge's refresh after its effects.
+constexpr double kMergeRefreshSeconds = 2.0;
+// The evolution's result card.
+constexpr int kCardTag = 50000;
+// The veteran's samurai kept for the merge: a free one of no recipe's kind.
+const char kMergeMaterial[] = "v13";
+
+}  // namespace
+
+namespace {
+
+// The list from the main form: a samurai of the formation locked with
+// its row's lock button.
+void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("samurai list: a samurai locked");
+    struct State {
+        double swipedAt = -1;
+        std::string key;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's samurai button", tour::tapFormStep(form, "onButtonSamuri"), kPanelSeconds)
+        .then(
+            "a row's lock button",
+            [hud, state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                CCMenuItem* lock = nullptr;
+                for (const ListCell& cell : listCells(panel)) {
+                    CCMenuItem* button = cellButton(cell.cell, 28);
+                    if (!button || !shown(button) || samuraiOf(cell.key)["is_locked"].intOrZero() != 0)
+                        continue;
+                    // One of the formation first: no merge candidate.
+                    if (!lock || inFormation(cell.key)) {
+                        lock = button;
+                        state->key = cell.key;
+                    }
+                    if (inFormation(cell.key))
+                        break;
+                }
+                if (!lock)
+                    return TourAction::fail("no row in view shows a lock button of an unlocked samurai");
+                tour::tap(lock);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, hud, self = action.get(), state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                Result result;
+                if (panel && refused(panel, result))
+                    return result;
+                if (!panel || elapsed < 0.3 || replyPending() || panel->getChildByTag(kListTag))
+                    return TourAction::wait();
+                const long long locked = samuraiOf(state->key)["is_locked"].intOrZero();
+                self->setFigures(figureChange("samurai " + state->key + " locked", 0, locked));
+                if (locked != 1)
+                    return TourAction::fail("the server's lock flag stayed " + std::to_string(locked));
+                CCNode* mark = nullptr;
+                for (const ListCell& cell : listCells(panel))
+                    if (cell.key == state->key)
+                        mark = cell.cell->getChildByTag(27);
+                if (!mark || !mark->isVisible())
+                    return TourAction::fail("the row shows no lock mark");
+                tour.lookAt("samurai list: a samurai locked", panel);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+// The merge panel for the list's selected samurai: the kept material
+// picked and merged into it.
+void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("samurai merge: a samurai merged");
+    action->needs([] { return tour::lacking("samuri", {kMergeMaterial}); });
+    struct State {
+        std::string target;
+        long long samurai = 0, experience = 0, level = 0;
+        double confirmedAt = -1;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the list's merge button",
+            [hud, state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                state->target = panel->getSelectedKey();
+                if (state->target == kMergeMaterial)
+                    return TourAction::fail("the material itself is selected");
+                CCNode* merge = boundButton(panel, "onButtonMerge");
+                if (!merge)
+                    return TourAction::fail("no merge button shows");
+                tour::tap(merge);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the material's candidate",
+            [hud, state](double elapsed) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                if (!merge || elapsed < kSettle)
+                    return TourAction::wait();
+                if (merge->getSamurai() != state->target)
+                    return TourAction::fail("the merge feeds " + merge->getSamurai());
+                // The material's row brought into view, as a player scrolls to it.
+                CCNode* row = rowHolding(merge->getCandidateList(), kMergeMaterial);
+                CCMenuItem* item = candidateItem(merge, kMergeMaterial);
+                if (!row && !item)
+                    return TourAction::fail(std::string("no candidate is ") + kMergeMaterial);
+                if (!strokeIntoView(merge->getCandidateList(), row ? row : item, state->strokes) || !item)
+                    return TourAction::wait();
+                tour::tap(item);
+                return TourAction::next();
+            },
+            tour::kStrokingSeconds)
+        .then(
+            "the confirm button",
+            [hud, state](double elapsed) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                if (!merge || elapsed < 0.3)
+                    return TourAction::wait();
+                if (stripCount(merge) != 1)
+                    return TourAction::fail(
+                        "the strip holds " + std::to_string(stripCount(merge)) + " materials");
+                CCNode* confirm = boundButton(merge, "onButtonConfirm");
+                if (!confirm)
+                    return TourAction::fail("no confirm button");
+                state->samurai = samuraiCount();
+                state->experience = samuraiOf(state->target)["exp"].intOrZero();
+                state->level = samuraiOf(state->target)["lv"].intOrZero();
+                tour::tap(confirm);
+                state->confirmedAt = gameSeconds();
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the merge's reply and refresh",
+            [&tour, hud, self = action.get(), state](double) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                Result result;
+                if (merge && refused(merge, result))
+                    return result;
+                // The overlay stays until the refresh after the effects.
+                if (!merge || busy(merge) || gameSeconds() - state->confirmedAt < kMergeRefreshSeconds)
+                    return TourAction::wait();
+                const long long samurai = samuraiCount();
+                const JsonValue& target = samuraiOf(state->target);
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange(
+                        state->target + "'s experience", state->experience, target["exp"].intOrZero()) +
+                    ", " + figureChange(state->target + "'s level", state->level, target["lv"].intOrZero()));
+                if (!samuraiOf(kMergeMaterial).holdsNull() || samurai != state->samurai - 1)
+                    return TourAction::fail("the material is still held");
+                if (target["exp"].intOrZero() <= state->experience)
+                    return TourAction::fail("the target gained no experience");
+                if (stripCount(merge) != 0 || candidateItem(merge, kMergeMaterial))
+                    return TourAction::fail("the material still shows");
+                tour.lookAt("samurai merge: after the merge", merge);
+                return TourAction::next();
+            },
+            kReplySeconds + kMergeRefreshSeconds);
+    tour.queueAction(action);
+}
+
+// The evolution panel from the merge panel: the recipe selected on entry
+// sent, its card looked at; the panel's close brings a list, closed too.
+void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("samurai evolution: a samurai evolved");
+    // It starts from the merge panel the merge left open (the merge
+    // spent its material, so ask for the panel, not the material).
+    action->needs(
+        [hud] { return panelAt<MMerge>(hud, kListTag) ? "" : "the merge left no merge panel open"; });
+    struct State {
+        std::set<std::string> keys;
+        long long samurai = 0, coins = 0;
+        std::string result, born;
+        double cardSince = -1;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the merge's evolution button",
+            [hud](double) {
+                auto* merge = panelAt<MMerge>(hud, kListTag);
+                if (!merge || busy(merge))
+                    return TourAction::wait();
+                CCNode* evolution = boundButton(merge, "onButtonEvolution");
+                if (!evolution)
+                    return TourAction::fail("no evolution button shows");
+                tour::tap(evolution);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the evolve button",
+            [hud, state](double elapsed) {
+                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* row = panel->getSelectedRow();
+                if (!row)
+                    return TourAction::fail("no recipe is selected");
+                CCNode* evolve = boundButton(panel, "onButtonEvolution");
+                if (!evolve)
+                    return TourAction::fail("no evolve button");
+                state->result = tour::keyOf(row);
+                state->samurai = samuraiCount();
+                state->coins = playerData()["user"]["coin"].intOrZero();
+                for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+                    state->keys.insert(samurai.first);
+                tour::tap(evolve);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the result's card",
+            [&tour, hud, state](double) {
+                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                Result result;
+                if (panel && refused(panel, result))
+                    return result;
+                CCNode* card = panel ? panel->getChildByTag(kCardTag) : nullptr;
+                if (!card)
+                    return TourAction::wait();
+                return lookAtFadedIn(tour, "samurai evolution: the result's card", card, state->cardSince)
+                    ? TourAction::next()
+                    : TourAction::wait();
+            },
+            kReplySeconds)
+        .then(
+            "the server's figures",
+            [hud, self = action.get(), state](double) {
+                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                if (!panel || busy(panel))
+                    return TourAction::wait();
+                for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+                    if (!state->keys.count(samurai.first))
+                        state->born = samurai.first;
+                const long long samurai = samuraiCount();
+                const long long coins = playerData()["user"]["coin"].intOrZero();
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange("coins", state->coins, coins) + ", new samurai " +
+                    (state->born.empty()
+                            ? std::string("none")
+                            : state->born + " of kind " + samuraiOf(state->born)["sid"].stringOrEmpty()));
+                if (state->born.empty() || samuraiOf(state->born)["sid"].stringOrEmpty() != state->result)
+                    return TourAction::fail("no samurai of kind " + state->result + " came");
+                if (samurai != state->samurai - 1)
+                    return TourAction::fail("the two materials were not used up");
+                if (coins >= state->coins)
+                    return TourAction::fail("nothing was paid");
+                return tour::tapClose(panel, "onButtonCloseForm");
+            },
+            kReplySeconds)
+        .then(
+            "the list it brings, closed",
+            [hud](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* close = boundButton(panel, "onButtonCloseForm");
+                if (!close)
+                    return TourAction::fail("the new list has no close button");
+                tour::tap(close);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* form)
+{
+    if (!hud || !form)
+        return;
+    queueSamuraiLockInList(tour, hud, form);
+    queueEquipmentDrag(tour, hud);
+    queueSamuraiMerge(tour, hud);
+    queueSamuraiEvolution(tour, hud);
+    queueMarketVisits(tour, core, hud);
+
+    // Whatever a failed action left of these panels goes, for the visits after.
+    TourVisit tidy;
+    tidy.name = "samurai panels tidied";
+    tidy.act = [hud] {
+        // The evolution panel brings a list when it goes: a few rounds.
+        for (int round = 0; round < 3; ++round)
+            for (int tag : {kDetailTag, kListTag}) {
+                CCNode* panel = hud->getChildByTag(tag);
+                if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
+                    dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel))
+                    panel->removeFromParentAndCleanup(true);
+            }
+        return true;
+    };
+    tour.queueVisit(tidy);
+}
+
+// --- The tour's campaign battle: the lottery of its drop, then the level result ---

@@ -1,0 +1,218 @@
+// The samurai detail's part of the tour: an item of the equipment tab
+// dragged onto a slot, then from its slot onto the unload target.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/SamuraiNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/platform/CCUserDefault.h"
+#include "engine/scene/CCNode.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/battle/CMLevelMain.h"
+#include "game/battle/CMResult.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/rewards/MRewards.h"
+#include "game/samurai/MMerge.h"
+#include "game/samurai/MSEvolution.h"
+#include "game/samurai/MSamuriInfo.h"
+#include "game/samurai/MSamuriList.h"
+#include "game/shop/CMMarket.h"
+#include "game/shop/ItemCells.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+using namespace samuraitour;
+
+}  // namespace
+
+namespace {
+
+struct EquipmentDragState {
+    std::string key, item, slot, before;
+    std::map<std::string, std::string> worn;  // slot to item before the drag
+};
+
+void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& state, CCNode* hud)
+{
+    action
+        .then(
+            "a row picked",
+            [hud, state](double) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || busy(panel))
+                    return TourAction::wait();
+                // The last row in view: another than the one selected on entry.
+                std::vector<ListCell> cells = listCells(panel);
+                CCMenuItem* select = cells.empty() ? nullptr : cellButton(cells.back().cell, 10);
+                if (!select)
+                    return TourAction::fail("no row in view has a select button");
+                state->key = cells.back().key;
+                tour::tap(select);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the list's detail button",
+            [hud, state](double elapsed) {
+                MSamuriList* panel = samuraiList(hud);
+                if (!panel || elapsed < 0.3)
+                    return TourAction::wait();
+                if (panel->getSelectedKey() != state->key)
+                    return TourAction::fail("the tapped row is not selected");
+                CCNode* info = boundButton(panel, "onButtonSamuriInfo");
+                if (!info)
+                    return TourAction::fail("no detail button shows");
+                tour::tap(info);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the detail's equipment tab",
+            [hud, state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                if (!info || elapsed < kSettle)
+                    return TourAction::wait();
+                if (info->getSamuraiKey() != state->key)
+                    return TourAction::fail(
+                        "the detail shows " + info->getSamuraiKey() + ", not " + state->key);
+                CCNode* tab = boundButton(info, "onButtonEquipments");
+                if (!tab)
+                    return TourAction::fail("no equipment tab button");
+                tour::tap(tab);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "an item dragged onto a slot",
+            [hud, state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                // The list's draggables are set a frame after the tab shows.
+                if (!info || elapsed < 0.5 || busy(info))
+                    return TourAction::wait();
+                HGVList* items = info->getItemList();
+                HGDroppableMenuItemImage* from = nullptr;
+                bool anyRow = false;
+                eachChild(items ? items->getContainer() : nullptr, [&](CCNode* row) {
+                    anyRow = true;
+                    for (int c = 0; c < 3 && !from; ++c) {
+                        HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
+                        if (cell && cell->getDraggable() && tour::inView(cell, items))
+                            from = cell;
+                    }
+                });
+                HGDroppableMenuItemImage* to = slotOf(info, 1);
+                // A list with no row: the player holds nothing to wear.
+                if (!anyRow)
+                    return TourAction::skip("the player holds no item that can be worn");
+                if (!from)
+                    return TourAction::fail("no item in view can be worn");
+                if (!to || !shown(to))
+                    return TourAction::fail("the first slot does not show");
+                state->item = tour::keyOf(from);
+                for (int slot = 1; slot <= 5; ++slot)
+                    state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
+                tour::drag(centreOf(from), centreOf(to));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the equip's reply",
+            [hud, state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                Result result;
+                if (info && refused(info, result))
+                    return result;
+                if (!info || elapsed < 0.3 || busy(info))
+                    return TourAction::wait();
+                state->slot = slotHolding(state->key, state->item);
+                if (!state->slot.empty())
+                    state->before = state->worn[state->slot];
+                if (state->slot.empty())
+                    return TourAction::fail("no slot of " + state->key + " holds " + state->item);
+                HGDroppableMenuItemImage* slot = slotOf(info, std::stoi(state->slot));
+                if (!slot || tour::keyOf(slot->getDraggable()) != state->item)
+                    return TourAction::fail("slot " + state->slot + " does not show " + state->item);
+                return TourAction::next();
+            },
+            kReplySeconds);
+}
+
+void unloadSteps(
+    TourAction& action, const std::shared_ptr<EquipmentDragState>& state, TourQueue& tour, CCNode* hud)
+{
+    action
+        .then(
+            "the slot's item dragged onto the unload target",
+            [&tour, hud, state](double) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
+                HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
+                if (!slot || !unload || !shown(unload))
+                    return TourAction::fail("no unload target shows");
+                tour.lookAt("samurai detail: an item equipped", info);
+                tour::drag(centreOf(slot), centreOf(unload));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the unload's reply",
+            [hud, self = &action, state](double elapsed) {
+                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                Result result;
+                if (info && refused(info, result))
+                    return result;
+                if (!info || elapsed < 0.3 || busy(info))
+                    return TourAction::wait();
+                const std::string after = worn(state->key, state->slot);
+                self->setFigures("samurai " + state->key + " slot " + state->slot + ": " + state->before +
+                    " -> " + state->item + " -> " + after);
+                if (after != "none")
+                    return TourAction::fail("slot " + state->slot + " still holds " + after);
+                return tour::tapClose(info, "onButtonCloseForm");
+            },
+            kReplySeconds)
+        .then(
+            "back to the list",
+            [hud](double) { return samuraiList(hud) ? TourAction::next() : TourAction::wait(); },
+            kPanelSeconds);
+}
+
+}  // namespace
+
+// The detail of a samurai picked in the list: an item of the equipment
+// tab dragged onto a slot, then from its slot onto the unload target.
+void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("samurai detail: an item equipped and unloaded");
+    auto state = std::make_shared<EquipmentDragState>();
+    equipSteps(*action, state, hud);
+    unloadSteps(*action, state, tour, hud);
+    tour.queueAction(action);
+}

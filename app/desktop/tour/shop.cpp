@@ -1,0 +1,362 @@
+// The actions the tour does in the city's panels, each tapped as a player
+// would, its reply waited for and the server's figures compared before and
+// after.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/base/CCTime.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/shop/CMBag.h"
+#include "game/shop/CMBagReward.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreSamuri.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGHPages.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelBinding.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+
+// The bag's cells built so far: each row's content holds four.
+std::vector<CCNode*> bagCells(CMBag* bag)
+{
+    std::vector<CCNode*> cells;
+    CCNode* container = bag && bag->m_pItemList ? bag->m_pItemList->getContainer() : nullptr;
+    eachChild(container, [&](CCNode* row) {
+        CCNode* content = row->getChildByTag(0);
+        for (int i = 0; content && i < CMBag::kCellsPerRow; ++i)
+            if (CCNode* cell = content->getChildByTag(i))
+                cells.push_back(cell);
+    });
+    return cells;
+}
+
+// The cell's button: the first menu item under it.
+CCMenuItem* cellButton(CCNode* cell)
+{
+    return findFirst<CCMenuItem>(cell);
+}
+
+}  // namespace
+
+// The store: a samurai bought on its samurai page and revealed.
+void queueStorePurchase(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("store: a samurai bought and revealed");
+    struct State {
+        double swipedAt = -1;
+        long long samurai = 0, coins = 0, gold = 0, vouchers = 0;
+        int slot = 0;
+        double cardSince = -1;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's store button", tour::tapFormStep(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the store's samurai page",
+            [state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+                if (!page || elapsed < kSettle || replyPending())
+                    return TourAction::wait();
+                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                    return TourAction::fail("no buy button shows");
+                state->samurai = countOf("samuri");
+                state->coins = userFigure("coin");
+                state->gold = userFigure("gold");
+                state->slot = page->getSelectedSlot();
+                state->vouchers = CMStoreSamuri::voucherCount(state->slot);
+                tour::tap(store->m_pButtonPurchase);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the reveal card",
+            [&tour, state](double) {
+                Result result;
+                if (tour::refusedByBox(result))
+                    return result;
+                CMStore* store = findFirst<CMStore>(runningScene());
+                CCNode* card = store ? store->getChildByTag(CMStoreSamuri::kCardTag) : nullptr;
+                if (!card)
+                    return TourAction::wait();
+                return lookAtFadedIn(tour, "store: the revealed samurai's card", card, state->cardSince)
+                    ? TourAction::next()
+                    : TourAction::wait();
+            },
+            kReplySeconds)
+        .then(
+            "the server's figures",
+            [self = action.get(), state](double) {
+                const long long samurai = countOf("samuri");
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                    figureChange("gold", state->gold, userFigure("gold")) + ", " +
+                    figureChange("vouchers", state->vouchers, CMStoreSamuri::voucherCount(state->slot)));
+                if (samurai != state->samurai + 1)
+                    return TourAction::fail("the samurai count went " + std::to_string(state->samurai) +
+                        " -> " + std::to_string(samurai));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the store's close",
+            [](double) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store)
+                    return TourAction::next();
+                // The reveal's effect holds the store until it is done.
+                if (store->getChildByTag(CMStore::kOverlayTag) ||
+                    store->getChildByTag(CMStoreSamuri::kCardTag))
+                    return TourAction::wait();
+                return tour::tapClose(store, "onButtonCloseView");
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+namespace {
+
+// The bag's two actions share its figures: the unlock opens the bag itself
+// when the sale was skipped.
+struct BagState {
+    double swipedAt = -1;
+    long long coins = 0, stacks = 0, gold = 0, slots = 0;
+    ListStrokes strokes;
+    bool bagTapped = false;
+};
+
+// The veteran's stack kept for the sale (a large experience card).
+const char* const kSaleKey = "5f3a9c0e71b24d8a90c60000";
+
+// The bag: a stack sold.
+void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
+{
+    auto sale = std::make_shared<TourAction>("bag: a stack sold");
+    sale->then(
+            "the main form's bag button",
+            [form, state](double) {
+                if (!playerData()["item"].objectOrEmpty().count(kSaleKey))
+                    return TourAction::skip(std::string("the player holds no stack ") + kSaleKey);
+                return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
+                                                                           : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "the stack's cell",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < kSettle || busy(bag))
+                    return TourAction::wait();
+                for (CCNode* cell : bagCells(bag)) {
+                    CCMenuItem* button = cellButton(cell);
+                    auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+                    if (key && std::string(key->getCString()) == kSaleKey) {
+                        tour::tap(button);
+                        return TourAction::next();
+                    }
+                }
+                return TourAction::fail(std::string("no cell holds the stack ") + kSaleKey);
+            },
+            kPanelSeconds)
+        .then(
+            "the sell button",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < 0.3)
+                    return TourAction::wait();
+                if (bag->getSelectedKey() != kSaleKey)
+                    return TourAction::fail("the tapped cell is not selected");
+                CCNode* sell = boundButton(bag, "onButtonDiscard");
+                if (!sell)
+                    return TourAction::fail("no sell button shows");
+                state->coins = userFigure("coin");
+                state->stacks = countOf("item");
+                tour::tap(sell);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the sale's confirmation", tour::confirmStep(), kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, self = sale.get(), state](double) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                Result result;
+                if (!bag || busy(bag) || tour::confirmationOk())
+                    return TourAction::wait();
+                if (tour::refusedByBox(result))
+                    return result;
+                const long long coins = userFigure("coin");
+                const long long stacks = countOf("item");
+                self->setFigures(figureChange("coins", state->coins, coins) + ", " +
+                    figureChange("stacks", state->stacks, stacks));
+                if (playerData()["item"].objectOrEmpty().count(kSaleKey))
+                    return TourAction::fail("the stack is still held");
+                if (coins <= state->coins)
+                    return TourAction::fail("no coins came for it");
+                tour.lookAt("bag: after the sale", bag);
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(sale);
+}
+
+// The bag: the locked slot after the last bought, unlocked.
+void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
+{
+    auto unlock = std::make_shared<TourAction>("bag: a slot unlocked");
+    unlock
+        ->then(
+            "the locked slot",
+            [form, state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                // The sale skipped leaves the bag to be opened here.
+                if (!bag && !state->bagTapped)
+                    state->bagTapped = tapFormButton(form, "onButtonBag", state->swipedAt);
+                if (!bag || elapsed < kSettle || busy(bag))
+                    return TourAction::wait();
+                // The bag lists at most its top number of slots, and no
+                // lock once it holds that many: the bag is closed as it
+                // would be after an unlock.
+                if (playerData()["user"]["bag"].intOrZero() >= CMBag::kMostSlots) {
+                    tour::tap(boundButton(bag, "onButtonCloseForm"));
+                    return TourAction::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
+                        " slots it shows, none locked");
+                }
+                // The locked slots follow the items: the first one built,
+                // else the last row, is brought into view before the tap.
+                CCNode* locked = nullptr;
+                for (CCNode* cell : bagCells(bag)) {
+                    CCNode* lock = cell->getChildByTag(7);
+                    if (!locked && lock && lock->isVisible() && cellButton(cell))
+                        locked = cell;
+                }
+                CCArray* rows = bag->m_pItemList->getContainer()->getChildren();
+                CCNode* last = rows && rows->count() > 0
+                    ? static_cast<CCNode*>(rows->objectAtIndex(rows->count() - 1))
+                    : nullptr;
+                if (!locked && !last)
+                    return TourAction::fail("the bag has no rows");
+                if (!strokeIntoView(bag->m_pItemList, locked ? locked : last, state->strokes)) {
+                    if (state->strokes.strokes > 80)
+                        return TourAction::fail("the locked slot never scrolled into view");
+                    return TourAction::wait();
+                }
+                if (!locked || !shown(locked))
+                    return TourAction::wait();
+                state->gold = userFigure("gold");
+                state->coins = userFigure("coin");
+                state->slots = playerData()["user"]["bag"].intOrZero();
+                tour::tap(cellButton(locked));
+                return TourAction::next();
+            },
+            120)
+        .then("the unlock's confirmation", tour::confirmStep(), kPanelSeconds)
+        .then(
+            "the server's reply",
+            [&tour, self = unlock.get(), state](double) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                Result result;
+                if (!bag || busy(bag) || tour::confirmationOk())
+                    return TourAction::wait();
+                if (tour::refusedByBox(result))
+                    return result;
+                const long long slots = playerData()["user"]["bag"].intOrZero();
+                self->setFigures(figureChange("slots", state->slots, slots) + ", " +
+                    figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                    figureChange("gold", state->gold, userFigure("gold")));
+                if (slots != state->slots + 1)
+                    return TourAction::fail("the slots did not grow by one");
+                tour.lookAt("bag: after the unlock", bag);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
+    tour.queueAction(unlock);
+}
+
+}  // namespace
+
+// The bag: a stack sold, then the locked slot after the last bought.
+void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
+{
+    auto state = std::make_shared<BagState>();
+    queueBagSale(tour, form, state);
+    queueBagUnlock(tour, form, state);
+}
+
+// The temporary backpack: the entry picked from the start taken into
+// the bag.
+void queueBackpackTake(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("temporary backpack: a reward taken");
+    action->needs([form] { return tour::formLacks(form, "onButtonBagReward", "temporary backpack"); });
+    struct State {
+        double swipedAt = -1;
+        long long waiting = 0, stacks = 0;
+        std::string key;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then("the main form's temporary backpack button", tour::tapFormStep(form, "onButtonBagReward"),
+            kPanelSeconds)
+        .then(
+            "the take button",
+            [state](double elapsed) {
+                auto* panel = findFirst<CMBagReward>(runningScene());
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                if (panel->getSelectedKeys().empty())
+                    return TourAction::fail("no reward is picked");
+                CCNode* take = boundButton(panel, "onButtonTake");
+                if (!take)
+                    return TourAction::fail("no take button shows");
+                state->key = panel->getSelectedKeys().front();
+                state->waiting = countOf("tmp_backpack");
+                state->stacks = countOf("item");
+                tour::tap(take);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the server's reply",
+            tour::replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
+                const long long waiting = countOf("tmp_backpack");
+                const long long stacks = countOf("item");
+                self->setFigures(figureChange("waiting rewards", state->waiting, waiting) + ", " +
+                    figureChange("bag stacks", state->stacks, stacks));
+                if (waiting != state->waiting - 1 ||
+                    playerData()["tmp_backpack"].objectOrEmpty().count(state->key))
+                    return TourAction::fail("the reward still waits");
+                if (stacks <= state->stacks)
+                    return TourAction::fail("the bag holds no new stack");
+                tour.lookAt("temporary backpack: after the take", panel);
+                return tour::tapClose(panel, "onButtonCloseForm");
+            }),
+            kReplySeconds);
+    tour.queueAction(action);
+}

@@ -1,0 +1,327 @@
+// The tour's actions in the equipment's workshops: the blacksmith's
+// evolution, the temple's research and the crests' smelting, each panel
+// opened by a visit that keeps it open for the action and closed after it.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/base/CCTime.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/city/scene/CityCore.h"
+#include "game/equipment/MFamilyMarkSmelt.h"
+#include "game/equipment/MProduceEvolution.h"
+#include "game/equipment/MTempleTech.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHPages.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelBinding.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+
+// The evolution list's cell holding the item `uuid`; null when none shows it.
+CCNode* evolutionCell(MProduceEvolution* panel, const std::string& uuid)
+{
+    CCNode* container = panel->getItemList() ? panel->getItemList()->getContainer() : nullptr;
+    CCNode* found = nullptr;
+    eachChild(container, [&](CCNode* row) {
+        for (int tag = 0; tag < 3 && !found; ++tag) {
+            CCNode* cell = row->getChildByTag(tag);
+            CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+            auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
+            CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
+            if (text && uuid == text->getCString())
+                found = slot;
+        }
+    });
+    return found;
+}
+
+// The blacksmith's evolution: two pieces of one kind dropped into its
+// slots, then evolved. The panel is opened and looked at by a visit
+// that keeps it open for the action, and closed after it.
+void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonEvolution"},
+        "blacksmith: evolution, kept", true);
+    // The veteran's two unevolved swords above level 19, neither worn.
+    static const char* const kPieces[] = {"e1", "e2"};
+    auto action = std::make_shared<TourAction>("blacksmith: an evolution of e1 with e2");
+    action->needs([] { return tour::lacking("item", {kPieces[0], kPieces[1]}); });
+    struct State {
+        long long coins = 0, gold = 0, stacks = 0, level = 0;
+    };
+    auto state = std::make_shared<State>();
+    for (int slot = 1; slot <= 2; ++slot) {
+        auto dropped = std::make_shared<double>(-1);
+        auto strokes = std::make_shared<ListStrokes>();
+        action->then(
+            std::string("dropping ") + kPieces[slot - 1] + " into slot " + std::to_string(slot),
+            [slot, dropped, strokes](double elapsed) {
+                auto* panel = findFirst<MProduceEvolution>(runningScene());
+                if (!panel || elapsed < kSettle)
+                    return TourAction::wait();
+                const char* uuid = kPieces[slot - 1];
+                if (*dropped < 0) {
+                    CCNode* cell = evolutionCell(panel, uuid);
+                    if (!cell)
+                        return TourAction::fail("the list shows no " + std::string(uuid));
+                    if (!strokeIntoView(panel->getItemList(), cell, *strokes) || !shown(cell))
+                        return TourAction::wait();
+                    tour::drag(tour::centreOf(cell), tour::centreOf(panel->slot(slot)));
+                    *dropped = gameSeconds();
+                    return TourAction::wait();
+                }
+                Result result;
+                if (tour::refusedByBox(result))
+                    return result;
+                // The preview follows half a second after the drop.
+                if (gameSeconds() - *dropped < 0.7)
+                    return TourAction::wait();
+                if (panel->slotUuid(slot) != uuid)
+                    return TourAction::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
+                return TourAction::next();
+            },
+            tour::kStrokingSeconds);
+    }
+    action
+        ->then(
+            "the evolve button",
+            [state](double) {
+                auto* panel = findFirst<MProduceEvolution>(runningScene());
+                CCNode* evolve = panel ? boundButton(panel, "onButtonEvolution") : nullptr;
+                if (!evolve)
+                    return TourAction::fail("no evolve button shows");
+                state->coins = userFigure("coin");
+                state->gold = userFigure("gold");
+                state->stacks = countOf("item");
+                state->level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                tour::tap(evolve);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the server's reply",
+            tour::replyStep<MProduceEvolution>([&tour, self = action.get(), state](MProduceEvolution* panel) {
+                const long long level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                const long long coins = userFigure("coin");
+                self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
+                    figureChange("coins", state->coins, coins) + ", " +
+                    figureChange("stacks", state->stacks, countOf("item")));
+                if (coins >= state->coins)
+                    return TourAction::fail("no coins were paid");
+                // The server rolls the coin evolution's chance: a miss
+                // keeps both pieces and the price paid.
+                if (level != state->level + 1 && level != state->level)
+                    return TourAction::fail("the evolution level jumped");
+                if (level == state->level)
+                    self->setFigures(self->figures() + " (the chance missed)");
+                tour.lookAt("blacksmith: after the evolution", panel);
+                return TourAction::next();
+            }),
+            kReplySeconds);
+    tour.queueAction(action);
+    queueKeptClose(tour, containerOf(hud), "blacksmith: evolution, closed");
+}
+
+// The temple's research: the technique selected when the panel opens
+// researched one level up.
+void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "temple", {"onButtonTech"}, "temple: research, kept", true);
+    auto action = std::make_shared<TourAction>("temple: a technique researched");
+    struct State {
+        std::string id;
+        long long level = 0, coins = 0, kizuna = 0;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the research button",
+            [state](double elapsed) {
+                auto* panel = findFirst<MTempleTech>(runningScene());
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                state->id = panel->getSelectedTechId();
+                if (state->id.empty())
+                    return TourAction::fail("no technique is selected");
+                CCNode* research = boundButton(panel, "onButtonUpgrade");
+                if (!research)
+                    return TourAction::fail("no research button shows");
+                state->level = playerData()["research"][state->id].intOrZero();
+                state->coins = userFigure("coin");
+                state->kizuna = userFigure("kizuna");
+                tour::tap(research);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the server's reply", tour::replyStep<MTempleTech>([self = action.get(), state](MTempleTech*) {
+            const long long level = playerData()["research"][state->id].intOrZero();
+            self->setFigures(figureChange("technique " + state->id + "'s level", state->level, level) + ", " +
+                figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                figureChange("kizuna", state->kizuna, userFigure("kizuna")));
+            if (level != state->level + 1)
+                return TourAction::fail("the technique's level did not rise by one");
+            return TourAction::next();
+        }),
+            kReplySeconds)
+        .then(
+            "the temple's cooldown",
+            [&tour](double elapsed) {
+                // The panel counts the cooldown down once a second.
+                auto* panel = findFirst<MTempleTech>(runningScene());
+                if (!panel || elapsed < 1.2)
+                    return TourAction::wait();
+                tour.lookAt("temple: after the research", panel);
+                return TourAction::next();
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+    queueKeptClose(tour, containerOf(hud), "temple: research, closed");
+}
+
+// The crests' smelting: the first material row marked and smelted for
+// coins into the crest the list had selected. Closing the smelting
+// brings the crest list back, closed in turn.
+void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBuildingButtonVisit(tour, core, containerOf(hud), "hq", {"onButtonFamilyMark", "onButtonSmelt"},
+        "crests: smelting, kept", true);
+    auto action = std::make_shared<TourAction>("crests: a smelt");
+    struct State {
+        JsonValue family;
+        long long coins = 0, crests = 0;
+        double alertSince = -1;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the first material's mark",
+            [state](double elapsed) {
+                auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                CCNode* container = panel->getList() ? panel->getList()->getContainer() : nullptr;
+                CCArray* rows = container ? container->getChildren() : nullptr;
+                CCNode* cell = rows && rows->count() > 0
+                    ? static_cast<CCNode*>(rows->objectAtIndex(0))->getChildByTag(0)
+                    : nullptr;
+                CCNode* holder = cell ? cell->getChildByTag(6) : nullptr;
+                CCNode* button = holder ? holder->getChildByTag(0) : nullptr;
+                if (!button)
+                    return TourAction::fail("the smelting lists no material");
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the smelt button",
+            [state](double elapsed) {
+                auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
+                if (!panel || elapsed < 0.3)
+                    return TourAction::wait();
+                if (!panel->hasCheckedMaterial())
+                    return TourAction::fail("the tapped material is not marked");
+                CCNode* smelt = boundButton(panel, "onButtonSmelt");
+                if (!smelt)
+                    return TourAction::fail("no smelt button shows");
+                state->family = playerData()["family"];
+                state->coins = userFigure("coin");
+                state->crests = countOf("family");
+                tour::tap(smelt);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the smelt's confirmation",
+            [state](double) {
+                auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
+                // The confirmation sits beside the panel, under the
+                // panel's own tag; its confirm button at tags 1, 2, 1.
+                CCNode* confirm = nullptr;
+                eachChild(panel ? panel->getParent() : nullptr, [&](CCNode* child) {
+                    CCNode* box =
+                        child != panel && child->getTag() == 1001 ? child->getChildByTag(1) : nullptr;
+                    CCNode* menu = box ? box->getChildByTag(2) : nullptr;
+                    if (menu && menu->getChildByTag(1))
+                        confirm = menu->getChildByTag(1);
+                });
+                if (!confirm)
+                    return TourAction::wait();
+                const double now = gameSeconds();
+                if (state->alertSince < 0)
+                    state->alertSince = now;
+                if (now - state->alertSince < kSettle)
+                    return TourAction::wait();
+                tour::tap(confirm);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the server's reply",
+            tour::replyStep<MFamilyMarkSmelt>([&tour, self = action.get(), state](MFamilyMarkSmelt* panel) {
+                const long long coins = userFigure("coin");
+                const long long crests = countOf("family");
+                std::string target;
+                long long before = 0, after = 0;
+                for (const auto& crest : playerData()["family"].objectOrEmpty()) {
+                    const long long exp = crest.second["exp"].intOrZero();
+                    const long long was = state->family[crest.first]["exp"].intOrZero();
+                    if (exp != was) {
+                        target = crest.first;
+                        before = was;
+                        after = exp;
+                    }
+                }
+                std::string figures = figureChange("crests", state->crests, crests) + ", " +
+                    figureChange("coins", state->coins, coins);
+                if (!target.empty())
+                    figures += ", " + figureChange("crest " + target + "'s experience", before, after);
+                self->setFigures(figures);
+                if (coins >= state->coins)
+                    return TourAction::fail("no coins were paid");
+                if (target.empty() && crests == state->crests)
+                    self->setFigures(figures + " (the chance missed)");
+                else if (target.empty() || crests >= state->crests)
+                    return TourAction::fail("the materials were not smelted into one crest");
+                tour.lookAt("crests: after the smelt", panel);
+                return TourAction::next();
+            }),
+            kReplySeconds);
+    tour.queueAction(action);
+    queueKeptPanelVisits(tour, containerOf(hud),
+        {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");
+}
+
+}  // namespace
+
+void queueWorkshopActions(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    queueBlacksmithEvolution(tour, core, hud);
+    queueTempleResearch(tour, core, hud);
+    queueCrestSmelt(tour, core, hud);
+}

@@ -1,0 +1,85 @@
+// The visits the features' parts of the tour queue through the shared
+// helpers: the rows in order, the kept panel's close last, and what a visit
+// answers when the panel that should offer its button is not there.
+#include "app/desktop/tour/TourVisits.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/TourAction.h"
+
+namespace {
+
+// A queue that keeps what it is handed, for the test to read.
+class RecordingQueue : public TourQueue {
+public:
+    std::vector<TourVisit> visits;
+    engine::CCNode* keptPanel = nullptr;
+
+    void queueVisit(TourVisit visit) override { visits.push_back(std::move(visit)); }
+    void queueAction(const std::shared_ptr<TourAction>&) override { }
+    void markUnreachable(const std::string&, std::function<std::string()>) override { }
+    void lookAt(const std::string&, engine::CCNode*) override { }
+    void lookAtOnce(const std::string&, engine::CCNode*) override { }
+    void reportAction(const TourAction&) override { }
+    void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
+    { }
+    engine::CCNode* kept() const override { return keptPanel; }
+    void keep(engine::CCNode* panel) override { keptPanel = panel; }
+};
+
+TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
+{
+    RecordingQueue tour;
+    const TourContainer container = [] { return static_cast<engine::CCNode*>(nullptr); };
+    queueKeptPanelVisits(tour, container,
+        {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"}}, "options");
+    ASSERT_EQ(tour.visits.size(), 3u);
+    struct Expected {
+        const char* name;
+        bool closesKept;
+    };
+    const Expected expected[] = {{"options: credits", false}, {"options: mail", false}, {"options", true}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TourVisit& visit = tour.visits[i];
+        EXPECT_EQ(visit.name, expected[i].name);
+        EXPECT_EQ(visit.closesKept, expected[i].closesKept) << visit.name;
+        EXPECT_FALSE(visit.keepsOpen) << visit.name;
+        EXPECT_EQ(static_cast<bool>(visit.open), !expected[i].closesKept) << visit.name;
+        EXPECT_TRUE(static_cast<bool>(visit.container)) << visit.name;
+    }
+    // No panel is kept (the one that should have opened did not): each row
+    // answers that there is nothing to tap, so the runner skips it.
+    EXPECT_EQ(tour.visits[0].open(), TourVisit::kNoControl);
+    EXPECT_EQ(tour.visits[1].open(), TourVisit::kNoControl);
+}
+
+TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
+{
+    RecordingQueue tour;
+    int asked = 0;
+    const TourContainer opener = [&asked] {
+        ++asked;
+        return static_cast<engine::CCNode*>(nullptr);
+    };
+    queuePanelRows(tour, opener, opener, {{"info: gift code", "onButtonGift"}}, true);
+    ASSERT_EQ(tour.visits.size(), 1u);
+    EXPECT_EQ(asked, 0) << "the opener is asked when the visit runs, not when it is queued";
+    EXPECT_EQ(tour.visits[0].open(), TourVisit::kNoControl);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(TourVisits, TheKeptPanelsCloseTakesTheContainerItIsGiven)
+{
+    RecordingQueue tour;
+    queueKeptClose(tour, containerOf(nullptr), "blacksmith: evolution, closed");
+    ASSERT_EQ(tour.visits.size(), 1u);
+    EXPECT_TRUE(tour.visits[0].closesKept);
+    EXPECT_FALSE(static_cast<bool>(tour.visits[0].open));
+    EXPECT_EQ(tour.visits[0].container(), nullptr);
+}
+
+}  // namespace
