@@ -37,6 +37,13 @@ foreach(dir IN ITEMS ${VMMIXER_INCLUDE_DIRS} ${CURL_INCLUDE_DIRS} ${VMXML_INCLUD
   endif()
 endforeach()
 
+# The many test executables, sanitized and with debug information, link
+# several times faster with lld than with the system's default linker.
+find_program(VM_LLD NAMES ld.lld)
+if(VM_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(VM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

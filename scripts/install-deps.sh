@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config ccache python3
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev lld pkg-config ccache python3
   libsdl2-dev libsdl2-mixer-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
   libpng-dev libjpeg-dev libtiff-dev librsvg2-dev zlib1g-dev libxml2-dev librapidxml-dev uthash-dev

@@ -525,26 +525,29 @@ void CCDirector::renderFrame()
     if (!m_bPaused)
         m_pScheduler->update(m_fDeltaTime);
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (m_bRasterizesFrames)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (m_pNextScene)
         switchToNextScene();
 
     const auto drawingStarts = std::chrono::steady_clock::now();
-    kmGLPushMatrix();
-    if (m_pRunningScene)
-        m_pRunningScene->visit();
-    if (m_pNotificationNode)
-        m_pNotificationNode->visit();
-    if (m_bDisplayStats)
-        drawStats();
-    else
-        ccDrawCallCount = 0;
-    kmGLPopMatrix();
+    if (m_bRasterizesFrames) {
+        visitPicture();
+    } else {
+        // Every primitive falls outside an empty viewport, so the driver
+        // drops it before any pixel; a render texture drawn meanwhile sets
+        // its own viewport and gives this one back.
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glViewport(0, 0, 0, 0);
+        visitPicture();
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
 
     ++m_uTotalFrames;
 
-    if (m_pobOpenGLView)
+    if (m_pobOpenGLView && m_bRasterizesFrames)
         m_pobOpenGLView->presentBuffer();
     m_dDrawingSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - drawingStarts).count();
@@ -555,6 +558,26 @@ void CCDirector::renderFrame()
         m_fSecondsPerFrame = static_cast<float>(static_cast<double>(now.tv_sec - m_lastUpdateSec) +
             static_cast<double>(now.tv_usec - m_lastUpdateUsec) / 1000000.0);
     }
+}
+
+void CCDirector::visitPicture()
+{
+    kmGLPushMatrix();
+    if (m_pRunningScene)
+        m_pRunningScene->visit();
+    if (m_pNotificationNode)
+        m_pNotificationNode->visit();
+    if (m_bDisplayStats)
+        drawStats();
+    else
+        ccDrawCallCount = 0;
+    kmGLPopMatrix();
+}
+
+void CCDirector::drawCurrentPicture()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    visitPicture();
 }
 
 // --- statistics ---------------------------------------------------------------------------
@@ -660,6 +683,7 @@ void CCDirector::shutDown()
     CC_SAFE_RELEASE_NULL(m_pStatsDisplay);
     releaseAndClear(m_pNotificationNode);
     m_pProjectionDelegate = nullptr;
+    m_bRasterizesFrames = true;
 
     // The engine's caches, most dependent first.
     CCPurgeList::purgeAll();

@@ -161,6 +161,19 @@ public:
     // present.
     void renderFrame();
 
+    // Frames whose picture nobody looks at (a headless run stepping time by
+    // hand) may leave out the pixels: with rasterizing off, a frame still
+    // steps the scheduler, switches scenes and visits every node, which
+    // draws as always, but into an empty viewport, without clearing or
+    // presenting. drawCurrentPicture() then draws what the last frame left,
+    // in full, for whoever reads the pixels. On by default.
+    void setRasterizesFrames(bool rasterizes) { m_bRasterizesFrames = rasterizes; }
+    bool isRasterizingFrames() const { return m_bRasterizesFrames; }
+    // Clears and draws the running scene, the notification node and the
+    // statistics as they stand: no scheduler step, no scene switch, no
+    // present. The picture is then in the buffer a frame draws into.
+    void drawCurrentPicture();
+
 protected:
     // The statistics display with its labels built, null when there is none.
     CCStatsDisplayNode* builtStatsDisplay() const;
@@ -169,6 +182,9 @@ protected:
     void measureDeltaTime();
     void switchToNextScene();
     void drawStats();
+    // Visits what a frame draws: the running scene, the notification node,
+    // the statistics.
+    void visitPicture();
     // The director's end: everything it retains is released, the engine's
     // caches are purged and the view is closed.
     void shutDown();
@@ -190,6 +206,7 @@ protected:
     bool m_bPaused = false;
     unsigned int m_uTotalFrames = 0;
     double m_dDrawingSeconds = 0.0;
+    bool m_bRasterizesFrames = true;
     unsigned int m_uFrames = 0;
     float m_fSecondsPerFrame = 0.0f;
     CCScene* m_pRunningScene = nullptr;

@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 
 #include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/scene/CCDirector.h"
 #include "tools/fixtures/Images.h"
 
 namespace vmtest {
@@ -18,6 +19,19 @@ bool ensureGLContext()
     return window != nullptr && window->makeCurrent();
 }
 
+void drawDirectorsPicture()
+{
+    // The director's stepped frames leave the pixels out (startHeadlessDirector):
+    // a read of the window's own pixels draws what the last frame left first.
+    if (!engine::CCDirector::hasSharedDirector())
+        return;
+    engine::CCDirector* director = engine::CCDirector::sharedDirector();
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    if (!director->isRasterizingFrames() && framebuffer == 0 && director->getRunningScene() != nullptr)
+        director->drawCurrentPicture();
+}
+
 Pixels readPixels(int x, int y, int width, int height)
 {
     Pixels pixels;
@@ -27,6 +41,7 @@ Pixels readPixels(int x, int y, int width, int height)
     pixels.width = width;
     pixels.height = height;
     pixels.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    drawDirectorsPicture();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.rgba.data());
     return pixels;

@@ -22,8 +22,13 @@ struct Pixels {
     const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
-// Reads a rectangle of the current frame buffer.
+// Reads a rectangle of the current frame buffer. The window's own buffer
+// first gets the director's picture when its stepped frames leave the pixels
+// out (drawDirectorsPicture).
 Pixels readPixels(int x, int y, int width, int height);
+// With the director running a scene and its frames leaving the pixels out,
+// and the window's own buffer bound, draws the director's current picture.
+void drawDirectorsPicture();
 // One pixel of the current frame buffer as {r, g, b, a}.
 std::vector<int> readPixel(int x, int y);
 // Reads the whole drawable of the headless window.

@@ -11,7 +11,11 @@ engine::CCDisplayLinkDriver* startHeadlessDirector()
 {
     engine::CCDisplayLinkDriver* driver = engine::CCDisplayLinkDriver::sharedDriver();
     driver->setManualMode(true, kFrameDelta);
-    engine::CCDirector::sharedDirector()->setOpenGLView(engine::CCEGLView::sharedGLView());
+    engine::CCDirector* director = engine::CCDirector::sharedDirector();
+    director->setOpenGLView(engine::CCEGLView::sharedGLView());
+    // Stepped frames leave the pixels out; a test that reads them gets the
+    // picture drawn in full (readPixels).
+    director->setRasterizesFrames(false);
     driver->start();
     return driver;
 }

@@ -44,6 +44,8 @@ protected:
         SceneTest::SetUp();
         if (HasFatalFailure())
             return;
+        // Each test reads the pixels of the one frame it steps.
+        director->setRasterizesFrames(true);
         ccDrawColor4F(1, 1, 1, 1);
         ccPointSize(1);
     }

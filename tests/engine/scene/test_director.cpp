@@ -4,6 +4,9 @@
 // delta on the settable clock.
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
+
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -30,6 +33,7 @@
 #include "engine/scene/CCScheduler.h"
 #include "engine/scene/CCStatsDisplayNode.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "support/gl_context.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -420,6 +424,69 @@ TEST_F(DirectorTest, HiddenStatisticsAreBuiltOnlyWhenShownOrAskedFor)
     view->setDesignResolutionSize(design.width, design.height, kResolutionShowAll);
     director->setStatsDisplay(nullptr);
     stats->release();
+}
+
+class CountingDraws : public CCNode {
+public:
+    static CountingDraws* make()
+    {
+        CountingDraws* node = new CountingDraws;
+        node->autorelease();
+        return node;
+    }
+    void draw() override { ++draws; }
+    int draws = 0;
+};
+
+// The window's pixel at (x, y), read as it stands (vmtest::readPixels would
+// draw the director's picture first).
+std::vector<int> pixelAsItStands(int x, int y)
+{
+    unsigned char rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+TEST_F(DirectorTest, FramesWithoutRasterizingVisitEveryNodeButLeaveThePixelsToTheReader)
+{
+    CCScene* scene = CCScene::create();
+    scene->addChild(CCLayerColor::create(ccc4(200, 40, 30, 255)));
+    CountingDraws* counter = CountingDraws::make();
+    scene->addChild(counter);
+    director->runWithScene(scene);
+    ASSERT_FALSE(director->isRasterizingFrames()) << "the test fixture's frames leave the pixels out";
+
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLint before[4] = {};
+    glGetIntegerv(GL_VIEWPORT, before);
+    frames(2);
+    EXPECT_EQ(2, counter->draws) << "every node is still visited and drawn";
+    EXPECT_EQ((std::vector<int> {0, 0, 255, 255}), pixelAsItStands(10, 10)) << "no pixel was touched";
+    GLint after[4] = {};
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_TRUE(std::equal(before, before + 4, after)) << "the frame gives the viewport back";
+
+    // The reader's picture is what the frame would have drawn.
+    director->drawCurrentPicture();
+    EXPECT_EQ(3, counter->draws);
+    EXPECT_EQ((std::vector<int> {200, 40, 30, 255}), pixelAsItStands(10, 10));
+    EXPECT_EQ((std::vector<int> {200, 40, 30, 255}), vmtest::readPixel(20, 20));
+
+    // Rasterizing again, a frame draws its pixels itself; a director started
+    // afresh rasterizes.
+    director->setRasterizesFrames(true);
+    glClear(GL_COLOR_BUFFER_BIT);
+    frame();
+    EXPECT_EQ((std::vector<int> {200, 40, 30, 255}), pixelAsItStands(10, 10));
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    director->setRasterizesFrames(false);
+    vmtest::endDirector();
+    EXPECT_TRUE(CCDirector::sharedDirector()->isRasterizingFrames());
+    driver = vmtest::startHeadlessDirector();
+    director = CCDirector::sharedDirector();
 }
 
 }  // namespace
