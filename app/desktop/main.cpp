@@ -17,6 +17,7 @@
 #include "app/desktop/LaunchOptions.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourRounds.h"
+#include "engine/base/CCSharedLibrary.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCImage.h"
@@ -213,6 +214,9 @@ int main(int argc, char** argv)
     // report.
     CCDesktopWindow::destroy();
 #endif
+    // A library still being readied on its own thread must finish before the
+    // libraries' exit handlers run.
+    ccWaitForLibraryPreparations();
     if (endSignalled()) {
         // The status a shell gives a program its signal ended.
         std::printf("stopped by signal %d\n", endSignal());

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/CCCommon.h"
@@ -25,7 +26,38 @@ bool refused(const char* soname)
     return false;
 }
 
+// The preparation threads not yet waited for. Kept for the whole process
+// (never destroyed), so that a wait at any point of the exit finds them.
+std::mutex& preparationsMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<std::thread>& preparations()  // under preparationsMutex()
+{
+    static std::vector<std::thread>* threads = new std::vector<std::thread>;
+    return *threads;
+}
+
 }  // namespace
+
+void ccPrepareLibraryInBackground(std::function<void()> work)
+{
+    std::lock_guard<std::mutex> lock(preparationsMutex());
+    preparations().emplace_back(std::move(work));
+}
+
+void ccWaitForLibraryPreparations()
+{
+    std::vector<std::thread> running;
+    {
+        std::lock_guard<std::mutex> lock(preparationsMutex());
+        running.swap(preparations());
+    }
+    for (std::thread& thread : running)
+        thread.join();
+}
 
 void ccRefuseSharedLibrary(const char* soname)
 {

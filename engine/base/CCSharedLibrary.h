@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace engine {
 
@@ -21,6 +22,14 @@ bool ccLoadSharedLibrary(const char* soname, const CCLibrarySymbol* symbols, siz
 // now on `soname` counts as missing. Call it before the feature first loads
 // the library (each loader opens its library once per process).
 void ccRefuseSharedLibrary(const char* soname);
+
+// Readies a library ahead of its first use (loading it, starting it,
+// seeding it) on a thread of its own, so the caller does not wait. The
+// process must not end while one runs: a library's exit handlers would tear
+// down what the thread is using. ccWaitForLibraryPreparations waits for
+// every one started; the program calls it before it returns from main.
+void ccPrepareLibraryInBackground(std::function<void()> work);
+void ccWaitForLibraryPreparations();
 
 // The address of a function slot, as the table above takes it.
 template <typename F> void** ccSymbolSlot(F* slot)

@@ -763,7 +763,7 @@ unsigned int CCHttpClient::readyResponseCount()
 void CCHttpClient::prepareLibrary()
 {
     static std::once_flag asked;
-    std::call_once(asked, [] { std::thread([] { curlStartFailure(); }).detach(); });
+    std::call_once(asked, [] { ccPrepareLibraryInBackground([] { curlStartFailure(); }); });
 }
 
 bool CCHttpClient::waitForReadyResponse(double seconds)

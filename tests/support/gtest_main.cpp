@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "engine/base/CCSharedLibrary.h"
 #include "support/shared_state.h"
 
 extern char** environ;
@@ -62,5 +63,9 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new Isolation);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A library still being readied on its own thread finishes before the
+    // libraries' exit handlers run.
+    engine::ccWaitForLibraryPreparations();
+    return status;
 }

@@ -77,7 +77,7 @@ bool loadMixer()
 void SoundEngine::prepareLibrary()
 {
     static std::once_flag asked;
-    std::call_once(asked, [] { std::thread([] { loadMixer(); }).detach(); });
+    std::call_once(asked, [] { ccPrepareLibraryInBackground([] { loadMixer(); }); });
 }
 
 SoundEngine* SoundEngine::sharedEngine()

@@ -1,5 +1,6 @@
 #include "game/foundation/crypto/RequestCodec.h"
 
+#include "engine/base/CCSharedLibrary.h"
 #include "game/foundation/crypto/CryptoLibrary.h"
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/StringEncryption.h"
@@ -295,7 +296,7 @@ void encode(const std::string& payload, std::string& out)
 void prepare()
 {
     static std::once_flag asked;
-    std::call_once(asked, [] { std::thread([] { encode("{}"); }).detach(); });
+    std::call_once(asked, [] { engine::ccPrepareLibraryInBackground([] { encode("{}"); }); });
 }
 
 std::string encode(const std::string& payload)

@@ -1,9 +1,13 @@
-// Libraries opened on first use: every function found or none written.
+// Libraries opened on first use: every function found or none written;
+// libraries readied on threads of their own, waited for before the end.
 #include "engine/base/CCSharedLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace engine;
 
@@ -43,6 +47,33 @@ TEST(SharedLibrary, FillsEverySlotOrNone)
             EXPECT_EQ(nullptr, crc);
         }
     }
+}
+
+TEST(SharedLibrary, TheWaitReturnsOnceEveryPreparationHasEnded)
+{
+    // The preparations run on their own threads while the caller goes on; the
+    // wait (the program's last step before its libraries' exit handlers)
+    // returns only when each has ended, and at once when none is running.
+    std::atomic<int> ended {0};
+    std::atomic<bool> release {false};
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> onAnotherThread {true};
+    for (int i = 0; i < 3; ++i) {
+        ccPrepareLibraryInBackground([&] {
+            if (std::this_thread::get_id() == caller)
+                onAnotherThread = false;
+            while (!release)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++ended;
+        });
+    }
+    EXPECT_EQ(0, ended.load()) << "the caller does not wait for them";
+    release = true;
+    ccWaitForLibraryPreparations();
+    EXPECT_EQ(3, ended.load());
+    EXPECT_TRUE(onAnotherThread.load());
+    ccWaitForLibraryPreparations();
 }
 
 }  // namespace
