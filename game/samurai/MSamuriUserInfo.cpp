@@ -15,6 +15,7 @@
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGUILayer.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -30,12 +31,6 @@ constexpr int kSlots = 5;
 constexpr int kIconTag = 50;
 const char* const kSlotFrames[kSlots] = {
     "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 void paint(CCLabelTTF* label, const ccColor3B& colour)
 {

@@ -24,6 +24,7 @@
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -38,17 +39,6 @@ constexpr int MVassal::kUnlockLevel[MVassal::kPositions];
 namespace {
 
 constexpr int kReplaceCoins = 9999;  // replacing a placed samurai needs more than this
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 void setEnabled(CCNode* node, bool enabled)
 {

@@ -25,6 +25,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -343,6 +344,48 @@ bool isInFormation(const std::string& key)
         if (corp[std::to_string(i)].stringOrEmpty() == key)
             return true;
     return false;
+}
+
+void showSamuraiCellFigures(CCNode* cell, const std::string& key)
+{
+    const JsonValue& samurai = samuraiOf(key);
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    const JsonValue& base = rowOf(samuraiRows(), sid);
+    setLabel(cell->getChildByTag(1), localized(base, "Name"));
+    setLabel(cell->getChildByTag(5), std::to_string(samurai["led"].intOrZero()));
+    setLabel(cell->getChildByTag(6), std::to_string(samurai["pow"].intOrZero()));
+    setLabel(cell->getChildByTag(7), std::to_string(samurai["int"].intOrZero()));
+    setLabel(cell->getChildByTag(2), std::to_string(samurai["lv"].intOrZero()));
+    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
+    setLabel(cell->getChildByTag(8),
+        localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
+
+    putProgressBar(cell->getChildByTag(19), cell->getChildByTag(21),
+        experiencePercentage(experienceFactor(base), samurai["lv"].intOrZero(), samurai["exp"].intOrZero()));
+    const int maxHp = getSamuraiMaxHp(key) + crestBonus().hp;
+    const int hp = samurai["hp"].intOrZero();
+    setLabel(cell->getChildByTag(4), std::to_string(hp) + "/" + std::to_string(maxHp));
+    putProgressBar(cell->getChildByTag(20), cell->getChildByTag(22), hitPointPercentage(hp, maxHp));
+
+    CCNode* portrait = cell->getChildByTag(16);
+    if (setFrame(portrait, frameOfFile(smallPicturePath(sid)))) {
+        const int promotion = samurai["promotion"].intOrZero();
+        if (promotion > 0) {
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                "ui/programmable_info.plist");
+            if (CCSpriteFrame* star =
+                    frameNamed("ui__samuri_star_small_" + std::to_string(promotion) + ".png")) {
+                CCSprite* stars = CCSprite::createWithSpriteFrame(star);
+                const CCSize size = portrait->getContentSize();
+                stars->setPosition(ccp(size.width / 2, size.height / 2));
+                portrait->addChild(stars);
+            }
+        }
+    }
+
+    CCNode* frame = cell->getChildByTag(26);
+    setFrame(frame, frameNamed(smallRarityFrame(base["Rare"].stringOrEmpty())));
+    showNode(frame, true);
 }
 
 void putProgressBar(CCNode* source, CCNode* holder, float percentage)

@@ -131,6 +131,13 @@ std::string smallPicturePath(const std::string& sid);
 // Whether samurai `key` stands in one of the formation slots "1" to "9".
 bool isInFormation(const std::string& key);
 
+// The figures of a samurai list's cell ("menu_samuri_list_item.ccbi" and
+// its kin) for samurai `key`: name (1), level (2), hit points (4) and their
+// bar (20 in 22), leadership, power and intellect (5 to 7), troop kind (8),
+// the experience bar (19 in 21), the small picture (16) with the promotion's
+// stars, and the rarity frame (26), shown.
+void showSamuraiCellFigures(engine::CCNode* cell, const std::string& key);
+
 // A bar of `source`'s picture filling from the left at `percentage`, put
 // into `holder` in place of what it held.
 void putProgressBar(engine::CCNode* source, engine::CCNode* holder, float percentage);

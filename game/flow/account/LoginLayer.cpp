@@ -21,6 +21,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -28,11 +29,6 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
 
 // A field lying over `label`, added to the label's parent.
 HGNativeTextField* fieldOver(
@@ -175,7 +171,7 @@ void LoginLayer::failAndReturn(const char* key)
 
 void LoginLayer::onButtonLogin(CCObject*)
 {
-    playClick();
+    playClickSound();
     hideFields();
     const std::string email = usernameField ? usernameField->getText() : "";
     const std::string password = passwordField ? passwordField->getText() : "";
@@ -196,7 +192,7 @@ void LoginLayer::onLoginReply(CCHttpClient*, CCHttpResponse* response)
 
 void LoginLayer::onButtonRegister(CCObject*)
 {
-    playClick();
+    playClickSound();
     account::postAccountForm(account::kCanVisitorPath, account::canVisitorForm(), "can_visitor", this,
         CC_HTTP_RESPONSE_HANDLER(LoginLayer::onVisitorCheckReply));
     showOverlay(kCheckOverlayZOrder);
@@ -226,7 +222,7 @@ void LoginLayer::onVisitorCheckReply(CCHttpClient*, CCHttpResponse* response)
 
 void LoginLayer::onButtonForgotPassword(CCObject*)
 {
-    playClick();
+    playClickSound();
     hideFields();
     CCNode* parent = container();
     NUIAlertView* question = parent
@@ -244,7 +240,7 @@ void LoginLayer::onButtonForgotPassword(CCObject*)
 
 void LoginLayer::onForgotConfirmed(CCObject*)
 {
-    playClick();
+    playClickSound();
     const std::string email = usernameField ? usernameField->getText() : "";
     if (email.empty()) {
         // The fields come back with the message's OK: the panel is never
@@ -267,7 +263,7 @@ void LoginLayer::onForgotConfirmed(CCObject*)
 
 void LoginLayer::onForgotDeclined(CCObject*)
 {
-    playClick();
+    playClickSound();
     showFields();
 }
 

@@ -20,6 +20,7 @@
 #include "game/foundation/plugins/GameEventTracker.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -29,11 +30,6 @@ using formfields::fieldText;
 using JsonBox::JsonValue;
 
 namespace {
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
 
 HGNativeTextField* fieldOver(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
 {
@@ -163,7 +159,7 @@ void RegisterLayer::showMessage(const char* key)
 
 void RegisterLayer::onButtonConfirm(CCObject*)
 {
-    playClick();
+    playClickSound();
     onButtonHideKeyboard(nullptr);
     const std::string email = fieldText(usernameField);
     const std::string password = fieldText(passwordField);
@@ -202,13 +198,13 @@ void RegisterLayer::onButtonConfirm(CCObject*)
 
 void RegisterLayer::onBindConfirmed(CCObject*)
 {
-    playClick();
+    playClickSound();
     sendRegister(true);
 }
 
 void RegisterLayer::onBindDeclined(CCObject*)
 {
-    playClick();
+    playClickSound();
     sendRegister(false);
 }
 
@@ -240,7 +236,7 @@ void RegisterLayer::backToLogin()
 
 void RegisterLayer::onButtonCancel(CCObject*)
 {
-    playClick();
+    playClickSound();
     onButtonHideKeyboard(nullptr);
     backToLogin();
 }
