@@ -29,7 +29,7 @@ public:
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Marks the sort in force and gives each row its horse in that order.
-    void refreshList() override;
+    void refreshList() override { SortedListForm::refreshList(); }
     // The uuids of the player's horses in the list's order.
     void collectHorses(std::vector<std::string>& uuids) const;
     void buildHorseCell(engine::CCNode* row);

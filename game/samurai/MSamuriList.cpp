@@ -136,17 +136,7 @@ void MSamuriList::onSceneEnter()
 
 void MSamuriList::collectSamurai(std::vector<std::string>& keys) const
 {
-    keys = playerSamuraiKeys(m_order == 0 ? compareByLevel : m_order == 1 ? compareByRarity : nullptr);
-}
-
-bool MSamuriList::compareByLevel(const std::string& a, const std::string& b)
-{
-    return higherLevelFirst(a, b);
-}
-
-bool MSamuriList::compareByRarity(const std::string& a, const std::string& b)
-{
-    return rarerFirst(a, b);
+    keys = samuraiKeysInOrder(m_order);
 }
 
 void MSamuriList::buildSamuraiCell(CCNode* row)
@@ -157,17 +147,8 @@ void MSamuriList::buildSamuraiCell(CCNode* row)
     const std::string key = rowKey(row);
     const JsonValue& samurai = samuraiOf(key);
 
-    const std::string duty = samurai["duty"].stringOrEmpty();
-    showNode(cell->getChildByTag(25), !duty.empty() && duty != "vassal");
-    showNode(cell->getChildByTag(23), false);
-    showNode(cell->getChildByTag(24), false);
-    if (!key.empty() && player()["corp"]["leader"].stringOrEmpty() == key)
-        showNode(cell->getChildByTag(24), true);
-    else if (isInFormation(key))
-        showNode(cell->getChildByTag(23), true);
     showNode(cell->getChildByTag(29), isInVassalPositions(key));
     showNode(cell->getChildByTag(27), samurai["is_locked"].intOrZero() == 1);
-
     showSamuraiCellFigures(cell, key);
 
     if (CCMenuItem* button = buttonIn(cell, 10))

@@ -33,8 +33,6 @@ public:
     // Sets the marks, sorts the samurai and hands them to the rows, which
     // are built again when next shown.
     void collectSamurai(std::vector<std::string>& keys) const;
-    static bool compareByLevel(const std::string& a, const std::string& b);
-    static bool compareByRarity(const std::string& a, const std::string& b);
     void buildSamuraiCell(engine::CCNode* row);
     // The first row whose cell shows its highlight; null when none does.
     engine::CCNode* getSelectedRow() const;

@@ -377,17 +377,9 @@ void MVassal::onButtonInfo(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    registerPanelLoader(library(), "MSamuriInfo");
-    CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
-    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(info);
-    if (!detail)
-        return;
-    centerPanel(info);
-    detail->setReturnPanel(-2);
-    parent->addChild(info, 1001, 1001);
     const std::string number = std::to_string(m_position + 1);
-    detail->showSamurai(player()["vassal"]["pos"][number]["sid"].stringOrEmpty());
-    setVisible(false);
+    if (openSamuraiDetail(parent, -2, player()["vassal"]["pos"][number]["sid"].stringOrEmpty()))
+        setVisible(false);
 }
 
 void MVassal::showConfirmation(const std::string& key)

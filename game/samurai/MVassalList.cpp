@@ -99,17 +99,7 @@ void MVassalList::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void MVassalList::collectSamuraiKeys(std::vector<std::string>& keys) const
 {
-    keys = playerSamuraiKeys(m_order == 0 ? compareByLevel : m_order == 1 ? compareByRare : nullptr);
-}
-
-bool MVassalList::compareByLevel(const std::string& a, const std::string& b)
-{
-    return higherLevelFirst(a, b);
-}
-
-bool MVassalList::compareByRare(const std::string& a, const std::string& b)
-{
-    return rarerFirst(a, b);
+    keys = samuraiKeysInOrder(m_order);
 }
 
 void MVassalList::buildCell(CCNode* row)
@@ -118,18 +108,7 @@ void MVassalList::buildCell(CCNode* row)
     if (!cell)
         return;
     const std::string key = rowKey(row);
-    const JsonValue& samurai = samuraiOf(key);
-
-    const std::string duty = samurai["duty"].stringOrEmpty();
-    showNode(cell->getChildByTag(25), !duty.empty() && duty != "vassal");
-    showNode(cell->getChildByTag(24), false);
-    showNode(cell->getChildByTag(23), false);
-    if (!key.empty() && player()["corp"]["leader"].stringOrEmpty() == key)
-        showNode(cell->getChildByTag(24), true);
-    else if (!key.empty() && isInFormation(key))
-        showNode(cell->getChildByTag(23), true);
     showNode(cell->getChildByTag(27), isInVassalPositions(key));
-
     showSamuraiCellFigures(cell, key);
 
     CCNode* menu = cell->getChildByTag(10);
@@ -165,16 +144,8 @@ void MVassalList::onButtonSamuriInfo(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    registerPanelLoader(library(), "MSamuriInfo");
-    CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
-    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(info);
-    if (!detail)
-        return;
-    centerPanel(info);
-    detail->setReturnPanel(m_targetPosition);
-    parent->addChild(info, 1001, 1001);
-    detail->showSamurai(getSelectedKey());
-    showNode(this, false);
+    if (openSamuraiDetail(parent, m_targetPosition, getSelectedKey()))
+        showNode(this, false);
 }
 
 void MVassalList::onButtonSetVassal(CCObject*)

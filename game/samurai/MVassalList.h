@@ -33,8 +33,6 @@ public:
     int getTargetPosition() const { return m_targetPosition; }
 
     void collectSamuraiKeys(std::vector<std::string>& keys) const;
-    static bool compareByLevel(const std::string& a, const std::string& b);
-    static bool compareByRare(const std::string& a, const std::string& b);
     void buildCell(engine::CCNode* row);
     engine::CCNode* getSelectedRow() const;
     void onCellSelected(engine::CCObject* sender);
