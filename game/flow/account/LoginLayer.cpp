@@ -28,38 +28,6 @@ using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
-namespace {
-
-// A field lying over `label`, added to the label's parent.
-HGNativeTextField* fieldOver(
-    CCLabelTTF* label, const std::string& text, HGNativeTextFieldDelegate* delegate, bool secure)
-{
-    if (!label || !label->getParent())
-        return nullptr;
-    HGNativeTextField* field =
-        HGNativeTextField::create("", label->getDimensions(), label->getFontName(), label->getFontSize());
-    if (!field)
-        return nullptr;
-    field->setPosition(label->getPosition());
-    field->setAnchorPoint(label->getAnchorPoint());
-    if (secure)
-        field->setSecureEntry(true);
-    field->setText(text.c_str());
-    field->setTextColor(label->getColor());
-    field->setDelegate(delegate);
-    label->getParent()->addChild(field);
-    return field;
-}
-
-CCPoint titleAlertPosition()
-{
-    const CCSize window = CCDirector::sharedDirector()->getWinSize();
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
-}
-
-}  // namespace
-
 LoginLayer* LoginLayer::create()
 {
     return createPanelWithLayerInit<LoginLayer>();
@@ -98,12 +66,13 @@ void LoginLayer::onSceneExit()
 void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    usernameField = fieldOver(m_pLabelUsername, defaults->getStringForKey("username", ""), this, false);
+    usernameField =
+        formfields::fieldOverLabel(m_pLabelUsername, this, false, defaults->getStringForKey("username", ""));
     rememberPassword = defaults->getBoolForKey("rememberPass", true);
     if (m_pSpriteChecked)
         m_pSpriteChecked->setVisible(rememberPassword);
-    passwordField = fieldOver(m_pLabelPassword,
-        rememberPassword ? defaults->getStringForKey("password", "") : std::string(), this, true);
+    passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true,
+        rememberPassword ? defaults->getStringForKey("password", "") : std::string());
 }
 
 // ------------------------------------------------------------ fields
@@ -234,7 +203,7 @@ void LoginLayer::onButtonForgotPassword(CCObject*)
     }
     question->setOkCallback(this, CC_MENU_HANDLER(LoginLayer::onForgotConfirmed));
     question->setCancelCallback(this, CC_MENU_HANDLER(LoginLayer::onForgotDeclined));
-    question->setPosition(titleAlertPosition());
+    question->setPosition(formfields::titleAlertPosition());
     parent->addChild(question, kQuestionZOrder, kQuestionTag);
 }
 

@@ -31,23 +31,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-HGNativeTextField* fieldOver(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
-{
-    if (!label || !label->getParent())
-        return nullptr;
-    HGNativeTextField* field =
-        HGNativeTextField::create("", label->getDimensions(), label->getFontName(), label->getFontSize());
-    if (!field)
-        return nullptr;
-    field->setPosition(label->getPosition());
-    field->setAnchorPoint(label->getAnchorPoint());
-    field->setSecureEntry(secure);
-    field->setTextColor(label->getColor());
-    field->setDelegate(delegate);
-    label->getParent()->addChild(field);
-    return field;
-}
-
 // Account names are kept in lower case: the login panel shows what the
 // server matches without regard to case.
 std::string lowerAscii(std::string value)
@@ -56,13 +39,6 @@ std::string lowerAscii(std::string value)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return value;
-}
-
-CCPoint titleAlertPosition()
-{
-    const CCSize window = CCDirector::sharedDirector()->getWinSize();
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
 }
 
 }  // namespace
@@ -103,9 +79,9 @@ void RegisterLayer::onSceneExit()
 
 void RegisterLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    usernameField = fieldOver(m_pLabelUsername, this, false);
-    passwordField = fieldOver(m_pLabelPassword, this, true);
-    confirmField = fieldOver(m_pLabelPasswordConfirm, this, true);
+    usernameField = formfields::fieldOverLabel(m_pLabelUsername, this, false);
+    passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true);
+    confirmField = formfields::fieldOverLabel(m_pLabelPasswordConfirm, this, true);
 }
 
 // ------------------------------------------------------------ fields
@@ -187,7 +163,7 @@ void RegisterLayer::onButtonConfirm(CCObject*)
         if (question) {
             question->setOkCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindConfirmed));
             question->setCancelCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindDeclined));
-            question->setPosition(titleAlertPosition());
+            question->setPosition(formfields::titleAlertPosition());
             parent->addChild(question, kAlertZOrder, kAlertTag);
             hideFields();
             return;
