@@ -130,6 +130,11 @@ void ArenaRivalPanel::fillRivalRow(int index)
     showRivalFigures(row, rival);
 }
 
+void ArenaRivalPanel::showRivalFigures(CCNode* row, const JsonValue& rival)
+{
+    showLeagueFigures(row, arenaInt(rival["score"]), arenaInt(rival["rate"]), false);
+}
+
 void ArenaRivalPanel::highlightRival(int index)
 {
     markRivalRow(rivalList(), index, !m_jsonRivals.empty(), true);
@@ -214,8 +219,12 @@ void ArenaRivalPanel::takeBattleReply(JsonValue& reply)
     data->_battleData["data"]["type"] = battleType();
     const JsonValue& base = response["data"]["base"];
     const bool won = arenaInt(base["result"]["result"]) >= 1;
-    if (won)
-        data->_battleData["base"]["rewards"] = battleReward(base);
+    if (won) {
+        JsonValue reward;
+        reward["iid"] = battleRewardId();
+        reward["num"] = battleRewardCount(base);
+        data->_battleData["base"]["rewards"] = reward;
+    }
     keepFoughtRivals(base, static_cast<const JsonValue&>(data->_battleRequest)["data"], won);
     data->_battleRequest["data"] = JsonValue(JsonBox::JsonArray());
     if (base["arena"].holdsObject())

@@ -82,8 +82,9 @@ protected:
     virtual void showNoRivals() = 0;
     // Every row filled.
     virtual void finishRivalList() = 0;
-    // The mode's figures on a filled row.
-    virtual void showRivalFigures(engine::CCNode* row, const JsonBox::JsonValue& rival) = 0;
+    // The mode's figures on a filled row: the league's score and win rate
+    // unless the mode says otherwise.
+    virtual void showRivalFigures(engine::CCNode* row, const JsonBox::JsonValue& rival);
     virtual const char* rowFont() const { return "Helvetica"; }
     // The tip shown while the list is empty.
     virtual const char* noRivalsTip() const { return "item_hint_006"; }
@@ -94,9 +95,10 @@ protected:
     virtual bool centredWarning() const { return true; }
     virtual const char* battleRequest() const = 0;
     virtual NetReplyHandler battleReplyHandler() const = 0;
-    // What a won battle's reply says the player earned: the battle data's
-    // "rewards" ({"iid", "num"}).
-    virtual JsonBox::JsonValue battleReward(const JsonBox::JsonValue& base) const = 0;
+    // What a won battle brings, as the battle data's "rewards": the item
+    // shown and how many of it, read before the reply's arena data is merged.
+    virtual int battleRewardId() const = 0;
+    virtual int battleRewardCount(const JsonBox::JsonValue& base) const = 0;
     // The battle type the battle scene reads.
     virtual int battleType() const = 0;
     // The mode's record of the rivals asked for (`asked`, their uids) once

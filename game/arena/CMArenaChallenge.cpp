@@ -257,12 +257,9 @@ NetReplyHandler CMArenaChallenge::battleReplyHandler() const
     return NET_REPLY_HANDLER(CMArenaChallenge::onChallengeBattleResponse);
 }
 
-JsonValue CMArenaChallenge::battleReward(const JsonValue& base) const
+int CMArenaChallenge::battleRewardCount(const JsonValue& base) const
 {
-    JsonValue reward;
-    reward["iid"] = kReputationRewardId;
-    reward["num"] = arenaInt(base["result"]["reputation"]);
-    return reward;
+    return arenaInt(base["result"]["reputation"]);
 }
 
 void CMArenaChallenge::onChallengeBattleResponse(NetModule*, JsonValue& reply)

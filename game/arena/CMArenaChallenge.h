@@ -51,7 +51,8 @@ protected:
     engine::CCNode* cardHolder() override { return getParent(); }
     const char* battleRequest() const override { return "arena.challenge_battle"; }
     NetReplyHandler battleReplyHandler() const override;
-    JsonBox::JsonValue battleReward(const JsonBox::JsonValue& base) const override;
+    int battleRewardId() const override { return kReputationRewardId; }
+    int battleRewardCount(const JsonBox::JsonValue& base) const override;
     int battleType() const override { return 4; }
 
 private:

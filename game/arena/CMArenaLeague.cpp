@@ -105,11 +105,6 @@ void CMArenaLeague::finishRivalList()
     showNode(m_pSpriteVs, true);
 }
 
-void CMArenaLeague::showRivalFigures(CCNode* row, const JsonValue& rival)
-{
-    showLeagueFigures(row, arenaInt(rival["score"]), arenaInt(rival["rate"]), false);
-}
-
 void CMArenaLeague::fillRivalCard(CCNode* card, JsonValue& rival)
 {
     SocialLink& social = SocialLinks::get();
@@ -122,12 +117,9 @@ NetReplyHandler CMArenaLeague::battleReplyHandler() const
     return NET_REPLY_HANDLER(CMArenaLeague::onTodayBattleResponse);
 }
 
-JsonValue CMArenaLeague::battleReward(const JsonValue&) const
+int CMArenaLeague::battleRewardCount(const JsonValue&) const
 {
-    JsonValue reward;
-    reward["iid"] = kScoreRewardId;
-    reward["num"] = arenaInt(arenaPlayer()["arena"]["score_bonus"]);
-    return reward;
+    return arenaInt(arenaPlayer()["arena"]["score_bonus"]);
 }
 
 void CMArenaLeague::keepFoughtRivals(const JsonValue& base, const JsonValue& asked, bool won)

@@ -37,13 +37,13 @@ protected:
     void loadRivals() override;
     void showNoRivals() override;
     void finishRivalList() override;
-    void showRivalFigures(engine::CCNode* row, const JsonBox::JsonValue& rival) override;
     const char* rowFont() const override { return "Helvetica-Bold"; }
     void fillRivalCard(engine::CCNode* card, JsonBox::JsonValue& rival) override;
     bool centredWarning() const override { return false; }
     const char* battleRequest() const override { return "arena.today_battle"; }
     NetReplyHandler battleReplyHandler() const override;
-    JsonBox::JsonValue battleReward(const JsonBox::JsonValue& base) const override;
+    int battleRewardId() const override { return kScoreRewardId; }
+    int battleRewardCount(const JsonBox::JsonValue& base) const override;
     int battleType() const override { return 1; }
     void keepFoughtRivals(const JsonBox::JsonValue& base, const JsonBox::JsonValue& asked, bool won) override;
 

@@ -108,11 +108,6 @@ void CMArenaMatch::finishRivalList()
     showNode(m_pSpriteVs, true);
 }
 
-void CMArenaMatch::showRivalFigures(CCNode* row, const JsonValue& rival)
-{
-    showLeagueFigures(row, arenaInt(rival["score"]), arenaInt(rival["rate"]), false);
-}
-
 void CMArenaMatch::highlightRival(int index)
 {
     if (!isRivalIndex(index, m_jsonRivals.size()))
@@ -136,12 +131,9 @@ NetReplyHandler CMArenaMatch::battleReplyHandler() const
     return NET_REPLY_HANDLER(CMArenaMatch::onFriendBattleResponse);
 }
 
-JsonValue CMArenaMatch::battleReward(const JsonValue&) const
+int CMArenaMatch::battleRewardCount(const JsonValue&) const
 {
-    JsonValue reward;
-    reward["iid"] = kKizunaRewardId;
-    reward["num"] = arenaInt(arenaPlayer()["arena"]["kizuna"]);
-    return reward;
+    return arenaInt(arenaPlayer()["arena"]["kizuna"]);
 }
 
 void CMArenaMatch::keepFoughtRivals(const JsonValue&, const JsonValue& asked, bool)

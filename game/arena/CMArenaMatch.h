@@ -34,11 +34,11 @@ protected:
     const char* noRivalsTip() const override;
     void showNoRivals() override;
     void finishRivalList() override;
-    void showRivalFigures(engine::CCNode* row, const JsonBox::JsonValue& rival) override;
     void fillRivalCard(engine::CCNode* card, JsonBox::JsonValue& rival) override;
     const char* battleRequest() const override { return "arena.friend_battle"; }
     NetReplyHandler battleReplyHandler() const override;
-    JsonBox::JsonValue battleReward(const JsonBox::JsonValue& base) const override;
+    int battleRewardId() const override { return kKizunaRewardId; }
+    int battleRewardCount(const JsonBox::JsonValue& base) const override;
     int battleType() const override { return 2; }
     void keepFoughtRivals(const JsonBox::JsonValue& base, const JsonBox::JsonValue& asked, bool won) override;
 
