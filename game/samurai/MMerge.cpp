@@ -305,17 +305,13 @@ void MMerge::mergeReply(JsonValue& reply, bool all)
         }
         if (m_pSpriteRareBg)
             playCardEffect(m_pEffects, m_pSpriteRareBg->getPosition(), "run");
-        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
-            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished))));
+        afterCardEffects(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished));
         step.mergeBaseData();
-        if (!m_waiting)
-            removeChildByTag(kOverlayTag, true);
-        m_waiting = false;
+        settlePickerOverlay(this, m_waiting, false);
         forgetSamurai(step.request()[2]);
     } else {
         step.showError(this);
-        removeChildByTag(kOverlayTag, true);
-        m_waiting = false;
+        settlePickerOverlay(this, m_waiting, true);
     }
     step.takeNews();
     if (!all && m_tutorialMode) {

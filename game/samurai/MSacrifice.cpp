@@ -210,18 +210,14 @@ void MSacrifice::takeReply(JsonValue& reply, bool oneButton)
             playCardEffect(
                 m_pEffects, ccp(origin.x, origin.y + m_pHListSamuri->getContentSize().height / 2), "run");
         }
-        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
-            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSacrifice::refreshAfterEffect))));
+        afterCardEffects(this, CC_CALLFUNC_HANDLER(MSacrifice::refreshAfterEffect));
         step.mergeBaseData();
         setLabel(m_pLabelSacrificeSore, std::to_string(player()["user"]["sore"].intOrZero()));
-        if (!m_bRequestPending)
-            removeChildByTag(kOverlayTag, true);
-        m_bRequestPending = false;
+        settlePickerOverlay(this, m_bRequestPending, false);
         forgetSamurai(step.request()[1]);
     } else {
         step.showError(this);
-        removeChildByTag(kOverlayTag, true);
-        m_bRequestPending = false;
+        settlePickerOverlay(this, m_bRequestPending, true);
     }
     step.takeNews();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
@@ -39,6 +40,9 @@ using JsonBox::JsonValue;
 namespace samuraipanels {
 
 namespace {
+
+// The loading overlay of the pickers.
+constexpr int kPickerOverlayTag = 128;
 
 const JsonValue& nullValue()
 {
@@ -761,6 +765,19 @@ void forgetSamurai(const JsonValue& used)
     for (const auto& uuid : used.objectOrEmpty())
         gone["samuri"][uuid.second.stringOrEmpty()] = JsonValue();
     DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, gone);
+}
+
+void settlePickerOverlay(CCNode* panel, bool& pending, bool failed)
+{
+    if (failed || !pending)
+        panel->removeChildByTag(kPickerOverlayTag, true);
+    pending = false;
+}
+
+void afterCardEffects(CCNode* panel, CCCallFuncHandler then)
+{
+    panel->runAction(
+        CCSequence::createWithTwoActions(CCDelayTime::create(2.0f), CCCallFunc::create(panel, then)));
 }
 
 }  // namespace samuraipanels

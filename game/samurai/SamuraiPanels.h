@@ -237,6 +237,11 @@ void playStripEffects(NUIEffectsView* effects, HGHList* strip, std::initializer_
 // Takes the samurai a request used up (the values of `used`) out of the
 // player's data.
 void forgetSamurai(const JsonBox::JsonValue& used);
+// A picker's use-up reply settled: its loading overlay (tag 128) goes on a
+// failure or when no request is `pending` any more, and none is.
+void settlePickerOverlay(engine::CCNode* panel, bool& pending, bool failed);
+// After a use-up's card effects (2 s) `then` runs on `panel`.
+void afterCardEffects(engine::CCNode* panel, engine::CCCallFuncHandler then);
 
 // Moves a guide's pointing hand for ever: 10 points right in 0.5 s, back in
 // 0.25 s. Nothing when there is no hand.
