@@ -10,6 +10,7 @@
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -20,11 +21,6 @@ const char* const ArenaLayer::kPanelClasses[6] = {
     "CMArenaMain", "CMArenaTitle", "CMArenaMatch", "CMArenaLeague", "CMArenaChallenge", "CMStatueArenaMain"};
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 // Reads the chooser, handing it its timelines, and adds it under the main panel.
 void addChooser(CCNode* layer)

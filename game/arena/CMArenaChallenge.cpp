@@ -1,14 +1,10 @@
 #include "game/arena/CMArenaChallenge.h"
 
-#include "engine/base/CCPointExtension.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/particles/CCParticleSystemQuad.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCScheduler.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
-#include "engine/transitions/CCTransition.h"
 #include "game/arena/ArenaHub.h"
 #include "game/arena/ArenaRows.h"
 #include "game/arena/CMArenaMain.h"
@@ -16,27 +12,20 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
-#include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 float scale()
 {
@@ -60,34 +49,21 @@ std::string creditPurchaseText(int gold)
     return fillTextTemplate(getLocalizedString("arena_revolt_buy"), {std::to_string(gold)});
 }
 
-PANEL_BINDINGS(CMArenaChallenge, PanelBinding, PANEL_MEMBER(CMArenaChallenge, m_pNodeBottom),
-    PANEL_MEMBER(CMArenaChallenge, m_pNodeTop), PANEL_MEMBER(CMArenaChallenge, m_pNodeStartButton),
-    PANEL_MEMBER(CMArenaChallenge, m_pLabelEnergyCounter),
+PANEL_BINDINGS(CMArenaChallenge, ArenaRivalPanel, PANEL_MEMBER(CMArenaChallenge, m_pLabelEnergyCounter),
     PANEL_MEMBER(CMArenaChallenge, m_pButtonPurchaseEnergy),
     PANEL_MEMBER(CMArenaChallenge, m_pLabelCoolDownTime), PANEL_MEMBER(CMArenaChallenge, m_pBgRivalList),
     PANEL_MEMBER(CMArenaChallenge, m_pRivalList), PANEL_MEMBER(CMArenaChallenge, m_pBgPlayerTag),
-    PANEL_MEMBER(CMArenaChallenge, m_pNodePlayer), PANEL_MEMBER(CMArenaChallenge, m_pMenuItemStartBattle),
-    PANEL_MEMBER(CMArenaChallenge, m_pLabelStartBattle), PANEL_MEMBER(CMArenaChallenge, m_pSpriteBg),
-    PANEL_MEMBER(CMArenaChallenge, _nodeTagTableTips), PANEL_MEMBER(CMArenaChallenge, _labelTagTableTips),
-    PANEL_MEMBER(CMArenaChallenge, m_pNodeFormation), PANEL_MEMBER(CMArenaChallenge, m_pParticleFire),
-    PANEL_MEMBER(CMArenaChallenge, m_pSpriteVs),
-    PANEL_MENU(CMArenaChallenge, "onButtonPurchaseExtraEnergy", onButtonPurchaseExtraEnergy),
-    PANEL_MENU(CMArenaChallenge, "onButtonStartBattle", onButtonStartBattle))
+    PANEL_MEMBER(CMArenaChallenge, m_pNodePlayer), PANEL_MEMBER(CMArenaChallenge, m_pSpriteBg),
+    PANEL_MENU(CMArenaChallenge, "onButtonPurchaseExtraEnergy", onButtonPurchaseExtraEnergy))
 
 CMArenaChallenge* CMArenaChallenge::create()
 {
     return createPanelWithOwnInit<CMArenaChallenge>();
 }
 
-bool CMArenaChallenge::init()
+void CMArenaChallenge::nodeDidLoad(CCNode* node, CCNodeLoader* loader)
 {
-    return CCLayer::init();
-}
-
-void CMArenaChallenge::nodeDidLoad(CCNode*, CCNodeLoader*)
-{
-    placeRivalPanel(m_pNodeTop, m_pNodeBottom, m_pNodeFormation, m_pNodeStartButton, m_pRivalList);
-    setStartButton(m_pMenuItemStartBattle, m_pLabelStartBattle, false);
+    ArenaRivalPanel::nodeDidLoad(node, loader);
     // The fire shows by its scale: none while no battle can start.
     m_fFireScale = m_pParticleFire ? m_pParticleFire->getScale() / scale() : 1.0f;
     scheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::updateCoolDown), 1.0f);
@@ -96,20 +72,9 @@ void CMArenaChallenge::nodeDidLoad(CCNode*, CCNodeLoader*)
     refreshEnergy();
 }
 
-CMArenaMain* CMArenaChallenge::mainPanel() const
+void CMArenaChallenge::fitRivalList(float room)
 {
-    CCNode* hub = getParent();
-    return hub ? dynamic_cast<CMArenaMain*>(hub->getChildByTag(ArenaHub::kMainTag)) : nullptr;
-}
-
-void CMArenaChallenge::onSceneEnter()
-{
-    CCLayer::onSceneEnter();
-    const float h = CCDirector::sharedDirector()->getWinSize().height;
-    CMArenaMain* main = mainPanel();
-    const float top = main && main->m_pNodeTop ? heightOf(main->m_pNodeTop) : 46;
-    const float bottom = main && main->m_pNodeBottomLeague ? heightOf(main->m_pNodeBottomLeague) : 142;
-    const float height = h - top - bottom - heightOf(m_pNodePlayer) - 36 / scale();
+    const float height = room - heightOf(m_pNodePlayer) - 36 / scale();
     const float shift = m_pRivalList ? height - heightOf(m_pRivalList) : 0;
     if (m_pRivalList) {
         m_pRivalList->setPositionY(m_pRivalList->getPositionY() - shift / 2 + 8 / scale());
@@ -123,8 +88,10 @@ void CMArenaChallenge::onSceneEnter()
         m_pNodePlayer->setPositionY(m_pNodePlayer->getPositionY() - shift);
     if (m_pBgPlayerTag)
         m_pBgPlayerTag->setPositionY(m_pBgPlayerTag->getPositionY() - shift + 4 / scale());
-    refreshFormation();
-    scheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::refreshFormation), 1.0f);
+}
+
+void CMArenaChallenge::loadRivals()
+{
     requestChallengeList();
     refreshPlayerRow();
 }
@@ -133,11 +100,6 @@ void CMArenaChallenge::onSceneExit()
 {
     unscheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::updateCoolDown));
     CCLayer::onSceneExit();
-}
-
-void CMArenaChallenge::refreshFormation(float)
-{
-    refreshFormationStrip(m_pNodeFormation, this);
 }
 
 void CMArenaChallenge::refreshPlayerRow()
@@ -156,25 +118,11 @@ void CMArenaChallenge::refreshPlayerRow()
     showRowPlace(row, arenaInt(challengeRecord()["challenge_rank"]));
 }
 
-void CMArenaChallenge::showTip(const char* key)
-{
-    if (_labelTagTableTips)
-        _labelTagTableTips->setString(getLocalizedString(key).c_str());
-    if (_nodeTagTableTips)
-        _nodeTagTableTips->setVisible(true);
-}
-
 void CMArenaChallenge::requestChallengeList()
 {
     showTip("item_hint_006");
-    NetModule* net = NetModule::create(this, 0);
-    if (!net)
-        return;
-    const JsonValue name("arena.refresh_challenge_list");
-    net->addRequestWithValues(
-        this, NET_REPLY_HANDLER(CMArenaChallenge::onChallengeListResponse), &name, nullptr);
-    net->send();
-    showLoadingOverlay(this, this, 1, true);
+    sendPanelRequest(
+        "arena.refresh_challenge_list", NET_REPLY_HANDLER(CMArenaChallenge::onChallengeListResponse));
 }
 
 void CMArenaChallenge::onChallengeListResponse(NetModule*, JsonValue& reply)
@@ -189,8 +137,7 @@ void CMArenaChallenge::onChallengeListResponse(NetModule*, JsonValue& reply)
         step.mergeBaseData();
     }
     step.takeNews();
-    m_nBuildIndex = -1;
-    buildRivalList();
+    rebuildRivalList();
     if (CMArenaMain* main = mainPanel()) {
         main->refreshChallengeInfo();
         main->refreshPayoffTime();
@@ -198,71 +145,27 @@ void CMArenaChallenge::onChallengeListResponse(NetModule*, JsonValue& reply)
     }
 }
 
-CCNode* CMArenaChallenge::rowAt(int index) const
+void CMArenaChallenge::showNoRivals()
 {
-    return rivalRowAt(m_pRivalList, index);
+    if (m_pParticleFire)
+        m_pParticleFire->setScale(0);
+    refreshEnergy();
 }
 
-void CMArenaChallenge::buildRivalList(float)
+void CMArenaChallenge::finishRivalList()
 {
-    const int count = static_cast<int>(m_jsonRivals.size());
-    if (count == 0) {
-        showTip("item_hint_006");
-        if (m_pParticleFire)
-            m_pParticleFire->setScale(0);
-        if (m_pMenuItemStartBattle)
-            m_pMenuItemStartBattle->setEnabled(false);
-        if (m_pSpriteVs)
-            m_pSpriteVs->setVisible(false);
-        refreshEnergy();
-        return;
-    }
-    if (m_nBuildIndex == -1) {
-        addRivalRows(m_pRivalList, count);
-        if (_nodeTagTableTips)
-            _nodeTagTableTips->setVisible(false);
-        scheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::buildRivalList), kRowSeconds);
-        m_nBuildIndex = 0;
-        return;
-    }
-    if (m_nBuildIndex < count) {
-        fillRivalRow(m_nBuildIndex);
-        if (m_nBuildIndex == 0) {
-            m_nSelectedRival = 0;
-            highlightRival(0);
-        }
-        ++m_nBuildIndex;
-        return;
-    }
-    unscheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::buildRivalList));
     refreshEnergy();
     updateCoolDown();
 }
 
-void CMArenaChallenge::fillRivalRow(int index)
+void CMArenaChallenge::showRivalFigures(CCNode* row, const JsonValue& rival)
 {
-    CCNode* row = rowAt(index);
-    if (!row || index >= static_cast<int>(m_jsonRivals.size()))
-        return;
-    const JsonValue rival = m_jsonRivals[static_cast<size_t>(index)];
-    ::fillRivalRow(row, rival, kNameWidth, "Helvetica", this,
-        CC_MENU_HANDLER(CMArenaChallenge::onRivalSelected), CC_MENU_HANDLER(CMArenaChallenge::onRivalInfo));
     showChallengeFigures(row, arenaInt(rival["reputation"]));
     // Rivals' ranks are shown as the server sends them.
     if (CCLabelTTF* place = dynamic_cast<CCLabelTTF*>(row->getChildByTag(ArenaRow::kPlace))) {
         place->setString(std::to_string(arenaInt(rival["challenge_rank"])).c_str());
         place->setVisible(true);
     }
-}
-
-void CMArenaChallenge::highlightRival(int index)
-{
-    markRivalRow(m_pRivalList, index, !m_jsonRivals.empty(), true);
-}
-
-void CMArenaChallenge::unhighlightRival(int index)
-{
-    markRivalRow(m_pRivalList, index, !m_jsonRivals.empty(), false);
 }
 
 bool CMArenaChallenge::coolingDown() const
@@ -273,8 +176,7 @@ bool CMArenaChallenge::coolingDown() const
 void CMArenaChallenge::setStartOpen(bool open)
 {
     setStartButton(m_pMenuItemStartBattle, m_pLabelStartBattle, open);
-    if (m_pSpriteVs)
-        m_pSpriteVs->setVisible(open);
+    showNode(m_pSpriteVs, open);
     if (m_pParticleFire)
         m_pParticleFire->setScale(open ? m_fFireScale : 0);
 }
@@ -326,13 +228,7 @@ void CMArenaChallenge::onButtonPurchaseExtraEnergy(CCObject*)
 
 void CMArenaChallenge::onConfirmBuyCredit(CCObject*)
 {
-    NetModule* net = NetModule::create(this, 0);
-    if (!net)
-        return;
-    const JsonValue name("arena.buy_challenge_credit");
-    net->addRequestWithValues(this, NET_REPLY_HANDLER(CMArenaChallenge::onBuyCreditResponse), &name, nullptr);
-    net->send();
-    showLoadingOverlay(this, this, 1, true);
+    sendPanelRequest("arena.buy_challenge_credit", NET_REPLY_HANDLER(CMArenaChallenge::onBuyCreditResponse));
 }
 
 void CMArenaChallenge::onBuyCreditResponse(NetModule*, JsonValue& reply)
@@ -351,78 +247,22 @@ void CMArenaChallenge::onBuyCreditResponse(NetModule*, JsonValue& reply)
     step.takeNews();
 }
 
-void CMArenaChallenge::selectRowOf(CCObject* sender)
+void CMArenaChallenge::fillRivalCard(CCNode* card, JsonValue& rival)
 {
-    const int row = rivalRowOf(sender);
-    if (row < 0)
-        return;
-    unhighlightRival(m_nSelectedRival);
-    m_nSelectedRival = row;
-    highlightRival(m_nSelectedRival);
-}
-
-void CMArenaChallenge::onRivalSelected(CCObject* sender)
-{
-    selectRowOf(sender);
-}
-
-void CMArenaChallenge::onRivalInfo(CCObject* sender)
-{
-    selectRowOf(sender);
-    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()) || !getParent())
-        return;
-    JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];
-    CCNode* card = loadRivalCard(this, rival);
-    if (!card)
-        return;
     SocialLinks::get().setRevoltPlayerInfo(card, rival, 1);
-    getParent()->addChild(card, kCardTag, kCardTag);
 }
 
-void CMArenaChallenge::onButtonStartBattle(CCObject*)
+NetReplyHandler CMArenaChallenge::battleReplyHandler() const
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
-        return;
-    if (!warnBeforeBattle(this, CC_MENU_HANDLER(CMArenaChallenge::onConfirmStartBattle), true))
-        sendBattle();
+    return NET_REPLY_HANDLER(CMArenaChallenge::onChallengeBattleResponse);
 }
 
-void CMArenaChallenge::onConfirmStartBattle(CCObject*)
+int CMArenaChallenge::battleRewardCount(const JsonValue& base) const
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-    if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()))
-        return;
-    sendBattle();
-}
-
-void CMArenaChallenge::sendBattle()
-{
-    requestArenaBattle(this, m_jsonRivals[static_cast<size_t>(m_nSelectedRival)]["uid"],
-        "arena.challenge_battle", NET_REPLY_HANDLER(CMArenaChallenge::onChallengeBattleResponse));
+    return arenaInt(base["result"]["reputation"]);
 }
 
 void CMArenaChallenge::onChallengeBattleResponse(NetModule*, JsonValue& reply)
 {
-    const ReplyStep step(reply);
-    const JsonValue& response = step.response();
-    if (battleReplyFailed(this, step, kAlertTag))
-        return;
-    DatModule* data = DatModule::sharedDatModule();
-    data->_battleData = response["data"];
-    data->_battleData["data"]["type"] = 4;
-    const JsonValue& result = response["data"]["base"]["result"];
-    if (arenaInt(result["result"]) > 0) {
-        JsonValue reward;
-        reward["iid"] = kReputationRewardId;
-        reward["num"] = arenaInt(result["reputation"]);
-        data->_battleData["base"]["rewards"] = reward;
-    }
-    data->_battleRequest["data"] = JsonValue(JsonBox::JsonArray());
-    const JsonValue& delta = response["data"]["base"]["arena"];
-    if (delta.holdsObject())
-        DatModule::mergeJson(data->_userDataServer["arena"], delta);
-    step.mergeBaseData();
-    step.takeNews();
-    enterArenaBattle();
+    takeBattleReply(reply);
 }

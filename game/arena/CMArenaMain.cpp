@@ -14,23 +14,18 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
-#include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
-#include "game/arena/ArenaBroadcastBoard.h"
 #include "game/arena/ArenaHub.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ReputationTitles.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
-#include "game/ui/actions/CCLabelCountTo.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
-#include "game/ui/links/ShopLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
-#include "game/ui/text/NameLabels.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -38,22 +33,12 @@ using JsonBox::JsonValue;
 
 namespace {
 
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
 // The device's own clock, as the pay-off countdowns read it: no server-clock correction.
 double deviceNow()
 {
     ccTimeValue now {};
     ccGetTimeOfDay(&now, nullptr);
     return static_cast<double>(now.tv_sec);
-}
-
-void clickSound()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
 }
 
 float scale()
@@ -80,29 +65,11 @@ void setButton(CCControlButton* button, bool on)
     button->setEnabledState(on);
 }
 
-void leaveFor(int sceneType)
-{
-    TransitionScene* next = TransitionScene::create();
-    if (!next)
-        return;
-    next->setNextScene(sceneType, -1);
-    CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)));
-}
-
 }  // namespace
 
-PANEL_BINDINGS(CMArenaMain, PanelBinding, PANEL_MEMBER(CMArenaMain, m_pNodeBottomLeague),
-    PANEL_MEMBER(CMArenaMain, m_pNodeBottomChallenge), PANEL_MEMBER(CMArenaMain, m_pNodeBottomRight),
-    PANEL_MEMBER(CMArenaMain, m_pNodeTop), PANEL_MEMBER(CMArenaMain, m_pNodeBoardcast),
-    PANEL_MEMBER(CMArenaMain, m_pLabelUsername), PANEL_MEMBER(CMArenaMain, m_pLabelLevel),
-    PANEL_MEMBER(CMArenaMain, m_pLabelCoin), PANEL_MEMBER(CMArenaMain, m_pLabelKizuna),
-    PANEL_MEMBER(CMArenaMain, m_pLabelPopulation), PANEL_MEMBER(CMArenaMain, m_pLabelGold),
-    PANEL_MEMBER(CMArenaMain, m_pSpriteCoin), PANEL_MEMBER(CMArenaMain, m_pSpriteKizuna),
-    PANEL_MEMBER(CMArenaMain, m_pSpriteGold), PANEL_MEMBER(CMArenaMain, m_pSpritePopulation),
-    PANEL_MEMBER(CMArenaMain, _labelRemainingTime), PANEL_MEMBER(CMArenaMain, _labelWinningPercentage),
-    PANEL_MEMBER(CMArenaMain, _labelDailyScore), PANEL_MEMBER(CMArenaMain, _labelWeeklyScore),
-    PANEL_MEMBER(CMArenaMain, _labelCurrentRank), PANEL_MEMBER(CMArenaMain, _labelDailyScoreValue),
-    PANEL_MEMBER(CMArenaMain, _labelWeeklyScoreValue), PANEL_MEMBER(CMArenaMain, _labelCurrentRankValue),
+PANEL_BINDINGS(CMArenaMain, ArenaHubPanel, PANEL_MEMBER(CMArenaMain, m_pNodeBottomLeague),
+    PANEL_MEMBER(CMArenaMain, m_pNodeBottomChallenge), PANEL_MEMBER(CMArenaMain, _labelRemainingTime),
+    PANEL_MEMBER(CMArenaMain, _labelWinningPercentage),
     PANEL_MEMBER(CMArenaMain, _labelChallengeRemainingTime),
     PANEL_MEMBER(CMArenaMain, m_pLabelContinuousWinning),
     PANEL_MEMBER(CMArenaMain, m_pLabelChallengeReputation), PANEL_MEMBER(CMArenaMain, m_pLabelChallengeTitle),
@@ -111,15 +78,9 @@ PANEL_BINDINGS(CMArenaMain, PanelBinding, PANEL_MEMBER(CMArenaMain, m_pNodeBotto
     PANEL_MEMBER(CMArenaMain, m_pLabelChallengeTitleValue),
     PANEL_MEMBER(CMArenaMain, m_pLabelChallengeCurrentRankValue),
     PANEL_MEMBER(CMArenaMain, m_pLabelChallengeRankChange), PANEL_MEMBER(CMArenaMain, m_pLabelArrow),
-    PANEL_MEMBER(CMArenaMain, _btnMenuHome), PANEL_MEMBER(CMArenaMain, _btnMenuBack),
-    PANEL_MEMBER(CMArenaMain, _btnMenuForm), PANEL_MEMBER(CMArenaMain, _btnMenuSamuri),
-    PANEL_MEMBER(CMArenaMain, _btnMenuRank), PANEL_MEMBER_UNSTORED("mAnimationManager"),
-    PANEL_CONTROL(CMArenaMain, "onButtonBack", onButtonBack),
-    PANEL_CONTROL(CMArenaMain, "onButtonFormation", onButtonFormation),
-    PANEL_CONTROL(CMArenaMain, "onButtonSamuri", onButtonSamuri),
-    PANEL_CONTROL(CMArenaMain, "onButtonRanking", onButtonRanking),
-    PANEL_CONTROL(CMArenaMain, "onButtonStore", onButtonStore),
-    PANEL_CONTROL(CMArenaMain, "onButtonInfo", onButtonInfo))
+    PANEL_MEMBER(CMArenaMain, _btnMenuBack), PANEL_MEMBER(CMArenaMain, _btnMenuRank),
+    PANEL_MEMBER_UNSTORED("mAnimationManager"),
+    PANEL_CONTROL(CMArenaMain, "onButtonRanking", onButtonRanking))
 
 CMArenaMain* CMArenaMain::create()
 {
@@ -127,11 +88,6 @@ CMArenaMain* CMArenaMain::create()
 }
 
 CMArenaMain::~CMArenaMain() = default;
-
-bool CMArenaMain::init()
-{
-    return CCLayer::init();
-}
 
 void CMArenaMain::setAnimationManager(CCBAnimationManager* manager)
 {
@@ -151,43 +107,9 @@ void CMArenaMain::nodeDidLoad(CCNode*, CCNodeLoader*)
     setTopLevelMenu();
 }
 
-void CMArenaMain::refreshUsername()
-{
-    const std::string name = arenaPlayer()["user"]["username"].stringOrEmpty();
-    if (name.empty() || !m_pLabelUsername)
-        return;
-    m_pLabelUsername->setString(name.c_str());
-    const float size = fitLabelWidth(m_pLabelUsername, kNameWidth);
-    if (!hasWideCharacter(name))
-        return;
-    const CCSize box = m_pLabelUsername->getContentSize();
-    drawNameByCharacters(
-        m_pLabelUsername, name, size, -box.width / 2, box.height / 2, 0, 1, kNameCharacterTag);
-    m_pLabelUsername->setString("");
-}
-
 void CMArenaMain::refreshUserInfo(bool immediate)
 {
-    const JsonValue& player = arenaPlayer();
-    const struct {
-        CCLabelTTF* label;
-        int value;
-    } counted[] = {{m_pLabelGold, player["user"]["gold"].intOrZero()},
-        {m_pLabelCoin, player["user"]["coin"].intOrZero()},
-        {m_pLabelPopulation, player["user"]["population"].intOrZero()},
-        {m_pLabelKizuna, player["user"]["kizuna"].intOrZero()}};
-    for (const auto& figure : counted) {
-        if (!figure.label)
-            continue;
-        if (immediate) {
-            figure.label->setString(std::to_string(figure.value).c_str());
-        } else {
-            // A count still running stops where it is and the new one starts from there.
-            figure.label->stopAllActions();
-            figure.label->runAction(CCLabelCountTo::create(kCountSeconds, figure.value));
-        }
-    }
-    setText(m_pLabelLevel, std::to_string(player["city"]["hq"]["lv"].intOrZero()));
+    showPlayerFigures(immediate);
 }
 
 void CMArenaMain::refreshLeagueInfo()
@@ -256,13 +178,9 @@ void CMArenaMain::refreshChallengePayoffTime(float)
 void CMArenaMain::onSceneEnter()
 {
     CCLayer::onSceneEnter();
-    const CCSize size = window();
     if (m_pNodeBottomLeague)
         m_pNodeBottomLeague->setPosition(CCPoint(0, 0));
-    if (m_pNodeBottomRight)
-        m_pNodeBottomRight->setPosition(CCPoint(size.width + 144 / scale(), 0));
-    if (m_pNodeTop)
-        m_pNodeTop->setPosition(CCPoint(size.width / 2, size.height));
+    placeHubBars();
     const JsonValue& battle = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_battleData);
     if (!battle["base"]["rewards"]["iid"].holdsNull())
         scheduleTimerOnce(CC_TIMER_HANDLER(CMArenaMain::onRewardsTimer), 0);
@@ -326,11 +244,6 @@ void CMArenaMain::showArenaRewards()
         view->showBattleRewards(
             static_cast<const JsonValue&>(DatModule::sharedDatModule()->_battleData)["base"]["rewards"]);
     addChild(rewards, kRewardsTag, kRewardsTag);
-}
-
-void CMArenaMain::updateBroadcast(float)
-{
-    showNextBroadcast(m_pNodeBoardcast);
 }
 
 void CMArenaMain::setTopLevelMenu()
@@ -428,7 +341,7 @@ void CMArenaMain::moveBackFromRanking()
 
 void CMArenaMain::onButtonBack(CCObject*, unsigned int)
 {
-    clickSound();
+    playClickSound();
     CCNode* layer = hub();
     const int open[] = {
         ArenaHub::kMatchTag, ArenaHub::kLeagueTag, ArenaHub::kChallengeTag, ArenaHub::kRankingTag};
@@ -467,7 +380,7 @@ void CMArenaMain::onButtonBack(CCObject*, unsigned int)
 
 void CMArenaMain::onButtonRanking(CCObject*, unsigned int)
 {
-    clickSound();
+    playClickSound();
     CCNode* layer = hub();
     if (!layer)
         return;
@@ -493,41 +406,4 @@ void CMArenaMain::onButtonRanking(CCObject*, unsigned int)
     }
     if (CCNode* chooser = layer->getChildByTag(ArenaHub::kChooserTag))
         chooser->removeFromParentAndCleanup(true);
-}
-
-void CMArenaMain::openFullScreen(const char* file, const char* className, int storeTab)
-{
-    clickSound();
-    CCNode* layer = hub();
-    if (!layer)
-        return;
-    registerPanelLoader(library(), className);
-    CCNode* panel = loadCCBPanel(file, this, library(), nullptr);
-    if (!panel)
-        return;
-    if (storeTab >= 0)
-        ShopLinks::get().setStoreTab(panel, storeTab);
-    centerPanel(panel);
-    layer->addChild(panel, ArenaHub::kFullScreenTag, ArenaHub::kFullScreenTag);
-}
-
-void CMArenaMain::onButtonFormation(CCObject*, unsigned int)
-{
-    openFullScreen("menu_form.ccbi", "MHqFormation", -1);
-}
-
-void CMArenaMain::onButtonSamuri(CCObject*, unsigned int)
-{
-    openFullScreen("menu_samuri_list.ccbi", "MSamuriList", -1);
-}
-
-void CMArenaMain::onButtonStore(CCObject*, unsigned int)
-{
-    openFullScreen("menu_store.ccbi", "CMStore", 2);
-}
-
-void CMArenaMain::onButtonInfo(CCObject*, unsigned int)
-{
-    clickSound();
-    leaveFor(TransitionScene::kSceneInfo);
 }

@@ -3,9 +3,7 @@
 #include <string>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderListener.h"
-#include "engine/scene/CCLayer.h"
-#include "game/ui/panels/PanelBinding.h"
+#include "game/arena/ArenaHubPanel.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
@@ -21,38 +19,27 @@ class CCControlButton;
 // summaries with their pay-off countdowns, the broadcast board and the arena
 // menu. It switches the hub's sub-panels: the chooser, a mode's panel, the
 // rankings, and back out to the city.
-class CMArenaMain : public engine::CCLayer,
-                    public PanelBinding,
-                    public engine::extension::CCNodeLoaderListener {
+class CMArenaMain : public ArenaHubPanel {
 public:
     PANEL_BINDINGS_DECLARE(CMArenaMain)
     static constexpr int kRewardsTag = 1;
-    static constexpr float kNameWidth = 140.0f;
     static constexpr float kSlideSeconds = 0.1f;
-    static constexpr float kCountSeconds = 1.5f;
     static CMArenaMain* create();
     ~CMArenaMain() override;
 
-    bool init() override;
     void onSceneEnter() override;
     void onSceneEnterTransitionDone() override;
     void onSceneExit() override;
     void onSceneExitTransitionStart() override;
-    bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
-    void touchMoved(engine::CCTouch*, engine::CCEvent*) override { }
-    void touchEnded(engine::CCTouch*, engine::CCEvent*) override { }
-    void touchCancelled(engine::CCTouch*, engine::CCEvent*) override { }
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);
 
-    void refreshUsername();
     void refreshUserInfo(bool immediate);
     void refreshLeagueInfo();
     void refreshChallengeInfo();
     void refreshPayoffTime(float delta = 0);
     void refreshChallengePayoffTime(float delta = 0);
-    void updateBroadcast(float delta = 0);
     void onRewardsTimer(float delta = 0);
     void showArenaRewards();
 
@@ -69,12 +56,8 @@ public:
     void disableButtons();
     void enableButtons();
 
-    void onButtonBack(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonFormation(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonSamuri(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
+    void onButtonBack(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0) override;
     void onButtonRanking(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonStore(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonInfo(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
 
     // The sub-panel opened last (0 match, 1 league, 2 challenge); -1 until
     // one is, so Back after rankings opened from the chooser shows the chooser.
@@ -84,27 +67,8 @@ public:
 
     engine::CCNode* m_pNodeBottomLeague = nullptr;
     engine::CCNode* m_pNodeBottomChallenge = nullptr;
-    engine::CCNode* m_pNodeBottomRight = nullptr;
-    engine::CCNode* m_pNodeTop = nullptr;
-    engine::CCNode* m_pNodeBoardcast = nullptr;
-    engine::CCLabelTTF* m_pLabelUsername = nullptr;
-    engine::CCLabelTTF* m_pLabelLevel = nullptr;
-    engine::CCLabelTTF* m_pLabelCoin = nullptr;
-    engine::CCLabelTTF* m_pLabelKizuna = nullptr;
-    engine::CCLabelTTF* m_pLabelPopulation = nullptr;
-    engine::CCLabelTTF* m_pLabelGold = nullptr;
-    engine::CCSprite* m_pSpriteCoin = nullptr;
-    engine::CCSprite* m_pSpriteKizuna = nullptr;
-    engine::CCSprite* m_pSpriteGold = nullptr;
-    engine::CCSprite* m_pSpritePopulation = nullptr;
     engine::CCLabelTTF* _labelRemainingTime = nullptr;
     engine::CCLabelTTF* _labelWinningPercentage = nullptr;
-    engine::CCLabelTTF* _labelDailyScore = nullptr;
-    engine::CCLabelTTF* _labelWeeklyScore = nullptr;
-    engine::CCLabelTTF* _labelCurrentRank = nullptr;
-    engine::CCLabelTTF* _labelDailyScoreValue = nullptr;
-    engine::CCLabelTTF* _labelWeeklyScoreValue = nullptr;
-    engine::CCLabelTTF* _labelCurrentRankValue = nullptr;
     engine::CCLabelTTF* _labelChallengeRemainingTime = nullptr;
     engine::CCLabelTTF* m_pLabelContinuousWinning = nullptr;
     engine::CCLabelTTF* m_pLabelChallengeReputation = nullptr;
@@ -115,16 +79,12 @@ public:
     engine::CCLabelTTF* m_pLabelChallengeCurrentRankValue = nullptr;
     engine::CCLabelTTF* m_pLabelChallengeRankChange = nullptr;
     engine::CCLabelTTF* m_pLabelArrow = nullptr;
-    engine::extension::CCControlButton* _btnMenuHome = nullptr;
     engine::extension::CCControlButton* _btnMenuBack = nullptr;
-    engine::extension::CCControlButton* _btnMenuForm = nullptr;
-    engine::extension::CCControlButton* _btnMenuSamuri = nullptr;
     engine::extension::CCControlButton* _btnMenuRank = nullptr;
     engine::extension::CCBAnimationManager* mAnimationManager = nullptr;
 
 private:
     engine::CCNode* hub() const { return getParent(); }
-    void openFullScreen(const char* file, const char* className, int storeTab);
     void slide(engine::CCNode* node, const engine::CCPoint& offset, bool by);
     void slideRightBlock(bool in);
 };

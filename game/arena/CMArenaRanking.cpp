@@ -19,6 +19,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
@@ -32,11 +33,6 @@ namespace {
 constexpr int kItemSlots = 3;
 constexpr int kFirstSlotTag = 2;
 constexpr int kTipAncestor = 7;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 float scale()
 {

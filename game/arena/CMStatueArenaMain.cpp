@@ -14,41 +14,28 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
-#include "game/arena/ArenaBroadcastBoard.h"
 #include "game/arena/ArenaHub.h"
 #include "game/arena/CMStatueArenaRanking.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
-#include "game/ui/links/ShopLink.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/LabelText.h"
-#include "game/ui/text/NameLabels.h"
 
 using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void clickSound()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
 
 float scale()
 {
@@ -105,50 +92,24 @@ CCNode* childOf(CCNode* node, int tag)
     return node ? node->getChildByTag(tag) : nullptr;
 }
 
-void leaveFor(int sceneType)
-{
-    TransitionScene* next = TransitionScene::create();
-    if (!next)
-        return;
-    next->setNextScene(sceneType, -1);
-    CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)));
-}
-
 }  // namespace
 
-PANEL_BINDINGS(CMStatueArenaMain, PanelBinding, PANEL_MEMBER(CMStatueArenaMain, m_pNodeBottomRight),
-    PANEL_MEMBER(CMStatueArenaMain, m_pNodeTop), PANEL_MEMBER(CMStatueArenaMain, m_pNodeBG),
-    PANEL_MEMBER(CMStatueArenaMain, m_pLabelUsername), PANEL_MEMBER(CMStatueArenaMain, m_pLabelLevel),
-    PANEL_MEMBER(CMStatueArenaMain, m_pLabelCoin), PANEL_MEMBER(CMStatueArenaMain, m_pLabelKizuna),
-    PANEL_MEMBER(CMStatueArenaMain, m_pLabelPopulation), PANEL_MEMBER(CMStatueArenaMain, m_pLabelGold),
-    PANEL_MEMBER(CMStatueArenaMain, m_pSpriteCoin), PANEL_MEMBER(CMStatueArenaMain, m_pSpriteKizuna),
-    PANEL_MEMBER(CMStatueArenaMain, m_pSpriteGold), PANEL_MEMBER(CMStatueArenaMain, m_pSpritePopulation),
-    PANEL_MEMBER(CMStatueArenaMain, _labelDailyScore), PANEL_MEMBER(CMStatueArenaMain, _labelWeeklyScore),
-    PANEL_MEMBER(CMStatueArenaMain, _labelCurrentRank), PANEL_MEMBER(CMStatueArenaMain, _topHeader),
-    PANEL_MEMBER(CMStatueArenaMain, _topUserName), PANEL_MEMBER(CMStatueArenaMain, _topServerName),
-    PANEL_MEMBER(CMStatueArenaMain, m_pMenuItemJoin), PANEL_MEMBER(CMStatueArenaMain, m_pLabelJoin),
-    PANEL_MEMBER(CMStatueArenaMain, _labelDailyScoreValue),
-    PANEL_MEMBER(CMStatueArenaMain, _labelWeeklyScoreValue),
-    PANEL_MEMBER(CMStatueArenaMain, _labelCurrentRankValue), PANEL_MEMBER(CMStatueArenaMain, _labelResulte),
+PANEL_BINDINGS(CMStatueArenaMain, ArenaHubPanel, PANEL_MEMBER(CMStatueArenaMain, m_pNodeBG),
+    PANEL_MEMBER(CMStatueArenaMain, _topHeader), PANEL_MEMBER(CMStatueArenaMain, _topUserName),
+    PANEL_MEMBER(CMStatueArenaMain, _topServerName), PANEL_MEMBER(CMStatueArenaMain, m_pMenuItemJoin),
+    PANEL_MEMBER(CMStatueArenaMain, m_pLabelJoin), PANEL_MEMBER(CMStatueArenaMain, _labelResulte),
     PANEL_MEMBER(CMStatueArenaMain, _labelResulte1), PANEL_MEMBER(CMStatueArenaMain, _arenaStartDay),
     PANEL_MEMBER(CMStatueArenaMain, m_pButtonJoin), PANEL_MEMBER(CMStatueArenaMain, m_pButtonMyBattle),
     PANEL_MEMBER(CMStatueArenaMain, m_pButtonOnSamuri), PANEL_MEMBER(CMStatueArenaMain, m_pSamuriList),
     PANEL_MEMBER(CMStatueArenaMain, m_pBattleList), PANEL_MEMBER(CMStatueArenaMain, _labelRank),
-    PANEL_MEMBER(CMStatueArenaMain, m_pNodeBoardcast), PANEL_MEMBER(CMStatueArenaMain, p_Vlistnode),
-    PANEL_MEMBER(CMStatueArenaMain, p_Hlistnode), PANEL_MEMBER(CMStatueArenaMain, m_pNodeFormation),
-    PANEL_MEMBER(CMStatueArenaMain, _btnMenuHome), PANEL_MEMBER(CMStatueArenaMain, _btnMenuForm),
-    PANEL_MEMBER(CMStatueArenaMain, _btnMenuSamuri),
+    PANEL_MEMBER(CMStatueArenaMain, p_Vlistnode), PANEL_MEMBER(CMStatueArenaMain, p_Hlistnode),
+    PANEL_MEMBER(CMStatueArenaMain, m_pNodeFormation),
     PANEL_MENU(CMStatueArenaMain, "onButtonJoin", onButtonJoin),
     PANEL_MENU(CMStatueArenaMain, "onButtonMyBattle", onButtonMyBattle),
     PANEL_MENU(CMStatueArenaMain, "onButtonOnSamuri", onButtonOnSamuri),
     PANEL_MENU(CMStatueArenaMain, "onButtonReward", onButtonReward),
     PANEL_MENU(CMStatueArenaMain, "onButtonJoinArena", onButtonJoinArena),
     PANEL_MENU(CMStatueArenaMain, "onButtonCheckArena", onButtonCheckArena),
-    PANEL_CONTROL(CMStatueArenaMain, "onButtonBack", onButtonBack),
-    PANEL_CONTROL(CMStatueArenaMain, "onButtonFormation", onButtonFormation),
-    PANEL_CONTROL(CMStatueArenaMain, "onButtonSamuri", onButtonSamuri),
-    PANEL_CONTROL(CMStatueArenaMain, "onButtonStore", onButtonStore),
-    PANEL_CONTROL(CMStatueArenaMain, "onButtonInfo", onButtonInfo),
     PANEL_CONTROL(CMStatueArenaMain, "onButtonCheckJiangjun", onButtonCheckJiangjun))
 
 CMStatueArenaMain* CMStatueArenaMain::create()
@@ -163,19 +124,11 @@ CMStatueArenaLoader* CMStatueArenaLoader::create()
     return loader;
 }
 
-bool CMStatueArenaMain::init()
-{
-    return CCLayer::init();
-}
-
 void CMStatueArenaMain::onSceneEnter()
 {
     CCLayer::onSceneEnter();
+    placeHubBars();
     const CCSize size = window();
-    if (m_pNodeBottomRight)
-        m_pNodeBottomRight->setPosition(CCPoint(size.width + 144 / scale(), 0));
-    if (m_pNodeTop)
-        m_pNodeTop->setPosition(CCPoint(size.width / 2, size.height));
     if (m_pNodeBG)
         m_pNodeBG->setPosition(CCPoint(size.width / 2, size.height / 2));
     requestCountry(true);
@@ -236,29 +189,9 @@ void CMStatueArenaMain::onCountryInitResponse(NetModule*, JsonValue& reply)
     scheduleTimer(CC_TIMER_HANDLER(CMStatueArenaMain::updateBroadcast), 1.0f);
 }
 
-void CMStatueArenaMain::refreshUsername()
-{
-    const std::string name = arenaPlayer()["user"]["username"].stringOrEmpty();
-    if (name.empty() || !m_pLabelUsername)
-        return;
-    m_pLabelUsername->setString(name.c_str());
-    const float size = fitLabelWidth(m_pLabelUsername, kNameWidth);
-    if (!hasWideCharacter(name))
-        return;
-    const CCSize box = m_pLabelUsername->getContentSize();
-    drawNameByCharacters(
-        m_pLabelUsername, name, size, -box.width / 2, box.height / 2, 0, 1, kNameCharacterTag);
-    m_pLabelUsername->setString("");
-}
-
 void CMStatueArenaMain::refreshUserInfo()
 {
-    const JsonValue& player = arenaPlayer();
-    setLabel(m_pLabelGold, std::to_string(player["user"]["gold"].intOrZero()));
-    setLabel(m_pLabelCoin, std::to_string(player["user"]["coin"].intOrZero()));
-    setLabel(m_pLabelPopulation, std::to_string(player["user"]["population"].intOrZero()));
-    setLabel(m_pLabelLevel, std::to_string(player["city"]["hq"]["lv"].intOrZero()));
-    setLabel(m_pLabelKizuna, std::to_string(player["user"]["kizuna"].intOrZero()));
+    showPlayerFigures(true);
 }
 
 void CMStatueArenaMain::refreshCountryInfo()
@@ -495,7 +428,7 @@ void CMStatueArenaMain::onButtonReward(CCObject*)
 
 void CMStatueArenaMain::onButtonJoinArena(CCObject*)
 {
-    clickSound();
+    playClickSound();
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(
         this, NET_REPLY_HANDLER(CMStatueArenaMain::onRegistrationResponse), "country.registration", nullptr);
@@ -542,7 +475,7 @@ void CMStatueArenaMain::onRegistrationResponse(NetModule*, JsonValue& reply)
 
 void CMStatueArenaMain::onButtonPlayerInfo(CCObject* sender)
 {
-    clickSound();
+    playClickSound();
     CCNode* node = dynamic_cast<CCNode*>(sender);
     for (int i = 0; i < 3 && node; ++i)
         node = node->getParent();
@@ -554,7 +487,7 @@ void CMStatueArenaMain::onButtonPlayerInfo(CCObject* sender)
 
 void CMStatueArenaMain::onButtonCheckArena(CCObject*)
 {
-    clickSound();
+    playClickSound();
     openPlayerCard(country()["battle_list"]["current"]["data"]["uid"].stringOrEmpty(), false);
 }
 
@@ -579,7 +512,7 @@ void CMStatueArenaMain::openPlayerCard(const std::string& uid, bool general)
 
 void CMStatueArenaMain::onButtonViewBattle(CCObject* sender)
 {
-    clickSound();
+    playClickSound();
     CCNode* node = dynamic_cast<CCNode*>(sender);
     CCString* key = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
     if (!key)
@@ -609,51 +542,9 @@ void CMStatueArenaMain::onViewBattleResponse(NetModule*, JsonValue& reply)
     step.takeNews();
 }
 
-void CMStatueArenaMain::openFullScreen(const char* file, const char* className, int storeTab)
-{
-    clickSound();
-    CCNode* hub = getParent();
-    if (!hub)
-        return;
-    registerPanelLoader(library(), className);
-    CCNode* panel = loadCCBPanel(file, this, library(), nullptr);
-    if (!panel)
-        return;
-    if (storeTab >= 0)
-        ShopLinks::get().setStoreTab(panel, storeTab);
-    centerPanel(panel);
-    hub->addChild(panel, kFullScreenTag, kFullScreenTag);
-}
-
-void CMStatueArenaMain::onButtonFormation(CCObject*, unsigned int)
-{
-    openFullScreen("menu_form.ccbi", "MHqFormation", -1);
-}
-
-void CMStatueArenaMain::onButtonSamuri(CCObject*, unsigned int)
-{
-    openFullScreen("menu_samuri_list.ccbi", "MSamuriList", -1);
-}
-
-void CMStatueArenaMain::onButtonStore(CCObject*, unsigned int)
-{
-    openFullScreen("menu_store.ccbi", "CMStore", 2);
-}
-
 void CMStatueArenaMain::onButtonBack(CCObject*, unsigned int)
 {
-    clickSound();
+    playClickSound();
     unscheduleAllTimers();
     leaveFor(TransitionScene::kSceneCity);
-}
-
-void CMStatueArenaMain::onButtonInfo(CCObject*, unsigned int)
-{
-    clickSound();
-    leaveFor(TransitionScene::kSceneInfo);
-}
-
-void CMStatueArenaMain::updateBroadcast(float)
-{
-    showNextBroadcast(m_pNodeBoardcast);
 }

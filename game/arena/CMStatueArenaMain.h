@@ -3,10 +3,8 @@
 #include <string>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderListener.h"
-#include "engine/scene/CCLayer.h"
+#include "game/arena/ArenaHubPanel.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/PanelBinding.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -26,12 +24,9 @@ class NetModule;
 // players, the player's own stage with the opponent and past battles, the
 // formation). The server runs the war; the panel asks for its state once on
 // entering and again after registering, and plays a past battle's replay.
-class CMStatueArenaMain : public engine::CCLayer,
-                          public PanelBinding,
-                          public engine::extension::CCNodeLoaderListener {
+class CMStatueArenaMain : public ArenaHubPanel {
 public:
     PANEL_BINDINGS_DECLARE(CMStatueArenaMain)
-    static constexpr float kNameWidth = 140.0f;
     static constexpr int kAlertTag = 1;
     static constexpr int kRewardTag = 1;
     static constexpr int kCardTag = 20000;
@@ -40,15 +35,10 @@ public:
 
     static CMStatueArenaMain* create();
 
-    bool init() override;
     void onSceneEnter() override;
     void onSceneEnterTransitionDone() override;
     void onSceneExit() override;
     void onSceneExitTransitionStart() override;
-    bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
-    void touchMoved(engine::CCTouch*, engine::CCEvent*) override { }
-    void touchEnded(engine::CCTouch*, engine::CCEvent*) override { }
-    void touchCancelled(engine::CCTouch*, engine::CCEvent*) override { }
     void nodeDidLoad(engine::CCNode*, engine::extension::CCNodeLoader*) override { }
 
     // The last "country.init" response (null before the first).
@@ -58,13 +48,11 @@ public:
     void onRegistrationResponse(NetModule* net, JsonBox::JsonValue& reply);
     void onViewBattleResponse(NetModule* net, JsonBox::JsonValue& reply);
 
-    void refreshUsername();
     void refreshUserInfo();
     void refreshCountryInfo();
     // 1 the registered players, 2 the player's own stage and past battles.
     void refreshPage(int view);
     void refreshFormation();
-    void updateBroadcast(float delta = 0);
 
     void buildPlayerRow(engine::CCNode* placeholder);
     void buildBattleRow(engine::CCNode* placeholder);
@@ -78,40 +66,18 @@ public:
     void onButtonPlayerInfo(engine::CCObject* sender);
     void onButtonViewBattle(engine::CCObject* sender);
 
-    void onButtonBack(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonFormation(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonSamuri(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonStore(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
-    void onButtonInfo(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
+    void onButtonBack(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0) override;
     void onButtonCheckJiangjun(engine::CCObject* sender = nullptr, unsigned int controlEvent = 0);
 
     // The fixed text a refused registration shows for the server's code.
     static const char* registrationErrorText(int code);
 
-    engine::CCNode* m_pNodeBottomRight = nullptr;
-    engine::CCNode* m_pNodeTop = nullptr;
     engine::CCNode* m_pNodeBG = nullptr;
-    engine::CCLabelTTF* m_pLabelUsername = nullptr;
-    engine::CCLabelTTF* m_pLabelLevel = nullptr;
-    engine::CCLabelTTF* m_pLabelCoin = nullptr;
-    engine::CCLabelTTF* m_pLabelKizuna = nullptr;
-    engine::CCLabelTTF* m_pLabelPopulation = nullptr;
-    engine::CCLabelTTF* m_pLabelGold = nullptr;
-    engine::CCSprite* m_pSpriteCoin = nullptr;
-    engine::CCSprite* m_pSpriteKizuna = nullptr;
-    engine::CCSprite* m_pSpriteGold = nullptr;
-    engine::CCSprite* m_pSpritePopulation = nullptr;
-    engine::CCLabelTTF* _labelDailyScore = nullptr;
-    engine::CCLabelTTF* _labelWeeklyScore = nullptr;
-    engine::CCLabelTTF* _labelCurrentRank = nullptr;
     engine::CCSprite* _topHeader = nullptr;
     engine::CCLabelTTF* _topUserName = nullptr;
     engine::CCLabelTTF* _topServerName = nullptr;
     engine::CCMenuItemImage* m_pMenuItemJoin = nullptr;
     engine::CCLabelTTF* m_pLabelJoin = nullptr;
-    engine::CCLabelTTF* _labelDailyScoreValue = nullptr;
-    engine::CCLabelTTF* _labelWeeklyScoreValue = nullptr;
-    engine::CCLabelTTF* _labelCurrentRankValue = nullptr;
     engine::CCLabelTTF* _labelResulte = nullptr;
     engine::CCLabelTTF* _labelResulte1 = nullptr;
     engine::CCLabelTTF* _arenaStartDay = nullptr;
@@ -121,19 +87,14 @@ public:
     HGVList* m_pSamuriList = nullptr;
     HGHList* m_pBattleList = nullptr;
     engine::CCLabelTTF* _labelRank = nullptr;
-    engine::CCNode* m_pNodeBoardcast = nullptr;
     engine::CCNode* p_Vlistnode = nullptr;
     engine::CCNode* p_Hlistnode = nullptr;
     engine::CCNode* m_pNodeFormation = nullptr;
-    engine::extension::CCControlButton* _btnMenuHome = nullptr;
-    engine::extension::CCControlButton* _btnMenuForm = nullptr;
-    engine::extension::CCControlButton* _btnMenuSamuri = nullptr;
 
 private:
     void requestCountry(bool overlay);
     void showView(engine::CCNode* shown);
     void openPlayerCard(const std::string& uid, bool general);
-    void openFullScreen(const char* file, const char* className, int storeTab);
 
     JsonBox::JsonValue _country;
 };

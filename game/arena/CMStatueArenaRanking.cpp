@@ -17,6 +17,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -24,11 +25,6 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 CCSprite* rarityFrame(const std::string& rare)
 {

@@ -22,6 +22,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -42,11 +43,6 @@ const float kScrollSeconds = 0.2f;
 void setTimeScale(float scale)
 {
     CCDirector::sharedDirector()->getScheduler()->setTimeScale(scale);
-}
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
 }
 
 }  // namespace
@@ -196,7 +192,7 @@ void BMMain::setDoubleSpeed()
 
 void BMMain::onButtonSpeed(CCObject*)
 {
-    playClick();
+    playClickSound();
     BattleCore* core = getBattleCore();
     if (!core)
         return;
@@ -226,7 +222,7 @@ void BMMain::updateSkipButton(bool enabled)
 
 void BMMain::onButtonSkip(CCObject*)
 {
-    playClick();
+    playClickSound();
     if (battleType() == kHistoryReplay) {
         setTimeScale(1.0f);
         if (BattleCore* core = getBattleCore())
@@ -312,7 +308,7 @@ void BMMain::showDialogue(const std::string& dialogueId)
 
 void BMMain::onButtonNextDialogue(CCObject*)
 {
-    playClick();
+    playClickSound();
     const JsonValue entry = findDialogue(_currentDialogueId);
     if (entry.holdsNull())
         return;

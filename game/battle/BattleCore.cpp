@@ -93,8 +93,7 @@ BattleCore* BattleCore::create()
 
 BattleCore::BattleCore()
 {
-    for (int& tag : _effectTags)
-        tag = -1;
+    _effectTags.clear();
     _skillNameKey = "SkillName" + languageSuffix();
     _corps = CCArray::createWithCapacity(2);
     _corps->retain();
@@ -115,8 +114,7 @@ bool BattleCore::init()
     // The core never writes the data module: two battles in a row each
     // start from their own copy.
     _record = DatModule::sharedDatModule()->_battleData;
-    for (int& tag : _effectTags)
-        tag = -1;
+    _effectTags.clear();
     _step = 0;
     _steps = 0;
     return true;
@@ -844,20 +842,12 @@ void BattleCore::phaseClear()
 
 int BattleCore::takeEffectSlot()
 {
-    for (int k = 0; k < kMaxEffects; ++k) {
-        if (_effectTags[k] == -1) {
-            _effectTags[k] = kFirstEffectTag + k;
-            return _effectTags[k];
-        }
-    }
-    return -1;
+    return _effectTags.take();
 }
 
 void BattleCore::freeEffectSlot(int tag)
 {
-    for (int& slot : _effectTags)
-        if (tag != -1 && slot == tag)
-            slot = -1;
+    _effectTags.release(tag);
 }
 
 bool BattleCore::createEffect(int row, int tag)
@@ -934,16 +924,7 @@ void BattleCore::playEffectMove(
 
 void BattleCore::removeEffect(int tag)
 {
-    for (int& slot : _effectTags) {
-        if (tag == -1 || slot != tag)
-            continue;
-        if (CCNode* node = getChildByTag(tag)) {
-            node->stopAllActions();
-            removeChild(node, true);
-        }
-        slot = -1;
-        return;
-    }
+    _effectTags.remove(this, tag);
 }
 
 void BattleCore::onEffectDone(CCNode* node)

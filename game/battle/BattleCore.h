@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/CCLayer.h"
+#include "game/battle/BattleEffectSlots.h"
 #include "game/battle/BattleEvents.h"
 #include "game/foundation/json/JsonBox.h"
 
@@ -43,8 +44,8 @@ public:
     static constexpr int kStateFinishing = 9;  // finish at the next tick
     static constexpr int kStateFinished = 10;  // the result panel is up
 
-    static constexpr int kMaxEffects = 32;
-    static constexpr int kFirstEffectTag = 20000;
+    static constexpr int kMaxEffects = BattleEffectSlots::kMaxEffects;
+    static constexpr int kFirstEffectTag = BattleEffectSlots::kFirstEffectTag;
     // Ticks without a phase change after which the watchdog moves on, at
     // time scale 1.0.
     static constexpr double kStallTicks = 120.0;
@@ -126,7 +127,7 @@ public:
 
     int _castSideIndex = 0;
     int _fightEffectRow = -1;
-    int _effectTags[kMaxEffects];
+    BattleEffectSlots _effectTags;
     float _shakeTime = 0.0f;
     bool _roundFinished = false;
     bool _nextRoundAllowed = false;

@@ -138,8 +138,7 @@ bool BattleHud::init()
 {
     if (!CCLayer::init())
         return false;
-    for (int& tag : _effectTags)
-        tag = -1;
+    _effectTags.clear();
 
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     library->registerLoader("BMMain", BMMainLoader::create());
@@ -356,20 +355,12 @@ void BattleHud::showSkillName(
 
 int BattleHud::takeEffectSlot()
 {
-    for (int k = 0; k < kMaxEffects; ++k) {
-        if (_effectTags[k] == -1) {
-            _effectTags[k] = kFirstEffectTag + k;
-            return _effectTags[k];
-        }
-    }
-    return -1;
+    return _effectTags.take();
 }
 
 void BattleHud::freeEffectSlot(int tag)
 {
-    for (int& slot : _effectTags)
-        if (tag != -1 && slot == tag)
-            slot = -1;
+    _effectTags.release(tag);
 }
 
 bool BattleHud::createEffect(int row, int tag)
@@ -403,16 +394,7 @@ bool BattleHud::createEffect(int row, int tag)
 
 void BattleHud::removeEffect(int tag)
 {
-    for (int& slot : _effectTags) {
-        if (tag == -1 || slot != tag)
-            continue;
-        if (CCNode* node = getChildByTag(tag)) {
-            node->stopAllActions();
-            removeChild(node, true);
-        }
-        slot = -1;
-        return;
-    }
+    _effectTags.remove(this, tag);
 }
 
 void BattleHud::playTransition()

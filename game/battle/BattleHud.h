@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/CCLayer.h"
+#include "game/battle/BattleEffectSlots.h"
 #include "game/battle/BattleEvents.h"
 #include "game/foundation/json/JsonBox.h"
 
@@ -17,8 +18,8 @@ class BattleCore;
 // at once, so the battle never waits for it.
 class BattleHud : public engine::CCLayer, public BattleEvents, public BattleFloatingText {
 public:
-    static constexpr int kMaxEffects = 32;
-    static constexpr int kFirstEffectTag = 20000;
+    static constexpr int kMaxEffects = BattleEffectSlots::kMaxEffects;
+    static constexpr int kFirstEffectTag = BattleEffectSlots::kFirstEffectTag;
     static constexpr int kPanelTag = 1;
     static constexpr int kResultTag = 2;
     static constexpr int kHpShadowTag = 9999;
@@ -66,7 +67,7 @@ public:
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
 
-    int _effectTags[kMaxEffects];
+    BattleEffectSlots _effectTags;
 
 private:
     void createCorpsBars();

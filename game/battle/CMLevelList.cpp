@@ -23,6 +23,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/LabelText.h"
@@ -36,11 +37,6 @@ namespace {
 const char* const kRowLayout = "menu_level_list_item.ccbi";
 constexpr float kCountdownInterval = 1.0f;
 constexpr long long kWeekSeconds = 604800;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 CCNode* childOf(CCNode* node, int tag)
 {

@@ -29,6 +29,7 @@
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -42,11 +43,6 @@ using JsonBox::JsonValue;
 namespace {
 
 const char* const kProgrammableSheet = "ui/programmable.plist";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 const JsonValue& player()
 {

@@ -24,6 +24,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/LabelText.h"
@@ -33,11 +34,6 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 float contentScale()
 {

@@ -7,6 +7,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -137,12 +138,6 @@ bool setFrame(CCNode* sprite, CCSpriteFrame* frame)
         return false;
     picture->setDisplayFrame(frame);
     return true;
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
 }
 
 }  // namespace itemrecords

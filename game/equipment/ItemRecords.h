@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/text/LabelText.h"
 
 namespace engine {
@@ -57,6 +58,5 @@ engine::CCSpriteFrame* frameNamed(const std::string& name);
 engine::CCSpriteFrame* rarityFrame(const JsonBox::JsonValue& row);
 // Gives a sprite node the frame when both exist; true when it did.
 bool setFrame(engine::CCNode* sprite, engine::CCSpriteFrame* frame);
-void showNode(engine::CCNode* node, bool visible);
 
 }  // namespace itemrecords

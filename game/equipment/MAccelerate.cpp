@@ -21,7 +21,6 @@
 
 using namespace engine;
 using namespace engine::extension;
-using itemrecords::showNode;
 using JsonBox::JsonValue;
 
 namespace {

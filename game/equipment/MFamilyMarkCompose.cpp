@@ -15,6 +15,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -31,16 +32,6 @@ constexpr int kOverlayTag = LoadingLayer::kLoadingOverlayTag;
 const JsonValue& markRows()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_markList)["base"]["mark"];
-}
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void click()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
 }
 
 void setButton(CCControlButton* button, bool on)
@@ -203,13 +194,13 @@ void MFamilyMarkCompose::showMark(const std::string& id)
 
 void MFamilyMarkCompose::onButtonCloseForm(CCObject*)
 {
-    click();
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MFamilyMarkCompose::handOver(const char* file, const char* className)
 {
-    click();
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -235,7 +226,7 @@ void MFamilyMarkCompose::onButtonFamilyMarkIllustration(CCObject*)
 
 void MFamilyMarkCompose::onButtonGotoLevel(CCObject* sender)
 {
-    click();
+    playClickSound();
     NUIHud* hud = dynamic_cast<NUIHud*>(getParent());
     CCNode* item = dynamic_cast<CCNode*>(sender);
     if (!hud || !item)
@@ -245,7 +236,7 @@ void MFamilyMarkCompose::onButtonGotoLevel(CCObject* sender)
 
 void MFamilyMarkCompose::onButtonPrevious(CCObject*, unsigned int)
 {
-    click();
+    playClickSound();
     const JsonValue& rows = markRows();
     if (m_nMarkIndex - 1 < 0)
         return;
@@ -255,7 +246,7 @@ void MFamilyMarkCompose::onButtonPrevious(CCObject*, unsigned int)
 
 void MFamilyMarkCompose::onButtonNext(CCObject*, unsigned int)
 {
-    click();
+    playClickSound();
     const JsonValue& rows = markRows();
     if (static_cast<std::size_t>(m_nMarkIndex + 1) >= rows.size())
         return;
@@ -265,7 +256,7 @@ void MFamilyMarkCompose::onButtonNext(CCObject*, unsigned int)
 
 void MFamilyMarkCompose::onButtonCompose(CCObject*, unsigned int)
 {
-    click();
+    playClickSound();
     const JsonValue& row = currentRow();
     for (int i = 1; i <= 4; ++i) {
         const JsonValue& owned = player()["family_piece"][row["pic" + std::to_string(i)].stringOrEmpty()];

@@ -15,6 +15,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -30,11 +31,6 @@ using namespace familymarkpanels;
 namespace {
 
 const char kCellFile[] = "menu_family_mark_illustration_item.ccbi";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 const JsonValue& crestRows()
 {

@@ -16,7 +16,6 @@ using namespace engine;
 using namespace engine::extension;
 using itemrecords::localized;
 using itemrecords::player;
-using itemrecords::showNode;
 using JsonBox::JsonValue;
 using namespace familymarkpanels;
 

@@ -20,6 +20,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -28,7 +29,6 @@ using namespace engine;
 using namespace engine::extension;
 using itemrecords::localized;
 using itemrecords::player;
-using itemrecords::showNode;
 using JsonBox::JsonValue;
 using namespace familymarkpanels;
 
@@ -38,11 +38,6 @@ const char kOrderKey[] = "familylist.order";
 const char kAscendingKey[] = "familylist.ascending";
 const char kRowFile[] = "menu_family_mark_list_item.ccbi";
 constexpr int kOverlayTag = 1000;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 std::string inUse()
 {

@@ -27,6 +27,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -37,7 +38,6 @@ using itemrecords::frameNamed;
 using itemrecords::localized;
 using itemrecords::player;
 using itemrecords::setFrame;
-using itemrecords::showNode;
 using JsonBox::JsonValue;
 using namespace familymarkpanels;
 
@@ -46,11 +46,6 @@ namespace {
 const char kRowFile[] = "menu_familymark_smelting_item.ccbi";
 constexpr int kOverlayTag = 128;
 constexpr int kAlertTag = 1001;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 // The node at a path of tags below `root`.
 CCNode* atPath(CCNode* root, std::initializer_list<int> tags)

@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderListener.h"
 #include "game/equipment/ListViews.h"
-#include "game/ui/panels/NUIForm.h"
-#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/SortedListForm.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -20,10 +18,7 @@ class HGVList;
 // Every horse the player owns, one row each, sorted by level, rarity or key
 // order in either direction; the sort is kept in the user defaults. The
 // selected row opens the horse's detail, the feeding panel or evolution.
-class MHorseList : public NUIForm,
-                   public PanelBinding,
-                   public engine::extension::CCNodeLoaderListener,
-                   public HorseListView {
+class MHorseList : public SortedListForm, public HorseListView {
 public:
     PANEL_BINDINGS_DECLARE(MHorseList)
     MHorseList();
@@ -34,7 +29,7 @@ public:
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Marks the sort in force and gives each row its horse in that order.
-    void refreshList() override;
+    void refreshList() override { SortedListForm::refreshList(); }
     // The uuids of the player's horses in the list's order.
     void collectHorses(std::vector<std::string>& uuids) const;
     void buildHorseCell(engine::CCNode* row);
@@ -47,28 +42,18 @@ public:
     void onButtonSamuriInfo(engine::CCObject* sender);
     void onButtonMerge(engine::CCObject* sender);
     void onButtonAdvanced(engine::CCObject* sender);
-    void onButtonAscending(engine::CCObject* sender);
-    void onButtonDescending(engine::CCObject* sender);
-    void onButtonOrderLevel(engine::CCObject* sender);
-    void onButtonOrderRare(engine::CCObject* sender);
-    void onButtonOrderDefault(engine::CCObject* sender);
 
     HGVList* getList() const override { return m_pSamuriList; }
-    bool isAscending() const { return m_ascending; }
-    int getOrder() const { return m_order; }
+
+protected:
+    HGVList* sortedList() const override { return m_pSamuriList; }
+    void collectRowKeys(std::vector<std::string>& keys) const override { collectHorses(keys); }
 
 private:
     HGVList* m_pSamuriList = nullptr;
-    engine::CCSprite* m_pSpriteAscending = nullptr;
-    engine::CCSprite* m_pSpriteDescending = nullptr;
-    engine::CCSprite* m_pSpriteOrderLevel = nullptr;
-    engine::CCSprite* m_pSpriteOrderRare = nullptr;
-    engine::CCSprite* m_pSpriteOrderDefault = nullptr;
     engine::CCNode* m_pNodeBottom = nullptr;
     engine::CCLabelTTF* m_pLabelAdvanced = nullptr;
     engine::CCMenuItemImage* m_pMenuItemAdvanced = nullptr;
-    bool m_ascending = false;
-    int m_order = 1;
 };
 
 PANEL_LOADER(MHorseList, engine::extension::CCLayerLoader);

@@ -26,6 +26,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -51,11 +52,6 @@ HGDroppableMenuItemImage* cellButton(CCNode* cell)
 {
     CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
     return dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-}
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
 }
 
 // An icon of the item, centred in `holder` and made what it holds.

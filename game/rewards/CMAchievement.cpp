@@ -28,6 +28,7 @@
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -41,11 +42,6 @@ using namespace rewardspanels;
 namespace {
 
 const char kRowFile[] = "menu_achievement_item.ccbi";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 const JsonValue& taskRows()
 {

@@ -11,6 +11,7 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -43,12 +44,6 @@ int leadingNumber(const JsonValue& value)
     while (digits < text.size() && digits < 9 && std::isdigit(static_cast<unsigned char>(text[digits])))
         ++digits;
     return digits ? std::atoi(text.substr(0, digits).c_str()) : 0;
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
 }
 
 CCNode* childOf(CCNode* node, int tag)

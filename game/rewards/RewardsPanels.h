@@ -4,6 +4,7 @@
 
 #include "engine/base/CCHandlers.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/text/LabelText.h"
 
 namespace engine {
@@ -28,7 +29,6 @@ std::string textOf(const JsonBox::JsonValue& value);
 // are none.
 int leadingNumber(const JsonBox::JsonValue& value);
 
-void showNode(engine::CCNode* node, bool visible);
 // The child with `tag` of `node`, null when either is missing.
 engine::CCNode* childOf(engine::CCNode* node, int tag);
 

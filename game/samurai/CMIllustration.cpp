@@ -16,6 +16,7 @@
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -30,11 +31,6 @@ namespace {
 constexpr int kLastBookId = 9999;
 constexpr int kCardsPerPage = 10;
 constexpr int kColumnsPerPage = kCardsPerPage / 2;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 bool inBook(const JsonValue& row)
 {

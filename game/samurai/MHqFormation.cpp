@@ -32,6 +32,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -51,17 +52,6 @@ const char kSetLineup[] = "hq.set_lineup";
 const char kTutorialSave[] = "tutorial.save_progress";
 constexpr int kTutorialStep = 3;
 constexpr int kPlacesPerFormation = 7;  // "b1" … "b7"
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 CCNode* childPath(CCNode* node, int first, int second)
 {

@@ -30,6 +30,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -42,17 +43,6 @@ using namespace samuraipanels;
 namespace {
 
 constexpr int kOverlayTag = 128;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 bool isShown(CCNode* node)
 {
@@ -86,14 +76,7 @@ void MMerge::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     if (m_pLayerPicClipping)
         m_pLayerPicClipping->setClippingEnabled(true);
-    if (m_pHListSamuri)
-        m_pHListSamuri->setClippingEnabled(true);
-    if (m_pVListSamuri) {
-        m_pVListSamuri->setKnobImage(nullptr);
-        m_pVListSamuri->setClippingEnabled(true);
-    }
-    if ((m_pEffects = NUIEffectsView::create(this)))
-        addChild(m_pEffects, 0, 0);
+    m_pEffects = preparePicker(this, m_pVListSamuri, m_pHListSamuri);
 }
 
 void MMerge::onSceneEnter()
@@ -203,19 +186,13 @@ void MMerge::buildCandidateRow(CCNode* row)
 
 void MMerge::onCandidateTapped(CCObject* sender)
 {
-    CCNode* item = dynamic_cast<CCNode*>(sender);
     const std::string uuid = userText(sender);
-    CCNode* menu = item ? item->getParent() : nullptr;
-    CCNode* slot = menu ? menu->getParent() : nullptr;
-    CCNode* mark = slot ? slot->getChildByTag(2) : nullptr;
+    CCNode* mark = candidateMark(sender);
     if (isShown(mark)) {
         removeMaterial(uuid);
     } else if (m_pHListSamuri && mark) {
         mark->setVisible(true);
-        if (CCNode* material = loadCCBPanel("menu_merge_role_item.ccbi", this, library(), nullptr)) {
-            fillStripItem(material, uuid, this, CC_MENU_HANDLER(MMerge::onMaterialTapped));
-            addFirstToStrip(m_pHListSamuri, material);
-        }
+        addToStrip(m_pHListSamuri, uuid, this, CC_MENU_HANDLER(MMerge::onMaterialTapped));
         refreshPreview();
     }
     if (m_tutorialMode) {
@@ -315,12 +292,6 @@ void MMerge::send(const JsonValue& materials, bool all)
     showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
-void MMerge::playMergeEffect(const CCPoint& at, const char* animation)
-{
-    if (m_pEffects)
-        m_pEffects->playEffect("fx_merge_card", at, 1, animation, 0, 1.0f, 0, 0.0f);
-}
-
 void MMerge::mergeReply(JsonValue& reply, bool all)
 {
     ReplyStep step(reply);
@@ -328,34 +299,19 @@ void MMerge::mergeReply(JsonValue& reply, bool all)
         SndModule::sharedSndModule()->playEffect("update");
         if (all) {
             const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-            playMergeEffect(ccp(240 / scale, 100 / scale), "fx5");
-        } else if (m_pHListSamuri) {
-            const CCPoint origin = m_pHListSamuri->getPosition();
-            const CCSize size = m_pHListSamuri->getContentSize();
-            const CCPoint base(origin.x, origin.y + 0.5f * size.height);
-            CCArray* items = m_pHListSamuri->getContainer()->getChildren();
-            for (unsigned int i = 0; items && i < items->count() && i < 2; ++i) {
-                const float width = static_cast<CCNode*>(items->objectAtIndex(i))->getContentSize().width;
-                playMergeEffect(
-                    ccp(base.x + width * (static_cast<float>(i) + 0.5f), base.y), i == 0 ? "fx1" : "fx2");
-            }
+            playCardEffect(m_pEffects, ccp(240 / scale, 100 / scale), "fx5");
+        } else {
+            playStripEffects(m_pEffects, m_pHListSamuri, {"fx1", "fx2"});
         }
         if (m_pSpriteRareBg)
-            playMergeEffect(m_pSpriteRareBg->getPosition(), "run");
-        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
-            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished))));
+            playCardEffect(m_pEffects, m_pSpriteRareBg->getPosition(), "run");
+        afterCardEffects(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished));
         step.mergeBaseData();
-        if (!m_waiting)
-            removeChildByTag(kOverlayTag, true);
-        m_waiting = false;
-        JsonValue gone;
-        for (const auto& material : step.request()[2].objectOrEmpty())
-            gone["samuri"][material.second.stringOrEmpty()] = JsonValue();
-        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, gone);
+        settlePickerOverlay(this, m_waiting, false);
+        forgetSamurai(step.request()[2]);
     } else {
         step.showError(this);
-        removeChildByTag(kOverlayTag, true);
-        m_waiting = false;
+        settlePickerOverlay(this, m_waiting, true);
     }
     step.takeNews();
     if (!all && m_tutorialMode) {

@@ -68,7 +68,6 @@ public:
 private:
     void send(const JsonBox::JsonValue& materials, bool all);
     void mergeReply(JsonBox::JsonValue& reply, bool all);
-    void playMergeEffect(const engine::CCPoint& at, const char* animation);
 
     std::string m_target;
     NUIEffectsView* m_pEffects = nullptr;

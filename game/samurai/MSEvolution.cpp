@@ -29,6 +29,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -43,17 +44,6 @@ namespace {
 constexpr int kOverlayTag = 128;
 constexpr int kCardTag = 50000;
 const char kFailure[] = "进化失敗，請稍後再試";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 // A wall-clock time read as if it were UTC: the same scale for the recipes'
 // times and the present, whatever the machine's zone. -1 when it does not read.

@@ -20,6 +20,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -32,12 +33,6 @@ using namespace samuraipanels;
 namespace {
 
 constexpr int kOverlayTag = 128;
-constexpr int kMarkTag = 2;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 int exchangeOf(const std::string& uuid)
 {
@@ -60,15 +55,8 @@ MSacrifice* MSacrifice::create()
 
 void MSacrifice::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    if (m_pHListSamuri)
-        m_pHListSamuri->setClippingEnabled(true);
-    if (m_pVListSamuri) {
-        m_pVListSamuri->setKnobImage(nullptr);
-        m_pVListSamuri->setClippingEnabled(true);
-    }
     setLabel(m_pLabelSacrificeSore, std::to_string(player()["user"]["sore"].intOrZero()));
-    if ((m_pEffects = NUIEffectsView::create(this)))
-        addChild(m_pEffects, 0, 0);
+    m_pEffects = preparePicker(this, m_pVListSamuri, m_pHListSamuri);
 }
 
 void MSacrifice::onSceneEnter()
@@ -134,11 +122,8 @@ void MSacrifice::updateGain()
 
 void MSacrifice::onCandidatePressed(CCObject* sender)
 {
-    CCNode* button = dynamic_cast<CCNode*>(sender);
     const std::string uuid = userText(sender);
-    CCNode* menu = button ? button->getParent() : nullptr;
-    CCNode* cell = menu ? menu->getParent() : nullptr;
-    CCNode* mark = cell ? cell->getChildByTag(kMarkTag) : nullptr;
+    CCNode* mark = candidateMark(sender);
     if (!mark || uuid.empty())
         return;
     if (mark->isVisible()) {
@@ -147,10 +132,7 @@ void MSacrifice::onCandidatePressed(CCObject* sender)
     }
     setFrame(mark, frameNamed("ui_samuri_sacrifice_tip" + languageSuffix() + ".png"));
     mark->setVisible(true);
-    if (CCNode* item = loadCCBPanel("menu_merge_role_item.ccbi", this, library(), nullptr)) {
-        fillStripItem(item, uuid, this, CC_MENU_HANDLER(MSacrifice::onChosenPressed));
-        addFirstToStrip(m_pHListSamuri, item);
-    }
+    addToStrip(m_pHListSamuri, uuid, this, CC_MENU_HANDLER(MSacrifice::onChosenPressed));
     updateGain();
 }
 
@@ -213,12 +195,6 @@ void MSacrifice::send(const JsonValue& params, bool oneButton)
     showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
 }
 
-void MSacrifice::playCardEffect(const CCPoint& at, const char* animation)
-{
-    if (m_pEffects)
-        m_pEffects->playEffect("fx_merge_card", at, 1, animation, 0, 1.0f, 0, 0.0f);
-}
-
 void MSacrifice::takeReply(JsonValue& reply, bool oneButton)
 {
     ReplyStep step(reply);
@@ -226,34 +202,22 @@ void MSacrifice::takeReply(JsonValue& reply, bool oneButton)
         SndModule::sharedSndModule()->playEffect("update");
         if (oneButton) {
             const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-            playCardEffect(ccp(240 / scale, 100 / scale), "fx5");
-            playCardEffect(ccp(640 / scale, 360 / scale), "run");
+            playCardEffect(m_pEffects, ccp(240 / scale, 100 / scale), "fx5");
+            playCardEffect(m_pEffects, ccp(640 / scale, 360 / scale), "run");
         } else if (m_pHListSamuri) {
+            playStripEffects(m_pEffects, m_pHListSamuri, {"fx1", "fx2", "fx3", "fx4"});
             const CCPoint origin = m_pHListSamuri->getPosition();
-            const float middle = origin.y + m_pHListSamuri->getContentSize().height / 2;
-            CCArray* items = m_pHListSamuri->getContainer()->getChildren();
-            static const char* const kCards[] = {"fx1", "fx2", "fx3", "fx4"};
-            for (unsigned int i = 0; items && i < items->count() && i < 4; ++i) {
-                const float width = static_cast<CCNode*>(items->objectAtIndex(i))->getContentSize().width;
-                playCardEffect(ccp(origin.x + width * (static_cast<float>(i) + 0.5f), middle), kCards[i]);
-            }
-            playCardEffect(ccp(origin.x, middle), "run");
+            playCardEffect(
+                m_pEffects, ccp(origin.x, origin.y + m_pHListSamuri->getContentSize().height / 2), "run");
         }
-        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
-            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSacrifice::refreshAfterEffect))));
+        afterCardEffects(this, CC_CALLFUNC_HANDLER(MSacrifice::refreshAfterEffect));
         step.mergeBaseData();
         setLabel(m_pLabelSacrificeSore, std::to_string(player()["user"]["sore"].intOrZero()));
-        if (!m_bRequestPending)
-            removeChildByTag(kOverlayTag, true);
-        m_bRequestPending = false;
-        JsonValue gone;
-        for (const auto& sacrificed : step.request()[1].objectOrEmpty())
-            gone["samuri"][sacrificed.second.stringOrEmpty()] = JsonValue();
-        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, gone);
+        settlePickerOverlay(this, m_bRequestPending, false);
+        forgetSamurai(step.request()[1]);
     } else {
         step.showError(this);
-        removeChildByTag(kOverlayTag, true);
-        m_bRequestPending = false;
+        settlePickerOverlay(this, m_bRequestPending, true);
     }
     step.takeNews();
 }

@@ -65,7 +65,6 @@ public:
 private:
     void send(const JsonBox::JsonValue& params, bool oneButton);
     void takeReply(JsonBox::JsonValue& reply, bool oneButton);
-    void playCardEffect(const engine::CCPoint& at, const char* animation);
 
     NUIEffectsView* m_pEffects = nullptr;
     // A sacrifice was sent: its loading overlay stays until the lists are

@@ -20,6 +20,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -36,11 +37,6 @@ constexpr int kSelectionTag = 4;
 constexpr int kMaxStars = 5;
 // The user object of the advancement card's entry.
 const char kCardEntry[] = "0";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 void loadInfoSheet()
 {

@@ -26,6 +26,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -39,11 +40,6 @@ namespace {
 
 constexpr int kCardsPerRow = 3;
 const char kCardType[] = "7";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 std::string keyOf(CCObject* holder)
 {
@@ -162,15 +158,7 @@ void MSamuriExpCard::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     if (m_pLayerPicClipping)
         m_pLayerPicClipping->setClippingEnabled(true);
-    if (m_pHListSamuri)
-        m_pHListSamuri->setClippingEnabled(true);
-    if (m_pVListSamuri) {
-        m_pVListSamuri->setKnobImage(nullptr);
-        m_pVListSamuri->setClippingEnabled(true);
-    }
-    m_pEffectsView = NUIEffectsView::create(this);
-    if (m_pEffectsView)
-        addChild(m_pEffectsView, 0, 0);
+    m_pEffectsView = preparePicker(this, m_pVListSamuri, m_pHListSamuri);
 }
 
 void MSamuriExpCard::setSamurai(const std::string& key)
@@ -389,12 +377,6 @@ void MSamuriExpCard::onUseAllCardsResponse(NetModule*, JsonValue& reply)
     onCardsResponse(reply, true);
 }
 
-void MSamuriExpCard::playMergeEffect(const CCPoint& at, const std::string& animation)
-{
-    if (m_pEffectsView)
-        m_pEffectsView->playEffect("fx_merge_card", at, 1, animation, 0, 1.0f, 0, 0.0f);
-}
-
 void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
 {
     const ReplyStep step(reply);
@@ -402,19 +384,12 @@ void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
         SndModule::sharedSndModule()->playEffect("update");
         if (all) {
             const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-            playMergeEffect(ccp(240 / scale, 100 / scale), "fx5");
-        } else if (m_pHListSamuri) {
-            const CCPoint origin = m_pHListSamuri->getPosition();
-            const float height = m_pHListSamuri->getContentSize().height;
-            CCArray* tiles = m_pHListSamuri->getContainer()->getChildren();
-            for (unsigned int i = 0; tiles && i < tiles->count() && i < 2; ++i) {
-                const float width = static_cast<CCNode*>(tiles->objectAtIndex(i))->getContentSize().width;
-                playMergeEffect(ccp(origin.x + width * (i + 0.5f), origin.y + height * 0.5f),
-                    "fx" + std::to_string(i + 1));
-            }
+            playCardEffect(m_pEffectsView, ccp(240 / scale, 100 / scale), "fx5");
+        } else {
+            playStripEffects(m_pEffectsView, m_pHListSamuri, {"fx1", "fx2"});
         }
         if (m_pSpriteRareBg)
-            playMergeEffect(m_pSpriteRareBg->getPosition(), "run");
+            playCardEffect(m_pEffectsView, m_pSpriteRareBg->getPosition(), "run");
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSamuriExpCard::refreshAfterMerge))));
         step.mergeBaseData();

@@ -65,7 +65,6 @@ public:
 private:
     void sendCards(const std::vector<std::string>& keys, bool all);
     void onCardsResponse(JsonBox::JsonValue& reply, bool all);
-    void playMergeEffect(const engine::CCPoint& at, const std::string& animation);
 
     HGVList* m_pVListSamuri = nullptr;
     HGUILayer* m_pLayerPicClipping = nullptr;

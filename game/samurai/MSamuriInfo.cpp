@@ -39,6 +39,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -57,17 +58,6 @@ constexpr int kEquipGuideTag = 129;
 constexpr int kSlots = 5;
 const char* const kSlotFrames[kSlots] = {
     "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 void enable(CCMenuItem* item, bool enabled)
 {
@@ -272,17 +262,8 @@ void MSamuriInfo::paintSkill(int place, int level)
 {
     CCLabelTTF* const names[] = {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3};
     CCLabelTTF* const descriptions[] = {m_pLabelSkillDesc1, m_pLabelSkillDesc2, m_pLabelSkillDesc3};
-    CCLabelTTF* name = names[place - 1];
-    CCLabelTTF* description = descriptions[place - 1];
-    const SkillLook look = skillLook(*kindOf(m_strSamuraiKey).row, place, level);
-    showNode(name, look.shown);
-    showNode(description, look.shown);
-    if (!look.shown)
-        return;
-    setLabel(name, look.name);
-    setLabel(description, look.description);
-    paint(name, look.locked ? kSkillLocked : kSkillActive);
-    paint(description, look.locked ? kSkillLocked : kSkillActive);
+    samuraipanels::paintSkill(
+        names[place - 1], descriptions[place - 1], *kindOf(m_strSamuraiKey).row, place, level);
 }
 
 CCArray* MSamuriInfo::browsedRows() const
@@ -329,24 +310,7 @@ void MSamuriInfo::showSamurai(const std::string& key)
         setLabel(m_pLabelHP, row["HP"].stringOrEmpty() + "/" + std::to_string(maxHp));
     }
 
-    CCNode* hpBar = m_pLayerHp ? m_pLayerHp->getChildByTag(0) : nullptr;
-    const float barHeight = hpBar ? hpBar->getContentSize().height : 0.0f;
-    const int height = barHeight > 0 ? static_cast<int>(barHeight) : 0;
-    if (m_pLayerHp) {
-        m_pLayerHp->setClippingEnabled(true);
-        const float width = hpBar ? hpBar->getContentSize().width : 0.0f;
-        m_pLayerHp->setContentSize(
-            CCSize(static_cast<float>(hitPointBarWidth(width, hp, maxHp)), static_cast<float>(height)));
-    }
-    if (m_pLayerExp) {
-        m_pLayerExp->setClippingEnabled(true);
-        CCNode* expBar = m_pLayerExp->getChildByTag(0);
-        const float width = expBar ? expBar->getContentSize().width : 0.0f;
-        m_pLayerExp->setContentSize(
-            CCSize(static_cast<float>(experienceBarWidth(width, experienceFactor(row), kind.level, kind.exp)),
-                static_cast<float>(height)));
-    }
-
+    sizeDetailBars(m_pLayerHp, m_pLayerExp, hp, maxHp, row, kind.level, kind.exp);
     setFrame(m_pSpritePic, frameOfFile(portraitPath(kind.sid)));
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
     if (m_pStars) {

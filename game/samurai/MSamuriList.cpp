@@ -8,7 +8,6 @@
 #include "engine/base/CCString.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/platform/CCUserDefault.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -16,7 +15,6 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/MMerge.h"
 #include "game/samurai/MSamuriAdvanced.h"
@@ -24,9 +22,8 @@
 #include "game/samurai/SamuraiPanels.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/lists/ListOrder.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -40,32 +37,14 @@ namespace {
 
 const char kOrderKey[] = "samurilist.order";
 const char kAscendingKey[] = "samurilist.ascending";
-constexpr int kCellTag = 0;
 // The list's own overlays (waiting, guide) and the panels that take turns
 // with it in its parent share this tag.
 constexpr int kListTag = 1000;
 constexpr int kDetailTag = 1001;
 
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
 bool isShown(CCNode* node)
 {
     return node && node->isVisible();
-}
-
-std::string keyOf(CCNode* row)
-{
-    CCString* text = row ? dynamic_cast<CCString*>(row->getUserObject()) : nullptr;
-    return text ? std::string(text->getCString()) : std::string();
 }
 
 CCMenuItem* buttonIn(CCNode* cell, int menuTag)
@@ -84,40 +63,27 @@ void addWaitingOverlay(CCNode* list, int zOrder)
 
 }  // namespace
 
-MSamuriList::MSamuriList()
-{
-    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    m_ascending = defaults->getBoolForKey(kAscendingKey, false);
-    m_order = defaults->getIntegerForKey(kOrderKey, 1);
-}
+MSamuriList::MSamuriList() : SortedListForm(kOrderKey, kAscendingKey)
+{ }
 
 MSamuriList::~MSamuriList()
 {
-    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    defaults->setBoolForKey(kAscendingKey, m_ascending);
-    defaults->setIntegerForKey(kOrderKey, m_order);
-    defaults->flush();
+    saveOrder();
 }
 
-PANEL_BINDINGS(MSamuriList, PanelBinding, PANEL_MEMBER(MSamuriList, m_pSamuriList),
-    PANEL_MEMBER(MSamuriList, m_pSpriteAscending), PANEL_MEMBER(MSamuriList, m_pSpriteDescending),
-    PANEL_MEMBER(MSamuriList, m_pSpriteOrderLevel), PANEL_MEMBER(MSamuriList, m_pSpriteOrderRare),
-    PANEL_MEMBER(MSamuriList, m_pSpriteOrderDefault), PANEL_MEMBER(MSamuriList, m_pButtonSetLeader),
-    PANEL_MEMBER(MSamuriList, m_pNodeBottom), PANEL_MEMBER(MSamuriList, m_pNodeTutorial0),
-    PANEL_MEMBER(MSamuriList, m_pNodeTutorial1), PANEL_MEMBER(MSamuriList, m_pLabelLock),
-    PANEL_MEMBER(MSamuriList, m_pLabelSacrifice), PANEL_MEMBER(MSamuriList, m_pMenuItemSacrifice),
-    PANEL_MEMBER(MSamuriList, m_pLabelAdvanced), PANEL_MEMBER(MSamuriList, m_pMenuItemAdvanced),
+PANEL_BINDINGS(MSamuriList, SortedListForm, PANEL_MEMBER(MSamuriList, m_pSamuriList),
+    PANEL_MEMBER(MSamuriList, m_pButtonSetLeader), PANEL_MEMBER(MSamuriList, m_pNodeBottom),
+    PANEL_MEMBER(MSamuriList, m_pNodeTutorial0), PANEL_MEMBER(MSamuriList, m_pNodeTutorial1),
+    PANEL_MEMBER(MSamuriList, m_pLabelLock), PANEL_MEMBER(MSamuriList, m_pLabelSacrifice),
+    PANEL_MEMBER(MSamuriList, m_pMenuItemSacrifice), PANEL_MEMBER(MSamuriList, m_pLabelAdvanced),
+    PANEL_MEMBER(MSamuriList, m_pMenuItemAdvanced),
     PANEL_MENU(MSamuriList, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(MSamuriList, "onButtonSamuriInfo", onButtonSamuriInfo),
     PANEL_MENU(MSamuriList, "onButtonSetLeader", onButtonSetLeader),
     PANEL_MENU(MSamuriList, "onButtonMerge", onButtonMerge),
     PANEL_MENU(MSamuriList, "onButtonSacrifice", onButtonSacrifice),
     PANEL_MENU(MSamuriList, "onButtonAdvanced", onButtonAdvanced),
-    PANEL_MENU(MSamuriList, "onButtonAscending", onButtonAscending),
-    PANEL_MENU(MSamuriList, "onButtonDescending", onButtonDescending),
-    PANEL_MENU(MSamuriList, "onButtonOrderLevel", onButtonOrderLevel),
-    PANEL_MENU(MSamuriList, "onButtonOrderRare", onButtonOrderRare),
-    PANEL_MENU(MSamuriList, "onButtonOrderDefault", onButtonOrderDefault))
+    PANEL_MENU(MSamuriList, "onButtonOrderRare", onButtonOrderRare))
 
 MSamuriList* MSamuriList::create()
 {
@@ -126,23 +92,8 @@ MSamuriList* MSamuriList::create()
 
 void MSamuriList::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    if (!m_pSamuriList)
-        return;
-    m_pSamuriList->setClippingEnabled(true);
-    m_pSamuriList->setKnobImage(nullptr);
-    CCNode* sample = loadCCBPanel("menu_samuri_list_item.ccbi", m_pSamuriList, library(), nullptr);
-    if (!sample)
-        return;
-    const CCSize cellSize = sample->getContentSize();
-    sample->cleanup();
-    const size_t count = player()["samuri"].objectOrEmpty().size();
-    for (size_t i = 0; i < count; ++i) {
-        HGListNode* row = HGListNode::create();
-        row->setContentSize(cellSize);
-        row->setShowCallback(this, CC_CALLFUNCN_HANDLER(MSamuriList::buildSamuraiCell));
-        row->setTag(static_cast<int>(i));
-        m_pSamuriList->addItem(row);
-    }
+    addPlaceholderRows("menu_samuri_list_item.ccbi", player()["samuri"].objectOrEmpty().size(),
+        CC_CALLFUNCN_HANDLER(MSamuriList::buildSamuraiCell));
 }
 
 void MSamuriList::showGuideOverlay()
@@ -185,96 +136,20 @@ void MSamuriList::onSceneEnter()
 
 void MSamuriList::collectSamurai(std::vector<std::string>& keys) const
 {
-    keys = playerSamuraiKeys(m_order == 0 ? compareByLevel : m_order == 1 ? compareByRarity : nullptr);
-}
-
-bool MSamuriList::compareByLevel(const std::string& a, const std::string& b)
-{
-    return higherLevelFirst(a, b);
-}
-
-bool MSamuriList::compareByRarity(const std::string& a, const std::string& b)
-{
-    return rarerFirst(a, b);
-}
-
-void MSamuriList::refreshList()
-{
-    showListOrder({m_pSpriteAscending, m_pSpriteDescending, m_pSpriteOrderLevel, m_pSpriteOrderRare,
-                      m_pSpriteOrderDefault},
-        m_ascending, m_order);
-    if (!m_pSamuriList)
-        return;
-    std::vector<std::string> keys;
-    collectSamurai(keys);
-    assignRowKeys(m_pSamuriList, keys, m_ascending);
+    keys = samuraiKeysInOrder(m_order);
 }
 
 void MSamuriList::buildSamuraiCell(CCNode* row)
 {
-    if (!row)
-        return;
-    row->removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
-    CCNode* cell = loadCCBPanel("menu_samuri_list_item.ccbi", m_pSamuriList, library(), nullptr);
+    CCNode* cell = buildRowCell(row, "menu_samuri_list_item.ccbi", {11, 18});
     if (!cell)
         return;
-    row->addChild(cell, 0, kCellTag);
-    if (!getSelectedRow()) {
-        showNode(cell->getChildByTag(11), true);
-        showNode(cell->getChildByTag(18), true);
-    }
-    const std::string key = keyOf(row);
+    const std::string key = rowKey(row);
     const JsonValue& samurai = samuraiOf(key);
-    const std::string sid = samurai["sid"].stringOrEmpty();
-    const JsonValue& base = rowOf(samuraiRows(), sid);
 
-    const std::string duty = samurai["duty"].stringOrEmpty();
-    showNode(cell->getChildByTag(25), !duty.empty() && duty != "vassal");
-    showNode(cell->getChildByTag(23), false);
-    showNode(cell->getChildByTag(24), false);
-    if (!key.empty() && player()["corp"]["leader"].stringOrEmpty() == key)
-        showNode(cell->getChildByTag(24), true);
-    else if (isInFormation(key))
-        showNode(cell->getChildByTag(23), true);
     showNode(cell->getChildByTag(29), isInVassalPositions(key));
     showNode(cell->getChildByTag(27), samurai["is_locked"].intOrZero() == 1);
-
-    setLabel(cell->getChildByTag(1), localized(base, "Name"));
-    setLabel(cell->getChildByTag(5), std::to_string(samurai["led"].intOrZero()));
-    setLabel(cell->getChildByTag(6), std::to_string(samurai["pow"].intOrZero()));
-    setLabel(cell->getChildByTag(7), std::to_string(samurai["int"].intOrZero()));
-    setLabel(cell->getChildByTag(2), std::to_string(samurai["lv"].intOrZero()));
-    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
-    setLabel(cell->getChildByTag(8),
-        localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
-
-    putProgressBar(cell->getChildByTag(19), cell->getChildByTag(21),
-        experiencePercentage(experienceFactor(base), samurai["lv"].intOrZero(), samurai["exp"].intOrZero()));
-    const int maxHp = getSamuraiMaxHp(key) + crestBonus().hp;
-    const int hp = samurai["hp"].intOrZero();
-    setLabel(cell->getChildByTag(4), std::to_string(hp) + "/" + std::to_string(maxHp));
-    putProgressBar(cell->getChildByTag(20), cell->getChildByTag(22), hitPointPercentage(hp, maxHp));
-
-    CCNode* portrait = cell->getChildByTag(16);
-    if (setFrame(portrait, frameOfFile(smallPicturePath(sid)))) {
-        const int promotion = samurai["promotion"].intOrZero();
-        if (promotion > 0) {
-            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                "ui/programmable_info.plist");
-            if (CCSpriteFrame* star =
-                    frameNamed("ui__samuri_star_small_" + std::to_string(promotion) + ".png")) {
-                CCSprite* stars = CCSprite::createWithSpriteFrame(star);
-                const CCSize size = portrait->getContentSize();
-                stars->setPosition(ccp(size.width / 2, size.height / 2));
-                portrait->addChild(stars);
-            }
-        }
-    }
-
-    CCNode* frame = cell->getChildByTag(26);
-    setFrame(frame, frameNamed(smallRarityFrame(base["Rare"].stringOrEmpty())));
-    showNode(frame, true);
+    showSamuraiCellFigures(cell, key);
 
     if (CCMenuItem* button = buttonIn(cell, 10))
         button->setHandler(this, CC_MENU_HANDLER(MSamuriList::onSamuraiSelected));
@@ -286,19 +161,12 @@ void MSamuriList::buildSamuraiCell(CCNode* row)
 
 CCNode* MSamuriList::getSelectedRow() const
 {
-    CCArray* rows = m_pSamuriList ? m_pSamuriList->getContainer()->getChildren() : nullptr;
-    for (unsigned int i = 0; rows && i < rows->count(); ++i) {
-        CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(i));
-        CCNode* cell = row->getChildByTag(kCellTag);
-        if (cell && isShown(cell->getChildByTag(11)))
-            return row;
-    }
-    return nullptr;
+    return markedRow(11);
 }
 
 std::string MSamuriList::getSelectedKey() const
 {
-    return keyOf(getSelectedRow());
+    return rowKey(getSelectedRow());
 }
 
 CCNode* MSamuriList::rowOfButton(CCObject* sender)
@@ -311,20 +179,9 @@ CCNode* MSamuriList::rowOfButton(CCObject* sender)
 
 void MSamuriList::onSamuraiSelected(CCObject* sender)
 {
-    CCArray* rows = m_pSamuriList ? m_pSamuriList->getContainer()->getChildren() : nullptr;
-    for (unsigned int i = 0; rows && i < rows->count(); ++i) {
-        CCNode* cell = static_cast<CCNode*>(rows->objectAtIndex(i))->getChildByTag(kCellTag);
-        if (cell) {
-            showNode(cell->getChildByTag(11), false);
-            showNode(cell->getChildByTag(18), false);
-        }
-    }
-    CCNode* row = rowOfButton(sender);
-    CCNode* cell = row ? row->getChildByTag(kCellTag) : nullptr;
+    CCNode* cell = selectCellOf(sender, {11, 18});
     if (!cell)
         return;
-    showNode(cell->getChildByTag(11), true);
-    showNode(cell->getChildByTag(18), true);
     // The commander comes from the formation, and is not the commander.
     if (m_pButtonSetLeader)
         m_pButtonSetLeader->setEnabled(isShown(cell->getChildByTag(23)));
@@ -332,7 +189,7 @@ void MSamuriList::onSamuraiSelected(CCObject* sender)
 
 void MSamuriList::onLockPressed(CCObject* sender)
 {
-    const std::string key = keyOf(rowOfButton(sender));
+    const std::string key = rowKey(rowOfButton(sender));
     const JsonValue name("samurai.samurai_locked");
     const JsonValue uuid(key);
     const JsonValue state(samuraiOf(key)["is_locked"].intOrZero() != 0 ? 0 : 1);
@@ -355,7 +212,7 @@ void MSamuriList::onLockReply(NetModule*, JsonValue& reply)
             CCArray* rows = m_pSamuriList ? m_pSamuriList->getContainer()->getChildren() : nullptr;
             for (unsigned int i = 0; rows && i < rows->count(); ++i) {
                 CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(i));
-                if (keyOf(row) != first)
+                if (rowKey(row) != first)
                     continue;
                 if (CCNode* cell = row->getChildByTag(kCellTag))
                     showNode(cell->getChildByTag(27), changed[first]["is_locked"].intOrZero() == 1);
@@ -373,7 +230,7 @@ void MSamuriList::onLockReply(NetModule*, JsonValue& reply)
 
 void MSamuriList::onButtonSetLeader(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string key = getSelectedKey();
     if (!getSelectedRow())
         return;
@@ -393,7 +250,7 @@ void MSamuriList::markLeaders()
         CCNode* cell = row->getChildByTag(kCellTag);
         if (!cell)
             continue;
-        const std::string key = keyOf(row);
+        const std::string key = rowKey(row);
         showNode(cell->getChildByTag(23), false);
         showNode(cell->getChildByTag(24), false);
         if (!key.empty() && key == leader)
@@ -411,7 +268,7 @@ void MSamuriList::onSetCommanderReply(NetModule*, JsonValue& reply)
         if (CCNode* row = getSelectedRow()) {
             // A commander from outside the formation takes the slot of the
             // one it replaces; the reply says nothing of the slots.
-            const std::string key = keyOf(row);
+            const std::string key = rowKey(row);
             JsonValue& corp = DatModule::sharedDatModule()->_userDataServer["corp"];
             const std::string old = static_cast<const JsonValue&>(corp)["leader"].stringOrEmpty();
             if (!isInFormation(key)) {
@@ -438,13 +295,13 @@ void MSamuriList::onSetCommanderReply(NetModule*, JsonValue& reply)
 
 void MSamuriList::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MSamuriList::onButtonSamuriInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -467,7 +324,7 @@ void MSamuriList::onButtonSamuriInfo(CCObject*)
 
 void MSamuriList::onButtonMerge(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent || !getSelectedRow())
         return;
@@ -486,7 +343,7 @@ void MSamuriList::onButtonMerge(CCObject*)
 
 void MSamuriList::onButtonSacrifice(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -502,7 +359,7 @@ void MSamuriList::onButtonSacrifice(CCObject*)
 
 void MSamuriList::onButtonAdvanced(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     const std::string key = getSelectedKey();
     if (!parent || !getSelectedRow())
@@ -525,46 +382,11 @@ void MSamuriList::onButtonAdvanced(CCObject*)
     removeFromParentAndCleanup(true);
 }
 
-void MSamuriList::onButtonAscending(CCObject*)
+void MSamuriList::onButtonOrderRare(CCObject* sender)
 {
-    if (m_ascending)
-        return;
-    m_ascending = true;
-    refreshList();
-}
-
-void MSamuriList::onButtonDescending(CCObject*)
-{
-    if (!m_ascending)
-        return;
-    m_ascending = false;
-    refreshList();
-}
-
-void MSamuriList::onButtonOrderLevel(CCObject*)
-{
-    if (m_order == 0)
-        return;
-    m_order = 0;
-    refreshList();
-}
-
-void MSamuriList::onButtonOrderRare(CCObject*)
-{
-    if (m_order != 1) {
-        m_order = 1;
-        refreshList();
-    }
+    SortedListForm::onButtonOrderRare(sender);
     if (m_bGuideMerge) {
         showNode(m_pNodeTutorial0, false);
         showNode(m_pNodeTutorial1, true);
     }
-}
-
-void MSamuriList::onButtonOrderDefault(CCObject*)
-{
-    if (m_order == 2)
-        return;
-    m_order = 2;
-    refreshList();
 }

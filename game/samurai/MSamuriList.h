@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderListener.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/NUIForm.h"
-#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/SortedListForm.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -22,7 +20,7 @@ class NetModule;
 // key order, either way round. The player picks a row, then opens its detail,
 // makes it the commander, merges or advances it; a row's lock button locks
 // it on the server. The sort survives a restart in the user defaults.
-class MSamuriList : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MSamuriList : public SortedListForm {
 public:
     PANEL_BINDINGS_DECLARE(MSamuriList)
     MSamuriList();
@@ -34,10 +32,7 @@ public:
 
     // Sets the marks, sorts the samurai and hands them to the rows, which
     // are built again when next shown.
-    void refreshList();
     void collectSamurai(std::vector<std::string>& keys) const;
-    static bool compareByLevel(const std::string& a, const std::string& b);
-    static bool compareByRarity(const std::string& a, const std::string& b);
     void buildSamuraiCell(engine::CCNode* row);
     // The first row whose cell shows its highlight; null when none does.
     engine::CCNode* getSelectedRow() const;
@@ -54,20 +49,19 @@ public:
     void onButtonMerge(engine::CCObject* sender);
     void onButtonSacrifice(engine::CCObject* sender);
     void onButtonAdvanced(engine::CCObject* sender);
-    void onButtonAscending(engine::CCObject* sender);
-    void onButtonDescending(engine::CCObject* sender);
-    void onButtonOrderLevel(engine::CCObject* sender);
+    // The order by rarity, and the merge guide's next step.
     void onButtonOrderRare(engine::CCObject* sender);
-    void onButtonOrderDefault(engine::CCObject* sender);
 
     HGVList* getList() const { return m_pSamuriList; }
-    bool isAscending() const { return m_ascending; }
-    int getOrder() const { return m_order; }
 
     // Set by the forced tutorial between loading and adding the list.
     bool m_bGuideEquip = false;
     bool m_bGuideMerge = false;
     bool m_bGuideTroop = false;
+
+protected:
+    HGVList* sortedList() const override { return m_pSamuriList; }
+    void collectRowKeys(std::vector<std::string>& keys) const override { collectSamurai(keys); }
 
 private:
     // The row of the button `sender`: button, menu, cell, row.
@@ -76,11 +70,6 @@ private:
     void showGuideOverlay();
 
     HGVList* m_pSamuriList = nullptr;
-    engine::CCSprite* m_pSpriteAscending = nullptr;
-    engine::CCSprite* m_pSpriteDescending = nullptr;
-    engine::CCSprite* m_pSpriteOrderLevel = nullptr;
-    engine::CCSprite* m_pSpriteOrderRare = nullptr;
-    engine::CCSprite* m_pSpriteOrderDefault = nullptr;
     engine::CCMenuItemImage* m_pButtonSetLeader = nullptr;
     engine::CCNode* m_pNodeBottom = nullptr;
     engine::CCNode* m_pNodeTutorial0 = nullptr;
@@ -90,9 +79,6 @@ private:
     engine::CCMenuItemImage* m_pMenuItemSacrifice = nullptr;
     engine::CCLabelTTF* m_pLabelAdvanced = nullptr;
     engine::CCMenuItemImage* m_pMenuItemAdvanced = nullptr;
-
-    bool m_ascending = false;
-    int m_order = 1;
 };
 
 PANEL_LOADER(MSamuriList, engine::extension::CCLayerLoader);

@@ -15,6 +15,7 @@
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGUILayer.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -30,12 +31,6 @@ constexpr int kSlots = 5;
 constexpr int kIconTag = 50;
 const char* const kSlotFrames[kSlots] = {
     "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 void paint(CCLabelTTF* label, const ccColor3B& colour)
 {
@@ -125,17 +120,8 @@ void MSamuriUserInfo::paintSkill(int place, int level)
 {
     CCLabelTTF* const names[] = {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3};
     CCLabelTTF* const descriptions[] = {m_pLabelSkillDesc1, m_pLabelSkillDesc2, m_pLabelSkillDesc3};
-    CCLabelTTF* name = names[place - 1];
-    CCLabelTTF* description = descriptions[place - 1];
-    const SkillLook look = skillLook(rowOf(samuraiRows(), record()["sid"].stringOrEmpty()), place, level);
-    showNode(name, look.shown);
-    showNode(description, look.shown);
-    if (!look.shown)
-        return;
-    setLabel(name, look.name);
-    setLabel(description, look.description);
-    paint(name, look.locked ? kSkillLocked : kSkillActive);
-    paint(description, look.locked ? kSkillLocked : kSkillActive);
+    samuraipanels::paintSkill(names[place - 1], descriptions[place - 1],
+        rowOf(samuraiRows(), record()["sid"].stringOrEmpty()), place, level);
 }
 
 void MSamuriUserInfo::showSamurai(const std::string& key)
@@ -160,24 +146,7 @@ void MSamuriUserInfo::showSamurai(const std::string& key)
     const int maxHp = samurai["mhp"].intOrZero() + bonus.hp;
     setLabel(m_pLabelHP, std::to_string(hp) + "/" + std::to_string(maxHp));
 
-    CCNode* hpBar = m_pLayerHp ? m_pLayerHp->getChildByTag(0) : nullptr;
-    const float barHeight = hpBar ? hpBar->getContentSize().height : 0.0f;
-    const int height = barHeight > 0 ? static_cast<int>(barHeight) : 0;
-    if (m_pLayerHp) {
-        m_pLayerHp->setClippingEnabled(true);
-        const float width = hpBar ? hpBar->getContentSize().width : 0.0f;
-        m_pLayerHp->setContentSize(
-            CCSize(static_cast<float>(hitPointBarWidth(width, hp, maxHp)), static_cast<float>(height)));
-    }
-    if (m_pLayerExp) {
-        m_pLayerExp->setClippingEnabled(true);
-        CCNode* expBar = m_pLayerExp->getChildByTag(0);
-        const float width = expBar ? expBar->getContentSize().width : 0.0f;
-        m_pLayerExp->setContentSize(CCSize(static_cast<float>(experienceBarWidth(width, experienceFactor(row),
-                                               level, samurai["exp"].intOrZero())),
-            static_cast<float>(height)));
-    }
-
+    sizeDetailBars(m_pLayerHp, m_pLayerExp, hp, maxHp, row, level, samurai["exp"].intOrZero());
     setFrame(m_pSpritePic, frameOfFile(portraitPath(samurai["sid"].stringOrEmpty())));
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
     const std::string rare = row["Rare"].stringOrEmpty();

@@ -20,6 +20,7 @@
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -105,11 +106,6 @@ template <class Each> void forEachSlot(HGVList* list, Each each)
         if (entry && !isUnlockEntry(entry))
             each(static_cast<int>(i), entry);
     }
-}
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -38,17 +39,6 @@ constexpr int MVassal::kUnlockLevel[MVassal::kPositions];
 namespace {
 
 constexpr int kReplaceCoins = 9999;  // replacing a placed samurai needs more than this
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 void setEnabled(CCNode* node, bool enabled)
 {
@@ -387,17 +377,9 @@ void MVassal::onButtonInfo(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    registerPanelLoader(library(), "MSamuriInfo");
-    CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
-    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(info);
-    if (!detail)
-        return;
-    centerPanel(info);
-    detail->setReturnPanel(-2);
-    parent->addChild(info, 1001, 1001);
     const std::string number = std::to_string(m_position + 1);
-    detail->showSamurai(player()["vassal"]["pos"][number]["sid"].stringOrEmpty());
-    setVisible(false);
+    if (openSamuraiDetail(parent, -2, player()["vassal"]["pos"][number]["sid"].stringOrEmpty()))
+        setVisible(false);
 }
 
 void MVassal::showConfirmation(const std::string& key)

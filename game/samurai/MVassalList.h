@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderListener.h"
 #include "game/samurai/VassalHandOver.h"
-#include "game/ui/panels/NUIForm.h"
-#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/SortedListForm.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -21,10 +19,7 @@ class HGVList;
 // the stored order. Without a user object it chooses a samurai for a vassal
 // position; with the text "expcard" or "promotioncard" it hands the chosen
 // samurai to the experience-card or the advancement panel.
-class MVassalList : public NUIForm,
-                    public PanelBinding,
-                    public engine::extension::CCNodeLoaderListener,
-                    public VassalListHandOver {
+class MVassalList : public SortedListForm, public VassalListHandOver {
 public:
     PANEL_BINDINGS_DECLARE(MVassalList)
     MVassalList();
@@ -36,13 +31,8 @@ public:
 
     void setTargetPosition(int position) override { m_targetPosition = position; }
     int getTargetPosition() const { return m_targetPosition; }
-    bool isAscending() const { return m_ascending; }
-    int getOrder() const { return m_order; }
 
-    void refreshList();
     void collectSamuraiKeys(std::vector<std::string>& keys) const;
-    static bool compareByLevel(const std::string& a, const std::string& b);
-    static bool compareByRare(const std::string& a, const std::string& b);
     void buildCell(engine::CCNode* row);
     engine::CCNode* getSelectedRow() const;
     void onCellSelected(engine::CCObject* sender);
@@ -53,13 +43,12 @@ public:
     void onButtonSamuriInfo(engine::CCObject* sender);
     void onButtonSetVassal(engine::CCObject* sender);
     void onButtonSamuriExCard(engine::CCObject* sender);
-    void onButtonAscending(engine::CCObject* sender);
-    void onButtonDescending(engine::CCObject* sender);
-    void onButtonOrderLevel(engine::CCObject* sender);
-    void onButtonOrderRare(engine::CCObject* sender);
-    void onButtonOrderDefault(engine::CCObject* sender);
 
     HGVList* getList() const { return m_pVassalList; }
+
+protected:
+    HGVList* sortedList() const override { return m_pVassalList; }
+    void collectRowKeys(std::vector<std::string>& keys) const override { collectSamuraiKeys(keys); }
 
 private:
     // The mode text: "" in vassal mode, else "expcard" or "promotioncard".
@@ -69,13 +58,6 @@ private:
     // Lists opened by the backpack or a closing panel get no target; the
     // first position is the harmless default.
     int m_targetPosition = 0;
-    bool m_ascending = false;
-    int m_order = 1;
-    engine::CCSprite* m_pSpriteAscending = nullptr;
-    engine::CCSprite* m_pSpriteDescending = nullptr;
-    engine::CCSprite* m_pSpriteOrderLevel = nullptr;
-    engine::CCSprite* m_pSpriteOrderRare = nullptr;
-    engine::CCSprite* m_pSpriteOrderDefault = nullptr;
     engine::CCMenuItemImage* m_pButtonSetVassal = nullptr;
     engine::CCMenuItemImage* m_pButtonSamuriExCard = nullptr;
     engine::CCNode* m_pNodeBottom = nullptr;

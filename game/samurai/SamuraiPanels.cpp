@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
@@ -16,15 +17,21 @@
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/samurai/SamuraiDetailHandOver.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -33,6 +40,9 @@ using JsonBox::JsonValue;
 namespace samuraipanels {
 
 namespace {
+
+// The loading overlay of the pickers.
+constexpr int kPickerOverlayTag = 128;
 
 const JsonValue& nullValue()
 {
@@ -345,6 +355,107 @@ bool isInFormation(const std::string& key)
     return false;
 }
 
+void paintSkill(CCLabelTTF* name, CCLabelTTF* description, const JsonValue& kindRow, int place, int level)
+{
+    const SkillLook look = skillLook(kindRow, place, level);
+    showNode(name, look.shown);
+    showNode(description, look.shown);
+    if (!look.shown)
+        return;
+    setLabel(name, look.name);
+    setLabel(description, look.description);
+    for (CCLabelTTF* label : {name, description})
+        if (label)
+            label->setColor(look.locked ? kSkillLocked : kSkillActive);
+}
+
+void sizeDetailBars(
+    HGUILayer* hpLayer, HGUILayer* expLayer, int hp, int maxHp, const JsonValue& kindRow, int level, int exp)
+{
+    CCNode* hpBar = hpLayer ? hpLayer->getChildByTag(0) : nullptr;
+    const float barHeight = hpBar ? hpBar->getContentSize().height : 0.0f;
+    const int height = barHeight > 0 ? static_cast<int>(barHeight) : 0;
+    if (hpLayer) {
+        hpLayer->setClippingEnabled(true);
+        const float width = hpBar ? hpBar->getContentSize().width : 0.0f;
+        hpLayer->setContentSize(
+            CCSize(static_cast<float>(hitPointBarWidth(width, hp, maxHp)), static_cast<float>(height)));
+    }
+    if (expLayer) {
+        expLayer->setClippingEnabled(true);
+        CCNode* expBar = expLayer->getChildByTag(0);
+        const float width = expBar ? expBar->getContentSize().width : 0.0f;
+        expLayer->setContentSize(
+            CCSize(static_cast<float>(experienceBarWidth(width, experienceFactor(kindRow), level, exp)),
+                static_cast<float>(height)));
+    }
+}
+
+bool openSamuraiDetail(CCNode* parent, int returnPanel, const std::string& key)
+{
+    registerPanelLoader(library(), "MSamuriInfo");
+    CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
+    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(info);
+    if (!detail)
+        return false;
+    centerPanel(info);
+    detail->setReturnPanel(returnPanel);
+    parent->addChild(info, 1001, 1001);
+    detail->showSamurai(key);
+    return true;
+}
+
+void showSamuraiCellFigures(CCNode* cell, const std::string& key)
+{
+    const JsonValue& samurai = samuraiOf(key);
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    const JsonValue& base = rowOf(samuraiRows(), sid);
+    const std::string duty = samurai["duty"].stringOrEmpty();
+    showNode(cell->getChildByTag(25), !duty.empty() && duty != "vassal");
+    showNode(cell->getChildByTag(23), false);
+    showNode(cell->getChildByTag(24), false);
+    if (!key.empty() && player()["corp"]["leader"].stringOrEmpty() == key)
+        showNode(cell->getChildByTag(24), true);
+    else if (isInFormation(key))
+        showNode(cell->getChildByTag(23), true);
+
+    setLabel(cell->getChildByTag(1), localized(base, "Name"));
+    setLabel(cell->getChildByTag(5), std::to_string(samurai["led"].intOrZero()));
+    setLabel(cell->getChildByTag(6), std::to_string(samurai["pow"].intOrZero()));
+    setLabel(cell->getChildByTag(7), std::to_string(samurai["int"].intOrZero()));
+    setLabel(cell->getChildByTag(2), std::to_string(samurai["lv"].intOrZero()));
+    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
+    setLabel(cell->getChildByTag(8),
+        localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
+
+    putProgressBar(cell->getChildByTag(19), cell->getChildByTag(21),
+        experiencePercentage(experienceFactor(base), samurai["lv"].intOrZero(), samurai["exp"].intOrZero()));
+    const int maxHp = getSamuraiMaxHp(key) + crestBonus().hp;
+    const int hp = samurai["hp"].intOrZero();
+    setLabel(cell->getChildByTag(4), std::to_string(hp) + "/" + std::to_string(maxHp));
+    putProgressBar(cell->getChildByTag(20), cell->getChildByTag(22), hitPointPercentage(hp, maxHp));
+
+    CCNode* portrait = cell->getChildByTag(16);
+    if (setFrame(portrait, frameOfFile(smallPicturePath(sid)))) {
+        const int promotion = samurai["promotion"].intOrZero();
+        if (promotion > 0) {
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                "ui/programmable_info.plist");
+            if (CCSpriteFrame* star =
+                    frameNamed("ui__samuri_star_small_" + std::to_string(promotion) + ".png")) {
+                CCSprite* stars = CCSprite::createWithSpriteFrame(star);
+                const CCSize size = portrait->getContentSize();
+                stars->setPosition(ccp(size.width / 2, size.height / 2));
+                portrait->addChild(stars);
+            }
+        }
+    }
+
+    CCNode* frame = cell->getChildByTag(26);
+    setFrame(frame, frameNamed(smallRarityFrame(base["Rare"].stringOrEmpty())));
+    showNode(frame, true);
+}
+
 void putProgressBar(CCNode* source, CCNode* holder, float percentage)
 {
     CCSprite* picture = dynamic_cast<CCSprite*>(source);
@@ -403,6 +514,11 @@ std::vector<std::string> playerSamuraiKeys(bool (*compare)(const std::string&, c
     if (compare)
         std::sort(keys.begin(), keys.end(), compare);
     return keys;
+}
+
+std::vector<std::string> samuraiKeysInOrder(int order)
+{
+    return playerSamuraiKeys(order == 0 ? higherLevelFirst : order == 1 ? rarerFirst : nullptr);
 }
 
 std::string userText(CCObject* object)
@@ -588,6 +704,80 @@ void removeFromStrip(HGHList* strip, HGVList* rows, const std::string& uuid)
         }
     }
     container->runAction(CCMoveTo::create(0.33f, ccp(0, 0)));
+}
+
+NUIEffectsView* preparePicker(CCNode* panel, HGVList* rows, HGHList* strip)
+{
+    if (strip)
+        strip->setClippingEnabled(true);
+    if (rows) {
+        rows->setKnobImage(nullptr);
+        rows->setClippingEnabled(true);
+    }
+    NUIEffectsView* effects = NUIEffectsView::create(panel);
+    if (effects)
+        panel->addChild(effects, 0, 0);
+    return effects;
+}
+
+CCNode* candidateMark(CCObject* sender)
+{
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    CCNode* menu = button ? button->getParent() : nullptr;
+    CCNode* cell = menu ? menu->getParent() : nullptr;
+    return cell ? cell->getChildByTag(2) : nullptr;
+}
+
+void addToStrip(HGHList* strip, const std::string& uuid, CCObject* target, CCMenuHandler tapped)
+{
+    if (CCNode* item = loadCCBPanel("menu_merge_role_item.ccbi", target, library(), nullptr)) {
+        fillStripItem(item, uuid, target, tapped);
+        addFirstToStrip(strip, item);
+    }
+}
+
+void playCardEffect(NUIEffectsView* effects, const CCPoint& at, const char* animation)
+{
+    if (effects)
+        effects->playEffect("fx_merge_card", at, 1, animation, 0, 1.0f, 0, 0.0f);
+}
+
+void playStripEffects(NUIEffectsView* effects, HGHList* strip, std::initializer_list<const char*> animations)
+{
+    if (!strip)
+        return;
+    const CCPoint origin = strip->getPosition();
+    const float middle = origin.y + 0.5f * strip->getContentSize().height;
+    CCArray* items = strip->getContainer()->getChildren();
+    unsigned int i = 0;
+    for (const char* animation : animations) {
+        if (!items || i >= items->count())
+            break;
+        const float width = static_cast<CCNode*>(items->objectAtIndex(i))->getContentSize().width;
+        playCardEffect(effects, ccp(origin.x + width * (static_cast<float>(i) + 0.5f), middle), animation);
+        ++i;
+    }
+}
+
+void forgetSamurai(const JsonValue& used)
+{
+    JsonValue gone;
+    for (const auto& uuid : used.objectOrEmpty())
+        gone["samuri"][uuid.second.stringOrEmpty()] = JsonValue();
+    DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, gone);
+}
+
+void settlePickerOverlay(CCNode* panel, bool& pending, bool failed)
+{
+    if (failed || !pending)
+        panel->removeChildByTag(kPickerOverlayTag, true);
+    pending = false;
+}
+
+void afterCardEffects(CCNode* panel, CCCallFuncHandler then)
+{
+    panel->runAction(
+        CCSequence::createWithTwoActions(CCDelayTime::create(2.0f), CCCallFunc::create(panel, then)));
 }
 
 }  // namespace samuraipanels

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/base/CCGeometry.h"
 #include "engine/base/CCHandlers.h"
 #include "engine/render/ccTypes.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/text/LabelText.h"
 
 namespace engine {
+class CCLabelTTF;
 class CCMenuItem;
 class CCNode;
 class CCObject;
@@ -16,7 +19,9 @@ class CCSprite;
 class CCSpriteFrame;
 }  // namespace engine
 class HGHList;
+class HGUILayer;
 class HGVList;
+class NUIEffectsView;
 
 // What the samurai panels share: read-only views of the player's data and the
 // tables (a missing member reads as null and is never inserted), the reply
@@ -92,6 +97,16 @@ extern const engine::ccColor3B kSkillActive;
 extern const engine::ccColor3B kSkillLocked;
 // The skill_base rows.
 const JsonBox::JsonValue& skillRows();
+// Shows skill place `place` of a kind at `level` in its name and
+// description labels (both hidden when the kind has none there), coloured
+// as active or locked.
+void paintSkill(engine::CCLabelTTF* name, engine::CCLabelTTF* description, const JsonBox::JsonValue& kindRow,
+    int place, int level);
+// The samurai detail's two bars, clipped layers whose child 0 is the full
+// bar: hit points `hp` of `maxHp`, and the experience `exp` at `level` of a
+// kind of `kindRow`; both as high as the hit-point bar.
+void sizeDetailBars(HGUILayer* hpLayer, HGUILayer* expLayer, int hp, int maxHp,
+    const JsonBox::JsonValue& kindRow, int level, int exp);
 
 // Whether samurai `key`'s combo skill ("Skill4") is active: it stands in one
 // of "corp" "0" to "9" and each partner kind ("Sid1" to "Sid3", "0" for none)
@@ -128,8 +143,21 @@ std::string smallRarityFrame(const std::string& rare);
 std::string portraitPath(const std::string& sid);
 std::string smallPicturePath(const std::string& sid);
 
+// Opens the samurai detail ("menu_info.ccbi") on `parent`, centred, at z
+// and tag 1001, to come back to `returnPanel` and showing samurai `key`.
+// False (nothing added) when it does not read.
+bool openSamuraiDetail(engine::CCNode* parent, int returnPanel, const std::string& key);
+
 // Whether samurai `key` stands in one of the formation slots "1" to "9".
 bool isInFormation(const std::string& key);
+
+// The marks and figures of a samurai list's cell ("menu_samuri_list_item.ccbi"
+// and its kin) for samurai `key`: on duty elsewhere than as a vassal (25),
+// the commander (24) or else in the formation (23); name (1), level (2), hit points (4) and their
+// bar (20 in 22), leadership, power and intellect (5 to 7), troop kind (8),
+// the experience bar (19 in 21), the small picture (16) with the promotion's
+// stars, and the rarity frame (26), shown.
+void showSamuraiCellFigures(engine::CCNode* cell, const std::string& key);
 
 // A bar of `source`'s picture filling from the left at `percentage`, put
 // into `holder` in place of what it held.
@@ -148,6 +176,8 @@ bool rarerFirst(const std::string& a, const std::string& b);
 // The keys of the player's samurai in key order, then sorted by
 // `compare` when there is one.
 std::vector<std::string> playerSamuraiKeys(bool (*compare)(const std::string&, const std::string&));
+// The same in a sorted list's order: by level (0), by rarity (1) or as held.
+std::vector<std::string> samuraiKeysInOrder(int order);
 // The text a node keeps as its user object; "" when it keeps none.
 std::string userText(engine::CCObject* node);
 // Whether samurai `uuid` is owned and free to be used up: in no formation
@@ -188,6 +218,30 @@ std::vector<std::string> stripKeys(HGHList* strip);
 // others close up, then glides back to its start in 0.33 s) and unmarks its
 // cell in the built rows.
 void removeFromStrip(HGHList* strip, HGVList* rows, const std::string& uuid);
+// Readies a picker once read: the strip and the candidate list clipped,
+// the list without a knob, and the effects view the cards play on, added to
+// `panel` at z and tag 0 (null when it cannot be made).
+NUIEffectsView* preparePicker(engine::CCNode* panel, HGVList* rows, HGHList* strip);
+// The mark (child 2) of the candidate cell whose button is `sender`; null
+// when there is none.
+engine::CCNode* candidateMark(engine::CCObject* sender);
+// Puts samurai `uuid` at the head of the strip ("menu_merge_role_item.ccbi"
+// read for `target`), its button calling `tapped` on `target`.
+void addToStrip(
+    HGHList* strip, const std::string& uuid, engine::CCObject* target, engine::CCMenuHandler tapped);
+// The card effect ("fx_merge_card") `animation` at `at`; nothing without a view.
+void playCardEffect(NUIEffectsView* effects, const engine::CCPoint& at, const char* animation);
+// One card effect over each of the strip's first items, left to right, at
+// half the strip's height: the first item plays `animations[0]`, and so on.
+void playStripEffects(NUIEffectsView* effects, HGHList* strip, std::initializer_list<const char*> animations);
+// Takes the samurai a request used up (the values of `used`) out of the
+// player's data.
+void forgetSamurai(const JsonBox::JsonValue& used);
+// A picker's use-up reply settled: its loading overlay (tag 128) goes on a
+// failure or when no request is `pending` any more, and none is.
+void settlePickerOverlay(engine::CCNode* panel, bool& pending, bool failed);
+// After a use-up's card effects (2 s) `then` runs on `panel`.
+void afterCardEffects(engine::CCNode* panel, engine::CCCallFuncHandler then);
 
 // Moves a guide's pointing hand for ever: 10 points right in 0.5 s, back in
 // 0.25 s. Nothing when there is no hand.

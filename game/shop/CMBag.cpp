@@ -34,6 +34,7 @@
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -46,11 +47,6 @@ using JsonBox::JsonValue;
 namespace {
 
 const char kRowFile[] = "menu_bag_item.ccbi";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 // The item table's row of an id; a row the table lacks reads as empty texts
 // and zeros.

@@ -1,13 +1,11 @@
 #include "game/shop/CMGiftPackage.h"
 
-#include <cstring>
 #include <string>
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/CodeEntry.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -17,11 +15,7 @@ using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
-PANEL_BINDINGS(CMGiftPackage, PanelBinding, PANEL_MEMBER(CMGiftPackage, m_pLabelConfirm),
-    PANEL_MEMBER(CMGiftPackage, m_pLabelCode), PANEL_MEMBER(CMGiftPackage, m_pNodeInput),
-    PANEL_MEMBER(CMGiftPackage, m_pButtonConfirm),
-    PANEL_MENU(CMGiftPackage, "onButtonCloseForm", onButtonCloseForm),
-    PANEL_MENU(CMGiftPackage, "onButtonConfirm", onButtonConfirm))
+PANEL_BINDINGS(CMGiftPackage, CodeEntryPanel)
 
 CMGiftPackage* CMGiftPackage::create()
 {
@@ -33,29 +27,8 @@ void CMGiftPackage::nodeDidLoad(CCNode*, CCNodeLoader*)
     m_pCodeField = placeCodeField(m_pLabelCode, kFieldTag, kFieldTag, this);
 }
 
-void CMGiftPackage::onButtonCloseForm(CCObject*)
+void CMGiftPackage::sendCode(const std::string& code)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-    removeFromParentAndCleanup(true);
-}
-
-void CMGiftPackage::onButtonConfirm(CCObject*)
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-    if (!m_pCodeField)
-        return;
-    m_pCodeField->closeKeyboard();
-    // Sent as typed: codes may hold spaces and either case.
-    const std::string code = m_pCodeField->getText();
-    if (code.empty()) {
-        showCodeAlert(
-            this, getLocalizedString("item_hint_104"), CC_MENU_HANDLER(CMGiftPackage::onAlertClosed));
-        m_pCodeField->setScaleY(0);
-        return;
-    }
-    if (m_pLabelCode)
-        m_pLabelCode->setVisible(false);
-    m_pCodeField->setVisible(false);
     // The account server's user id, which the game server's own data lacks.
     const JsonValue& login = DatModule::sharedDatModule()->_loginData;
     const JsonValue& loginUid = login["data"]["player_data"]["uid"];
@@ -68,7 +41,6 @@ void CMGiftPackage::onButtonConfirm(CCObject*)
             this, NET_REPLY_HANDLER(CMGiftPackage::onGiftBagResponse), &name, &uid, &value, nullptr);
         net->send();
     }
-    showLoadingOverlay(this, this, LoadingLayer::kLoadingOverlayTag);
 }
 
 void CMGiftPackage::onGiftBagResponse(NetModule*, JsonValue& reply)
@@ -81,29 +53,5 @@ void CMGiftPackage::onGiftBagResponse(NetModule*, JsonValue& reply)
     } else {
         text = step.errorText("item_hint_008");
     }
-    showCodeAlert(this, text, CC_MENU_HANDLER(CMGiftPackage::onAlertClosed));
-    removeLoadingOverlay(this);
-    step.takeNews();
+    showCodeOutcome(step, text);
 }
-
-void CMGiftPackage::onAlertClosed(CCObject*)
-{
-    restoreCodeEntry(m_pLabelCode, m_pCodeField);
-}
-
-void CMGiftPackage::onTextFieldBeginEditing(HGNativeTextField*)
-{
-    if (m_pLabelCode)
-        m_pLabelCode->setString("");
-    slideForKeyboard(this, 1);
-}
-
-void CMGiftPackage::onTextFieldEndEditing(HGNativeTextField* sender)
-{
-    if (m_pLabelCode && sender && std::strlen(sender->getText()) == 0)
-        m_pLabelCode->setString(getLocalizedString("item_hint_105").c_str());
-    slideForKeyboard(this, -1);
-}
-
-void CMGiftPackage::onTextFieldReturn(HGNativeTextField*)
-{ }

@@ -21,6 +21,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -37,11 +38,6 @@ constexpr int kFewestItemRows = 3;
 constexpr int kAlertTag = 128;
 const char kExchanged[] = "兑换成功";
 const char* const kPages[] = {"general", "equip", "samurai"};
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 void show(CCNode* node, bool visible)
 {

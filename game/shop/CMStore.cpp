@@ -20,6 +20,7 @@
 #include "game/ui/links/CityLink.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/SamuraiLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -28,11 +29,6 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 constexpr float kPageX = -58.0f;
 constexpr int kLongSlotTable = 4;  // samurai slots from which the list scrolls

@@ -24,6 +24,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -38,11 +39,6 @@ namespace {
 constexpr int kSlotsPerCard = 4;
 constexpr int kDaySeconds = 86400;
 const char kTimePattern[] = "%Y-%m-%d %H:%M:%S";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 const JsonValue& shopRows()
 {

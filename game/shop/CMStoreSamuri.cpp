@@ -28,6 +28,7 @@
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -44,11 +45,6 @@ constexpr int kTutorialDone = 10;  // progress above it: the forced tutorial is 
 constexpr int kRareForNote = 5;
 constexpr int kFive = 5;
 const char kRefusedPurchase[] = "購買武將失敗，請稍後再試";
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 const JsonValue& slots()
 {

@@ -21,6 +21,7 @@
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -33,11 +34,6 @@ using namespace socialpanels;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 constexpr float kNameWidth = 140.0f;
 constexpr float kBuildInterval = 0.1f;

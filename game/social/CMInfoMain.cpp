@@ -16,6 +16,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -37,11 +38,6 @@ void setText(CCLabelTTF* label, const std::string& text)
 {
     if (label)
         label->setString(text.c_str());
-}
-
-void clickSound()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
 }
 
 // Draws the name one label per character on `label`: its font lacks the
@@ -235,7 +231,7 @@ void CMInfoMain::onPlayerInfoResponse(NetModule*, JsonValue& reply)
 
 void CMInfoMain::onButtonBack(CCObject*, unsigned int)
 {
-    clickSound();
+    playClickSound();
     TransitionScene* next = TransitionScene::create();
     if (!next)
         return;
@@ -245,7 +241,7 @@ void CMInfoMain::onButtonBack(CCObject*, unsigned int)
 
 CCNode* CMInfoMain::openOverHub(const char* file, const char* className)
 {
-    clickSound();
+    playClickSound();
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, className);
     CCNode* panel = loadCCBPanel(file, this, library, nullptr);

@@ -21,6 +21,7 @@
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -36,11 +37,6 @@ constexpr float kStripWidth = 558.0f;
 constexpr float kBoardWidth = 172.0f;
 constexpr float kStripHeight = 242.0f;
 constexpr float kBoardNameSize = 22.0f;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 const JsonValue& boards()
 {

@@ -17,6 +17,7 @@
 #include "game/ui/links/CityLink.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
@@ -27,11 +28,6 @@ using namespace socialpanels;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 constexpr int kReplayBattleType = 5;
 

@@ -21,6 +21,7 @@
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -34,11 +35,6 @@ namespace {
 
 const ccColor3B kActive = {0, 0, 0};
 const ccColor3B kInactive = {128, 128, 128};
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 DatModule* data()
 {

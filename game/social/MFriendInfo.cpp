@@ -18,6 +18,7 @@
 #include "game/social/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -35,11 +36,6 @@ constexpr float kNameWidth = 140.0f;
 // steps of three.
 constexpr float kFirstNameStep = 6.0f;
 constexpr float kChallengeTipFontSize = 20.0f;
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/NameLabels.h"
@@ -30,11 +31,6 @@ constexpr float kBuildInterval = 0.1f;
 constexpr int kErrorAlreadyAsked = 9001;
 
 enum RowTag { kRowName = 1, kRowLevel = 4, kRowRank = 6, kRowMenu = 7, kRowCaption = 8, kRowStatus = 9 };
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 CCNode* actionButtonOf(CCNode* row)
 {

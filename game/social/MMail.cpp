@@ -19,6 +19,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -29,11 +30,6 @@ using namespace socialpanels;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
 
 const char kEmptyMail[] = "标题和内容不能为空。";
 const char kMailSent[] = "邮箱已发送成功";

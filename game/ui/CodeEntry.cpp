@@ -1,10 +1,16 @@
 #include "game/ui/CodeEntry.h"
 
+#include <cstring>
+
 #include "engine/actions/CCActionInterval.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/HGNativeTextField.h"
 
 using namespace engine;
@@ -58,3 +64,65 @@ void slideForKeyboard(CCNode* panel, float direction)
     const float height = CCDirector::sharedDirector()->getWinSize().height;
     panel->runAction(CCMoveBy::create(kCodeSlideSeconds, CCPoint(0, direction * height / 5)));
 }
+
+PANEL_BINDINGS(CodeEntryPanel, PanelBinding, PANEL_MEMBER(CodeEntryPanel, m_pLabelCode),
+    PANEL_MEMBER(CodeEntryPanel, m_pLabelConfirm), PANEL_MEMBER(CodeEntryPanel, m_pNodeInput),
+    PANEL_MEMBER(CodeEntryPanel, m_pButtonConfirm),
+    PANEL_MENU(CodeEntryPanel, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(CodeEntryPanel, "onButtonConfirm", onButtonConfirm))
+
+void CodeEntryPanel::onButtonCloseForm(CCObject*)
+{
+    playClickSound();
+    removeFromParentAndCleanup(true);
+}
+
+void CodeEntryPanel::onButtonConfirm(CCObject*)
+{
+    playClickSound();
+    // A panel without a field (nothing left to enter) has nothing to send.
+    if (!m_pCodeField)
+        return;
+    m_pCodeField->closeKeyboard();
+    const std::string code = m_pCodeField->getText();
+    if (code.empty()) {
+        showCodeAlert(
+            this, getLocalizedString("item_hint_104"), CC_MENU_HANDLER(CodeEntryPanel::onAlertClosed));
+        // The field would draw over the alert.
+        m_pCodeField->setScaleY(0);
+        return;
+    }
+    showNode(m_pLabelCode, false);
+    m_pCodeField->setVisible(false);
+    sendCode(code);
+    showLoadingOverlay(this, this, LoadingLayer::kLoadingOverlayTag);
+}
+
+void CodeEntryPanel::showCodeOutcome(const ReplyStep& step, const std::string& text)
+{
+    showCodeAlert(this, text, CC_MENU_HANDLER(CodeEntryPanel::onAlertClosed));
+    removeLoadingOverlay(this);
+    step.takeNews();
+}
+
+void CodeEntryPanel::onAlertClosed(CCObject*)
+{
+    restoreCodeEntry(m_pLabelCode, m_pCodeField);
+}
+
+void CodeEntryPanel::onTextFieldBeginEditing(HGNativeTextField*)
+{
+    if (m_pLabelCode)
+        m_pLabelCode->setString("");
+    slideForKeyboard(this, 1);
+}
+
+void CodeEntryPanel::onTextFieldEndEditing(HGNativeTextField* sender)
+{
+    if (m_pLabelCode && sender && std::strlen(sender->getText()) == 0)
+        m_pLabelCode->setString(getLocalizedString("item_hint_105").c_str());
+    slideForKeyboard(this, -1);
+}
+
+void CodeEntryPanel::onTextFieldReturn(HGNativeTextField*)
+{ }

@@ -3,14 +3,17 @@
 #include <string>
 
 #include "engine/base/CCHandlers.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCNode.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/text/HGNativeTextField.h"
 
 namespace engine {
 class CCLabelTTF;
-class CCNode;
+class CCMenuItemImage;
 }  // namespace engine
-class HGNativeTextField;
-class HGNativeTextFieldDelegate;
 class NUIAlert;
+class ReplyStep;
 
 // What the panels that take a typed code (the recommendation code, the gift
 // code) share: the text field laid over a placeholder label, the alerts
@@ -36,3 +39,37 @@ void restoreCodeEntry(engine::CCLabelTTF* placeholder, HGNativeTextField* field)
 // Moves the panel a fifth of the window's height up (1) or back down (-1)
 // while the keyboard covers the lower part of the window.
 void slideForKeyboard(engine::CCNode* panel, float direction);
+
+// The panel of a typed code: the field over the placeholder `m_pLabelCode`,
+// the confirm button that sends what was typed (an empty field gets
+// "item_hint_104" instead), the outcome's alert, after which the entry
+// comes back, and the close button. The panel says what the code is for.
+class CodeEntryPanel : public engine::CCNode,
+                       public PanelBinding,
+                       public engine::extension::CCNodeLoaderListener,
+                       public HGNativeTextFieldDelegate {
+public:
+    PANEL_BINDINGS_DECLARE(CodeEntryPanel)
+
+    void onButtonCloseForm(engine::CCObject* sender = nullptr);
+    void onButtonConfirm(engine::CCObject* sender = nullptr);
+    void onAlertClosed(engine::CCObject* sender = nullptr);
+
+    void onTextFieldBeginEditing(HGNativeTextField* sender) override;
+    void onTextFieldEndEditing(HGNativeTextField* sender) override;
+    void onTextFieldReturn(HGNativeTextField* sender) override;
+
+    HGNativeTextField* getCodeField() const { return m_pCodeField; }
+
+protected:
+    // Sends `code`, as typed: codes may hold spaces and either case.
+    virtual void sendCode(const std::string& code) = 0;
+    // The reply's outcome said in `text`: the alert, the overlay gone, the news taken.
+    void showCodeOutcome(const ReplyStep& step, const std::string& text);
+
+    engine::CCLabelTTF* m_pLabelCode = nullptr;
+    engine::CCLabelTTF* m_pLabelConfirm = nullptr;
+    engine::CCNode* m_pNodeInput = nullptr;
+    engine::CCMenuItemImage* m_pButtonConfirm = nullptr;
+    HGNativeTextField* m_pCodeField = nullptr;  // owned by m_pLabelCode's parent
+};

@@ -18,6 +18,7 @@
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -54,12 +55,6 @@ namespace {
 
 // The string every building panel shows in place of a price at the top level.
 const char kTopLevelMark[] = "﹣﹣﹣";
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 void setText(CCLabelTTF* label, const std::string& text)
 {

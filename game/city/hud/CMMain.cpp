@@ -36,6 +36,7 @@
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/panels/MarqueeLayer.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
@@ -121,17 +122,6 @@ double numberOf(const JsonValue& value)
 float contentScale()
 {
     return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
-void click()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
 }
 
 CCAction* bobbing()
@@ -593,7 +583,7 @@ void CMMain::pressMenuButton(const MenuButton& button)
             return;
     }
     if (button.click)
-        click();
+        playClickSound();
     switch (button.action) {
     case MenuAction::kFormPanel:
     case MenuAction::kHudPanel:

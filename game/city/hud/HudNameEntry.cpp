@@ -13,6 +13,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -24,12 +25,6 @@ namespace {
 constexpr float kSlideSeconds = 0.1f;
 constexpr int kRandomNameAlertTag = 1001;
 constexpr int kRandomNameAlertZOrder = 1001;
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 }  // namespace
 

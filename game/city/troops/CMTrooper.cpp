@@ -27,6 +27,7 @@
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -49,17 +50,6 @@ constexpr int kOverPanelZOrder = 1001;
 constexpr int kPointerTag = 0;
 const char* const kUiSheet = "ui/programmable.plist";
 const char* const kFirstTroops[] = {"1001", "2001", "3001", "4001"};
-
-CCNodeLoaderLibrary* library()
-{
-    return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void showNode(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
 
 void setText(CCLabelTTF* label, const std::string& text)
 {

@@ -1,5 +1,7 @@
 #include "game/flow/account/FormFields.h"
 
+#include "engine/scene/CCDirector.h"
+
 #include "engine/text/CCLabelTTF.h"
 #include "game/ui/lists/HGVList.h"
 
@@ -7,7 +9,8 @@ using namespace engine;
 
 namespace formfields {
 
-HGNativeTextField* fieldOverLabel(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
+HGNativeTextField* fieldOverLabel(
+    CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure, const std::string& text)
 {
     if (!label || !label->getParent())
         return nullptr;
@@ -18,11 +21,18 @@ HGNativeTextField* fieldOverLabel(CCLabelTTF* label, HGNativeTextFieldDelegate* 
     field->setPosition(label->getPosition());
     field->setAnchorPoint(label->getAnchorPoint());
     label->getParent()->addChild(field);
-    field->setText("");
+    field->setText(text.c_str());
     field->setSecureEntry(secure);
     field->setTextColor(label->getColor());
     field->setDelegate(delegate);
     return field;
+}
+
+CCPoint titleAlertPosition()
+{
+    const CCSize window = CCDirector::sharedDirector()->getWinSize();
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
 }
 
 std::string fieldText(HGNativeTextField* field)

@@ -14,11 +14,14 @@ class HGVList;
 // their text fields and lists.
 namespace formfields {
 
-// An empty text field standing in for the layout's placeholder label: its
+// A text field (holding `text`) standing in for the layout's placeholder label: its
 // size, font, place and colour, beside it under the same parent, heard by
 // `delegate`. Null without a label on a parent.
-HGNativeTextField* fieldOverLabel(
-    engine::CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure);
+HGNativeTextField* fieldOverLabel(engine::CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure,
+    const std::string& text = std::string());
+
+// Where an alert over the title goes: the design rectangle centred in the window.
+engine::CCPoint titleAlertPosition();
 
 // The field's text; "" for no field.
 std::string fieldText(HGNativeTextField* field);

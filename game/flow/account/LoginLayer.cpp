@@ -21,48 +21,12 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
-
-namespace {
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
-
-// A field lying over `label`, added to the label's parent.
-HGNativeTextField* fieldOver(
-    CCLabelTTF* label, const std::string& text, HGNativeTextFieldDelegate* delegate, bool secure)
-{
-    if (!label || !label->getParent())
-        return nullptr;
-    HGNativeTextField* field =
-        HGNativeTextField::create("", label->getDimensions(), label->getFontName(), label->getFontSize());
-    if (!field)
-        return nullptr;
-    field->setPosition(label->getPosition());
-    field->setAnchorPoint(label->getAnchorPoint());
-    if (secure)
-        field->setSecureEntry(true);
-    field->setText(text.c_str());
-    field->setTextColor(label->getColor());
-    field->setDelegate(delegate);
-    label->getParent()->addChild(field);
-    return field;
-}
-
-CCPoint titleAlertPosition()
-{
-    const CCSize window = CCDirector::sharedDirector()->getWinSize();
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
-}
-
-}  // namespace
 
 LoginLayer* LoginLayer::create()
 {
@@ -102,12 +66,13 @@ void LoginLayer::onSceneExit()
 void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    usernameField = fieldOver(m_pLabelUsername, defaults->getStringForKey("username", ""), this, false);
+    usernameField =
+        formfields::fieldOverLabel(m_pLabelUsername, this, false, defaults->getStringForKey("username", ""));
     rememberPassword = defaults->getBoolForKey("rememberPass", true);
     if (m_pSpriteChecked)
         m_pSpriteChecked->setVisible(rememberPassword);
-    passwordField = fieldOver(m_pLabelPassword,
-        rememberPassword ? defaults->getStringForKey("password", "") : std::string(), this, true);
+    passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true,
+        rememberPassword ? defaults->getStringForKey("password", "") : std::string());
 }
 
 // ------------------------------------------------------------ fields
@@ -175,7 +140,7 @@ void LoginLayer::failAndReturn(const char* key)
 
 void LoginLayer::onButtonLogin(CCObject*)
 {
-    playClick();
+    playClickSound();
     hideFields();
     const std::string email = usernameField ? usernameField->getText() : "";
     const std::string password = passwordField ? passwordField->getText() : "";
@@ -196,7 +161,7 @@ void LoginLayer::onLoginReply(CCHttpClient*, CCHttpResponse* response)
 
 void LoginLayer::onButtonRegister(CCObject*)
 {
-    playClick();
+    playClickSound();
     account::postAccountForm(account::kCanVisitorPath, account::canVisitorForm(), "can_visitor", this,
         CC_HTTP_RESPONSE_HANDLER(LoginLayer::onVisitorCheckReply));
     showOverlay(kCheckOverlayZOrder);
@@ -226,7 +191,7 @@ void LoginLayer::onVisitorCheckReply(CCHttpClient*, CCHttpResponse* response)
 
 void LoginLayer::onButtonForgotPassword(CCObject*)
 {
-    playClick();
+    playClickSound();
     hideFields();
     CCNode* parent = container();
     NUIAlertView* question = parent
@@ -238,13 +203,13 @@ void LoginLayer::onButtonForgotPassword(CCObject*)
     }
     question->setOkCallback(this, CC_MENU_HANDLER(LoginLayer::onForgotConfirmed));
     question->setCancelCallback(this, CC_MENU_HANDLER(LoginLayer::onForgotDeclined));
-    question->setPosition(titleAlertPosition());
+    question->setPosition(formfields::titleAlertPosition());
     parent->addChild(question, kQuestionZOrder, kQuestionTag);
 }
 
 void LoginLayer::onForgotConfirmed(CCObject*)
 {
-    playClick();
+    playClickSound();
     const std::string email = usernameField ? usernameField->getText() : "";
     if (email.empty()) {
         // The fields come back with the message's OK: the panel is never
@@ -267,7 +232,7 @@ void LoginLayer::onForgotConfirmed(CCObject*)
 
 void LoginLayer::onForgotDeclined(CCObject*)
 {
-    playClick();
+    playClickSound();
     showFields();
 }
 

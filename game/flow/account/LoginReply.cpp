@@ -1,4 +1,5 @@
 #include "game/flow/account/LoginReply.h"
+#include "game/flow/account/FormFields.h"
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/network/CCHttpResponse.h"
@@ -20,13 +21,6 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-CCPoint titleAlertPosition()
-{
-    const CCSize window = CCDirector::sharedDirector()->getWinSize();
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
-}
 
 NUIAlert* showAlert(CCNode* owner, CCNode* container, const char* key)
 {
@@ -142,7 +136,7 @@ LoginReplyOutcome handleLoginReply(CCHttpResponse* response, LoginReplyVariant v
         NUIAlert* alert = showAlert(layer, container, "item_hint_113");
         if (alert) {
             if (isTitle)
-                alert->setPosition(titleAlertPosition());
+                alert->setPosition(formfields::titleAlertPosition());
             if (title)
                 title->confirmUpgradeWith(alert);
         }
@@ -161,7 +155,7 @@ LoginReplyOutcome handleLoginReply(CCHttpResponse* response, LoginReplyVariant v
         NUIAlertView* prompt = NUIAlertView::createWithText(layer, text.c_str(),
             getLocalizedString("globe_accpect").c_str(), getLocalizedString("globe_cancel").c_str());
         if (prompt) {
-            prompt->setPosition(titleAlertPosition());
+            prompt->setPosition(formfields::titleAlertPosition());
             if (title)
                 title->confirmUpgradeWith(prompt);
             if (isTitle)

@@ -20,6 +20,7 @@
 #include "game/foundation/plugins/GameEventTracker.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -30,28 +31,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
-
-HGNativeTextField* fieldOver(CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure)
-{
-    if (!label || !label->getParent())
-        return nullptr;
-    HGNativeTextField* field =
-        HGNativeTextField::create("", label->getDimensions(), label->getFontName(), label->getFontSize());
-    if (!field)
-        return nullptr;
-    field->setPosition(label->getPosition());
-    field->setAnchorPoint(label->getAnchorPoint());
-    field->setSecureEntry(secure);
-    field->setTextColor(label->getColor());
-    field->setDelegate(delegate);
-    label->getParent()->addChild(field);
-    return field;
-}
-
 // Account names are kept in lower case: the login panel shows what the
 // server matches without regard to case.
 std::string lowerAscii(std::string value)
@@ -60,13 +39,6 @@ std::string lowerAscii(std::string value)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return value;
-}
-
-CCPoint titleAlertPosition()
-{
-    const CCSize window = CCDirector::sharedDirector()->getWinSize();
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return CCPoint((window.width - 960.0f / scale) * 0.5f, (window.height - 640.0f / scale) * 0.5f);
 }
 
 }  // namespace
@@ -107,9 +79,9 @@ void RegisterLayer::onSceneExit()
 
 void RegisterLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    usernameField = fieldOver(m_pLabelUsername, this, false);
-    passwordField = fieldOver(m_pLabelPassword, this, true);
-    confirmField = fieldOver(m_pLabelPasswordConfirm, this, true);
+    usernameField = formfields::fieldOverLabel(m_pLabelUsername, this, false);
+    passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true);
+    confirmField = formfields::fieldOverLabel(m_pLabelPasswordConfirm, this, true);
 }
 
 // ------------------------------------------------------------ fields
@@ -163,7 +135,7 @@ void RegisterLayer::showMessage(const char* key)
 
 void RegisterLayer::onButtonConfirm(CCObject*)
 {
-    playClick();
+    playClickSound();
     onButtonHideKeyboard(nullptr);
     const std::string email = fieldText(usernameField);
     const std::string password = fieldText(passwordField);
@@ -191,7 +163,7 @@ void RegisterLayer::onButtonConfirm(CCObject*)
         if (question) {
             question->setOkCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindConfirmed));
             question->setCancelCallback(this, CC_MENU_HANDLER(RegisterLayer::onBindDeclined));
-            question->setPosition(titleAlertPosition());
+            question->setPosition(formfields::titleAlertPosition());
             parent->addChild(question, kAlertZOrder, kAlertTag);
             hideFields();
             return;
@@ -202,13 +174,13 @@ void RegisterLayer::onButtonConfirm(CCObject*)
 
 void RegisterLayer::onBindConfirmed(CCObject*)
 {
-    playClick();
+    playClickSound();
     sendRegister(true);
 }
 
 void RegisterLayer::onBindDeclined(CCObject*)
 {
-    playClick();
+    playClickSound();
     sendRegister(false);
 }
 
@@ -240,7 +212,7 @@ void RegisterLayer::backToLogin()
 
 void RegisterLayer::onButtonCancel(CCObject*)
 {
-    playClick();
+    playClickSound();
     onButtonHideKeyboard(nullptr);
     backToLogin();
 }

@@ -28,6 +28,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -40,11 +41,6 @@ using formfields::fieldText;
 using JsonBox::JsonValue;
 
 namespace {
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
 
 int targetPlatform()
 {
@@ -121,7 +117,7 @@ void CMOptions::onSceneExit()
 
 void CMOptions::onLogout()
 {
-    playClick();
+    playClickSound();
     if (ReloadScene* reload = ReloadScene::create()) {
         if (CCTransitionFade* fade = CCTransitionFade::create(1.0f, reload, ccBLACK))
             CCDirector::sharedDirector()->replaceScene(fade);
@@ -187,7 +183,7 @@ void CMOptions::onFormAlertClosed(CCObject*)
 
 void CMOptions::onButtonBind(CCObject*)
 {
-    playClick();
+    playClickSound();
     const std::string email = fieldText(m_pTextFieldUsername);
     const std::string password = fieldText(m_pTextFieldPassword);
     const std::string confirmation = fieldText(m_pTextFieldPasswordConfirm);
@@ -259,7 +255,7 @@ void CMOptions::onBindResponse(CCHttpClient*, CCHttpResponse* response)
 
 void CMOptions::onButtonCloseForm(CCObject*)
 {
-    playClick();
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -292,7 +288,7 @@ void CMOptions::onButtonEnterLingQian(CCObject*)
 {
     const int platform = targetPlatform();
     if (platform == kTargetAndroid) {
-        playClick();
+        playClickSound();
         // The partner's game client exists only in Android builds; the
         // desktop has none to start.
         CCConsoleLog("ProtocolPinMoney start");
@@ -331,19 +327,19 @@ void CMOptions::openSubPanel(const char* file, const char* className)
 
 void CMOptions::onButtonCredit(CCObject*)
 {
-    playClick();
+    playClickSound();
     openSubPanel("menu_credit.ccbi", "MCredit");
 }
 
 void CMOptions::onButtonMail(CCObject*)
 {
-    playClick();
+    playClickSound();
     openSubPanel("menu_options_mail.ccbi", "MMail");
 }
 
 void CMOptions::onButtonFaq(CCObject*)
 {
-    playClick();
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

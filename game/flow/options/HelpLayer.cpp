@@ -13,6 +13,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -47,11 +48,6 @@ int chapterIndex(int id)
         if (helpChapterFirstPages[i] == first)
             return static_cast<int>(i);
     return -1;
-}
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
 }
 
 }  // namespace
@@ -97,13 +93,13 @@ void HelpLayer::onDoNothing(CCObject*)
 
 void HelpLayer::onButtonCloseForm(CCObject*)
 {
-    playClick();
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void HelpLayer::onButtonNext(CCObject*)
 {
-    playClick();
+    playClickSound();
     const int next = nextPageId();
     if (next != -1)
         showPage(next);
@@ -111,7 +107,7 @@ void HelpLayer::onButtonNext(CCObject*)
 
 void HelpLayer::onButtonPrevious(CCObject*)
 {
-    playClick();
+    playClickSound();
     const int previous = previousPageId();
     if (previous != -1)
         showPage(previous);

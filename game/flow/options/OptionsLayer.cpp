@@ -6,21 +6,13 @@
 #include "game/flow/account/TitleHost.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using namespace engine::extension;
 
 const char* const OptionsLayer::kPortalUrl = "https://games.vastmerel.example/portal";
-
-namespace {
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
-}
-
-}  // namespace
 
 OptionsLayer* OptionsLayer::create()
 {
@@ -47,19 +39,19 @@ void OptionsLayer::openAbove(const char* file)
 
 void OptionsLayer::onButtonOption(CCObject*)
 {
-    playClick();
+    playClickSound();
     openAbove("cm_volumn.ccbi");
 }
 
 void OptionsLayer::onButtonHelp(CCObject*)
 {
-    playClick();
+    playClickSound();
     openAbove("cm_help.ccbi");
 }
 
 void OptionsLayer::onButtonAbout(CCObject*)
 {
-    playClick();
+    playClickSound();
     openAbove("cm_about.ccbi");
 }
 

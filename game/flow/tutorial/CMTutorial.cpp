@@ -23,6 +23,7 @@
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -54,11 +55,6 @@ struct StepRow {
 CCNodeLoaderLibrary* sharedLibrary()
 {
     return CCNodeLoaderLibrary::sharedLoaderLibrary();
-}
-
-void playClick()
-{
-    SndModule::sharedSndModule()->playEffect("sfx_click");
 }
 
 // The pointer's pulse: out to the right and back, for ever.
@@ -324,7 +320,7 @@ void CMTutorial::onDoNothing(CCObject*)
 
 void CMTutorial::onButtonNext(CCObject*)
 {
-    playClick();
+    playClickSound();
     runStep(step + 1);
 }
 
@@ -339,7 +335,7 @@ CCNode* CMTutorial::loadPanel(const char* file, const char* className)
 
 void CMTutorial::openTutorialPanel(const char* file, const char* className, bool (*setUp)(CCNode*))
 {
-    playClick();
+    playClickSound();
     if (CCNode* panel = loadPanel(file, className)) {
         setUp(panel);
         if (CCNode* parent = getParent())
@@ -385,7 +381,7 @@ void CMTutorial::onButtonForceReward(CCObject*)
 
 void CMTutorial::onButtonOpenFormation(CCObject*)
 {
-    playClick();
+    playClickSound();
     if (CCNode* formation = loadPanel("menu_form.ccbi", "MHqFormation")) {
         SamuraiLinks::get().setFormationTutorialMode(formation, true);
         if (CCNode* parent = getParent())
@@ -396,7 +392,7 @@ void CMTutorial::onButtonOpenFormation(CCObject*)
 
 void CMTutorial::onButtonForceLevel(CCObject*)
 {
-    playClick();
+    playClickSound();
     if (CCNode* parent = getParent()) {
         registerPanelLoader(sharedLibrary(), "CMLevelList");
         openPanel(parent, "menu_level_list.ccbi");
@@ -411,7 +407,7 @@ void CMTutorial::onButtonForceLevel(CCObject*)
 
 void CMTutorial::onButtonForceCity(CCObject*)
 {
-    playClick();
+    playClickSound();
     TransitionScene* next = TransitionScene::create();
     if (!next)
         return;
@@ -422,19 +418,19 @@ void CMTutorial::onButtonForceCity(CCObject*)
 
 void CMTutorial::onButtonOpenUpgrade(CCObject*)
 {
-    playClick();
+    playClickSound();
     sendStepRequest("hq.upgrade", nullptr, &CMTutorial::onHqUpgradeReply, 6);
 }
 
 void CMTutorial::onButtonHouseCollect(CCObject*)
 {
-    playClick();
+    playClickSound();
     sendStepRequest("house.collect", nullptr, &CMTutorial::onHouseCollectReply, 7);
 }
 
 void CMTutorial::onButtonBarrackCollect(CCObject*)
 {
-    playClick();
+    playClickSound();
     sendStepRequest("barrack.collect", "free", &CMTutorial::onBarrackCollectReply, 8);
 }
 

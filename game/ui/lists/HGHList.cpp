@@ -1,7 +1,5 @@
 #include "game/ui/lists/HGHList.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,53 +8,15 @@
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCArray.h"
 #include "engine/platform/CCTouch.h"
-#include "engine/render/CCTexture2D.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/ui/lists/HGDragMath.h"
 #include "game/ui/lists/HGListContainer.h"
 
 using namespace engine;
 
-namespace {
-
-const float kBackgroundMargin = 1024.0f;
-const float kSettleSeconds = 0.5f;
-const float kSettleEaseRate = 2.0f;
-const float kThrowFactor = 0.2f;
-
-}  // namespace
-
-HGHList::~HGHList()
-{
-    if (m_container)
-        m_container->release();
-}
-
 HGHList* HGHList::create()
 {
-    HGHList* list = new HGHList();
-    if (!list->init()) {
-        delete list;
-        return nullptr;
-    }
-    list->autorelease();
-    return list;
-}
-
-bool HGHList::init()
-{
-    if (!HGUILayer::init())
-        return false;
-    m_container = HGListContainer::create();
-    m_container->retain();
-    m_container->setAnchorPoint(CCPoint(0, 0));
-    addChild(m_container);
-    return true;
-}
-
-CCNode* HGHList::getContainer() const
-{
-    return m_container;
+    return createList<HGHList>();
 }
 
 float HGHList::minX() const
@@ -113,64 +73,26 @@ void HGHList::scrollToPage(int page)
     m_container->runAction(CCMoveTo::create(kSettleSeconds, CCPoint(x, at.y)));
 }
 
-void HGHList::setBackgroundImage(CCSprite* sprite)
+void HGHList::fitBackground()
 {
-    if (sprite == m_background)
+    if (!m_background)
         return;
-    if (m_background)
-        removeChild(m_background, false);
-    m_background = sprite;
-    if (!sprite)
-        return;
-    addChild(sprite, -100);
     const CCPoint& at = m_container->getPosition();
-    sprite->setPosition(CCPoint(at.x - kBackgroundMargin, at.y));
-    sprite->setRotation(0);
-    sprite->setScale(1);
-    sprite->setAnchorPoint(CCPoint(0, 0));
-    sprite->ignoreAnchorPointForPosition(false);
-    if (CCTexture2D* texture = sprite->getTexture()) {
-        ccTexParams params = {GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT};
-        texture->setTexParameters(params);
-    }
-    sprite->setTextureRect(
+    m_background->setPosition(CCPoint(at.x - kBackgroundMargin, at.y));
+    m_background->setTextureRect(
         CCRect(0, 0, m_container->getContentSize().width + 2 * kBackgroundMargin, getContentSize().height));
 }
 
-void HGHList::onSceneEnter()
+bool HGHList::touchBegan(CCTouch* touch, CCEvent*)
 {
-    HGUILayer::onSceneEnter();
-    setTouchEnabled(true);
-}
-
-bool HGHList::touchBegan(CCTouch* touch, CCEvent* event)
-{
-    (void)event;
-    m_touchStart = touch->getLocation();
-    if (!getClippingRect().containsPoint(m_touchStart)) {
-        m_dragging = false;
-        return false;
-    }
-    m_container->stopAllActions();
-    if (m_background)
-        m_background->stopAllActions();
-    m_dragging = true;
-    m_containerStart = m_container->getPosition();
-    ccGetTimeOfDay(&m_touchTime, nullptr);
-    return true;
+    return startDrag(touch, true);
 }
 
 void HGHList::touchMoved(CCTouch* touch, CCEvent* event)
 {
-    if (!m_dragging || !scrollEnabled)
+    if (!followDrag(touch, event))
         return;
-    const CCPoint location = touch->getLocation();
-    if (!dragOutsideEnabled && !getClippingRect().containsPoint(location)) {
-        touchEnded(touch, event);
-        m_dragging = false;
-        return;
-    }
-    float dx = location.x - m_touchStart.x;
+    float dx = touch->getLocation().x - m_touchStart.x;
     const float newX = m_containerStart.x + dx;
     if (newX < minX())
         dx = hgDampedOffset(dx, m_containerStart.x, minX());

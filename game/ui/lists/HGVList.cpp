@@ -1,7 +1,5 @@
 #include "game/ui/lists/HGVList.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +8,6 @@
 #include "engine/base/CCArray.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/render/CCProtocols.h"
-#include "engine/render/CCTexture2D.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/ui/lists/HGDragMath.h"
@@ -18,43 +15,21 @@
 
 using namespace engine;
 
-namespace {
-
-// How far the background reaches beyond the rows at each end.
-const float kBackgroundMargin = 1024.0f;
-const float kSettleSeconds = 0.5f;
-const float kSettleEaseRate = 2.0f;
-const float kThrowFactor = 0.2f;
-
-}  // namespace
-
 HGVList::~HGVList()
 {
-    if (m_container)
-        m_container->release();
     if (m_knob)
         m_knob->release();
 }
 
 HGVList* HGVList::create()
 {
-    HGVList* list = new HGVList();
-    if (!list->init()) {
-        delete list;
-        return nullptr;
-    }
-    list->autorelease();
-    return list;
+    return createList<HGVList>();
 }
 
 bool HGVList::init()
 {
-    if (!HGUILayer::init())
+    if (!HGDragList::init())
         return false;
-    m_container = HGListContainer::create();
-    m_container->retain();
-    m_container->setAnchorPoint(CCPoint(0, 0));
-    addChild(m_container);
 
     CCLayerColor* knob = CCLayerColor::create(ccColor4B {158, 58, 50, 255}, 15, 107);
     knob->setPosition(CCPoint(0, 0));
@@ -62,11 +37,6 @@ bool HGVList::init()
     setKnobImage(knob);
     setTouchEnabled(true);
     return true;
-}
-
-CCNode* HGVList::getContainer() const
-{
-    return m_container;
 }
 
 float HGVList::minY() const
@@ -184,50 +154,20 @@ void HGVList::setKnobImage(CCNode* knob)
     addChild(knob);
 }
 
-void HGVList::setBackgroundImage(CCSprite* sprite)
+void HGVList::fitBackground()
 {
-    if (sprite == m_background)
-        return;
-    if (m_background)
-        removeChild(m_background, false);
-    m_background = sprite;
-    if (sprite) {
-        addChild(sprite, -100);
+    if (m_background) {
         placeBackground(m_container->getPosition().x, m_container->getPosition().y);
-        sprite->setRotation(0);
-        sprite->setScale(1);
-        sprite->setAnchorPoint(CCPoint(0, 0));
-        sprite->ignoreAnchorPointForPosition(false);
-        if (CCTexture2D* texture = sprite->getTexture()) {
-            ccTexParams params = {GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT};
-            texture->setTexParameters(params);
-        }
-        sprite->setTextureRect(CCRect(
+        m_background->setTextureRect(CCRect(
             0, 0, getContentSize().width, m_container->getContentSize().height + 2 * kBackgroundMargin));
     }
     m_recordedSize = m_container->getContentSize();
 }
 
-void HGVList::onSceneEnter()
+bool HGVList::touchBegan(CCTouch* touch, CCEvent*)
 {
-    HGUILayer::onSceneEnter();
-    setTouchEnabled(true);
-}
-
-bool HGVList::touchBegan(CCTouch* touch, CCEvent* event)
-{
-    (void)event;
-    m_touchStart = touch->getLocation();
-    if (!isVisible() || !getClippingRect().containsPoint(m_touchStart) || !scrollEnabled) {
-        m_dragging = false;
+    if (!startDrag(touch, isVisible() && scrollEnabled))
         return false;
-    }
-    m_container->stopAllActions();
-    if (m_background)
-        m_background->stopAllActions();
-    m_dragging = true;
-    m_containerStart = m_container->getPosition();
-    ccGetTimeOfDay(&m_touchTime, nullptr);
     if (m_knob)
         m_knob->runAction(CCFadeIn::create(m_knobFadeDuration));
     return true;
@@ -235,15 +175,9 @@ bool HGVList::touchBegan(CCTouch* touch, CCEvent* event)
 
 void HGVList::touchMoved(CCTouch* touch, CCEvent* event)
 {
-    if (!m_dragging || !scrollEnabled)
+    if (!followDrag(touch, event))
         return;
-    const CCPoint location = touch->getLocation();
-    if (!dragOutsideEnabled && !getClippingRect().containsPoint(location)) {
-        touchEnded(touch, event);
-        m_dragging = false;
-        return;
-    }
-    float dy = location.y - m_touchStart.y;
+    float dy = touch->getLocation().y - m_touchStart.y;
     const float newY = m_containerStart.y + dy;
     if (newY < minY())
         dy = hgDampedOffset(dy, m_containerStart.y, minY());
