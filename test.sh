@@ -12,6 +12,7 @@ scripts/install-deps.sh
 # The module graph, no ring of files inside a module, the handlers for the
 # requests the game sends and the style hold before anything is built.
 scripts/check-layering.py
+scripts/test_check_layering.py -q
 scripts/check-file-circles.py
 scripts/test_check_file_circles.py -q
 scripts/check-request-names.py
