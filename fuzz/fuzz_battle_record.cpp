@@ -11,8 +11,8 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScheduler.h"
 #include "fuzz/game_ground.h"
-#include "game/battle/BattleRecordBounds.h"
-#include "game/battle/BattleScene.h"
+#include "game/battle/replay/BattleRecordBounds.h"
+#include "game/battle/scene/BattleScene.h"
 
 using JsonBox::JsonValue;
 

@@ -18,7 +18,7 @@
 #include "engine/ui/CCControl.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
-#include "game/equipment/ItemRecords.h"
+#include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"

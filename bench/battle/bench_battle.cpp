@@ -26,7 +26,7 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/frame_timing.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
-#include "game/battle/BattleCore.h"
+#include "game/battle/replay/BattleCore.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/battle_replay.h"

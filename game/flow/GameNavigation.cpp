@@ -3,8 +3,8 @@
 #include "game/arena/ArenaNavigation.h"
 #include "game/arena/ArenaScene.h"
 #include "game/battle/BattleNavigation.h"
-#include "game/battle/BattleScene.h"
-#include "game/battle/LevelScene.h"
+#include "game/battle/map/LevelScene.h"
+#include "game/battle/scene/BattleScene.h"
 #include "game/city/CityNavigation.h"
 #include "game/city/scene/CityScene.h"
 #include "game/equipment/EquipmentNavigation.h"
@@ -15,8 +15,8 @@
 #include "game/rewards/RewardsNavigation.h"
 #include "game/samurai/SamuraiNavigation.h"
 #include "game/shop/ShopNavigation.h"
-#include "game/social/InfoScene.h"
 #include "game/social/SocialNavigation.h"
+#include "game/social/info/InfoScene.h"
 
 void installGameNavigation()
 {

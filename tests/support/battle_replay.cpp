@@ -12,10 +12,10 @@
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/sprites/CCProgressTimer.h"
-#include "game/battle/BattleCore.h"
-#include "game/battle/BattleHud.h"
-#include "game/battle/BattleScene.h"
-#include "game/battle/SamuriUnit.h"
+#include "game/battle/hud/BattleHud.h"
+#include "game/battle/replay/BattleCore.h"
+#include "game/battle/replay/SamuriUnit.h"
+#include "game/battle/scene/BattleScene.h"
 #include "game/foundation/data/DatModule.h"
 
 using namespace engine;

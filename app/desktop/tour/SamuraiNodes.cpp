@@ -2,9 +2,9 @@
 
 #include "app/desktop/TourNodes.h"
 #include "engine/menus/CCMenuItem.h"
-#include "game/samurai/MMerge.h"
-#include "game/samurai/MSamuriInfo.h"
-#include "game/samurai/MSamuriList.h"
+#include "game/samurai/raising/MMerge.h"
+#include "game/samurai/roster/MSamuriInfo.h"
+#include "game/samurai/roster/MSamuriList.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"

@@ -21,7 +21,7 @@
 #include "game/arena/CMArenaRanking.h"
 #include "game/arena/CMArenaRewards.h"
 #include "game/arena/CMArenaTitle.h"
-#include "game/battle/BMResult.h"
+#include "game/battle/hud/BMResult.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlertView.h"

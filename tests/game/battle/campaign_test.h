@@ -14,7 +14,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
-#include "game/battle/LevelLayer.h"
+#include "game/battle/map/LevelLayer.h"
 #include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/BattleLink.h"

@@ -1,0 +1,330 @@
+#include "game/equipment/research/MAccelerate.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/equipment/shared/ItemRecords.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/CityLink.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+namespace {
+
+constexpr int kOverlayTag = LoadingLayer::kLoadingOverlayTag;
+// What each item takes off the remaining time; the last one finishes it.
+constexpr int kItemSeconds[] = {7200, 18000};
+
+const JsonValue& shopRows()
+{
+    return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage1)["shop"]["base"];
+}
+
+bool shows(CCNode* node)
+{
+    return node && node->isVisible();
+}
+
+void runPulse(CCNode* marker)
+{
+    if (!marker)
+        return;
+    marker->runAction(CCRepeatForever::create(static_cast<CCActionInterval*>(
+        CCSequence::create(CCScaleTo::create(0.25f, 1.1f), CCScaleTo::create(0.25f, 1.0f), nullptr))));
+}
+
+}  // namespace
+
+const char* const MAccelerate::kItemIds[3] = {"301001", "301002", "301003"};
+
+PANEL_BINDINGS(MAccelerate, PanelBinding, PANEL_MEMBER(MAccelerate, m_pSelectedIcon1),
+    PANEL_MEMBER(MAccelerate, m_pSelectedIcon2), PANEL_MEMBER(MAccelerate, m_pSelectedIcon3),
+    PANEL_MEMBER(MAccelerate, m_pLabelNum1), PANEL_MEMBER(MAccelerate, m_pLabelNum2),
+    PANEL_MEMBER(MAccelerate, m_pLabelNum3), PANEL_MEMBER(MAccelerate, m_pSpriteCoin1),
+    PANEL_MEMBER(MAccelerate, m_pSpriteCoin2), PANEL_MEMBER(MAccelerate, m_pSpriteCoin3),
+    PANEL_MEMBER(MAccelerate, m_pLabelCoin1), PANEL_MEMBER(MAccelerate, m_pLabelCoin2),
+    PANEL_MEMBER(MAccelerate, m_pLabelCoin3), PANEL_MEMBER(MAccelerate, m_pLabelCDCurr),
+    PANEL_MEMBER(MAccelerate, m_pLabelCDAfterUsingItem), PANEL_MEMBER(MAccelerate, m_pLabelBigButton),
+    PANEL_MENU(MAccelerate, "onDoNothing", onDoNothing),
+    PANEL_MENU(MAccelerate, "onButtonSelect1", onButtonSelect1),
+    PANEL_MENU(MAccelerate, "onButtonSelect2", onButtonSelect2),
+    PANEL_MENU(MAccelerate, "onButtonSelect3", onButtonSelect3),
+    PANEL_MENU(MAccelerate, "onButtonUse", onButtonUse),
+    PANEL_MENU(MAccelerate, "onButtonCloseForm", onButtonCloseForm))
+
+MAccelerate* MAccelerate::create()
+{
+    return createPanelWithoutInit<MAccelerate>();
+}
+
+void MAccelerate::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    refreshItems();
+    scheduleTimer(CC_TIMER_HANDLER(MAccelerate::updateCountdown), 1.0f);
+    for (CCNode* marker : {m_pSelectedIcon1, m_pSelectedIcon2, m_pSelectedIcon3})
+        runPulse(marker);
+}
+
+int MAccelerate::ownedCount(const std::string& iid)
+{
+    int count = 0;
+    for (const auto& stack : playerData()["item"].objectOrEmpty())
+        if (stack.second["iid"].stringOrEmpty() == iid)
+            count += stack.second["num"].intOrZero();
+    return count;
+}
+
+int MAccelerate::shopPrice(const std::string& iid)
+{
+    int price = 0;
+    for (const JsonValue& row : shopRows().arrayOrEmpty()) {
+        if (row["uuid"].stringOrEmpty() != iid)
+            continue;
+        price = 0;
+        for (const char* column : {"cost_money", "cost_kizuna", "cost_gold"}) {
+            const int value = static_cast<int>(std::atof(row[column].stringOrEmpty().c_str()));
+            if (value != 0) {
+                price = value;
+                break;
+            }
+        }
+    }
+    return price;
+}
+
+std::string MAccelerate::cityEntryOf(const std::string& key)
+{
+    if (key == "templechurch")
+        return playerData()["city"]["temple"]["lv"].intOrZero() == -1 ? "church" : "temple";
+    if (key == "samuraibase")
+        return "samuri";
+    return key;
+}
+
+int MAccelerate::secondsSinceFinish() const
+{
+    const JsonValue& entry = playerData()["city"][cityEntryOf(m_strBuildingKey)];
+    return getSecondsSinceServerTime(entry["estimated"].intOrZero());
+}
+
+void MAccelerate::setBuildingKey(const std::string& key)
+{
+    m_strBuildingKey = key;
+    updateCountdown();
+}
+
+int MAccelerate::selectedIndex() const
+{
+    return shows(m_pSelectedIcon1) ? 0 : shows(m_pSelectedIcon2) ? 1 : 2;
+}
+
+void MAccelerate::updateCountdown(float)
+{
+    int since = secondsSinceFinish();
+    if (since > 0)
+        since = 0;
+    setLabel(m_pLabelCDCurr, formatTimeHMS(static_cast<double>(-since)));
+    const int index = selectedIndex();
+    int after = index < 2 ? since + kItemSeconds[index] : 0;
+    if (after > 0)
+        after = 0;
+    setLabel(m_pLabelCDAfterUsingItem, formatTimeHMS(static_cast<double>(-after)));
+}
+
+void MAccelerate::refreshItems()
+{
+    CCNode* counts[] = {m_pLabelNum1, m_pLabelNum2, m_pLabelNum3};
+    CCNode* coins[] = {m_pSpriteCoin1, m_pSpriteCoin2, m_pSpriteCoin3};
+    CCNode* prices[] = {m_pLabelCoin1, m_pLabelCoin2, m_pLabelCoin3};
+    int owned[3];
+    for (int i = 0; i < 3; ++i) {
+        owned[i] = ownedCount(kItemIds[i]);
+        const bool holds = owned[i] >= 1;
+        showNode(counts[i], holds);
+        showNode(coins[i], !holds);
+        showNode(prices[i], !holds);
+        if (holds)
+            setLabel(counts[i], std::to_string(owned[i]));
+        else
+            setLabel(prices[i], std::to_string(shopPrice(kItemIds[i])));
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (owned[i] >= 1) {
+            selectItem(i, true);
+            return;
+        }
+    }
+    selectItem(0, false);
+}
+
+void MAccelerate::selectItem(int index, bool owned)
+{
+    setLabel(m_pLabelBigButton, getLocalizedString(owned ? "item_hint_070" : "item_hint_071"));
+    showNode(m_pSelectedIcon1, index == 0);
+    showNode(m_pSelectedIcon2, index == 1);
+    showNode(m_pSelectedIcon3, index != 0 && index != 1);
+}
+
+void MAccelerate::onDoNothing(CCObject*)
+{ }
+
+void MAccelerate::onButtonSelect1(CCObject*)
+{
+    selectItem(0, ownedCount(kItemIds[0]) > 0);
+}
+
+void MAccelerate::onButtonSelect2(CCObject*)
+{
+    selectItem(1, ownedCount(kItemIds[1]) > 0);
+}
+
+void MAccelerate::onButtonSelect3(CCObject*)
+{
+    selectItem(2, ownedCount(kItemIds[2]) > 0);
+}
+
+void MAccelerate::onButtonCloseForm(CCObject*)
+{
+    removeFromParentAndCleanup(true);
+}
+
+void MAccelerate::onButtonUse(CCObject*)
+{
+    if (m_bRequestPending)
+        return;
+    m_bRequestPending = true;
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    const std::string iid = kItemIds[selectedIndex()];
+    std::string uuid;
+    for (const auto& stack : playerData()["item"].objectOrEmpty()) {
+        if (stack.second["iid"].stringOrEmpty() == iid) {
+            uuid = stack.first;
+            break;
+        }
+    }
+    const int price = shopPrice(iid);
+    if (!uuid.empty()) {
+        JsonValue building;
+        building["building_name"] = m_strBuildingKey;
+        const JsonValue name("backpack.use_item");
+        const JsonValue stack(uuid);
+        NetModule* net = NetModule::create(this, 0);
+        net->addRequestWithValues(
+            this, NET_REPLY_HANDLER(MAccelerate::onUseItemResponse), &name, &stack, &building, nullptr);
+        net->send();
+        showLoadingOverlay(this, this, 1, false);
+        return;
+    }
+    // Nothing to use: the item is bought instead, and a purchase is never
+    // guarded.
+    m_bRequestPending = false;
+    if (playerData()["user"]["gold"].intOrZero() - price < 0) {
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
+            hud->refreshUserInfo();
+            hud->showMessage(getLocalizedString("item_hint_030"));
+        }
+        return;
+    }
+    std::string rowId;
+    bool sold = false;
+    for (const JsonValue& row : shopRows().arrayOrEmpty()) {
+        if (row["uuid"].stringOrEmpty() == iid) {
+            rowId = row["id"].stringOrEmpty();
+            sold = true;
+            break;
+        }
+    }
+    NetModule* net = NetModule::create(this, 0);
+    if (sold)
+        net->addRequest(this, NET_REPLY_HANDLER(MAccelerate::onBuyItemResponse), "shop.buy_normal",
+            rowId.c_str(), nullptr);
+    else
+        net->addRequest(this, NET_REPLY_HANDLER(MAccelerate::onBuyItemResponse), "shop.buy_normal", nullptr);
+    net->send();
+    showLoadingOverlay(this, this, 1, false);
+}
+
+void MAccelerate::onUseItemResponse(NetModule*, JsonValue& reply)
+{
+    const ReplyStep step(reply);
+    if (step.succeeded()) {
+        // The used stack goes whole; "base_data" brings back what is left of it.
+        const std::string uuid = step.request()[1].stringOrEmpty();
+        JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
+        JsonBox::JsonObject items = playerData()["item"].objectOrEmpty();
+        items.erase(uuid);
+        player["item"] = JsonValue(items);
+        step.mergeBaseData();
+        std::printf("%s\n", playerData().toCompactString().c_str());
+        if (CCNode* parent = getParent())
+            if (CCNode* building = parent->getChildByTag(kBuildingPanelTag))
+                CityLinks::get().refreshBuildingTimers(building);
+        removeChildByTag(kOverlayTag, true);
+        // Last: the panel may close here.
+        retain();
+        refreshAfterUse();
+        m_bRequestPending = false;
+        step.takeNews();
+        release();
+        return;
+    }
+    removeChildByTag(kOverlayTag, true);
+    if (NUIAlert* alert = step.showError(this, ReplyStep::kDefaultErrorKey, 128, 128))
+        alert->setPosition(ccp(0, 0));
+    step.takeNews();
+    m_bRequestPending = false;
+}
+
+void MAccelerate::refreshAfterUse()
+{
+    if (secondsSinceFinish() < 0)
+        refreshItems();
+    else
+        removeFromParentAndCleanup(true);
+}
+
+void MAccelerate::onBuyItemResponse(NetModule*, JsonValue& reply)
+{
+    const ReplyStep step(reply);
+    if (step.succeeded()) {
+        step.mergeBaseData();
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
+            hud->refreshUserInfo();
+            removeChildByTag(kOverlayTag, true);
+            const std::string rowId = step.request()[1].stringOrEmpty();
+            std::string iid;
+            for (const JsonValue& row : shopRows().arrayOrEmpty()) {
+                const std::string id =
+                    row["ID"].holdsString() ? row["ID"].stringOrEmpty() : row["id"].stringOrEmpty();
+                if (!rowId.empty() && id == rowId) {
+                    iid = row["uuid"].stringOrEmpty();
+                    break;
+                }
+            }
+            hud->showMessage(itemrecords::localized(itemrecords::itemRow(iid), "name") +
+                getLocalizedString("item_hint_100"));
+        } else {
+            removeChildByTag(kOverlayTag, true);
+        }
+        refreshItems();
+    } else {
+        if (NUIAlert* alert = step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1))
+            alert->setPosition(ccp(0, 0));
+        removeChildByTag(kOverlayTag, true);
+    }
+    step.takeNews();
+}

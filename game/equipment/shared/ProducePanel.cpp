@@ -1,0 +1,413 @@
+#include "game/equipment/shared/ProducePanel.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/equipment/shared/ItemRecords.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/ItemIcons.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGMenu.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+using namespace itemrecords;
+
+namespace {
+
+constexpr int kEffectsViewTag = 100;
+constexpr int kCellsPerRow = 3;
+constexpr int kOverlayTag = LoadingLayer::kLoadingOverlayTag;
+
+std::string uuidOfNode(CCNode* node)
+{
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+HGDroppableMenuItemImage* cellButton(CCNode* cell)
+{
+    CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+}
+
+// An icon of the item, centred in `holder` and made what it holds.
+void putIcon(HGDroppableMenuItemImage* holder, const std::string& uuid)
+{
+    if (!holder)
+        return;
+    CCSprite* icon = createOwnedItemIcon(uuid);
+    const CCSize size = holder->getContentSize();
+    icon->setPosition(ccp(size.width / 2, size.height / 2));
+    holder->setDraggable(icon);
+}
+
+}  // namespace
+
+PANEL_BINDINGS(ProducePanel, PanelBinding, PANEL_MEMBER(ProducePanel, m_pLabelBasePropName),
+    PANEL_MEMBER(ProducePanel, m_pLabelItemLevelCurr), PANEL_MEMBER(ProducePanel, m_pLabelItemLevelNext),
+    PANEL_MEMBER(ProducePanel, m_pLabelBasePropCurr), PANEL_MEMBER(ProducePanel, m_pLabelBasePropNext),
+    PANEL_MEMBER(ProducePanel, m_pLabelSuccessRate), PANEL_MEMBER(ProducePanel, m_pLabelProduceCost),
+    PANEL_MEMBER(ProducePanel, m_pLabelProduceCooldown), PANEL_MEMBER(ProducePanel, m_pLabelUpgrade),
+    PANEL_MEMBER(ProducePanel, m_pMenu), PANEL_MEMBER(ProducePanel, m_pItemList),
+    PANEL_MEMBER(ProducePanel, m_pLayerEffect), PANEL_MEMBER(ProducePanel, m_pSpriteEffect),
+    PANEL_MEMBER(ProducePanel, m_pDroppable),
+    PANEL_MENU(ProducePanel, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(ProducePanel, "onButtonProduce", onButtonProduce),
+    PANEL_MENU(ProducePanel, "onButtonProduceGold", onButtonProduceGold))
+
+bool ProducePanel::touchBegan(CCTouch*, CCEvent*)
+{
+    return true;
+}
+
+void ProducePanel::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (m_pItemList) {
+        m_pItemList->dragOutsideEnabled = false;
+        m_pItemList->setKnobImage(nullptr);
+        m_pItemList->setClippingEnabled(true);
+    }
+    if (m_pDroppable)
+        m_pDroppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(ProducePanel::onItemDropped));
+    m_pEffectsView = NUIEffectsView::create(this);
+    if (m_pEffectsView && m_pLayerEffect)
+        m_pLayerEffect->addChild(m_pEffectsView, kEffectsViewTag, kEffectsViewTag);
+    scheduleTimer(CC_TIMER_HANDLER(ProducePanel::refreshCooldown), 1.0f);
+}
+
+void ProducePanel::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+    fillItemList();
+    CCNode* parent = getParent();
+    if (design().blacksmithIntroduction && parent && player()["tutorial"]["blacksmith"].holdsInt() &&
+        player()["tutorial"]["blacksmith"].intOrZero() == 0) {
+        registerPanelLoader(library(), "CMTutorialSingleFunc");
+        if (CCNode* page = loadCCBPanel("tutorial_single_func.ccbi", this, library(), nullptr)) {
+            centerPanel(page);
+            if (CMTutorialSingleFunc* introduction = dynamic_cast<CMTutorialSingleFunc*>(page))
+                introduction->setFeatureKey("blacksmith");
+            parent->addChild(page, 1001, 1001);
+        }
+    }
+    refreshCooldown();
+}
+
+void ProducePanel::fillItemList()
+{
+    const Design& kind = design();
+    std::set<std::string> equipped;
+    for (const auto& samurai : player()["samuri"].objectOrEmpty())
+        for (int arm = kind.firstArm; arm <= kind.lastArm; ++arm) {
+            const std::string uuid = samurai.second["arm"][std::to_string(arm)].stringOrEmpty();
+            if (!uuid.empty())
+                equipped.insert(uuid);
+        }
+    if (!m_pItemList)
+        return;
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
+    registerPanelLoader(library(), "HGDroppableMenuItemImage");
+    registerPanelLoader(library(), "HGMenu");
+    int count = 0;
+    CCNode* rowNode = nullptr;
+    for (const auto& member : items().objectOrEmpty()) {
+        const std::string& uuid = member.first;
+        const JsonValue& row = itemRow(member.second["iid"].stringOrEmpty());
+        if (row["type"].stringOrEmpty() != kind.itemType)
+            continue;
+        if (count % kCellsPerRow == 0) {
+            rowNode = loadCCBPanel("menu_produce_item.ccbi", this, library(), nullptr);
+            if (!rowNode)
+                return;
+            m_pItemList->addItem(rowNode);
+        }
+        CCNode* cell = rowNode->getChildByTag(count % kCellsPerRow);
+        ++count;
+        if (!cell)
+            continue;
+        setLabel(cell->getChildByTag(1), localized(row, "name"));
+        if (HGDroppableMenuItemImage* button = cellButton(cell)) {
+            CCSprite* icon = createOwnedItemIcon(uuid);
+            const CCSize size = icon->getContentSize();
+            icon->setPosition(ccp(size.width / 2, size.height / 2));
+            button->setDraggable(icon);
+            button->setNormalImage(createOwnedItemIcon(uuid));
+            button->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(ProducePanel::refuseDrop));
+            button->setHandler(this, CC_MENU_HANDLER(ProducePanel::onListItemTapped));
+            button->setVisible(true);
+        }
+        setLabel(cell->getChildByTag(2), "Lv." + std::to_string(member.second["lv"].intOrZero()));
+        if (equipped.count(uuid))
+            showNode(cell->getChildByTag(5), true);
+    }
+}
+
+void ProducePanel::setItem(const std::string& uuid)
+{
+    putIcon(m_pDroppable, uuid);
+    scheduleTimerOnce(CC_TIMER_HANDLER(ProducePanel::refreshInfo), 0);
+}
+
+std::string ProducePanel::slotUuid() const
+{
+    return m_pDroppable ? uuidOfNode(m_pDroppable->getDraggable()) : std::string();
+}
+
+bool ProducePanel::onItemDropped(HGDroppableMenuItemImage*, CCNode* node, HGDroppableMenuItemImage* target)
+{
+    putIcon(target, uuidOfNode(node));
+    scheduleTimerOnce(CC_TIMER_HANDLER(ProducePanel::refreshInfo), 0);
+    // The dragged icon goes home; the slot shows its own copy.
+    return false;
+}
+
+bool ProducePanel::refuseDrop(HGDroppableMenuItemImage*, CCNode*, HGDroppableMenuItemImage*)
+{
+    return false;
+}
+
+int ProducePanel::grownValue(int base, float growth, int steps, int bonus)
+{
+    const float value = static_cast<float>(base) + growth * static_cast<float>(steps);
+    return bonus + static_cast<int>(value);
+}
+
+int ProducePanel::forgeCost(int level, const JsonValue& row)
+{
+    const float bcost = static_cast<float>(intColumn(row["equip"]["bcost"]));
+    const float factor = fractionColumn(row["equip"]["updatecost"]);
+    return static_cast<int>(static_cast<float>(level) * (bcost * factor));
+}
+
+int ProducePanel::successRate(int rarity)
+{
+    const double r = rarity;
+    return static_cast<int>(100.0 - r * ((r - 1) * 2.5 + 2.0));
+}
+
+int ProducePanel::clearPrice(int remaining)
+{
+    return 5 * (1 + remaining / 300);
+}
+
+int ProducePanel::cooldownSeconds() const
+{
+    const JsonValue& building = player()["city"][design().cityEntry];
+    return getSecondsSinceServerTime(
+        building["last_forge_time"].intOrZero() + building["cumulative_time"].intOrZero());
+}
+
+bool ProducePanel::isBlocked() const
+{
+    const int cumulative = player()["city"][design().cityEntry]["cumulative_time"].intOrZero();
+    return cumulative >= design().blockAt && cooldownSeconds() < 0;
+}
+
+void ProducePanel::refreshInfo(float)
+{
+    CCArray* rows =
+        m_pItemList && m_pItemList->getContainer() ? m_pItemList->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; rows && r < rows->count(); ++r)
+        for (int tag = 0; tag < kCellsPerRow; ++tag) {
+            CCNode* cell = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(tag);
+            HGDroppableMenuItemImage* button = cellButton(cell);
+            CCNode* icon = button ? button->getDraggable() : nullptr;
+            if (icon)
+                setLabel(
+                    cell->getChildByTag(2), "Lv." + std::to_string(item(uuidOfNode(icon))["lv"].intOrZero()));
+        }
+    const std::string uuid = slotUuid();
+    if (!uuid.empty()) {
+        const JsonValue& owned = item(uuid);
+        const JsonValue& row = itemRow(owned["iid"].stringOrEmpty());
+        const int level = owned["lv"].intOrZero();
+        showFigures(owned, row);
+        setLabel(m_pLabelItemLevelCurr, std::to_string(level) + ">");
+        setLabel(m_pLabelItemLevelNext, std::to_string(level + 1));
+        setLabel(m_pLabelProduceCost, std::to_string(forgeCost(level, row)));
+        setLabel(m_pLabelSuccessRate, std::to_string(successRate(intColumn(row["equip"]["rare"]))) + "%");
+    }
+    const int since = cooldownSeconds();
+    if (since < 0)
+        setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
+}
+
+void ProducePanel::refreshCooldown(float)
+{
+    const int since = cooldownSeconds();
+    showNode(m_pLabelProduceCooldown, since < 0);
+    if (since < 0)
+        setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
+    setLabel(m_pLabelUpgrade, upgradeCaption(isBlocked()));
+}
+
+void ProducePanel::onButtonCloseForm(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    removeFromParentAndCleanup(true);
+}
+
+void ProducePanel::onButtonProduce(CCObject*)
+{
+    if (isBlocked()) {
+        const int price = clearPrice(-cooldownSeconds());
+        const std::string text = "##C(0,0,0)##" + getLocalizedString("item_hint_035") +
+            std::to_string(price) + "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");
+        NUIAlertView* box = NUIAlertView::createWithText(this, text.c_str(), nullptr, nullptr);
+        if (!box)
+            return;
+        box->setOkCallback(this, CC_MENU_HANDLER(ProducePanel::requestClearForgeTime));
+        addChild(box);
+        return;
+    }
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    forge("1");
+}
+
+void ProducePanel::onButtonProduceGold(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    forge("2");
+}
+
+void ProducePanel::addLoadingOverlay()
+{
+    showLoadingOverlay(this, this, 1, false, kOverlayTag);
+}
+
+void ProducePanel::forge(const char* mode)
+{
+    const std::string uuid = slotUuid();
+    if (uuid.empty())
+        return;
+    NetModule* net = NetModule::create(this, 0);
+    addForgeRequest(net, uuid, mode);
+    net->send();
+    addLoadingOverlay();
+}
+
+void ProducePanel::requestClearForgeTime(CCObject*)
+{
+    NetModule* net = NetModule::create(this, 0);
+    addClearRequest(net);
+    net->send();
+    addLoadingOverlay();
+}
+
+void ProducePanel::onForgeResponse(NetModule*, JsonValue& reply)
+{
+    const ReplyStep step(reply);
+    NUIHud* hud = dynamic_cast<NUIHud*>(getParent());
+    if (step.succeeded()) {
+        const std::string uuid = slotUuid();
+        const bool upgraded = !uuid.empty() && step.response()["data"]["upgrade"].intOrZero() == 1;
+        if (upgraded && item(uuid).holdsObject()) {
+            // The level shows at once, even when "base_data" does not carry the item.
+            JsonValue& owned = DatModule::sharedDatModule()->_userDataServer["item"][uuid];
+            owned["lv"] = JsonValue(static_cast<const JsonValue&>(owned)["lv"].intOrZero() + 1);
+        } else if (hud) {
+            hud->showMessage(getLocalizedString("item_hint_047"));
+        }
+        removeChildByTag(kOverlayTag, true);
+        refreshInfo();
+        if (upgraded) {
+            if (m_pEffectsView && m_pMenu)
+                m_pEffectsView->playEffect("fx_lvup_eqi", m_pMenu->getPosition(), 0, "run", 0, 1.0f, 0, 0.0f);
+            if (m_pSpriteEffect) {
+                m_pSpriteEffect->stopAllActions();
+                m_pSpriteEffect->runAction(CCSequence::create(
+                    CCDelayTime::create(0.5f), CCFadeIn::create(0.25f), CCFadeOut::create(0.25f), nullptr));
+            }
+        }
+        step.mergeBaseData();
+        if (hud)
+            hud->refreshUserInfo();
+    } else {
+        step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1);
+        removeChildByTag(kOverlayTag, true);
+    }
+    step.takeNews();
+}
+
+void ProducePanel::onClearForgeTimeResponse(NetModule*, JsonValue& reply)
+{
+    const ReplyStep step(reply);
+    if (step.succeeded()) {
+        step.mergeBaseData();
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
+            hud->refreshUserInfo();
+        removeChildByTag(kOverlayTag, true);
+        refreshCooldown();
+    } else {
+        step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1);
+        removeChildByTag(kOverlayTag, true);
+    }
+    step.takeNews();
+}
+
+void ProducePanel::onListItemTapped(CCObject* sender)
+{
+    HGDroppableMenuItemImage* button = dynamic_cast<HGDroppableMenuItemImage*>(sender);
+    const std::string uuid = button ? uuidOfNode(button->getDraggable()) : std::string();
+    if (uuid.empty())
+        return;
+    const Design& kind = design();
+    std::string key;
+    const JsonValue* rider = nullptr;
+    for (const auto& samurai : player()["samuri"].objectOrEmpty()) {
+        for (int arm = kind.firstArm; arm <= kind.lastArm && !rider; ++arm)
+            if (samurai.second["arm"][std::to_string(arm)].stringOrEmpty() == uuid) {
+                key = samurai.first;
+                rider = &samurai.second;
+            }
+        if (rider)
+            break;
+    }
+    if (!rider)
+        return;
+    bool inCorps = false;
+    for (int slot = 1; slot <= 9 && !inCorps; ++slot)
+        inCorps = player()["corp"][std::to_string(slot)].stringOrEmpty() == key;
+    const JsonValue& table = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase);
+    const JsonValue* found = getRowById(table["base"]["base"], (*rider)["sid"].stringOrEmpty());
+    const JsonValue& row = found ? *found : sharedNullValue();
+    const int rarity = intColumn(row["Rare"]);
+    std::string text = rarity == 9 ? "SR" : rarity > 5 ? "SS" : "R" + row["Rare"].stringOrEmpty();
+    text += localized(row, "Name");
+    if (inCorps) {
+        text += getLocalizedString("item_hint_145");
+    } else {
+        const std::string duty = (*rider)["duty"].stringOrEmpty();
+        text += "(" +
+            getLocalizedString(duty.empty() ? "item_hint_148"
+                    : duty == "vassal"      ? "item_hint_147"
+                                            : "item_hint_146") +
+            ")";
+    }
+    if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
+        hud->showMessage(text);
+}

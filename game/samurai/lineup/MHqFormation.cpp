@@ -1,0 +1,945 @@
+#include "game/samurai/lineup/MHqFormation.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/render/ccTypes.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/samurai/shared/SamuraiPanels.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/CityLink.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGMenu.h"
+#include "game/ui/lists/HGUILayer.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+using namespace samuraipanels;
+
+constexpr int MHqFormation::kPositions;
+constexpr int MHqFormation::kAlertTag;
+constexpr int MHqFormation::kPointerTag;
+
+namespace {
+
+const char kSetCommander[] = "samuraibase.set_commander";
+const char kSetLineup[] = "hq.set_lineup";
+const char kTutorialSave[] = "tutorial.save_progress";
+constexpr int kTutorialStep = 3;
+constexpr int kPlacesPerFormation = 7;  // "b1" … "b7"
+
+CCNode* childPath(CCNode* node, int first, int second)
+{
+    CCNode* child = node ? node->getChildByTag(first) : nullptr;
+    return child ? child->getChildByTag(second) : nullptr;
+}
+
+std::string textOf(CCObject* object)
+{
+    CCString* text = dynamic_cast<CCString*>(object);
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+std::string userText(CCNode* node)
+{
+    return node ? textOf(node->getUserObject()) : std::string();
+}
+
+const JsonValue& formationRows()
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_formation;
+    return table["formation"]["base"];
+}
+
+const JsonValue& serverCorp()
+{
+    return player()["corp"];
+}
+
+const JsonValue& samuraiRowOfKey(const std::string& key)
+{
+    return rowOf(samuraiRows(), player()["samuri"][key]["sid"].stringOrEmpty());
+}
+
+// A skill column holds a skill id; "0" (or nothing) means no skill.
+bool hasSkill(const std::string& id)
+{
+    return !id.empty() && id != "0";
+}
+
+std::string compactText(const JsonValue& value)
+{
+    std::ostringstream out;
+    value.writeCompact(out);
+    return out.str();
+}
+
+std::string collectionPicturePath(const JsonValue& samurai)
+{
+    return getDownloadPath("char/isa" + samurai["sid"].stringOrEmpty() + ".png");
+}
+
+void setEnabled(CCNode* node, bool enabled)
+{
+    if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(node))
+        item->setEnabled(enabled);
+}
+
+void setColour(CCLabelTTF* label, bool black)
+{
+    if (label)
+        label->setColor(black ? ccc3(0, 0, 0) : ccc3(128, 128, 128));
+}
+
+// The unlock hint of a locked position, by the last of "b1" … "b7" naming it.
+const char* unlockHint(int place)
+{
+    switch (place) {
+    case 1:
+    case 2:
+        return "科技Lv.1";
+    case 3:
+        return "科技Lv.3";
+    case 4:
+        return "科技Lv.5";
+    case 5:
+        return "科技Lv.7";
+    case 6:
+        return "科技Lv.10";
+    default:
+        return "科技Lv.11";
+    }
+}
+
+// The position a formation row's place "b<place>" names; 0 when none.
+int placePosition(const JsonValue& row, int place)
+{
+    return std::atoi(row["b" + std::to_string(place)].stringOrEmpty().c_str());
+}
+
+}  // namespace
+
+MHqFormation::MHqFormation() = default;
+
+PANEL_BINDINGS(MHqFormation, PanelBinding, PANEL_MEMBER(MHqFormation, m_pHListSamuri),
+    PANEL_MEMBER(MHqFormation, m_pVListFormation), PANEL_MEMBER(MHqFormation, m_pNodeFamily),
+    PANEL_MEMBER(MHqFormation, m_pLabelName), PANEL_MEMBER(MHqFormation, m_pLabelLevel),
+    PANEL_MEMBER(MHqFormation, m_pLabelExp), PANEL_MEMBER(MHqFormation, m_pLabelTrooper),
+    PANEL_MEMBER(MHqFormation, m_pLabelLeaderShip), PANEL_MEMBER(MHqFormation, m_pLabelAtk),
+    PANEL_MEMBER(MHqFormation, m_pLabelDef), PANEL_MEMBER(MHqFormation, m_pLabelSkillTitle),
+    PANEL_MEMBER(MHqFormation, m_pNodeSkills), PANEL_MEMBER(MHqFormation, m_pLabelSkill1),
+    PANEL_MEMBER(MHqFormation, m_pLabelSkill2), PANEL_MEMBER(MHqFormation, m_pLabelSkill3),
+    PANEL_MEMBER(MHqFormation, m_pNodeSamuris), PANEL_MEMBER(MHqFormation, m_pLabelSamuri1),
+    PANEL_MEMBER(MHqFormation, m_pLabelSamuri2), PANEL_MEMBER(MHqFormation, m_pLabelSamuri3),
+    PANEL_MEMBER(MHqFormation, m_pSpriteAchieved), PANEL_MEMBER(MHqFormation, m_pLabelDefAdd),
+    PANEL_MEMBER(MHqFormation, m_pLabelAtkAdd), PANEL_MEMBER(MHqFormation, m_pLabelDefence),
+    PANEL_MEMBER(MHqFormation, m_pLabelPower), PANEL_MEMBER(MHqFormation, m_pLabelIntelligent),
+    PANEL_MEMBER(MHqFormation, m_pLayerExp), PANEL_MEMBER(MHqFormation, m_pMenuSpots),
+    PANEL_MEMBER(MHqFormation, m_pDroppable), PANEL_MEMBER(MHqFormation, m_pButtonSkillRight),
+    PANEL_MEMBER(MHqFormation, m_pSpriteUp), PANEL_MEMBER(MHqFormation, m_pSpriteDown),
+    PANEL_MEMBER(MHqFormation, m_pLevelText), PANEL_MENU(MHqFormation, "onButtonClose", onButtonClose),
+    PANEL_MENU(MHqFormation, "onButtonConfirm", onButtonConfirm),
+    PANEL_MENU(MHqFormation, "onButtonFormationSelected", onButtonFormationSelected),
+    PANEL_MENU(MHqFormation, "onButtonSamuriSelected", onButtonSamuriSelected),
+    PANEL_MENU(MHqFormation, "onButtonSpotSelected", onButtonSpotSelected),
+    PANEL_MENU(MHqFormation, "onButtonSkillRight", onButtonSkillRight))
+
+MHqFormation* MHqFormation::create()
+{
+    return createPanelWithOwnInit<MHqFormation>();
+}
+
+bool MHqFormation::init()
+{
+    return NUIForm::init();
+}
+
+void MHqFormation::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (m_pHListSamuri) {
+        m_pHListSamuri->setClippingEnabled(true);
+        // A samurai dragged up out of the strip must not drag the strip along.
+        m_pHListSamuri->dragOutsideEnabled = false;
+    }
+    if (m_pVListFormation)
+        m_pVListFormation->setKnobImage(nullptr);
+    if (m_pDroppable)
+        m_pDroppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MHqFormation::onDropOnRemoveArea));
+}
+
+std::string MHqFormation::corpAt(const std::string& member) const
+{
+    return static_cast<const JsonValue&>(_corp)[member].stringOrEmpty();
+}
+
+HGDroppableMenuItemImage* MHqFormation::getSpot(int position) const
+{
+    if (!m_pMenuSpots || position < 1 || position > kPositions)
+        return nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(m_pMenuSpots->getChildByTag(position - 1));
+}
+
+int MHqFormation::samuraiPlaceholderCount() const
+{
+    return m_pHListSamuri ? static_cast<int>(m_pHListSamuri->getContainer()->getChildrenCount()) : 0;
+}
+
+void MHqFormation::onSceneEnter()
+{
+    NUIForm::onSceneEnter();
+    loadLineupData();
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+
+    // The cell layout is read once for its size; each cell is built when the
+    // strip first shows it.
+    if (m_pHListSamuri) {
+        if (CCNode* sample = loadCCBPanel("menu_form_role_item.ccbi", this, library(), nullptr)) {
+            const CCSize cellSize = sample->getContentSize();
+            sample->cleanup();
+            for (const auto& entry : static_cast<const JsonValue&>(_samuri).objectOrEmpty()) {
+                if (entry.second.holdsNull())
+                    continue;
+                HGListNode* placeholder = HGListNode::create();
+                placeholder->setContentSize(cellSize);
+                placeholder->setShowCallback(this, CC_CALLFUNCN_HANDLER(MHqFormation::buildSamuraiCell));
+                placeholder->setUserObject(CCString::create(entry.first));
+                m_pHListSamuri->addItem(placeholder);
+            }
+        }
+    }
+
+    if (m_pVListFormation) {
+        m_pVListFormation->setClippingEnabled(true);
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
+        for (const auto& entry : player()["formation"].objectOrEmpty()) {
+            const std::string& id = entry.first;
+            CCNode* item = loadCCBPanel("menu_form_formation_item.ccbi", this, library(), nullptr);
+            if (!item)
+                continue;
+            setLabel(item->getChildByTag(2), localized(rowOf(formationRows(), id), "name"));
+            if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childPath(item, 4, 5)))
+                button->setHandler(this, CC_MENU_HANDLER(MHqFormation::onButtonFormationSelected));
+            item->setUserObject(CCString::create(id));
+            m_pVListFormation->addItem(item);
+            showNode(item->getChildByTag(3), id == corpAt("formation"));
+            setFrame(item->getChildByTag(1), frameNamed("ui__formation__te" + id + ".png"));
+        }
+    }
+
+    resetSamuraiCells();
+    refreshFormationMarks();
+    refreshPositions();
+    showSamuraiDetails(corpAt("leader"));
+    showNode(m_pVListFormation, true);
+    showNode(m_pSpriteUp, true);
+    showNode(m_pSpriteDown, true);
+    showNode(m_pNodeSkills, true);
+    showNode(m_pNodeFamily, false);
+
+    if (_tutorialMode && samuraiPlaceholderCount() >= 2) {
+        showPointer("menu_form_shadow.ccbi");
+        setEnabled(getSpot(5), false);
+    }
+}
+
+void MHqFormation::onSceneExit()
+{
+    NUIForm::onSceneExit();
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    CityLink& city = CityLinks::get();
+    if (city.isCityHud(parent))
+        city.resumeTutorial(parent);
+    if (NUIHud* hud = dynamic_cast<NUIHud*>(parent))
+        hud->refreshUserInfo();
+}
+
+void MHqFormation::showPointer(const char* file)
+{
+    removeChildByTag(kPointerTag, true);
+    CCNode* pointer = loadCCBPanel(file, this, library(), nullptr);
+    if (!pointer)
+        return;
+    addChild(pointer, 1, kPointerTag);
+    if (CCNode* hand = pointer->getChildByTag(0)) {
+        hand->runAction(CCRepeatForever::create(CCSequence::createWithTwoActions(
+            CCMoveBy::create(0.5f, ccp(10, 0)), CCMoveBy::create(0.25f, ccp(-10, 0)))));
+    }
+}
+
+void MHqFormation::loadLineupData()
+{
+    _samuri = player()["samuri"];
+    _corp = serverCorp();
+}
+
+void MHqFormation::buildSamuraiCell(CCNode* placeholder)
+{
+    if (!placeholder)
+        return;
+    const std::string key = userText(placeholder);
+    const JsonValue& record = static_cast<const JsonValue&>(_samuri)[key];
+    const JsonValue& row = rowOf(samuraiRows(), record["sid"].stringOrEmpty());
+    CCNode* cell = loadCCBPanel("menu_form_role_item.ccbi", this, library(), nullptr);
+    if (!cell)
+        return;
+    setLabel(cell->getChildByTag(2), localized(row, "Name"));
+    setLabel(cell->getChildByTag(3), "Lv." + std::to_string(record["lv"].intOrZero()));
+    if (CCNode* frame = cell->getChildByTag(26)) {
+        setFrame(frame, frameNamed(smallRarityFrame(row["Rare"].stringOrEmpty())));
+        frame->setVisible(true);
+    }
+
+    CCSpriteFrame* picture = frameOfFile(collectionPicturePath(record));
+    if (!picture)
+        picture = frameOfFile("missing-texture.png");
+    CCSprite* portrait = picture ? CCSprite::createWithSpriteFrame(picture) : CCSprite::create();
+    portrait->setUserObject(CCString::create(key));
+
+    HGDroppableMenuItemImage* slot = dynamic_cast<HGDroppableMenuItemImage*>(childPath(cell, 4, 5));
+    if (slot) {
+        if (picture)
+            slot->setNormalImage(CCSprite::createWithSpriteFrame(picture));
+        slot->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MHqFormation::onDropOnSamuraiCell));
+        slot->setChangeCallback(this, HG_DROP_CHANGE_HANDLER(MHqFormation::onSlotContentChanged));
+        const CCSize size = slot->getContentSize();
+        portrait->setPosition(ccp(size.width / 2, size.height / 2));
+        slot->setDraggable(portrait);
+
+        bool inLineup = false;
+        for (int position = 1; position <= kPositions; ++position)
+            inLineup = inLineup || corpAt(position) == key;
+        // A samurai already in the lineup cannot be dragged in again.
+        showNode(cell->getChildByTag(1), inLineup);
+        bool enabled = !inLineup;
+        if (!record["duty"].stringOrEmpty().empty()) {
+            showNode(cell->getChildByTag(6), true);
+            enabled = false;
+        }
+        // The tutorial walks the player through dragging the third samurai.
+        CCNode* container = m_pHListSamuri ? m_pHListSamuri->getContainer() : nullptr;
+        if (_tutorialMode && container && container->getChildrenCount() >= 3 &&
+            container->getChildren()->indexOfObject(placeholder) != 2)
+            enabled = false;
+        slot->setEnabled(enabled);
+    }
+
+    placeholder->removeAllChildrenWithCleanup(true);
+    placeholder->addChild(cell);
+}
+
+void MHqFormation::resetSamuraiCells()
+{
+    CCArray* placeholders = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; placeholders && i < placeholders->count(); ++i) {
+        if (HGListNode* placeholder = dynamic_cast<HGListNode*>(placeholders->objectAtIndex(i)))
+            placeholder->resetShown();
+    }
+}
+
+void MHqFormation::refreshFormationMarks()
+{
+    CCArray* items = m_pVListFormation ? m_pVListFormation->getContainer()->getChildren() : nullptr;
+    const std::string chosen = corpAt("formation");
+    for (unsigned int i = 0; items && i < items->count(); ++i) {
+        CCNode* item = static_cast<CCNode*>(items->objectAtIndex(i));
+        showNode(item->getChildByTag(3), userText(item) == chosen);
+    }
+}
+
+std::string MHqFormation::getSelectedFormationId() const
+{
+    CCArray* items = m_pVListFormation ? m_pVListFormation->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; items && i < items->count(); ++i) {
+        CCNode* item = static_cast<CCNode*>(items->objectAtIndex(i));
+        CCNode* mark = item->getChildByTag(3);
+        if (mark && mark->isVisible())
+            return userText(item);
+    }
+    return kDefaultFormation;
+}
+
+MHqFormation::PositionState MHqFormation::positionState(
+    const std::string& formation, int position, std::string* hint)
+{
+    if (hint)
+        hint->clear();
+    const JsonValue& row = rowOf(formationRows(), formation);
+    const int open = player()["formation"][formation].intOrZero();
+    int last = 0;
+    for (int place = 1; place <= kPlacesPerFormation; ++place) {
+        if (placePosition(row, place) != position)
+            continue;
+        if (place <= open)
+            return PositionState::Open;
+        last = place;
+    }
+    if (last == 0)
+        return PositionState::Outside;
+    if (hint)
+        *hint = unlockHint(last);
+    return PositionState::Locked;
+}
+
+void MHqFormation::refreshPositions()
+{
+    const std::string leader = corpAt("leader");
+    const std::string formation = getSelectedFormationId();
+    for (int position = 1; position <= kPositions; ++position) {
+        HGDroppableMenuItemImage* spot = getSpot(position);
+        if (!spot)
+            continue;
+        const std::string key = corpAt(position);
+        const JsonValue& record = static_cast<const JsonValue&>(_samuri)[key];
+        if (key.empty() || record.holdsNull()) {
+            spot->setDraggable(nullptr);
+        } else if (CCNode* item = loadCCBPanel("menu_form_samuri_item.ccbi", this, library(), nullptr)) {
+            setFrame(item->getChildByTag(0), frameOfFile(collectionPicturePath(record)));
+            item->setUserObject(CCString::create(key));
+            showNode(item->getChildByTag(2), key == leader);
+            const JsonValue& row = rowOf(samuraiRows(), record["sid"].stringOrEmpty());
+            setLabel(item->getChildByTag(1), "Lv." + std::to_string(record["lv"].intOrZero()));
+            if (CCNode* frame = item->getChildByTag(26)) {
+                setFrame(frame, frameNamed(smallRarityFrame(row["Rare"].stringOrEmpty())));
+                frame->setVisible(true);
+            }
+            const CCSize size = spot->getContentSize();
+            item->setAnchorPoint(ccp(0.5f, 0.5f));
+            item->setPosition(ccp(size.width / 2, size.height / 2));
+            spot->setDraggable(item);
+        }
+
+        std::string hint;
+        CCNode* hintLabel = m_pLevelText ? m_pLevelText->getChildByTag(position - 1) : nullptr;
+        switch (positionState(formation, position, &hint)) {
+        case PositionState::Open:
+            spot->setVisible(true);
+            spot->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MHqFormation::onDropOnPosition));
+            spot->setChangeCallback(this, HG_DROP_CHANGE_HANDLER(MHqFormation::onSlotContentChanged));
+            spot->setEnabled(true);
+            break;
+        case PositionState::Locked:
+            spot->setEnabled(false);
+            spot->setVisible(true);
+            break;
+        case PositionState::Outside:
+            spot->setVisible(false);
+            break;
+        }
+        setLabel(hintLabel, hint);
+    }
+    // The tutorial keeps the fifth position out of play for as long as it
+    // shows its pointers, rebuilds included.
+    if (_tutorialMode && samuraiPlaceholderCount() >= 2)
+        setEnabled(getSpot(5), false);
+}
+
+void MHqFormation::refreshAll()
+{
+    resetSamuraiCells();
+    refreshFormationMarks();
+    refreshPositions();
+}
+
+void MHqFormation::scheduleRefresh()
+{
+    // A drop is still settling its node when the handler answers: the views
+    // are rebuilt on the next tick, once.
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    scheduleTimerOnce(CC_TIMER_HANDLER(MHqFormation::onRefreshTimer), 0);
+}
+
+void MHqFormation::onRefreshTimer(float)
+{
+    m_refreshScheduled = false;
+    refreshAll();
+}
+
+void MHqFormation::onSlotContentChanged(HGDroppableMenuItemImage*, CCNode* node)
+{
+    if (node && node->getUserObject())
+        showSamuraiDetails(userText(node));
+}
+
+void MHqFormation::onButtonSamuriSelected(CCObject* sender)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    CCNode* menu = button ? button->getParent() : nullptr;
+    CCNode* cell = menu ? menu->getParent() : nullptr;
+    HGDroppableMenuItemImage* slot = dynamic_cast<HGDroppableMenuItemImage*>(childPath(cell, 4, 5));
+    CCNode* content = slot ? slot->getDraggable() : nullptr;
+    if (content && content->getUserObject())
+        showSamuraiDetails(userText(content));
+}
+
+void MHqFormation::onButtonSpotSelected(CCObject* sender)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    HGDroppableMenuItemImage* slot = dynamic_cast<HGDroppableMenuItemImage*>(sender);
+    CCNode* content = slot ? slot->getDraggable() : nullptr;
+    if (content && content->getUserObject())
+        showSamuraiDetails(userText(content));
+}
+
+void MHqFormation::onButtonFormationSelected(CCObject* sender)
+{
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    CCNode* menu = button ? button->getParent() : nullptr;
+    CCNode* tapped = menu ? menu->getParent() : nullptr;
+    if (!tapped)
+        return;
+    CCArray* items = m_pVListFormation ? m_pVListFormation->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; items && i < items->count(); ++i)
+        showNode(static_cast<CCNode*>(items->objectAtIndex(i))->getChildByTag(3), false);
+    showNode(tapped->getChildByTag(3), true);
+    const std::string formation = userText(tapped);
+
+    const JsonValue& saved = serverCorp();
+    if (formation == saved["formation"].stringOrEmpty()) {
+        loadLineupData();
+    } else {
+        _corp["formation"] = formation;
+        const std::string commander = corpAt("leader");
+        for (int position = 1; position <= kPositions; ++position)
+            _corp[std::to_string(position)] = "";
+        const JsonValue& row = rowOf(formationRows(), formation);
+        auto placeAt = [&](int place, const std::string& key) {
+            const int position = placePosition(row, place);
+            if (position >= 1 && position <= kPositions)
+                _corp[std::to_string(position)] = key;
+        };
+        placeAt(1, commander);
+        const int open = player()["formation"][formation].intOrZero();
+        // The other places are filled from the saved lineup, not from the
+        // edits: a switch starts over from what the server holds.
+        int place = 2;
+        for (int position = 1; position <= kPositions && place <= open && place <= kPlacesPerFormation;
+             ++position) {
+            const std::string key = saved[std::to_string(position)].stringOrEmpty();
+            if (key.empty() || key == commander)
+                continue;
+            placeAt(place, key);
+            ++place;
+        }
+    }
+    refreshPositions();
+    resetSamuraiCells();
+}
+
+bool MHqFormation::onDropOnSamuraiCell(HGDroppableMenuItemImage*, CCNode*, HGDroppableMenuItemImage*)
+{
+    return false;
+}
+
+bool MHqFormation::onDropOnPosition(
+    HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage* target)
+{
+    if (source == target || !target)
+        return false;
+    if (_tutorialMode)
+        showPointer("menu_form_shadow2.ccbi");
+    const int position = target->getTag() + 1;
+    const std::string key = userText(node);
+    if (!source || source->getParent() != target->getParent()) {
+        const std::string link = samuraiRowOfKey(key)["NameLink"].stringOrEmpty();
+        for (int other = 1; other <= kPositions; ++other) {
+            const std::string held = corpAt(other);
+            if (other == position || held.empty())
+                continue;
+            if (samuraiRowOfKey(held)["NameLink"].stringOrEmpty() == link) {
+                if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
+                    hud->showMessage(getLocalizedString("item_hint_078"));
+                return false;
+            }
+        }
+        if (corpAt(position) == corpAt("leader"))
+            _corp["leader"] = key;
+        _corp[std::to_string(position)] = key;
+        scheduleRefresh();
+        // The strip keeps its node; the position is rebuilt from the lineup.
+        return false;
+    }
+    const int from = source->getTag() + 1;
+    CCNode* held = target->getDraggable();
+    _corp[std::to_string(position)] = key;
+    _corp[std::to_string(from)] = held ? userText(held) : std::string();
+    scheduleRefresh();
+    return true;
+}
+
+bool MHqFormation::onDropOnRemoveArea(
+    HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage*)
+{
+    if (!source || !m_pMenuSpots || source->getParent() != m_pMenuSpots)
+        return false;
+    const std::string key = userText(node);
+    if (key == corpAt("leader"))
+        return false;
+    for (int position = 1; position <= kPositions; ++position) {
+        if (corpAt(position) == key)
+            _corp[std::to_string(position)] = "";
+    }
+    scheduleRefresh();
+    return false;
+}
+
+void MHqFormation::showLoading()
+{
+    if (!getChildByTag(LoadingLayer::kLoadingOverlayTag))
+        showLoadingOverlay(this, this, 1, true);
+}
+
+void MHqFormation::closePanel()
+{
+    removeFromParentAndCleanup(true);
+}
+
+void MHqFormation::onButtonClose(CCObject* sender)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    onButtonConfirm(sender);
+}
+
+void MHqFormation::onButtonConfirm(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    if (m_pendingSaves > 0)
+        return;  // the batch already sent answers first
+    const JsonValue& saved = serverCorp();
+    if (compactText(_corp) != compactText(saved)) {
+        const JsonValue name(kSetLineup);
+        const JsonValue formation(corpAt("formation"));
+        JsonValue lineup;
+        for (int position = 1; position <= kPositions; ++position)
+            lineup[std::to_string(position)] = corpAt(position);
+        NetModule* net = NetModule::create(this, 0);
+        m_pendingSaves = 0;
+        m_saveFailed = false;
+        m_saveError.clear();
+        const std::string leader = corpAt("leader");
+        if (leader != saved["leader"].stringOrEmpty()) {
+            net->addRequest(
+                this, NET_REPLY_HANDLER(MHqFormation::onLineupSaved), kSetCommander, leader.c_str(), nullptr);
+            ++m_pendingSaves;
+        }
+        net->addRequestWithValues(
+            this, NET_REPLY_HANDLER(MHqFormation::onLineupSaved), &name, &formation, &lineup, nullptr);
+        ++m_pendingSaves;
+        net->send();
+        showLoading();
+    } else if (_tutorialMode) {
+        sendTutorialProgress();
+    } else {
+        closePanel();
+    }
+}
+
+void MHqFormation::sendTutorialProgress()
+{
+    const JsonValue name(kTutorialSave);
+    JsonValue progress;
+    progress["tutorial"] = kTutorialStep;
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequestWithValues(
+        this, NET_REPLY_HANDLER(MHqFormation::onTutorialSaved), &name, &progress, nullptr);
+    net->send();
+    showLoading();
+}
+
+void MHqFormation::onLineupSaved(NetModule*, JsonValue& reply)
+{
+    const ReplyStep step(reply);
+    const JsonValue& request = step.request();
+    DatModule* data = DatModule::sharedDatModule();
+    if (step.succeeded()) {
+        // Each reply takes over only what its own request set, so a refused
+        // part of the batch never shows as saved.
+        JsonValue& corp = data->_userDataServer["corp"];
+        if (request[0].stringOrEmpty() == kSetCommander) {
+            corp["leader"] = request[1].stringOrEmpty();
+        } else {
+            corp["formation"] = request[1].stringOrEmpty();
+            for (int position = 1; position <= kPositions; ++position)
+                corp[std::to_string(position)] = request[2][std::to_string(position)].stringOrEmpty();
+        }
+        step.mergeBaseData();
+    } else if (!m_saveFailed) {
+        m_saveFailed = true;
+        m_saveError = step.errorText();
+    }
+    step.takeNews();
+
+    if (m_pendingSaves > 0)
+        --m_pendingSaves;
+    if (m_pendingSaves > 0)
+        return;
+    if (m_saveFailed) {
+        m_saveFailed = false;
+        // The edits stay, so the player can try again.
+        showAcceptAlert(this, this, m_saveError, 1, kAlertTag);
+        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+    } else if (_tutorialMode) {
+        sendTutorialProgress();
+    } else {
+        closePanel();
+    }
+}
+
+void MHqFormation::onTutorialSaved(NetModule*, JsonValue& reply)
+{
+    const ReplyStep step(reply);
+    DatModule* data = DatModule::sharedDatModule();
+    if (step.succeeded()) {
+        JsonValue progress;
+        progress["tutorial"] = step.request()[1];
+        DatModule::mergeJson(data->_userDataServer, progress);
+        step.mergeBaseData();
+        step.takeNews();
+        closePanel();
+        return;
+    }
+    JsonValue failure = step.response();
+    if (NUIAlert* alert =
+            NUIAlert::createWithText(this, NetModule::getErrorText(failure, "操作失敗").c_str(), "OK")) {
+        alert->setPosition(ccp(0, 0));
+        addChild(alert, 1, kAlertTag);
+    }
+    // Nothing else will take the overlay away: the panel stays for a retry.
+    removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+    step.takeNews();
+}
+
+void MHqFormation::paintSkillLabel(CCLabelTTF* label, const JsonValue& row, int column)
+{
+    if (!label)
+        return;
+    const std::string number = std::to_string(column);
+    const std::string skill = row["Skill" + number].stringOrEmpty();
+    if (!hasSkill(skill)) {
+        label->setVisible(false);
+        return;
+    }
+    label->setVisible(true);
+    label->setString(localized(rowOf(skillRows(), skill), "SkillName").c_str());
+    const int unlock = std::atoi(row["Skill" + number + "UnlockLevel"].stringOrEmpty().c_str());
+    const int level = player()["samuri"][_curSamuriKey]["lv"].intOrZero();
+    setColour(label, level >= unlock);
+}
+
+void MHqFormation::showSamuraiDetails(const std::string& key)
+{
+    _curSamuriKey = key;
+    _skillPage = 0;
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
+    const JsonValue& record = player()["samuri"][key];
+    if (record.holdsNull()) {
+        // A key that names no samurai leaves the area empty.
+        for (CCLabelTTF* label :
+            {m_pLabelLevel, m_pLabelName, m_pLabelDefence, m_pLabelPower, m_pLabelIntelligent, m_pLabelAtk,
+                m_pLabelDef, m_pLabelAtkAdd, m_pLabelDefAdd, m_pLabelTrooper})
+            setLabel(label, "");
+        for (CCLabelTTF* label : {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3})
+            showNode(label, false);
+        showNode(m_pButtonSkillRight, false);
+        if (m_pLayerExp) {
+            m_pLayerExp->setClippingEnabled(true);
+            CCNode* bar = m_pLayerExp->getChildByTag(0);
+            m_pLayerExp->setContentSize(
+                CCSize(0, bar ? static_cast<float>(static_cast<int>(bar->getContentSize().height)) : 0));
+        }
+        return;
+    }
+    const JsonValue& row = rowOf(samuraiRows(), record["sid"].stringOrEmpty());
+    const int level = record["lv"].intOrZero();
+    setLabel(m_pLabelLevel, std::to_string(level));
+    setLabel(m_pLabelName, localized(row, "Name"));
+    setLabel(m_pLabelDefence, std::to_string(record["led"].intOrZero()));
+    setLabel(m_pLabelPower, std::to_string(record["pow"].intOrZero()));
+    setLabel(m_pLabelIntelligent, std::to_string(record["int"].intOrZero()));
+
+    if (m_pLayerExp) {
+        m_pLayerExp->setClippingEnabled(true);
+        if (CCNode* bar = m_pLayerExp->getChildByTag(0)) {
+            const CCSize barSize = bar->getContentSize();
+            const int shown =
+                experienceBarWidth(barSize.width, experienceFactor(row), level, record["exp"].intOrZero());
+            const int height = static_cast<int>(barSize.height);
+            m_pLayerExp->setContentSize(
+                CCSize(static_cast<float>(shown), static_cast<float>(height < 0 ? 0 : height)));
+        }
+    }
+
+    paintSkillLabel(m_pLabelSkill1, row, 1);
+    paintSkillLabel(m_pLabelSkill2, row, 2);
+    paintSkillLabel(m_pLabelSkill3, row, 3);
+
+    const int troopAttack = getTroopBaseAtk(key);
+    const int attack = getAtkWithoutTroop(key);
+    const int troopDefence = getTroopBaseDef(key);
+    const int defence = getDefWithoutTroop(key);
+    const CrestBonus bonus = crestBonus();
+    const int bonusAttack = bonus.attack;
+    const int bonusDefence = bonus.defence;
+    if (!player()["use_family_mark"].stringOrEmpty().empty()) {
+        showNode(m_pButtonSkillRight, true);
+    } else {
+        showNode(m_pButtonSkillRight, hasSkill(row["Skill4"].stringOrEmpty()));
+    }
+    setLabel(m_pLabelAtk, std::to_string(troopAttack));
+    setLabel(m_pLabelDef, std::to_string(troopDefence));
+    setLabel(m_pLabelAtkAdd, "(" + std::to_string(troopAttack + attack + bonusAttack) + ")");
+    setLabel(m_pLabelDefAdd, "(" + std::to_string(troopDefence + defence + bonusDefence) + ")");
+    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
+    setLabel(
+        m_pLabelTrooper, localized(rowOf(soldiers["base"]["base"], record["tid"].stringOrEmpty()), "Name"));
+}
+
+void MHqFormation::onButtonSkillRight(CCObject*)
+{
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title002"));
+    const JsonValue& row = samuraiRowOfKey(_curSamuriKey);
+    const bool combination = hasSkill(row["Skill4"].stringOrEmpty());
+    const bool hasMark = !player()["use_family_mark"].stringOrEmpty().empty();
+    switch (_skillPage) {
+    case 0:
+        if (combination)
+            showCombinationPage();
+        else if (hasMark)
+            showFamilyPage(1);
+        break;
+    case 1:
+        if (combination && hasMark)
+            showFamilyPage(2);
+        else
+            showSkillsPage();
+        break;
+    default:
+        showSkillsPage();
+        break;
+    }
+}
+
+void MHqFormation::showSkillsPage()
+{
+    _skillPage = 0;
+    for (CCNode* node : {static_cast<CCNode*>(m_pVListFormation), static_cast<CCNode*>(m_pSpriteUp),
+             static_cast<CCNode*>(m_pSpriteDown), m_pNodeSkills})
+        showNode(node, true);
+    showNode(m_pNodeFamily, false);
+    showNode(m_pNodeSamuris, false);
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
+    const JsonValue& row = samuraiRowOfKey(_curSamuriKey);
+    paintSkillLabel(m_pLabelSkill1, row, 1);
+    showNode(m_pLabelSkill2, hasSkill(row["Skill2"].stringOrEmpty()));
+    showNode(m_pLabelSkill3, hasSkill(row["Skill3"].stringOrEmpty()));
+}
+
+void MHqFormation::showCombinationPage()
+{
+    _skillPage = 1;
+    for (CCNode* node : {static_cast<CCNode*>(m_pVListFormation), static_cast<CCNode*>(m_pSpriteUp),
+             static_cast<CCNode*>(m_pSpriteDown), m_pNodeSkills})
+        showNode(node, true);
+    showNode(m_pNodeFamily, false);
+    showNode(m_pNodeSamuris, false);
+    const JsonValue& row = samuraiRowOfKey(_curSamuriKey);
+    if (m_pLabelSkill1) {
+        m_pLabelSkill1->setString(
+            localized(rowOf(skillRows(), row["Skill4"].stringOrEmpty()), "SkillName").c_str());
+        m_pLabelSkill1->setVisible(true);
+    }
+    showNode(m_pLabelSkill2, false);
+    showNode(m_pLabelSkill3, false);
+
+    // Complete only over the saved lineup: the samurai itself stands in it,
+    // and so does a samurai of each partner's row.
+    const JsonValue& corp = serverCorp();
+    const JsonValue& samuri = player()["samuri"];
+    auto inLineup = [&](auto matches) {
+        for (int position = 0; position <= kPositions; ++position) {
+            const JsonValue& held = corp[std::to_string(position)];
+            if (!held.holdsNull() && matches(held.stringOrEmpty()))
+                return true;
+        }
+        return false;
+    };
+    bool complete = inLineup([&](const std::string& key) { return key == _curSamuriKey; });
+    for (const char* column : {"Sid1", "Sid2", "Sid3"}) {
+        const std::string partner = row[column].stringOrEmpty();
+        if (!hasSkill(partner))
+            continue;
+        complete = complete &&
+            inLineup([&](const std::string& key) { return samuri[key]["sid"].stringOrEmpty() == partner; });
+    }
+    setColour(m_pLabelSkill1, complete);
+}
+
+void MHqFormation::showFamilyPage(int page)
+{
+    _skillPage = page;
+    for (CCNode* node : {static_cast<CCNode*>(m_pVListFormation), static_cast<CCNode*>(m_pSpriteUp),
+             static_cast<CCNode*>(m_pSpriteDown), m_pNodeSkills})
+        showNode(node, false);
+    showNode(m_pNodeFamily, true);
+    showNode(m_pNodeSamuris, true);
+    const JsonValue& me = player();
+    const std::string family = me["use_family_mark"].stringOrEmpty();
+    if (me["family"].holdsNull() || family.empty())
+        return;
+    const JsonValue& entry = me["family"][family];
+    const std::string mark = entry["family_mark_id"].stringOrEmpty();
+    const int level = entry["level"].intOrZero();
+    if (m_pNodeFamily) {
+        setFrame(m_pNodeFamily->getChildByTag(1),
+            frameOfFile(getDownloadPath("item/" + getFamilyMarkImage(mark, level))));
+        const JsonValue& marks = DatModule::sharedDatModule()->_markList;
+        setLabel(m_pNodeFamily->getChildByTag(3), localized(rowOf(marks["base"]["mark"], mark), "name"));
+        setLabel(m_pNodeFamily->getChildByTag(4), "Lv. " + std::to_string(level));
+    }
+    std::string names[3];
+    bool present[3] = {false, false, false};
+    getFamilyMarkSamuraiNames(mark, names[0], names[1], names[2]);
+    checkFamilyMarkSamurai(mark, present[0], present[1], present[2]);
+    CCLabelTTF* labels[3] = {m_pLabelSamuri1, m_pLabelSamuri2, m_pLabelSamuri3};
+    for (int i = 0; i < 3; ++i) {
+        setLabel(labels[i], names[i]);
+        setColour(labels[i], present[i]);
+    }
+    showNode(m_pSpriteAchieved, present[0] && present[1] && present[2]);
+    std::string description, firstName, firstDescription, secondName, secondDescription;
+    if (getFamilyMarkLevelInfo(
+            mark, level, description, firstName, firstDescription, secondName, secondDescription) &&
+        m_pNodeFamily) {
+        setLabel(m_pNodeFamily->getChildByTag(5), secondName);
+        setLabel(m_pNodeFamily->getChildByTag(6), secondDescription);
+    }
+}

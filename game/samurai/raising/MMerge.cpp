@@ -1,0 +1,385 @@
+#include "game/samurai/raising/MMerge.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/samurai/shared/SamuraiPanels.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/FlowLink.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGUILayer.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+using namespace samuraipanels;
+
+namespace {
+
+constexpr int kOverlayTag = 128;
+
+bool isShown(CCNode* node)
+{
+    return node && node->isVisible();
+}
+
+}  // namespace
+
+PANEL_BINDINGS(MMerge, PanelBinding, PANEL_MEMBER(MMerge, m_pVListSamuri),
+    PANEL_MEMBER(MMerge, m_pLayerPicClipping), PANEL_MEMBER(MMerge, m_pLabelDefence),
+    PANEL_MEMBER(MMerge, m_pLabelName), PANEL_MEMBER(MMerge, m_pLabelExp),
+    PANEL_MEMBER(MMerge, m_pLabelLevelNext), PANEL_MEMBER(MMerge, m_pSpriteRare),
+    PANEL_MEMBER(MMerge, m_pLabelPower), PANEL_MEMBER(MMerge, m_pSpriteHeadIconCurr),
+    PANEL_MEMBER(MMerge, m_pHListSamuri), PANEL_MEMBER(MMerge, m_pSpritePic),
+    PANEL_MEMBER(MMerge, m_pLabelNameCurr), PANEL_MEMBER(MMerge, m_pLabelLevelCurr),
+    PANEL_MEMBER(MMerge, m_pLabelName2), PANEL_MEMBER(MMerge, m_pSpriteRareBg),
+    PANEL_MEMBER(MMerge, m_pLabelIntelligent), PANEL_MEMBER(MMerge, m_pNodeTutorial0),
+    PANEL_MEMBER(MMerge, m_pNodeTutorial1), PANEL_MEMBER(MMerge, m_pNodeTutorial2),
+    PANEL_MEMBER(MMerge, m_pNodeTutorial3), PANEL_MEMBER(MMerge, m_pLock),
+    PANEL_MENU(MMerge, "onDoNothing", onDoNothing),
+    PANEL_MENU(MMerge, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MMerge, "onButtonConfirm", onButtonConfirm), PANEL_MENU(MMerge, "onOneButton", onOneButton),
+    PANEL_MENU(MMerge, "onButtonEvolution", onButtonEvolution))
+
+MMerge* MMerge::create()
+{
+    return createPanelWithLayerInit<MMerge>();
+}
+
+void MMerge::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (m_pLayerPicClipping)
+        m_pLayerPicClipping->setClippingEnabled(true);
+    m_pEffects = preparePicker(this, m_pVListSamuri, m_pHListSamuri);
+}
+
+void MMerge::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+    for (CCNode* hint : {m_pNodeTutorial0, m_pNodeTutorial1, m_pNodeTutorial2, m_pNodeTutorial3}) {
+        showNode(hint, false);
+        if (hint)
+            nudgeForever(hint->getChildByTag(0));
+    }
+    if (m_tutorialMode)
+        showNode(m_pNodeTutorial0, true);
+}
+
+void MMerge::onSceneExit()
+{
+    CCLayer::onSceneExit();
+    CCNode* parent = getParent();
+    if (!parent || !parent->isRunning())
+        return;
+    if (m_tutorialMode) {
+        registerPanelLoader(library(), "CMTutorial");
+        if (CCNode* tutorial = loadCCBPanel("tutorial.ccbi", this, library(), nullptr)) {
+            centerPanel(tutorial);
+            FlowLinks::get().runTutorialStep(tutorial, 23);
+            parent->addChild(tutorial, 1, 1);
+        }
+        return;
+    }
+    if (m_evolutionOpened)
+        return;
+    const char* file = m_returnPanel == -1 ? "menu_samuri_list.ccbi"
+        : m_returnPanel == -2              ? "menu_vassal.ccbi"
+                                           : "menu_vassal_list.ccbi";
+    const char* loader = m_returnPanel == -1 ? "MSamuriList"
+        : m_returnPanel == -2                ? "MVassal"
+                                             : "MVassalList";
+    registerPanelLoader(library(), loader);
+    if (CCNode* panel = loadCCBPanel(file, this, library(), nullptr)) {
+        centerPanel(panel);
+        parent->addChild(panel, 1000, 1000);
+    }
+}
+
+int MMerge::previewRank(const std::string& rare)
+{
+    if (rare == "9" || rare == "99")
+        return 5;
+    return std::atoi(rare.c_str());
+}
+
+int MMerge::experienceGain(int target, int material, int level)
+{
+    double rarity = 1;
+    if (material > target)
+        rarity = 1 + 0.4 * static_cast<double>(material - target);
+    else if (material < target)
+        rarity = 1 + (-0.2) * static_cast<double>(target - material);
+    const double growth = level >= 2 ? 1 + 0.8 * static_cast<double>(level - 1) : static_cast<double>(level);
+    return static_cast<int>(std::ceil((rarity * growth) * 200));
+}
+
+bool MMerge::isCandidate(const std::string& uuid, const std::string& target)
+{
+    return uuid != target && isFreeSamurai(uuid) && samuraiOf(uuid)["is_locked"].intOrZero() != 1;
+}
+
+void MMerge::setSamurai(const std::string& uuid)
+{
+    m_target = uuid;
+    const JsonValue& samurai = samuraiOf(uuid);
+    const JsonValue& row = kindRowOf(uuid);
+    setLabel(m_pLabelName, localized(row, "Name"));
+    setLabel(m_pLabelDefence, std::to_string(samurai["led"].intOrZero()));
+    setLabel(m_pLabelPower, std::to_string(samurai["pow"].intOrZero()));
+    setLabel(m_pLabelIntelligent, std::to_string(samurai["int"].intOrZero()));
+    showNode(m_pLock, samurai["is_locked"].intOrZero() == 1);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+    const RarityFrames frames = rarityFrames(row["Rare"].stringOrEmpty());
+    setFrame(m_pSpriteRareBg, frameNamed(frames.background));
+    setFrame(m_pSpriteRare, frameNamed(frames.badge));
+    setFrame(m_pSpritePic, frameOfFile(portraitPath(samurai["sid"].stringOrEmpty())));
+    refreshCandidates();
+    refreshPreview();
+}
+
+void MMerge::refreshCandidates()
+{
+    std::vector<std::string> candidates;
+    for (const auto& member : player()["samuri"].objectOrEmpty())
+        if (isCandidate(member.first, m_target))
+            candidates.push_back(member.first);
+    if (!fillCandidateRows(m_pVListSamuri, m_pHListSamuri, candidates, this,
+            CC_CALLFUNCN_HANDLER(MMerge::buildCandidateRow)))
+        return;
+    if (m_pVListSamuri->getContainer()->getChildrenCount() == 0 && m_pNodeTutorial0) {
+        m_pNodeTutorial0->removeFromParentAndCleanup(true);
+        m_pNodeTutorial0 = nullptr;
+        keepBound("m_pNodeTutorial0", nullptr);
+    }
+}
+
+void MMerge::buildCandidateRow(CCNode* row)
+{
+    buildCandidateCells(row, m_pHListSamuri, this, CC_MENU_HANDLER(MMerge::onCandidateTapped));
+}
+
+void MMerge::onCandidateTapped(CCObject* sender)
+{
+    const std::string uuid = userText(sender);
+    CCNode* mark = candidateMark(sender);
+    if (isShown(mark)) {
+        removeMaterial(uuid);
+    } else if (m_pHListSamuri && mark) {
+        mark->setVisible(true);
+        addToStrip(m_pHListSamuri, uuid, this, CC_MENU_HANDLER(MMerge::onMaterialTapped));
+        refreshPreview();
+    }
+    if (m_tutorialMode) {
+        showNode(m_pNodeTutorial0, false);
+        const bool first = isShown(m_pNodeTutorial1);
+        showNode(m_pNodeTutorial1, !first);
+        showNode(m_pNodeTutorial2, first);
+        showNode(m_pNodeTutorial3, false);
+    }
+}
+
+void MMerge::onMaterialTapped(CCObject* sender)
+{
+    const std::string uuid = userText(sender);
+    if (!uuid.empty())
+        removeMaterial(uuid);
+}
+
+void MMerge::removeMaterial(const std::string& uuid)
+{
+    removeFromStrip(m_pHListSamuri, m_pVListSamuri, uuid);
+    refreshPreview();
+}
+
+void MMerge::refreshPreview()
+{
+    const JsonValue& target = samuraiOf(m_target);
+    const JsonValue& row = kindRowOf(m_target);
+    const int rank = previewRank(row["Rare"].stringOrEmpty());
+    int total = 0;
+    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; items && i < items->count(); ++i) {
+        const std::string uuid = userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i))));
+        if (uuid.empty())
+            continue;
+        total += experienceGain(
+            rank, previewRank(kindRowOf(uuid)["Rare"].stringOrEmpty()), samuraiOf(uuid)["lv"].intOrZero());
+    }
+    setLabel(m_pLabelExp, std::to_string(total));
+    const int reached =
+        getSamuraiLevelForExp(target["sid"].stringOrEmpty(), target["exp"].intOrZero() + total);
+    setLabel(m_pLabelLevelNext,
+        "Lv." + std::to_string(target["lv"].intOrZero()) + ">Lv." + std::to_string(reached));
+    setLabel(m_pLabelName2, localized(row, "Name"));
+}
+
+void MMerge::onButtonConfirm(CCObject*)
+{
+    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    if (!items || items->count() == 0)
+        return;
+    JsonValue materials(JsonBox::JsonObject {});
+    for (unsigned int i = 0; i < items->count(); ++i)
+        materials[std::to_string(i)] =
+            JsonValue(userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))));
+    send(materials, false);
+}
+
+void MMerge::onOneButton(CCObject*)
+{
+    JsonValue materials(JsonBox::JsonObject {});
+    int index = 0;
+    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    for (const auto& member : player()["samuri"].objectOrEmpty()) {
+        const std::string& uuid = member.first;
+        if (!isCandidate(uuid, m_target))
+            continue;
+        if (rarityOf(uuid) <= 3) {
+            materials[std::to_string(index++)] = JsonValue(uuid);
+            continue;
+        }
+        for (unsigned int i = 0; items && i < items->count(); ++i)
+            if (userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))) == uuid)
+                materials[std::to_string(index++)] = JsonValue(uuid);
+    }
+    if (index > 0)
+        send(materials, true);
+}
+
+void MMerge::send(const JsonValue& materials, bool all)
+{
+    const JsonValue name("samuraibase.samurai_merge");
+    const JsonValue target(m_target);
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequestWithValues(this,
+        all ? NET_REPLY_HANDLER(MMerge::onMergeAllReply) : NET_REPLY_HANDLER(MMerge::onMergeReply), &name,
+        &target, &materials, nullptr);
+    if (!all && player()["tutorial"]["tutorial"].intOrZero() == 9) {
+        const JsonValue save("tutorial.save_progress");
+        JsonValue progress;
+        progress["tutorial"] = JsonValue(10);
+        net->addRequestWithValues(
+            this, NET_REPLY_HANDLER(MMerge::onTutorialSaved), &save, &progress, nullptr);
+    }
+    net->send();
+    m_waiting = true;
+    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
+}
+
+void MMerge::mergeReply(JsonValue& reply, bool all)
+{
+    ReplyStep step(reply);
+    if (step.succeeded()) {
+        SndModule::sharedSndModule()->playEffect("update");
+        if (all) {
+            const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+            playCardEffect(m_pEffects, ccp(240 / scale, 100 / scale), "fx5");
+        } else {
+            playStripEffects(m_pEffects, m_pHListSamuri, {"fx1", "fx2"});
+        }
+        if (m_pSpriteRareBg)
+            playCardEffect(m_pEffects, m_pSpriteRareBg->getPosition(), "run");
+        afterCardEffects(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished));
+        step.mergeBaseData();
+        settlePickerOverlay(this, m_waiting, false);
+        forgetSamurai(step.request()[2]);
+    } else {
+        step.showError(this);
+        settlePickerOverlay(this, m_waiting, true);
+    }
+    step.takeNews();
+    if (!all && m_tutorialMode) {
+        for (CCNode* hint : {m_pNodeTutorial0, m_pNodeTutorial1, m_pNodeTutorial2})
+            showNode(hint, false);
+        showNode(m_pNodeTutorial3, true);
+        DatModule::sharedDatModule()->_userDataServer["tutorial"]["tutorial"] = JsonValue(10);
+    }
+}
+
+void MMerge::onMergeReply(NetModule*, JsonValue& reply)
+{
+    mergeReply(reply, false);
+}
+
+void MMerge::onMergeAllReply(NetModule*, JsonValue& reply)
+{
+    mergeReply(reply, true);
+}
+
+void MMerge::onTutorialSaved(NetModule*, JsonValue& reply)
+{
+    ReplyStep step(reply);
+    if (step.succeeded()) {
+        JsonValue progress;
+        progress["tutorial"] = step.request()[1];
+        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, progress);
+        step.mergeBaseData();
+    } else {
+        const std::string text = step.errorText("item_hint_068");
+        if (NUIAlert* alert = NUIAlert::createWithText(this, text.c_str(), "OK"))
+            addChild(alert, 1, 1);
+    }
+    step.takeNews();
+}
+
+void MMerge::onEffectsFinished()
+{
+    if (!m_waiting)
+        removeChildByTag(kOverlayTag, true);
+    m_waiting = false;
+    if (m_pHListSamuri)
+        m_pHListSamuri->removeAllItems();
+    refreshCandidates();
+    refreshPreview();
+}
+
+void MMerge::onDoNothing(CCObject*)
+{ }
+
+void MMerge::onButtonCloseForm(CCObject*)
+{
+    removeFromParentAndCleanup(true);
+}
+
+void MMerge::onButtonEvolution(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    m_evolutionOpened = true;
+    for (const char* name : {"MSEvolution", "HGVList", "HGUILayer"})
+        registerPanelLoader(library(), name);
+    if (CCNode* evolution = loadCCBPanel("menu_evolution.ccbi", parent, library(), nullptr)) {
+        evolution->setUserObject(CCString::create(m_target));
+        centerPanel(evolution);
+        parent->addChild(evolution, 1000, 1000);
+    }
+    removeFromParentAndCleanup(true);
+}

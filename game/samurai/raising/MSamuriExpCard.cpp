@@ -1,0 +1,416 @@
+#include "game/samurai/raising/MSamuriExpCard.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCCommon.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/samurai/shared/SamuraiPanels.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGUILayer.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+using namespace samuraipanels;
+
+namespace {
+
+constexpr int kCardsPerRow = 3;
+const char kCardType[] = "7";
+
+std::string keyOf(CCObject* holder)
+{
+    CCNode* node = dynamic_cast<CCNode*>(holder);
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+CCNode* childPath(CCNode* node, int first, int second)
+{
+    CCNode* child = node ? node->getChildByTag(first) : nullptr;
+    return child ? child->getChildByTag(second) : nullptr;
+}
+
+// The row of the item table a card of the bag stands for.
+const JsonValue& cardRow(const JsonValue& item)
+{
+    return rowOf(itemRows(), item["iid"].stringOrEmpty());
+}
+
+const JsonValue& bagItem(const std::string& key)
+{
+    return player()["item"][key];
+}
+
+bool isExperienceCard(const JsonValue& item)
+{
+    return !item.holdsNull() && cardRow(item)["type"].stringOrEmpty() == kCardType;
+}
+
+std::vector<std::string> experienceCardKeys()
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : player()["item"].objectOrEmpty())
+        if (isExperienceCard(entry.second))
+            keys.push_back(entry.first);
+    return keys;
+}
+
+CCSpriteFrame* cardIconFrame(const JsonValue& row)
+{
+    CCSpriteFrame* frame = frameOfFile(getDownloadPath("item/" + row["image"]["imageicon"].stringOrEmpty()));
+    return frame ? frame : frameOfFile("missing-texture.png");
+}
+
+std::string cardFrameName(const JsonValue& row)
+{
+    const std::string rare = row["equip"]["rare"].stringOrEmpty();
+    const bool localizedFrame = rare == "9" || rare == "99";
+    return "ui_info_r" + rare + (localizedFrame ? languageSuffix() : std::string()) + ".png";
+}
+
+// Dresses a card button and its frame for the card `key` of the bag.
+void dressCard(CCNode* button, CCNode* frame, const std::string& key, CCObject* target, CCMenuHandler handler)
+{
+    const JsonValue& row = cardRow(bagItem(key));
+    if (CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(button)) {
+        if (CCSpriteFrame* icon = cardIconFrame(row))
+            item->setNormalImage(CCSprite::createWithSpriteFrame(icon));
+        item->setUserObject(CCString::create(key));
+        item->setHandler(target, handler);
+    }
+    if (frame) {
+        setFrame(frame, frameNamed(cardFrameName(row)));
+        frame->setVisible(true);
+    }
+}
+
+}  // namespace
+
+MSamuriExpCard::MSamuriExpCard() = default;
+
+PANEL_BINDINGS(MSamuriExpCard, PanelBinding, PANEL_MEMBER(MSamuriExpCard, m_pVListSamuri),
+    PANEL_MEMBER(MSamuriExpCard, m_pLayerPicClipping), PANEL_MEMBER(MSamuriExpCard, m_pLabelDefence),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelName), PANEL_MEMBER(MSamuriExpCard, m_pLabelExp),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelLevelNext), PANEL_MEMBER(MSamuriExpCard, m_pSpriteRare),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelPower), PANEL_MEMBER(MSamuriExpCard, m_pSpriteHeadIconCurr),
+    PANEL_MEMBER(MSamuriExpCard, m_pHListSamuri), PANEL_MEMBER(MSamuriExpCard, m_pSpritePic),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelNameCurr), PANEL_MEMBER(MSamuriExpCard, m_pLabelLevelCurr),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelName2), PANEL_MEMBER(MSamuriExpCard, m_pSpriteRareBg),
+    PANEL_MEMBER(MSamuriExpCard, m_pLabelIntelligent), PANEL_MENU(MSamuriExpCard, "onDoNothing", onDoNothing),
+    PANEL_MENU(MSamuriExpCard, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MSamuriExpCard, "onButtonConfirm", onButtonConfirm),
+    PANEL_MENU(MSamuriExpCard, "onOneButton", onOneButton))
+
+MSamuriExpCard* MSamuriExpCard::create()
+{
+    return createPanelWithLayerInit<MSamuriExpCard>();
+}
+
+void MSamuriExpCard::onSceneEnter()
+{
+    CCLayer::onSceneEnter();
+}
+
+void MSamuriExpCard::onSceneExit()
+{
+    CCLayer::onSceneExit();
+    // The list comes back only when the panel alone is leaving; when its
+    // whole screen goes (the parent has already stopped running) there is
+    // nothing to come back to.
+    CCNode* parent = getParent();
+    if (!parent || !parent->isRunning())
+        return;
+    for (const char* name : {"MVassalList", "HGVList"})
+        registerPanelLoader(library(), name);
+    CCNode* list = loadCCBPanel("menu_vassal_list.ccbi", parent, library(), nullptr);
+    if (!list)
+        return;
+    list->setUserObject(CCString::create("expcard"));
+    centerPanel(list);
+    parent->addChild(list, 1000, 1000);
+}
+
+void MSamuriExpCard::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (m_pLayerPicClipping)
+        m_pLayerPicClipping->setClippingEnabled(true);
+    m_pEffectsView = preparePicker(this, m_pVListSamuri, m_pHListSamuri);
+}
+
+void MSamuriExpCard::setSamurai(const std::string& key)
+{
+    m_samuriKey = key;
+    const JsonValue& samurai = player()["samuri"][key];
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    const JsonValue& row = rowOf(samuraiRows(), sid);
+    setLabel(m_pLabelName, localized(row, "Name"));
+    setLabel(m_pLabelDefence, std::to_string(samurai["led"].intOrZero()));
+    setLabel(m_pLabelPower, std::to_string(samurai["pow"].intOrZero()));
+    setLabel(m_pLabelIntelligent, std::to_string(samurai["int"].intOrZero()));
+
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+    const RarityFrames frames = rarityFrames(row["Rare"].stringOrEmpty());
+    setFrame(m_pSpriteRareBg, frameNamed(frames.background));
+    setFrame(m_pSpriteRare, frameNamed(frames.badge));
+    setFrame(m_pSpritePic, frameOfFile(portraitPath(sid)));
+
+    buildCardList();
+    updatePreview();
+}
+
+void MSamuriExpCard::buildCardList()
+{
+    if (!m_pVListSamuri)
+        return;
+    m_pVListSamuri->removeAllItems();
+    const std::vector<std::string> keys = experienceCardKeys();
+    // The row layout is read once up front only for its size; each row's
+    // content is built when it first scrolls into view.
+    CCNode* sample = loadCCBPanel("menu_merge_samuri_item.ccbi", m_pHListSamuri, library(), nullptr);
+    if (!sample)
+        return;
+    const CCSize rowSize = sample->getContentSize();
+    sample->cleanup();
+    for (size_t first = 0; first < keys.size(); first += kCardsPerRow) {
+        HGListNode* placeholder = HGListNode::create();
+        placeholder->setContentSize(rowSize);
+        placeholder->setShowCallback(this, CC_CALLFUNCN_HANDLER(MSamuriExpCard::buildCardRow));
+        // The keys travel as a list, so a key of any length finds its card.
+        CCArray* group = CCArray::create();
+        for (size_t i = first; i < keys.size() && i < first + kCardsPerRow; ++i)
+            group->addObject(CCString::create(keys[i]));
+        placeholder->setUserObject(group);
+        m_pVListSamuri->addItem(placeholder);
+    }
+}
+
+void MSamuriExpCard::buildCardRow(CCNode* placeholder)
+{
+    if (!placeholder)
+        return;
+    CCNode* row = loadCCBPanel("menu_merge_samuri_item.ccbi", m_pHListSamuri, library(), nullptr);
+    if (!row)
+        return;
+    placeholder->addChild(row, 0, 0);
+    CCArray* group = dynamic_cast<CCArray*>(placeholder->getUserObject());
+    for (int slot = 0; slot < kCardsPerRow; ++slot) {
+        CCNode* cell = row->getChildByTag(slot);
+        if (!cell)
+            continue;
+        CCString* key = group && static_cast<unsigned int>(slot) < group->count()
+            ? dynamic_cast<CCString*>(group->objectAtIndex(slot))
+            : nullptr;
+        if (!key || key->length() == 0) {
+            cell->setVisible(false);
+            continue;
+        }
+        dressCard(childPath(cell, 4, 5), cell->getChildByTag(26), key->getCString(), this,
+            CC_MENU_HANDLER(MSamuriExpCard::onCardTapped));
+        setLabel(cell->getChildByTag(6), std::to_string(bagItem(key->getCString())["num"].intOrZero()));
+    }
+}
+
+void MSamuriExpCard::onCardTapped(CCObject* sender)
+{
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    const std::string key = keyOf(sender);
+    CCNode* menu = button ? button->getParent() : nullptr;
+    CCNode* slot = menu ? menu->getParent() : nullptr;
+    CCNode* mark = slot ? slot->getChildByTag(2) : nullptr;
+    if (!mark || !m_pHListSamuri)
+        return;
+    if (mark->isVisible()) {
+        unchooseCard(key);
+        return;
+    }
+    CCNode* tile = loadCCBPanel("menu_merge_role_item.ccbi", this, library(), nullptr);
+    if (!tile)
+        return;
+    CCArray* kept = CCArray::createWithArray(m_pHListSamuri->getContainer()->getChildren());
+    m_pHListSamuri->removeAllItems();
+    mark->setVisible(true);
+    setLabel(tile->getChildByTag(3), "Lv." + std::to_string(bagItem(key)["lv"].intOrZero()));
+    dressCard(childPath(tile, 1, 2), tile->getChildByTag(26), key, this,
+        CC_MENU_HANDLER(MSamuriExpCard::onChosenCardTapped));
+    m_pHListSamuri->addItem(tile);
+    for (unsigned int i = 0; kept && i < kept->count(); ++i)
+        m_pHListSamuri->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+    updatePreview();
+}
+
+void MSamuriExpCard::onChosenCardTapped(CCObject* sender)
+{
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    if (button && button->getUserObject())
+        unchooseCard(keyOf(sender));
+}
+
+std::vector<std::string> MSamuriExpCard::chosenKeys() const
+{
+    std::vector<std::string> keys;
+    CCArray* tiles = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; tiles && i < tiles->count(); ++i)
+        keys.push_back(keyOf(childPath(static_cast<CCNode*>(tiles->objectAtIndex(i)), 1, 2)));
+    return keys;
+}
+
+void MSamuriExpCard::unchooseCard(const std::string& key)
+{
+    if (!m_pHListSamuri)
+        return;
+    CCNode* container = m_pHListSamuri->getContainer();
+    CCArray* kept = CCArray::create();
+    CCArray* tiles = container->getChildren();
+    for (unsigned int i = 0; tiles && i < tiles->count(); ++i) {
+        CCNode* tile = static_cast<CCNode*>(tiles->objectAtIndex(i));
+        if (keyOf(childPath(tile, 1, 2)) != key)
+            kept->addObject(tile);
+    }
+    const CCPoint position = container->getPosition();
+    m_pHListSamuri->removeAllItems();
+    for (unsigned int i = 0; i < kept->count(); ++i)
+        m_pHListSamuri->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+    container->setPosition(position);
+
+    CCArray* rows = m_pVListSamuri ? m_pVListSamuri->getContainer()->getChildren() : nullptr;
+    bool found = false;
+    for (unsigned int r = 0; rows && r < rows->count() && !found; ++r) {
+        CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
+        for (int slot = 0; row && slot < kCardsPerRow && !found; ++slot) {
+            CCNode* cell = row->getChildByTag(slot);
+            if (!cell || keyOf(childPath(cell, 4, 5)) != key)
+                continue;
+            if (CCNode* mark = cell->getChildByTag(2))
+                mark->setVisible(false);
+            found = true;
+        }
+    }
+    updatePreview();
+    container->runAction(
+        CCSequence::createWithTwoActions(CCMoveTo::create(0.33f, ccp(0, 0)), CCDelayTime::create(0)));
+}
+
+void MSamuriExpCard::updatePreview()
+{
+    int sum = 0;
+    for (const std::string& key : chosenKeys())
+        sum += std::atoi(cardRow(bagItem(key))["exchange"].stringOrEmpty().c_str());
+    const JsonValue& samurai = player()["samuri"][m_samuriKey];
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    setLabel(m_pLabelExp, std::to_string(sum));
+    const int level = getSamuraiLevelForExp(sid, samurai["exp"].intOrZero() + sum);
+    setLabel(m_pLabelLevelNext,
+        "Lv." + std::to_string(samurai["lv"].intOrZero()) + ">Lv." + std::to_string(level));
+    setLabel(m_pLabelName2, localized(rowOf(samuraiRows(), sid), "Name"));
+}
+
+void MSamuriExpCard::onDoNothing(CCObject*)
+{ }
+
+void MSamuriExpCard::onButtonCloseForm(CCObject*)
+{
+    removeFromParentAndCleanup(true);
+}
+
+void MSamuriExpCard::onButtonConfirm(CCObject*)
+{
+    std::vector<std::string> keys = chosenKeys();
+    if (!keys.empty())
+        sendCards(keys, false);
+}
+
+void MSamuriExpCard::onOneButton(CCObject*)
+{
+    std::vector<std::string> keys = experienceCardKeys();
+    if (!keys.empty())
+        sendCards(keys, true);
+}
+
+void MSamuriExpCard::sendCards(const std::vector<std::string>& keys, bool all)
+{
+    JsonValue cards;
+    for (size_t i = 0; i < keys.size(); ++i)
+        cards[std::to_string(i)] = keys[i];
+    const JsonValue name("backpack.use_expcard");
+    const JsonValue samurai(m_samuriKey);
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequestWithValues(this,
+        all ? NET_REPLY_HANDLER(MSamuriExpCard::onUseAllCardsResponse)
+            : NET_REPLY_HANDLER(MSamuriExpCard::onUseCardsResponse),
+        &name, &cards, &samurai, nullptr);
+    net->send();
+    m_bKeepLoading = true;
+    showLoadingOverlay(this, this, LoadingLayer::kLoadingOverlayTag);
+}
+
+void MSamuriExpCard::onUseCardsResponse(NetModule*, JsonValue& reply)
+{
+    onCardsResponse(reply, false);
+}
+
+void MSamuriExpCard::onUseAllCardsResponse(NetModule*, JsonValue& reply)
+{
+    onCardsResponse(reply, true);
+}
+
+void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
+{
+    const ReplyStep step(reply);
+    if (step.succeeded()) {
+        SndModule::sharedSndModule()->playEffect("update");
+        if (all) {
+            const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+            playCardEffect(m_pEffectsView, ccp(240 / scale, 100 / scale), "fx5");
+        } else {
+            playStripEffects(m_pEffectsView, m_pHListSamuri, {"fx1", "fx2"});
+        }
+        if (m_pSpriteRareBg)
+            playCardEffect(m_pEffectsView, m_pSpriteRareBg->getPosition(), "run");
+        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
+            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSamuriExpCard::refreshAfterMerge))));
+        step.mergeBaseData();
+        if (!m_bKeepLoading)
+            removeLoadingOverlay(this);
+        m_bKeepLoading = false;
+    } else {
+        step.showError(this);
+        removeLoadingOverlay(this);
+        m_bKeepLoading = false;
+    }
+    step.takeNews();
+}
+
+void MSamuriExpCard::refreshAfterMerge()
+{
+    if (!m_bKeepLoading)
+        removeLoadingOverlay(this);
+    m_bKeepLoading = false;
+    if (m_pHListSamuri)
+        m_pHListSamuri->removeAllItems();
+    buildCardList();
+    updatePreview();
+}

@@ -1,0 +1,850 @@
+#include "game/samurai/roster/MSamuriInfo.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/hierarchies/CCHierarchiesAnimate.h"
+#include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCTextureCache.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/ItemIcons.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/samurai/raising/MMerge.h"
+#include "game/samurai/roster/MSamuriList.h"
+#include "game/samurai/shared/SamuraiPanels.h"
+#include "game/samurai/vassals/MVassalList.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/EquipmentLink.h"
+#include "game/ui/links/FlowLink.h"
+#include "game/ui/links/ShopLink.h"
+#include "game/ui/links/TrooperLink.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGUILayer.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+using namespace samuraipanels;
+
+namespace {
+
+constexpr int kListTag = 1000;
+constexpr int kDetailTag = 1001;
+constexpr int kOverlayTag = 128;
+constexpr int kEquipGuideTag = 129;
+constexpr int kSlots = 5;
+const char* const kSlotFrames[kSlots] = {
+    "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
+
+void enable(CCMenuItem* item, bool enabled)
+{
+    if (item)
+        item->setEnabled(enabled);
+}
+
+void paint(CCLabelTTF* label, const ccColor3B& colour)
+{
+    if (label)
+        label->setColor(colour);
+}
+
+std::string keyOf(CCObject* object)
+{
+    CCNode* node = dynamic_cast<CCNode*>(object);
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+// Whether any of the player's samurai wears item `uuid`.
+bool isWorn(const std::string& uuid)
+{
+    for (const auto& samurai : player()["samuri"].objectOrEmpty())
+        for (int slot = 1; slot <= kSlots; ++slot)
+            if (samurai.second["arm"][std::to_string(slot)].stringOrEmpty() == uuid)
+                return true;
+    return false;
+}
+
+const JsonValue& itemRowOf(const std::string& uuid)
+{
+    return rowOf(itemRows(), player()["item"][uuid]["iid"].stringOrEmpty());
+}
+
+// The droppable of a list cell: the cell's tag-3 menu's tag-4 child.
+HGDroppableMenuItemImage* cellDroppable(CCNode* cell)
+{
+    CCNode* menu = cell ? cell->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(4) : nullptr);
+}
+
+// The droppable of a slot node: its tag-3 menu's tag-1 child.
+HGDroppableMenuItemImage* slotDroppable(CCNode* slot)
+{
+    CCNode* menu = slot ? slot->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(1) : nullptr);
+}
+
+// An owned icon of `uuid` for dragging, placed at the middle of `size`.
+CCSprite* draggableIcon(const std::string& uuid, const CCSize& size)
+{
+    CCSprite* icon = createOwnedItemIcon(uuid);
+    if (!icon)
+        return nullptr;
+    icon->setUserObject(CCString::create(uuid));
+    icon->setPosition(ccp(size.width / 2, size.height / 2));
+    return icon;
+}
+
+}  // namespace
+
+MSamuriInfo::MSamuriInfo() = default;
+
+PANEL_BINDINGS(MSamuriInfo, PanelBinding, PANEL_MEMBER(MSamuriInfo, m_pLabelName),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelLevel), PANEL_MEMBER(MSamuriInfo, m_pLabelDefence),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelPower), PANEL_MEMBER(MSamuriInfo, m_pLabelIntelligent),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelHP), PANEL_MEMBER(MSamuriInfo, m_pLabelAtk),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelDef), PANEL_MEMBER(MSamuriInfo, m_pLabelAtkAdd),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelDefAdd), PANEL_MEMBER(MSamuriInfo, m_pLabelExp),
+    PANEL_MEMBER(MSamuriInfo, m_pLayerHp), PANEL_MEMBER(MSamuriInfo, m_pLayerExp),
+    PANEL_MEMBER(MSamuriInfo, m_pLayerPicClipping), PANEL_MEMBER(MSamuriInfo, m_pSpritePic),
+    PANEL_MEMBER(MSamuriInfo, m_pSpriteRare), PANEL_MEMBER(MSamuriInfo, m_pSpriteRareBg),
+    PANEL_MEMBER(MSamuriInfo, m_pLock), PANEL_MEMBER(MSamuriInfo, m_pLabelSkill1),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelSkill2), PANEL_MEMBER(MSamuriInfo, m_pLabelSkill3),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelSkillDesc1), PANEL_MEMBER(MSamuriInfo, m_pLabelSkillDesc2),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelSkillDesc3), PANEL_MEMBER(MSamuriInfo, m_pLabelSkillTitle),
+    PANEL_MEMBER(MSamuriInfo, m_pButtonKillLeft), PANEL_MEMBER(MSamuriInfo, m_pButtonKillRight),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelTrooper), PANEL_MEMBER(MSamuriInfo, m_pLabelTrooperName),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelTrooperAtk), PANEL_MEMBER(MSamuriInfo, m_pLabelTrooperDef),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelTrooperSpd), PANEL_MEMBER(MSamuriInfo, m_pLabelTrooperDesc),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelTrooperSkill), PANEL_MEMBER(MSamuriInfo, m_pSpriteTrooperPanel),
+    PANEL_MEMBER(MSamuriInfo, m_pNodeInfo), PANEL_MEMBER(MSamuriInfo, m_pNodeEquiments),
+    PANEL_MEMBER(MSamuriInfo, m_pNodeTrooper), PANEL_MEMBER(MSamuriInfo, m_pButtonInfo),
+    PANEL_MEMBER(MSamuriInfo, m_pButtonEquipments), PANEL_MEMBER(MSamuriInfo, m_pButtonTrooper),
+    PANEL_MEMBER(MSamuriInfo, m_pButtonMerge), PANEL_MEMBER(MSamuriInfo, m_pLabelMerge),
+    PANEL_MEMBER(MSamuriInfo, m_pButtonProduce), PANEL_MEMBER(MSamuriInfo, m_pLabelProduce),
+    PANEL_MEMBER(MSamuriInfo, m_pButtonNext), PANEL_MEMBER(MSamuriInfo, m_pButtonPrevious),
+    PANEL_MEMBER(MSamuriInfo, m_pVListEquiments), PANEL_MEMBER(MSamuriInfo, m_pHListEquip),
+    PANEL_MEMBER(MSamuriInfo, m_pDroppableUnload), PANEL_MEMBER(MSamuriInfo, m_pNodeCurrEquipProp),
+    PANEL_MEMBER(MSamuriInfo, m_pSpriteCurrEquipIcon), PANEL_MEMBER(MSamuriInfo, m_pLabelCurrEquipName),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelCurrEquipLv), PANEL_MEMBER(MSamuriInfo, m_pLabelCurrEquipProp),
+    PANEL_MEMBER(MSamuriInfo, m_pLabelCurrEquipDesc), PANEL_MEMBER(MSamuriInfo, m_pLabelCurrEvolutionProp),
+    PANEL_MEMBER(MSamuriInfo, m_pWeaponSprite), PANEL_MEMBER(MSamuriInfo, m_pArmSprite),
+    PANEL_MEMBER(MSamuriInfo, m_pAccessorySprite),
+    PANEL_MENU(MSamuriInfo, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(MSamuriInfo, "onButtonMerge", onButtonMerge),
+    PANEL_MENU(MSamuriInfo, "onButtonEquipments", onButtonEquipments),
+    PANEL_MENU(MSamuriInfo, "onButtonInfo", onButtonInfo),
+    PANEL_MENU(MSamuriInfo, "onButtonTrooper", onButtonTrooper),
+    PANEL_MENU(MSamuriInfo, "onButtonGotoTrooper", onButtonGotoTrooper),
+    PANEL_MENU(MSamuriInfo, "onButtonKillLeft", onButtonKillLeft),
+    PANEL_MENU(MSamuriInfo, "onButtonKillRight", onButtonKillRight),
+    PANEL_MENU(MSamuriInfo, "onButtonProduce", onButtonProduce),
+    PANEL_CONTROL(MSamuriInfo, "onButtonNext", onButtonNext),
+    PANEL_CONTROL(MSamuriInfo, "onButtonPrevious", onButtonPrevious))
+
+CCNode* MSamuriInfo::getNextArrow() const
+{
+    return m_pButtonNext;
+}
+
+CCNode* MSamuriInfo::getPreviousArrow() const
+{
+    return m_pButtonPrevious;
+}
+
+MSamuriInfo* MSamuriInfo::create()
+{
+    return createPanelWithOwnInit<MSamuriInfo>();
+}
+
+void MSamuriInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    if (m_pVListEquiments) {
+        m_pVListEquiments->setKnobImage(nullptr);
+        m_pVListEquiments->setClippingEnabled(true);
+    }
+    if (m_pLayerPicClipping)
+        m_pLayerPicClipping->setClippingEnabled(true);
+    if (m_pHListEquip)
+        m_pHListEquip->setClippingEnabled(true);
+    if (m_pDroppableUnload)
+        m_pDroppableUnload->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MSamuriInfo::onUnloadDrop));
+    // The arrows lie over the portrait's list: they register again to be
+    // asked first.
+    for (CCControlButton* arrow : {m_pButtonNext, m_pButtonPrevious}) {
+        CCNode* parent = arrow ? arrow->getParent() : nullptr;
+        if (!parent)
+            continue;
+        arrow->retain();
+        arrow->setHandlerPriority(-128);
+        arrow->removeFromParentAndCleanup(true);
+        parent->addChild(arrow);
+        arrow->release();
+    }
+}
+
+void MSamuriInfo::showOverlay(const char* file, int tag, bool leftFirst)
+{
+    CCNode* overlay = loadCCBPanel(file, this, library(), nullptr);
+    if (!overlay)
+        return;
+    addChild(overlay, 1, tag);
+    if (CCNode* hand = overlay->getChildByTag(0)) {
+        if (leftFirst)
+            hand->runAction(CCRepeatForever::create(CCSequence::createWithTwoActions(
+                CCMoveBy::create(0.5f, ccp(-10, 0)), CCMoveBy::create(0.25f, ccp(10, 0)))));
+        else
+            nudgeForever(hand);
+    }
+}
+
+void MSamuriInfo::onSceneEnter()
+{
+    // The plain layer's entry: the detail claims no touches of its own.
+    CCLayer::onSceneEnter();
+    showNode(m_pNodeEquiments, false);
+    showNode(m_pNodeTrooper, false);
+    showNode(m_pNodeInfo, true);
+    enable(m_pButtonTrooper, true);
+    enable(m_pButtonEquipments, true);
+    enable(m_pButtonInfo, false);
+    buildEquipment();
+    if (m_bGuideEquip) {
+        removeChildByTag(kOverlayTag, true);
+        showOverlay("menu_info_shadow2.ccbi", kOverlayTag, false);
+    }
+    if (m_bGuideTrooper) {
+        removeChildByTag(kOverlayTag, true);
+        showOverlay("menu_info_shadow1.ccbi", kOverlayTag, false);
+    }
+}
+
+void MSamuriInfo::onSceneExit()
+{
+    CCLayer::onSceneExit();
+    removeAllChildrenWithCleanup(true);
+    m_pTroopModel = nullptr;
+    m_pStars = nullptr;
+    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
+    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    CCNode* parent = getParent();
+    CCNode* below = parent ? parent->getChildByTag(kListTag) : nullptr;
+    if (MSamuriList* list = dynamic_cast<MSamuriList*>(below))
+        list->refreshList();
+    else if (MVassalList* vassals = dynamic_cast<MVassalList*>(below))
+        vassals->refreshList();
+}
+
+void MSamuriInfo::paintSkill(int place, int level)
+{
+    CCLabelTTF* const names[] = {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3};
+    CCLabelTTF* const descriptions[] = {m_pLabelSkillDesc1, m_pLabelSkillDesc2, m_pLabelSkillDesc3};
+    samuraipanels::paintSkill(
+        names[place - 1], descriptions[place - 1], *kindOf(m_strSamuraiKey).row, place, level);
+}
+
+CCArray* MSamuriInfo::browsedRows() const
+{
+    CCNode* parent = getParent();
+    CCNode* below = parent ? parent->getChildByTag(kListTag) : nullptr;
+    HGVList* rows = nullptr;
+    if (MSamuriList* list = dynamic_cast<MSamuriList*>(below))
+        rows = list->getList();
+    else if (MVassalList* vassals = dynamic_cast<MVassalList*>(below))
+        rows = vassals->getList();
+    if (!rows)
+        return nullptr;
+    CCArray* children = rows->getContainer()->getChildren();
+    return children ? children : CCArray::create();
+}
+
+void MSamuriInfo::showSamurai(const std::string& key)
+{
+    showNode(m_pNodeCurrEquipProp, false);
+    m_strSamuraiKey = key;
+    const SamuraiKind kind = kindOf(key);
+    const JsonValue& samurai = *kind.samurai;
+    const JsonValue& row = *kind.row;
+    const CrestBonus bonus = crestBonus();
+
+    setLabel(m_pLabelName, localized(row, "Name"));
+    const int maxHp = getSamuraiMaxHp(key) + bonus.hp;
+    int hp = 0;
+    if (kind.owned) {
+        setLabel(m_pLabelLevel, std::to_string(kind.level));
+        setLabel(m_pLabelDefence, std::to_string(samurai["led"].intOrZero()));
+        setLabel(m_pLabelPower, std::to_string(samurai["pow"].intOrZero()));
+        setLabel(m_pLabelIntelligent, std::to_string(samurai["int"].intOrZero()));
+        hp = samurai["hp"].intOrZero();
+        setLabel(m_pLabelHP, std::to_string(hp) + "/" + std::to_string(maxHp));
+    } else {
+        setLabel(m_pLabelLevel, "1");
+        setLabel(m_pLabelDefence, row["Led"].stringOrEmpty());
+        setLabel(m_pLabelPower, row["Pow"].stringOrEmpty());
+        setLabel(m_pLabelIntelligent, row["Int"].stringOrEmpty());
+        // The kind's column is text; read as a figure it gives nothing.
+        hp = row["HP"].intOrZero();
+        setLabel(m_pLabelHP, row["HP"].stringOrEmpty() + "/" + std::to_string(maxHp));
+    }
+
+    sizeDetailBars(m_pLayerHp, m_pLayerExp, hp, maxHp, row, kind.level, kind.exp);
+    setFrame(m_pSpritePic, frameOfFile(portraitPath(kind.sid)));
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+    if (m_pStars) {
+        m_pStars->removeFromParentAndCleanup(true);
+        m_pStars = nullptr;
+    }
+    const int promotion = samurai["promotion"].intOrZero();
+    if (promotion >= 1 && m_pSpritePic) {
+        if (CCSpriteFrame* frame = frameNamed("ui__samuri_star_big_" + std::to_string(promotion) + ".png")) {
+            CCSprite* stars = CCSprite::createWithSpriteFrame(frame);
+            const CCSize size = m_pSpritePic->getContentSize();
+            stars->setPosition(ccp(size.width / 2, size.height / 2));
+            m_pSpritePic->addChild(stars, 100);
+            m_pStars = stars;
+        }
+    }
+    showNode(m_pLock, samurai["is_locked"].intOrZero() == 1);
+    const RarityFrames frames = rarityFrames(row["Rare"].stringOrEmpty());
+    setFrame(m_pSpriteRareBg, frameNamed(frames.background));
+    setFrame(m_pSpriteRare, frameNamed(frames.badge));
+
+    for (int place = 1; place <= 3; ++place)
+        paintSkill(place, kind.level);
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
+    showNode(m_pButtonKillLeft, false);
+    const std::string combo = row["Skill4"].stringOrEmpty();
+    showNode(m_pButtonKillRight, combo != "0");
+
+    const int troopAttack = getTroopBaseAtk(key);
+    const int troopDefence = getTroopBaseDef(key);
+    setLabel(m_pLabelAtk, std::to_string(troopAttack));
+    setLabel(m_pLabelDef, std::to_string(troopDefence));
+    setLabel(
+        m_pLabelAtkAdd, "(" + std::to_string(bonus.attack + troopAttack + getAtkWithoutTroop(key)) + ")");
+    setLabel(
+        m_pLabelDefAdd, "(" + std::to_string(bonus.defence + troopDefence + getDefWithoutTroop(key)) + ")");
+
+    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
+    const JsonValue& troop = rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty());
+    setLabel(m_pLabelTrooper, localized(troop, "Name"));
+    setLabel(m_pLabelTrooperName, localized(troop, "Name"));
+    setLabel(m_pLabelTrooperAtk, troop["BAtk"].stringOrEmpty());
+    setLabel(m_pLabelTrooperDef, troop["BDef"].stringOrEmpty());
+    setLabel(m_pLabelTrooperSpd, troop["BSpd"].stringOrEmpty());
+    setLabel(m_pLabelTrooperDesc, localized(troop, "Desc"));
+    setLabel(m_pLabelTrooperSkill, getTroopSkillLine(samurai["tid"].stringOrEmpty()));
+
+    if (m_pTroopModel) {
+        m_pTroopModel->removeFromParentAndCleanup(true);
+        m_pTroopModel = nullptr;
+    }
+    const std::string sheet = troop["Sprites"].stringOrEmpty();
+    const std::string animation = troop["Hanims"].stringOrEmpty();
+    if (m_pSpriteTrooperPanel && !sheet.empty() && !animation.empty()) {
+        CCHierarchiesSprite* model = new CCHierarchiesSprite();
+        const std::string folder = getDownloadPath("anim/");
+        if (model->initWithFiles(getDownloadPath(sheet).c_str(), getDownloadPath(animation).c_str(), nullptr,
+                folder.c_str())) {
+            model->autorelease();
+            // A model without an "idle" animation stands still.
+            if (CCHierarchiesAnimate* idle = CCHierarchiesAnimate::create("idle", model->animation()))
+                model->runAction(CCRepeatForever::create(idle));
+            model->setFlipX(true);
+            model->setScale(0.5f);
+            const CCSize size = m_pSpriteTrooperPanel->getContentSize();
+            model->setPosition(ccp(size.width * 0.5f, size.height * 0.25f));
+            m_pSpriteTrooperPanel->addChild(model);
+            m_pTroopModel = model;
+        } else {
+            model->release();
+        }
+    }
+
+    CCArray* rows = browsedRows();
+    if (!rows) {
+        showNode(m_pButtonPrevious, false);
+        showNode(m_pButtonNext, false);
+        return;
+    }
+    if (rows->count() > 0) {
+        showNode(m_pButtonPrevious, keyOf(rows->objectAtIndex(0)) != key);
+        showNode(m_pButtonNext, keyOf(rows->objectAtIndex(rows->count() - 1)) != key);
+    }
+    scheduleTimerOnce(CC_TIMER_HANDLER(MSamuriInfo::refreshEquipmentLater), 0);
+}
+
+void MSamuriInfo::onButtonNext(CCObject*, unsigned int)
+{
+    CCArray* rows = browsedRows();
+    if (!rows || rows->count() == 0)
+        return;
+    for (unsigned int i = 0; i + 1 < rows->count(); ++i)
+        if (keyOf(rows->objectAtIndex(i)) == m_strSamuraiKey) {
+            showSamurai(keyOf(rows->objectAtIndex(i + 1)));
+            return;
+        }
+}
+
+void MSamuriInfo::onButtonPrevious(CCObject*, unsigned int)
+{
+    CCArray* rows = browsedRows();
+    if (!rows)
+        return;
+    for (unsigned int i = 1; i < rows->count(); ++i)
+        if (keyOf(rows->objectAtIndex(i)) == m_strSamuraiKey) {
+            showSamurai(keyOf(rows->objectAtIndex(i - 1)));
+            return;
+        }
+}
+
+void MSamuriInfo::onButtonInfo(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    showSamurai(m_strSamuraiKey);
+    showNode(m_pNodeEquiments, false);
+    showNode(m_pNodeTrooper, false);
+    showNode(m_pNodeInfo, true);
+    enable(m_pButtonTrooper, true);
+    enable(m_pButtonEquipments, true);
+    enable(m_pButtonInfo, false);
+    showNode(m_pButtonMerge, true);
+    enable(m_pButtonMerge, true);
+    showNode(m_pLabelMerge, true);
+    showNode(m_pButtonProduce, false);
+    enable(m_pButtonProduce, false);
+    showNode(m_pLabelProduce, false);
+}
+
+void MSamuriInfo::onButtonKillLeft(CCObject*)
+{
+    showNode(m_pButtonKillRight, true);
+    showNode(m_pButtonKillLeft, false);
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
+    paintSkill(1, kindOf(m_strSamuraiKey).level);
+    const JsonValue& row = *kindOf(m_strSamuraiKey).row;
+    for (int place = 2; place <= 3; ++place) {
+        const bool shown = row["Skill" + std::to_string(place)].stringOrEmpty() != "0";
+        if (shown) {
+            showNode(place == 2 ? m_pLabelSkill2 : m_pLabelSkill3, true);
+            showNode(place == 2 ? m_pLabelSkillDesc2 : m_pLabelSkillDesc3, true);
+        }
+    }
+}
+
+void MSamuriInfo::onButtonKillRight(CCObject*)
+{
+    showNode(m_pButtonKillRight, false);
+    showNode(m_pButtonKillLeft, true);
+    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title002"));
+    const JsonValue& row = *kindOf(m_strSamuraiKey).row;
+    const std::string combo = row["Skill4"].stringOrEmpty();
+    if (combo == "0")
+        return;
+    const JsonValue& skill = rowOf(skillRows(), combo);
+    setLabel(m_pLabelSkill1, localized(skill, "SkillName"));
+    setLabel(m_pLabelSkillDesc1, localized(skill, "SkillDesc"));
+    const ccColor3B& colour = comboActive(m_strSamuraiKey, row) ? kSkillActive : kSkillLocked;
+    paint(m_pLabelSkill1, colour);
+    paint(m_pLabelSkillDesc1, colour);
+    showNode(m_pLabelSkill1, true);
+    showNode(m_pLabelSkillDesc1, true);
+    for (CCNode* label : {static_cast<CCNode*>(m_pLabelSkill2), static_cast<CCNode*>(m_pLabelSkill3),
+             static_cast<CCNode*>(m_pLabelSkillDesc2), static_cast<CCNode*>(m_pLabelSkillDesc3)})
+        showNode(label, false);
+}
+
+void MSamuriInfo::onButtonCloseForm(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (parent) {
+        if (m_bGuideEquip) {
+            parent->removeChildByTag(kListTag, true);
+            registerPanelLoader(library(), "CMTutorial");
+            if (CCNode* tutorial = loadCCBPanel("tutorial.ccbi", this, library(), nullptr)) {
+                centerPanel(tutorial);
+                FlowLinks::get().runTutorialStep(tutorial, 9);
+                parent->addChild(tutorial, 1, 1);
+            }
+        } else if (CCNode* below = parent->getChildByTag(kListTag)) {
+            below->setVisible(true);
+        }
+    }
+    removeFromParentAndCleanup(true);
+}
+
+void MSamuriInfo::onButtonMerge(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    for (const char* name : {"MMerge", "HGVList", "HGHList", "HGUILayer"})
+        registerPanelLoader(library(), name);
+    MMerge* merge = dynamic_cast<MMerge*>(loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr));
+    if (!merge)
+        return;
+    centerPanel(merge);
+    merge->setSamurai(m_strSamuraiKey);
+    merge->setReturnPanel(m_nReturnPanel);
+    parent->addChild(merge, kDetailTag, kDetailTag);
+    parent->removeChildByTag(kListTag, true);
+    removeFromParentAndCleanup(true);
+}
+
+void MSamuriInfo::onButtonTrooper(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    showNode(m_pButtonMerge, true);
+    enable(m_pButtonMerge, true);
+    showNode(m_pLabelMerge, true);
+    showNode(m_pButtonProduce, false);
+    enable(m_pButtonProduce, false);
+    showNode(m_pLabelProduce, false);
+    // The tree takes the detail's and the list's places; when it cannot
+    // open, the detail stays.
+    TrooperLinks::get().openTrooper(this, m_strSamuraiKey, m_bGuideTrooper, m_nReturnPanel);
+}
+
+void MSamuriInfo::onButtonGotoTrooper(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent)
+        return;
+    bool hasScroll = false;
+    for (const auto& item : player()["item"].objectOrEmpty())
+        if (rowOf(itemRows(), item.second["iid"].stringOrEmpty())["type"].stringOrEmpty() == "2") {
+            hasScroll = true;
+            break;
+        }
+    if (!hasScroll) {
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(parent)) {
+            hud->showMessage("沒有兵種卷軸，請前往商店購買！");
+            return;
+        }
+    }
+    registerPanelLoader(library(), "MBagScroll");
+    CCNode* picker = loadCCBPanel("menu_bag_scroll.ccbi", parent, library(), nullptr);
+    if (!picker)
+        return;
+    centerPanel(picker);
+    ShopLinks::get().setBagScrollSamurai(picker, m_strSamuraiKey);
+    parent->removeChildByTag(kListTag, true);
+    parent->addChild(picker, kListTag, kListTag);
+    removeFromParentAndCleanup(true);
+}
+
+// --- The equipment tab ---
+
+void MSamuriInfo::buildEquipment()
+{
+    if (!m_pVListEquiments || !m_pHListEquip)
+        return;
+    m_pVListEquiments->removeAllItems();
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
+    CCNode* row = nullptr;
+    int n = 0;
+    for (const auto& item : player()["item"].objectOrEmpty()) {
+        const std::string& uuid = item.first;
+        const JsonValue& base = rowOf(itemRows(), item.second["iid"].stringOrEmpty());
+        const std::string type = base["type"].stringOrEmpty();
+        if (type != "1" && type != "20")
+            continue;
+        if (n % 3 == 0) {
+            row = loadCCBPanel("menu_info_item.ccbi", this, library(), nullptr);
+            if (!row)
+                return;
+            m_pVListEquiments->addItem(row);
+        }
+        CCNode* cell = row->getChildByTag(n % 3);
+        ++n;
+        HGDroppableMenuItemImage* droppable = cellDroppable(cell);
+        if (!droppable)
+            continue;
+        setLabel(cell->getChildByTag(1), localized(base, "name"));
+        setLabel(cell->getChildByTag(2), "Lv." + std::to_string(item.second["lv"].intOrZero()));
+        if (CCSprite* icon = createOwnedItemIcon(uuid))
+            droppable->setNormalImage(icon);
+        droppable->setDraggable(draggableIcon(uuid, droppable->getContentSize()));
+        droppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MSamuriInfo::onUnloadDrop));
+        droppable->setUserObject(CCString::create(uuid));
+        droppable->setHandler(this, CC_MENU_HANDLER(MSamuriInfo::onItemTapped));
+        if (isWorn(uuid)) {
+            droppable->setDraggable(nullptr);
+            showNode(cell->getChildByTag(5), true);
+        }
+        droppable->setChangeCallback(this, HG_DROP_CHANGE_HANDLER(MSamuriInfo::onDraggableChanged));
+    }
+    // Cells past the last item stay empty.
+    for (int rest = n % 3; row && rest != 0 && rest < 3; ++rest)
+        showNode(row->getChildByTag(rest), false);
+
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/samuri.plist");
+    m_pHListEquip->removeAllItems();
+    for (int i = 0; i < kSlots; ++i) {
+        CCNode* slot = loadCCBPanel("menu_info_equip_item.ccbi", this, library(), nullptr);
+        if (!slot)
+            return;
+        slot->setTag(i);
+        if (HGDroppableMenuItemImage* droppable = slotDroppable(slot)) {
+            droppable->setHandler(this, CC_MENU_HANDLER(MSamuriInfo::onItemTapped));
+            droppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MSamuriInfo::onEquipDrop));
+            droppable->setChangeCallback(this, HG_DROP_CHANGE_HANDLER(MSamuriInfo::onDraggableChanged));
+        }
+        setFrame(slot->getChildByTag(1), frameNamed(kSlotFrames[i]));
+        m_pHListEquip->addItem(slot);
+    }
+    scheduleTimerOnce(CC_TIMER_HANDLER(MSamuriInfo::refreshEquipmentLater), 0);
+}
+
+void MSamuriInfo::refreshEquipmentLater(float)
+{
+    refreshEquipment();
+}
+
+void MSamuriInfo::refreshEquipment()
+{
+    if (!m_pVListEquiments || !m_pHListEquip)
+        return;
+    m_bRefreshingEquip = true;
+    CCArray* rows = m_pVListEquiments->getContainer()->getChildren();
+    for (unsigned int r = 0; rows && r < rows->count(); ++r) {
+        CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r));
+        for (int c = 0; c < 3; ++c) {
+            CCNode* cell = row->getChildByTag(c);
+            HGDroppableMenuItemImage* droppable = cellDroppable(cell);
+            const std::string uuid = keyOf(droppable);
+            if (uuid.empty())
+                continue;
+            droppable->setDraggable(draggableIcon(uuid, droppable->getContentSize()));
+            droppable->setEnabled(true);
+            showNode(cell->getChildByTag(5), false);
+            if (isWorn(uuid)) {
+                droppable->setDraggable(nullptr);
+                showNode(cell->getChildByTag(5), true);
+            }
+        }
+    }
+    CCNode* slots = m_pHListEquip->getContainer();
+    for (int i = 0; i < kSlots; ++i)
+        if (HGDroppableMenuItemImage* droppable = slotDroppable(slots->getChildByTag(i)))
+            droppable->setDraggable(nullptr);
+    const JsonValue& arm = player()["samuri"][m_strSamuraiKey]["arm"];
+    for (int i = 1; i <= kSlots; ++i) {
+        const std::string uuid = arm[std::to_string(i)].stringOrEmpty();
+        if (uuid.empty() || uuid == "0")
+            continue;
+        if (HGDroppableMenuItemImage* droppable = slotDroppable(slots->getChildByTag(i - 1)))
+            droppable->setDraggable(draggableIcon(uuid, droppable->getContentSize()));
+    }
+    m_bRefreshingEquip = false;
+}
+
+bool MSamuriInfo::isSlot(CCNode* droppable, int* slot) const
+{
+    CCNode* slots = m_pHListEquip ? m_pHListEquip->getContainer() : nullptr;
+    for (int i = 0; slots && i < kSlots; ++i)
+        if (droppable && slotDroppable(slots->getChildByTag(i)) == droppable) {
+            if (slot)
+                *slot = i;
+            return true;
+        }
+    return false;
+}
+
+void MSamuriInfo::onItemTapped(CCObject* sender)
+{
+    int slot = -1;
+    if (isSlot(dynamic_cast<CCNode*>(sender), &slot)) {
+        const std::string uuid =
+            player()["samuri"][m_strSamuraiKey]["arm"][std::to_string(slot + 1)].stringOrEmpty();
+        if (!uuid.empty() && uuid != "0")
+            showItemInfo(uuid);
+        return;
+    }
+    const std::string uuid = keyOf(sender);
+    if (!uuid.empty())
+        showItemInfo(uuid);
+}
+
+void MSamuriInfo::onDraggableChanged(HGDroppableMenuItemImage*, CCNode* node)
+{
+    if (m_bRefreshingEquip)
+        return;
+    const std::string uuid = keyOf(node);
+    if (!uuid.empty())
+        showItemInfo(uuid);
+}
+
+void MSamuriInfo::addWaitingOverlay()
+{
+    showLoadingOverlay(this, this, 1, false, kOverlayTag);
+}
+
+bool MSamuriInfo::onEquipDrop(HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage*)
+{
+    const std::string uuid = keyOf(node);
+    if (isSlot(source, nullptr) || uuid.empty())
+        return false;
+    const JsonValue& base = itemRowOf(uuid);
+    const std::string subtype = base["equip"]["subtype"].stringOrEmpty();
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequest(this, NET_REPLY_HANDLER(MSamuriInfo::onEquipReply), "samurai.samurai_equip",
+        m_strSamuraiKey.c_str(), subtype.c_str(), uuid.c_str(), nullptr);
+    if (m_bGuideEquip) {
+        const JsonValue name("tutorial.save_progress");
+        JsonValue progress;
+        progress["tutorial"] = JsonValue(5);
+        net->addRequestWithValues(
+            this, NET_REPLY_HANDLER(MSamuriInfo::onTutorialSaveReply), &name, &progress, nullptr);
+        removeChildByTag(kEquipGuideTag, true);
+        if (CCNode* guide = loadCCBPanel("menu_equipment_shadow2.ccbi", this, library(), nullptr)) {
+            addChild(guide, 1, kEquipGuideTag);
+            guide->setVisible(false);
+            guide->runAction(CCSequence::createWithTwoActions(CCDelayTime::create(1.0f), CCShow::create()));
+            nudgeForever(guide->getChildByTag(0));
+        }
+    }
+    net->send();
+    addWaitingOverlay();
+    return false;
+}
+
+bool MSamuriInfo::onUnloadDrop(HGDroppableMenuItemImage* source, CCNode*, HGDroppableMenuItemImage*)
+{
+    int slot = -1;
+    if (!m_pNodeEquiments || !m_pNodeEquiments->isVisible() || !isSlot(source, &slot))
+        return false;
+    const std::string number = std::to_string(slot + 1);
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequest(this, NET_REPLY_HANDLER(MSamuriInfo::onEquipReply), "samurai.samurai_unload",
+        m_strSamuraiKey.c_str(), number.c_str(), nullptr);
+    net->send();
+    addWaitingOverlay();
+    return false;
+}
+
+void MSamuriInfo::onEquipReply(NetModule*, JsonValue& reply)
+{
+    ReplyStep step(reply);
+    if (step.succeeded()) {
+        step.mergeBaseData();
+        refreshEquipment();
+        removeChildByTag(kOverlayTag, true);
+        showSamurai(m_strSamuraiKey);
+    } else {
+        step.showError(this);
+        removeChildByTag(kOverlayTag, true);
+    }
+    step.takeNews();
+}
+
+void MSamuriInfo::onTutorialSaveReply(NetModule*, JsonValue& reply)
+{
+    ReplyStep step(reply);
+    if (step.succeeded()) {
+        JsonValue progress;
+        progress["tutorial"] = step.request()[1];
+        DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, progress);
+        step.mergeBaseData();
+    } else {
+        JsonValue refusal = step.response();
+        const std::string text = NetModule::getErrorText(refusal, "操作失敗");
+        if (NUIAlert* alert = NUIAlert::createWithText(this, text.c_str(), "OK"))
+            addChild(alert, 1, 1);
+    }
+    step.takeNews();
+}
+
+void MSamuriInfo::showItemInfo(const std::string& uuid)
+{
+    m_strItemKey = uuid;
+    const ItemLook look = itemLook(player()["item"][uuid]);
+    setLabel(m_pLabelCurrEquipProp, look.property);
+    setLabel(m_pLabelCurrEvolutionProp, look.evolution);
+    setLabel(m_pLabelCurrEquipDesc, look.description);
+    setLabel(m_pLabelCurrEquipName, look.name);
+    setLabel(m_pLabelCurrEquipLv, look.level);
+    showNode(m_pNodeCurrEquipProp, true);
+    if (m_pSpriteCurrEquipIcon) {
+        m_pSpriteCurrEquipIcon->removeAllChildrenWithCleanup(true);
+        if (CCSprite* icon = createOwnedItemIcon(uuid)) {
+            const CCSize size = m_pSpriteCurrEquipIcon->getContentSize();
+            icon->setPosition(ccp(size.width / 2, size.height / 2));
+            m_pSpriteCurrEquipIcon->addChild(icon);
+        }
+    }
+}
+
+void MSamuriInfo::onButtonEquipments(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    showNode(m_pNodeEquiments, true);
+    showNode(m_pNodeTrooper, false);
+    showNode(m_pNodeInfo, false);
+    enable(m_pButtonTrooper, true);
+    enable(m_pButtonInfo, true);
+    enable(m_pButtonEquipments, false);
+    showNode(m_pButtonMerge, false);
+    enable(m_pButtonMerge, false);
+    showNode(m_pLabelMerge, false);
+    showNode(m_pButtonProduce, true);
+    enable(m_pButtonProduce, true);
+    showNode(m_pLabelProduce, true);
+    if (m_bGuideEquip) {
+        removeChildByTag(kOverlayTag, true);
+        showOverlay("menu_equipment_shadow.ccbi", kEquipGuideTag, true);
+    }
+}
+
+void MSamuriInfo::onButtonProduce(CCObject*)
+{
+    SndModule::sharedSndModule()->playEffect("sfx_click");
+    CCNode* parent = getParent();
+    if (!parent || m_strItemKey.empty() || player()["item"][m_strItemKey].holdsNull())
+        return;
+    const std::string type = itemRowOf(m_strItemKey)["type"].stringOrEmpty();
+    if (type == "1") {
+        registerPanelLoader(library(), "MProduce");
+        CCNode* forging = loadCCBPanel("menu_produce.ccbi", parent, library(), nullptr);
+        if (!forging)
+            return;
+        centerPanel(forging);
+        EquipmentLinks::get().setProduceItem(forging, m_strItemKey);
+        parent->removeChildByTag(kListTag, true);
+        parent->addChild(forging, kListTag, kListTag);
+        removeFromParentAndCleanup(true);
+    } else if (type == "20") {
+        retain();
+        parent->removeChildByTag(kListTag, true);
+        registerPanelLoader(library(), "MHorseList");
+        openPanel(parent, "menu_horse_list.ccbi");
+        removeFromParentAndCleanup(true);
+        release();
+    }
+}

@@ -1,0 +1,783 @@
+#include "game/samurai/shared/SamuraiPanels.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/platform/CCFileUtils.h"
+#include "engine/sprites/CCProgressTimer.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/samurai/shared/SamuraiDetailHandOver.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGUILayer.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelLoading.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace samuraipanels {
+
+namespace {
+
+// The loading overlay of the pickers.
+constexpr int kPickerOverlayTag = 128;
+
+const JsonValue& nullValue()
+{
+    static const JsonValue value;
+    return value;
+}
+
+}  // namespace
+
+const JsonValue& player()
+{
+    return DatModule::sharedDatModule()->_userDataServer;
+}
+
+const JsonValue& rowOf(const JsonValue& rows, const std::string& id)
+{
+    // No id names no row (a row without "id" beside its "ID" would match it).
+    if (id.empty())
+        return nullValue();
+    const JsonValue* row = getRowById(rows, id);
+    return row ? *row : nullValue();
+}
+
+const JsonValue& samuraiRows()
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_samuriBase;
+    return table["base"]["base"];
+}
+
+const JsonValue& itemRows()
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_itemBase;
+    return table["base"]["base"];
+}
+
+std::string languageSuffix()
+{
+    return DatModule::sharedDatModule()->getLanguageSuffix();
+}
+
+std::string localized(const JsonValue& row, const std::string& key)
+{
+    return row[key + languageSuffix()].stringOrEmpty();
+}
+
+CCSpriteFrame* frameOfFile(const std::string& path)
+{
+    // Asking for a file that is not there would log from the texture loader;
+    // a missing download is an ordinary state here.
+    if (path.empty())
+        return nullptr;
+    const char* full = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path.c_str());
+    if (!full || access(full, R_OK) != 0)
+        return nullptr;
+    CCSprite* sprite = CCSprite::create(path.c_str());
+    return sprite ? sprite->displayFrame() : nullptr;
+}
+
+CCSpriteFrame* frameNamed(const std::string& name)
+{
+    return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str());
+}
+
+bool setFrame(CCNode* node, CCSpriteFrame* frame)
+{
+    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
+    if (!sprite || !frame)
+        return false;
+    sprite->setDisplayFrame(frame);
+    return true;
+}
+
+SamuraiKind kindOf(const std::string& key)
+{
+    SamuraiKind kind;
+    const JsonValue& samurai = player()["samuri"][key];
+    kind.samurai = &samurai;
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    if (!sid.empty()) {
+        kind.sid = sid;
+        kind.level = samurai["lv"].intOrZero();
+        kind.exp = samurai["exp"].intOrZero();
+        kind.owned = true;
+    } else {
+        kind.sid = key;
+    }
+    kind.row = &rowOf(samuraiRows(), kind.sid);
+    return kind;
+}
+
+CrestBonus crestBonus()
+{
+    const std::string family = player()["use_family_mark"].stringOrEmpty();
+    if (family.empty())
+        return CrestBonus();
+    return crestBonusOf(player()["family"][family]);
+}
+
+CrestBonus crestBonusOf(const JsonValue& record)
+{
+    CrestBonus bonus;
+    const JsonValue& marks = DatModule::sharedDatModule()->_markList;
+    const JsonValue& mark = rowOf(marks["base"]["mark"], record["family_mark_id"].stringOrEmpty());
+    if (mark.holdsNull())
+        return bonus;
+    JsonValue levels;
+    DatModule::readJsonFile(getDownloadPath("json/" + mark["link"].stringOrEmpty() + ".json"), levels);
+    const JsonBox::JsonArray& rows = static_cast<const JsonValue&>(levels)["base"]["base"].arrayOrEmpty();
+    const int level = record["level"].intOrZero();
+    if (level < 1 || static_cast<size_t>(level) > rows.size())
+        return bonus;
+    const JsonValue& row = rows[static_cast<size_t>(level - 1)];
+    if (row.holdsNull())
+        return bonus;
+    bonus.hp = std::atoi(row["ubhp"].stringOrEmpty().c_str());
+    bonus.attack = std::atoi(row["ubatk"].stringOrEmpty().c_str());
+    bonus.defence = std::atoi(row["ubdef"].stringOrEmpty().c_str());
+    return bonus;
+}
+
+namespace {
+
+// A width worked out in single precision, as a whole number of points never
+// below 0; what is no number shows nothing.
+int truncatedWidth(float width)
+{
+    if (!std::isfinite(width) || width <= 0.0f)
+        return 0;
+    if (width >= 1e9f)
+        return 1000000000;
+    return static_cast<int>(width);
+}
+
+// The experience share of the level's span, as a fraction; 1 (a full bar)
+// when the span is empty or the next level has no row.
+float experienceShare(float factor, int level, int exp)
+{
+    const JsonValue& rows =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriExp)["base"]["base"];
+    if (!getRowById(rows, std::to_string(level)))
+        return 1.0f;
+    const float floor = factor * static_cast<float>(getSamuraiNeedExp(level));
+    const float span = factor * static_cast<float>(getSamuraiNeedExp(level + 1)) - floor;
+    if (!(span > 0.0f))
+        return 1.0f;
+    const float share = (static_cast<float>(exp) - floor) / span;
+    return std::isfinite(share) ? share : 0.0f;
+}
+
+}  // namespace
+
+float experienceFactor(const JsonValue& kindRow)
+{
+    return static_cast<float>(std::atof(kindRow["ExpAdd"].stringOrEmpty().c_str()));
+}
+
+int hitPointBarWidth(float width, int value, int maximum)
+{
+    if (maximum <= 0)
+        return 0;
+    return truncatedWidth(width * static_cast<float>(value) / static_cast<float>(maximum));
+}
+
+int experienceBarWidth(float width, float factor, int level, int exp)
+{
+    return truncatedWidth(width * experienceShare(factor, level, exp));
+}
+
+float hitPointPercentage(int value, int maximum)
+{
+    if (maximum <= 0)
+        return 0.0f;
+    return static_cast<float>(value) / static_cast<float>(maximum) * 100.0f;
+}
+
+float experiencePercentage(float factor, int level, int exp)
+{
+    return experienceShare(factor, level, exp) * 100.0f;
+}
+
+const ccColor3B kSkillActive = {0, 0, 0};
+const ccColor3B kSkillLocked = {166, 166, 166};
+
+const JsonValue& skillRows()
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_skillBase;
+    return table["base"]["base"];
+}
+
+SkillLook skillLook(const JsonValue& kindRow, int place, int level)
+{
+    SkillLook look;
+    const std::string number = std::to_string(place);
+    const std::string skill = kindRow["Skill" + number].stringOrEmpty();
+    if (skill.empty() || skill == "0")
+        return look;
+    look.shown = true;
+    const JsonValue& row = rowOf(skillRows(), skill);
+    look.name = localized(row, "SkillName");
+    look.description = localized(row, "SkillDesc");
+    const int unlock = std::atoi(kindRow["Skill" + number + "UnlockLevel"].stringOrEmpty().c_str());
+    if (level < unlock) {
+        look.locked = true;
+        look.name += "（" + getLocalizedString("item_hint_134") + std::to_string(unlock) +
+            getLocalizedString("item_hint_135") + "）";
+    }
+    return look;
+}
+
+bool comboActive(const std::string& key, const JsonValue& kindRow)
+{
+    return comboActive(key, kindRow, player()["corp"], player()["samuri"]);
+}
+
+bool comboActive(
+    const std::string& key, const JsonValue& kindRow, const JsonValue& corp, const JsonValue& samurai)
+{
+    const std::string combo = kindRow["Skill4"].stringOrEmpty();
+    if (combo.empty() || combo == "0")
+        return false;
+    bool standing = false;
+    for (int slot = 0; slot <= 9; ++slot)
+        standing = standing || corp[std::to_string(slot)].stringOrEmpty() == key;
+    if (!standing)
+        return false;
+    for (const char* column : {"Sid1", "Sid2", "Sid3"}) {
+        const std::string partner = kindRow[column].stringOrEmpty();
+        if (partner.empty() || partner == "0")
+            continue;
+        bool found = false;
+        for (int slot = 0; slot <= 9 && !found; ++slot) {
+            const std::string held = corp[std::to_string(slot)].stringOrEmpty();
+            found = !held.empty() && samurai[held]["sid"].stringOrEmpty() == partner;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+ItemLook itemLook(const JsonValue& item)
+{
+    ItemLook look;
+    const JsonValue& base = rowOf(itemRows(), item["iid"].stringOrEmpty());
+    const JsonValue& equip = base["equip"];
+    const int level = item["lv"].intOrZero();
+    const float growth = std::strtof(equip["Ub1"].stringOrEmpty().c_str(), nullptr);
+    const JsonValue& evolution = item["evolution"];
+    const int extra = evolution["base"].intOrZero();
+    auto value = [&](int figure) {
+        return std::to_string(static_cast<int>(
+            static_cast<float>(figure) + growth * static_cast<float>(level - 1) + static_cast<float>(extra)));
+    };
+    const int attack = std::atoi(equip["batk"].stringOrEmpty().c_str());
+    const int defence = std::atoi(equip["bdef"].stringOrEmpty().c_str());
+    const int hp = std::atoi(equip["bhp"].stringOrEmpty().c_str());
+    if (attack != 0)
+        look.property = getLocalizedString("item_hint_034") + " +" + value(attack);
+    else if (defence != 0)
+        look.property = getLocalizedString("item_hint_033") + " +" + value(defence);
+    else if (hp != 0)
+        look.property = "生命 +" + value(hp);
+    if (!evolution.holdsNull() && evolution["lv"].intOrZero() >= 1) {
+        look.property += "(" + std::to_string(extra) + ")";
+        const int type = evolution["adv_type"].intOrZero();
+        const char* key = type == 2 ? "item_hint_233" : type == 1 ? "item_hint_234" : "item_hint_232";
+        look.evolution = getLocalizedString(key) + " +" + std::to_string(evolution["adv"].intOrZero()) + "%";
+    }
+    const std::string skill = equip["Skill"].stringOrEmpty();
+    if (!skill.empty() && skill != "0")
+        look.description = localized(rowOf(skillRows(), skill), "SkillDesc");
+    look.name = localized(base, "name");
+    look.level = "Lv." + std::to_string(level);
+    return look;
+}
+
+RarityFrames rarityFrames(const std::string& rare)
+{
+    if (rare.size() == 1 && rare[0] >= '1' && rare[0] <= '5')
+        return {"programmable_info_bg_rare" + rare + ".png", "ui__info__rare" + rare + ".png"};
+    if (rare == "9")
+        return {"programmable_info_bg_rare5.png", "ui__info__rare9" + languageSuffix() + ".png"};
+    return {"programmable_info_bg_rare99.png", "ui__info__rare99" + languageSuffix() + ".png"};
+}
+
+std::string smallRarityFrame(const std::string& rare)
+{
+    const bool localizedFrame = rare == "9" || rare == "99";
+    return "ui_info_r" + rare + (localizedFrame ? languageSuffix() : std::string()) + ".png";
+}
+
+std::string portraitPath(const std::string& sid)
+{
+    return getDownloadPath("char/sa" + sid + ".png");
+}
+
+std::string smallPicturePath(const std::string& sid)
+{
+    return getDownloadPath("char/" + getSamuraiAnimName(sid));
+}
+
+bool isInFormation(const std::string& key)
+{
+    if (key.empty())
+        return false;
+    const JsonValue& corp = player()["corp"];
+    for (int i = 1; i <= 9; ++i)
+        if (corp[std::to_string(i)].stringOrEmpty() == key)
+            return true;
+    return false;
+}
+
+void paintSkill(CCLabelTTF* name, CCLabelTTF* description, const JsonValue& kindRow, int place, int level)
+{
+    const SkillLook look = skillLook(kindRow, place, level);
+    showNode(name, look.shown);
+    showNode(description, look.shown);
+    if (!look.shown)
+        return;
+    setLabel(name, look.name);
+    setLabel(description, look.description);
+    for (CCLabelTTF* label : {name, description})
+        if (label)
+            label->setColor(look.locked ? kSkillLocked : kSkillActive);
+}
+
+void sizeDetailBars(
+    HGUILayer* hpLayer, HGUILayer* expLayer, int hp, int maxHp, const JsonValue& kindRow, int level, int exp)
+{
+    CCNode* hpBar = hpLayer ? hpLayer->getChildByTag(0) : nullptr;
+    const float barHeight = hpBar ? hpBar->getContentSize().height : 0.0f;
+    const int height = barHeight > 0 ? static_cast<int>(barHeight) : 0;
+    if (hpLayer) {
+        hpLayer->setClippingEnabled(true);
+        const float width = hpBar ? hpBar->getContentSize().width : 0.0f;
+        hpLayer->setContentSize(
+            CCSize(static_cast<float>(hitPointBarWidth(width, hp, maxHp)), static_cast<float>(height)));
+    }
+    if (expLayer) {
+        expLayer->setClippingEnabled(true);
+        CCNode* expBar = expLayer->getChildByTag(0);
+        const float width = expBar ? expBar->getContentSize().width : 0.0f;
+        expLayer->setContentSize(
+            CCSize(static_cast<float>(experienceBarWidth(width, experienceFactor(kindRow), level, exp)),
+                static_cast<float>(height)));
+    }
+}
+
+bool openSamuraiDetail(CCNode* parent, int returnPanel, const std::string& key)
+{
+    registerPanelLoader(library(), "MSamuriInfo");
+    CCNode* info = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
+    SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(info);
+    if (!detail)
+        return false;
+    centerPanel(info);
+    detail->setReturnPanel(returnPanel);
+    parent->addChild(info, 1001, 1001);
+    detail->showSamurai(key);
+    return true;
+}
+
+void showSamuraiCellFigures(CCNode* cell, const std::string& key)
+{
+    const JsonValue& samurai = samuraiOf(key);
+    const std::string sid = samurai["sid"].stringOrEmpty();
+    const JsonValue& base = rowOf(samuraiRows(), sid);
+    const std::string duty = samurai["duty"].stringOrEmpty();
+    showNode(cell->getChildByTag(25), !duty.empty() && duty != "vassal");
+    showNode(cell->getChildByTag(23), false);
+    showNode(cell->getChildByTag(24), false);
+    if (!key.empty() && player()["corp"]["leader"].stringOrEmpty() == key)
+        showNode(cell->getChildByTag(24), true);
+    else if (isInFormation(key))
+        showNode(cell->getChildByTag(23), true);
+
+    setLabel(cell->getChildByTag(1), localized(base, "Name"));
+    setLabel(cell->getChildByTag(5), std::to_string(samurai["led"].intOrZero()));
+    setLabel(cell->getChildByTag(6), std::to_string(samurai["pow"].intOrZero()));
+    setLabel(cell->getChildByTag(7), std::to_string(samurai["int"].intOrZero()));
+    setLabel(cell->getChildByTag(2), std::to_string(samurai["lv"].intOrZero()));
+    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
+    setLabel(cell->getChildByTag(8),
+        localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
+
+    putProgressBar(cell->getChildByTag(19), cell->getChildByTag(21),
+        experiencePercentage(experienceFactor(base), samurai["lv"].intOrZero(), samurai["exp"].intOrZero()));
+    const int maxHp = getSamuraiMaxHp(key) + crestBonus().hp;
+    const int hp = samurai["hp"].intOrZero();
+    setLabel(cell->getChildByTag(4), std::to_string(hp) + "/" + std::to_string(maxHp));
+    putProgressBar(cell->getChildByTag(20), cell->getChildByTag(22), hitPointPercentage(hp, maxHp));
+
+    CCNode* portrait = cell->getChildByTag(16);
+    if (setFrame(portrait, frameOfFile(smallPicturePath(sid)))) {
+        const int promotion = samurai["promotion"].intOrZero();
+        if (promotion > 0) {
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                "ui/programmable_info.plist");
+            if (CCSpriteFrame* star =
+                    frameNamed("ui__samuri_star_small_" + std::to_string(promotion) + ".png")) {
+                CCSprite* stars = CCSprite::createWithSpriteFrame(star);
+                const CCSize size = portrait->getContentSize();
+                stars->setPosition(ccp(size.width / 2, size.height / 2));
+                portrait->addChild(stars);
+            }
+        }
+    }
+
+    CCNode* frame = cell->getChildByTag(26);
+    setFrame(frame, frameNamed(smallRarityFrame(base["Rare"].stringOrEmpty())));
+    showNode(frame, true);
+}
+
+void putProgressBar(CCNode* source, CCNode* holder, float percentage)
+{
+    CCSprite* picture = dynamic_cast<CCSprite*>(source);
+    if (!picture || !holder || !picture->displayFrame())
+        return;
+    CCProgressTimer* bar = CCProgressTimer::create(CCSprite::createWithSpriteFrame(picture->displayFrame()));
+    if (!bar)
+        return;
+    bar->setAnchorPoint(ccp(0, 0));
+    bar->setType(kCCProgressTimerTypeBar);
+    bar->setMidpoint(ccp(0, 0));
+    bar->setBarChangeRate(ccp(1, 0));
+    bar->setPercentage(std::isfinite(percentage) ? percentage : 0.0f);
+    holder->removeAllChildrenWithCleanup(true);
+    holder->addChild(bar);
+}
+
+void nudgeForever(CCNode* hand)
+{
+    if (!hand)
+        return;
+    hand->runAction(CCRepeatForever::create(CCSequence::createWithTwoActions(
+        CCMoveBy::create(0.5f, ccp(10, 0)), CCMoveBy::create(0.25f, ccp(-10, 0)))));
+}
+
+const JsonValue& samuraiOf(const std::string& uuid)
+{
+    return player()["samuri"][uuid];
+}
+
+const JsonValue& kindRowOf(const std::string& uuid)
+{
+    return rowOf(samuraiRows(), samuraiOf(uuid)["sid"].stringOrEmpty());
+}
+
+int rarityOf(const std::string& uuid)
+{
+    return std::atoi(kindRowOf(uuid)["Rare"].stringOrEmpty().c_str());
+}
+
+bool higherLevelFirst(const std::string& a, const std::string& b)
+{
+    return samuraiOf(a)["lv"].intOrZero() > samuraiOf(b)["lv"].intOrZero();
+}
+
+bool rarerFirst(const std::string& a, const std::string& b)
+{
+    return rarityOf(a) > rarityOf(b);
+}
+
+std::vector<std::string> playerSamuraiKeys(bool (*compare)(const std::string&, const std::string&))
+{
+    std::vector<std::string> keys;
+    for (const auto& member : player()["samuri"].objectOrEmpty())
+        keys.push_back(member.first);
+    if (compare)
+        std::sort(keys.begin(), keys.end(), compare);
+    return keys;
+}
+
+std::vector<std::string> samuraiKeysInOrder(int order)
+{
+    return playerSamuraiKeys(order == 0 ? higherLevelFirst : order == 1 ? rarerFirst : nullptr);
+}
+
+std::string userText(CCObject* object)
+{
+    CCNode* node = dynamic_cast<CCNode*>(object);
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
+}
+
+bool isFreeSamurai(const std::string& uuid)
+{
+    const JsonValue& samurai = samuraiOf(uuid);
+    return !samurai.holdsNull() && !isInFormation(uuid) && samurai["duty"].stringOrEmpty().empty() &&
+        !isInVassalPositions(uuid);
+}
+
+CCMenuItem* stripButton(CCNode* item)
+{
+    CCNode* menu = item ? item->getChildByTag(1) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(2) : nullptr);
+}
+
+CCMenuItem* cellButton(CCNode* cell)
+{
+    CCNode* menu = cell ? cell->getChildByTag(4) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
+}
+
+void setCardPicture(CCNode* button, const std::string& uuid)
+{
+    CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(button);
+    CCSpriteFrame* frame = frameOfFile(smallPicturePath(samuraiOf(uuid)["sid"].stringOrEmpty()));
+    if (!frame)
+        frame = frameOfFile("missing-texture.png");
+    if (item && frame)
+        item->setNormalImage(CCSprite::createWithSpriteFrame(frame));
+}
+
+namespace {
+
+void showSmallRarity(CCNode* frame, const std::string& uuid)
+{
+    setFrame(frame, frameNamed(smallRarityFrame(kindRowOf(uuid)["Rare"].stringOrEmpty())));
+    if (frame)
+        frame->setVisible(true);
+}
+
+}  // namespace
+
+bool fillCandidateRows(HGVList* rows, CCNode* owner, const std::vector<std::string>& uuids, CCObject* target,
+    CCCallFuncNHandler build)
+{
+    if (!rows)
+        return false;
+    rows->removeAllItems();
+    CCNode* sample = loadCCBPanel(
+        "menu_merge_samuri_item.ccbi", owner, extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!sample)
+        return false;
+    const CCSize size = sample->getContentSize();
+    sample->cleanup();
+    for (size_t i = 0; i < uuids.size(); i += 3) {
+        CCArray* keys = CCArray::create();
+        for (size_t k = i; k < i + 3 && k < uuids.size(); ++k)
+            keys->addObject(CCString::create(uuids[k]));
+        HGListNode* row = HGListNode::create();
+        row->setContentSize(size);
+        row->setShowCallback(target, build);
+        row->setUserObject(keys);
+        rows->addItem(row);
+    }
+    return true;
+}
+
+CCNode* buildCandidateCells(CCNode* row, CCNode* owner, CCObject* target, CCMenuHandler tapped)
+{
+    if (!row)
+        return nullptr;
+    row->removeAllChildrenWithCleanup(true);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
+    CCNode* content = loadCCBPanel(
+        "menu_merge_samuri_item.ccbi", owner, extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr);
+    if (!content)
+        return nullptr;
+    row->addChild(content, 0, 0);
+    CCArray* keys = dynamic_cast<CCArray*>(row->getUserObject());
+    for (unsigned int k = 0; k < 3; ++k) {
+        CCNode* cell = content->getChildByTag(static_cast<int>(k));
+        CCString* key = keys && k < keys->count() ? dynamic_cast<CCString*>(keys->objectAtIndex(k)) : nullptr;
+        if (!cell)
+            continue;
+        if (!key) {
+            cell->setVisible(false);
+            continue;
+        }
+        const std::string uuid = key->getCString();
+        const JsonValue& samurai = samuraiOf(uuid);
+        CCMenuItem* button = cellButton(cell);
+        if (button) {
+            setCardPicture(button, uuid);
+            button->setUserObject(CCString::create(uuid));
+            button->setHandler(target, tapped);
+        }
+        if (CCNode* mark = cell->getChildByTag(2))
+            mark->setVisible(false);
+        if (!samurai["duty"].stringOrEmpty().empty()) {
+            if (CCNode* duty = cell->getChildByTag(3))
+                duty->setVisible(true);
+            if (button)
+                button->setEnabled(false);
+        }
+        setLabel(cell->getChildByTag(6), "Lv." + std::to_string(samurai["lv"].intOrZero()));
+        showSmallRarity(cell->getChildByTag(26), uuid);
+    }
+    return content;
+}
+
+void fillStripItem(CCNode* item, const std::string& uuid, CCObject* target, CCMenuHandler tapped)
+{
+    if (!item)
+        return;
+    setLabel(item->getChildByTag(3), "Lv." + std::to_string(samuraiOf(uuid)["lv"].intOrZero()));
+    if (CCMenuItem* button = stripButton(item)) {
+        setCardPicture(button, uuid);
+        button->setUserObject(CCString::create(uuid));
+        button->setHandler(target, tapped);
+    }
+    showSmallRarity(item->getChildByTag(26), uuid);
+}
+
+void addFirstToStrip(HGHList* strip, CCNode* item)
+{
+    if (!strip || !item)
+        return;
+    CCArray* kept = CCArray::create();
+    if (CCArray* items = strip->getContainer()->getChildren())
+        kept->addObjectsFromArray(items);
+    strip->removeAllItems();
+    strip->addItem(item);
+    for (unsigned int i = 0; i < kept->count(); ++i)
+        strip->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+}
+
+std::vector<std::string> stripKeys(HGHList* strip)
+{
+    std::vector<std::string> keys;
+    CCArray* items = strip ? strip->getContainer()->getChildren() : nullptr;
+    for (unsigned int i = 0; items && i < items->count(); ++i)
+        keys.push_back(userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))));
+    return keys;
+}
+
+void removeFromStrip(HGHList* strip, HGVList* rows, const std::string& uuid)
+{
+    if (!strip)
+        return;
+    CCNode* container = strip->getContainer();
+    CCArray* kept = CCArray::create();
+    CCArray* items = container->getChildren();
+    for (unsigned int i = 0; items && i < items->count(); ++i) {
+        CCNode* item = static_cast<CCNode*>(items->objectAtIndex(i));
+        if (userText(stripButton(item)) != uuid)
+            kept->addObject(item);
+    }
+    const CCPoint at = container->getPosition();
+    strip->removeAllItems();
+    for (unsigned int i = 0; i < kept->count(); ++i)
+        strip->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
+    container->setPosition(at);
+    CCArray* built = rows ? rows->getContainer()->getChildren() : nullptr;
+    bool found = false;
+    for (unsigned int r = 0; built && r < built->count() && !found; ++r) {
+        CCNode* content = static_cast<CCNode*>(built->objectAtIndex(r))->getChildByTag(0);
+        for (int k = 0; content && k < 3 && !found; ++k) {
+            CCNode* cell = content->getChildByTag(k);
+            CCMenuItem* button = cellButton(cell);
+            if (button && userText(button) == uuid) {
+                button->setEnabled(true);
+                if (CCNode* mark = cell->getChildByTag(2))
+                    mark->setVisible(false);
+                found = true;
+            }
+        }
+    }
+    container->runAction(CCMoveTo::create(0.33f, ccp(0, 0)));
+}
+
+NUIEffectsView* preparePicker(CCNode* panel, HGVList* rows, HGHList* strip)
+{
+    if (strip)
+        strip->setClippingEnabled(true);
+    if (rows) {
+        rows->setKnobImage(nullptr);
+        rows->setClippingEnabled(true);
+    }
+    NUIEffectsView* effects = NUIEffectsView::create(panel);
+    if (effects)
+        panel->addChild(effects, 0, 0);
+    return effects;
+}
+
+CCNode* candidateMark(CCObject* sender)
+{
+    CCNode* button = dynamic_cast<CCNode*>(sender);
+    CCNode* menu = button ? button->getParent() : nullptr;
+    CCNode* cell = menu ? menu->getParent() : nullptr;
+    return cell ? cell->getChildByTag(2) : nullptr;
+}
+
+void addToStrip(HGHList* strip, const std::string& uuid, CCObject* target, CCMenuHandler tapped)
+{
+    if (CCNode* item = loadCCBPanel("menu_merge_role_item.ccbi", target, library(), nullptr)) {
+        fillStripItem(item, uuid, target, tapped);
+        addFirstToStrip(strip, item);
+    }
+}
+
+void playCardEffect(NUIEffectsView* effects, const CCPoint& at, const char* animation)
+{
+    if (effects)
+        effects->playEffect("fx_merge_card", at, 1, animation, 0, 1.0f, 0, 0.0f);
+}
+
+void playStripEffects(NUIEffectsView* effects, HGHList* strip, std::initializer_list<const char*> animations)
+{
+    if (!strip)
+        return;
+    const CCPoint origin = strip->getPosition();
+    const float middle = origin.y + 0.5f * strip->getContentSize().height;
+    CCArray* items = strip->getContainer()->getChildren();
+    unsigned int i = 0;
+    for (const char* animation : animations) {
+        if (!items || i >= items->count())
+            break;
+        const float width = static_cast<CCNode*>(items->objectAtIndex(i))->getContentSize().width;
+        playCardEffect(effects, ccp(origin.x + width * (static_cast<float>(i) + 0.5f), middle), animation);
+        ++i;
+    }
+}
+
+void forgetSamurai(const JsonValue& used)
+{
+    JsonValue gone;
+    for (const auto& uuid : used.objectOrEmpty())
+        gone["samuri"][uuid.second.stringOrEmpty()] = JsonValue();
+    DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, gone);
+}
+
+void settlePickerOverlay(CCNode* panel, bool& pending, bool failed)
+{
+    if (failed || !pending)
+        panel->removeChildByTag(kPickerOverlayTag, true);
+    pending = false;
+}
+
+void afterCardEffects(CCNode* panel, CCCallFuncHandler then)
+{
+    panel->runAction(
+        CCSequence::createWithTwoActions(CCDelayTime::create(2.0f), CCCallFunc::create(panel, then)));
+}
+
+}  // namespace samuraipanels

@@ -1,0 +1,268 @@
+// The friend list: the order and pace of its rows, the card and the buttons
+// per relation, the confirmed requests, helping, and a list that fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/menus/CCMenuItem.h"
+#include "game/social/friends/CMFriendList.h"
+#include "game/social/social_panel_test.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGVList.h"
+#include "tools/devserver/HandlerKit.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+using socialtest::RecordingHud;
+
+namespace {
+
+// The world's players 30001 to 30005 (tools/devserver/content/world.json).
+const char kRelations[] = R"({"friends": [
+    {"uuid": "30004", "status": 0, "can_help": 0},
+    {"uuid": "30003", "status": 2, "can_help": 0},
+    {"uuid": "30001", "status": 1, "can_help": 1},
+    {"uuid": "30002", "status": 1, "can_help": 0}],
+    "user": {"coin": 800}, "tutorial": {"friendlist": 1}})";
+
+class FriendListTest : public socialtest::SocialPanelTest {
+protected:
+    CMFriendList* open(const std::string& seed = kRelations)
+    {
+        seedPlayer(seed);
+        if (!server().isRunning())
+            startServer();
+        hud = RecordingHud::create();
+        run(hud);
+        CMFriendList* list = loadPanel<CMFriendList>("menu_friend_list.ccbi", hud);
+        EXPECT_NE(list, nullptr) << allLines();
+        if (list)
+            hud->addChild(list, 1000, 1000);
+        deliverReplies();
+        return list;
+    }
+    // Every row filled: one per 0.1 s.
+    void fillAll(CMFriendList* list) { stepSeconds(0.1 * (list->friends().size() + 2)); }
+    static CCNode* row(CMFriendList* list, int index)
+    {
+        return list->list()->getContainer()->getChildByTag(index);
+    }
+    void touchRow(CMFriendList* list, int index)
+    {
+        static_cast<CCMenuItem*>(row(list, index)->getChildByTag(1)->getChildByTag(1))->activate();
+    }
+    // OK in the open confirmation dialog.
+    void confirm(CMFriendList* list)
+    {
+        NUIAlertView* dialog = dynamic_cast<NUIAlertView*>(list->getChildByTag(CMFriendList::kDialogTag));
+        ASSERT_NE(dialog, nullptr);
+        dialog->onButtonOk(nullptr);
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        for (const vmtest::GatewayRequest& request : gatewayRequests())
+            out.push_back(request.name);
+        return out;
+    }
+
+    RecordingHud* hud = nullptr;
+};
+
+TEST_F(FriendListTest, ReceivedRequestsComeFirstThenFriendsThenSentAndRowsFillOnePerTick)
+{
+    handleRequest("friends.get_friends_info", [](devserver::GatewayContext&) {
+        JsonValue reply = devserver::ok();
+        reply["friends_info"] = JsonValue::parseString(R"([
+            {"uuid": "a", "status": 0, "user_name": "A", "rank": 5},
+            {"uuid": "b", "status": 2, "user_name": "B", "rank": 0},
+            {"uuid": "c", "status": 1, "user_name": "C", "rank": -1, "rate": 45},
+            {"uuid": "d", "status": 2, "user_name": "D"},
+            {"uuid": "e", "status": 3, "user_name": "E"}])");
+        return reply;
+    });
+    CMFriendList* list = open();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> order;
+    for (const JsonValue& entry : list->friends())
+        order.push_back(entry["uuid"].stringOrEmpty());
+    EXPECT_EQ(order, (std::vector<std::string> {"b", "d", "c", "a"}));
+    ASSERT_EQ(list->list()->getContainer()->getChildrenCount(), 4u);
+    EXPECT_EQ(text(row(list, 0)->getChildByTag(4)), "") << "rows appear empty";
+    EXPECT_EQ(list->selectedIndex(), -1);
+
+    stepSeconds(0.1);
+    EXPECT_EQ(text(row(list, 0)->getChildByTag(4)), "B");
+    EXPECT_EQ(text(row(list, 1)->getChildByTag(4)), "") << "one row per tick";
+    EXPECT_EQ(list->selectedIndex(), 0) << "the first row selects itself once filled";
+    EXPECT_TRUE(visible(row(list, 0)->getChildByTag(3)));
+
+    fillAll(list);
+    EXPECT_TRUE(visible(row(list, 0)->getChildByTag(8))) << "received mark";
+    EXPECT_TRUE(visible(row(list, 2)->getChildByTag(5))) << "friend details";
+    EXPECT_TRUE(visible(row(list, 3)->getChildByTag(6))) << "sent mark";
+    EXPECT_EQ(text(row(list, 2)->getChildByTag(5)->getChildByTag(4)), "N/A");
+
+    // Rank 0 reads N/A in the row but 0 on the card; -1 reads N/A on both.
+    EXPECT_EQ(text(row(list, 0)->getChildByTag(5)->getChildByTag(4)), "N/A");
+    EXPECT_EQ(text(member("_labelValueRank")), "0");
+    touchRow(list, 2);
+    EXPECT_EQ(text(member("_labelValueRank")), "N/A");
+    EXPECT_EQ(text(member("_labelValueWins")), "45.00%");
+    EXPECT_FALSE(visible(row(list, 0)->getChildByTag(3))) << "one highlight at a time";
+    EXPECT_TRUE(visible(row(list, 2)->getChildByTag(3)));
+}
+
+TEST_F(FriendListTest, ButtonsFollowTheSelectedRelation)
+{
+    CMFriendList* list = open();
+    ASSERT_NE(list, nullptr);
+    fillAll(list);
+    // Sorted: 30003 (received), 30001 (friend, may help), 30002 (friend,
+    // helped), 30004 (sent).
+    struct Case {
+        int row;
+        const char* helpCaption;
+        bool help;
+        bool remove;
+    };
+    const Case cases[] = {{0, "item_hint_052", true, true}, {1, "item_hint_051", true, true},
+        {2, "item_hint_051", false, true}, {3, "item_hint_051", false, true}};
+    for (const Case& c : cases) {
+        touchRow(list, c.row);
+        EXPECT_EQ(text(member("_labelButtonHelp")), localized(c.helpCaption)) << c.row;
+        EXPECT_EQ(enabled(member("_menuItemHelp")), c.help) << c.row;
+        EXPECT_EQ(enabled(member("_menuItemRemove")), c.remove) << c.row;
+    }
+    EXPECT_TRUE(visible(row(list, 2)->getChildByTag(10))) << "helped mark";
+}
+
+TEST_F(FriendListTest, AnEmptyListOffersOnlySearchAndArena)
+{
+    CMFriendList* list = open(R"({"friends": [], "tutorial": {"friendlist": 1}})");
+    ASSERT_NE(list, nullptr);
+    stepSeconds(0.3);
+    EXPECT_EQ(list->list()->getContainer()->getChildrenCount(), 0u);
+    EXPECT_EQ(text(member("_labelTagTableTips")), localized("town_friendz_hint10014"));
+    EXPECT_TRUE(visible(member("_nodeTagTableTips")));
+    EXPECT_FALSE(enabled(member("_menuItemHelp")));
+    EXPECT_FALSE(enabled(member("_menuItemRemove")));
+    EXPECT_TRUE(enabled(member("_menuItemAdd")));
+    EXPECT_TRUE(enabled(member("_menuItemFight")));
+}
+
+TEST_F(FriendListTest, EachDialogSendsItsRequestForTheSelectedEntryAndReloads)
+{
+    struct Case {
+        int row;
+        const char* button;
+        const char* request;
+        const char* uuid;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {0, "_menuItemHelp", "friends.accept", "30003", false},
+        {0, "_menuItemRemove", "friends.cancel", "30003", true},
+        {1, "_menuItemRemove", "friends.delete", "30001", true},
+        {3, "_menuItemRemove", "friends.cancel", "30004", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " on row " + std::to_string(c.row));
+        CMFriendList* list = open();
+        ASSERT_NE(list, nullptr);
+        fillAll(list);
+        touchRow(list, c.row);
+        server().forgetRequests();
+        static_cast<CCMenuItem*>(member(c.button))->activate();
+        ASSERT_NE(list->getChildByTag(CMFriendList::kDialogTag), nullptr);
+        EXPECT_TRUE(gatewayRequests().empty()) << "nothing before OK";
+        confirm(list);
+        deliverReplies();
+        std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+        ASSERT_GE(sent.size(), 1u);
+        EXPECT_EQ(sent[0].name, c.request);
+        EXPECT_EQ(sent[0].params[0].stringOrEmpty(), c.uuid);
+        EXPECT_EQ(sent.size() == 2 && sent[1].name == "friends.get_friends_info", c.reloads);
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(list->getChildByTag(CMFriendList::kAlertTag));
+        EXPECT_NE(alert, nullptr) << "the outcome is told";
+        hud->removeAllChildrenWithCleanup(true);
+    }
+}
+
+TEST_F(FriendListTest, AnAcceptedRequestMovesToTheFriendsWithoutAskingAgain)
+{
+    CMFriendList* list = open();
+    ASSERT_NE(list, nullptr);
+    fillAll(list);
+    touchRow(list, 0);
+    server().forgetRequests();
+    static_cast<CCMenuItem*>(member("_menuItemHelp"))->activate();
+    confirm(list);
+    deliverReplies();
+    EXPECT_EQ(names(), (std::vector<std::string> {"friends.accept"}));
+    fillAll(list);
+    std::vector<std::string> order;
+    for (const JsonValue& entry : list->friends())
+        order.push_back(entry["uuid"].stringOrEmpty());
+    EXPECT_EQ(order, (std::vector<std::string> {"30003", "30001", "30002", "30004"}))
+        << "friends keep their order; the accepted one leads them";
+    EXPECT_EQ(list->selectedIndex(), 0);
+    int highlighted = 0;
+    for (int i = 0; i < 4; ++i)
+        highlighted += visible(row(list, i)->getChildByTag(3)) ? 1 : 0;
+    EXPECT_EQ(highlighted, 1);
+}
+
+TEST_F(FriendListTest, HelpingNeedsFiveHundredCoinsAndMarksTheFriend)
+{
+    for (int coins : {499, 500}) {
+        SCOPED_TRACE(coins);
+        CMFriendList* list = open(std::string(R"({"user": {"coin": )") + std::to_string(coins) +
+            R"(}, "tutorial": {"friendlist": 1}, "friends": [{"uuid": "30001", "status": 1, "can_help": 1}]})");
+        ASSERT_NE(list, nullptr);
+        fillAll(list);
+        server().forgetRequests();
+        static_cast<CCMenuItem*>(member("_menuItemHelp"))->activate();
+        deliverReplies();
+        if (coins < CMFriendList::kHelpCoins) {
+            EXPECT_TRUE(gatewayRequests().empty());
+            EXPECT_EQ(hud->messages, (std::vector<std::string> {localized("item_hint_050")}));
+            continue;
+        }
+        EXPECT_EQ(names(), (std::vector<std::string> {"friends.help"}));
+        EXPECT_FALSE(enabled(member("_menuItemHelp")));
+        EXPECT_TRUE(visible(row(list, 0)->getChildByTag(10)));
+        EXPECT_EQ(hud->messages, (std::vector<std::string> {localized("town_friendz_hint10025")}));
+        EXPECT_EQ(hud->refreshes, 1);
+        EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 0) << "the server's coins arrive";
+    }
+}
+
+TEST_F(FriendListTest, ReadingThePlayersDataInsertsNothing)
+{
+    // No introduction record and no coins: both are read, neither is made.
+    CMFriendList* list =
+        open(R"({"friends": [{"uuid": "30001", "status": 1, "can_help": 1}], "tutorial": null,
+        "user": {"coin": null}})");
+    ASSERT_NE(list, nullptr);
+    fillAll(list);
+    static_cast<CCMenuItem*>(member("_menuItemHelp"))->activate();
+    const JsonValue& data = playerData();
+    EXPECT_FALSE(data.hasMember("tutorial"));
+    EXPECT_FALSE(data["user"].hasMember("coin"));
+    EXPECT_EQ(hud->messages, (std::vector<std::string> {localized("item_hint_050")}));
+}
+
+TEST_F(FriendListTest, AFailedListClosesAndLeavesItsAlertOnTheHud)
+{
+    handleRequest(
+        "friends.get_friends_info", [](devserver::GatewayContext&) { return devserver::failure(1); });
+    CMFriendList* list = open();
+    (void)list;
+    EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+    EXPECT_NE(dynamic_cast<NUIAlert*>(hud->getChildByTag(CMFriendList::kFailedListTag)), nullptr);
+}
+
+}  // namespace

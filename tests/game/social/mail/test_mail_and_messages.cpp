@@ -1,0 +1,382 @@
+// The mail box and its detail, the messages with their replays, and the
+// notice board in both modes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/CCAffineTransform.h"
+#include "engine/base/CCArray.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/social/mail/Announcement.h"
+#include "game/social/mail/CMMailInfo.h"
+#include "game/social/mail/CMMessage.h"
+#include "game/social/mail/MMail.h"
+#include "game/social/social_panel_test.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/links/SocialLink.h"
+#include "game/ui/lists/HGVList.h"
+#include "game/ui/text/HGNativeTextField.h"
+#include "game/ui/text/HGNativeTextView.h"
+#include "support/recording_links.h"
+#include "tools/devserver/HandlerKit.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+class MailAndMessagesTest : public socialtest::SocialPanelTest {
+protected:
+    template <class T> T* open(const char* file, const std::string& seed)
+    {
+        seedPlayer(seed);
+        if (!server().isRunning())
+            startServer();
+        holder = CCLayer::create();
+        run(holder);
+        T* panel = loadPanel<T>(file, holder);
+        EXPECT_NE(panel, nullptr) << allLines();
+        if (panel)
+            holder->addChild(panel, 1000, 1000);
+        frames(2);
+        deliverReplies();
+        return panel;
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        for (const vmtest::GatewayRequest& request : gatewayRequests())
+            out.push_back(request.name);
+        return out;
+    }
+
+    CCLayer* holder = nullptr;
+};
+
+const char kMail[] = R"({"mail": [
+    {"mail_id": "1", "title": "First", "reply": "Answered.", "reply_time": 1700000000, "is_read": 0},
+    {"mail_id": "2", "title": "Second", "reply": "Also answered.", "reply_time": 1700000100, "is_read": 1}]})";
+
+TEST_F(MailAndMessagesTest, MailRowsBuildOnePerFrameOnTheReceiveTab)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", kMail);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_TRUE(mail->onReceiveTab()) << "mail there: the receive tab";
+    EXPECT_TRUE(visible(member("m_newIconSprite")));
+    const int before = mail->rowCount();
+    frames(1);
+    EXPECT_EQ(mail->rowCount(), before + 1) << "one row per frame";
+    frames(3);
+    ASSERT_EQ(mail->list()->getContainer()->getChildrenCount(), 2u);
+    CCNode* first = mail->list()->getContainer()->getChildByTag(0);
+    EXPECT_TRUE(visible(first->getChildByTag(1))) << "unread mark";
+    EXPECT_FALSE(visible(mail->list()->getContainer()->getChildByTag(1)->getChildByTag(1)));
+    EXPECT_EQ(mail->titleField()->getParent(), nullptr) << "the entries stay off the receive tab";
+
+    // Opening an unread mail marks it on the server and shows its reply.
+    server().forgetRequests();
+    CCNode* area = first->getChildByTag(3);
+    CCNode* item = static_cast<CCNode*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0));
+    static_cast<CCMenuItem*>(item)->activate();
+    frames(2);
+    deliverReplies();
+    EXPECT_EQ(names(), (std::vector<std::string> {"mail.set_mail_status"}));
+    EXPECT_FALSE(visible(first->getChildByTag(1)));
+    CMMailInfo* info = dynamic_cast<CMMailInfo*>(holder->getChildByTag(0));
+    ASSERT_NE(info, nullptr) << allLines();
+    EXPECT_EQ(info->list()->getContainer()->getChildrenCount(), 1u);
+}
+
+TEST_F(MailAndMessagesTest, TheSendTabTakesAtMostEighteenAndTwoHundredCharacters)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
+    ASSERT_NE(mail, nullptr);
+    EXPECT_FALSE(mail->onReceiveTab()) << "no mail: the send tab";
+    EXPECT_FALSE(visible(member("m_newIconSprite")));
+    ASSERT_NE(mail->titleField()->getParent(), nullptr);
+    typeText(mail->titleField(), std::string(MMail::kTitleLength, 'T'));
+    typeText(mail->titleField(), "more");
+    EXPECT_EQ(std::string(mail->titleField()->getText()), std::string(MMail::kTitleLength, 'T'));
+    mail->titleField()->closeKeyboard();
+    for (int i = 0; i < 10; ++i)
+        typeText(mail->contentView(), std::string(20, 'b'));
+    typeText(mail->contentView(), "b");
+    EXPECT_EQ(std::string(mail->contentView()->getText()), std::string(MMail::kContentLength, 'b'));
+    mail->contentView()->closeKeyboard();
+
+    // The receive tab takes the entries away; the send tab brings them back
+    // with their text.
+    mail->onButtonReceiveBox(nullptr);
+    EXPECT_EQ(mail->titleField()->getParent(), nullptr);
+    EXPECT_EQ(mail->contentView()->getParent(), nullptr);
+    mail->onButtonSendBox(nullptr);
+    ASSERT_NE(mail->titleField()->getParent(), nullptr);
+    EXPECT_EQ(std::string(mail->titleField()->getText()), std::string(MMail::kTitleLength, 'T'));
+
+    server().forgetRequests();
+    mail->onButtonSendMail(nullptr);
+    deliverReplies();
+    std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "mail.send_mail");
+    EXPECT_EQ(sent[0].params[0].stringOrEmpty(), std::string(MMail::kTitleLength, 'T'));
+    // The alert hides the entries until it is answered.
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(mail->titleField()->getParent(), nullptr);
+    alert->onButtonOk(nullptr);
+    EXPECT_NE(mail->titleField()->getParent(), nullptr);
+    EXPECT_EQ(std::string(mail->titleField()->getText()), "");
+}
+
+// Writing the body keeps the panel inside the window: the desktop's keyboard
+// covers nothing, so nothing lifts the panel away from it.
+TEST_F(MailAndMessagesTest, WritingTheBodyLeavesThePanelInPlace)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
+    ASSERT_NE(mail, nullptr);
+    const CCPoint before = mail->getPosition();
+    mail->onTextViewBeginEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y) << "the panel slid out of the window";
+    mail->onTextViewEndEditing(mail->contentView());
+    frames(10);
+    EXPECT_FLOAT_EQ(mail->getPositionY(), before.y);
+}
+
+TEST_F(MailAndMessagesTest, AnEmptyMailIsNotSent)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
+    ASSERT_NE(mail, nullptr);
+    typeText(mail->titleField(), "Only a title");
+    mail->titleField()->closeKeyboard();
+    server().forgetRequests();
+    mail->onButtonSendMail(nullptr);
+    deliverReplies();
+    EXPECT_TRUE(gatewayRequests().empty());
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(text(alert->getLabelText()), "标题和内容不能为空。");
+}
+
+// Whatever way the list's request fails, the alert says what failed and
+// why, the loading overlay goes, and no list is built: one case per kind of
+// failure the server can show a panel.
+TEST_F(MailAndMessagesTest, EveryFailureOfTheListSaysWhatFailed)
+{
+    seedPlayer(kMail);
+    startServer();
+    const std::string network = getLocalizedString("item_hint_061");
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        const char* refusal;  // a handler's own reply instead of a fault
+        std::string reason;
+    } cases[] = {
+        {"error status", devserver::Fault::Http500, nullptr, network},
+        {"garbage", devserver::Fault::Garbage, nullptr, network},
+        {"no result", devserver::Fault::NoResult, nullptr, network},
+        {"a body cut short", devserver::Fault::CutShort, nullptr, network},
+        {"a bad checksum", devserver::Fault::BadCrc, nullptr, network},
+        {"a result short", devserver::Fault::ShortResult, nullptr, network},
+        {"a result that is no list", devserver::Fault::ResultNotArray, nullptr, network},
+        {"a refusal with a code", devserver::Fault::None, R"({"result": 0, "data": 1300})",
+            getLocalizedString("sys_error1300")},
+        {"a refusal in words", devserver::Fault::None, R"({"result": 0, "data": "Closed today."})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().server().clearFaults();
+        if (c.fault != devserver::Fault::None)
+            ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1));
+        const std::string refusal = c.refusal ? c.refusal : "";
+        handleRequest("mail.get_all_mail", [refusal](devserver::GatewayContext& context) {
+            if (!refusal.empty())
+                return JsonValue::parseString(refusal);
+            JsonValue reply;
+            reply["result"] = 1;
+            reply["data"] = context.player["mail"];
+            return reply;
+        });
+        // Opened as open() does, without seeding the record again (which
+        // would end the session).
+        holder = CCLayer::create();
+        run(holder);
+        MMail* mail = loadPanel<MMail>("menu_options_mail.ccbi", holder);
+        ASSERT_NE(mail, nullptr) << allLines();
+        holder->addChild(mail, 1000, 1000);
+        frames(2);
+        deliverReplies();
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
+        ASSERT_NE(alert, nullptr) << allLines();
+        const std::string expected =
+            c.reason.empty() ? "Closed today." : getLocalizedString("ui_mail_list_failed") + c.reason;
+        EXPECT_EQ(text(alert->getLabelText()), expected);
+        EXPECT_EQ(mail->getChildByTag(128), nullptr) << "the loading overlay stays";
+        frames(3);
+        EXPECT_EQ(mail->rowCount(), 0);
+    }
+}
+
+TEST_F(MailAndMessagesTest, TheMailDetailShowsNothingOutsideTheList)
+{
+    seedPlayer("{}");
+    startServer();
+    holder = CCLayer::create();
+    run(holder);
+    struct Case {
+        const char* list;
+        int tag;
+        unsigned rows;
+    };
+    const Case cases[] = {{R"([{"reply": "Yes."}])", 0, 1}, {R"([{"reply": "Yes."}])", 1, 0},
+        {R"([{"reply": "Yes."}])", -1, 0}, {"null", 0, 0}};
+    for (const Case& c : cases) {
+        DatModule::sharedDatModule()->_mailList = JsonValue::parseString(c.list);
+        CMMailInfo* info = loadPanel<CMMailInfo>("menu_options_mail_info.ccbi", holder);
+        ASSERT_NE(info, nullptr) << allLines();
+        holder->addChild(info, 1001, c.tag);
+        EXPECT_EQ(info->list()->getContainer()->getChildrenCount(), c.rows) << c.list << " at " << c.tag;
+        info->removeFromParentAndCleanup(true);
+    }
+}
+
+// Twelve replayable messages, newest first, then one of another type.
+std::string messages()
+{
+    std::string list;
+    for (int i = 0; i < 12; ++i)
+        list += R"({"type": 1, "status": 0, "create_time": )" + std::to_string(1700000000 + i) +
+            R"(, "content": {"id": "1", "sender": "上杉谦信", "replay_id": )" + std::to_string(i + 1) + "}},";
+    list += R"({"type": 3, "status": 0, "create_time": 1600000000, "content": {"id": "4", "replay_id": 5}})";
+    // A lineup of one, for the replayed battle's own side.
+    return R"({"corp": {"leader": "a", "5": "a"}, "samuri": {"a": {"sid": "1", "tid": "1", "mhp": 300, "atk": 60,
+        "def": 20}}, "messages": [)" +
+        list + "]}";
+}
+
+TEST_F(MailAndMessagesTest, MessagesAreMarkedReadUpToTheLatestAndOfferTenReplaysAtMost)
+{
+    vmtest::Installed<vmtest::RecordingCityLink> city;
+    CMMessage* panel = open<CMMessage>("menu_message.ccbi", messages());
+    ASSERT_NE(panel, nullptr);
+    std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "message.mark_as_read");
+    ASSERT_TRUE(sent[0].params[0].holdsInt());
+    EXPECT_EQ(sent[0].params[0].intOrZero(), 1700000011);
+    EXPECT_EQ(city.count("hideNewBadge"), 1u);
+    frames(20);
+    ASSERT_EQ(panel->rowCount(), 13);
+    EXPECT_EQ(panel->replayLinks(), CMMessage::kMostReplayLinks);
+    for (int i = 0; i < 13; ++i) {
+        CCNode* area = panel->list()->getContainer()->getChildByTag(i)->getChildByTag(3);
+        const bool linked = dynamic_cast<CCMenu*>(area->getChildByTag(1)) != nullptr;
+        EXPECT_EQ(linked, i < 10) << i;
+    }
+    // Each row's frame holds its date and text, and no two frames overlap.
+    auto box = [](CCNode* node) {
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
+    };
+    for (int i = 0; i < 13; ++i) {
+        CCNode* row = panel->list()->getContainer()->getChildByTag(i);
+        const CCRect frame = box(static_cast<CCNode*>(row->getChildren()->objectAtIndex(0)));
+        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(row)) {
+            const CCRect text = box(label);
+            EXPECT_GE(text.getMinY(), frame.getMinY() - 0.5f) << i << ": " << label->getString();
+            EXPECT_LE(text.getMaxY(), frame.getMaxY() + 0.5f) << i << ": " << label->getString();
+        }
+        if (i + 1 < 13) {
+            CCNode* next = panel->list()->getContainer()->getChildByTag(i + 1);
+            const CCRect below = box(static_cast<CCNode*>(next->getChildren()->objectAtIndex(0)));
+            EXPECT_LE(below.getMaxY(), frame.getMinY() + 0.5f)
+                << "rows " << i << " and " << i + 1 << " overlap";
+        }
+    }
+}
+
+TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
+{
+    vmtest::Installed<vmtest::RecordingCityLink> city;
+    CMMessage* panel = open<CMMessage>("menu_message.ccbi", messages());
+    ASSERT_NE(panel, nullptr);
+    frames(3);
+    DatModule::sharedDatModule()->_arenaBattleRivals = JsonValue::parseString(R"({"data": [1, 2]})");
+    server().forgetRequests();
+    CCScene* before = CCDirector::sharedDirector()->getRunningScene();
+    CCNode* area = panel->list()->getContainer()->getChildByTag(0)->getChildByTag(3);
+    // A finger on the link, as a player presses it.
+    tap(static_cast<CCNode*>(area->getChildByTag(1)->getChildren()->objectAtIndex(0)));
+    deliverReplies();
+    NUIAlert* refused = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+    EXPECT_EQ(refused, nullptr) << "refused: " << (refused ? text(refused->getLabelText()) : "");
+    std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "arena.get_battle_history");
+    EXPECT_EQ(sent[0].params[1].stringOrEmpty(), "1") << "the newest message reports replay 1";
+    DatModule* data = DatModule::sharedDatModule();
+    EXPECT_EQ(data->_battleData["data"]["type"].intOrZero(), 5);
+    EXPECT_TRUE(data->_battleData["base"]["opp"].holdsObject()) << "the record's sides";
+    EXPECT_TRUE(data->_arenaBattleRivals["data"].arrayOrEmpty().empty());
+    frames(2);
+    EXPECT_NE(CCDirector::sharedDirector()->getRunningScene(), before) << "the screen changes to the battle";
+}
+
+TEST_F(MailAndMessagesTest, TheBoardIsFetchedOnceThenTakenFromTheCache)
+{
+    Announcement* board = open<Announcement>("menu_announcement.ccbi", R"({"new_board": 0})");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string> {"player.get_board"}));
+    EXPECT_EQ(board->pane()->getContainer()->getChildrenCount(), 3u)
+        << "the welcome post, the maintenance and the account notice";
+    board->onButtonCloseForm(nullptr);
+    EXPECT_EQ(playerData()["new_board"].intOrZero(), 2);
+
+    server().forgetRequests();
+    board = loadPanel<Announcement>("menu_announcement.ccbi", holder);
+    ASSERT_NE(board, nullptr);
+    holder->addChild(board);
+    deliverReplies();
+    EXPECT_TRUE(gatewayRequests().empty());
+    EXPECT_EQ(board->pane()->getContainer()->getChildrenCount(), 3u);
+}
+
+TEST_F(MailAndMessagesTest, TheFaqOpensInTableModeWithoutARequest)
+{
+    seedPlayer("{}");
+    startServer();
+    holder = CCLayer::create();
+    run(holder);
+    const JsonValue faq = JsonValue::parseString(R"({"base": {"base": [
+        {"id": "100001", "title_sc": "Q1", "board_sc": "A1", "isNew": "1"},
+        {"id": "7", "title_sc": "Q2", "board_sc": "A2", "isNew": "0"}]}})");
+    server().forgetRequests();
+    ASSERT_TRUE(SocialLinks::get().openAnnouncement(holder, holder, 3, 1, faq, "FAQ", 0)) << allLines();
+    deliverReplies();
+    Announcement* board = dynamic_cast<Announcement*>(holder->getChildByTag(1));
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(gatewayRequests().empty());
+    EXPECT_EQ(board->pane()->getContainer()->getChildrenCount(), 2u) << "the table keeps 100001";
+    EXPECT_EQ(faq["_visited"].intOrZero(), 1);
+
+    // A post and back.
+    CCNode* row = board->pane()->getContainer()->getChildren()
+        ? static_cast<CCNode*>(board->pane()->getContainer()->getChildren()->objectAtIndex(0))
+        : nullptr;
+    ASSERT_NE(row, nullptr);
+    static_cast<CCMenuItem*>(row->getChildByTag(0)->getChildByTag(1))->activate();
+    EXPECT_EQ(board->boardId(), "100001");
+    EXPECT_EQ(faq["base"]["base"][0]["isNew"].stringOrEmpty(), "0");
+    board->onButtonBack(nullptr);
+    EXPECT_EQ(board->boardId(), "");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The leaderboards: the board strip, the tabs and their requests, the
+// lazily built rows, the player card they open, and the reputation titles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/CCArray.h"
+#include "engine/menus/CCMenuItem.h"
+#include "game/foundation/data/ReputationTitles.h"
+#include "game/social/friends/MFriendInfo.h"
+#include "game/social/rankings/CMLeaderboard.h"
+#include "game/social/rankings/CMLeaderboardSub.h"
+#include "game/social/social_panel_test.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGListNode.h"
+#include "game/ui/lists/HGVList.h"
+#include "tools/devserver/HandlerKit.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+
+namespace {
+
+class LeaderboardTest : public socialtest::SocialPanelTest {
+protected:
+    CMLeaderboard* open()
+    {
+        seedPlayer(R"({"friends": []})");
+        if (!server().isRunning())
+            startServer();
+        scene = CCLayer::create();
+        run(scene);
+        CMLeaderboard* menu = loadPanel<CMLeaderboard>("menu_leaderboard.ccbi", scene);
+        EXPECT_NE(menu, nullptr) << allLines();
+        if (menu)
+            scene->addChild(menu, 1, 1);
+        return menu;
+    }
+    // The board button of board `index` (its item's menu item).
+    static CCMenuItem* boardButton(CMLeaderboard* menu, int index)
+    {
+        CCNode* board = menu->list()->getContainer()->getChildByTag(index);
+        CCNode* holder = board ? board->getChildByTag(0)->getChildByTag(0) : nullptr;
+        CCNode* items = holder && holder->getChildren()
+            ? static_cast<CCNode*>(holder->getChildren()->objectAtIndex(0))
+            : nullptr;
+        return items ? static_cast<CCMenuItem*>(items->getChildren()->objectAtIndex(0)) : nullptr;
+    }
+    CMLeaderboardSub* openBoard(CMLeaderboard* menu, int index)
+    {
+        CCMenuItem* button = boardButton(menu, index);
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return nullptr;
+        button->activate();
+        deliverReplies();
+        return dynamic_cast<CMLeaderboardSub*>(menu->getChildByTag(1));
+    }
+
+    CCLayer* scene = nullptr;
+};
+
+TEST_F(LeaderboardTest, ThreeBoardsSitCentredInAStripThatDoesNotScroll)
+{
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->list()->scrollEnabled);
+    EXPECT_EQ(menu->list()->getContainer()->getChildrenCount(), 5u) << "two margins and three boards";
+    EXPECT_FLOAT_EQ(CMLeaderboard::marginWidth(3), 21.0f);
+    EXPECT_LT(CMLeaderboard::marginWidth(4), 0.0f) << "four boards overflow and scroll";
+}
+
+TEST_F(LeaderboardTest, ABoardOpensWithItsFirstTabSelectedAndRequested)
+{
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr) << allLines();
+    EXPECT_FALSE(enabled(sub->tabItem(0)));
+    EXPECT_TRUE(enabled(sub->tabItem(1)));
+    std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "hq.get_rank_list");
+    EXPECT_TRUE(sent[0].params.arrayOrEmpty().empty());
+    ASSERT_EQ(sub->rankList().size(), 5u);
+
+    // Board 0's tabs are "0" (headquarters) and "4" (population).
+    server().forgetRequests();
+    static_cast<CCMenuItem*>(sub->tabItem(1))->activate();
+    EXPECT_EQ(sub->getChildByTag(CMLeaderboardSub::kOverlayTag) != nullptr, true);
+    sub->requestRanking(1);
+    int overlays = 0;
+    for (unsigned int i = 0; i < sub->getChildrenCount(); ++i)
+        overlays += static_cast<CCNode*>(sub->getChildren()->objectAtIndex(i))->getTag() ==
+                CMLeaderboardSub::kOverlayTag
+            ? 1
+            : 0;
+    EXPECT_EQ(overlays, 1) << "never two overlays";
+    deliverReplies();
+    EXPECT_EQ(sub->tabIndex(), 1);
+    EXPECT_TRUE(enabled(sub->tabItem(0)));
+    EXPECT_FALSE(enabled(sub->tabItem(1)));
+    sent = gatewayRequests();
+    ASSERT_GE(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "player.get_population_rank_list");
+    EXPECT_EQ(sub->getChildByTag(CMLeaderboardSub::kOverlayTag), nullptr);
+}
+
+TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)
+{
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    frames(2);
+    CCNode* container = sub->list()->getContainer();
+    ASSERT_EQ(container->getChildrenCount(), 5u);
+    HGListNode* first = dynamic_cast<HGListNode*>(container->getChildByTag(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->isShown());
+    CCNode* row = static_cast<CCNode*>(first->getChildren()->objectAtIndex(0));
+    EXPECT_EQ(text(row->getChildByTag(2)), "1");
+    EXPECT_EQ(text(row->getChildByTag(3)), "岛津义弘") << "the highest headquarters first";
+    EXPECT_EQ(text(row->getChildByTag(4)), "本丸等级");
+    EXPECT_EQ(text(row->getChildByTag(6)), "20");
+    EXPECT_EQ(text(row->getChildByTag(7)), getReputationTitle(9000));
+
+    // Touching a player opens the card on the menu's parent.
+    static_cast<CCMenuItem*>(row->getChildByTag(8)->getChildByTag(0))->activate();
+    MFriendInfo* card = dynamic_cast<MFriendInfo*>(scene->getChildByTag(CMLeaderboardSub::kCardTag));
+    ASSERT_NE(card, nullptr) << allLines();
+    EXPECT_EQ(card->getPlayerUuid(), "30004");
+    EXPECT_EQ(sub->rankList()[0]["from_arena"].intOrZero(), 1);
+}
+
+TEST_F(LeaderboardTest, AFailedRankingKeepsTheRowsItHad)
+{
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    handleRequest(
+        "player.get_population_rank_list", [](devserver::GatewayContext&) { return devserver::failure(1); });
+    static_cast<CCMenuItem*>(sub->tabItem(1))->activate();
+    deliverReplies();
+    EXPECT_EQ(sub->rankList().size(), 5u);
+    EXPECT_EQ(sub->list()->getContainer()->getChildrenCount(), 5u);
+}
+
+TEST(ReputationTitles, TheFirstThresholdNotExceededAndTheLastAbove)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    data->setLanguageSuffix("_sc");
+    data->_title = JsonValue::parseString(R"({"base": {"base": [{"title_sc": "A"}, {"title_sc": "B"},
+        {"title_sc": "C"}]}, "rank": [100, 500, 2000]})");
+    const std::pair<int, const char*> cases[] = {
+        {0, "A"}, {100, "A"}, {101, "B"}, {2000, "C"}, {999999, "C"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(getReputationTitle(c.first), c.second) << c.first;
+    data->_title = JsonValue();
+    EXPECT_EQ(getReputationTitle(10), "");
+    DatModule::purgeSharedDatModule();
+}
+
+}  // namespace
