@@ -23,7 +23,8 @@ INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"((?:engine|game)/[^"]+)"')
 def read_graph(root):
     """The folder of every target and what each target sees directly, and
     the topics of each module cut into them."""
-    cmake = open(os.path.join(root, 'CMakeLists.txt'), encoding='utf-8').read()
+    with open(os.path.join(root, 'CMakeLists.txt'), encoding='utf-8') as f:
+        cmake = f.read()
     calls = re.findall(r'^\s*(vm_module|vm_umbrella|vm_topics)\(([^)]*)\)', cmake, re.M)
     folders = {}   # target -> folder
     deps = {}      # target -> direct dependencies

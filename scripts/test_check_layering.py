@@ -5,6 +5,7 @@ topic folders a topic sees itself and the topics before it, the module's
 root and the modules above see every topic, and a folder beside the topics
 fails. Then the project's own CMakeLists.txt: in every module it cuts into
 topics, an include from a topic to a later one fails."""
+import importlib.util
 import os
 import re
 import shutil
@@ -15,6 +16,11 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, 'check-layering.py')
+# The checker read in this process: a run per case would spend most of the
+# test starting interpreters.
+_spec = importlib.util.spec_from_file_location('check_layering', SCRIPT)
+check_layering = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(check_layering)
 
 CMAKE = '''\
 vm_module(engine_base engine/base)
@@ -45,8 +51,10 @@ def make_tree(test, files, cmake=CMAKE):
 
 
 def run_check(root):
-    run = subprocess.run([sys.executable, SCRIPT, '--root', root], capture_output=True, text=True)
-    return run.returncode, run.stdout
+    """The exit status and what the checker prints, as a run of it would."""
+    breaches = check_layering.check(root)
+    out = ''.join(f'{breach}\n' for breach in breaches)
+    return (1, out) if breaches else (0, out)
 
 
 class Layering(unittest.TestCase):
@@ -84,7 +92,21 @@ class Layering(unittest.TestCase):
                 else:
                     self.assertEqual(code, 1, out)
                     self.assertIn(f'{includer}:2: includes {included}', out)
-                    self.assertIn('layering: 1 breach(es)', out)
+                    self.assertEqual(out.count('\n'), 1, out)
+
+    def test_a_run_prints_each_breach_and_fails(self):
+        root = make_tree(self, {'game/feat/low/A.cpp': include('game/feat/high/B.h', 'game/other/C.h'),
+                                'game/feat/high/A.cpp': include('game/feat/low/B.h')})
+        run = subprocess.run([sys.executable, SCRIPT, '--root', root], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1, run.stdout)
+        self.assertEqual(run.stdout.splitlines(), [
+            'game/feat/low/A.cpp:1: includes game/feat/high/B.h (game_feat/low may not see game_feat/high)',
+            'game/feat/low/A.cpp:2: includes game/other/C.h (game_feat/low may not see game_other)',
+            'layering: 2 breach(es): an include that points to a module that is not below the includer, '
+            'or a folder outside the topics'])
+        run = subprocess.run([sys.executable, SCRIPT, '--root', make_tree(self, {})],
+                             capture_output=True, text=True)
+        self.assertEqual((run.returncode, run.stdout), (0, ''))
 
     def test_a_folder_beside_the_topics(self):
         cases = [
