@@ -232,7 +232,7 @@ TEST_F(ProduceTest, TheCooldownBlocksFromItsThresholdAndOffersTheClear)
     EXPECT_EQ(playerData()["item"]["e2"]["lv"].intOrZero(), 2);
     EXPECT_EQ(text(cellNode(forge, "e2")->getChildByTag(2)), "Lv.2");
     EXPECT_EQ(shown("m_pLabelItemLevelCurr", forge), "2>");
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     EXPECT_TRUE(hud->messages.empty());
 
     // 1800: blocked; the produce button offers the clear, the gold one still forges.

@@ -238,7 +238,7 @@ TEST_F(ProduceEvolutionTest, GoldEvolutionSendsThePairAndASuccessEmptiesTheSlots
     EXPECT_EQ(panel->slotUuid(1), "");
     EXPECT_EQ(panel->slotUuid(2), "");
     EXPECT_EQ(panel->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     const JsonValue& items = playerData()["item"];
     EXPECT_EQ(items["e1"]["evolution"]["lv"].intOrZero(), 1);
     EXPECT_EQ(items["e1"]["evolution"]["base"].intOrZero(), 15);
@@ -267,7 +267,7 @@ TEST_F(ProduceEvolutionTest, AFailedCoinEvolutionKeepsTheSlotsAndTellsTheHud)
     EXPECT_EQ(panel->slotUuid(2), "m1");
     ASSERT_EQ(hud->messages.size(), 1u);
     EXPECT_EQ(hud->messages[0], getLocalizedString("item_hint_047"));
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 1900000);
 
     // A refusal shows its code's text over the panel.
@@ -297,7 +297,7 @@ TEST_F(ProduceEvolutionTest, AReplyUnderAPlainParentRefreshesNoHud)
     panel->onButtonEvolutionGold(nullptr);
     deliverReplies();
     EXPECT_EQ(panel->slotUuid(1), "");
-    EXPECT_EQ(hud->refreshed, 0);
+    EXPECT_EQ(hud->refreshes, 0);
 }
 
 TEST_F(ProduceEvolutionTest, AnEvolutionsReplyAfterThePanelLeftTouchesNothingFreed)
