@@ -6,10 +6,16 @@
 // what it is asked.
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/base/CCString.h"
 #include "game/equipment/EquipmentNavigation.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGVList.h"
+#include "support/node_search.h"
 #include "support/panel_kit.h"
 #include "support/recording_hud.h"
 #include "tools/fixtures/Files.h"
@@ -61,6 +67,33 @@ protected:
     }
 
     static std::string text(engine::CCNode* node) { return textOf(node); }
+
+    // The draggable cells of a forge's item list (rows of three), each with
+    // the uuid of the item it shows, in list order; empty cells left out.
+    static std::vector<std::pair<std::string, HGDroppableMenuItemImage*>> itemCells(HGVList* list)
+    {
+        std::vector<std::pair<std::string, HGDroppableMenuItemImage*>> cells;
+        for (engine::CCNode* row : vmtest::childrenOf(list ? list->getContainer() : nullptr))
+            for (int tag = 0; tag < 3; ++tag) {
+                engine::CCNode* cell = row->getChildByTag(tag);
+                engine::CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+                auto* slot =
+                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+                engine::CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
+                auto* uuid = icon ? dynamic_cast<engine::CCString*>(icon->getUserObject()) : nullptr;
+                if (uuid)
+                    cells.emplace_back(uuid->getCString(), slot);
+            }
+        return cells;
+    }
+    // The cell of an item in such a list; null when the list has none.
+    static HGDroppableMenuItemImage* itemCell(HGVList* list, const std::string& uuid)
+    {
+        for (const auto& cell : itemCells(list))
+            if (cell.first == uuid)
+                return cell.second;
+        return nullptr;
+    }
 };
 
 }  // namespace equipmenttest

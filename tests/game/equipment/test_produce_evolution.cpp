@@ -79,33 +79,13 @@ protected:
     // The list's draggable cell of an item; null when the list has none.
     static HGDroppableMenuItemImage* cellOf(MProduceEvolution* panel, const std::string& uuid)
     {
-        for (CCNode* row : vmtest::childrenOf(panel->getItemList()->getContainer()))
-            for (int tag = 0; tag < 3; ++tag) {
-                CCNode* cell = row->getChildByTag(tag);
-                CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-                auto* slot =
-                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-                CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
-                CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
-                if (text && uuid == text->getCString())
-                    return slot;
-            }
-        return nullptr;
+        return itemCell(panel->getItemList(), uuid);
     }
     static std::vector<std::string> listed(MProduceEvolution* panel)
     {
         std::vector<std::string> uuids;
-        for (CCNode* row : vmtest::childrenOf(panel->getItemList()->getContainer()))
-            for (int tag = 0; tag < 3; ++tag) {
-                CCNode* cell = row->getChildByTag(tag);
-                CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-                auto* slot =
-                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-                CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
-                CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
-                if (text)
-                    uuids.push_back(text->getCString());
-            }
+        for (const auto& cell : itemCells(panel->getItemList()))
+            uuids.push_back(cell.first);
         return uuids;
     }
     // Drags an item from the list onto a slot and lets the preview follow.

@@ -4,9 +4,13 @@
 // the test's resource folder, the static tables in the data module, and the
 // loaders the panels read each other with.
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/samurai/SamuraiNavigation.h"
 #include "support/panel_kit.h"
@@ -46,6 +50,40 @@ protected:
         for (const char* file : {"ui/programmable_info.plist", "ui/programmable_info.png",
                  "ui/programmable.plist", "ui/programmable.png"})
             ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+    }
+
+    // The keys the rows of a sorted list (the samurai's, the vassals') carry,
+    // in row order.
+    template <class List> static std::vector<std::string> rowKeys(List* list)
+    {
+        std::vector<std::string> keys;
+        engine::CCNode* container = list->getList()->getContainer();
+        for (unsigned int i = 0; i < container->getChildrenCount(); ++i) {
+            auto* key = dynamic_cast<engine::CCString*>(
+                container->getChildByTag(static_cast<int>(i))->getUserObject());
+            keys.push_back(key ? key->getCString() : "<none>");
+        }
+        return keys;
+    }
+    // The cell of the row of such a list that carries `key`; null when none does.
+    template <class List> static engine::CCNode* cellOf(List* list, const std::string& key)
+    {
+        engine::CCNode* container = list->getList()->getContainer();
+        for (unsigned int i = 0; i < container->getChildrenCount(); ++i) {
+            engine::CCNode* row = container->getChildByTag(static_cast<int>(i));
+            auto* text = dynamic_cast<engine::CCString*>(row->getUserObject());
+            if (text && key == text->getCString())
+                return row->getChildByTag(0);
+        }
+        return nullptr;
+    }
+    // The user defaults as the game last wrote them.
+    std::string savedDefaults() const
+    {
+        std::ifstream in(dir.file("writable/UserDefault.xml"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     // The children of a node, as nodes.
