@@ -5,6 +5,8 @@
 // tables in the data module, the feature's loaders, and a HUD that records
 // what it is asked.
 
+#include <sys/stat.h>
+
 #include <string>
 #include <utility>
 #include <vector>
