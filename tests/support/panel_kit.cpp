@@ -1,6 +1,7 @@
 #include "support/panel_kit.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,12 +14,14 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/base/CCClock.h"
 #include "engine/base/CCCommon.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/CCProtocols.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCScene.h"
@@ -26,8 +29,10 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/ScreenRef.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
@@ -140,6 +145,86 @@ void PanelTest::TearDown()
     m_server.reset();
     engine::CCTextureCache::purgeSharedTextureCache();
     engine::CCFileUtilsDesktop::setResourceRoot("");
+    for (auto restore = m_restores.rbegin(); restore != m_restores.rend(); ++restore)
+        (*restore)();
+    m_restores.clear();
+}
+
+void PanelTest::standOn(const PanelGround& ground)
+{
+    m_restores.push_back([] {
+        clearPanelLoaders();
+        clearSceneFactories();
+    });
+    if (ground.builtContent) {
+#ifdef VM_GAME_CONTENT_DIR
+        std::error_code error;
+        std::filesystem::copy(VM_GAME_CONTENT_DIR, dir.path(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+            error);
+        ASSERT_FALSE(error) << error.message();
+#else
+        FAIL() << "no built content to copy";
+#endif
+    }
+    if (ground.writable) {
+        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
+        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
+        m_restores.push_back([] { engine::CCFileUtilsDesktop::setWritablePath(""); });
+    }
+    for (const std::string& pictures : ground.pictures)
+        ASSERT_NO_FATAL_FAILURE(writePictures("content/images/" + pictures + ".json"));
+    for (const std::string& file : ground.built)
+        ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+    for (const auto& folder : ground.layouts)
+        for (const std::string& name : folder.second)
+            ASSERT_NO_FATAL_FAILURE(writeGamePanels(folder.first, {name.c_str()}));
+    for (const auto& standIn : ground.standInLayouts)
+        ASSERT_NO_FATAL_FAILURE(
+            writePanel(standIn.first, standInLayout(standIn.second, ground.standInsFillParent)));
+    DatModule* data = DatModule::sharedDatModule();
+    data->setLanguageSuffix("_sc");
+    for (const auto& table : ground.tables)
+        data->*table.second = JsonValue::parseString(description("content/tables/" + table.first + ".json"));
+    for (JsonValue DatModule::*table : ground.indexed)
+        DatModule::buildIdIndex(data->*table);
+    if (ground.registration)
+        ground.registration();
+    for (const auto& standIn : ground.standInLayouts)
+        ASSERT_TRUE(provideStandIn(standIn.second)) << "no stand-in slot left for " << standIn.second;
+    for (const std::string& name : ground.standIns)
+        ASSERT_TRUE(provideStandIn(name)) << "no stand-in slot left for " << name;
+    engine::extension::CCNodeLoaderLibrary* library =
+        engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
+    for (const std::string& name : ground.loaders)
+        registerPanelLoader(library, name.c_str());
+    if (!ground.player.empty())
+        setPlayer(ground.player);
+    if (ground.clock != 0) {
+        engine::CCClock::set(ground.clock, 0);
+        m_restores.push_back([] { engine::CCClock::useSystemTime(); });
+    }
+}
+
+std::string PanelTest::standInLayout(const std::string& className, bool fillParent)
+{
+    return R"({"root": {"class": ")" + className +
+        R"(", "properties": [{"type": "Size", "name": "contentSize", )" +
+        (fillParent ? R"("value": [100, 100], "sizeType": 1)" : R"("value": [960, 640])") + "}]}}";
+}
+
+void PanelTest::rankTitles()
+{
+    DatModule* data = DatModule::sharedDatModule();
+    JsonBox::JsonArray rank;
+    for (const JsonValue& row : static_cast<const JsonValue&>(data->_title)["base"]["base"].arrayOrEmpty())
+        rank.push_back(JsonValue(std::stoi(row["score"].stringOrEmpty())));
+    data->_title["rank"] = JsonValue(std::move(rank));
+}
+
+void PanelTest::setPlayer(const std::string& json)
+{
+    DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(json);
 }
 
 void PanelTest::useWindow(const engine::CCDeviceProfile& profile, float width, float height, float scale)
@@ -272,6 +357,21 @@ void PanelTest::run(engine::CCNode* content)
     else
         director->runWithScene(scene);
     frame();
+}
+
+void PanelTest::runScene(engine::CCScene* scene)
+{
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    frame();
+}
+
+std::string PanelTest::textOf(engine::CCNode* node)
+{
+    engine::CCLabelProtocol* label = dynamic_cast<engine::CCLabelProtocol*>(node);
+    return label && label->getString() ? label->getString() : "<none>";
 }
 
 const std::vector<std::string> PanelTest::logLines()

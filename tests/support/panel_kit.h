@@ -36,12 +36,17 @@
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/platform/desktop/CCDevice.h"
+#include "engine/scene/CCScene.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/links/FeatureLink.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "support/back_layer.h"
 #include "support/game_server.h"
 #include "support/node_search.h"
 #include "support/panel_files.h"
 #include "support/scene_fixture.h"
+#include "support/stand_in_panels.h"
 #include "support/touch_pad.h"
 #include "tools/fixtures/Files.h"
 
@@ -74,6 +79,57 @@ struct LateReply {
     // Takes the panel off the screen: it closes, its hub shows another tab,
     // or the screen makes way for another (PanelTest::leaveScene).
     std::function<void(engine::CCNode* panel)> leave;
+};
+
+// What a feature's panel tests stand on, declared once by the feature's
+// fixture and laid out by PanelTest::standOn, in the order of the fields:
+//
+//   vmtest::PanelGround ground;
+//   ground.pictures = {"samurai", "ui"};
+//   ground.layouts = {{"samurai", {"menu_vassal", "menu_samuri_list"}}, {"ui", {"loading", "alert"}}};
+//   ground.tables = {{"samuri_base", &DatModule::_samuriBase}, {"stringlist", &DatModule::_stringList}};
+//   ground.registration = registerSamuraiNavigation;
+//   ground.loaders = {"HGVList", "LoadingLayer", "MVassal", "MSamuriList"};
+//   standOn(ground);
+//
+// What it changes beyond the test's folder (the writable path, the clock,
+// the panel loaders and scene factories provided) PanelTest::TearDown puts
+// back.
+struct PanelGround {
+    // A folder "writable" of the resource folder as the game's writable path.
+    bool writable = true;
+    // Everything the content build wrote, copied in.
+    bool builtContent = false;
+    // Image descriptions content/images/<name>.json: each picture drawn plain.
+    std::vector<std::string> pictures;
+    // Files as the content build wrote them, at the same path of the
+    // resource folder.
+    std::vector<std::string> built;
+    // The game's layouts, a folder of content/layouts and the names in it,
+    // each the panel <name>.ccbi.
+    std::vector<std::pair<std::string, std::vector<std::string>>> layouts;
+    // Plain layouts of panels the feature opens, (file, class): a root of
+    // that class, 960 × 640 or as large as its parent (standInLayout), the
+    // class provided as a stand-in.
+    std::vector<std::pair<std::string, std::string>> standInLayouts;
+    bool standInsFillParent = false;
+    // The game's tables content/tables/<name>.json, into the data module's
+    // members; the language is simplified Chinese.
+    std::vector<std::pair<std::string, JsonBox::JsonValue DatModule::*>> tables;
+    // Tables given their index by id once read.
+    std::vector<JsonBox::JsonValue DatModule::*> indexed;
+    // The feature's registration function, as game/flow calls it.
+    void (*registration)() = nullptr;
+    // More class names provided as stand-ins (stand_in_panels.h), after the
+    // feature's own loaders: a name here replaces the feature's loader.
+    std::vector<std::string> standIns;
+    // The loaders registered in the shared library, by class name.
+    std::vector<std::string> loaders;
+    // The player's data set in the data module (JSON), when not empty.
+    std::string player;
+    // The engine clock's seconds, when not 0; the system's time comes back
+    // after the test.
+    long clock = 0;
 };
 
 // A running director on a 960 × 640 phone window; the resource folder is a
@@ -119,6 +175,26 @@ protected:
         return dynamic_cast<T*>(m_files->member(name, panel));
     }
 
+    // A plain layout of a panel of another feature: a root of the class,
+    // 960 × 640, or as large as its parent with `fillParent`.
+    static std::string standInLayout(const std::string& className, bool fillParent = false);
+
+    // --- A feature's ground ---
+
+    // Lays the ground out (PanelGround); a fixture calls it once from SetUp.
+    void standOn(const PanelGround& ground);
+    // Installs a link of the test's own until the test ends.
+    template <class Link> void installLink(Link* link)
+    {
+        LinkSlot<Link>::install(link);
+        m_restores.push_back([] { LinkSlot<Link>::install(nullptr); });
+    }
+    // The title table's rank list, made as the game makes it once its
+    // tables are read.
+    static void rankTitles();
+    // The player's data set directly in the data module (no server).
+    static void setPlayer(const std::string& json);
+
     // --- Pictures and built files ---
 
     // Every picture an image description (path from the repository root)
@@ -132,6 +208,8 @@ protected:
     // A scene of the back layer and the content (when not null) runs, in
     // place of the one running before; one frame is stepped.
     void run(engine::CCNode* content);
+    // The scene runs in place of the one running before; one frame is stepped.
+    void runScene(engine::CCScene* scene);
     void touch(int phase, const engine::CCPoint& at, int finger = 0) { pad.touch(phase, at, finger); }
     void tap(const engine::CCPoint& at) { pad.tap(at); }
     void tap(engine::CCNode* node) { pad.tap(node); }
@@ -146,6 +224,9 @@ protected:
     void typeText(HGNativeTextField* field, const std::string& text);
     // The same for a text view (one keyboard event: at most 31 bytes).
     void typeText(HGNativeTextView* view, const std::string& text);
+
+    // The text of a label of any kind; "<none>" for anything else.
+    static std::string textOf(engine::CCNode* node);
 
     // --- The log ---
 
@@ -221,6 +302,9 @@ private:
     std::unique_ptr<PanelFiles> m_files;
     std::unique_ptr<GameServer> m_server;
     bool m_failureAlert = false;
+    // What the ground and the test changed beyond the test's folder, undone
+    // last first.
+    std::vector<std::function<void()>> m_restores;
 };
 
 }  // namespace vmtest

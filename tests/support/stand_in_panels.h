@@ -51,6 +51,32 @@ template <const auto& Names> void provideStandIns()
     provideStandInsOf<Names>(std::make_index_sequence<std::size(Names)>());
 }
 
+// The names stand-ins provided at run time answer to: a name keeps its slot
+// for the whole process, so each slot's loader type stands for one name.
+inline std::string standInSlots[64];
+
+template <std::size_t... N> PanelLoaderFactory standInSlotFactory(std::size_t slot, std::index_sequence<N...>)
+{
+    static const PanelLoaderFactory factories[] = {
+        &StandInLoader<standInSlots, static_cast<int>(N)>::create...};
+    return factories[slot];
+}
+
+// Provides a stand-in under a class name known only at run time; false once
+// every slot holds another name.
+inline bool provideStandIn(const std::string& className)
+{
+    std::size_t slot = 0;
+    while (slot < std::size(standInSlots) && !standInSlots[slot].empty() && standInSlots[slot] != className)
+        ++slot;
+    if (slot == std::size(standInSlots))
+        return false;
+    standInSlots[slot] = className;
+    providePanelLoader(
+        className.c_str(), standInSlotFactory(slot, std::make_index_sequence<std::size(standInSlots)>()));
+    return true;
+}
+
 // The class name of a stand-in; "<another class>" for any other node, ""
 // for none.
 inline std::string classOf(engine::CCNode* node)

@@ -26,15 +26,6 @@
 
 namespace arenatest {
 
-inline constexpr const char* kOtherPanels[] = {
-    "MFriendInfo", "MHqFormation", "MSamuriList", "CMStore", "CMTutorialSingleFunc"};
-
-inline std::string standInLayout(const char* cls)
-{
-    return std::string(R"({"root": {"class": ")") + cls +
-        R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [100, 100], "sizeType": 1}]}})";
-}
-
 class ArenaPanelTest : public vmtest::PanelTest {
 protected:
     void SetUp() override
@@ -42,48 +33,35 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        writePictures("content/images/arena.json");
-        writeGamePanels("arena",
-            {"arena_hud", "arena_title", "arena_league", "arena_list_item", "arena_match", "arena_challenge",
-                "arena_rewards", "arena_ranking", "arena_rr_item"});
-        writeGamePanels("samurai", {"menu_form_samuri_item"});
-        for (const char* file :
-            {"ui/programmable.plist", "ui/programmable.png", "ui/level.plist", "ui/level.png"})
-            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
-        writeGamePanels("ui", {"alert", "alert_view", "loading"});
-        writePanel("menu_friend_info.ccbi", standInLayout("MFriendInfo"));
+        vmtest::PanelGround ground;
+        ground.writable = false;
+        ground.pictures = {"arena"};
+        ground.layouts = {{"arena",
+                              {"arena_hud", "arena_title", "arena_league", "arena_list_item", "arena_match",
+                                  "arena_challenge", "arena_rewards", "arena_ranking", "arena_rr_item"}},
+            {"samurai", {"menu_form_samuri_item"}}, {"ui", {"alert", "alert_view", "loading"}}};
+        ground.built = {"ui/programmable.plist", "ui/programmable.png", "ui/level.plist", "ui/level.png"};
+        ground.tables = {{"stringlist", &DatModule::_stringList}, {"title", &DatModule::_title},
+            {"formation", &DatModule::_formation}, {"item_base", &DatModule::_itemBase},
+            {"skill_base", &DatModule::_skillBase}};
+        ground.registration = registerArenaNavigation;
+        ground.standInLayouts = {{"menu_friend_info.ccbi", "MFriendInfo"}};
+        ground.standInsFillParent = true;
+        ground.standIns = {"MHqFormation", "MSamuriList", "CMStore", "CMTutorialSingleFunc"};
+        ground.loaders = {"HGVList", "HGUILayer", "LoadingLayer", "NUIAlert", "NUIAlertView"};
+        ground.clock = 1800000000;
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
+        rankTitles();
         DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        loadGameTables(
-            {{"stringlist", &data->_stringList}, {"title", &data->_title}, {"formation", &data->_formation},
-                {"item_base", &data->_itemBase}, {"skill_base", &data->_skillBase}});
-        JsonBox::JsonArray rank;
-        for (const JsonBox::JsonValue& row :
-            static_cast<const JsonBox::JsonValue&>(data->_title)["base"]["base"].arrayOrEmpty())
-            rank.push_back(JsonBox::JsonValue(std::stoi(row["score"].stringOrEmpty())));
-        data->_title["rank"] = JsonBox::JsonValue(std::move(rank));
         data->_battleData = JsonBox::JsonValue();
         data->_battleRequest = JsonBox::JsonValue();
         data->_broadcastList = JsonBox::JsonValue(JsonBox::JsonArray());
-        registerArenaNavigation();
-        vmtest::provideStandIns<kOtherPanels>();
-        for (const char* name : {"HGVList", "HGUILayer", "LoadingLayer", "NUIAlert", "NUIAlertView"})
-            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-        engine::CCClock::set(1800000000, 0);
     }
     void TearDown() override
     {
-        engine::CCClock::useSystemTime();
         PanelTest::TearDown();
-        clearPanelLoaders();
-        clearSceneFactories();
         DatModule::sharedDatModule()->_battleData = JsonBox::JsonValue();
         DatModule::sharedDatModule()->_battleRequest = JsonBox::JsonValue();
-    }
-
-    static void setPlayer(const std::string& json)
-    {
-        DatModule::sharedDatModule()->_userDataServer = JsonBox::JsonValue::parseString(json);
     }
 
     // The arena in `mode` on screen; its hub layer.
@@ -93,11 +71,7 @@ protected:
         EXPECT_NE(scene, nullptr) << allLines();
         if (!scene)
             return nullptr;
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        frame();
+        runScene(scene);
         frame();
         return dynamic_cast<ArenaLayer*>(scene->getChildren() ? scene->getChildren()->lastObject() : nullptr);
     }
@@ -127,11 +101,7 @@ protected:
     {
         return layer ? dynamic_cast<T*>(layer->getChildByTag(tag)) : nullptr;
     }
-    static std::string text(engine::CCNode* node)
-    {
-        auto* label = dynamic_cast<engine::CCLabelTTF*>(node);
-        return label && label->getString() ? label->getString() : "<none>";
-    }
+    static std::string text(engine::CCNode* node) { return textOf(node); }
 };
 
 }  // namespace arenatest

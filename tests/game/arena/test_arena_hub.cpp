@@ -45,15 +45,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr const char* kSubPanels[] = {"CMArenaMatch", "CMArenaLeague", "CMArenaChallenge", "CMArenaRanking",
-    "CMArenaRewards", "MHqFormation", "MSamuriList", "CMStore", "CMTutorialSingleFunc"};
 constexpr long kHubNow = 1800000000;
-
-std::string hubStandInLayout(const char* cls)
-{
-    return std::string(R"({"root": {"class": ")") + cls +
-        R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [100, 100], "sizeType": 1}]}})";
-}
 
 class ArenaHubTest : public vmtest::PanelTest {
 protected:
@@ -62,46 +54,30 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        writePictures("content/images/arena.json");
-        writeGamePanels("arena", {"arena_hud", "arena_title"});
-        writeGamePanels("ui", {"alert"});
-        writePanel("arena_match.ccbi", hubStandInLayout("CMArenaMatch"));
-        writePanel("arena_league.ccbi", hubStandInLayout("CMArenaLeague"));
-        writePanel("arena_challenge.ccbi", hubStandInLayout("CMArenaChallenge"));
-        writePanel("arena_ranking.ccbi", hubStandInLayout("CMArenaRanking"));
-        writePanel("arena_rewards.ccbi", hubStandInLayout("CMArenaRewards"));
-        writePanel("menu_form.ccbi", hubStandInLayout("MHqFormation"));
-        writePanel("menu_samuri_list.ccbi", hubStandInLayout("MSamuriList"));
-        writePanel("menu_store.ccbi", hubStandInLayout("CMStore"));
-        writePanel("tutorial_single_func.ccbi", hubStandInLayout("CMTutorialSingleFunc"));
-        DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        loadGameTables({{"stringlist", &data->_stringList}, {"title", &data->_title}});
-        JsonBox::JsonArray rank;
-        for (const JsonValue& row :
-            static_cast<const JsonValue&>(data->_title)["base"]["base"].arrayOrEmpty())
-            rank.push_back(JsonValue(std::stoi(row["score"].stringOrEmpty())));
-        data->_title["rank"] = JsonValue(std::move(rank));
-        data->_battleData = JsonValue();
-        data->_broadcastList = JsonValue(JsonBox::JsonArray());
-        registerArenaNavigation();
-        vmtest::provideStandIns<kSubPanels>();
-        CCClock::set(kHubNow, 0);
-        setPlayer(R"({"user": {"username": "织田", "gold": 120, "coin": 30, "population": 8, "kizuna": 5,
+        vmtest::PanelGround ground;
+        ground.writable = false;
+        ground.pictures = {"arena"};
+        ground.layouts = {{"arena", {"arena_hud", "arena_title"}}, {"ui", {"alert"}}};
+        ground.standInLayouts = {{"arena_match.ccbi", "CMArenaMatch"}, {"arena_league.ccbi", "CMArenaLeague"},
+            {"arena_challenge.ccbi", "CMArenaChallenge"}, {"arena_ranking.ccbi", "CMArenaRanking"},
+            {"arena_rewards.ccbi", "CMArenaRewards"}, {"menu_form.ccbi", "MHqFormation"},
+            {"menu_samuri_list.ccbi", "MSamuriList"}, {"menu_store.ccbi", "CMStore"},
+            {"tutorial_single_func.ccbi", "CMTutorialSingleFunc"}};
+        ground.standInsFillParent = true;
+        ground.tables = {{"stringlist", &DatModule::_stringList}, {"title", &DatModule::_title}};
+        ground.registration = registerArenaNavigation;
+        ground.clock = kHubNow;
+        ground.player =
+            R"({"user": {"username": "织田", "gold": 120, "coin": 30, "population": 8, "kizuna": 5,
             "reputation": 100}, "city": {"hq": {"lv": 12}}, "tutorial": {"arena": 1},
             "arena": {"today_score": 40, "score": 300, "rank": 7, "success": 12, "failure": 3, "rate": 80,
             "series_success": 4, "payoff_time": 1800003600,
-            "challenge": {"challenge_rank": 9, "rank_up_down": 3, "payoff_time": 1800090000}}})");
-    }
-    void TearDown() override
-    {
-        CCClock::useSystemTime();
-        PanelTest::TearDown();
-    }
-
-    static void setPlayer(const std::string& json)
-    {
-        DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(json);
+            "challenge": {"challenge_rank": 9, "rank_up_down": 3, "payoff_time": 1800090000}}})";
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
+        rankTitles();
+        DatModule* data = DatModule::sharedDatModule();
+        data->_battleData = JsonValue();
+        data->_broadcastList = JsonValue(JsonBox::JsonArray());
     }
 
     // The arena in `mode` (negative: the default entry) on screen.
@@ -111,11 +87,7 @@ protected:
         EXPECT_NE(scene, nullptr) << allLines();
         if (!scene)
             return nullptr;
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        frame();
+        runScene(scene);
         frame();
         return dynamic_cast<ArenaLayer*>(scene->getChildren() ? scene->getChildren()->lastObject() : nullptr);
     }

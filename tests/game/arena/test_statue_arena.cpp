@@ -42,14 +42,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr const char* kOpened[] = {"MFormationUserInfo", "MHqFormation", "MSamuriList", "CMStore"};
-
-std::string standInLayout(const char* cls)
-{
-    return std::string(R"({"root": {"class": ")") + cls +
-        R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [100, 100], "sizeType": 1}]}})";
-}
-
 // A war of twelve registrants, a general, the player in the stage of 16
 // against an opponent, two past battles and a third without content.
 const char* const kCountry = R"({"result": 1, "my_formation": 0, "country_id": 7, "start_server": 1,
@@ -91,28 +83,25 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        writePictures("content/images/arena.json");
-        writePictures("content/images/arena_statue.json");
-        writeGamePanels("arena",
-            {"arena_arena", "menu_statue_samuri_item", "menu_statue_battle_item", "arena_arena_reward",
-                "arena_rr_item"});
-        writeGamePanels("ui", {"alert", "loading"});
-        writeGamePanels("samurai", {"menu_form_samuri_item"});
-        writePanel("menu_form_userinfo.ccbi", standInLayout("MFormationUserInfo"));
-        writePanel("menu_form.ccbi", standInLayout("MHqFormation"));
-        writePanel("menu_samuri_list.ccbi", standInLayout("MSamuriList"));
-        writePanel("menu_store.ccbi", standInLayout("CMStore"));
-        for (const char* file :
-            {"ui/programmable.plist", "ui/programmable.png", "ui/level.plist", "ui/level.png"})
-            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+        vmtest::PanelGround ground;
+        ground.writable = false;
+        ground.pictures = {"arena", "arena_statue"};
+        ground.layouts = {{"arena",
+                              {"arena_arena", "menu_statue_samuri_item", "menu_statue_battle_item",
+                                  "arena_arena_reward", "arena_rr_item"}},
+            {"ui", {"alert", "loading"}}, {"samurai", {"menu_form_samuri_item"}}};
+        ground.built = {"ui/programmable.plist", "ui/programmable.png", "ui/level.plist", "ui/level.png"};
+        ground.tables = {{"stringlist", &DatModule::_stringList}, {"formation", &DatModule::_formation},
+            {"item_base", &DatModule::_itemBase}, {"skill_base", &DatModule::_skillBase}};
+        ground.registration = registerArenaNavigation;
+        ground.standInLayouts = {{"menu_form_userinfo.ccbi", "MFormationUserInfo"},
+            {"menu_form.ccbi", "MHqFormation"}, {"menu_samuri_list.ccbi", "MSamuriList"},
+            {"menu_store.ccbi", "CMStore"}};
+        ground.standInsFillParent = true;
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
         DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        loadGameTables({{"stringlist", &data->_stringList}, {"formation", &data->_formation},
-            {"item_base", &data->_itemBase}, {"skill_base", &data->_skillBase}});
         data->_battleData = JsonValue();
         data->_broadcastList = JsonValue(JsonBox::JsonArray());
-        registerArenaNavigation();
-        vmtest::provideStandIns<kOpened>();
         // The lists' loaders, which the city registers as the game starts.
         for (CCNodeLoaderLibrary* library : {loaders(), CCNodeLoaderLibrary::sharedLoaderLibrary()})
             for (const char* name : {"CMStatueArenaMain", "HGVList", "HGHList", "LoadingLayer", "NUIAlert"})
@@ -131,11 +120,7 @@ protected:
         EXPECT_NE(scene, nullptr) << allLines();
         if (!scene)
             return nullptr;
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        frame();
+        runScene(scene);
         CCNode* layer =
             scene->getChildren() ? static_cast<CCNode*>(scene->getChildren()->lastObject()) : nullptr;
         return layer ? dynamic_cast<CMStatueArenaMain*>(layer->getChildByTag(ArenaHub::kMainTag)) : nullptr;

@@ -27,8 +27,6 @@
 
 namespace campaigntest {
 
-constexpr const char* kStandInClasses[] = {"MRewards", "CMTutorial", "CMStore"};
-
 // The feature introduction without its request to the server: the map only
 // names the feature it explains.
 class QuietIntroduction : public CMTutorialSingleFunc {
@@ -117,74 +115,54 @@ protected:
         if (HasFatalFailure())
             return;
         engine::CCUserDefault::purgeSharedUserDefault();
-        writePictures("content/images/campaign.json");
-        for (const char* file :
-            {"hud_level", "menu_level_start", "menu_level_sweep_attack", "menu_level_shadow", "level_start"})
-            writePanel(std::string(file) + ".ccbi",
-                description(std::string("content/layouts/battle/") + file + ".json"));
-        writePanel("tutorial_single_func.ccbi",
-            R"({"root": {"class": "CMTutorialSingleFunc", "properties": [
-                {"type": "Size", "name": "contentSize", "value": [960, 640]}]}})");
-        writePanel("tutorial.ccbi", description("content/layouts/flow/tutorial.json"));
-        writePanel("menu_rewards.ccbi", description("content/layouts/rewards/menu_rewards.json"));
-        writePanel("menu_store.ccbi", description("content/layouts/shop/menu_store.json"));
-        copyContent({"ui/level.plist", "ui/level.png", "ui/programmable.plist", "ui/programmable.png"});
-        for (const char* colour : {"red", "green", "blue", "yellow"})
-            for (const char* ext : {".sprites", ".hanims", ".png"})
-                copyContent({std::string("anim/npc_") + colour + ext});
-        for (int i = 0; i <= 6; ++i)
-            for (const char* ext : {".sprites", ".hanims", ".png"})
-                copyContent(
-                    {(i == 0 ? std::string("anim/fx_arrow") : "anim/fx_cloud_" + std::to_string(i)) + ext});
+        writePanel("tutorial_single_func.ccbi", standInLayout("CMTutorialSingleFunc"));
         ASSERT_TRUE(fixtures::writeCampaignLevels(dir.file("writable/download")));
-
         DatModule* data = DatModule::sharedDatModule();
-        data->_effects = JsonBox::JsonValue::parseString(description("content/tables/effects.json"));
-        DatModule::buildIdIndex(data->_effects);
         data->_battleData = JsonBox::JsonValue();
         data->_broadcastList = JsonBox::JsonValue();
-        vmtest::provideStandIns<kStandInClasses>();
         providePanelLoader("CMTutorialSingleFunc", &QuietIntroductionLoader::create);
-        for (const char* name : {"CMLevelMain", "CMStart", "CMSweepAttack"})
-            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-        FlowLinks::install(&flow);
-        ShopLinks::install(&shop);
-        RewardsLinks::install(&rewards);
+        installLink<FlowLink>(&flow);
+        installLink<ShopLink>(&shop);
+        installLink<RewardsLink>(&rewards);
         askedScenes().clear();
         installSceneFactory(SceneKind::Battle, recordScene<SceneKind::Battle>);
         installSceneFactory(SceneKind::City, recordScene<SceneKind::City>);
         installSceneFactory(SceneKind::Level, recordScene<SceneKind::Level>);
         DesktopAnalytics::clear();
     }
+    vmtest::PanelGround ground() override
+    {
+        vmtest::PanelGround ground = LevelPanelTest::ground();
+        ground.pictures.push_back("campaign");
+        ground.layouts.insert(ground.layouts.end(),
+            {{"battle",
+                 {"hud_level", "menu_level_start", "menu_level_sweep_attack", "menu_level_shadow",
+                     "level_start"}},
+                {"flow", {"tutorial"}}, {"rewards", {"menu_rewards"}}, {"shop", {"menu_store"}}});
+        ground.built.insert(ground.built.end(),
+            {"ui/level.plist", "ui/level.png", "ui/programmable.plist", "ui/programmable.png"});
+        for (const char* colour : {"red", "green", "blue", "yellow"})
+            for (const char* ext : {".sprites", ".hanims", ".png"})
+                ground.built.push_back(std::string("anim/npc_") + colour + ext);
+        for (int i = 0; i <= 6; ++i)
+            for (const char* ext : {".sprites", ".hanims", ".png"})
+                ground.built.push_back(
+                    (i == 0 ? std::string("anim/fx_arrow") : "anim/fx_cloud_" + std::to_string(i)) + ext);
+        ground.tables.push_back({"effects", &DatModule::_effects});
+        ground.indexed.push_back(&DatModule::_effects);
+        ground.standIns = {"MRewards", "CMTutorial", "CMStore"};
+        ground.loaders.insert(ground.loaders.end(), {"CMLevelMain", "CMStart", "CMSweepAttack"});
+        return ground;
+    }
     void TearDown() override
     {
         LevelPanelTest::TearDown();
-        FlowLinks::install(nullptr);
-        ShopLinks::install(nullptr);
-        RewardsLinks::install(nullptr);
         BattleLinks::install(nullptr);
         engine::CCUserDefault::purgeSharedUserDefault();
         DatModule* data = DatModule::sharedDatModule();
         data->_battleData = JsonBox::JsonValue();
         data->_broadcastList = JsonBox::JsonValue();
         data->_userDataServer = JsonBox::JsonValue();
-    }
-
-    // Generated content files, copied into the test's resource folder.
-    void copyContent(const std::vector<std::string>& files)
-    {
-        const std::string content = VM_GAME_CONTENT_DIR;
-        for (const std::string& file : files) {
-            const fixtures::Bytes bytes = fixtures::readFile(content + "/" + file);
-            ASSERT_FALSE(bytes.empty()) << file;
-            ASSERT_TRUE(fixtures::writeFile(dir.file(file), bytes)) << file;
-        }
-    }
-
-    // The player's data, set directly in the data module.
-    static void setPlayer(const std::string& json)
-    {
-        DatModule::sharedDatModule()->_userDataServer = JsonBox::JsonValue::parseString(json);
     }
 
     // The map of a level on a running scene.

@@ -5,8 +5,6 @@
 // module, level data files in the download folder, a clock and a time zone
 // the test sets, and the battle's panel loaders.
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,8 +13,6 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/battle/BattleNavigation.h"
@@ -24,9 +20,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
-#include "tools/fixtures/Images.h"
 
 namespace leveltest {
 
@@ -53,38 +47,32 @@ protected:
         const char* tz = std::getenv("TZ");
         m_hadTz = tz != nullptr;
         m_savedTz = tz ? tz : "";
-        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
-        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable") + "/");
-        writePictures("content/images/levels.json");
-        for (const char* file : {"menu_level_list", "menu_level_list_item", "menu_level_sweep",
-                 "menu_level_sweep_item", "level_result"})
-            writePanel(std::string(file) + ".ccbi",
-                description(std::string("content/layouts/battle/") + file + ".json"));
-        writePanel("loading.ccbi", description("content/layouts/ui/loading.json"));
-        writePanel("alert.ccbi", description("content/layouts/ui/alert.json"));
-        writePanel("alert_view.ccbi", description("content/layouts/ui/alert_view.json"));
-
+        ASSERT_NO_FATAL_FAILURE(standOn(ground()));
         DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        data->_stringList = JsonBox::JsonValue::parseString(description("content/tables/stringlist.json"));
-        data->_itemBase = JsonBox::JsonValue::parseString(description("content/tables/item_base.json"));
         data->_stageList = JsonBox::JsonValue();
         data->_eventStageList = JsonBox::JsonValue();
         data->_events = JsonBox::JsonValue();
-
-        registerBattleNavigation();
-        for (const char* name :
-            {"HGVList", "HGHList", "HGUILayer", "LoadingLayer", "CMLevelList", "CMLevelSweep", "CMResult"})
-            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
         requestedLevel() = -2;
         installSceneFactory(SceneKind::Level, recordLevelScene);
+    }
+    // The level panels' ground; a fixture that opens more panels adds to it.
+    virtual vmtest::PanelGround ground()
+    {
+        vmtest::PanelGround ground;
+        ground.pictures = {"levels"};
+        ground.layouts = {{"battle",
+                              {"menu_level_list", "menu_level_list_item", "menu_level_sweep",
+                                  "menu_level_sweep_item", "level_result"}},
+            {"ui", {"loading", "alert", "alert_view"}}};
+        ground.tables = {{"stringlist", &DatModule::_stringList}, {"item_base", &DatModule::_itemBase}};
+        ground.registration = registerBattleNavigation;
+        ground.loaders = {
+            "HGVList", "HGHList", "HGUILayer", "LoadingLayer", "CMLevelList", "CMLevelSweep", "CMResult"};
+        return ground;
     }
     void TearDown() override
     {
         PanelTest::TearDown();
-        clearPanelLoaders();
-        clearSceneFactories();
-        engine::CCFileUtilsDesktop::setWritablePath("");
         engine::CCClock::useSystemTime();
         if (m_hadTz)
             setenv("TZ", m_savedTz.c_str(), 1);
@@ -135,18 +123,6 @@ protected:
         std::ofstream(folder + "/data.json") << level.toCompactString();
     }
 
-    // Every picture an image description names, as a plain rectangle of its size.
-    void writePictures(const std::string& path)
-    {
-        const JsonBox::JsonValue images = JsonBox::JsonValue::parseString(description(path));
-        for (const JsonBox::JsonValue& image : images["images"].arrayOrEmpty()) {
-            const int width = image["size"][0].intOrZero();
-            const int height = image["size"][1].intOrZero();
-            ASSERT_TRUE(fixtures::writePng(dir.file(image["name"].stringOrEmpty()),
-                fixtures::Image::solid(width > 0 ? width : 1, height > 0 ? height : 1, {90, 70, 50, 255})));
-        }
-    }
-
     // Whether the sound module was asked for effect `name` since the last
     // forgetSounds (an effect without a file leaves its name in the table).
     static bool soundAsked(const std::string& name)
@@ -155,13 +131,6 @@ protected:
     }
     static void forgetSounds() { SndModule::purgeSharedSndModule(); }
 
-    void stepSeconds(double seconds) { frames(static_cast<int>(seconds / vmtest::kFrameDelta + 0.5)); }
-
-    static std::string textOf(engine::CCNode* node)
-    {
-        engine::CCLabelTTF* label = dynamic_cast<engine::CCLabelTTF*>(node);
-        return label && label->getString() ? label->getString() : "<none>";
-    }
     static engine::CCNode* childOf(engine::CCNode* node, int tag)
     {
         return node ? node->getChildByTag(tag) : nullptr;

@@ -5,13 +5,9 @@
 // wrote them, the static tables in the data module, a HUD stand-in that
 // keeps its notices and hands what the dialogs ask of it to the installed
 // city link, and a city link that records those asks.
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
-#include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "game/city/TrooperNavigation.h"
 #include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/data/DatModule.h"
@@ -19,7 +15,6 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIHud.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
 
@@ -80,39 +75,22 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
-        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
-        writePictures("content/images/city_dialogs.json");
-        for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
-            copyBuilt(file, dir.file(file));
-        writeGamePanels("city",
-            {"hud_name_entry", "hud_assist", "menu_trooper", "menu_trooper_item1", "menu_trooper_item2",
-                "menu_trooper_item3", "menu_trooper_item4", "menu_trooper_item5", "menu_trooper_shadow1",
-                "menu_trooper_shadow2"});
-        writeGamePanels("ui", {"loading", "alert"});
-        loadTables();
-        registerTrooperNavigation();
-        for (const char* name : {"HGVList", "LoadingLayer", "HudNameEntry", "HudAssist", "CMTrooper"})
-            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-        CityLinks::install(&city);
+        vmtest::PanelGround ground;
+        ground.pictures = {"city_dialogs"};
+        ground.built = {"ui/programmable.plist", "ui/programmable.png"};
+        ground.layouts = {{"city",
+                              {"hud_name_entry", "hud_assist", "menu_trooper", "menu_trooper_item1",
+                                  "menu_trooper_item2", "menu_trooper_item3", "menu_trooper_item4",
+                                  "menu_trooper_item5", "menu_trooper_shadow1", "menu_trooper_shadow2"}},
+            {"ui", {"loading", "alert"}}};
+        ground.tables = {{"soldier_base", &DatModule::_soldierBase}, {"stree", &DatModule::_stree},
+            {"skill_base", &DatModule::_skillBase}, {"stringlist", &DatModule::_stringList}};
+        ground.registration = registerTrooperNavigation;
+        ground.loaders = {"HGVList", "LoadingLayer", "HudNameEntry", "HudAssist", "CMTrooper"};
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
+        installLink<CityLink>(&city);
         hud = HudStandIn::make();
         run(hud);
-    }
-    void TearDown() override
-    {
-        CityLinks::install(nullptr);
-        PanelTest::TearDown();
-        clearPanelLoaders();
-        engine::CCFileUtilsDesktop::setWritablePath("");
-    }
-
-    // The game's tables, as content/tables holds them.
-    static void loadTables()
-    {
-        DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        loadGameTables({{"soldier_base", &data->_soldierBase}, {"stree", &data->_stree},
-            {"skill_base", &data->_skillBase}, {"stringlist", &data->_stringList}});
     }
 
     // Gives the string table's `key` the text `text` (the row must exist).

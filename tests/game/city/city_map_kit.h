@@ -6,15 +6,12 @@
 // data module, and the city scene run frame by frame at 1/60 s with the C
 // library's random sequence fixed.
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
@@ -24,7 +21,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Files.h"
 
@@ -54,13 +50,13 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
+        vmtest::PanelGround ground;
+        ground.builtContent = true;
+        ground.player = kEveryBuildingBuilt;
+        ground.clock = 1800000000;
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
         namespace fs = std::filesystem;
         std::error_code error;
-        fs::copy(VM_GAME_CONTENT_DIR, dir.path(),
-            fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-        ASSERT_FALSE(error) << error.message();
-        ASSERT_EQ(mkdir(writable().c_str(), 0700), 0);
-        engine::CCFileUtilsDesktop::setWritablePath(writable());
         // The level tables arrive with the hot update.
         const std::string levels = writable() + "/download/json";
         fs::create_directories(levels, error);
@@ -76,16 +72,11 @@ protected:
         CityHud::openUserInfoOnEnter = false;
         SndModule::purgeSharedSndModule();
         loadTables();
-        setPlayer(kEveryBuildingBuilt);
-        engine::CCClock::set(1800000000, 0);
     }
     void TearDown() override
     {
         PanelTest::TearDown();
         SndModule::purgeSharedSndModule();
-        engine::CCClock::useSystemTime();
-        engine::CCFileUtilsDesktop::setWritablePath("");
-        clearPanelLoaders();
     }
 
     std::string writable() { return dir.file("writable"); }
@@ -97,10 +88,6 @@ protected:
         DatModule::readJsonFile("json/effects.json", data->_effects);
         DatModule::buildIdIndex(data->_effects);
         SndModule::sharedSndModule()->loadSoundTable();
-    }
-    static void setPlayer(const std::string& json)
-    {
-        DatModule::sharedDatModule()->_userDataServer = JsonBox::JsonValue::parseString(json);
     }
     static JsonBox::JsonValue& player() { return DatModule::sharedDatModule()->_userDataServer; }
     // Rewrites a resource file of the test's folder as JSON, for tables and
@@ -124,11 +111,7 @@ protected:
         EXPECT_NE(scene, nullptr) << allLines();
         if (!scene)
             return nullptr;
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        frame();
+        runScene(scene);
         core = scene->getCityCore();
         return scene;
     }

@@ -8,38 +8,25 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
-#include "engine/render/CCProtocols.h"
-#include "engine/text/CCLabelTTF.h"
+#include "engine/base/CCString.h"
 #include "game/equipment/EquipmentNavigation.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/NUIHud.h"
-#include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGVList.h"
+#include "support/node_search.h"
 #include "support/panel_kit.h"
+#include "support/recording_hud.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 #include "tools/fixtures/Placeholders.h"
 
 namespace equipmenttest {
 
-class RecordingHud : public NUIHud {
-public:
-    static RecordingHud* create()
-    {
-        RecordingHud* hud = new RecordingHud();
-        hud->init();
-        hud->autorelease();
-        return hud;
-    }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    void refreshUserInfo() override { ++refreshed; }
-    std::vector<std::string> messages;
-    int refreshed = 0;
-};
+using vmtest::RecordingHud;
 
 class EquipmentPanelTest : public vmtest::PanelTest {
 protected:
@@ -48,38 +35,19 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
-        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
-        writePictures("content/images/equipment.json");
-        writePictures("content/images/ui.json");
-        ASSERT_EQ(mkdir(dir.file("ui").c_str(), 0700), 0);
-        for (const char* file : {"ui/programmable.plist", "ui/programmable.png", "ui/programmable_info.plist",
-                 "ui/programmable_info.png"})
-            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
-        writeGamePanels("ui", {"loading", "alert", "alert_view"});
-        loadTables();
+        vmtest::PanelGround ground;
+        ground.pictures = {"equipment", "ui"};
+        ground.built = {"ui/programmable.plist", "ui/programmable.png", "ui/programmable_info.plist",
+            "ui/programmable_info.png"};
+        ground.layouts = {{"ui", {"loading", "alert", "alert_view"}}};
+        ground.tables = {{"item_base", &DatModule::_itemBase}, {"skill_base", &DatModule::_skillBase},
+            {"evolution_base", &DatModule::_evolutionBase}, {"stringlist", &DatModule::_stringList}};
+        ground.indexed = {&DatModule::_itemBase, &DatModule::_skillBase};
+        ground.registration = registerEquipmentNavigation;
+        ground.loaders = {"HGVList", "HGHList", "HGUILayer", "HGMenu", "HGDroppableMenuItemImage",
+            "LoadingLayer", "NUIAlert", "MHorseList", "MHorseInfo", "MProduceEvolution"};
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
         writeItemPictures();
-        registerEquipmentNavigation();
-        for (const char* name : {"HGVList", "HGHList", "HGUILayer", "HGMenu", "HGDroppableMenuItemImage",
-                 "LoadingLayer", "NUIAlert", "MHorseList", "MHorseInfo", "MProduceEvolution"})
-            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-    }
-    void TearDown() override
-    {
-        PanelTest::TearDown();
-        clearPanelLoaders();
-        engine::CCFileUtilsDesktop::setWritablePath("");
-    }
-
-    // The game's tables, as content/tables holds them.
-    static void loadTables()
-    {
-        DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        loadGameTables({{"item_base", &data->_itemBase}, {"skill_base", &data->_skillBase},
-            {"evolution_base", &data->_evolutionBase}, {"stringlist", &data->_stringList}});
-        for (JsonBox::JsonValue* table : {&data->_itemBase, &data->_skillBase})
-            DatModule::buildIdIndex(*table);
     }
 
     // Each kind's small picture, and a horse's large one, in the download folder.
@@ -100,11 +68,33 @@ protected:
         }
     }
 
-    // The text of a label of either kind.
-    static std::string text(engine::CCNode* node)
+    static std::string text(engine::CCNode* node) { return textOf(node); }
+
+    // The draggable cells of a forge's item list (rows of three), each with
+    // the uuid of the item it shows, in list order; empty cells left out.
+    static std::vector<std::pair<std::string, HGDroppableMenuItemImage*>> itemCells(HGVList* list)
     {
-        engine::CCLabelProtocol* label = dynamic_cast<engine::CCLabelProtocol*>(node);
-        return label ? label->getString() : "<none>";
+        std::vector<std::pair<std::string, HGDroppableMenuItemImage*>> cells;
+        for (engine::CCNode* row : vmtest::childrenOf(list ? list->getContainer() : nullptr))
+            for (int tag = 0; tag < 3; ++tag) {
+                engine::CCNode* cell = row->getChildByTag(tag);
+                engine::CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+                auto* slot =
+                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+                engine::CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
+                auto* uuid = icon ? dynamic_cast<engine::CCString*>(icon->getUserObject()) : nullptr;
+                if (uuid)
+                    cells.emplace_back(uuid->getCString(), slot);
+            }
+        return cells;
+    }
+    // The cell of an item in such a list; null when the list has none.
+    static HGDroppableMenuItemImage* itemCell(HGVList* list, const std::string& uuid)
+    {
+        for (const auto& cell : itemCells(list))
+            if (cell.first == uuid)
+                return cell.second;
+        return nullptr;
     }
 };
 

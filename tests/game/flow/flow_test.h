@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "engine/base/CCScriptSupport.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -42,11 +40,10 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::error_code error;
-        std::filesystem::copy(VM_GAME_CONTENT_DIR, dir.path(),
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-            error);
-        ASSERT_FALSE(error) << error.message();
+        vmtest::PanelGround ground;
+        ground.writable = false;
+        ground.builtContent = true;
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
         engine::CCFileUtilsDesktop::setWritablePath(writable.path());
         engine::CCUserDefault::purgeSharedUserDefault();
         // Each test reads its own route configuration from a fresh Lua host:
@@ -103,11 +100,7 @@ ProtocolType = ")" +
             ADD_FAILURE() << "no title scene";
             return nullptr;
         }
-        if (director->getRunningScene())
-            director->replaceScene(entered);
-        else
-            director->runWithScene(entered);
-        frame();
+        runScene(entered);
         deliverReplies();
         frames(162);
         server().forgetRequests();

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/platform/CCUserDefault.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -25,35 +23,16 @@
 #include "game/shop/CMStore.h"
 #include "game/shop/ShopNavigation.h"
 #include "game/ui/links/ShopLink.h"
-#include "game/ui/panels/NUIHud.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "support/panel_kit.h"
+#include "support/recording_hud.h"
 #include "support/recording_links.h"
-#include "support/stand_in_panels.h"
 #include "tools/fixtures/Files.h"
 #include "tools/fixtures/Images.h"
 
 namespace shoptest {
 
-inline constexpr const char* kStandInClasses[] = {
-    "MSacrifice", "CMIllustration", "MIllustrationInfo", "CMTutorial"};
-
-// A HUD that counts what the store asks of it.
-class CountingHud : public NUIHud {
-public:
-    static CountingHud* create()
-    {
-        CountingHud* hud = new CountingHud();
-        hud->init();
-        hud->autorelease();
-        return hud;
-    }
-    void refreshUserInfo() override { ++refreshes; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    int refreshes = 0;
-    std::vector<std::string> messages;
-};
+using CountingHud = vmtest::RecordingHud;
 
 class ShopTest : public vmtest::PanelTest {
 protected:
@@ -62,48 +41,40 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
-        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
-        writePictures("content/images/shop.json");
-        for (const char* file : {"ui/programmable.plist", "ui/programmable.png", "ui/programmable_info.plist",
-                 "ui/programmable_info.png", "anim/fx_get_card.sprites", "anim/fx_get_card.hanims",
-                 "anim/fx_get_card.png"})
-            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
+        vmtest::PanelGround ground;
+        ground.pictures = {"shop"};
+        ground.built = {"ui/programmable.plist", "ui/programmable.png", "ui/programmable_info.plist",
+            "ui/programmable_info.png", "anim/fx_get_card.sprites", "anim/fx_get_card.hanims",
+            "anim/fx_get_card.png"};
+        ground.layouts = {
+            {"shop",
+                {"menu_store", "menu_store_shadow", "menu_store_shadow1", "menu_store_shadow2",
+                    "menu_store_shadow3", "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card",
+                    "menu_store_arms", "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item",
+                    "menu_bag_reward", "menu_bag_scroll", "menu_market", "menu_market_item",
+                    "menu_store_lottery", "menu_store_lottery_card"}},
+            {"samurai", {"menu_samuri_list_item"}}, {"ui", {"loading", "alert", "alert_view"}}};
+        ground.standInLayouts = {{"menu_sacrifice.ccbi", "MSacrifice"},
+            {"menu_illustration.ccbi", "CMIllustration"},
+            {"menu_illustration_info.ccbi", "MIllustrationInfo"}, {"tutorial.ccbi", "CMTutorial"}};
+        ground.tables = {{"slotsbase", &DatModule::_slotsBase}, {"shoppage1", &DatModule::_shopPage1},
+            {"shoppage2", &DatModule::_shopPage2}, {"shoppage_new", &DatModule::_shopPageNew},
+            {"item_base", &DatModule::_itemBase}, {"samuri_base", &DatModule::_samuriBase},
+            {"skill_base", &DatModule::_skillBase}, {"effects", &DatModule::_effects},
+            {"soldier_base", &DatModule::_soldierBase}, {"stringlist", &DatModule::_stringList}};
+        ground.indexed = {&DatModule::_samuriBase, &DatModule::_effects, &DatModule::_stringList};
+        ground.registration = registerShopNavigation;
+        ground.loaders = {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView",
+            "CMStore", "CMBag", "CMBagReward", "MBagScroll", "CMMarket", "CMMarketInfo", "CMStoreLottery"};
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
         // The slot pictures the hot update brings.
         ASSERT_EQ(mkdir(dir.file("writable/download").c_str(), 0700), 0);
         ASSERT_EQ(mkdir(dir.file("writable/download/shop").c_str(), 0700), 0);
         for (const char* slot : {"slot_coin.png", "slot_kizuna.png", "slot_gold.png", "slot_sore.png"})
             ASSERT_TRUE(fixtures::writePng(dir.file(std::string("writable/download/shop/") + slot),
                 fixtures::Image::solid(160, 110, {90, 70, 50, 255})));
-        writeGamePanels("shop",
-            {"menu_store", "menu_store_shadow", "menu_store_shadow1", "menu_store_shadow2",
-                "menu_store_shadow3", "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card",
-                "menu_store_arms", "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item",
-                "menu_bag_reward", "menu_bag_scroll", "menu_market", "menu_market_item", "menu_store_lottery",
-                "menu_store_lottery_card"});
-        writeGamePanels("samurai", {"menu_samuri_list_item"});
-        writeGamePanels("ui", {"loading", "alert", "alert_view"});
-        writePanel("menu_sacrifice.ccbi", standIn("MSacrifice"));
-        writePanel("menu_illustration.ccbi", standIn("CMIllustration"));
-        writePanel("menu_illustration_info.ccbi", standIn("MIllustrationInfo"));
-        writePanel("tutorial.ccbi", standIn("CMTutorial"));
-        loadTables();
         SndModule::sharedSndModule()->clearPlayedEffects();
-        registerShopNavigation();
-        vmtest::provideStandIns<kStandInClasses>();
-        engine::extension::CCNodeLoaderLibrary* library =
-            engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
-        for (const char* name :
-            {"HGVList", "HGUILayer", "HGMenu", "LoadingLayer", "NUIAlert", "NUIAlertView", "CMStore", "CMBag",
-                "CMBagReward", "MBagScroll", "CMMarket", "CMMarketInfo", "CMStoreLottery"})
-            registerPanelLoader(library, name);
         runFreshHud();
-    }
-    void TearDown() override
-    {
-        PanelTest::TearDown();
-        clearPanelLoaders();
-        engine::CCFileUtilsDesktop::setWritablePath("");
     }
 
     // A new screen of a HUD with the layer between on it, in place of the
@@ -114,26 +85,6 @@ protected:
         between = engine::CCLayer::create();
         hud->addChild(between);
         run(hud);
-    }
-
-    static std::string standIn(const char* className)
-    {
-        return std::string(R"({"root": {"class": ")") + className +
-            R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [960, 640]}]}})";
-    }
-
-    // The store's tables, as content/tables holds them.
-    static void loadTables()
-    {
-        DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        loadGameTables({{"slotsbase", &data->_slotsBase}, {"shoppage1", &data->_shopPage1},
-            {"shoppage2", &data->_shopPage2}, {"shoppage_new", &data->_shopPageNew},
-            {"item_base", &data->_itemBase}, {"samuri_base", &data->_samuriBase},
-            {"skill_base", &data->_skillBase}, {"effects", &data->_effects},
-            {"soldier_base", &data->_soldierBase}, {"stringlist", &data->_stringList}});
-        for (JsonBox::JsonValue* table : {&data->_samuriBase, &data->_effects, &data->_stringList})
-            DatModule::buildIdIndex(*table);
     }
 
     // A store read as the game reads it, set up through the shop's link as

@@ -33,7 +33,7 @@ protected:
         if (HasFatalFailure())
             return;
         for (const char* name : {"MVassalList", "MProduceEvolution", "MProduce", "MHorseList"})
-            writePanel(std::string(fileOf(name)), standIn(name));
+            writePanel(std::string(fileOf(name)), standInLayout(name));
         vmtest::provideStandIns<kUseStandIns>();
     }
     static const char* fileOf(const std::string& name)

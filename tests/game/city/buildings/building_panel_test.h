@@ -5,11 +5,11 @@
 // city core as the city opens building panels (the core and the main form
 // stand-ins that hand what the panels ask of them to the installed city link),
 // recording links for the city map's units, the speed-up panel and the
-// garrison panel, and stand-ins for those two panels under their class names.
-
-#include <sys/stat.h>
+// garrison panel, and stand-ins for those two panels under their class names
+// (support/stand_in_panels.h).
 
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +17,6 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCTime.h"
-#include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/CityNavigation.h"
 #include "game/city/hud/HudInterfaces.h"
@@ -31,8 +28,8 @@
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoader.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
+#include "support/stand_in_panels.h"
 #include "tools/fixtures/Files.h"
 
 namespace buildingtest {
@@ -143,23 +140,6 @@ public:
     std::vector<std::pair<engine::CCNode*, std::string>> calls;
 };
 
-namespace {
-
-// Stand for the speed-up and garrison panels, under their class names.
-class MAccelerate : public engine::CCLayer {
-public:
-    static MAccelerate* create() { return createPanelWithLayerInit<MAccelerate>(); }
-};
-PANEL_LOADER(MAccelerate, engine::extension::CCLayerLoader);
-
-class MStation : public engine::CCLayer {
-public:
-    static MStation* create() { return createPanelWithLayerInit<MStation>(); }
-};
-PANEL_LOADER(MStation, engine::extension::CCLayerLoader);
-
-}  // namespace
-
 class BuildingPanelTest : public vmtest::PanelTest {
 protected:
     void SetUp() override
@@ -172,28 +152,29 @@ protected:
         // past the whole one keeps countdowns read a frame early or late on
         // the same second.
         engine::CCClock::set(static_cast<long>(std::time(nullptr)), 500000);
-        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
-        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
-        writePictures("content/images/buildings.json");
-        writePictures("content/images/ui.json");
-        for (const char* file : {"ui/programmable.plist", "ui/programmable.png"})
-            ASSERT_NO_FATAL_FAILURE(copyBuilt(file, dir.file(file)));
-        writeGamePanels("city", {"cm_barrack", "cm_house", "collect_coin", "menu_barrack", "menu_house"});
-        writeGamePanels("samurai", {"menu_station"});
-        writeGamePanels("equipment", {"menu_accelerate"});
-        writeGamePanels("ui", {"loading", "alert"});
-        loadTables();
-
-        registerCityNavigation();
-        providePanelLoader<MAccelerateLoader>("MAccelerate");
-        providePanelLoader<MStationLoader>("MStation");
-        for (const char* name :
-            {"LoadingLayer", "CMBarrack", "CMHouse", "HGVList", "HGMenu", "HGDroppableMenuItemImage"})
-            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-        CityLinks::install(&city);
-        EquipmentLinks::install(&equipment);
-        SamuraiLinks::install(&samurai);
+        ASSERT_NO_FATAL_FAILURE(standOn(ground()));
+        // The city table as the city core leaves it.
+        ASSERT_NO_FATAL_FAILURE(setLevelTables({"barrack", "house", "hq"}));
+        installLink<CityLink>(&city);
+        installLink<EquipmentLink>(&equipment);
+        installLink<SamuraiLink>(&samurai);
         makeScreen();
+    }
+    // The building panels' ground; a fixture that opens more panels adds to it.
+    virtual vmtest::PanelGround ground()
+    {
+        vmtest::PanelGround ground;
+        ground.pictures = {"buildings", "ui"};
+        ground.built = {"ui/programmable.plist", "ui/programmable.png"};
+        ground.layouts = {{"city", {"cm_barrack", "cm_house", "collect_coin", "menu_barrack", "menu_house"}},
+            {"samurai", {"menu_station"}}, {"equipment", {"menu_accelerate"}}, {"ui", {"loading", "alert"}}};
+        ground.tables = {{"stringlist", &DatModule::_stringList}, {"city0", &DatModule::_city0}};
+        ground.indexed = {&DatModule::_city0};
+        ground.registration = registerCityNavigation;
+        ground.standIns = {"MAccelerate", "MStation"};
+        ground.loaders = {
+            "LoadingLayer", "CMBarrack", "CMHouse", "HGVList", "HGMenu", "HGDroppableMenuItemImage"};
+        return ground;
     }
     // A fresh city core with the HUD and its form on it, running.
     void makeScreen()
@@ -212,31 +193,21 @@ protected:
         city.core = core;
         run(core);
     }
-    void TearDown() override
+    // The level rows of the buildings `keys` put in the city table, as the
+    // city core does.
+    static void setLevelTables(std::initializer_list<const char*> keys)
     {
-        PanelTest::TearDown();
-        CityLinks::install(nullptr);
-        EquipmentLinks::install(nullptr);
-        SamuraiLinks::install(nullptr);
-        clearPanelLoaders();
-        engine::CCFileUtilsDesktop::setWritablePath("");
-    }
-
-    // The city table with the level rows of the barrack, house and
-    // headquarters in it, as the city core leaves it; the string table.
-    static void loadTables()
-    {
-        DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        JsonBox::JsonValue& city = data->_city0;
-        loadGameTables({{"stringlist", &data->_stringList}, {"city0", &city}});
-        DatModule::buildIdIndex(city);
-        JsonBox::JsonValue& rows = city["base"]["base"];
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::string key = rows[i]["ID"].stringOrEmpty();
-            if (key == "barrack" || key == "house" || key == "hq")
+        JsonBox::JsonValue& rows = DatModule::sharedDatModule()->_city0["base"]["base"];
+        for (const char* key : keys) {
+            bool found = false;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i]["ID"].stringOrEmpty() != key)
+                    continue;
                 rows[i]["base"] = JsonBox::JsonValue::parseString(
-                    description("content/tables/base_" + key + ".json"))["base"]["base"];
+                    description(std::string("content/tables/base_") + key + ".json"))["base"]["base"];
+                found = true;
+            }
+            ASSERT_TRUE(found) << "no row " << key << " in the city table";
         }
     }
 

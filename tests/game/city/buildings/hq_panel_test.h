@@ -53,9 +53,6 @@ public:
 
 using vmtest::StandIn;
 
-constexpr const char* kStandIns[] = {"MTempleTech", "MHqChooseTech", "MHqFormation", "MSamuriList",
-    "MHorseList", "MFamilyMarkList", "MStationDojo", "MProduce", "CMStore"};
-
 // The class name of a stand-in; "" for anything else.
 inline std::string standInClass(engine::CCNode* node)
 {
@@ -69,44 +66,40 @@ protected:
         BuildingPanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        writePictures("content/images/tutorial.json");
-        writePictures("content/images/options.json");
-        for (const char* key : {"hq", "temple", "church", "lab", "dojo", "samuri"}) {
-            writePanel(std::string("cm_") + key + ".ccbi",
-                description(std::string("content/layouts/city/cm_") + key + ".json"));
-            writePanel(std::string("menu_") + key + ".ccbi",
-                description(std::string("content/layouts/city/menu_") + key + ".json"));
-        }
-        for (const char* path : {"equipment/menu_tech", "equipment/menu_choose_tech",
-                 "equipment/menu_family_mark_list", "equipment/menu_horse_list", "equipment/menu_produce",
-                 "samurai/menu_samuri_list", "samurai/menu_station_dojo", "shop/menu_store",
-                 "flow/tutorial_single_func", "title/tutorial_item2004001", "title/tutorial_item2003001",
-                 "title/tutorial_item2003002", "ui/tutorial_item5001000"}) {
-            const std::string file = std::string(path).substr(std::string(path).find('/') + 1) + ".ccbi";
-            writePanel(file, description(std::string("content/layouts/") + path + ".json"));
-        }
-        // The real formation panel needs its own feature; its stand-in is enough here.
-        writePanel("menu_form.ccbi", R"({"root": {"class": "MHqFormation", "properties": [
-            {"type": "Size", "name": "contentSize", "value": [960, 640]}]}})");
         // The level messages come with the hot update.
         ASSERT_TRUE(fixtures::writeFile(
             getDownloadPath("json/base_hq.json"), description("content/tables/base_hq.json")));
 
-        JsonBox::JsonValue& rows = DatModule::sharedDatModule()->_city0["base"]["base"];
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::string key = rows[i]["ID"].stringOrEmpty();
-            if (key == "temple" || key == "church" || key == "lab" || key == "dojo" || key == "samuri")
-                rows[i]["base"] = JsonBox::JsonValue::parseString(
-                    description("content/tables/base_" + key + ".json"))["base"]["base"];
-        }
-
-        vmtest::provideStandIns<kStandIns>();
-        for (const char* name : {"CMHQ", "CMTemple", "CMChurch", "CMLab", "CMDojo", "CMSamuri", "HGVList",
-                 "HGMenu", "HGDroppableMenuItemImage", "CMTutorialSingleFunc"})
-            registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-        CityLinks::install(&hqCity);
-        EquipmentLinks::install(&hqEquipment);
+        ASSERT_NO_FATAL_FAILURE(setLevelTables({"temple", "church", "lab", "dojo", "samuri"}));
+        installLink<CityLink>(&hqCity);
+        installLink<EquipmentLink>(&hqEquipment);
         hqCity.core = core;
+    }
+
+    vmtest::PanelGround ground() override
+    {
+        vmtest::PanelGround ground = BuildingPanelTest::ground();
+        ground.pictures.insert(ground.pictures.end(), {"tutorial", "options"});
+        ground.layouts.insert(ground.layouts.end(),
+            {{"city",
+                 {"cm_hq", "menu_hq", "cm_temple", "menu_temple", "cm_church", "menu_church", "cm_lab",
+                     "menu_lab", "cm_dojo", "menu_dojo", "cm_samuri", "menu_samuri"}},
+                {"equipment",
+                    {"menu_tech", "menu_choose_tech", "menu_family_mark_list", "menu_horse_list",
+                        "menu_produce"}},
+                {"samurai", {"menu_samuri_list", "menu_station_dojo"}}, {"shop", {"menu_store"}},
+                {"flow", {"tutorial_single_func"}},
+                {"title", {"tutorial_item2004001", "tutorial_item2003001", "tutorial_item2003002"}},
+                {"ui", {"tutorial_item5001000"}}});
+        // The real formation panel needs its own feature; its stand-in is enough here.
+        ground.standInLayouts.push_back({"menu_form.ccbi", "MHqFormation"});
+        ground.standIns.insert(ground.standIns.end(),
+            {"MTempleTech", "MHqChooseTech", "MSamuriList", "MHorseList", "MFamilyMarkList", "MStationDojo",
+                "MProduce", "CMStore"});
+        ground.loaders.insert(ground.loaders.end(),
+            {"CMHQ", "CMTemple", "CMChurch", "CMLab", "CMDojo", "CMSamuri", "HGVList", "HGMenu",
+                "HGDroppableMenuItemImage", "CMTutorialSingleFunc"});
+        return ground;
     }
 
     // The introduction on the HUD (tag 1001), or null.

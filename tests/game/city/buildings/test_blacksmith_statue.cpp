@@ -249,7 +249,7 @@ TEST_F(ForgeAndStatueTest, WhileUpgradingTheButtonOpensTheSpeedUpPanelUntilTheCo
     deliverReplies();
     EXPECT_TRUE(sent().empty());
     CCNode* speedUp = hud->getChildByTag(1001);
-    ASSERT_NE(dynamic_cast<buildingtest::MAccelerate*>(speedUp), nullptr) << allLines();
+    ASSERT_EQ(vmtest::classOf(speedUp), "MAccelerate") << allLines();
     EXPECT_EQ(speedUp->getZOrder(), 1001);
     ASSERT_EQ(forge.calls.size(), 1u);
     EXPECT_EQ(forge.calls[0].first, speedUp);

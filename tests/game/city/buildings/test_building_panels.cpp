@@ -144,7 +144,7 @@ TEST_F(BuildingSectionTest, WhileUpgradingTheButtonOpensTheSpeedUpPanelAndSendsN
         CCNode* speedUp = hud->getChildByTag(1001);
         ASSERT_NE(speedUp, nullptr) << c.key << allLines();
         EXPECT_EQ(speedUp->getZOrder(), 1001);
-        EXPECT_NE(dynamic_cast<buildingtest::MAccelerate*>(speedUp), nullptr);
+        EXPECT_EQ(vmtest::classOf(speedUp), "MAccelerate");
         ASSERT_EQ(equipment.calls.size(), 1u);
         EXPECT_EQ(equipment.calls[0].first, speedUp);
         EXPECT_EQ(equipment.calls[0].second, c.key);

@@ -5,15 +5,11 @@
 // writes their layouts), recording links in place of the features the city
 // may not link, and the player's data set directly in the data module.
 
-#include <sys/stat.h>
-
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "game/city/CityNavigation.h"
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
@@ -121,65 +117,41 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
-        engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));
+        vmtest::PanelGround ground;
         // The HUD's pictures, the UI sheet the effects view needs and the
         // player tip, as the content build wrote them.
+        ground.built = {"ui/programmable.plist", "ui/programmable.png", "anim/player_tip.sprites",
+            "anim/player_tip.hanims", "anim/player_tip.png"};
         const JsonBox::JsonValue images =
             JsonBox::JsonValue::parseString(description("content/images/cityhud.json"));
-        std::vector<std::string> files = {"ui/programmable.plist", "ui/programmable.png",
-            "anim/player_tip.sprites", "anim/player_tip.hanims", "anim/player_tip.png"};
         for (const JsonBox::JsonValue& image : images["images"].arrayOrEmpty())
-            files.push_back(image["name"].stringOrEmpty());
-        for (const std::string& file : files)
-            ASSERT_NO_FATAL_FAILURE(copyContent(file));
-
-        writePanel("hud_c.ccbi", description("content/layouts/city/hud_c.json"));
-        writePanel("loading.ccbi", description("content/layouts/ui/loading.json"));
-        writePanel("alert.ccbi", description("content/layouts/ui/alert.json"));
+            ground.built.push_back(image["name"].stringOrEmpty());
+        ground.layouts = {{"city", {"hud_c"}}, {"ui", {"loading", "alert"}}};
         for (std::size_t i = 0; i < std::size(kStandInFiles); ++i)
-            writeStandIn(i);
-
-        DatModule* data = DatModule::sharedDatModule();
-        data->setLanguageSuffix("_sc");
-        data->_stringList = JsonBox::JsonValue::parseString(description("content/tables/stringlist.json"));
-        DatModule::buildIdIndex(data->_stringList);
-
-        registerCityNavigation();
-        vmtest::provideStandIns<kStandInClasses>();
-        FlowLinks::install(&flow);
-        ShopLinks::install(&shop);
-        RewardsLinks::install(&rewards);
-        SocialLinks::install(&social);
-        BattleLinks::install(&battle);
+            ground.standInLayouts.emplace_back(kStandInFiles[i], kStandInClasses[i]);
+        ground.tables = {{"stringlist", &DatModule::_stringList}};
+        ground.indexed = {&DatModule::_stringList};
+        ground.registration = registerCityNavigation;
+        ASSERT_NO_FATAL_FAILURE(standOn(ground));
+        installLink<FlowLink>(&flow);
+        installLink<ShopLink>(&shop);
+        installLink<RewardsLink>(&rewards);
+        installLink<SocialLink>(&social);
+        installLink<BattleLink>(&battle);
         CityHud::resetEntryDialogFlags();
         rewardNotificationOpened = verifyNotificationOpened = false;
     }
     void TearDown() override
     {
         PanelTest::TearDown();
-        FlowLinks::install(nullptr);
-        ShopLinks::install(nullptr);
-        RewardsLinks::install(nullptr);
-        SocialLinks::install(nullptr);
-        BattleLinks::install(nullptr);
         CityLinks::install(nullptr);
-        clearPanelLoaders();
         rewardNotificationOpened = verifyNotificationOpened = false;
-        engine::CCFileUtilsDesktop::setWritablePath("");
     }
 
-    void copyContent(const std::string& file)
-    {
-        const fixtures::Bytes bytes = fixtures::readFile(std::string(VM_GAME_CONTENT_DIR) + "/" + file);
-        ASSERT_FALSE(bytes.empty()) << file;
-        ASSERT_TRUE(fixtures::writeFile(dir.file(file), bytes)) << file;
-    }
+    void copyContent(const std::string& file) { copyBuilt(file, dir.file(file)); }
     void writeStandIn(std::size_t index)
     {
-        writePanel(kStandInFiles[index],
-            std::string(R"({"root": {"class": ")") + kStandInClasses[index] +
-                R"(", "properties": [{"type": "Size", "name": "contentSize", "value": [960, 640]}]}})");
+        writePanel(kStandInFiles[index], standInLayout(kStandInClasses[index]));
     }
     // Takes a chain file away, as if its layout did not load.
     void removeStandIn(const std::string& file) { ::unlink(dir.file("ccb_sc/" + file).c_str()); }

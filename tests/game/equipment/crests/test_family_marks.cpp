@@ -456,7 +456,7 @@ TEST_F(FamilyMarkSmeltTest, MarkingPreviewsAndTheConfirmSendsEveryKeyOfTheRow)
     const JsonValue& family = static_cast<const JsonValue&>(playerData())["family"];
     EXPECT_FALSE(family.hasMember("k01"));
     EXPECT_FALSE(family.hasMember("k11"));
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     stepSeconds(2.1);
     EXPECT_EQ(text(member("m_pLabelLevel", panel)), "9>>9");
     EXPECT_TRUE(panel->getRows().arrayOrEmpty().empty());

@@ -103,18 +103,7 @@ protected:
     }
     static HGDroppableMenuItemImage* cellOf(ProducePanel* panel, const std::string& uuid)
     {
-        for (CCNode* row : vmtest::childrenOf(panel->getItemList()->getContainer()))
-            for (int tag = 0; tag < 3; ++tag) {
-                CCNode* cell = row->getChildByTag(tag);
-                CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-                auto* slot =
-                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-                CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
-                CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
-                if (text && uuid == text->getCString())
-                    return slot;
-            }
-        return nullptr;
+        return itemCell(panel->getItemList(), uuid);
     }
     static std::vector<std::string> listed(ProducePanel* panel)
     {
@@ -232,7 +221,7 @@ TEST_F(ProduceTest, TheCooldownBlocksFromItsThresholdAndOffersTheClear)
     EXPECT_EQ(playerData()["item"]["e2"]["lv"].intOrZero(), 2);
     EXPECT_EQ(text(cellNode(forge, "e2")->getChildByTag(2)), "Lv.2");
     EXPECT_EQ(shown("m_pLabelItemLevelCurr", forge), "2>");
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     EXPECT_TRUE(hud->messages.empty());
 
     // 1800: blocked; the produce button offers the clear, the gold one still forges.

@@ -79,33 +79,13 @@ protected:
     // The list's draggable cell of an item; null when the list has none.
     static HGDroppableMenuItemImage* cellOf(MProduceEvolution* panel, const std::string& uuid)
     {
-        for (CCNode* row : vmtest::childrenOf(panel->getItemList()->getContainer()))
-            for (int tag = 0; tag < 3; ++tag) {
-                CCNode* cell = row->getChildByTag(tag);
-                CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-                auto* slot =
-                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-                CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
-                CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
-                if (text && uuid == text->getCString())
-                    return slot;
-            }
-        return nullptr;
+        return itemCell(panel->getItemList(), uuid);
     }
     static std::vector<std::string> listed(MProduceEvolution* panel)
     {
         std::vector<std::string> uuids;
-        for (CCNode* row : vmtest::childrenOf(panel->getItemList()->getContainer()))
-            for (int tag = 0; tag < 3; ++tag) {
-                CCNode* cell = row->getChildByTag(tag);
-                CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-                auto* slot =
-                    dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-                CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
-                CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
-                if (text)
-                    uuids.push_back(text->getCString());
-            }
+        for (const auto& cell : itemCells(panel->getItemList()))
+            uuids.push_back(cell.first);
         return uuids;
     }
     // Drags an item from the list onto a slot and lets the preview follow.
@@ -238,7 +218,7 @@ TEST_F(ProduceEvolutionTest, GoldEvolutionSendsThePairAndASuccessEmptiesTheSlots
     EXPECT_EQ(panel->slotUuid(1), "");
     EXPECT_EQ(panel->slotUuid(2), "");
     EXPECT_EQ(panel->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     const JsonValue& items = playerData()["item"];
     EXPECT_EQ(items["e1"]["evolution"]["lv"].intOrZero(), 1);
     EXPECT_EQ(items["e1"]["evolution"]["base"].intOrZero(), 15);
@@ -267,7 +247,7 @@ TEST_F(ProduceEvolutionTest, AFailedCoinEvolutionKeepsTheSlotsAndTellsTheHud)
     EXPECT_EQ(panel->slotUuid(2), "m1");
     ASSERT_EQ(hud->messages.size(), 1u);
     EXPECT_EQ(hud->messages[0], getLocalizedString("item_hint_047"));
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 1900000);
 
     // A refusal shows its code's text over the panel.
@@ -297,7 +277,7 @@ TEST_F(ProduceEvolutionTest, AReplyUnderAPlainParentRefreshesNoHud)
     panel->onButtonEvolutionGold(nullptr);
     deliverReplies();
     EXPECT_EQ(panel->slotUuid(1), "");
-    EXPECT_EQ(hud->refreshed, 0);
+    EXPECT_EQ(hud->refreshes, 0);
 }
 
 TEST_F(ProduceEvolutionTest, AnEvolutionsReplyAfterThePanelLeftTouchesNothingFreed)

@@ -275,7 +275,7 @@ TEST_F(AccelerateTest, BuyingTakesTheShopRowOrTellsTheHudGoldIsShort)
     EXPECT_TRUE(gatewayRequests().empty());
     ASSERT_EQ(hud->messages.size(), 1u);
     EXPECT_EQ(hud->messages[0], getLocalizedString("item_hint_030"));
-    EXPECT_EQ(hud->refreshed, 1);
+    EXPECT_EQ(hud->refreshes, 1);
     panel->removeFromParentAndCleanup(true);
 
     hud->messages.clear();

@@ -217,7 +217,7 @@ TEST_F(ResearchTest, EachBuildingSendsItsOwnRequestAndTheSelectionSurvivesTheRep
     // The laboratory's research went through: 1003 is at level 1, the
     // HUD was refreshed and the cooldown runs.
     EXPECT_EQ(playerData()["research"]["1003"].intOrZero(), 1);
-    EXPECT_GE(hud->refreshed, 1);
+    EXPECT_GE(hud->refreshes, 1);
     MTempleTech* again = open(1);
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(member("m_pLabelCooldown", again)->isVisible());
@@ -432,7 +432,7 @@ TEST_F(ChooseTechTest, TheSideWhoseMarkShowsIsSentAndOnlyItsBuildingIsRevealed)
     EXPECT_EQ(gatewayRequests()[0].name, "templechurch.set_templechurch_type");
     EXPECT_EQ(gatewayRequests()[0].params.toCompactString(), R"(["temple"])");
     EXPECT_EQ(playerData()["city"]["temple"]["lv"].intOrZero(), 1);
-    EXPECT_EQ(cityHud->refreshed, 1);
+    EXPECT_EQ(cityHud->refreshes, 1);
     ASSERT_EQ(links.city.count("playRevealAnimation"), 1u);
     EXPECT_EQ(links.city.callsOf("playRevealAnimation")[0].node(), temple);
     EXPECT_EQ(cityHud->getChildByTag(1000), nullptr);
@@ -481,7 +481,7 @@ TEST_F(ChooseTechTest, ARefusedChoiceShowsItsAlertOnTheParentAndCloses)
     EXPECT_EQ(alert->getParent(), hud);
     EXPECT_EQ(alert->getTag(), 1001);
     EXPECT_EQ(alert->getZOrder(), 1001);
-    EXPECT_EQ(hud->refreshed, 0);
+    EXPECT_EQ(hud->refreshes, 0);
 }
 
 TEST_F(ChooseTechTest, AChoicesReplyAfterThePanelLeftTouchesNothingFreed)

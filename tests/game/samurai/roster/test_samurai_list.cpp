@@ -3,8 +3,6 @@
 // the tutorial's flags through the link, and the advancement refusal.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,28 +88,6 @@ protected:
         return list;
     }
 
-    static std::vector<std::string> rowKeys(MSamuriList* list)
-    {
-        std::vector<std::string> keys;
-        CCNode* container = list->getList()->getContainer();
-        for (unsigned int i = 0; i < container->getChildrenCount(); ++i) {
-            CCString* key =
-                dynamic_cast<CCString*>(container->getChildByTag(static_cast<int>(i))->getUserObject());
-            keys.push_back(key ? key->getCString() : "<none>");
-        }
-        return keys;
-    }
-    static CCNode* cellOf(MSamuriList* list, const std::string& key)
-    {
-        CCNode* container = list->getList()->getContainer();
-        for (unsigned int i = 0; i < container->getChildrenCount(); ++i) {
-            CCNode* row = container->getChildByTag(static_cast<int>(i));
-            CCString* text = dynamic_cast<CCString*>(row->getUserObject());
-            if (text && key == text->getCString())
-                return row->getChildByTag(0);
-        }
-        return nullptr;
-    }
     static CCMenuItem* buttonOf(CCNode* cell, int menuTag)
     {
         CCNode* menu = cell ? cell->getChildByTag(menuTag) : nullptr;
@@ -128,13 +104,6 @@ protected:
         ASSERT_NE(button, nullptr) << key;
         button->activate();
         ASSERT_EQ(list->getSelectedKey(), key);
-    }
-    std::string savedDefaults() const
-    {
-        std::ifstream in(dir.file("writable/UserDefault.xml"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     CCLayer* holder = nullptr;

@@ -2,8 +2,6 @@
 // their markers, the vassal checks, and the card modes' hand-overs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,28 +80,6 @@ protected:
         return list;
     }
 
-    static std::vector<std::string> rowKeys(MVassalList* list)
-    {
-        std::vector<std::string> keys;
-        CCNode* container = list->getList()->getContainer();
-        for (unsigned int i = 0; i < container->getChildrenCount(); ++i) {
-            CCString* key =
-                dynamic_cast<CCString*>(container->getChildByTag(static_cast<int>(i))->getUserObject());
-            keys.push_back(key ? key->getCString() : "<none>");
-        }
-        return keys;
-    }
-    static CCNode* cellOf(MVassalList* list, const std::string& key)
-    {
-        CCNode* container = list->getList()->getContainer();
-        for (unsigned int i = 0; i < container->getChildrenCount(); ++i) {
-            CCNode* row = container->getChildByTag(static_cast<int>(i));
-            CCString* text = dynamic_cast<CCString*>(row->getUserObject());
-            if (text && key == text->getCString())
-                return row->getChildByTag(0);
-        }
-        return nullptr;
-    }
     void select(MVassalList* list, const std::string& key)
     {
         CCNode* cell = cellOf(list, key);
@@ -121,13 +97,6 @@ protected:
     {
         CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(cell ? cell->getChildByTag(tag) : nullptr);
         return label ? label->getString() : "<none>";
-    }
-    std::string savedDefaults() const
-    {
-        std::ifstream in(dir.file("writable/UserDefault.xml"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     VassalListRecordingCity city;

@@ -1,16 +1,20 @@
 #pragma once
 // The ground of the toolkit's list tests: the control tests' running scene
 // at 480 × 320 with touches through the director's dispatcher, frames and
-// the engine clock stepped by hand, and a recorder of what the rows and
-// items report.
+// the engine clock stepped by hand, a recorder of what the rows and items
+// report, and the colours a clipping layer let through, read back.
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/base/CCClock.h"
+#include "engine/platform/CCEGLViewProtocol.h"
+#include "engine/scene/CCLayer.h"
 #include "engine/ui/control_test.h"
 #include "game/ui/lists/HGListNode.h"
+#include "support/gl_context.h"
 
 namespace listtest {
 
@@ -88,6 +92,42 @@ protected:
     }
 
     Recorder* recorder = nullptr;
+};
+
+// The list tests that read back what a clipping layer let through.
+class ClippingTest : public ListTest {
+protected:
+    // The colour under a design point: 'r', 'g', 'b' or '-' for none.
+    char colourAt(float x, float y)
+    {
+        engine::CCEGLViewProtocol* glView = director->getOpenGLView();
+        const engine::CCRect& port = glView->getViewPortRect();
+        const int px = static_cast<int>(port.origin.x + x * glView->getScaleX());
+        const int py = static_cast<int>(port.origin.y + y * glView->getScaleY());
+        const std::vector<int> p = vmtest::readPixel(px, py);
+        if (p[0] > 200 && p[1] < 50 && p[2] < 50)
+            return 'r';
+        if (p[1] > 200 && p[0] < 50 && p[2] < 50)
+            return 'g';
+        if (p[2] > 200 && p[0] < 50 && p[1] < 50)
+            return 'b';
+        return '-';
+    }
+    // A layer of one colour over the rectangle.
+    static engine::CCLayerColor* fill(GLubyte r, GLubyte g, GLubyte b, const engine::CCRect& rect)
+    {
+        engine::CCLayerColor* layer =
+            engine::CCLayerColor::create(engine::ccColor4B {r, g, b, 255}, rect.size.width, rect.size.height);
+        layer->setPosition(rect.origin);
+        return layer;
+    }
+    static bool scissorOn() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }
+    // Keeps the frame as a picture when the test has failed.
+    void saveOnFailure(const char* name)
+    {
+        if (HasFailure())
+            ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(vmtest::readFramebuffer(), name);
+    }
 };
 
 }  // namespace listtest

@@ -16,46 +16,17 @@
 #include "support/gl_context.h"
 
 using namespace engine;
-using listtest::ListTest;
+using listtest::ClippingTest;
 
 namespace {
 
-class MarqueeTest : public ListTest {
+class MarqueeTest : public ClippingTest {
 protected:
-    // The colour under a design point: 'r', 'g', 'b' or '-' for none.
-    char colourAt(float x, float y)
-    {
-        CCEGLViewProtocol* glView = director->getOpenGLView();
-        const CCRect& port = glView->getViewPortRect();
-        const int px = static_cast<int>(port.origin.x + x * glView->getScaleX());
-        const int py = static_cast<int>(port.origin.y + y * glView->getScaleY());
-        const std::vector<int> p = vmtest::readPixel(px, py);
-        if (p[0] > 200 && p[1] < 50 && p[2] < 50)
-            return 'r';
-        if (p[1] > 200 && p[0] < 50 && p[2] < 50)
-            return 'g';
-        if (p[2] > 200 && p[0] < 50 && p[1] < 50)
-            return 'b';
-        return '-';
-    }
     static MarqueeLayer* marquee(const CCRect& rect)
     {
         MarqueeLayer* layer = MarqueeLayer::create(rect.size);
         layer->setPosition(rect.origin);
         return layer;
-    }
-    static CCLayerColor* fill(GLubyte r, GLubyte g, GLubyte b, const CCRect& rect)
-    {
-        CCLayerColor* layer =
-            CCLayerColor::create(ccColor4B {r, g, b, 255}, rect.size.width, rect.size.height);
-        layer->setPosition(rect.origin);
-        return layer;
-    }
-    static bool scissorOn() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }
-    void saveOnFailure(const char* name)
-    {
-        if (HasFailure())
-            ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(vmtest::readFramebuffer(), name);
     }
 };
 
