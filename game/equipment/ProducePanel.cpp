@@ -49,8 +49,7 @@ std::string uuidOfNode(CCNode* node)
 
 HGDroppableMenuItemImage* cellButton(CCNode* cell)
 {
-    CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-    return dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+    return ProducePanel::cellDroppable(cell);
 }
 
 CCNodeLoaderLibrary* library()
@@ -414,4 +413,24 @@ void ProducePanel::onListItemTapped(CCObject* sender)
     }
     if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
         hud->showMessage(text);
+}
+
+HGDroppableMenuItemImage* ProducePanel::cellDroppable(CCNode* cell)
+{
+    CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+}
+
+HGDroppableMenuItemImage* ProducePanel::droppableHolding(HGVList* list, const std::string& uuid)
+{
+    CCArray* rows = list ? list->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; rows && r < rows->count(); ++r)
+        for (int tag = 0; tag < kCellsPerRow; ++tag) {
+            HGDroppableMenuItemImage* slot =
+                cellDroppable(static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(tag));
+            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
+            if (icon && uuidOfNode(icon) == uuid)
+                return slot;
+        }
+    return nullptr;
 }

@@ -568,3 +568,23 @@ void MSamuriList::onButtonOrderDefault(CCObject*)
     m_order = 2;
     refreshList();
 }
+
+CCNode* MSamuriList::cellOfRow(CCNode* row)
+{
+    return row ? row->getChildByTag(kCellTag) : nullptr;
+}
+
+CCMenuItem* MSamuriList::selectButton(CCNode* cell)
+{
+    return buttonIn(cell, 10);
+}
+
+CCMenuItem* MSamuriList::lockButton(CCNode* cell)
+{
+    return buttonIn(cell, 28);
+}
+
+CCNode* MSamuriList::lockMark(CCNode* cell)
+{
+    return cell ? cell->getChildByTag(27) : nullptr;
+}

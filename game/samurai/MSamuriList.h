@@ -12,6 +12,7 @@
 
 namespace engine {
 class CCLabelTTF;
+class CCMenuItem;
 class CCMenuItemImage;
 class CCSprite;
 }  // namespace engine
@@ -61,6 +62,12 @@ public:
     void onButtonOrderDefault(engine::CCObject* sender);
 
     HGVList* getList() const { return m_pSamuriList; }
+    // A built row's cell; the cell's select and lock buttons and its lock
+    // mark. Null where the row or cell is not built.
+    static engine::CCNode* cellOfRow(engine::CCNode* row);
+    static engine::CCMenuItem* selectButton(engine::CCNode* cell);
+    static engine::CCMenuItem* lockButton(engine::CCNode* cell);
+    static engine::CCNode* lockMark(engine::CCNode* cell);
     bool isAscending() const { return m_ascending; }
     int getOrder() const { return m_order; }
 
