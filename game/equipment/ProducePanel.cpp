@@ -47,11 +47,6 @@ std::string uuidOfNode(CCNode* node)
     return text ? std::string(text->getCString()) : std::string();
 }
 
-HGDroppableMenuItemImage* cellButton(CCNode* cell)
-{
-    return ProducePanel::cellDroppable(cell);
-}
-
 CCNodeLoaderLibrary* library()
 {
     return CCNodeLoaderLibrary::sharedLoaderLibrary();
@@ -153,7 +148,7 @@ void ProducePanel::fillItemList()
         if (!cell)
             continue;
         setLabel(cell->getChildByTag(1), localized(row, "name"));
-        if (HGDroppableMenuItemImage* button = cellButton(cell)) {
+        if (HGDroppableMenuItemImage* button = cellDroppable(cell)) {
             CCSprite* icon = createOwnedItemIcon(uuid);
             const CCSize size = icon->getContentSize();
             icon->setPosition(ccp(size.width / 2, size.height / 2));
@@ -237,7 +232,7 @@ void ProducePanel::refreshInfo(float)
     for (unsigned int r = 0; rows && r < rows->count(); ++r)
         for (int tag = 0; tag < kCellsPerRow; ++tag) {
             CCNode* cell = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(tag);
-            HGDroppableMenuItemImage* button = cellButton(cell);
+            HGDroppableMenuItemImage* button = cellDroppable(cell);
             CCNode* icon = button ? button->getDraggable() : nullptr;
             if (icon)
                 setLabel(
