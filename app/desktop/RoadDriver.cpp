@@ -273,9 +273,7 @@ void RoadDriver::playTitle(TitleScene* scene)
         at("server list", list);
         if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
             lookAtOnce("server list", list);
-        CCNode* row = list->getChildByTag(ServerListLayer::kPreselectedRowTag);
-        CCNode* menu = row ? row->getChildByTag(ServerListLayer::kMenuTag) : nullptr;
-        tapWhenSettled(findFirst<CCMenuItem>(menu));
+        tapWhenSettled(list->getPreselectedButton());
         return;
     }
     if (LoginStyleLayer* style = dynamic_cast<LoginStyleLayer*>(panel)) {
@@ -296,7 +294,7 @@ void RoadDriver::playTitle(TitleScene* scene)
         return;
     }
     at("title", scene);
-    TitleLayer* title = dynamic_cast<TitleLayer*>(scene->getChildByTag(TitleScene::kTitleLayerTag));
+    TitleLayer* title = scene->getTitleLayer();
     extension::CCControlButton* start = title ? title->getButtonStart() : nullptr;
     // The tour sees the title's options before it starts, once its buttons
     // have faded in.

@@ -131,26 +131,22 @@ bool RoadDriver::playLevelInCity(CCScene* running)
         // Playing the chapter, the row of the level it is at: a first
         // touch selects it, the next enters.
         CCNode* chosen = nullptr;
-        eachChild(
-            list->getLevelList() ? list->getLevelList()->getContainer() : nullptr, [&](CCNode* placeholder) {
-                eachChild(placeholder, [&](CCNode* row) {
-                    if (row->getTag() < 0)
-                        return;
-                    CCNode* mark = row->getChildByTag(CMLevelList::kTagSelected);
-                    if (byLevel) {
-                        if (row->getTag() == m_targetLevel)
-                            chosen = row;
-                    } else if (!chosen || (mark && mark->isVisible())) {
-                        chosen = row;
-                    }
-                });
-            });
+        for (CCNode* row : list->builtRows()) {
+            if (row->getTag() < 0)
+                continue;
+            if (byLevel) {
+                if (row->getTag() == m_targetLevel)
+                    chosen = row;
+            } else if (!chosen || CMLevelList::isRowSelected(row)) {
+                chosen = row;
+            }
+        }
         if (byLevel && !chosen) {
             // A row is built once it scrolls into view: the list is
             // dragged to the level's row, as the list itself brings the
             // default row into view.
-            CCNode* container = list->getLevelList() ? list->getLevelList()->getContainer() : nullptr;
-            CCNode* placeholder = container ? container->getChildByTag(m_targetLevel) : nullptr;
+            CCNode* placeholder = list->placeholderOfLevel(m_targetLevel);
+            CCNode* container = placeholder ? placeholder->getParent() : nullptr;
             if (!placeholder) {
                 fail("the level list has no row of level " + std::to_string(m_targetLevel));
                 return true;
@@ -164,8 +160,7 @@ bool RoadDriver::playLevelInCity(CCScene* running)
         }
         if (m_playChapter && m_targetLevel > 1 && chosen && gameSeconds() - m_screenSince >= kSettleSeconds)
             wantShot("level-list");
-        CCNode* menu = chosen ? chosen->getChildByTag(CMLevelList::kTagRowMenu) : nullptr;
-        CCNode* button = menu ? menu->getChildByTag(CMLevelList::kTagRowButton) : nullptr;
+        CCNode* button = CMLevelList::rowButton(chosen);
         if (shown(button))
             tapWhenSettled(button);
         return true;
@@ -359,9 +354,7 @@ bool RoadDriver::playChapterMap(CCScene* running)
     }
     // The boss's words before the battle: each tap brings the next line.
     CCMenuItemImage* next = hud->getMenuItemNextDialogue();
-    bool talking = false;
-    for (int tag : {3, 4})
-        talking = talking || shown(hud->getChildByTag(tag));
+    const bool talking = hud->isDialogueShown();
     if (talking && shown(next) && next->isEnabled()) {
         at("boss dialogue", next);
         if (gameSeconds() - m_screenSince >= kSettleSeconds)
@@ -397,9 +390,7 @@ bool RoadDriver::playChapterMap(CCScene* running)
     }
     // Back to the city, whose level list leads on.
     at("level map", map);
-    CCNode* bar = hud->getChildByTag(2);
-    CCNode* back = nullptr;
-    back = tour::findFirstShown<extension::CCControlButton>(bar ? bar->getChildByTag(10) : nullptr);
+    CCNode* back = tour::boundButton(hud, "onButtonBack");
     if (!back) {
         fail("the level map shows no button back to the city");
         return true;
@@ -490,7 +481,7 @@ bool RoadDriver::playTourLevelMap(CCScene* running)
         return false;
     // The boss's words before the battle: each tap brings the next line.
     CCMenuItemImage* next = hud->getMenuItemNextDialogue();
-    const bool talking = shown(hud->getChildByTag(3)) || shown(hud->getChildByTag(4));
+    const bool talking = hud->isDialogueShown();
     if (m_lotteryStep <= 0) {
         if (!talking || !shown(next) || !next->isEnabled())
             return false;

@@ -26,6 +26,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/CardReveal.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/actions/CCNodeFade.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -85,12 +86,6 @@ void show(CCNode* node, bool visible)
 std::string suffix()
 {
     return DatModule::sharedDatModule()->getLanguageSuffix();
-}
-
-CCNode* cellButton(CCNode* cell)
-{
-    CCNode* menu = cell ? cell->getChildByTag(4) : nullptr;
-    return menu ? menu->getChildByTag(5) : nullptr;
 }
 
 }  // namespace
@@ -224,7 +219,7 @@ void CMBag::buildItemRow(CCNode* row)
             show(cell->getChildByTag(1), true);
             showItemDetail(key);
         }
-        if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(cellButton(cell))) {
+        if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(itemCellButton(cell))) {
             button->setHandler(this, CC_MENU_HANDLER(CMBag::onButtonItemSelected));
             button->setUserObject(CCString::create(key));
         }
@@ -268,19 +263,13 @@ void CMBag::onButtonItemSelected(CCObject* sender)
     CCNode* cell = button && button->getParent() ? button->getParent()->getParent() : nullptr;
     if (!cell)
         return;
-    CCNode* lock = cell->getChildByTag(7);
-    if (lock && lock->isVisible()) {
+    if (isItemCellLocked(cell)) {
         showConfirmation(unlockConfirmation(capacity()), CC_MENU_HANDLER(CMBag::onConfirmUnlock));
         return;
     }
     SndModule::sharedSndModule()->playEffect("sfx_click");
-    CCArray* rows = m_pItemList ? m_pItemList->getContainer()->getChildren() : nullptr;
-    for (unsigned int r = 0; rows && r < rows->count(); ++r) {
-        CCNode* content = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
-        for (int i = 0; content && i < kCellsPerRow; ++i)
-            if (CCNode* other = content->getChildByTag(i))
-                show(other->getChildByTag(1), false);
-    }
+    for (CCNode* other : builtItemCells(m_pItemList))
+        show(other->getChildByTag(1), false);
     show(cell->getChildByTag(1), true);
     if (CCString* key = dynamic_cast<CCString*>(button->getUserObject()))
         showItemDetail(key->getCString());
@@ -288,22 +277,17 @@ void CMBag::onButtonItemSelected(CCObject* sender)
 
 CCNode* CMBag::getSelectedCell()
 {
-    CCArray* rows = m_pItemList ? m_pItemList->getContainer()->getChildren() : nullptr;
-    for (unsigned int r = 0; rows && r < rows->count(); ++r) {
-        CCNode* content = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
-        for (int i = 0; content && i < kCellsPerRow; ++i) {
-            CCNode* cell = content->getChildByTag(i);
-            CCNode* highlight = cell ? cell->getChildByTag(1) : nullptr;
-            if (highlight && highlight->isVisible())
-                return cell;
-        }
+    for (CCNode* cell : builtItemCells(m_pItemList)) {
+        CCNode* highlight = cell->getChildByTag(1);
+        if (highlight && highlight->isVisible())
+            return cell;
     }
     return nullptr;
 }
 
 std::string CMBag::getSelectedKey()
 {
-    CCNode* button = cellButton(getSelectedCell());
+    CCNode* button = itemCellButton(getSelectedCell());
     CCString* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
     return key ? key->getCString() : std::string();
 }

@@ -262,6 +262,21 @@ void CMStoreLottery::onCardSelected(CCObject* sender)
         showItemDescription((*package)["uuid"].stringOrEmpty());
 }
 
+std::vector<CCMenuItem*> CMStoreLottery::packageButtons() const
+{
+    std::vector<CCMenuItem*> buttons;
+    CCArray* rows = m_pItemList ? m_pItemList->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; rows && r < rows->count(); ++r) {
+        CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r));
+        for (int c = 0; c < kCardsPerRow; ++c) {
+            auto* button = dynamic_cast<CCMenuItem*>(itemCellButton(row->getChildByTag(c)));
+            if (button && dynamic_cast<CCString*>(button->getUserObject()))
+                buttons.push_back(button);
+        }
+    }
+    return buttons;
+}
+
 std::string CMStoreLottery::getSelectedShopId()
 {
     CCArray* rows = m_pItemList ? m_pItemList->getContainer()->getChildren() : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
@@ -15,7 +16,8 @@
 
 namespace engine {
 class CCLabelTTF;
-}
+class CCMenuItem;
+}  // namespace engine
 class HGVList;
 class NetModule;
 
@@ -56,6 +58,8 @@ public:
     void loadItems();
     void onCardSelected(engine::CCObject* sender);
     std::string getSelectedShopId();
+    // The buttons of the built cards that carry a package, in card order.
+    std::vector<engine::CCMenuItem*> packageButtons() const;
     void showItemDescription(const std::string& itemId);
 
     void buySelectedItem(engine::CCObject* sender);

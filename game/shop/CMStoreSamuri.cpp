@@ -189,16 +189,22 @@ void CMStoreSamuri::showDescription(int slot)
     area->addChild(box, 0, 0);
 }
 
+CCMenuItem* CMStoreSamuri::slotButton(int slot) const
+{
+    CCNode* container = _cardList ? _cardList->getContainer() : nullptr;
+    CCNode* card = container ? container->getChildByTag(slot) : nullptr;
+    CCNode* holder = card ? card->getChildByTag(1) : nullptr;
+    CCNode* menu = holder ? holder->getChildByTag(1) : nullptr;
+    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
+}
+
 void CMStoreSamuri::colourCards()
 {
     CCNode* container = _cardList ? _cardList->getContainer() : nullptr;
     if (!container)
         return;
     for (int j = 0; j < m_nSlotCount; ++j) {
-        CCNode* card = container->getChildByTag(j);
-        CCNode* holder = card ? card->getChildByTag(1) : nullptr;
-        CCNode* menu = holder ? holder->getChildByTag(1) : nullptr;
-        CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(menu ? menu->getChildByTag(1) : nullptr);
+        CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(slotButton(j));
         if (item)
             item->setColor(j == m_nSelectedSlot ? ccc3(255, 255, 255) : ccc3(127, 127, 127));
     }

@@ -13,6 +13,9 @@
 #include "game/ui/panels/PanelLoader.h"
 #include "game/ui/panels/ScreenRef.h"
 
+namespace engine {
+class CCMenuItem;
+}  // namespace engine
 class CMStore;
 class HGVList;
 class NetModule;
@@ -68,6 +71,9 @@ public:
     int getSelectedSlot() const { return m_nSelectedSlot; }
     int getSlotCount() const { return m_nSlotCount; }
     HGVList* getCardList() const { return _cardList; }
+    // The button a player taps to pick slot `slot`; null while its card is
+    // not built.
+    engine::CCMenuItem* slotButton(int slot) const;
     const JsonBox::JsonValue& getNewCards() const { return m_newCards; }
     const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
     const RevealEffects& getEffects() const { return m_effects; }

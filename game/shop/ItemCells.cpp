@@ -1,11 +1,13 @@
 #include "game/shop/ItemCells.h"
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/text/LabelText.h"
 
 using namespace engine;
@@ -24,6 +26,36 @@ CCNode* itemCellButton(CCNode* cell)
 {
     CCNode* menu = cell ? cell->getChildByTag(4) : nullptr;
     return menu ? menu->getChildByTag(5) : nullptr;
+}
+
+std::vector<CCNode*> builtItemCells(HGVList* list)
+{
+    std::vector<CCNode*> cells;
+    CCArray* rows = list ? list->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; rows && r < rows->count(); ++r) {
+        CCNode* content = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
+        for (int i = 0; content && i < 4; ++i)
+            if (CCNode* cell = content->getChildByTag(i))
+                cells.push_back(cell);
+    }
+    return cells;
+}
+
+CCNode* itemCellButtonOf(HGVList* list, const std::string& key)
+{
+    for (CCNode* cell : builtItemCells(list)) {
+        CCNode* button = itemCellButton(cell);
+        CCString* text = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+        if (text && key == text->getCString())
+            return button;
+    }
+    return nullptr;
+}
+
+bool isItemCellLocked(CCNode* cell)
+{
+    CCNode* lock = cell ? cell->getChildByTag(7) : nullptr;
+    return lock && lock->isVisible();
 }
 
 void fillItemCell(

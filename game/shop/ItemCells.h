@@ -4,6 +4,7 @@
 // button (5), icon frame (6), lock mark (7), count (8) and equipped mark (9).
 
 #include <string>
+#include <vector>
 
 #include "engine/base/CCHandlers.h"
 #include "game/foundation/json/JsonBox.h"
@@ -12,6 +13,7 @@ namespace engine {
 class CCNode;
 class CCObject;
 }  // namespace engine
+class HGVList;
 
 // The item table's row of an id; a row the table lacks reads as empty texts
 // and zeros.
@@ -25,3 +27,11 @@ void fillItemCell(engine::CCNode* cell, const std::string& key, const JsonBox::J
 
 // The cell's button (tag 4, then 5); null when the cell has none.
 engine::CCNode* itemCellButton(engine::CCNode* cell);
+// The cells of `list`'s built rows, row by row: each row's content (its
+// child 0) holds four.
+std::vector<engine::CCNode*> builtItemCells(HGVList* list);
+// Whether the cell shows its lock mark: a slot still to be unlocked.
+bool isItemCellLocked(engine::CCNode* cell);
+// The button of the built cell that holds the player's entry `key`; null
+// when no built cell does.
+engine::CCNode* itemCellButtonOf(HGVList* list, const std::string& key);

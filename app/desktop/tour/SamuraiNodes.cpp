@@ -5,6 +5,7 @@
 #include "game/samurai/raising/MMerge.h"
 #include "game/samurai/roster/MSamuriInfo.h"
 #include "game/samurai/roster/MSamuriList.h"
+#include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"
@@ -42,18 +43,11 @@ std::vector<ListCell> listCells(MSamuriList* list)
     std::vector<ListCell> cells;
     HGVList* rows = list ? list->getList() : nullptr;
     eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
-        CCNode* cell = row->getChildByTag(0);
+        CCNode* cell = MSamuriList::cellOfRow(row);
         if (cell && !tour::keyOf(row).empty() && tour::inView(cell, rows))
             cells.push_back({tour::keyOf(row), cell});
     });
     return cells;
-}
-
-// A cell's button under its menu `menuTag`.
-CCMenuItem* cellButton(CCNode* cell, int menuTag)
-{
-    CCNode* menu = cell ? cell->getChildByTag(menuTag) : nullptr;
-    return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
 }
 
 // The samurai is in the formation: it is no merge candidate, so locking it
@@ -67,17 +61,9 @@ bool inFormation(const std::string& key)
     return false;
 }
 
-// The detail's droppables: a list cell's (menu 3, item 4) and a slot's (menu 3, item 1).
-HGDroppableMenuItemImage* droppableIn(CCNode* node, int itemTag)
-{
-    CCNode* menu = node ? node->getChildByTag(3) : nullptr;
-    return dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(itemTag) : nullptr);
-}
-
 HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot)
 {
-    HGHList* slots = info ? info->getSlotList() : nullptr;
-    return droppableIn(slots ? slots->getContainer()->getChildByTag(slot - 1) : nullptr, 1);
+    return info ? info->slotDroppableAt(slot - 1) : nullptr;
 }
 
 // The samurai's slot ("1" to "5") holding the item, "" when none does.
@@ -101,18 +87,8 @@ std::string worn(const std::string& samurai, const std::string& slot)
 CCMenuItem* candidateItem(MMerge* merge, const std::string& key)
 {
     HGVList* list = merge ? merge->getCandidateList() : nullptr;
-    CCMenuItem* found = nullptr;
-    eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
-        CCNode* content = row->getChildByTag(0);
-        for (int k = 0; content && k < 3 && !found; ++k) {
-            CCNode* slot = content->getChildByTag(k);
-            CCNode* menu = slot ? slot->getChildByTag(4) : nullptr;
-            auto* item = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
-            if (item && tour::keyOf(item) == key && tour::inView(item, list))
-                found = item;
-        }
-    });
-    return found;
+    CCMenuItem* item = samuraipanels::candidateButton(list, key);
+    return item && tour::inView(item, list) ? item : nullptr;
 }
 
 int stripCount(MMerge* merge)

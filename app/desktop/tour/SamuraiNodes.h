@@ -45,13 +45,9 @@ long long samuraiCount();
 bool refused(engine::CCNode* panel, TourAction::Result& result);
 // The list's row cells built and in view.
 std::vector<ListCell> listCells(MSamuriList* list);
-// A cell's button under its menu `menuTag`.
-engine::CCMenuItem* cellButton(engine::CCNode* cell, int menuTag);
 // The samurai is in the formation: it is no merge candidate, so locking it
 // leaves the merge's choices as they were.
 bool inFormation(const std::string& key);
-// The detail's droppables: a list cell's (menu 3, item 4) and a slot's (menu 3, item 1).
-HGDroppableMenuItemImage* droppableIn(engine::CCNode* node, int itemTag);
 // The detail's equipment slot `slot` (1 to 5).
 HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot);
 // The samurai's slot ("1" to "5") holding the item, "" when none does.

@@ -22,6 +22,7 @@
 #include "game/equipment/research/MAccelerate.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/shop/CMBag.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
@@ -35,25 +36,6 @@ using namespace tour;
 namespace {
 
 using Result = TourAction::Result;
-
-// The list cell of a forge or feeding panel holding the item `uuid`.
-CCNode* produceCell(ProducePanel* panel, const std::string& uuid)
-{
-    CCNode* container = panel->getItemList() ? panel->getItemList()->getContainer() : nullptr;
-    CCNode* found = nullptr;
-    eachChild(container, [&](CCNode* row) {
-        for (int tag = 0; tag < 3 && !found; ++tag) {
-            CCNode* cell = row->getChildByTag(tag);
-            CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-            auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
-            CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
-            if (text && uuid == text->getCString())
-                found = slot;
-        }
-    });
-    return found;
-}
 
 // Taps the panel's button bound to `selector` once the panel has settled.
 Result tapOn(CCNode* panel, const char* selector, double elapsed)
@@ -164,7 +146,7 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (!panel || elapsed < kSettle)
                     return TourAction::wait();
                 if (state->dropped < 0) {
-                    CCNode* cell = produceCell(panel, kSword);
+                    CCNode* cell = panel->itemDroppable(kSword);
                     if (!cell)
                         return TourAction::fail(std::string("the list shows no ") + kSword);
                     if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
@@ -332,17 +314,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < kSettle || busy(bag))
                     return TourAction::wait();
-                CCNode* container = bag->m_pItemList ? bag->m_pItemList->getContainer() : nullptr;
-                CCMenuItem* found = nullptr;
-                eachChild(container, [&](CCNode* row) {
-                    CCNode* content = row->getChildByTag(0);
-                    for (int i = 0; content && i < CMBag::kCellsPerRow && !found; ++i) {
-                        CCMenuItem* button = findFirst<CCMenuItem>(content->getChildByTag(i));
-                        auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
-                        if (key && std::string(key->getCString()) == kCardKey)
-                            found = button;
-                    }
-                });
+                CCNode* found = itemCellButtonOf(bag->m_pItemList, kCardKey);
                 if (!found)
                     return TourAction::fail(std::string("no cell holds the card ") + kCardKey);
                 tour::tap(found);

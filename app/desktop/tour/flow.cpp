@@ -11,7 +11,8 @@ using namespace tour;
 
 void queueTitleVisits(TourQueue& tour, CCScene* scene)
 {
-    TitleLayer* title = dynamic_cast<TitleLayer*>(scene->getChildByTag(TitleScene::kTitleLayerTag));
+    auto* titleScene = dynamic_cast<TitleScene*>(scene);
+    TitleLayer* title = titleScene ? titleScene->getTitleLayer() : nullptr;
     if (!title)
         return;
     auto layer = [title]() -> CCNode* { return title; };

@@ -100,31 +100,28 @@ void offerSteps(TourAction& action, const std::shared_ptr<MarketState>& state, C
                     return TourAction::wait();
                 HGVList* list = info->m_pItemList;
                 CCNode* pick = nullptr;
-                eachChild(list ? list->getContainer() : nullptr, [&](CCNode* row) {
-                    CCNode* content = row->getChildByTag(0);
-                    for (int c = 0; content && c < 4 && !pick; ++c) {
-                        CCNode* button = itemCellButton(content->getChildByTag(c));
-                        const std::string id = tour::keyOf(button);
-                        if (id.empty() || !tour::inView(button, list))
+                for (CCNode* cell : builtItemCells(list)) {
+                    CCNode* button = pick ? nullptr : itemCellButton(cell);
+                    const std::string id = tour::keyOf(button);
+                    if (id.empty() || !tour::inView(button, list))
+                        continue;
+                    for (const JsonValue& offer :
+                        playerData()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
+                        const auto& cost = offer["cost"].objectOrEmpty();
+                        const auto& given = offer["exchange"].objectOrEmpty();
+                        if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
+                            given.empty())
                             continue;
-                        for (const JsonValue& offer :
-                            playerData()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
-                            const auto& cost = offer["cost"].objectOrEmpty();
-                            const auto& given = offer["exchange"].objectOrEmpty();
-                            if (std::to_string(offer["id"].intOrZero()) != id || cost.size() != 1 ||
-                                given.empty())
-                                continue;
-                            const long long price = std::stoll(textOfValue(cost.begin()->second));
-                            if (price > marketHoldings()[cost.begin()->first].intOrZero())
-                                continue;
-                            pick = button;
-                            state->offer = id;
-                            state->currency = cost.begin()->first;
-                            state->price = price;
-                            state->item = given.begin()->first;
-                        }
+                        const long long price = std::stoll(textOfValue(cost.begin()->second));
+                        if (price > marketHoldings()[cost.begin()->first].intOrZero())
+                            continue;
+                        pick = button;
+                        state->offer = id;
+                        state->currency = cost.begin()->first;
+                        state->price = price;
+                        state->item = given.begin()->first;
                     }
-                });
+                }
                 if (!pick)
                     return TourAction::fail("no offer in view is affordable");
                 tour::tap(pick);

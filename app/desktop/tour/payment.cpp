@@ -55,23 +55,6 @@ CMStoreLottery* rechargePage(CMStore* store)
     return store ? dynamic_cast<CMStoreLottery*>(store->currentPage()) : nullptr;
 }
 
-// The card buttons of the page that carry a package, in card order.
-std::vector<CCMenuItem*> packageButtons(CMStoreLottery* page)
-{
-    std::vector<CCMenuItem*> buttons;
-    CCNode* container = page && page->m_pItemList ? page->m_pItemList->getContainer() : nullptr;
-    eachChild(container, [&](CCNode* row) {
-        for (int tag = 0; tag < 4; ++tag) {
-            CCNode* card = row->getChildByTag(tag);
-            CCNode* menu = card ? card->getChildByTag(4) : nullptr;
-            auto* button = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
-            if (button && dynamic_cast<CCString*>(button->getUserObject()))
-                buttons.push_back(button);
-        }
-    });
-    return buttons;
-}
-
 // A request is under way, or the store shows its loading overlay.
 bool busy(CCNode* store)
 {
@@ -140,7 +123,7 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < kSettle || busy(store))
                     return TourAction::wait();
-                const std::size_t listed = packageButtons(page).size();
+                const std::size_t listed = page->packageButtons().size();
                 const std::size_t packages =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"]
                         .arrayOrEmpty()
@@ -236,7 +219,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < kSettle || busy(store))
                     return TourAction::wait();
-                const std::vector<CCMenuItem*> buttons = packageButtons(page);
+                const std::vector<CCMenuItem*> buttons = page->packageButtons();
                 if (buttons.size() <= static_cast<std::size_t>(kBoughtCard))
                     return TourAction::fail("too few packages to buy the second");
                 CCMenuItem* card = buttons[kBoughtCard];

@@ -48,17 +48,7 @@ const char kSacrificed[] = "v18";
 // The card button of `uuid` among the built candidate rows.
 CCMenuItem* candidateButton(MSacrifice* panel, const std::string& uuid)
 {
-    HGVList* rows = panel->getCandidateList();
-    CCArray* built = rows ? rows->getContainer()->getChildren() : nullptr;
-    for (unsigned int r = 0; built && r < built->count(); ++r) {
-        CCNode* content = static_cast<CCNode*>(built->objectAtIndex(r))->getChildByTag(0);
-        for (int k = 0; content && k < 3; ++k) {
-            CCMenuItem* button = samuraipanels::cellButton(content->getChildByTag(k));
-            if (button && samuraipanels::userText(button) == uuid)
-                return button;
-        }
-    }
-    return nullptr;
+    return samuraipanels::candidateButton(panel->getCandidateList(), uuid);
 }
 
 int advancementCards()
@@ -79,10 +69,7 @@ bool tapStoreSlot(CMStore* store, int slot, double& draggedAt)
 {
     auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
     HGVList* list = page ? page->getCardList() : nullptr;
-    CCNode* card = list ? list->getContainer()->getChildByTag(slot) : nullptr;
-    CCNode* holder = card ? card->getChildByTag(1) : nullptr;
-    CCNode* menu = holder ? holder->getChildByTag(1) : nullptr;
-    CCNode* item = menu ? menu->getChildByTag(1) : nullptr;
+    CCNode* item = page ? page->slotButton(slot) : nullptr;
     if (!item || gameSeconds() - draggedAt < 1.0)
         return false;
     const CCSize size = item->getContentSize();

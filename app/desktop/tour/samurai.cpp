@@ -85,7 +85,7 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                     return TourAction::wait();
                 CCMenuItem* lock = nullptr;
                 for (const ListCell& cell : listCells(panel)) {
-                    CCMenuItem* button = cellButton(cell.cell, 28);
+                    CCMenuItem* button = MSamuriList::lockButton(cell.cell);
                     if (!button || !shown(button) || samuraiOf(cell.key)["is_locked"].intOrZero() != 0)
                         continue;
                     // One of the formation first: no merge candidate.
@@ -118,7 +118,7 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                 CCNode* mark = nullptr;
                 for (const ListCell& cell : listCells(panel))
                     if (cell.key == state->key)
-                        mark = cell.cell->getChildByTag(27);
+                        mark = MSamuriList::lockMark(cell.cell);
                 if (!mark || !mark->isVisible())
                     return TourAction::fail("the row shows no lock mark");
                 tour.lookAt("samurai list: a samurai locked", panel);

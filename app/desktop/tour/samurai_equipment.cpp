@@ -70,7 +70,7 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                     return TourAction::wait();
                 // The last row in view: another than the one selected on entry.
                 std::vector<ListCell> cells = listCells(panel);
-                CCMenuItem* select = cells.empty() ? nullptr : cellButton(cells.back().cell, 10);
+                CCMenuItem* select = cells.empty() ? nullptr : MSamuriList::selectButton(cells.back().cell);
                 if (!select)
                     return TourAction::fail("no row in view has a select button");
                 state->key = cells.back().key;
@@ -118,15 +118,10 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                     return TourAction::wait();
                 HGVList* items = info->getItemList();
                 HGDroppableMenuItemImage* from = nullptr;
-                bool anyRow = false;
-                eachChild(items ? items->getContainer() : nullptr, [&](CCNode* row) {
-                    anyRow = true;
-                    for (int c = 0; c < 3 && !from; ++c) {
-                        HGDroppableMenuItemImage* cell = droppableIn(row->getChildByTag(c), 4);
-                        if (cell && cell->getDraggable() && tour::inView(cell, items))
-                            from = cell;
-                    }
-                });
+                const bool anyRow = items && items->getContainer()->getChildrenCount() > 0;
+                for (HGDroppableMenuItemImage* cell : info->itemDroppables())
+                    if (!from && cell->getDraggable() && tour::inView(cell, items))
+                        from = cell;
                 HGDroppableMenuItemImage* to = slotOf(info, 1);
                 // A list with no row: the player holds nothing to wear.
                 if (!anyRow)

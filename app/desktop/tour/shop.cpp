@@ -27,6 +27,7 @@
 #include "game/shop/CMBagReward.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -43,18 +44,10 @@ namespace {
 
 using Result = TourAction::Result;
 
-// The bag's cells built so far: each row's content holds four.
+// The bag's cells built so far.
 std::vector<CCNode*> bagCells(CMBag* bag)
 {
-    std::vector<CCNode*> cells;
-    CCNode* container = bag && bag->m_pItemList ? bag->m_pItemList->getContainer() : nullptr;
-    eachChild(container, [&](CCNode* row) {
-        CCNode* content = row->getChildByTag(0);
-        for (int i = 0; content && i < CMBag::kCellsPerRow; ++i)
-            if (CCNode* cell = content->getChildByTag(i))
-                cells.push_back(cell);
-    });
-    return cells;
+    return builtItemCells(bag ? bag->m_pItemList : nullptr);
 }
 
 // The cell's button: the first menu item under it.
@@ -252,8 +245,7 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                 // else the last row, is brought into view before the tap.
                 CCNode* locked = nullptr;
                 for (CCNode* cell : bagCells(bag)) {
-                    CCNode* lock = cell->getChildByTag(7);
-                    if (!locked && lock && lock->isVisible() && cellButton(cell))
+                    if (!locked && isItemCellLocked(cell) && cellButton(cell))
                         locked = cell;
                 }
                 CCArray* rows = bag->m_pItemList->getContainer()->getChildren();

@@ -71,7 +71,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
     rankings.open = [&tour, menu] {
         // The first board: its rankings are the development server's own.
         CMLeaderboard* boards = dynamic_cast<CMLeaderboard*>(tour.kept());
-        CCNode* first = boards && boards->list() ? boards->list()->getContainer()->getChildByTag(0) : nullptr;
+        CCNode* first = boards ? boards->boardCard(0) : nullptr;
         CCNode* button = nullptr;
         button = tour::findFirstShown<CCMenuItem>(first);
         if (!button)
@@ -103,15 +103,10 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
             return TourVisit::kNoControl;
         }
         // A friend's card, whose details button shows.
-        CCNode* rows = sub->list()->getContainer();
         for (size_t i = 0; i < sub->rankList().size(); ++i) {
             if (sub->rankList()[i]["status"].intOrZero() != 1)
                 continue;
-            CCNode* placeholder = rows->getChildByTag(static_cast<int>(i));
-            CCArray* children = placeholder ? placeholder->getChildren() : nullptr;
-            CCNode* row =
-                children && children->count() ? static_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
-            CCNode* item = row && row->getChildByTag(8) ? row->getChildByTag(8)->getChildByTag(0) : nullptr;
+            CCNode* item = sub->rowItem(static_cast<int>(i));
             if (!item)
                 return TourVisit::kNotYet;
             tap(item);

@@ -43,25 +43,6 @@ namespace {
 
 using Result = TourAction::Result;
 
-// The evolution list's cell holding the item `uuid`; null when none shows it.
-CCNode* evolutionCell(MProduceEvolution* panel, const std::string& uuid)
-{
-    CCNode* container = panel->getItemList() ? panel->getItemList()->getContainer() : nullptr;
-    CCNode* found = nullptr;
-    eachChild(container, [&](CCNode* row) {
-        for (int tag = 0; tag < 3 && !found; ++tag) {
-            CCNode* cell = row->getChildByTag(tag);
-            CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-            auto* slot = dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
-            CCString* text = icon ? dynamic_cast<CCString*>(icon->getUserObject()) : nullptr;
-            if (text && uuid == text->getCString())
-                found = slot;
-        }
-    });
-    return found;
-}
-
 // The blacksmith's evolution: two pieces of one kind dropped into its
 // slots, then evolved. The panel is opened and looked at by a visit
 // that keeps it open for the action, and closed after it.
@@ -88,7 +69,7 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                     return TourAction::wait();
                 const char* uuid = kPieces[slot - 1];
                 if (*dropped < 0) {
-                    CCNode* cell = evolutionCell(panel, uuid);
+                    CCNode* cell = panel->itemDroppable(uuid);
                     if (!cell)
                         return TourAction::fail("the list shows no " + std::string(uuid));
                     if (!strokeIntoView(panel->getItemList(), cell, *strokes) || !shown(cell))
@@ -226,13 +207,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
                     return TourAction::wait();
-                CCNode* container = panel->getList() ? panel->getList()->getContainer() : nullptr;
-                CCArray* rows = container ? container->getChildren() : nullptr;
-                CCNode* cell = rows && rows->count() > 0
-                    ? static_cast<CCNode*>(rows->objectAtIndex(0))->getChildByTag(0)
-                    : nullptr;
-                CCNode* holder = cell ? cell->getChildByTag(6) : nullptr;
-                CCNode* button = holder ? holder->getChildByTag(0) : nullptr;
+                CCNode* button = panel->firstMaterialButton();
                 if (!button)
                     return TourAction::fail("the smelting lists no material");
                 tour::tap(button);
@@ -261,16 +236,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             "the smelt's confirmation",
             [state](double) {
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
-                // The confirmation sits beside the panel, under the
-                // panel's own tag; its confirm button at tags 1, 2, 1.
-                CCNode* confirm = nullptr;
-                eachChild(panel ? panel->getParent() : nullptr, [&](CCNode* child) {
-                    CCNode* box =
-                        child != panel && child->getTag() == 1001 ? child->getChildByTag(1) : nullptr;
-                    CCNode* menu = box ? box->getChildByTag(2) : nullptr;
-                    if (menu && menu->getChildByTag(1))
-                        confirm = menu->getChildByTag(1);
-                });
+                CCNode* confirm = panel ? panel->alertConfirmButton() : nullptr;
                 if (!confirm)
                     return TourAction::wait();
                 const double now = gameSeconds();

@@ -144,6 +144,33 @@ PANEL_BINDINGS(CMLevelList, PanelBinding, PANEL_MEMBER(CMLevelList, m_pMenu),
     PANEL_MENU(CMLevelList, "onButtonSwitchToTypeNormal", onButtonSwitchToTypeNormal),
     PANEL_MENU(CMLevelList, "onButtonSwitchToTypeActivity", onButtonSwitchToTypeActivity))
 
+std::vector<CCNode*> CMLevelList::builtRows() const
+{
+    std::vector<CCNode*> rows;
+    forEachPlaceholder(m_pLevelList, [&rows](CCNode* placeholder) {
+        if (CCNode* row = rowOf(placeholder))
+            rows.push_back(row);
+        return true;
+    });
+    return rows;
+}
+
+CCNode* CMLevelList::placeholderOfLevel(int level) const
+{
+    return m_pLevelList ? m_pLevelList->getContainer()->getChildByTag(level) : nullptr;
+}
+
+CCNode* CMLevelList::rowButton(CCNode* row)
+{
+    return childOf(childOf(row, kTagRowMenu), kTagRowButton);
+}
+
+bool CMLevelList::isRowSelected(CCNode* row)
+{
+    CCNode* mark = childOf(row, kTagSelected);
+    return mark && mark->isVisible();
+}
+
 CMLevelList* CMLevelList::create()
 {
     return createPanelWithOwnInit<CMLevelList>();
@@ -303,7 +330,7 @@ void CMLevelList::buildLevelItem(CCNode* placeholder)
     if (icon && iconSlot)
         iconSlot->setDisplayFrame(icon->displayFrame());
 
-    if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(childOf(row, kTagRowMenu), kTagRowButton)))
+    if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(rowButton(row)))
         button->setHandler(this, CC_MENU_HANDLER(CMLevelList::onButtonLevelItem));
     row->setTag(std::atoi(id.c_str()));
 
@@ -487,8 +514,7 @@ void CMLevelList::onButtonLevelItem(CCObject* sender)
         showClosedMessage(row);
         return;
     }
-    CCNode* mark = childOf(row, kTagSelected);
-    if (mark && mark->isVisible() && row->getTag() >= 0) {
+    if (isRowSelected(row) && row->getTag() >= 0) {
         enterRow(row);
         return;
     }
@@ -509,8 +535,7 @@ void CMLevelList::onButtonGotoLevel(CCObject*)
     CCNode* selected = nullptr;
     forEachPlaceholder(m_pLevelList, [&selected](CCNode* placeholder) {
         CCNode* built = rowOf(placeholder);
-        CCNode* mark = childOf(built, kTagSelected);
-        if (mark && mark->isVisible())
+        if (isRowSelected(built))
             selected = built;
         return selected == nullptr;
     });

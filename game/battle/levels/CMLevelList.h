@@ -65,6 +65,14 @@ public:
 
     int getListType() const { return m_listType; }
     HGVList* getLevelList() const { return m_pLevelList; }
+    // The rows built so far, in list order, and the placeholder of level
+    // `level`'s row, built or not.
+    std::vector<engine::CCNode*> builtRows() const;
+    engine::CCNode* placeholderOfLevel(int level) const;
+    // A row's button (a touch selects the row, the next enters it) and
+    // whether the row shows as selected.
+    static engine::CCNode* rowButton(engine::CCNode* row);
+    static bool isRowSelected(engine::CCNode* row);
     engine::CCMenuItemImage* getButtonTypeNormal() const { return m_pButtonTypeNormal; }
     engine::CCMenuItemImage* getButtonTypeActivity() const { return m_pButtonTypeActivity; }
     const std::vector<int>& getCountdownTags() const { return m_countdownTags; }

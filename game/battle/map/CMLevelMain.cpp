@@ -288,6 +288,15 @@ void CMLevelMain::startBattle()
     CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccBLACK));
 }
 
+bool CMLevelMain::isDialogueShown()
+{
+    for (int tag : {3, 4})
+        if (CCNode* box = getChildByTag(tag))
+            if (box->isVisible())
+                return true;
+    return false;
+}
+
 void CMLevelMain::showDialogue(const std::string& lineId)
 {
     const JsonValue entry = getDialogueEntry(lineId);

@@ -93,6 +93,8 @@ public:
     engine::CCLabelTTF* getLabelDialogueStory() const { return m_pLabelDialogueStory; }
     engine::CCNode* getNodeBoardcast() const { return m_pNodeBoardcast; }
     engine::CCMenuItemImage* getMenuItemNextDialogue() const { return m_pMenuItemNextDialogue; }
+    // Whether one of the two dialogue boxes shows a line.
+    bool isDialogueShown();
     engine::CCSprite* getMissionNew() const { return m_pMissionNew; }
     engine::CCProgressTimer* getProgressBar() const { return m_pProgressBar; }
 

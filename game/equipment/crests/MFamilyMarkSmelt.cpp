@@ -237,6 +237,26 @@ void MFamilyMarkSmelt::buildMaterialRow(CCNode* placeholder)
         button->setHandler(this, CC_MENU_HANDLER(MFamilyMarkSmelt::onMaterialTapped));
 }
 
+CCMenuItem* MFamilyMarkSmelt::firstMaterialButton() const
+{
+    CCArray* rows = m_pVListFamily ? m_pVListFamily->getContainer()->getChildren() : nullptr;
+    CCNode* first = rows && rows->count() > 0 ? static_cast<CCNode*>(rows->objectAtIndex(0)) : nullptr;
+    return dynamic_cast<CCMenuItem*>(atPath(first, {0, 6, 0}));
+}
+
+CCMenuItem* MFamilyMarkSmelt::alertConfirmButton() const
+{
+    CCArray* siblings = getParent() ? getParent()->getChildren() : nullptr;
+    CCMenuItem* confirm = nullptr;
+    for (unsigned int i = 0; siblings && i < siblings->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(siblings->objectAtIndex(i));
+        if (child != this && child->getTag() == kAlertTag)
+            if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(atPath(child, {1, 2, 1})))
+                confirm = button;
+    }
+    return confirm;
+}
+
 void MFamilyMarkSmelt::onMaterialTapped(CCObject* sender)
 {
     CCNode* button = dynamic_cast<CCNode*>(sender);

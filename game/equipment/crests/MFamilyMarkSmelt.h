@@ -11,6 +11,7 @@
 
 namespace engine {
 class CCLabelTTF;
+class CCMenuItem;
 class CCMenuItemImage;
 class CCSprite;
 }  // namespace engine
@@ -50,6 +51,10 @@ public:
     int getPreviewTotal() const { return m_previewTotal; }
     const JsonBox::JsonValue& getRows() const { return m_rows; }
     HGVList* getList() const { return m_pVListFamily; }
+    // The button of the first material row built; the confirm button of the
+    // smelt alert beside the panel. Null where none shows.
+    engine::CCMenuItem* firstMaterialButton() const;
+    engine::CCMenuItem* alertConfirmButton() const;
 
 private:
     const JsonBox::JsonValue& rowAt(int index) const

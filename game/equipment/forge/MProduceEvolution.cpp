@@ -12,6 +12,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/horses/MHorseList.h"
 #include "game/equipment/shared/ItemRecords.h"
+#include "game/equipment/shared/ProducePanel.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
@@ -174,9 +175,7 @@ void MProduceEvolution::fillItemList()
             setLabel(cell->getChildByTag(2), "Lv." + std::to_string(owned["lv"].intOrZero()));
             showNode(cell->getChildByTag(5), equipped.count(uuid) > 0);
         }
-        CCNode* holder = cell->getChildByTag(3);
-        HGDroppableMenuItemImage* droppable =
-            dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+        HGDroppableMenuItemImage* droppable = ProducePanel::cellDroppable(cell);
         if (!droppable)
             continue;
         CCSprite* icon = createOwnedItemIcon(uuid);
@@ -367,4 +366,9 @@ void MProduceEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
     }
     removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     step.takeNews();
+}
+
+HGDroppableMenuItemImage* MProduceEvolution::itemDroppable(const std::string& uuid) const
+{
+    return ProducePanel::droppableHolding(m_pItemList, uuid);
 }

@@ -57,6 +57,8 @@ public:
     std::string slotUuid(int slot) const;
     HGDroppableMenuItemImage* slot(int which) const { return which == 1 ? m_pDroppable1 : m_pDroppable2; }
     HGVList* getItemList() const { return m_pItemList; }
+    // The shown list cell's droppable whose dragged icon carries item `uuid`.
+    HGDroppableMenuItemImage* itemDroppable(const std::string& uuid) const;
 
 private:
     void evolve(const char* payment);

@@ -48,12 +48,6 @@ std::string uuidOfNode(CCNode* node)
     return text ? std::string(text->getCString()) : std::string();
 }
 
-HGDroppableMenuItemImage* cellButton(CCNode* cell)
-{
-    CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
-    return dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
-}
-
 // An icon of the item, centred in `holder` and made what it holds.
 void putIcon(HGDroppableMenuItemImage* holder, const std::string& uuid)
 {
@@ -150,7 +144,7 @@ void ProducePanel::fillItemList()
         if (!cell)
             continue;
         setLabel(cell->getChildByTag(1), localized(row, "name"));
-        if (HGDroppableMenuItemImage* button = cellButton(cell)) {
+        if (HGDroppableMenuItemImage* button = cellDroppable(cell)) {
             CCSprite* icon = createOwnedItemIcon(uuid);
             const CCSize size = icon->getContentSize();
             icon->setPosition(ccp(size.width / 2, size.height / 2));
@@ -234,7 +228,7 @@ void ProducePanel::refreshInfo(float)
     for (unsigned int r = 0; rows && r < rows->count(); ++r)
         for (int tag = 0; tag < kCellsPerRow; ++tag) {
             CCNode* cell = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(tag);
-            HGDroppableMenuItemImage* button = cellButton(cell);
+            HGDroppableMenuItemImage* button = cellDroppable(cell);
             CCNode* icon = button ? button->getDraggable() : nullptr;
             if (icon)
                 setLabel(
@@ -410,4 +404,24 @@ void ProducePanel::onListItemTapped(CCObject* sender)
     }
     if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
         hud->showMessage(text);
+}
+
+HGDroppableMenuItemImage* ProducePanel::cellDroppable(CCNode* cell)
+{
+    CCNode* holder = cell ? cell->getChildByTag(3) : nullptr;
+    return dynamic_cast<HGDroppableMenuItemImage*>(holder ? holder->getChildByTag(6) : nullptr);
+}
+
+HGDroppableMenuItemImage* ProducePanel::droppableHolding(HGVList* list, const std::string& uuid)
+{
+    CCArray* rows = list ? list->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; rows && r < rows->count(); ++r)
+        for (int tag = 0; tag < kCellsPerRow; ++tag) {
+            HGDroppableMenuItemImage* slot =
+                cellDroppable(static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(tag));
+            CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
+            if (icon && uuidOfNode(icon) == uuid)
+                return slot;
+        }
+    return nullptr;
 }

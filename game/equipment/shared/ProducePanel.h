@@ -70,6 +70,15 @@ public:
 
     HGVList* getItemList() const { return m_pItemList; }
     HGDroppableMenuItemImage* getSlot() const { return m_pDroppable; }
+    // The droppable of an item cell (this panel's and the evolution panel's
+    // lists share the cell), and the shown one among `list`'s built rows
+    // whose dragged icon carries item `uuid`; null when none does.
+    static HGDroppableMenuItemImage* cellDroppable(engine::CCNode* cell);
+    static HGDroppableMenuItemImage* droppableHolding(HGVList* list, const std::string& uuid);
+    HGDroppableMenuItemImage* itemDroppable(const std::string& uuid) const
+    {
+        return droppableHolding(m_pItemList, uuid);
+    }
 
 protected:
     // What the two panels differ in.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCTime.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -89,6 +90,18 @@ void ServerListLayer::displayNameAndNumber(
             parsed = -parsed;
     }
     *number = parsed != 0 ? static_cast<int>(parsed) : id;
+}
+
+CCMenuItem* ServerListLayer::getPreselectedButton()
+{
+    CCNode* row = getChildByTag(kPreselectedRowTag);
+    CCNode* menu = row ? row->getChildByTag(kMenuTag) : nullptr;
+    // Filling the column gives the item its server's index as its tag.
+    CCArray* items = menu ? menu->getChildren() : nullptr;
+    for (unsigned int i = 0; items && i < items->count(); ++i)
+        if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(items->objectAtIndex(i)))
+            return item;
+    return nullptr;
 }
 
 void ServerListLayer::fillColumn(CCNode* column, int index)

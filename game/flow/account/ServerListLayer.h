@@ -11,6 +11,7 @@
 
 namespace engine {
 class CCLabelTTF;
+class CCMenuItem;
 class CCSprite;
 namespace extension {
 class CCHttpClient;
@@ -61,6 +62,9 @@ public:
     HGVList* getListServer() const { return m_pVListServer; }
     engine::CCLabelTTF* getTopName() const { return _severTopName; }
     int getPreselectedIndex() const { return m_preselected; }
+    // The button of the server repeated in the preselected row; null while
+    // the row is not filled.
+    engine::CCMenuItem* getPreselectedButton();
 
 private:
     void fillColumn(engine::CCNode* column, int index);

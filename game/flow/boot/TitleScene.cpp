@@ -39,6 +39,11 @@ TitleScene::~TitleScene()
         layer->setAnimationManager(nullptr);
 }
 
+TitleLayer* TitleScene::getTitleLayer()
+{
+    return dynamic_cast<TitleLayer*>(getChildByTag(kTitleLayerTag));
+}
+
 bool TitleScene::init()
 {
     if (!CCScene::init())

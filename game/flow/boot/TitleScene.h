@@ -3,6 +3,8 @@
 #include "engine/scene/CCScene.h"
 #include "game/flow/account/TitleHost.h"
 
+class TitleLayer;
+
 // The title screen's scene: the title layer read from "title.ccbi" (through
 // a loader library of its own) at z 0 with tag 0, and the container of the
 // whole login road, whose panels and message boxes are added to it. A layout
@@ -24,6 +26,8 @@ public:
     void onSceneExit() override;
     // The layer and its timelines; true even when the layout cannot be read.
     bool init();
+    // The title layer; null when the layout could not be read.
+    TitleLayer* getTitleLayer();
 
     // The timer of the purge after entering (the argument is not read).
     void purgeCaches(float elapsed = 0.0f);

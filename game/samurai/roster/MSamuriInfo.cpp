@@ -650,26 +650,42 @@ void MSamuriInfo::refreshEquipment()
             }
         }
     }
-    CCNode* slots = m_pHListEquip->getContainer();
     for (int i = 0; i < kSlots; ++i)
-        if (HGDroppableMenuItemImage* droppable = slotDroppable(slots->getChildByTag(i)))
+        if (HGDroppableMenuItemImage* droppable = slotDroppableAt(i))
             droppable->setDraggable(nullptr);
     const JsonValue& arm = player()["samuri"][m_strSamuraiKey]["arm"];
     for (int i = 1; i <= kSlots; ++i) {
         const std::string uuid = arm[std::to_string(i)].stringOrEmpty();
         if (uuid.empty() || uuid == "0")
             continue;
-        if (HGDroppableMenuItemImage* droppable = slotDroppable(slots->getChildByTag(i - 1)))
+        if (HGDroppableMenuItemImage* droppable = slotDroppableAt(i - 1))
             droppable->setDraggable(draggableIcon(uuid, droppable->getContentSize()));
     }
     m_bRefreshingEquip = false;
 }
 
-bool MSamuriInfo::isSlot(CCNode* droppable, int* slot) const
+HGDroppableMenuItemImage* MSamuriInfo::slotDroppableAt(int index) const
 {
     CCNode* slots = m_pHListEquip ? m_pHListEquip->getContainer() : nullptr;
-    for (int i = 0; slots && i < kSlots; ++i)
-        if (droppable && slotDroppable(slots->getChildByTag(i)) == droppable) {
+    return slotDroppable(slots ? slots->getChildByTag(index) : nullptr);
+}
+
+std::vector<HGDroppableMenuItemImage*> MSamuriInfo::itemDroppables() const
+{
+    std::vector<HGDroppableMenuItemImage*> found;
+    CCArray* rows = m_pVListEquiments ? m_pVListEquiments->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; rows && r < rows->count(); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (HGDroppableMenuItemImage* droppable =
+                    cellDroppable(static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(c)))
+                found.push_back(droppable);
+    return found;
+}
+
+bool MSamuriInfo::isSlot(CCNode* droppable, int* slot) const
+{
+    for (int i = 0; m_pHListEquip && i < kSlots; ++i)
+        if (droppable && slotDroppableAt(i) == droppable) {
             if (slot)
                 *slot = i;
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
@@ -58,6 +59,11 @@ public:
     engine::CCNode* getStars() const { return m_pStars; }
     HGVList* getItemList() const { return m_pVListEquiments; }
     HGHList* getSlotList() const { return m_pHListEquip; }
+    // The droppable of equipment slot `index` (0 to 4) on the strip; null
+    // while the strip is not built.
+    HGDroppableMenuItemImage* slotDroppableAt(int index) const;
+    // The droppables of the item list's built cells, row by row.
+    std::vector<HGDroppableMenuItemImage*> itemDroppables() const;
     HGDroppableMenuItemImage* getUnloadTarget() const { return m_pDroppableUnload; }
     engine::CCNode* getNextArrow() const;
     engine::CCNode* getPreviousArrow() const;

@@ -390,3 +390,23 @@ void MSamuriList::onButtonOrderRare(CCObject* sender)
         showNode(m_pNodeTutorial1, true);
     }
 }
+
+CCNode* MSamuriList::cellOfRow(CCNode* row)
+{
+    return row ? row->getChildByTag(kCellTag) : nullptr;
+}
+
+CCMenuItem* MSamuriList::selectButton(CCNode* cell)
+{
+    return buttonIn(cell, 10);
+}
+
+CCMenuItem* MSamuriList::lockButton(CCNode* cell)
+{
+    return buttonIn(cell, 28);
+}
+
+CCNode* MSamuriList::lockMark(CCNode* cell)
+{
+    return cell ? cell->getChildByTag(27) : nullptr;
+}

@@ -10,6 +10,7 @@
 
 namespace engine {
 class CCLabelTTF;
+class CCMenuItem;
 class CCMenuItemImage;
 class CCSprite;
 }  // namespace engine
@@ -53,6 +54,12 @@ public:
     void onButtonOrderRare(engine::CCObject* sender);
 
     HGVList* getList() const { return m_pSamuriList; }
+    // A built row's cell; the cell's select and lock buttons and its lock
+    // mark. Null where the row or cell is not built.
+    static engine::CCNode* cellOfRow(engine::CCNode* row);
+    static engine::CCMenuItem* selectButton(engine::CCNode* cell);
+    static engine::CCMenuItem* lockButton(engine::CCNode* cell);
+    static engine::CCNode* lockMark(engine::CCNode* cell);
 
     // Set by the forced tutorial between loading and adding the list.
     bool m_bGuideEquip = false;

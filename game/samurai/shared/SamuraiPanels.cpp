@@ -547,6 +547,20 @@ CCMenuItem* cellButton(CCNode* cell)
     return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(5) : nullptr);
 }
 
+CCMenuItem* candidateButton(HGVList* rows, const std::string& uuid)
+{
+    CCArray* built = rows ? rows->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; built && r < built->count(); ++r) {
+        CCNode* content = static_cast<CCNode*>(built->objectAtIndex(r))->getChildByTag(0);
+        for (int k = 0; content && k < 3; ++k) {
+            CCMenuItem* button = cellButton(content->getChildByTag(k));
+            if (button && userText(button) == uuid)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
 void setCardPicture(CCNode* button, const std::string& uuid)
 {
     CCMenuItemSprite* item = dynamic_cast<CCMenuItemSprite*>(button);
@@ -688,20 +702,11 @@ void removeFromStrip(HGHList* strip, HGVList* rows, const std::string& uuid)
     for (unsigned int i = 0; i < kept->count(); ++i)
         strip->addItem(static_cast<CCNode*>(kept->objectAtIndex(i)));
     container->setPosition(at);
-    CCArray* built = rows ? rows->getContainer()->getChildren() : nullptr;
-    bool found = false;
-    for (unsigned int r = 0; built && r < built->count() && !found; ++r) {
-        CCNode* content = static_cast<CCNode*>(built->objectAtIndex(r))->getChildByTag(0);
-        for (int k = 0; content && k < 3 && !found; ++k) {
-            CCNode* cell = content->getChildByTag(k);
-            CCMenuItem* button = cellButton(cell);
-            if (button && userText(button) == uuid) {
-                button->setEnabled(true);
-                if (CCNode* mark = cell->getChildByTag(2))
-                    mark->setVisible(false);
-                found = true;
-            }
-        }
+    if (CCMenuItem* button = candidateButton(rows, uuid)) {
+        button->setEnabled(true);
+        CCNode* cell = button->getParent() ? button->getParent()->getParent() : nullptr;
+        if (CCNode* mark = cell ? cell->getChildByTag(2) : nullptr)
+            mark->setVisible(false);
     }
     container->runAction(CCMoveTo::create(0.33f, ccp(0, 0)));
 }

@@ -194,6 +194,9 @@ bool isFreeSamurai(const std::string& uuid);
 // cell (child 4's child 5).
 engine::CCMenuItem* stripButton(engine::CCNode* item);
 engine::CCMenuItem* cellButton(engine::CCNode* cell);
+// The card button of samurai `uuid` among the candidate rows built so far;
+// null when no built row holds it.
+engine::CCMenuItem* candidateButton(HGVList* rows, const std::string& uuid);
 // Puts samurai `uuid`'s small picture (or the missing picture) on a card
 // button.
 void setCardPicture(engine::CCNode* button, const std::string& uuid);

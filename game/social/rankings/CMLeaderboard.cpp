@@ -75,6 +75,11 @@ CMLeaderboard* CMLeaderboard::create()
     return createPanelWithLayerInit<CMLeaderboard>();
 }
 
+CCNode* CMLeaderboard::boardCard(int index) const
+{
+    return m_pList ? m_pList->getContainer()->getChildByTag(index) : nullptr;
+}
+
 float CMLeaderboard::marginWidth(int boards)
 {
     return (kStripWidth - kBoardWidth * static_cast<float>(boards)) * 0.5f /

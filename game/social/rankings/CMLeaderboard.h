@@ -31,6 +31,9 @@ public:
     void onButtonEnterLeaderboard(engine::CCObject* sender);
 
     HGHList* list() const { return m_pList; }
+    // The card of board `index` on the strip, its button inside; null when
+    // there is no such board.
+    engine::CCNode* boardCard(int index) const;
     // The width of each of the strip's two margins for `boards` boards.
     static float marginWidth(int boards);
 

@@ -1,5 +1,6 @@
 #include "game/social/rankings/CMLeaderboardSub.h"
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -114,6 +115,14 @@ CCNode* CMLeaderboardSub::tabItem(int index) const
 {
     CCNode* tab = m_pTab ? m_pTab->getContainer()->getChildByTag(index) : nullptr;
     return childOf(childOf(childOf(childOf(tab, 0), 0), 0), 0);
+}
+
+CCNode* CMLeaderboardSub::rowItem(int index) const
+{
+    CCNode* placeholder = m_pList ? m_pList->getContainer()->getChildByTag(index) : nullptr;
+    CCArray* children = placeholder ? placeholder->getChildren() : nullptr;
+    CCNode* row = children && children->count() ? static_cast<CCNode*>(children->objectAtIndex(0)) : nullptr;
+    return childOf(childOf(row, 8), 0);
 }
 
 void CMLeaderboardSub::setBoardIndex(int board)

@@ -47,6 +47,9 @@ public:
     HGVList* list() const { return m_pList; }
     // The menu item of tab `index`; null when there is none.
     engine::CCNode* tabItem(int index) const;
+    // The button of ranking row `index` that opens its player's card; null
+    // while the row is not built.
+    engine::CCNode* rowItem(int index) const;
 
     static constexpr int kOverlayTag = 127;
     static constexpr int kCardTag = 20000;

@@ -39,8 +39,7 @@ protected:
     }
     static CCMenuItemSprite* slotItem(CMStoreSamuri* page, int slot)
     {
-        CCNode* holder = card(page, slot)->getChildByTag(1);
-        return dynamic_cast<CCMenuItemSprite*>(holder->getChildByTag(1)->getChildByTag(1));
+        return dynamic_cast<CCMenuItemSprite*>(page->slotButton(slot));
     }
     static std::string labelOf(CCNode* node)
     {

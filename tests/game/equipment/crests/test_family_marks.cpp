@@ -417,6 +417,9 @@ TEST_F(FamilyMarkSmeltTest, MarkingPreviewsAndTheConfirmSendsEveryKeyOfTheRow)
     mark(panel, 0);
     EXPECT_EQ(panel->getPreviewTotal(), 2850 + 11 * 79);
     EXPECT_TRUE(enabled(member("m_pButtonSmelt", panel)));
+    EXPECT_EQ(panel->alertConfirmButton(), nullptr) << "no alert shows yet";
+    ASSERT_NE(panel->firstMaterialButton(), nullptr);
+    EXPECT_EQ(panel->firstMaterialButton(), materialCell(panel, 0)->getChildByTag(6)->getChildByTag(0));
     mark(panel, 0);
     EXPECT_EQ(panel->getPreviewTotal(), 2850);
     EXPECT_FALSE(enabled(member("m_pButtonHighSmelting", panel)));
@@ -447,7 +450,8 @@ TEST_F(FamilyMarkSmeltTest, MarkingPreviewsAndTheConfirmSendsEveryKeyOfTheRow)
         return reply;
     });
     server().forgetRequests();
-    static_cast<CCMenuItem*>(at(1, 2, 1))->activate();
+    ASSERT_EQ(panel->alertConfirmButton(), at(1, 2, 1)) << "the handle is the alert's confirm button";
+    panel->alertConfirmButton()->activate();
     EXPECT_NE(panel->getChildByTag(128), nullptr);
     deliverReplies();
     ASSERT_EQ(gatewayRequests().size(), 1u);

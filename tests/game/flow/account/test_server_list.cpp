@@ -229,6 +229,7 @@ TEST_F(ServerListTest, PreselectionFollowsTheLastServerOrTheRecommendedOne)
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(labelOf(top, 3), "Name" + std::to_string(c.preselected));
         EXPECT_EQ(itemOf(top)->getTag(), c.preselected);
+        EXPECT_EQ(layer->getPreselectedButton(), itemOf(top)) << "found whatever its tag";
         EXPECT_EQ(iconsOf(top), "5");
         scene()->removeChildByTag(1, true);
     }

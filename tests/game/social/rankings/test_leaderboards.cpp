@@ -127,7 +127,9 @@ TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)
     EXPECT_EQ(text(row->getChildByTag(7)), getReputationTitle(9000));
 
     // Touching a player opens the card on the menu's parent.
-    static_cast<CCMenuItem*>(row->getChildByTag(8)->getChildByTag(0))->activate();
+    ASSERT_EQ(sub->rowItem(0), row->getChildByTag(8)->getChildByTag(0));
+    EXPECT_EQ(sub->rowItem(5), nullptr) << "no sixth row";
+    static_cast<CCMenuItem*>(sub->rowItem(0))->activate();
     MFriendInfo* card = dynamic_cast<MFriendInfo*>(scene->getChildByTag(CMLeaderboardSub::kCardTag));
     ASSERT_NE(card, nullptr) << allLines();
     EXPECT_EQ(card->getPlayerUuid(), "30004");
