@@ -544,6 +544,7 @@ void CCDirector::renderFrame()
         visitPicture();
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
+    m_bPictureStale = !m_bRasterizesFrames;
 
     ++m_uTotalFrames;
 
@@ -578,6 +579,7 @@ void CCDirector::drawCurrentPicture()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     visitPicture();
+    m_bPictureStale = false;
 }
 
 // --- statistics ---------------------------------------------------------------------------
@@ -684,6 +686,7 @@ void CCDirector::shutDown()
     releaseAndClear(m_pNotificationNode);
     m_pProjectionDelegate = nullptr;
     m_bRasterizesFrames = true;
+    m_bPictureStale = false;
 
     // The engine's caches, most dependent first.
     CCPurgeList::purgeAll();

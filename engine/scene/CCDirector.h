@@ -173,6 +173,8 @@ public:
     // statistics as they stand: no scheduler step, no scene switch, no
     // present. The picture is then in the buffer a frame draws into.
     void drawCurrentPicture();
+    // True after a frame that left the pixels out, until the picture is drawn.
+    bool isPictureStale() const { return m_bPictureStale; }
 
 protected:
     // The statistics display with its labels built, null when there is none.
@@ -207,6 +209,7 @@ protected:
     unsigned int m_uTotalFrames = 0;
     double m_dDrawingSeconds = 0.0;
     bool m_bRasterizesFrames = true;
+    bool m_bPictureStale = false;
     unsigned int m_uFrames = 0;
     float m_fSecondsPerFrame = 0.0f;
     CCScene* m_pRunningScene = nullptr;

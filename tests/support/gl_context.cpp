@@ -22,13 +22,14 @@ bool ensureGLContext()
 void drawDirectorsPicture()
 {
     // The director's stepped frames leave the pixels out (startHeadlessDirector):
-    // a read of the window's own pixels draws what the last frame left first.
+    // a read of the window's own pixels draws what the last frame left first,
+    // once for each such frame (a test may read pixel by pixel).
     if (!engine::CCDirector::hasSharedDirector())
         return;
     engine::CCDirector* director = engine::CCDirector::sharedDirector();
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    if (!director->isRasterizingFrames() && framebuffer == 0 && director->getRunningScene() != nullptr)
+    if (director->isPictureStale() && framebuffer == 0 && director->getRunningScene() != nullptr)
         director->drawCurrentPicture();
 }
 

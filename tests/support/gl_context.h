@@ -26,8 +26,8 @@ struct Pixels {
 // first gets the director's picture when its stepped frames leave the pixels
 // out (drawDirectorsPicture).
 Pixels readPixels(int x, int y, int width, int height);
-// With the director running a scene and its frames leaving the pixels out,
-// and the window's own buffer bound, draws the director's current picture.
+// With the director running a scene, its last frame having left the pixels
+// out and the window's own buffer bound, draws the director's current picture.
 void drawDirectorsPicture();
 // One pixel of the current frame buffer as {r, g, b, a}.
 std::vector<int> readPixel(int x, int y);

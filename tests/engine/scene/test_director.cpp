@@ -469,11 +469,15 @@ TEST_F(DirectorTest, FramesWithoutRasterizingVisitEveryNodeButLeaveThePixelsToTh
     glGetIntegerv(GL_VIEWPORT, after);
     EXPECT_TRUE(std::equal(before, before + 4, after)) << "the frame gives the viewport back";
 
-    // The reader's picture is what the frame would have drawn.
+    // The reader's picture is what the frame would have drawn, drawn once
+    // for however many reads.
+    EXPECT_TRUE(director->isPictureStale());
     director->drawCurrentPicture();
+    EXPECT_FALSE(director->isPictureStale());
     EXPECT_EQ(3, counter->draws);
     EXPECT_EQ((std::vector<int> {200, 40, 30, 255}), pixelAsItStands(10, 10));
     EXPECT_EQ((std::vector<int> {200, 40, 30, 255}), vmtest::readPixel(20, 20));
+    EXPECT_EQ(3, counter->draws) << "nothing stepped since the picture was drawn";
 
     // Rasterizing again, a frame draws its pixels itself; a director started
     // afresh rasterizes.
