@@ -35,9 +35,9 @@ if [ "$status" -eq 0 ]; then
   # Under the sanitizers the JSON kit's block pool stands aside (every block
   # then comes from the checked heap), so the kit's tests run once more in an
   # optimised build without them, where the pool hands out every block. That
-  # build is the release one ./run.sh and the benchmarks use (only the test
-  # executables are added to it), so the libraries either has compiled serve
-  # the other.
+  # build is the release one ./run.sh and the benchmarks use (the test
+  # executable is added to it); it compiles the kit, the data module and the
+  # engine's two lowest modules, not the whole game.
   cmake --preset release -DVM_TESTS=ON >/dev/null
   cmake --build --preset release --target game_foundation_pool_tests
   build/release/tests/game_foundation_pool_tests --gtest_brief=1 || status=$?

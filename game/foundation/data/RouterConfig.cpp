@@ -1,5 +1,7 @@
 #include "game/foundation/data/RouterConfig.h"
 
+#include "game/foundation/data/TableLookups.h"
+
 #include "engine/base/CCScriptSupport.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCApplication.h"
@@ -63,4 +65,40 @@ std::string getRouterFileName()
         platform == engine::kTargetIpad)
         return "router.lua";
     return std::string();
+}
+
+// The router file's values the table lookups offer (TableLookups.h).
+namespace {
+
+std::string routeValue(const char* key)
+{
+    const char* value = RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), key);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::string getFromThirdPlatformId()
+{
+    return routeValue("From_Third_Platform_id");
+}
+
+std::string getProtocolType()
+{
+    return routeValue("ProtocolType");
+}
+
+std::string getLoginPhp()
+{
+    return routeValue("Login_PHP");
+}
+
+std::string getChannelType()
+{
+    return routeValue("ChannelType");
+}
+
+std::string getGameAnalyticsChannelId()
+{
+    return routeValue("TalkingDataChannelID");
 }

@@ -1,7 +1,6 @@
 #include "game/foundation/data/TableLookups.h"
 
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/data/RouterConfig.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -46,12 +45,6 @@ std::vector<int> versionParts(const std::string& version)
         start = dot + 1;
     }
     return parts;
-}
-
-std::string routeValue(const char* key)
-{
-    const char* value = RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), key);
-    return value ? std::string(value) : std::string();
 }
 
 }  // namespace
@@ -147,31 +140,6 @@ int splitUtf8Chars(const char* text, JsonArray& out)
         pos += size;
     }
     return appended;
-}
-
-std::string getFromThirdPlatformId()
-{
-    return routeValue("From_Third_Platform_id");
-}
-
-std::string getProtocolType()
-{
-    return routeValue("ProtocolType");
-}
-
-std::string getLoginPhp()
-{
-    return routeValue("Login_PHP");
-}
-
-std::string getChannelType()
-{
-    return routeValue("ChannelType");
-}
-
-std::string getGameAnalyticsChannelId()
-{
-    return routeValue("TalkingDataChannelID");
 }
 
 void logJsonValue(const std::string& label, const JsonValue& value)
