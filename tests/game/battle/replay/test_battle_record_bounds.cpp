@@ -103,14 +103,15 @@ protected:
     }
 };
 
-// Thirty thousand copies of a real round would play for hours: the record
-// is refused as the battle starts, and the result follows the opening.
-TEST_F(BattleBoundsTest, AThirtyThousandRoundRecordIsRefusedAtOnce)
+// One round more than the bound (copies of a real round): the record is
+// refused as the battle starts, no round is queued, and the result follows
+// the opening.
+TEST_F(BattleBoundsTest, ARecordOneRoundOverTheBoundIsRefusedAtOnce)
 {
     fixtures::BattleRecord record = fixtures::fightBattle(fixtures::sampleBattle(2, 3, 5));
     ASSERT_FALSE(record.description.rounds.empty());
     const fixtures::BattleRound round = record.description.rounds[0];
-    record.description.rounds.assign(30000, round);
+    record.description.rounds.assign(BattleRecordBounds::kMaxRounds + 1, round);
     prepare(record);
     int loads = 0;
     loads = portraitLoads([&] {
