@@ -4,8 +4,8 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/rewards/CMFeedbackRewardUpdate.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -75,7 +75,7 @@ CCNode* CMFeedbackReward::currentTab()
 
 void CMFeedbackReward::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -96,7 +96,7 @@ void CMFeedbackReward::onSwitchTypeLimited(CCObject*)
 
 void CMFeedbackReward::showTab(int type)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCMenuItemImage* buttons[] = {m_pMenuUpdate, m_pMenSignIn, m_pMenuLimited};
     for (CCMenuItemImage* button : buttons)
         if (button)

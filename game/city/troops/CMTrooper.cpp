@@ -19,7 +19,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -393,7 +392,7 @@ void CMTrooper::onDoNothing(CCObject*)
 
 void CMTrooper::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -405,7 +404,7 @@ void CMTrooper::onButtonConfirm(CCObject*)
             hud->showMessage(getLocalizedString("item_hint_094"));
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const JsonValue request("backpack.use_item");
     const JsonValue item(itemKey);
     JsonValue target;

@@ -12,7 +12,6 @@
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -227,6 +226,6 @@ void MFamilyMarkIllustrationInfo::showCrest(const std::string& id)
 
 void MFamilyMarkIllustrationInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

@@ -10,7 +10,7 @@
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/equipment/shared/ListViews.h"
 #include "game/foundation/data/PlayerChecks.h"
-#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -144,7 +144,7 @@ void MFamilyMarkInfo::onButtonPrevious(CCObject*, unsigned int)
 
 void MFamilyMarkInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (underList())
         getParent()->getChildByTag(1000)->setVisible(true);
     removeFromParentAndCleanup(true);

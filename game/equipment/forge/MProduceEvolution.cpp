@@ -16,7 +16,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
@@ -24,6 +23,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -290,19 +290,19 @@ void MProduceEvolution::refreshPreview(float)
 
 void MProduceEvolution::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MProduceEvolution::onButtonEvolution(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     evolve("coin");
 }
 
 void MProduceEvolution::onButtonEvolutionGold(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     evolve("gold");
 }
 

@@ -11,8 +11,8 @@
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/equipment/shared/ListViews.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -147,7 +147,7 @@ void MHorseInfo::showHorse(const std::string& uuid)
 
 void MHorseInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (CCNode* list = dynamic_cast<CCNode*>(horseList()))
         list->setVisible(true);
     removeFromParentAndCleanup(true);

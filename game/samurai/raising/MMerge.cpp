@@ -369,7 +369,7 @@ void MMerge::onButtonCloseForm(CCObject*)
 
 void MMerge::onButtonEvolution(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

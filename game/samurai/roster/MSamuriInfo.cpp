@@ -21,7 +21,6 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/raising/MMerge.h"
 #include "game/samurai/roster/MSamuriList.h"
@@ -423,7 +422,7 @@ void MSamuriInfo::onButtonPrevious(CCObject*, unsigned int)
 
 void MSamuriInfo::onButtonInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showSamurai(m_strSamuraiKey);
     showNode(m_pNodeEquiments, false);
     showNode(m_pNodeTrooper, false);
@@ -479,7 +478,7 @@ void MSamuriInfo::onButtonKillRight(CCObject*)
 
 void MSamuriInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (parent) {
         if (m_bGuideEquip) {
@@ -499,7 +498,7 @@ void MSamuriInfo::onButtonCloseForm(CCObject*)
 
 void MSamuriInfo::onButtonMerge(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -518,7 +517,7 @@ void MSamuriInfo::onButtonMerge(CCObject*)
 
 void MSamuriInfo::onButtonTrooper(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showNode(m_pButtonMerge, true);
     enable(m_pButtonMerge, true);
     showNode(m_pLabelMerge, true);
@@ -532,7 +531,7 @@ void MSamuriInfo::onButtonTrooper(CCObject*)
 
 void MSamuriInfo::onButtonGotoTrooper(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -819,7 +818,7 @@ void MSamuriInfo::showItemInfo(const std::string& uuid)
 
 void MSamuriInfo::onButtonEquipments(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showNode(m_pNodeEquiments, true);
     showNode(m_pNodeTrooper, false);
     showNode(m_pNodeInfo, false);
@@ -840,7 +839,7 @@ void MSamuriInfo::onButtonEquipments(CCObject*)
 
 void MSamuriInfo::onButtonProduce(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent || m_strItemKey.empty() || player()["item"][m_strItemKey].holdsNull())
         return;

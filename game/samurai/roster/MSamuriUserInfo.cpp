@@ -10,7 +10,6 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"
@@ -282,7 +281,7 @@ void MSamuriUserInfo::onButtonKillLeft(CCObject*)
 
 void MSamuriUserInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (CCNode* form = m_pParentForm.get())
         form->setVisible(true);
     removeFromParentAndCleanup(true);

@@ -10,7 +10,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -171,7 +170,7 @@ void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
 
 void CMMessage::onReplayClicked(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* node = dynamic_cast<CCNode*>(sender);
     for (int i = 0; i < 3 && node; ++i)
         node = node->getParent();
@@ -212,6 +211,6 @@ void CMMessage::onBattleHistoryResponse(NetModule*, JsonValue& reply)
 
 void CMMessage::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

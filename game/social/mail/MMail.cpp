@@ -11,7 +11,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
@@ -178,7 +177,7 @@ void MMail::detachEntries()
 
 void MMail::onButtonSendBox(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     m_bReceiveTab = false;
     show(_sprTab1, true);
     show(_sprTab2, false);
@@ -189,7 +188,7 @@ void MMail::onButtonSendBox(CCObject*)
 
 void MMail::onButtonReceiveBox(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     m_bReceiveTab = true;
     show(_sprTab1, false);
     show(_sprTab2, true);
@@ -220,7 +219,7 @@ void MMail::onAlertClosed(CCObject*)
 
 void MMail::onButtonSendMail(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string body = m_pContentView ? m_pContentView->getText() : "";
     const std::string title = m_pTitleField ? m_pTitleField->getText() : "";
     if (body.empty() || title.empty()) {
