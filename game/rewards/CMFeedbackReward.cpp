@@ -2,7 +2,6 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/rewards/CMFeedbackRewardUpdate.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -63,8 +62,7 @@ void CMFeedbackReward::onSceneEnter()
 
 void CMFeedbackReward::onSceneExit()
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     CCLayer::onSceneExit();
 }
 

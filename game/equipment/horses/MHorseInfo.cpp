@@ -3,7 +3,6 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -35,20 +34,6 @@ CCArray* rowsOf(HorseListView* list)
     return list && list->getList() ? list->getList()->getContainer()->getChildren() : nullptr;
 }
 
-void raisePriority(CCControlButton* button)
-{
-    CCNode* parent = button ? button->getParent() : nullptr;
-    if (!parent)
-        return;
-    // A control registers with the dispatcher as it enters: taking it out
-    // and back makes the new priority count.
-    button->setHandlerPriority(-128);
-    button->retain();
-    button->removeFromParentAndCleanup(true);
-    parent->addChild(button);
-    button->release();
-}
-
 }  // namespace
 
 PANEL_BINDINGS(MHorseInfo, PanelBinding, PANEL_MEMBER(MHorseInfo, m_pSpritePic),
@@ -73,16 +58,15 @@ void MHorseInfo::onSceneExit()
 {
     CCLayer::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     if (HorseListView* list = horseList())
         list->refreshList();
 }
 
 void MHorseInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    raisePriority(m_pButtonNext);
-    raisePriority(m_pButtonPrevious);
+    askFirst(m_pButtonNext);
+    askFirst(m_pButtonPrevious);
 }
 
 HorseListView* MHorseInfo::horseList() const
