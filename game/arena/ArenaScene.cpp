@@ -4,7 +4,6 @@
 
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/arena/ArenaHub.h"
 #include "game/arena/CMArenaMain.h"
@@ -171,6 +170,5 @@ void ArenaScene::onSceneEnterTransitionDone()
 
 void ArenaScene::purgeUnusedResources(float)
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }

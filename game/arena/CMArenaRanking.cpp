@@ -16,7 +16,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -383,7 +382,7 @@ void CMArenaRanking::fillRewardRow(CCNode* row, const JsonValue& entry)
 
 void CMArenaRanking::onRewardItem(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_pTipBox && m_pTipBox->isVisible()) {
         m_pTipBox->removeFromParentAndCleanup(true);
         m_pTipBox = nullptr;

@@ -9,6 +9,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/text/TextColours.h"
 
 using namespace engine;
@@ -115,7 +116,7 @@ void CMArenaRewards::showScorePage(bool hideTitle)
 
 void CMArenaRewards::onButtonCloseDetail(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     ++m_nPage;
     if (m_nPage < m_nPageCount && scoreBonus() >= 1) {
         showScorePage(false);

@@ -8,8 +8,8 @@
 #include "game/arena/CMArenaMain.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -69,7 +69,7 @@ void CMArenaTitle::openMode(int tag)
         main->setSubPanelMenu();
     if (hub)
         ArenaHub::openSubPanel(hub, tag, this);
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (main) {
         main->m_nSubPanelTag = tag;
         if (tag == ArenaHub::kLeagueTag)

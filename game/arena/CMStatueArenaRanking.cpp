@@ -14,7 +14,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -209,7 +208,7 @@ void CMStatueArenaRanking::closeBoard()
 
 void CMStatueArenaRanking::onButtonBonusItem(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* item = dynamic_cast<CCNode*>(sender);
     CCString* text = item ? dynamic_cast<CCString*>(item->getUserObject()) : nullptr;
     if (_board && _board->isVisible())

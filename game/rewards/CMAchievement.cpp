@@ -19,7 +19,6 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/DeviceHelper.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/rewards/RewardsPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -181,13 +180,13 @@ void CMAchievement::onDoNothing(CCObject*)
 
 void CMAchievement::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void CMAchievement::onMainSwitchType(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* item = dynamic_cast<CCNode*>(sender);
     if (item)
         switchMainType(item->getTag());
@@ -195,7 +194,7 @@ void CMAchievement::onMainSwitchType(CCObject* sender)
 
 void CMAchievement::onButtonSwichType(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* item = dynamic_cast<CCNode*>(sender);
     if (item)
         showAchievementGroup(item->getTag());

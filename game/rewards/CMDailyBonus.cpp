@@ -9,9 +9,9 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/rewards/RewardsPanels.h"
 #include "game/ui/links/CityLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -71,7 +71,7 @@ void CMDailyBonus::onDoNothing(CCObject*)
 
 void CMDailyBonus::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CityLinks::get().showNextEntryDialog(getParent());
     removeFromParentAndCleanup(true);
 }

@@ -10,12 +10,12 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/rewards/RewardsPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -115,7 +115,7 @@ void CMDailyFlipCards::onDoNothing(CCObject*)
 
 void CMDailyFlipCards::onButtonClose(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CityLinks::get().showNextEntryDialog(getParent());
     removeFromParentAndCleanup(true);
 }

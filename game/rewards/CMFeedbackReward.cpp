@@ -2,10 +2,9 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/rewards/CMFeedbackRewardUpdate.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -63,8 +62,7 @@ void CMFeedbackReward::onSceneEnter()
 
 void CMFeedbackReward::onSceneExit()
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     CCLayer::onSceneExit();
 }
 
@@ -75,7 +73,7 @@ CCNode* CMFeedbackReward::currentTab()
 
 void CMFeedbackReward::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -96,7 +94,7 @@ void CMFeedbackReward::onSwitchTypeLimited(CCObject*)
 
 void CMFeedbackReward::showTab(int type)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCMenuItemImage* buttons[] = {m_pMenuUpdate, m_pMenSignIn, m_pMenuLimited};
     for (CCMenuItemImage* button : buttons)
         if (button)

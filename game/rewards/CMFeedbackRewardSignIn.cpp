@@ -10,10 +10,10 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/rewards/RewardsPanels.h"
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -96,7 +96,7 @@ void CMFeedbackRewardSignIn::buildTab()
 
 void CMFeedbackRewardSignIn::onButtonItemInfo(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* button = dynamic_cast<CCNode*>(sender);
     if (!button || !button->getUserObject())
         return;
@@ -105,7 +105,7 @@ void CMFeedbackRewardSignIn::onButtonItemInfo(CCObject* sender)
 
 void CMFeedbackRewardSignIn::onButtonMergeInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string samuraiId = textOf(addedReward()["samurai_id"]);
     CCNode* hud = cityHudAbove(this);
     if (!hud)

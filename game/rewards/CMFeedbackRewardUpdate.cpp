@@ -6,12 +6,12 @@
 #include "engine/menus/CCMenuItem.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/rewards/RewardsPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -89,7 +89,7 @@ void CMFeedbackRewardUpdate::buildRewardList()
 
 void CMFeedbackRewardUpdate::onButtonGetUpgradeAward(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* button = dynamic_cast<CCNode*>(sender);
     if (!button)
         return;
@@ -129,7 +129,7 @@ void CMFeedbackRewardUpdate::onGetUpgradeAwardResponse(NetModule*, JsonValue& re
 
 void CMFeedbackRewardUpdate::onButtonItemInfo(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* button = dynamic_cast<CCNode*>(sender);
     if (!button || !button->getUserObject())
         return;

@@ -5,8 +5,8 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGHList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -49,6 +49,6 @@ void CMInfoReward::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void CMInfoReward::onButtonClose(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

@@ -7,12 +7,12 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/rewards/RewardsPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -109,7 +109,7 @@ void MPushReward::refreshState(float)
 
 void MPushReward::onButtonGet(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(this, NET_REPLY_HANDLER(MPushReward::onGetNotificationRewardResponse),
         "notification.get_notification_reward", m_currentId.c_str(), nullptr);
@@ -119,7 +119,7 @@ void MPushReward::onButtonGet(CCObject*)
 
 void MPushReward::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 

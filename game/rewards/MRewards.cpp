@@ -21,6 +21,7 @@
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -154,7 +155,7 @@ void MRewards::fillRewardCell(CCNode* cell, int drop)
 
 void MRewards::onButtonRoll(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     switch (m_buttonState) {
     case 0:
         startRoll();
@@ -343,7 +344,7 @@ void MRewards::stopTimers()
 void MRewards::closeToResult()
 {
     stopTimers();
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false))
         BattleLinks::get().showLevelResult(getParent());
     runAction(CCSequence::create(CCScaleTo::create(0.05f, 0), CCRemove::create(), nullptr));
@@ -362,7 +363,7 @@ void MRewards::onButtonCloseDetail(CCObject*)
 void MRewards::onButtonClose(CCObject*)
 {
     stopTimers();
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 

@@ -137,7 +137,7 @@ bool CMBag::touchBegan(CCTouch*, CCEvent*)
 
 void CMBag::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -267,7 +267,7 @@ void CMBag::onButtonItemSelected(CCObject* sender)
         showConfirmation(unlockConfirmation(capacity()), CC_MENU_HANDLER(CMBag::onConfirmUnlock));
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     for (CCNode* other : builtItemCells(m_pItemList))
         show(other->getChildByTag(1), false);
     show(cell->getChildByTag(1), true);
@@ -294,7 +294,7 @@ std::string CMBag::getSelectedKey()
 
 void CMBag::switchTab(int mode)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_nDisplayMode == mode)
         return;
     m_nDisplayMode = mode;
@@ -434,7 +434,7 @@ void CMBag::showConfirmation(const std::string& text, CCMenuHandler handler)
 
 void CMBag::onButtonDiscard(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string key = getSelectedKey();
     if (key.empty())
         return;
@@ -443,7 +443,7 @@ void CMBag::onButtonDiscard(CCObject*)
 
 void CMBag::onConfirmDiscard(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string key = getSelectedKey();
     if (key.empty())
         return;
@@ -541,7 +541,7 @@ CCNode* CMBag::replaceWith(const char* className, const char* file, const char* 
 
 void CMBag::onButtonUse(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (!getSelectedCell())
         return;
     const std::string key = getSelectedKey();
@@ -586,7 +586,7 @@ void CMBag::onButtonUse(CCObject*)
 
 void CMBag::onButtonProduce(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (!getSelectedCell())
         return;
     const std::string key = getSelectedKey();

@@ -13,7 +13,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/ItemCells.h"
@@ -21,6 +20,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -145,7 +145,7 @@ void CMBagReward::buildItemList(float)
 
 void CMBagReward::onItemSelected(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* button = dynamic_cast<CCNode*>(sender);
     CCNode* cell = button && button->getParent() ? button->getParent()->getParent() : nullptr;
     CCString* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
@@ -176,7 +176,7 @@ void CMBagReward::showItemDescription(const std::string& key)
 
 void CMBagReward::onButtonTake(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_vSelectedKeys.empty())
         return;
     JsonValue picks;

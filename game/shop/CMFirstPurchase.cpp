@@ -2,7 +2,6 @@
 
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -10,9 +9,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/DeviceHelper.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/ItemCells.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/TextColours.h"
@@ -45,8 +44,7 @@ CMFirstPurchase* CMFirstPurchase::create()
 CMFirstPurchase::~CMFirstPurchase()
 {
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }
 
 bool CMFirstPurchase::init()
@@ -107,7 +105,7 @@ void CMFirstPurchase::onSceneEnter()
 
 void CMFirstPurchase::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -118,7 +116,7 @@ void CMFirstPurchase::onButtonLink(CCObject*)
 
 void CMFirstPurchase::onButtonStore(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, "CMStore");
     CMStore* store = dynamic_cast<CMStore*>(loadCCBPanel("menu_store.ccbi", this, library, nullptr));

@@ -15,7 +15,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -127,7 +126,7 @@ void CMMarket::onSceneExit()
 
 void CMMarket::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -189,7 +188,7 @@ void CMMarketInfo::onDoNothing(CCObject*)
 
 void CMMarketInfo::onButtonClose(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 

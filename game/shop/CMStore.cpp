@@ -7,7 +7,6 @@
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -15,7 +14,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/shop/StorePage.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/links/FlowLink.h"
@@ -156,8 +154,7 @@ void CMStore::onSceneExit()
 {
     CCLayer::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     CCNode* parent = getParent();
     if (parent && CityLinks::get().isCityHud(parent))
         CityLinks::get().resumeTutorial(parent);
@@ -183,7 +180,7 @@ void CMStore::onButtonLottery(CCObject*)
 
 void CMStore::showTab(int tab)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (tab == 0) {
         setButtonShown(m_pButtonPurchaseFive, true);
     } else {
@@ -223,20 +220,20 @@ CCNode* CMStore::currentPage() const
 
 void CMStore::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void CMStore::onButtonPurchase(CCObject* sender, unsigned int)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (StorePage* page = dynamic_cast<StorePage*>(currentPage()))
         page->purchase(sender);
 }
 
 void CMStore::onButtonPurchaseFive(CCObject*, unsigned int)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_nCurrentTab != 0)
         return;
     if (StorePage* page = dynamic_cast<StorePage*>(currentPage()))
@@ -253,7 +250,7 @@ void CMStore::onButtonPurchaseFive(CCObject*, unsigned int)
 
 void CMStore::onButtonStoreSacrifice(CCObject*, unsigned int)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

@@ -16,7 +16,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CardReveal.h"
@@ -315,7 +314,7 @@ void CMStoreArms::fillGoods(int index)
 
 void CMStoreArms::onItemTapped(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const int total = static_cast<int>(m_goods.size());
     const int slots = (total + kSlotsPerCard - 1) / kSlotsPerCard * kSlotsPerCard;
     for (int i = 0; i < slots; ++i)
@@ -382,7 +381,7 @@ void CMStoreArms::showItemInfo(const std::string& itemId)
 
 void CMStoreArms::buySelected()
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     std::string id;
     const int total = static_cast<int>(m_goods.size());
     const int slots = (total + kSlotsPerCard - 1) / kSlotsPerCard * kSlotsPerCard;

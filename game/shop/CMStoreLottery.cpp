@@ -12,7 +12,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/DeviceHelper.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
 #include "game/foundation/plugins/PluginManager.h"
@@ -27,6 +26,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
@@ -246,7 +246,7 @@ void CMStoreLottery::loadItems()
 
 void CMStoreLottery::onCardSelected(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCArray* rows = m_pItemList ? m_pItemList->getContainer()->getChildren() : nullptr;
     for (unsigned int r = 0; rows && r < rows->count(); ++r) {
         CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r));

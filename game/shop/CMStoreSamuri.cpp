@@ -138,7 +138,7 @@ CCNode* CMStoreSamuri::hub() const
 
 void CMStoreSamuri::onButtonBack(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 

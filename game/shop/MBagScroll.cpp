@@ -7,12 +7,12 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -78,7 +78,7 @@ void MBagScroll::onDoNothing(CCObject*)
 
 void MBagScroll::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -122,7 +122,7 @@ void MBagScroll::buildItemList()
 
 void MBagScroll::onItemSelected(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     eachCell(m_pItemList, [](CCNode* cell) { show(cell->getChildByTag(1), false); });
     CCNode* button = dynamic_cast<CCNode*>(sender);
     CCNode* cell = button && button->getParent() ? button->getParent()->getParent() : nullptr;
@@ -133,7 +133,7 @@ void MBagScroll::onItemSelected(CCObject* sender)
 
 void MBagScroll::onButtonTake(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     std::string picked;
     eachCell(m_pItemList, [&picked](CCNode* cell) {
         CCNode* highlight = cell->getChildByTag(1);

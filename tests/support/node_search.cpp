@@ -1,6 +1,7 @@
 #include "support/node_search.h"
 
 #include "engine/base/CCArray.h"
+#include "engine/text/CCLabelTTF.h"
 
 namespace vmtest {
 
@@ -12,6 +13,14 @@ std::vector<engine::CCNode*> childrenOf(engine::CCNode* node)
     for (unsigned int i = 0; i < count; ++i)
         children.push_back(static_cast<engine::CCNode*>(array->objectAtIndex(i)));
     return children;
+}
+
+std::string labelsText(engine::CCNode* node)
+{
+    std::string text;
+    for (engine::CCLabelTTF* label : findAll<engine::CCLabelTTF>(node))
+        text += label->getString();
+    return text;
 }
 
 engine::CCNode* findByTag(engine::CCNode* root, int tag)

@@ -3,6 +3,7 @@
 // in file order (a node before its children, children in the order they were
 // added), and the point a finger would press.
 
+#include <string>
 #include <vector>
 
 #include "engine/base/CCGeometry.h"
@@ -40,6 +41,9 @@ template <class T> T* findFirst(engine::CCNode* root)
     }
     return nullptr;
 }
+
+// Every text the labels below `node` show, one after the other.
+std::string labelsText(engine::CCNode* node);
 
 // The middle of the node's content rectangle in world space (GL points).
 engine::CCPoint centreOf(engine::CCNode* node);

@@ -27,11 +27,13 @@
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCAnimationCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/ScreenRef.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -489,6 +491,14 @@ void PanelTest::settleAfterReplies(double most)
         }
         still = busy ? 0 : still + 1;
     }
+}
+
+std::string alertViewText(NUIAlertView* view)
+{
+    std::string text;
+    for (engine::CCLabelTTF* label : findAll<engine::CCLabelTTF>(view ? view->getTextContents() : nullptr))
+        text += label->getString() ? label->getString() : "";
+    return text;
 }
 
 std::vector<RefusalText> refusalTexts(const std::string& noCodeText)

@@ -53,6 +53,8 @@
 class HGNativeTextField;
 class HGNativeTextView;
 
+class NUIAlertView;
+
 namespace vmtest {
 
 std::ostream& operator<<(std::ostream& out, const GatewayRequest& request);
@@ -66,6 +68,9 @@ struct RefusalText {
     std::string text;
 };
 std::vector<RefusalText> refusalTexts(const std::string& noCodeText);
+
+// The text an alert view shows: its text labels' texts, in order; "" for no view.
+std::string alertViewText(NUIAlertView* view);
 
 // A panel that sends a request, and how it leaves the screen before the reply
 // comes, for PanelTest::sweepLateReplies.

@@ -38,6 +38,7 @@
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/links/TrooperLink.h"
+#include "support/stand_in_panels.h"
 
 namespace vmtest {
 
@@ -49,6 +50,10 @@ struct LinkCall {
     // The other arguments as text, in order: numbers as written, true/false,
     // texts as they are, JSON compact, enumerations as their number.
     std::vector<std::string> values;
+    // The class of each object argument as the call found it (classOf: a
+    // stand-in's class name), kept since the node may be gone by the time
+    // the test looks.
+    std::vector<std::string> classes;
 
     // The i-th object argument as a node; null when it is none.
     engine::CCNode* node(std::size_t i = 0) const
@@ -98,6 +103,15 @@ public:
         return found;
     }
     std::size_t count(const std::string& operation) const { return callsOf(operation).size(); }
+    // The calls of `operation` as the class of their first object argument
+    // and their first other argument, in order.
+    std::vector<std::pair<std::string, std::string>> byClass(const std::string& operation) const
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const LinkCall& call : callsOf(operation))
+            found.emplace_back(call.classes.empty() ? std::string() : call.classes[0], call.value());
+        return found;
+    }
     // The operations called, in order.
     std::vector<std::string> operations() const
     {
@@ -114,7 +128,10 @@ protected:
     bool record(
         const char* operation, std::vector<engine::CCObject*> objects, std::vector<std::string> values)
     {
-        m_calls.push_back({operation, std::move(objects), std::move(values)});
+        std::vector<std::string> classes;
+        for (engine::CCObject* object : objects)
+            classes.push_back(classOf(dynamic_cast<engine::CCNode*>(object)));
+        m_calls.push_back({operation, std::move(objects), std::move(values), std::move(classes)});
         const auto found = m_answers.find(operation);
         return found == m_answers.end() || found->second;
     }

@@ -122,6 +122,33 @@ void grantItem(Changes& changes, const std::string& iid, int num)
     changes.show({"item", key});
 }
 
+int SeededDraw::operator()(int range)
+{
+    m_seed = m_seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((m_seed >> 33) % static_cast<unsigned long long>(range));
+}
+
+JsonValue newSamuraiRecord(const GameTables& tables, const std::string& sid, SeededDraw& draw)
+{
+    const int hp = tables.figure("samuri_base", sid, "HP");
+    JsonValue samurai;
+    samurai["sid"] = sid;
+    samurai["tid"] = "1001";
+    samurai["lv"] = 1;
+    samurai["exp"] = 0;
+    samurai["hp"] = hp;
+    samurai["mhp"] = hp;
+    samurai["atk"] = 40 + draw(60);
+    samurai["def"] = 30 + draw(40);
+    samurai["led"] = 40 + draw(50);
+    samurai["pow"] = 40 + draw(50);
+    samurai["int"] = 40 + draw(50);
+    samurai["duty"] = "";
+    samurai["is_locked"] = 0;
+    samurai["promotion"] = 0;
+    return samurai;
+}
+
 std::string newKey(const JsonValue& record, long long now)
 {
     const JsonValue& items = record["item"];

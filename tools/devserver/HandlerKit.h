@@ -82,4 +82,20 @@ void grantItem(Changes& changes, const std::string& iid, int num);
 // entry takes its key from here.
 std::string newKey(const JsonBox::JsonValue& record, long long now);
 
+// The numbers a handler draws from a seed (a linear congruential sequence),
+// so that one request always draws the same.
+class SeededDraw {
+public:
+    explicit SeededDraw(unsigned long long seed) : m_seed(seed) { }
+    // The next number, from 0 up to `range` - 1.
+    int operator()(int range);
+
+private:
+    unsigned long long m_seed;
+};
+
+// A new samurai of kind `sid` as a draw makes one: level 1, the hit points
+// of its kind's row, the fighting figures drawn, free and unlocked.
+JsonBox::JsonValue newSamuraiRecord(const GameTables& tables, const std::string& sid, SeededDraw& draw);
+
 }  // namespace devserver

@@ -14,7 +14,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/battle/replay/BattleTables.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -115,7 +115,7 @@ void BMResult::setResult(const JsonValue& result)
 
 void BMResult::onButtonOk(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCDirector* director = CCDirector::sharedDirector();
     director->getScheduler()->setTimeScale(1.0f);
     const JsonValue& record = DatModule::sharedDatModule()->_battleData;

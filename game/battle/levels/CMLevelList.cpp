@@ -205,7 +205,7 @@ void CMLevelList::onSceneExit()
 
 void CMLevelList::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -518,7 +518,7 @@ void CMLevelList::onButtonLevelItem(CCObject* sender)
         enterRow(row);
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     forEachPlaceholder(m_pLevelList, [](CCNode* placeholder) {
         CCNode* built = rowOf(placeholder);
         show(childOf(built, kTagSelected), false);
@@ -531,7 +531,7 @@ void CMLevelList::onButtonLevelItem(CCObject* sender)
 
 void CMLevelList::onButtonGotoLevel(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* selected = nullptr;
     forEachPlaceholder(m_pLevelList, [&selected](CCNode* placeholder) {
         CCNode* built = rowOf(placeholder);

@@ -15,7 +15,6 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -270,7 +269,7 @@ void CMLevelSweep::mergePendingBaseData()
 
 void CMLevelSweep::onButtonSweepAgain(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     mergePendingBaseData();
     runChecks(0);
 }
@@ -341,7 +340,7 @@ void CMLevelSweep::onAlertConfirmed(CCObject* alert)
 
 void CMLevelSweep::onBagFullConfirmed(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     requestSweep();
 }
 
@@ -462,7 +461,7 @@ void CMLevelSweep::showNextResult(float)
 
 void CMLevelSweep::onButtonRewardItem(CCObject* item)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* node = dynamic_cast<CCNode*>(item);
     CCString* id = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
     CCNode* parent = getParent();
@@ -477,14 +476,14 @@ void CMLevelSweep::onButtonRewardItem(CCObject* item)
 
 void CMLevelSweep::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     mergePendingBaseData();
     removeFromParentAndCleanup(true);
 }
 
 void CMLevelSweep::onButtonGetReward(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     mergePendingBaseData();
     CCNode* container = m_pItemList ? m_pItemList->getContainer() : nullptr;
     CCNode* parent = getParent();

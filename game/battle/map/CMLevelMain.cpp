@@ -271,7 +271,7 @@ void CMLevelMain::showStoryLine(const std::string& lineId)
 
 void CMLevelMain::onButtonNextDialogueStory(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string next = getDialogueEntry(m_currentDialogueId)["nextid"].stringOrEmpty();
     if (!endsDialogue(next))
         showStoryLine(next);
@@ -323,7 +323,7 @@ void CMLevelMain::showDialogue(const std::string& lineId)
 
 void CMLevelMain::onButtonNextDialogue(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string next = getDialogueEntry(m_currentDialogueId)["nextid"].stringOrEmpty();
     if (endsDialogue(next))
         startBattle();
@@ -350,7 +350,7 @@ void CMLevelMain::openRewardsView(CCObject* sender)
     // so instead of opening an empty draw.
     const JsonValue& battle = DatModule::sharedDatModule()->_battleData;
     if (sender && !battle["base"]["rewards"].hasMember("iid")) {
-        SndModule::sharedSndModule()->playEffect("sfx_click");
+        playClickSound();
         showAcceptAlert(this, this, getLocalizedString("ui_no_battle_reward"), 1, 1);
         return;
     }
@@ -367,7 +367,7 @@ void CMLevelMain::openRewardsView(CCObject* sender)
 
 void CMLevelMain::openMenuPanel(const char* loaderName, const char* file)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (loaderName)
         registerPanelLoader(library(), loaderName);
@@ -380,7 +380,7 @@ void CMLevelMain::openMenuPanel(const char* loaderName, const char* file)
 
 void CMLevelMain::onButtonBack(CCObject*, unsigned int)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     TransitionScene* next = TransitionScene::create();
     if (!next)
         return;
@@ -420,7 +420,7 @@ void CMLevelMain::onButtonLevel(CCObject*, unsigned int)
 
 void CMLevelMain::onButtonScale(CCObject*, unsigned int)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCLayerPanZoom* panZoom =
         getParent() ? dynamic_cast<CCLayerPanZoom*>(getParent()->getChildByTag(2)) : nullptr;
     if (!panZoom)

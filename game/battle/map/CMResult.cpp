@@ -6,8 +6,8 @@
 #include "engine/actions/CCActionInterval.h"
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/menus/CCMenu.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -48,7 +48,7 @@ void CMResult::enableMenu()
 
 void CMResult::onButtonClose(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     runAction(CCSequence::createWithTwoActions(CCScaleTo::create(kShrinkSeconds, 0.0f), CCRemove::create()));
 }
 

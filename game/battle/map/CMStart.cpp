@@ -16,7 +16,6 @@
 #include "game/battle/map/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -119,7 +118,7 @@ void CMStart::touchCancelled(CCTouch*, CCEvent*)
 
 void CMStart::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -168,19 +167,19 @@ void CMStart::onButtonStart(CCObject*)
             CC_MENU_HANDLER(CMStart::onAttackConfirmed), false);
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     sendAttack(false, player()["tutorial"]["tutorial"].intOrZero() == kTutorialStepBeforeAttack);
 }
 
 void CMStart::onAttackConfirmed(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     sendAttack(false, false);
 }
 
 void CMStart::onAttackWithGold(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     sendAttack(true, false);
 }
 
@@ -306,7 +305,7 @@ void CMStart::onTutorialSaved(NetModule*, JsonValue& reply)
 
 void CMStart::onOpenStore(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     registerPanelLoader(library(), "CMStore");
     CCNode* store = parent ? loadCCBPanel("menu_store.ccbi", this, library(), nullptr) : nullptr;
@@ -319,7 +318,7 @@ void CMStart::onOpenStore(CCObject*)
 
 void CMStart::onButtonSweep(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     library()->registerLoader("CMSweepAttack", CMSweepAttackLoader::create());
     CCNode* panel = parent ? loadCCBPanel("menu_level_sweep_attack.ccbi", this, library(), nullptr) : nullptr;
@@ -365,7 +364,7 @@ std::string CMStart::itemDescription(const std::string& id)
 
 void CMStart::onButtonItemDescription(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_pDescriptionBoard && m_pDescriptionBoard->isVisible()) {
         m_pDescriptionBoard->setVisible(false);
         return;

@@ -20,6 +20,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
@@ -145,21 +146,21 @@ void CMSweepAttack::showView(
 
 void CMSweepAttack::onButtonSweepByfive(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showView(kTagConfirm, getLocalizedString(confirmationKey("1")), "1",
         CC_MENU_HANDLER(CMSweepAttack::onSweepConfirmed));
 }
 
 void CMSweepAttack::onButtonSweepByTen(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showView(kTagConfirm, getLocalizedString(confirmationKey("2")), "2",
         CC_MENU_HANDLER(CMSweepAttack::onSweepConfirmed));
 }
 
 void CMSweepAttack::onSweepConfirmed(CCObject* view)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string mode = modeOf(view);
     if (!mode.empty())
         checkAndSweep(mode);
@@ -227,7 +228,7 @@ void CMSweepAttack::onAlertConfirmed(CCObject* view)
 
 void CMSweepAttack::onBagFullConfirmed(CCObject* view)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string mode = modeOf(view);
     if (!mode.empty())
         requestTeamSweep(mode);
@@ -309,7 +310,7 @@ void CMSweepAttack::showNextResult(float)
 
 void CMSweepAttack::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (!m_bRewardsReceived) {
         removeFromParentAndCleanup(true);
         return;

@@ -343,7 +343,7 @@ void LevelLayer::touchCancelled(CCTouch*, CCEvent*)
 
 void LevelLayer::onEnemyTouched(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* item = dynamic_cast<CCNode*>(sender);
     if (!item)
         return;

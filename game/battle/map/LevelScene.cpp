@@ -1,9 +1,9 @@
 #include "game/battle/map/LevelScene.h"
 
 #include "engine/platform/CCUserDefault.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/battle/map/LevelLayer.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 
@@ -43,6 +43,5 @@ void LevelScene::onSceneEnterTransitionDone()
 
 void LevelScene::purgeCaches(float)
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }

@@ -505,38 +505,50 @@ void BattleCore::phaseMark()
     }
 }
 
-void BattleCore::phaseTeamSkillsCount()
+void BattleCore::endSteps()
 {
     _step = 0;
     _steps = 0;
     reportDone();
+}
+
+bool BattleCore::stepsOver()
+{
+    if (_step < _steps)
+        return false;
+    endSteps();
+    return true;
+}
+
+void BattleCore::nextStep()
+{
+    ++_step;
+    _busy = false;
+}
+
+void BattleCore::phaseTeamSkillsCount()
+{
+    endSteps();
     _steps = listSize(roundEntry(2));
     _busy = false;
 }
 
 void BattleCore::phaseTeamSkills()
 {
-    if (_step >= _steps) {
-        _step = 0;
-        _steps = 0;
-        reportDone();
+    if (stepsOver())
         return;
-    }
     _pendingCount = _actingCount;
     const int skill = roundEntry(2)[_step].intOrZero();
     if (_actingCount == 0) {
-        ++_step;
-        _busy = false;
+        nextStep();
         return;
     }
     bool shown = false;
     for (int i = 0; i < _actingCount; ++i) {
         shown = showSkillOn(actingUnit(i), skill) || shown;
     }
-    if (!shown) {
-        ++_step;
-        _busy = false;
-    }
+    if (!shown)
+        nextStep();
 }
 
 bool BattleCore::showSkillOn(SamuriUnit* unit, int skill)
@@ -561,9 +573,7 @@ bool BattleCore::showSkillOn(SamuriUnit* unit, int skill)
 
 void BattleCore::phaseTargetSkillsCount()
 {
-    _step = 0;
-    _steps = 0;
-    reportDone();
+    endSteps();
     const JsonValue& lists = roundEntry(3);
     int longest = 0;
     for (int j = 0; j < _targetCount; ++j)
@@ -574,16 +584,11 @@ void BattleCore::phaseTargetSkillsCount()
 
 void BattleCore::phaseTargetSkills()
 {
-    if (_step >= _steps) {
-        _step = 0;
-        _steps = 0;
-        reportDone();
+    if (stepsOver())
         return;
-    }
     _pendingCount = _targetCount;
     if (_targetCount == 0) {
-        ++_step;
-        _busy = false;
+        nextStep();
         return;
     }
     const JsonValue& lists = roundEntry(3);
@@ -591,10 +596,8 @@ void BattleCore::phaseTargetSkills()
     for (int j = 0; j < _targetCount; ++j) {
         shown = showSkillOn(targetUnit(j), lists[j][_step].intOrZero()) || shown;
     }
-    if (!shown) {
-        ++_step;
-        _busy = false;
-    }
+    if (!shown)
+        nextStep();
 }
 
 void BattleCore::phaseAttack()
@@ -689,14 +692,7 @@ void BattleCore::phaseDamage()
             const int amount = recoil[i].intOrZero();
             if (!unit || amount == 0)
                 continue;
-            unit->_hp = addClamped(unit->_hp, amount);
-            if (unit->_hp < 0) {
-                unit->_hp = 0;
-                startShake();
-            } else {
-                unit->_hp = std::min(unit->_hp, unit->_maxHp);
-            }
-            unit->showStats(true);
+            changeHp(unit, amount);
             if (_events) {
                 if (amount < 1)
                     _events->showHpChange(std::to_string(amount), positionOf(unit), 1.5f, kDamageColour);
@@ -768,26 +764,19 @@ void BattleCore::phaseCounterSkills()
 
 void BattleCore::phaseCastCount()
 {
-    _step = 0;
-    _steps = 0;
-    reportDone();
+    endSteps();
     _steps = listSize(roundEntry(_castSideIndex));
     _busy = false;
 }
 
 void BattleCore::phaseCast()
 {
-    if (_step >= _steps) {
-        _step = 0;
-        _steps = 0;
-        reportDone();
+    if (stepsOver())
         return;
-    }
     _pendingCount = _actingCount;
     const int skill = roundEntry(_castSideIndex)[_step].intOrZero();
     if (_actingCount == 0) {
-        ++_step;
-        _busy = false;
+        nextStep();
         return;
     }
     const JsonValue& changes = roundEntry(7);
@@ -811,14 +800,7 @@ void BattleCore::phaseCast()
         const int change = changes[i].intOrZero();
         if (change == 0)
             continue;
-        unit->_hp = addClamped(unit->_hp, change);
-        if (unit->_hp < 0) {
-            unit->_hp = 0;
-            startShake();
-        } else {
-            unit->_hp = std::min(unit->_hp, unit->_maxHp);
-        }
-        unit->showStats(true);
+        changeHp(unit, change);
         if (_events) {
             if (change < 1)
                 _events->showHpChange("-" + magnitudeText(change), at, 2.0f, kCastLossColour);
@@ -826,10 +808,20 @@ void BattleCore::phaseCast()
                 _events->showHpChange("+" + std::to_string(change), at, 2.0f, kHealColour);
         }
     }
-    if (!shown) {
-        ++_step;
-        _busy = false;
+    if (!shown)
+        nextStep();
+}
+
+void BattleCore::changeHp(SamuriUnit* unit, int amount)
+{
+    unit->_hp = addClamped(unit->_hp, amount);
+    if (unit->_hp < 0) {
+        unit->_hp = 0;
+        startShake();
+    } else {
+        unit->_hp = std::min(unit->_hp, unit->_maxHp);
     }
+    unit->showStats(true);
 }
 
 void BattleCore::phaseClear()
@@ -883,7 +875,7 @@ void BattleCore::endEffectAtOnce(bool projectile)
     runAction(CCSequence::create(done, nullptr));
 }
 
-void BattleCore::playEffectAt(const std::string& effectName, const CCPoint& position)
+CCHierarchiesSprite* BattleCore::newEffect(const std::string& effectName, bool projectile)
 {
     const int row = tableRowIndex(DatModule::sharedDatModule()->_effects, effectName);
     const int tag = takeEffectSlot();
@@ -891,9 +883,16 @@ void BattleCore::playEffectAt(const std::string& effectName, const CCPoint& posi
         createEffect(row, tag) ? dynamic_cast<CCHierarchiesSprite*>(getChildByTag(tag)) : nullptr;
     if (!node) {
         freeEffectSlot(tag);
-        endEffectAtOnce(false);
-        return;
+        endEffectAtOnce(projectile);
     }
+    return node;
+}
+
+void BattleCore::playEffectAt(const std::string& effectName, const CCPoint& position)
+{
+    CCHierarchiesSprite* node = newEffect(effectName, false);
+    if (!node)
+        return;
     node->setPosition(position);
     node->setBlendFunc(kGlowBlend);
     CCCallFuncN* done = CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(BattleCore::onEffectDone));
@@ -904,15 +903,9 @@ void BattleCore::playEffectAt(const std::string& effectName, const CCPoint& posi
 void BattleCore::playEffectMove(
     const std::string& effectName, float duration, const CCPoint& from, const CCPoint& to)
 {
-    const int row = tableRowIndex(DatModule::sharedDatModule()->_effects, effectName);
-    const int tag = takeEffectSlot();
-    CCHierarchiesSprite* node =
-        createEffect(row, tag) ? dynamic_cast<CCHierarchiesSprite*>(getChildByTag(tag)) : nullptr;
-    if (!node) {
-        freeEffectSlot(tag);
-        endEffectAtOnce(true);
+    CCHierarchiesSprite* node = newEffect(effectName, true);
+    if (!node)
         return;
-    }
     node->setPosition(from);
     if (from.x > to.x)
         node->setFlipX(true);
@@ -929,29 +922,24 @@ void BattleCore::removeEffect(int tag)
 
 void BattleCore::onEffectDone(CCNode* node)
 {
-    if (node)
-        removeEffect(node->getTag());
-    if (_step < _steps) {
-        ++_step;
-        _busy = false;
-        if (_step < _steps)
-            return;
-    }
-    _step = 0;
-    _steps = 0;
-    reportDone();
+    effectDone(node, true);
 }
 
 void BattleCore::onProjectileDone(CCNode* node)
+{
+    effectDone(node, false);
+}
+
+void BattleCore::effectDone(CCNode* node, bool freeCore)
 {
     if (node)
         removeEffect(node->getTag());
     if (_step < _steps) {
         ++_step;
+        if (freeCore)
+            _busy = false;
         if (_step < _steps)
             return;
     }
-    _step = 0;
-    _steps = 0;
-    reportDone();
+    endSteps();
 }

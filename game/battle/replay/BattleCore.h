@@ -10,7 +10,8 @@
 
 namespace engine {
 class CCArray;
-}
+class CCHierarchiesSprite;
+}  // namespace engine
 
 class BattleHud;
 class CorpUnit;
@@ -94,6 +95,12 @@ public:
     void phaseTeamSkills();
     void phaseTargetSkillsCount();
     void phaseTargetSkills();
+    // The steps of a phase: the count cleared and the phase's own report
+    // given; whether the steps are over (then ended so); the next step,
+    // free to start.
+    void endSteps();
+    bool stepsOver();
+    void nextStep();
     // Plays a skill's effect and name on a unit; false (its report counted
     // as done) when there is no unit, skill or effect.
     bool showSkillOn(SamuriUnit* unit, int skill);
@@ -104,15 +111,25 @@ public:
     void phaseCastCount();
     void phaseCast();
     void phaseClear();
+    // A unit's hit points changed by `amount`, kept within 0 and its
+    // maximum (the core shakes when they would fall below 0), its figures
+    // shown.
+    void changeHp(SamuriUnit* unit, int amount);
 
     // --- Effects ---
     void playEffectAt(const std::string& effectName, const engine::CCPoint& position);
     void playEffectMove(const std::string& effectName, float duration, const engine::CCPoint& from,
         const engine::CCPoint& to);
+    // The effect `effectName` made in a free slot; null (its completion
+    // reported at once) when it cannot be made.
+    engine::CCHierarchiesSprite* newEffect(const std::string& effectName, bool projectile);
     bool createEffect(int row, int tag);
     void removeEffect(int tag);
     void onEffectDone(engine::CCNode* node);
     void onProjectileDone(engine::CCNode* node);
+    // An effect's slot freed and the step it played counted; the phase's
+    // steps end with the last (`freeCore`: the next step may start).
+    void effectDone(engine::CCNode* node, bool freeCore);
 
     // The record, read without inserting.
     const JsonBox::JsonValue& record() const override { return _record; }

@@ -1,7 +1,6 @@
 #include "game/battle/scene/BattleScene.h"
 
 #include "engine/base/CCHandlers.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -9,6 +8,7 @@
 #include "game/battle/replay/BattleCore.h"
 #include "game/battle/scene/BattleBg.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 
@@ -58,6 +58,5 @@ void BattleScene::onSceneExit()
 
 void BattleScene::purgeCaches(float)
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }

@@ -11,7 +11,6 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -180,7 +179,7 @@ void BuildingPanel::showCollectionCountdown(CCNode* title, CCLabelTTF* label)
 void BuildingPanel::onButtonOpenUpgrade(CCObject*)
 {
     if (!m_family->clickOnlyWhenSending)
-        SndModule::sharedSndModule()->playEffect("sfx_click");
+        playClickSound();
     if (m_pNodeAccelerate && m_pNodeAccelerate->isVisible()) {
         CCNode* parent = getParent();
         if (!parent)
@@ -196,7 +195,7 @@ void BuildingPanel::onButtonOpenUpgrade(CCObject*)
         return;
     }
     if (m_family->clickOnlyWhenSending)
-        SndModule::sharedSndModule()->playEffect("sfx_click");
+        playClickSound();
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(
         this, NET_REPLY_HANDLER(BuildingPanel::onUpgradeReply), m_family->upgradeRequest, nullptr);
@@ -206,7 +205,7 @@ void BuildingPanel::onButtonOpenUpgrade(CCObject*)
 
 void BuildingPanel::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -240,7 +239,7 @@ void BuildingPanel::openStation(const char* buildingType)
 {
     // The garrison panels go to the HUD under this tag and z order.
     constexpr int kStationTag = 1000;
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

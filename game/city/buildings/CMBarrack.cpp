@@ -14,10 +14,10 @@
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -202,7 +202,7 @@ void CMBarrack::onButtonToggleBuyArmyInterface(CCObject*)
             owner->showMessage(getLocalizedString("sys_error3012"));
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (!m_pNodeBuyArmy)
         return;
     m_pNodeBuyArmy->setVisible(!m_pNodeBuyArmy->isVisible());
@@ -212,7 +212,7 @@ void CMBarrack::onButtonToggleBuyArmyInterface(CCObject*)
 
 void CMBarrack::onButtonBuyArmy(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const int chosen = buySlider ? static_cast<int>(buySlider->sliderValue()) : 0;
     if (std::to_string(chosen) == "0")
         return;
@@ -233,7 +233,7 @@ void CMBarrack::onButtonFreeArmy(CCObject*)
             owner->showMessage(getLocalizedString("sys_error3012"));
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(this, NET_REPLY_HANDLER(CMBarrack::onCollectReply), "barrack.collect", "free", nullptr);
     net->send();

@@ -9,7 +9,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -98,7 +97,7 @@ void CMBlacksmith::updateOwnCountdown()
 
 void CMBlacksmith::replaceWith(const char* className, const char* file)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -122,7 +121,7 @@ void CMBlacksmith::onButtonEvolution(CCObject*)
 
 void CMBlacksmith::onButtonFamilyMark(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

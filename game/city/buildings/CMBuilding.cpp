@@ -6,9 +6,9 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/city/map/CityMapOwner.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -33,7 +33,7 @@ std::string CMBuilding::buildingKey() const
 
 void CMBuilding::openInfoPanel()
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

@@ -2,8 +2,8 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -55,7 +55,7 @@ void CMDojo::onSceneEnter()
 
 void CMDojo::onButtonStation(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

@@ -13,9 +13,9 @@
 #include "game/city/map/CityMapOwner.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/services/AccountReport.h"
 #include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -90,19 +90,19 @@ void CMHQ::replaceWith(const char* file, const char* className)
 
 void CMHQ::onButtonOpenFormation(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     replaceWith("menu_form.ccbi", "MHqFormation");
 }
 
 void CMHQ::onButtonOpenLeaderSamuri(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     replaceWith("menu_samuri_list.ccbi", "MSamuriList");
 }
 
 void CMHQ::onButtonFamilyMark(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const JsonValue& player = playerData();
     if (hasMembers(player["family_piece"]) || hasMembers(player["family"])) {
         replaceWith("menu_family_mark_list.ccbi", "MFamilyMarkList");

@@ -4,7 +4,7 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -41,7 +41,7 @@ void CMSamuri::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void CMSamuri::openList(const char* file, const char* className)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

@@ -6,8 +6,8 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/links/SocialLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -31,13 +31,13 @@ void CMStatue::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void CMStatue::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void CMStatue::onButtonOpenStatue(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -67,7 +67,7 @@ void CMStatue::onButtonOpenStatue(CCObject*)
 
 void CMStatue::onButtonArena(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     // The panel leaves with the city's scene.
     TransitionScene* next = TransitionScene::create();
     if (!next)

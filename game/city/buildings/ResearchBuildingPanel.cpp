@@ -7,8 +7,8 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/links/EquipmentLink.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -56,7 +56,7 @@ void ResearchBuildingPanel::updateOwnCountdown()
 
 void ResearchBuildingPanel::onButtonTech(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

@@ -9,9 +9,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/NUITextBox.h"
 
@@ -69,7 +69,7 @@ void HudAssist::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void HudAssist::onButtonOK(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_refused) {
         moveOn();
         return;

@@ -9,7 +9,6 @@
 #include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -91,7 +90,7 @@ void HudNameEntry::onButtonOK(CCObject*)
 
 void HudNameEntry::onButtonDice(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const JsonValue request("player.get_rand_name");
     NetModule* net = NetModule::create(this, 0);
     net->addRequestWithValues(this, NET_REPLY_HANDLER(HudNameEntry::onRandomNameReply), &request, nullptr);

@@ -10,7 +10,6 @@
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -19,7 +18,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -91,8 +89,7 @@ std::string localized(const JsonValue& row, const std::string& key)
 
 void purgeUnusedPictures()
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }
 
 // The animated model of a troop, playing "idle" when the animation has it
@@ -393,7 +390,7 @@ void CMTrooper::onDoNothing(CCObject*)
 
 void CMTrooper::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -405,7 +402,7 @@ void CMTrooper::onButtonConfirm(CCObject*)
             hud->showMessage(getLocalizedString("item_hint_094"));
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const JsonValue request("backpack.use_item");
     const JsonValue item(itemKey);
     JsonValue target;

@@ -5,14 +5,12 @@
 #include "engine/base/CCString.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/crests/FamilyMarkPanels.h"
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -192,8 +190,7 @@ void MFamilyMarkIllustrationInfo::onSceneExit()
 {
     CCLayer::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }
 
 void MFamilyMarkIllustrationInfo::showCrest(const std::string& id)
@@ -227,6 +224,6 @@ void MFamilyMarkIllustrationInfo::showCrest(const std::string& id)
 
 void MFamilyMarkIllustrationInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

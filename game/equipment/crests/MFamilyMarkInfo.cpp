@@ -1,6 +1,5 @@
 #include "game/equipment/crests/MFamilyMarkInfo.h"
 
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -10,7 +9,7 @@
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/equipment/shared/ListViews.h"
 #include "game/foundation/data/PlayerChecks.h"
-#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -18,22 +17,6 @@ using itemrecords::localized;
 using itemrecords::player;
 using JsonBox::JsonValue;
 using namespace familymarkpanels;
-
-namespace {
-
-void raisePriority(CCControlButton* button)
-{
-    CCNode* parent = button ? button->getParent() : nullptr;
-    if (!parent)
-        return;
-    button->setHandlerPriority(-128);
-    button->retain();
-    button->removeFromParentAndCleanup(true);
-    parent->addChild(button);
-    button->release();
-}
-
-}  // namespace
 
 PANEL_BINDINGS(MFamilyMarkInfo, PanelBinding, PANEL_MEMBER(MFamilyMarkInfo, m_pMarkIconNode),
     PANEL_MEMBER(MFamilyMarkInfo, m_pLabelName), PANEL_MEMBER(MFamilyMarkInfo, m_pLabelDesc),
@@ -60,8 +43,8 @@ void MFamilyMarkInfo::onSceneEnter()
 
 void MFamilyMarkInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    raisePriority(m_pButtonNext);
-    raisePriority(m_pButtonPrevious);
+    askFirst(m_pButtonNext);
+    askFirst(m_pButtonPrevious);
     scheduleTimer(CC_TIMER_HANDLER(MFamilyMarkInfo::refresh), 1.0f);
 }
 
@@ -144,7 +127,7 @@ void MFamilyMarkInfo::onButtonPrevious(CCObject*, unsigned int)
 
 void MFamilyMarkInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (underList())
         getParent()->getChildByTag(1000)->setVisible(true);
     removeFromParentAndCleanup(true);
@@ -154,8 +137,7 @@ void MFamilyMarkInfo::onSceneExit()
 {
     CCLayer::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     CCNode* parent = getParent();
     if (FamilyMarkListView* list =
             parent ? dynamic_cast<FamilyMarkListView*>(parent->getChildByTag(1000)) : nullptr)

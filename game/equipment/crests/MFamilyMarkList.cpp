@@ -15,7 +15,6 @@
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGListNode.h"
@@ -242,13 +241,13 @@ void MFamilyMarkList::onRowTapped(CCObject* sender)
 
 void MFamilyMarkList::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MFamilyMarkList::onButtonMarkInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* placeholder = selectedRow();
     CCNode* parent = getParent();
     if (!placeholder || !parent)
@@ -266,7 +265,7 @@ void MFamilyMarkList::onButtonMarkInfo(CCObject*)
 
 void MFamilyMarkList::onButtonServe(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* placeholder = selectedRow();
     if (!placeholder)
         return;
@@ -296,7 +295,7 @@ void MFamilyMarkList::onWorshipReply(NetModule*, JsonValue& reply)
 
 void MFamilyMarkList::onButtonSmelt(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

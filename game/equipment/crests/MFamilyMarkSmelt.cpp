@@ -296,13 +296,13 @@ bool MFamilyMarkSmelt::hasCheckedMaterial() const
 
 void MFamilyMarkSmelt::onButtonSmelt(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showSmeltAlert(1);
 }
 
 void MFamilyMarkSmelt::onButtonHighSmelting(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showSmeltAlert(2);
 }
 
@@ -340,7 +340,7 @@ void MFamilyMarkSmelt::showSmeltAlert(int mode)
 
 void MFamilyMarkSmelt::onAlertCancel(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (CCNode* alert = atPath(dynamic_cast<CCNode*>(sender), {})) {
         for (int up = 0; up < 3 && alert; ++up)
             alert = alert->getParent();
@@ -351,7 +351,7 @@ void MFamilyMarkSmelt::onAlertCancel(CCObject* sender)
 
 void MFamilyMarkSmelt::onAlertConfirm(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* button = dynamic_cast<CCNode*>(sender);
     CCString* modeText = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
     const std::string mode = modeText ? modeText->getCString() : "1";
@@ -445,7 +445,7 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
 
 void MFamilyMarkSmelt::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (CCNode* parent = getParent()) {
         registerPanelLoader(library(), "MFamilyMarkList");
         openPanel(parent, "menu_family_mark_list.ccbi");

@@ -16,7 +16,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
@@ -24,6 +23,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -36,7 +36,6 @@ using namespace itemrecords;
 namespace {
 
 constexpr int kEffectsViewTag = 100;
-constexpr int kCellsPerRow = 3;
 
 std::string uuidOfNode(CCNode* node)
 {
@@ -84,11 +83,7 @@ bool MProduceEvolution::touchBegan(CCTouch*, CCEvent*)
 
 void MProduceEvolution::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    if (m_pItemList) {
-        m_pItemList->dragOutsideEnabled = false;
-        m_pItemList->setKnobImage(nullptr);
-        m_pItemList->setClippingEnabled(true);
-    }
+    ProducePanel::readyItemList(m_pItemList);
     for (HGDroppableMenuItemImage* slot : {m_pDroppable1, m_pDroppable2})
         if (slot)
             slot->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MProduceEvolution::onSlotAccept));
@@ -121,15 +116,8 @@ std::string MProduceEvolution::slotUuid(int which) const
 
 void MProduceEvolution::fillItemList()
 {
-    std::set<std::string> equipped;
-    for (const auto& samurai : player()["samuri"].objectOrEmpty()) {
-        const JsonValue& arm = samurai.second["arm"];
-        for (int slotNumber = m_nMode == 0 ? 1 : 5; slotNumber <= (m_nMode == 0 ? 4 : 5); ++slotNumber) {
-            const std::string uuid = arm[std::to_string(slotNumber)].stringOrEmpty();
-            if (!uuid.empty())
-                equipped.insert(uuid);
-        }
-    }
+    const std::set<std::string> equipped =
+        ProducePanel::wornItems(m_nMode == 0 ? 1 : 5, m_nMode == 0 ? 4 : 5);
     const std::string first = slotUuid(1);
     const std::string second = slotUuid(2);
     const std::string firstKind = first.empty() ? "" : item(first)["iid"].stringOrEmpty();
@@ -137,13 +125,7 @@ void MProduceEvolution::fillItemList()
     if (!m_pItemList)
         return;
     m_pItemList->removeAllItems();
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
-    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
-    registerPanelLoader(library, "HGDroppableMenuItemImage");
-    registerPanelLoader(library, "HGMenu");
-
-    int count = 0;
-    CCNode* rowNode = nullptr;
+    ProducePanel::ItemCells cells(m_pItemList, this);
     for (const auto& member : items().objectOrEmpty()) {
         const std::string& uuid = member.first;
         const JsonValue& owned = member.second;
@@ -160,14 +142,9 @@ void MProduceEvolution::fillItemList()
         } else {
             continue;
         }
-        if (count % kCellsPerRow == 0) {
-            rowNode = loadCCBPanel("menu_produce_item.ccbi", this, library, nullptr);
-            if (!rowNode)
-                return;
-            m_pItemList->addItem(rowNode);
-        }
-        CCNode* cell = rowNode->getChildByTag(count % kCellsPerRow);
-        ++count;
+        CCNode* cell = nullptr;
+        if (!cells.next(cell))
+            return;
         if (!cell)
             continue;
         setLabel(cell->getChildByTag(1), localized(row, "name"));
@@ -178,13 +155,8 @@ void MProduceEvolution::fillItemList()
         HGDroppableMenuItemImage* droppable = ProducePanel::cellDroppable(cell);
         if (!droppable)
             continue;
-        CCSprite* icon = createOwnedItemIcon(uuid);
-        const CCSize size = icon->getContentSize();
-        icon->setPosition(ccp(size.width / 2, size.height / 2));
-        droppable->setDraggable(icon);
-        droppable->setNormalImage(createOwnedItemIcon(uuid));
         droppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MProduceEvolution::onListCellAccept));
-        droppable->setVisible(true);
+        ProducePanel::showItemOnCell(droppable, uuid);
     }
 }
 
@@ -290,19 +262,19 @@ void MProduceEvolution::refreshPreview(float)
 
 void MProduceEvolution::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MProduceEvolution::onButtonEvolution(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     evolve("coin");
 }
 
 void MProduceEvolution::onButtonEvolutionGold(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     evolve("gold");
 }
 
@@ -348,14 +320,7 @@ void MProduceEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
             hud->refreshUserInfo();
         refreshPreview();
         if (upgraded) {
-            if (m_pEffectsView && m_pSpriteEffect)
-                m_pEffectsView->playEffect(
-                    "fx_lvup_eqi", m_pSpriteEffect->getPosition(), 0, "run", 0, 1.0f, 0, 0.0f);
-            if (m_pSpriteEffect) {
-                m_pSpriteEffect->stopAllActions();
-                m_pSpriteEffect->runAction(CCSequence::create(
-                    CCDelayTime::create(0.5f), CCFadeIn::create(0.25f), CCFadeOut::create(0.25f), nullptr));
-            }
+            ProducePanel::playLevelUp(m_pEffectsView, m_pSpriteEffect, m_pSpriteEffect);
         }
     } else {
         const std::string code = std::to_string(response["error"].intOrZero());

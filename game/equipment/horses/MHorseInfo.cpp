@@ -3,7 +3,6 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -11,8 +10,8 @@
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/equipment/shared/ListViews.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -33,20 +32,6 @@ std::string uuidAt(CCArray* rows, unsigned int index)
 CCArray* rowsOf(HorseListView* list)
 {
     return list && list->getList() ? list->getList()->getContainer()->getChildren() : nullptr;
-}
-
-void raisePriority(CCControlButton* button)
-{
-    CCNode* parent = button ? button->getParent() : nullptr;
-    if (!parent)
-        return;
-    // A control registers with the dispatcher as it enters: taking it out
-    // and back makes the new priority count.
-    button->setHandlerPriority(-128);
-    button->retain();
-    button->removeFromParentAndCleanup(true);
-    parent->addChild(button);
-    button->release();
 }
 
 }  // namespace
@@ -73,16 +58,15 @@ void MHorseInfo::onSceneExit()
 {
     CCLayer::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     if (HorseListView* list = horseList())
         list->refreshList();
 }
 
 void MHorseInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    raisePriority(m_pButtonNext);
-    raisePriority(m_pButtonPrevious);
+    askFirst(m_pButtonNext);
+    askFirst(m_pButtonPrevious);
 }
 
 HorseListView* MHorseInfo::horseList() const
@@ -147,7 +131,7 @@ void MHorseInfo::showHorse(const std::string& uuid)
 
 void MHorseInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (CCNode* list = dynamic_cast<CCNode*>(horseList()))
         list->setVisible(true);
     removeFromParentAndCleanup(true);

@@ -11,12 +11,12 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -207,7 +207,7 @@ void MAccelerate::onButtonUse(CCObject*)
     if (m_bRequestPending)
         return;
     m_bRequestPending = true;
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string iid = kItemIds[selectedIndex()];
     std::string uuid;
     for (const auto& stack : playerData()["item"].objectOrEmpty()) {

@@ -2,18 +2,17 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenu.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -72,8 +71,7 @@ void MHqChooseTech::onSceneExit()
 {
     CCLayer::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     // The entry dialogs go on whether the player chose or closed; under any
     // other parent the link answers false.
     if (CCNode* parent = getParent())
@@ -88,7 +86,7 @@ const char* MHqChooseTech::chosenSide() const
 
 void MHqChooseTech::onButtonClose(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -112,7 +110,7 @@ void MHqChooseTech::onButtonShowInfoChurch(CCObject*)
 
 void MHqChooseTech::onButtonChoose(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(this, NET_REPLY_HANDLER(MHqChooseTech::onChooseReply),
         "templechurch.set_templechurch_type", chosenSide(), nullptr);

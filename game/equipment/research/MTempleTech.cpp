@@ -14,13 +14,13 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -185,7 +185,7 @@ void MTempleTech::fillTechList()
 
 void MTempleTech::onTechCellTapped(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCArray* rows = m_pListTechs ? m_pListTechs->getContainer()->getChildren() : nullptr;
     for (unsigned int i = 0; rows && i < rows->count(); ++i) {
         CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(i));
@@ -278,13 +278,13 @@ void MTempleTech::showOverlay()
 
 void MTempleTech::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MTempleTech::onButtonUpgrade(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_pLabelCooldown && m_pLabelCooldown->isVisible()) {
         const int d =
             getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());

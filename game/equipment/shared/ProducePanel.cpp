@@ -16,7 +16,6 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -80,11 +79,7 @@ bool ProducePanel::touchBegan(CCTouch*, CCEvent*)
 
 void ProducePanel::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
-    if (m_pItemList) {
-        m_pItemList->dragOutsideEnabled = false;
-        m_pItemList->setKnobImage(nullptr);
-        m_pItemList->setClippingEnabled(true);
-    }
+    readyItemList(m_pItemList);
     if (m_pDroppable)
         m_pDroppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(ProducePanel::onItemDropped));
     m_pEffectsView = NUIEffectsView::create(this);
@@ -114,49 +109,92 @@ void ProducePanel::onSceneEnter()
 void ProducePanel::fillItemList()
 {
     const Design& kind = design();
-    std::set<std::string> equipped;
-    for (const auto& samurai : player()["samuri"].objectOrEmpty())
-        for (int arm = kind.firstArm; arm <= kind.lastArm; ++arm) {
-            const std::string uuid = samurai.second["arm"][std::to_string(arm)].stringOrEmpty();
-            if (!uuid.empty())
-                equipped.insert(uuid);
-        }
+    const std::set<std::string> equipped = wornItems(kind.firstArm, kind.lastArm);
     if (!m_pItemList)
         return;
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
-    registerPanelLoader(library(), "HGDroppableMenuItemImage");
-    registerPanelLoader(library(), "HGMenu");
-    int count = 0;
-    CCNode* rowNode = nullptr;
+    ItemCells cells(m_pItemList, this);
     for (const auto& member : items().objectOrEmpty()) {
         const std::string& uuid = member.first;
         const JsonValue& row = itemRow(member.second["iid"].stringOrEmpty());
         if (row["type"].stringOrEmpty() != kind.itemType)
             continue;
-        if (count % kCellsPerRow == 0) {
-            rowNode = loadCCBPanel("menu_produce_item.ccbi", this, library(), nullptr);
-            if (!rowNode)
-                return;
-            m_pItemList->addItem(rowNode);
-        }
-        CCNode* cell = rowNode->getChildByTag(count % kCellsPerRow);
-        ++count;
+        CCNode* cell = nullptr;
+        if (!cells.next(cell))
+            return;
         if (!cell)
             continue;
         setLabel(cell->getChildByTag(1), localized(row, "name"));
         if (HGDroppableMenuItemImage* button = cellDroppable(cell)) {
-            CCSprite* icon = createOwnedItemIcon(uuid);
-            const CCSize size = icon->getContentSize();
-            icon->setPosition(ccp(size.width / 2, size.height / 2));
-            button->setDraggable(icon);
-            button->setNormalImage(createOwnedItemIcon(uuid));
             button->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(ProducePanel::refuseDrop));
             button->setHandler(this, CC_MENU_HANDLER(ProducePanel::onListItemTapped));
-            button->setVisible(true);
+            showItemOnCell(button, uuid);
         }
         setLabel(cell->getChildByTag(2), "Lv." + std::to_string(member.second["lv"].intOrZero()));
         if (equipped.count(uuid))
             showNode(cell->getChildByTag(5), true);
+    }
+}
+
+std::set<std::string> ProducePanel::wornItems(int firstArm, int lastArm)
+{
+    std::set<std::string> worn;
+    for (const auto& samurai : player()["samuri"].objectOrEmpty())
+        for (int arm = firstArm; arm <= lastArm; ++arm) {
+            const std::string uuid = samurai.second["arm"][std::to_string(arm)].stringOrEmpty();
+            if (!uuid.empty())
+                worn.insert(uuid);
+        }
+    return worn;
+}
+
+void ProducePanel::readyItemList(HGVList* list)
+{
+    if (!list)
+        return;
+    list->dragOutsideEnabled = false;
+    list->setKnobImage(nullptr);
+    list->setClippingEnabled(true);
+}
+
+ProducePanel::ItemCells::ItemCells(HGVList* list, CCNode* owner) : m_list(list), m_owner(owner)
+{
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
+    registerPanelLoader(library(), "HGDroppableMenuItemImage");
+    registerPanelLoader(library(), "HGMenu");
+}
+
+bool ProducePanel::ItemCells::next(CCNode*& cell)
+{
+    cell = nullptr;
+    if (m_count % kCellsPerRow == 0) {
+        m_row = loadCCBPanel("menu_produce_item.ccbi", m_owner, library(), nullptr);
+        if (!m_row)
+            return false;
+        m_list->addItem(m_row);
+    }
+    cell = m_row->getChildByTag(m_count % kCellsPerRow);
+    ++m_count;
+    return true;
+}
+
+void ProducePanel::showItemOnCell(HGDroppableMenuItemImage* button, const std::string& uuid)
+{
+    CCSprite* icon = createOwnedItemIcon(uuid);
+    const CCSize size = icon->getContentSize();
+    icon->setPosition(ccp(size.width / 2, size.height / 2));
+    button->setDraggable(icon);
+    button->setNormalImage(createOwnedItemIcon(uuid));
+    button->setVisible(true);
+}
+
+void ProducePanel::playLevelUp(NUIEffectsView* effects, CCNode* at, CCNode* flash)
+{
+    if (effects && at)
+        effects->playEffect("fx_lvup_eqi", at->getPosition(), 0, "run", 0, 1.0f, 0, 0.0f);
+    if (flash) {
+        flash->stopAllActions();
+        flash->runAction(CCSequence::create(
+            CCDelayTime::create(0.5f), CCFadeIn::create(0.25f), CCFadeOut::create(0.25f), nullptr));
     }
 }
 
@@ -261,7 +299,7 @@ void ProducePanel::refreshCooldown(float)
 
 void ProducePanel::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
@@ -278,13 +316,13 @@ void ProducePanel::onButtonProduce(CCObject*)
         addChild(box);
         return;
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     forge("1");
 }
 
 void ProducePanel::onButtonProduceGold(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     forge("2");
 }
 
@@ -329,13 +367,7 @@ void ProducePanel::onForgeResponse(NetModule*, JsonValue& reply)
         removeChildByTag(kOverlayTag, true);
         refreshInfo();
         if (upgraded) {
-            if (m_pEffectsView && m_pMenu)
-                m_pEffectsView->playEffect("fx_lvup_eqi", m_pMenu->getPosition(), 0, "run", 0, 1.0f, 0, 0.0f);
-            if (m_pSpriteEffect) {
-                m_pSpriteEffect->stopAllActions();
-                m_pSpriteEffect->runAction(CCSequence::create(
-                    CCDelayTime::create(0.5f), CCFadeIn::create(0.25f), CCFadeOut::create(0.25f), nullptr));
-            }
+            playLevelUp(m_pEffectsView, m_pMenu, m_pSpriteEffect);
         }
         step.mergeBaseData();
         if (hud)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "engine/layout/CCLayerLoader.h"
@@ -79,6 +80,37 @@ public:
     {
         return droppableHolding(m_pItemList, uuid);
     }
+
+    // What this panel's and the evolution panel's lists of items share:
+    //
+    // The items worn in the "arm" members `firstArm` to `lastArm` of any
+    // of the player's samurai.
+    static std::set<std::string> wornItems(int firstArm, int lastArm);
+    // The list readied once read: nothing dragged out of it, no knob, clipped.
+    static void readyItemList(HGVList* list);
+    // The cells of the items listed, three to a row of
+    // "menu_produce_item.ccbi" read for the panel; a row is added to the
+    // list as its first cell is asked for.
+    class ItemCells {
+    public:
+        // Readies the sheet and the loaders the cells need.
+        ItemCells(HGVList* list, engine::CCNode* owner);
+        // The next item's cell in `cell` (null when its row lacks it);
+        // false when its row cannot be read, and the list ends there.
+        bool next(engine::CCNode*& cell);
+
+    private:
+        HGVList* m_list;
+        engine::CCNode* m_owner;
+        engine::CCNode* m_row = nullptr;
+        int m_count = 0;
+    };
+    // Item `uuid`'s icon on a cell's button, as what it shows and what a
+    // drag takes from it, and the button shown.
+    static void showItemOnCell(HGDroppableMenuItemImage* button, const std::string& uuid);
+    // A level gained: "fx_lvup_eqi" played on `effects` where `at` stands
+    // (when both are there), and `flash` faded in and out after 0.5 s.
+    static void playLevelUp(NUIEffectsView* effects, engine::CCNode* at, engine::CCNode* flash);
 
 protected:
     // What the two panels differ in.

@@ -33,35 +33,16 @@ LoginLayer* LoginLayer::create()
     return createPanelWithLayerInit<LoginLayer>();
 }
 
-bool LoginLayer::touchBegan(CCTouch*, CCEvent*)
-{
-    return true;
-}
-
-void LoginLayer::touchMoved(CCTouch*, CCEvent*)
-{ }
-
-void LoginLayer::touchEnded(CCTouch*, CCEvent*)
-{ }
-
 // ------------------------------------------------------------ the layout
 
-PANEL_BINDINGS(LoginLayer, PanelBinding, PANEL_MEMBER(LoginLayer, m_pLabelPassword),
-    PANEL_MEMBER(LoginLayer, m_pLabelUsername), PANEL_MEMBER(LoginLayer, m_pButtonFP),
+PANEL_BINDINGS(LoginLayer, AccountFormLayer, PANEL_MEMBER(LoginLayer, m_pButtonFP),
     PANEL_MEMBER(LoginLayer, m_pButtonRP), PANEL_MEMBER(LoginLayer, m_pMenuItemRP),
     PANEL_MEMBER(LoginLayer, m_pSpriteChecked), PANEL_MEMBER(LoginLayer, mTipLabel),
     PANEL_MENU(LoginLayer, "onButtonLogin", onButtonLogin),
     PANEL_MENU(LoginLayer, "onButtonRegister", onButtonRegister),
     PANEL_MENU(LoginLayer, "onButtonForgotPassword", onButtonForgotPassword),
     PANEL_MENU(LoginLayer, "onButtonRememberPassword", onButtonRememberPassword),
-    PANEL_MENU(LoginLayer, "onMenuItemRememberPassword", onButtonRememberPassword),
-    PANEL_MENU(LoginLayer, "onButtonHideKeyboard", onButtonHideKeyboard))
-
-void LoginLayer::onSceneExit()
-{
-    m_slide.leave(titleNodeUnder(container()));
-    CCLayer::onSceneExit();
-}
+    PANEL_MENU(LoginLayer, "onMenuItemRememberPassword", onButtonRememberPassword))
 
 void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
@@ -77,46 +58,12 @@ void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 // ------------------------------------------------------------ fields
 
-void LoginLayer::showFields(CCObject*)
-{
-    for (HGNativeTextField* field : {usernameField, passwordField})
-        if (field)
-            field->setFieldVisible(true);
-}
-
-void LoginLayer::hideFields()
-{
-    for (HGNativeTextField* field : {usernameField, passwordField})
-        if (field)
-            field->setFieldVisible(false);
-}
-
-void LoginLayer::onButtonHideKeyboard(CCObject*)
-{
-    for (HGNativeTextField* field : {usernameField, passwordField})
-        if (field)
-            field->closeKeyboard();
-}
-
 void LoginLayer::onButtonRememberPassword(CCObject*)
 {
     rememberPassword = !rememberPassword;
     if (m_pSpriteChecked)
         m_pSpriteChecked->setVisible(rememberPassword);
 }
-
-void LoginLayer::onTextFieldBeginEditing(HGNativeTextField*)
-{
-    m_slide.begin(this, titleNodeUnder(container()));
-}
-
-void LoginLayer::onTextFieldEndEditing(HGNativeTextField*)
-{
-    m_slide.end(this, titleNodeUnder(container()));
-}
-
-void LoginLayer::onTextFieldReturn(HGNativeTextField*)
-{ }
 
 // ------------------------------------------------------------ requests
 

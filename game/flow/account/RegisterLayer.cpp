@@ -48,34 +48,15 @@ RegisterLayer* RegisterLayer::create()
     return createPanelWithLayerInit<RegisterLayer>();
 }
 
-bool RegisterLayer::touchBegan(CCTouch*, CCEvent*)
-{
-    return true;
-}
-
-void RegisterLayer::touchMoved(CCTouch*, CCEvent*)
-{ }
-
-void RegisterLayer::touchEnded(CCTouch*, CCEvent*)
-{ }
-
 // ------------------------------------------------------------ the layout
 
-PANEL_BINDINGS(RegisterLayer, PanelBinding, PANEL_MEMBER(RegisterLayer, m_pLabelPassword),
-    PANEL_MEMBER(RegisterLayer, m_pLabelUsername), PANEL_MEMBER(RegisterLayer, m_pLabelPasswordConfirm),
+PANEL_BINDINGS(RegisterLayer, AccountFormLayer, PANEL_MEMBER(RegisterLayer, m_pLabelPasswordConfirm),
     PANEL_MEMBER(RegisterLayer, m_pLabelOK), PANEL_MEMBER(RegisterLayer, m_pLabelCancel),
     PANEL_MEMBER(RegisterLayer, m_pButtonOK), PANEL_MEMBER(RegisterLayer, m_pButtonCancel),
     PANEL_MEMBER(RegisterLayer, m_pBmfLabelUser), PANEL_MEMBER(RegisterLayer, m_pBmfLabelPwd),
     PANEL_MEMBER(RegisterLayer, m_pBmfLabelPwdR),
     PANEL_MENU(RegisterLayer, "onButtonConfirm", onButtonConfirm),
-    PANEL_MENU(RegisterLayer, "onButtonCancel", onButtonCancel),
-    PANEL_MENU(RegisterLayer, "onButtonHideKeyboard", onButtonHideKeyboard))
-
-void RegisterLayer::onSceneExit()
-{
-    m_slide.leave(titleNodeUnder(container()));
-    CCLayer::onSceneExit();
-}
+    PANEL_MENU(RegisterLayer, "onButtonCancel", onButtonCancel))
 
 void RegisterLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
@@ -83,42 +64,6 @@ void RegisterLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
     passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true);
     confirmField = formfields::fieldOverLabel(m_pLabelPasswordConfirm, this, true);
 }
-
-// ------------------------------------------------------------ fields
-
-void RegisterLayer::showFields(CCObject*)
-{
-    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
-        if (field)
-            field->setFieldVisible(true);
-}
-
-void RegisterLayer::hideFields()
-{
-    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
-        if (field)
-            field->setFieldVisible(false);
-}
-
-void RegisterLayer::onButtonHideKeyboard(CCObject*)
-{
-    for (HGNativeTextField* field : {usernameField, passwordField, confirmField})
-        if (field)
-            field->closeKeyboard();
-}
-
-void RegisterLayer::onTextFieldBeginEditing(HGNativeTextField*)
-{
-    m_slide.begin(this, titleNodeUnder(container()));
-}
-
-void RegisterLayer::onTextFieldEndEditing(HGNativeTextField*)
-{
-    m_slide.end(this, titleNodeUnder(container()));
-}
-
-void RegisterLayer::onTextFieldReturn(HGNativeTextField*)
-{ }
 
 // ------------------------------------------------------------ confirm and cancel
 

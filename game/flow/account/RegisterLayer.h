@@ -1,15 +1,11 @@
 #pragma once
 
-#include "game/flow/account/EditSlide.h"
-
 #include <cstdint>
+#include <vector>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderListener.h"
-#include "engine/scene/CCLayer.h"
-#include "game/ui/panels/PanelBinding.h"
+#include "game/flow/account/AccountFormLayer.h"
 #include "game/ui/panels/PanelLoader.h"
-#include "game/ui/text/HGNativeTextField.h"
 
 namespace engine {
 class CCLabelBMFont;
@@ -26,10 +22,7 @@ class CCHttpResponse;
 // layer; a registration that goes through stores the account and hands back
 // to a new login panel. When the device already plays as a visitor, the
 // player chooses first whether the new account takes that visitor over.
-class RegisterLayer : public engine::CCLayer,
-                      public PanelBinding,
-                      public engine::extension::CCNodeLoaderListener,
-                      public HGNativeTextFieldDelegate {
+class RegisterLayer : public AccountFormLayer {
 public:
     PANEL_BINDINGS_DECLARE(RegisterLayer)
 
@@ -42,22 +35,10 @@ public:
 
     static RegisterLayer* create();
 
-    bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
-    void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
-    void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
-
-    // Leaving with a field still being edited puts the title back at rest.
-    void onSceneExit() override;
-
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
-
-    void onTextFieldBeginEditing(HGNativeTextField* sender) override;
-    void onTextFieldEndEditing(HGNativeTextField* sender) override;
-    void onTextFieldReturn(HGNativeTextField* sender) override;
 
     void onButtonConfirm(engine::CCObject* sender);
     void onButtonCancel(engine::CCObject* sender);
-    void onButtonHideKeyboard(engine::CCObject* sender);
     // The bind question's buttons.
     void onBindConfirmed(engine::CCObject* sender);
     void onBindDeclined(engine::CCObject* sender);
@@ -70,23 +51,18 @@ public:
 
     // A message on the panel with the fields hidden until its OK.
     void showMessage(const char* key);
-    void showFields(engine::CCObject* sender = nullptr);
-    void hideFields();
 
-    HGNativeTextField* getUsernameField() const { return usernameField; }
-    HGNativeTextField* getPasswordField() const { return passwordField; }
     HGNativeTextField* getConfirmField() const { return confirmField; }
 
 private:
-    engine::CCNode* container() const { return getParent(); }
+    std::vector<HGNativeTextField*> fields() const override
+    {
+        return {usernameField, passwordField, confirmField};
+    }
     // The login panel in this panel's place.
     void backToLogin();
 
-    engine::CCLabelTTF* m_pLabelPassword = nullptr;
-    engine::CCLabelTTF* m_pLabelUsername = nullptr;
     engine::CCLabelTTF* m_pLabelPasswordConfirm = nullptr;
-    HGNativeTextField* usernameField = nullptr;  // children of the labels' parent
-    HGNativeTextField* passwordField = nullptr;
     HGNativeTextField* confirmField = nullptr;
     engine::CCLabelTTF* m_pLabelOK = nullptr;
     engine::CCLabelTTF* m_pLabelCancel = nullptr;
@@ -95,7 +71,6 @@ private:
     engine::CCLabelBMFont* m_pBmfLabelUser = nullptr;
     engine::CCLabelBMFont* m_pBmfLabelPwd = nullptr;
     engine::CCLabelBMFont* m_pBmfLabelPwdR = nullptr;
-    EditSlide m_slide;
 };
 
 PANEL_LOADER(RegisterLayer, engine::extension::CCLayerLoader);

@@ -35,12 +35,12 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/services/AccountReport.h"
 #include "game/foundation/store/IapModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/NUITextBox.h"
@@ -665,7 +665,7 @@ void UpgradeLayer::fail(const char* key)
 
 void UpgradeLayer::onButtonCancel(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     m_closed = true;
     retain();
     if (CCNode* parent = getParent()) {

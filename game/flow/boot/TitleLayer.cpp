@@ -42,6 +42,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -383,7 +384,7 @@ void TitleLayer::openLoginMenu()
 
 void TitleLayer::onLogout()
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     restartFromTitle(getParent(), kLogoutFadeSeconds);
 }
 
@@ -409,7 +410,7 @@ void TitleLayer::onChannelLoginResponse(CCHttpClient*, CCHttpResponse* response)
 
 void TitleLayer::onUpgradeConfirmed(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     openUpgradeUrl();
 }
 

@@ -3,7 +3,6 @@
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/platform/desktop/CCAllocatorTuning.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/transitions/CCTransition.h"
@@ -12,6 +11,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -90,8 +90,7 @@ void TitleScene::restartGame(float fadeSeconds)
 
 void TitleScene::purgeCaches(float)
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     // What the session held is freed by now; the heap keeps its pages for
     // the next frames' uploads unless it is told to give them back.
     ccGiveBackFreedHeap();
@@ -136,8 +135,7 @@ void ReloadScene::update(float delta)
     data->trackOnlineDuration();
     // Everything the module held belonged to the session that ended.
     DatModule::purgeSharedDatModule();
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     if (TitleScene* title = TitleScene::create()) {
         if (CCTransitionFade* fade = CCTransitionFade::create(1.0f, title, ccBLACK))
             CCDirector::sharedDirector()->replaceScene(fade);

@@ -13,9 +13,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/DeviceHelper.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -178,7 +178,7 @@ void PlayerInfoComLayer::onButtonHideKeyboard(CCObject*)
 
 void PlayerInfoComLayer::onCommitMail(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string email = formfields::fieldText(mailField);
     // The account server judges the address; only an empty one stays here.
     if (email.empty()) {

@@ -4,7 +4,6 @@
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -84,8 +83,7 @@ void HelpLayer::onSceneExit()
     CCNode::onSceneExit();
     removeAllChildrenWithCleanup(true);
     // The page pictures are large and seen once: let them go with the panel.
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }
 
 void HelpLayer::onDoNothing(CCObject*)

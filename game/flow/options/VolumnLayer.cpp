@@ -8,7 +8,7 @@
 #include "engine/ui/CCControlSlider.h"
 #include "game/flow/account/FormFields.h"
 #include "game/flow/options/VolumeSlider.h"
-#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -51,7 +51,7 @@ void VolumnLayer::onEffectSliderChanged(CCObject* sender, unsigned int)
 
 void VolumnLayer::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     volumeslider::saveVolumes(m_pSliderMusic, m_pSliderSound);
     removeFromParentAndCleanup(true);
 }

@@ -3,12 +3,12 @@
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/lists/HGUILayer.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -98,8 +98,7 @@ void MIllustrationInfo::onSceneExit()
 {
     CCLayer::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }
 
 void MIllustrationInfo::onDoNothing(CCObject*)

@@ -19,7 +19,6 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -491,7 +490,7 @@ void MHqFormation::onSlotContentChanged(HGDroppableMenuItemImage*, CCNode* node)
 
 void MHqFormation::onButtonSamuriSelected(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* button = dynamic_cast<CCNode*>(sender);
     CCNode* menu = button ? button->getParent() : nullptr;
     CCNode* cell = menu ? menu->getParent() : nullptr;
@@ -503,7 +502,7 @@ void MHqFormation::onButtonSamuriSelected(CCObject* sender)
 
 void MHqFormation::onButtonSpotSelected(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     HGDroppableMenuItemImage* slot = dynamic_cast<HGDroppableMenuItemImage*>(sender);
     CCNode* content = slot ? slot->getDraggable() : nullptr;
     if (content && content->getUserObject())
@@ -625,13 +624,13 @@ void MHqFormation::closePanel()
 
 void MHqFormation::onButtonClose(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     onButtonConfirm(sender);
 }
 
 void MHqFormation::onButtonConfirm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_pendingSaves > 0)
         return;  // the batch already sent answers first
     const JsonValue& saved = serverCorp();

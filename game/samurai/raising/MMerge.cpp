@@ -11,7 +11,6 @@
 #include "engine/base/CCString.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -19,10 +18,8 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
-#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/lists/HGHList.h"
@@ -42,8 +39,6 @@ using namespace samuraipanels;
 
 namespace {
 
-constexpr int kOverlayTag = 128;
-
 bool isShown(CCNode* node)
 {
     return node && node->isVisible();
@@ -51,32 +46,15 @@ bool isShown(CCNode* node)
 
 }  // namespace
 
-PANEL_BINDINGS(MMerge, PanelBinding, PANEL_MEMBER(MMerge, m_pVListSamuri),
-    PANEL_MEMBER(MMerge, m_pLayerPicClipping), PANEL_MEMBER(MMerge, m_pLabelDefence),
-    PANEL_MEMBER(MMerge, m_pLabelName), PANEL_MEMBER(MMerge, m_pLabelExp),
-    PANEL_MEMBER(MMerge, m_pLabelLevelNext), PANEL_MEMBER(MMerge, m_pSpriteRare),
-    PANEL_MEMBER(MMerge, m_pLabelPower), PANEL_MEMBER(MMerge, m_pSpriteHeadIconCurr),
-    PANEL_MEMBER(MMerge, m_pHListSamuri), PANEL_MEMBER(MMerge, m_pSpritePic),
-    PANEL_MEMBER(MMerge, m_pLabelNameCurr), PANEL_MEMBER(MMerge, m_pLabelLevelCurr),
-    PANEL_MEMBER(MMerge, m_pLabelName2), PANEL_MEMBER(MMerge, m_pSpriteRareBg),
-    PANEL_MEMBER(MMerge, m_pLabelIntelligent), PANEL_MEMBER(MMerge, m_pNodeTutorial0),
+PANEL_BINDINGS(MMerge, SamuraiFeedPanel, PANEL_MEMBER(MMerge, m_pNodeTutorial0),
     PANEL_MEMBER(MMerge, m_pNodeTutorial1), PANEL_MEMBER(MMerge, m_pNodeTutorial2),
     PANEL_MEMBER(MMerge, m_pNodeTutorial3), PANEL_MEMBER(MMerge, m_pLock),
-    PANEL_MENU(MMerge, "onDoNothing", onDoNothing),
-    PANEL_MENU(MMerge, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(MMerge, "onButtonConfirm", onButtonConfirm), PANEL_MENU(MMerge, "onOneButton", onOneButton),
     PANEL_MENU(MMerge, "onButtonEvolution", onButtonEvolution))
 
 MMerge* MMerge::create()
 {
     return createPanelWithLayerInit<MMerge>();
-}
-
-void MMerge::nodeDidLoad(CCNode*, CCNodeLoader*)
-{
-    if (m_pLayerPicClipping)
-        m_pLayerPicClipping->setClippingEnabled(true);
-    m_pEffects = preparePicker(this, m_pVListSamuri, m_pHListSamuri);
 }
 
 void MMerge::onSceneEnter()
@@ -147,29 +125,24 @@ bool MMerge::isCandidate(const std::string& uuid, const std::string& target)
 void MMerge::setSamurai(const std::string& uuid)
 {
     m_target = uuid;
-    const JsonValue& samurai = samuraiOf(uuid);
-    const JsonValue& row = kindRowOf(uuid);
-    setLabel(m_pLabelName, localized(row, "Name"));
-    setLabel(m_pLabelDefence, std::to_string(samurai["led"].intOrZero()));
-    setLabel(m_pLabelPower, std::to_string(samurai["pow"].intOrZero()));
-    setLabel(m_pLabelIntelligent, std::to_string(samurai["int"].intOrZero()));
-    showNode(m_pLock, samurai["is_locked"].intOrZero() == 1);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
-    const RarityFrames frames = rarityFrames(row["Rare"].stringOrEmpty());
-    setFrame(m_pSpriteRareBg, frameNamed(frames.background));
-    setFrame(m_pSpriteRare, frameNamed(frames.badge));
-    setFrame(m_pSpritePic, frameOfFile(portraitPath(samurai["sid"].stringOrEmpty())));
+    showSamurai(uuid);
+    showNode(m_pLock, samuraiOf(uuid)["is_locked"].intOrZero() == 1);
     refreshCandidates();
     refreshPreview();
 }
 
-void MMerge::refreshCandidates()
+std::vector<std::string> MMerge::candidateKeys() const
 {
     std::vector<std::string> candidates;
     for (const auto& member : player()["samuri"].objectOrEmpty())
         if (isCandidate(member.first, m_target))
             candidates.push_back(member.first);
-    if (!fillCandidateRows(m_pVListSamuri, m_pHListSamuri, candidates, this,
+    return candidates;
+}
+
+void MMerge::refreshCandidates()
+{
+    if (!fillCandidateRows(m_pVListSamuri, m_pHListSamuri, candidateKeys(), this,
             CC_CALLFUNCN_HANDLER(MMerge::buildCandidateRow)))
         return;
     if (m_pVListSamuri->getContainer()->getChildrenCount() == 0 && m_pNodeTutorial0) {
@@ -219,57 +192,29 @@ void MMerge::removeMaterial(const std::string& uuid)
 
 void MMerge::refreshPreview()
 {
-    const JsonValue& target = samuraiOf(m_target);
-    const JsonValue& row = kindRowOf(m_target);
-    const int rank = previewRank(row["Rare"].stringOrEmpty());
+    const int rank = previewRank(kindRowOf(m_target)["Rare"].stringOrEmpty());
     int total = 0;
-    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
-    for (unsigned int i = 0; items && i < items->count(); ++i) {
-        const std::string uuid = userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i))));
+    for (const std::string& uuid : stripKeys(m_pHListSamuri)) {
         if (uuid.empty())
             continue;
         total += experienceGain(
             rank, previewRank(kindRowOf(uuid)["Rare"].stringOrEmpty()), samuraiOf(uuid)["lv"].intOrZero());
     }
-    setLabel(m_pLabelExp, std::to_string(total));
-    const int reached =
-        getSamuraiLevelForExp(target["sid"].stringOrEmpty(), target["exp"].intOrZero() + total);
-    setLabel(m_pLabelLevelNext,
-        "Lv." + std::to_string(target["lv"].intOrZero()) + ">Lv." + std::to_string(reached));
-    setLabel(m_pLabelName2, localized(row, "Name"));
+    showPreview(m_target, total);
 }
 
 void MMerge::onButtonConfirm(CCObject*)
 {
-    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
-    if (!items || items->count() == 0)
-        return;
-    JsonValue materials(JsonBox::JsonObject {});
-    for (unsigned int i = 0; i < items->count(); ++i)
-        materials[std::to_string(i)] =
-            JsonValue(userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))));
-    send(materials, false);
+    const std::vector<std::string> chosen = stripKeys(m_pHListSamuri);
+    if (!chosen.empty())
+        send(numberedKeys(chosen), false);
 }
 
 void MMerge::onOneButton(CCObject*)
 {
-    JsonValue materials(JsonBox::JsonObject {});
-    int index = 0;
-    CCArray* items = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
-    for (const auto& member : player()["samuri"].objectOrEmpty()) {
-        const std::string& uuid = member.first;
-        if (!isCandidate(uuid, m_target))
-            continue;
-        if (rarityOf(uuid) <= 3) {
-            materials[std::to_string(index++)] = JsonValue(uuid);
-            continue;
-        }
-        for (unsigned int i = 0; items && i < items->count(); ++i)
-            if (userText(stripButton(static_cast<CCNode*>(items->objectAtIndex(i)))) == uuid)
-                materials[std::to_string(index++)] = JsonValue(uuid);
-    }
-    if (index > 0)
-        send(materials, true);
+    const std::vector<std::string> used = oneButtonChoice(candidateKeys(), m_pHListSamuri);
+    if (!used.empty())
+        send(numberedKeys(used), true);
 }
 
 void MMerge::send(const JsonValue& materials, bool all)
@@ -287,33 +232,19 @@ void MMerge::send(const JsonValue& materials, bool all)
         net->addRequestWithValues(
             this, NET_REPLY_HANDLER(MMerge::onTutorialSaved), &save, &progress, nullptr);
     }
-    net->send();
-    m_waiting = true;
-    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
+    sendUseUp(this, net, m_waiting);
 }
 
 void MMerge::mergeReply(JsonValue& reply, bool all)
 {
     ReplyStep step(reply);
     if (step.succeeded()) {
-        SndModule::sharedSndModule()->playEffect("update");
-        if (all) {
-            const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-            playCardEffect(m_pEffects, ccp(240 / scale, 100 / scale), "fx5");
-        } else {
-            playStripEffects(m_pEffects, m_pHListSamuri, {"fx1", "fx2"});
-        }
+        playUseUpEffects(m_pEffectsView, m_pHListSamuri, all, {"fx1", "fx2"});
         if (m_pSpriteRareBg)
-            playCardEffect(m_pEffects, m_pSpriteRareBg->getPosition(), "run");
+            playCardEffect(m_pEffectsView, m_pSpriteRareBg->getPosition(), "run");
         afterCardEffects(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished));
-        step.mergeBaseData();
-        settlePickerOverlay(this, m_waiting, false);
-        forgetSamurai(step.request()[2]);
-    } else {
-        step.showError(this);
-        settlePickerOverlay(this, m_waiting, true);
     }
-    step.takeNews();
+    finishUseUp(this, step, m_waiting, 2);
     if (!all && m_tutorialMode) {
         for (CCNode* hint : {m_pNodeTutorial0, m_pNodeTutorial1, m_pNodeTutorial2})
             showNode(hint, false);
@@ -350,26 +281,14 @@ void MMerge::onTutorialSaved(NetModule*, JsonValue& reply)
 
 void MMerge::onEffectsFinished()
 {
-    if (!m_waiting)
-        removeChildByTag(kOverlayTag, true);
-    m_waiting = false;
-    if (m_pHListSamuri)
-        m_pHListSamuri->removeAllItems();
+    clearAfterUseUp(this, m_waiting, m_pHListSamuri);
     refreshCandidates();
     refreshPreview();
 }
 
-void MMerge::onDoNothing(CCObject*)
-{ }
-
-void MMerge::onButtonCloseForm(CCObject*)
-{
-    removeFromParentAndCleanup(true);
-}
-
 void MMerge::onButtonEvolution(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

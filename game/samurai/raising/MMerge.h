@@ -1,36 +1,26 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/layout/CCLayerLoader.h"
-#include "engine/layout/CCNodeLoaderListener.h"
-#include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/PanelBinding.h"
+#include "game/samurai/raising/SamuraiFeedPanel.h"
 #include "game/ui/panels/PanelLoader.h"
 
-namespace engine {
-class CCLabelTTF;
-class CCSprite;
-}  // namespace engine
-class HGHList;
-class HGUILayer;
-class HGVList;
 class NetModule;
-class NUIEffectsView;
 
 // Feeds chosen samurai (the materials) into one samurai (the target) for
 // experience. Candidates are the free samurai, three to a row; the newest
 // choice leads the strip of materials; the preview shows the experience and
 // the level they give. Leads on to the evolution panel for the same target.
-class MMerge : public engine::CCLayer, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class MMerge : public SamuraiFeedPanel {
 public:
     PANEL_BINDINGS_DECLARE(MMerge)
     static MMerge* create();
 
     void onSceneEnter() override;
     void onSceneExit() override;
-    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     void setSamurai(const std::string& uuid);
     void setTutorialMode(bool on) { m_tutorialMode = on; }
@@ -59,39 +49,21 @@ public:
     void onTutorialSaved(NetModule* net, JsonBox::JsonValue& reply);
     void onEffectsFinished();
 
-    void onDoNothing(engine::CCObject* sender);
-    void onButtonCloseForm(engine::CCObject* sender);
     void onButtonConfirm(engine::CCObject* sender);
     void onOneButton(engine::CCObject* sender);
     void onButtonEvolution(engine::CCObject* sender);
 
 private:
+    std::vector<std::string> candidateKeys() const;
     void send(const JsonBox::JsonValue& materials, bool all);
     void mergeReply(JsonBox::JsonValue& reply, bool all);
 
     std::string m_target;
-    NUIEffectsView* m_pEffects = nullptr;
     bool m_waiting = false;
     bool m_evolutionOpened = false;
     int m_returnPanel = -1;
     bool m_tutorialMode = false;
 
-    HGVList* m_pVListSamuri = nullptr;
-    HGUILayer* m_pLayerPicClipping = nullptr;
-    engine::CCLabelTTF* m_pLabelDefence = nullptr;
-    engine::CCLabelTTF* m_pLabelName = nullptr;
-    engine::CCLabelTTF* m_pLabelExp = nullptr;
-    engine::CCLabelTTF* m_pLabelLevelNext = nullptr;
-    engine::CCSprite* m_pSpriteRare = nullptr;
-    engine::CCLabelTTF* m_pLabelPower = nullptr;
-    engine::CCSprite* m_pSpriteHeadIconCurr = nullptr;
-    HGHList* m_pHListSamuri = nullptr;
-    engine::CCSprite* m_pSpritePic = nullptr;
-    engine::CCLabelTTF* m_pLabelNameCurr = nullptr;
-    engine::CCLabelTTF* m_pLabelLevelCurr = nullptr;
-    engine::CCLabelTTF* m_pLabelName2 = nullptr;
-    engine::CCSprite* m_pSpriteRareBg = nullptr;
-    engine::CCLabelTTF* m_pLabelIntelligent = nullptr;
     engine::CCNode* m_pNodeTutorial0 = nullptr;
     engine::CCNode* m_pNodeTutorial1 = nullptr;
     engine::CCNode* m_pNodeTutorial2 = nullptr;

@@ -214,7 +214,7 @@ void MSEvolution::onRecipeTapped(CCObject* sender)
 
 void MSEvolution::onButtonSamuriInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* row = getSelectedRow();
     CCString* id = row ? dynamic_cast<CCString*>(row->getUserObject()) : nullptr;
     if (!id)

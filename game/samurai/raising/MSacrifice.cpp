@@ -13,10 +13,8 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
-#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
@@ -31,8 +29,6 @@ using JsonBox::JsonValue;
 using namespace samuraipanels;
 
 namespace {
-
-constexpr int kOverlayTag = 128;
 
 int exchangeOf(const std::string& uuid)
 {
@@ -157,29 +153,15 @@ void MSacrifice::onButtonConfirm(CCObject*)
 void MSacrifice::sendSacrifice()
 {
     const std::vector<std::string> chosen = stripKeys(m_pHListSamuri);
-    if (chosen.empty())
-        return;
-    JsonValue params(JsonBox::JsonObject {});
-    for (size_t i = 0; i < chosen.size(); ++i)
-        params[std::to_string(i)] = JsonValue(chosen[i]);
-    send(params, false);
+    if (!chosen.empty())
+        send(numberedKeys(chosen), false);
 }
 
 void MSacrifice::onOneButton(CCObject*)
 {
-    const std::vector<std::string> chosen = stripKeys(m_pHListSamuri);
-    JsonValue params(JsonBox::JsonObject {});
-    int index = 0;
-    for (const std::string& uuid : candidates()) {
-        const bool low = rarityOf(uuid) <= 3;
-        bool isChosen = false;
-        for (const std::string& key : chosen)
-            isChosen = isChosen || key == uuid;
-        if (low || isChosen)
-            params[std::to_string(index++)] = JsonValue(uuid);
-    }
-    if (index > 0)
-        send(params, true);
+    const std::vector<std::string> used = oneButtonChoice(candidates(), m_pHListSamuri);
+    if (!used.empty())
+        send(numberedKeys(used), true);
 }
 
 void MSacrifice::send(const JsonValue& params, bool oneButton)
@@ -190,36 +172,27 @@ void MSacrifice::send(const JsonValue& params, bool oneButton)
         oneButton ? NET_REPLY_HANDLER(MSacrifice::onOneButtonReply)
                   : NET_REPLY_HANDLER(MSacrifice::onSacrificeReply),
         &name, &params, nullptr);
-    net->send();
-    m_bRequestPending = true;
-    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
+    sendUseUp(this, net, m_bRequestPending);
 }
 
 void MSacrifice::takeReply(JsonValue& reply, bool oneButton)
 {
     ReplyStep step(reply);
     if (step.succeeded()) {
-        SndModule::sharedSndModule()->playEffect("update");
+        playUseUpEffects(m_pEffects, m_pHListSamuri, oneButton, {"fx1", "fx2", "fx3", "fx4"});
         if (oneButton) {
             const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-            playCardEffect(m_pEffects, ccp(240 / scale, 100 / scale), "fx5");
             playCardEffect(m_pEffects, ccp(640 / scale, 360 / scale), "run");
         } else if (m_pHListSamuri) {
-            playStripEffects(m_pEffects, m_pHListSamuri, {"fx1", "fx2", "fx3", "fx4"});
             const CCPoint origin = m_pHListSamuri->getPosition();
             playCardEffect(
                 m_pEffects, ccp(origin.x, origin.y + m_pHListSamuri->getContentSize().height / 2), "run");
         }
         afterCardEffects(this, CC_CALLFUNC_HANDLER(MSacrifice::refreshAfterEffect));
-        step.mergeBaseData();
-        setLabel(m_pLabelSacrificeSore, std::to_string(player()["user"]["sore"].intOrZero()));
-        settlePickerOverlay(this, m_bRequestPending, false);
-        forgetSamurai(step.request()[1]);
-    } else {
-        step.showError(this);
-        settlePickerOverlay(this, m_bRequestPending, true);
     }
-    step.takeNews();
+    finishUseUp(this, step, m_bRequestPending, 1);
+    if (step.succeeded())
+        setLabel(m_pLabelSacrificeSore, std::to_string(player()["user"]["sore"].intOrZero()));
 }
 
 void MSacrifice::onSacrificeReply(NetModule*, JsonValue& reply)
@@ -234,11 +207,7 @@ void MSacrifice::onOneButtonReply(NetModule*, JsonValue& reply)
 
 void MSacrifice::refreshAfterEffect()
 {
-    if (!m_bRequestPending)
-        removeChildByTag(kOverlayTag, true);
-    m_bRequestPending = false;
-    if (m_pHListSamuri)
-        m_pHListSamuri->removeAllItems();
+    clearAfterUseUp(this, m_bRequestPending, m_pHListSamuri);
     fillCandidates();
     updateGain();
 }

@@ -14,7 +14,6 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -231,7 +230,7 @@ void MSamuriAdvanced::fillMaterials(const std::string& sid)
 
 void MSamuriAdvanced::selectMaterial(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     for (CCNode* entry : entries(m_pHListSamuri))
         entry->removeChildByTag(kSelectionTag, true);
     loadInfoSheet();
@@ -249,7 +248,7 @@ void MSamuriAdvanced::selectMaterial(CCObject* sender)
 
 void MSamuriAdvanced::onButtonAdvanced(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* chosen = nullptr;
     for (CCNode* entry : entries(m_pHListSamuri))
         if (!chosen && entry->getChildByTag(kSelectionTag))
@@ -316,6 +315,6 @@ void MSamuriAdvanced::onEffectsDone()
 
 void MSamuriAdvanced::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

@@ -11,16 +11,13 @@
 #include "engine/base/CCString.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
-#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGUILayer.h"
@@ -112,16 +109,7 @@ void dressCard(CCNode* button, CCNode* frame, const std::string& key, CCObject* 
 
 MSamuriExpCard::MSamuriExpCard() = default;
 
-PANEL_BINDINGS(MSamuriExpCard, PanelBinding, PANEL_MEMBER(MSamuriExpCard, m_pVListSamuri),
-    PANEL_MEMBER(MSamuriExpCard, m_pLayerPicClipping), PANEL_MEMBER(MSamuriExpCard, m_pLabelDefence),
-    PANEL_MEMBER(MSamuriExpCard, m_pLabelName), PANEL_MEMBER(MSamuriExpCard, m_pLabelExp),
-    PANEL_MEMBER(MSamuriExpCard, m_pLabelLevelNext), PANEL_MEMBER(MSamuriExpCard, m_pSpriteRare),
-    PANEL_MEMBER(MSamuriExpCard, m_pLabelPower), PANEL_MEMBER(MSamuriExpCard, m_pSpriteHeadIconCurr),
-    PANEL_MEMBER(MSamuriExpCard, m_pHListSamuri), PANEL_MEMBER(MSamuriExpCard, m_pSpritePic),
-    PANEL_MEMBER(MSamuriExpCard, m_pLabelNameCurr), PANEL_MEMBER(MSamuriExpCard, m_pLabelLevelCurr),
-    PANEL_MEMBER(MSamuriExpCard, m_pLabelName2), PANEL_MEMBER(MSamuriExpCard, m_pSpriteRareBg),
-    PANEL_MEMBER(MSamuriExpCard, m_pLabelIntelligent), PANEL_MENU(MSamuriExpCard, "onDoNothing", onDoNothing),
-    PANEL_MENU(MSamuriExpCard, "onButtonCloseForm", onButtonCloseForm),
+PANEL_BINDINGS(MSamuriExpCard, SamuraiFeedPanel,
     PANEL_MENU(MSamuriExpCard, "onButtonConfirm", onButtonConfirm),
     PANEL_MENU(MSamuriExpCard, "onOneButton", onOneButton))
 
@@ -154,30 +142,10 @@ void MSamuriExpCard::onSceneExit()
     parent->addChild(list, 1000, 1000);
 }
 
-void MSamuriExpCard::nodeDidLoad(CCNode*, CCNodeLoader*)
-{
-    if (m_pLayerPicClipping)
-        m_pLayerPicClipping->setClippingEnabled(true);
-    m_pEffectsView = preparePicker(this, m_pVListSamuri, m_pHListSamuri);
-}
-
 void MSamuriExpCard::setSamurai(const std::string& key)
 {
     m_samuriKey = key;
-    const JsonValue& samurai = player()["samuri"][key];
-    const std::string sid = samurai["sid"].stringOrEmpty();
-    const JsonValue& row = rowOf(samuraiRows(), sid);
-    setLabel(m_pLabelName, localized(row, "Name"));
-    setLabel(m_pLabelDefence, std::to_string(samurai["led"].intOrZero()));
-    setLabel(m_pLabelPower, std::to_string(samurai["pow"].intOrZero()));
-    setLabel(m_pLabelIntelligent, std::to_string(samurai["int"].intOrZero()));
-
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable_info.plist");
-    const RarityFrames frames = rarityFrames(row["Rare"].stringOrEmpty());
-    setFrame(m_pSpriteRareBg, frameNamed(frames.background));
-    setFrame(m_pSpriteRare, frameNamed(frames.badge));
-    setFrame(m_pSpritePic, frameOfFile(portraitPath(sid)));
-
+    showSamurai(key);
     buildCardList();
     updatePreview();
 }
@@ -319,21 +287,7 @@ void MSamuriExpCard::updatePreview()
     int sum = 0;
     for (const std::string& key : chosenKeys())
         sum += std::atoi(cardRow(bagItem(key))["exchange"].stringOrEmpty().c_str());
-    const JsonValue& samurai = player()["samuri"][m_samuriKey];
-    const std::string sid = samurai["sid"].stringOrEmpty();
-    setLabel(m_pLabelExp, std::to_string(sum));
-    const int level = getSamuraiLevelForExp(sid, samurai["exp"].intOrZero() + sum);
-    setLabel(m_pLabelLevelNext,
-        "Lv." + std::to_string(samurai["lv"].intOrZero()) + ">Lv." + std::to_string(level));
-    setLabel(m_pLabelName2, localized(rowOf(samuraiRows(), sid), "Name"));
-}
-
-void MSamuriExpCard::onDoNothing(CCObject*)
-{ }
-
-void MSamuriExpCard::onButtonCloseForm(CCObject*)
-{
-    removeFromParentAndCleanup(true);
+    showPreview(m_samuriKey, sum);
 }
 
 void MSamuriExpCard::onButtonConfirm(CCObject*)
@@ -352,9 +306,7 @@ void MSamuriExpCard::onOneButton(CCObject*)
 
 void MSamuriExpCard::sendCards(const std::vector<std::string>& keys, bool all)
 {
-    JsonValue cards;
-    for (size_t i = 0; i < keys.size(); ++i)
-        cards[std::to_string(i)] = keys[i];
+    const JsonValue cards = numberedKeys(keys);
     const JsonValue name("backpack.use_expcard");
     const JsonValue samurai(m_samuriKey);
     NetModule* net = NetModule::create(this, 0);
@@ -362,9 +314,7 @@ void MSamuriExpCard::sendCards(const std::vector<std::string>& keys, bool all)
         all ? NET_REPLY_HANDLER(MSamuriExpCard::onUseAllCardsResponse)
             : NET_REPLY_HANDLER(MSamuriExpCard::onUseCardsResponse),
         &name, &cards, &samurai, nullptr);
-    net->send();
-    m_bKeepLoading = true;
-    showLoadingOverlay(this, this, LoadingLayer::kLoadingOverlayTag);
+    sendUseUp(this, net, m_bKeepLoading);
 }
 
 void MSamuriExpCard::onUseCardsResponse(NetModule*, JsonValue& reply)
@@ -381,36 +331,17 @@ void MSamuriExpCard::onCardsResponse(JsonValue& reply, bool all)
 {
     const ReplyStep step(reply);
     if (step.succeeded()) {
-        SndModule::sharedSndModule()->playEffect("update");
-        if (all) {
-            const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-            playCardEffect(m_pEffectsView, ccp(240 / scale, 100 / scale), "fx5");
-        } else {
-            playStripEffects(m_pEffectsView, m_pHListSamuri, {"fx1", "fx2"});
-        }
+        playUseUpEffects(m_pEffectsView, m_pHListSamuri, all, {"fx1", "fx2"});
         if (m_pSpriteRareBg)
             playCardEffect(m_pEffectsView, m_pSpriteRareBg->getPosition(), "run");
-        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
-            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSamuriExpCard::refreshAfterMerge))));
-        step.mergeBaseData();
-        if (!m_bKeepLoading)
-            removeLoadingOverlay(this);
-        m_bKeepLoading = false;
-    } else {
-        step.showError(this);
-        removeLoadingOverlay(this);
-        m_bKeepLoading = false;
+        afterCardEffects(this, CC_CALLFUNC_HANDLER(MSamuriExpCard::refreshAfterMerge));
     }
-    step.takeNews();
+    finishUseUp(this, step, m_bKeepLoading, -1);
 }
 
 void MSamuriExpCard::refreshAfterMerge()
 {
-    if (!m_bKeepLoading)
-        removeLoadingOverlay(this);
-    m_bKeepLoading = false;
-    if (m_pHListSamuri)
-        m_pHListSamuri->removeAllItems();
+    clearAfterUseUp(this, m_bKeepLoading, m_pHListSamuri);
     buildCardList();
     updatePreview();
 }

@@ -12,7 +12,6 @@
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -21,7 +20,6 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/raising/MMerge.h"
 #include "game/samurai/roster/MSamuriList.h"
@@ -63,12 +61,6 @@ void enable(CCMenuItem* item, bool enabled)
 {
     if (item)
         item->setEnabled(enabled);
-}
-
-void paint(CCLabelTTF* label, const ccColor3B& colour)
-{
-    if (label)
-        label->setColor(colour);
 }
 
 std::string keyOf(CCObject* object)
@@ -194,16 +186,8 @@ void MSamuriInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pDroppableUnload->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MSamuriInfo::onUnloadDrop));
     // The arrows lie over the portrait's list: they register again to be
     // asked first.
-    for (CCControlButton* arrow : {m_pButtonNext, m_pButtonPrevious}) {
-        CCNode* parent = arrow ? arrow->getParent() : nullptr;
-        if (!parent)
-            continue;
-        arrow->retain();
-        arrow->setHandlerPriority(-128);
-        arrow->removeFromParentAndCleanup(true);
-        parent->addChild(arrow);
-        arrow->release();
-    }
+    askFirst(m_pButtonNext);
+    askFirst(m_pButtonPrevious);
 }
 
 void MSamuriInfo::showOverlay(const char* file, int tag, bool leftFirst)
@@ -248,8 +232,7 @@ void MSamuriInfo::onSceneExit()
     removeAllChildrenWithCleanup(true);
     m_pTroopModel = nullptr;
     m_pStars = nullptr;
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
     CCNode* parent = getParent();
     CCNode* below = parent ? parent->getChildByTag(kListTag) : nullptr;
     if (MSamuriList* list = dynamic_cast<MSamuriList*>(below))
@@ -258,12 +241,11 @@ void MSamuriInfo::onSceneExit()
         vassals->refreshList();
 }
 
-void MSamuriInfo::paintSkill(int place, int level)
+SkillPage MSamuriInfo::skillPage() const
 {
-    CCLabelTTF* const names[] = {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3};
-    CCLabelTTF* const descriptions[] = {m_pLabelSkillDesc1, m_pLabelSkillDesc2, m_pLabelSkillDesc3};
-    samuraipanels::paintSkill(
-        names[place - 1], descriptions[place - 1], *kindOf(m_strSamuraiKey).row, place, level);
+    return {m_pLabelSkillTitle, m_pButtonKillLeft, m_pButtonKillRight,
+        {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3},
+        {m_pLabelSkillDesc1, m_pLabelSkillDesc2, m_pLabelSkillDesc3}};
 }
 
 CCArray* MSamuriInfo::browsedRows() const
@@ -332,12 +314,7 @@ void MSamuriInfo::showSamurai(const std::string& key)
     setFrame(m_pSpriteRareBg, frameNamed(frames.background));
     setFrame(m_pSpriteRare, frameNamed(frames.badge));
 
-    for (int place = 1; place <= 3; ++place)
-        paintSkill(place, kind.level);
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
-    showNode(m_pButtonKillLeft, false);
-    const std::string combo = row["Skill4"].stringOrEmpty();
-    showNode(m_pButtonKillRight, combo != "0");
+    showSkillPage(skillPage(), row, kind.level);
 
     const int troopAttack = getTroopBaseAtk(key);
     const int troopDefence = getTroopBaseDef(key);
@@ -423,7 +400,7 @@ void MSamuriInfo::onButtonPrevious(CCObject*, unsigned int)
 
 void MSamuriInfo::onButtonInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showSamurai(m_strSamuraiKey);
     showNode(m_pNodeEquiments, false);
     showNode(m_pNodeTrooper, false);
@@ -441,45 +418,18 @@ void MSamuriInfo::onButtonInfo(CCObject*)
 
 void MSamuriInfo::onButtonKillLeft(CCObject*)
 {
-    showNode(m_pButtonKillRight, true);
-    showNode(m_pButtonKillLeft, false);
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
-    paintSkill(1, kindOf(m_strSamuraiKey).level);
-    const JsonValue& row = *kindOf(m_strSamuraiKey).row;
-    for (int place = 2; place <= 3; ++place) {
-        const bool shown = row["Skill" + std::to_string(place)].stringOrEmpty() != "0";
-        if (shown) {
-            showNode(place == 2 ? m_pLabelSkill2 : m_pLabelSkill3, true);
-            showNode(place == 2 ? m_pLabelSkillDesc2 : m_pLabelSkillDesc3, true);
-        }
-    }
+    backToSkills(skillPage(), *kindOf(m_strSamuraiKey).row, kindOf(m_strSamuraiKey).level);
 }
 
 void MSamuriInfo::onButtonKillRight(CCObject*)
 {
-    showNode(m_pButtonKillRight, false);
-    showNode(m_pButtonKillLeft, true);
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title002"));
     const JsonValue& row = *kindOf(m_strSamuraiKey).row;
-    const std::string combo = row["Skill4"].stringOrEmpty();
-    if (combo == "0")
-        return;
-    const JsonValue& skill = rowOf(skillRows(), combo);
-    setLabel(m_pLabelSkill1, localized(skill, "SkillName"));
-    setLabel(m_pLabelSkillDesc1, localized(skill, "SkillDesc"));
-    const ccColor3B& colour = comboActive(m_strSamuraiKey, row) ? kSkillActive : kSkillLocked;
-    paint(m_pLabelSkill1, colour);
-    paint(m_pLabelSkillDesc1, colour);
-    showNode(m_pLabelSkill1, true);
-    showNode(m_pLabelSkillDesc1, true);
-    for (CCNode* label : {static_cast<CCNode*>(m_pLabelSkill2), static_cast<CCNode*>(m_pLabelSkill3),
-             static_cast<CCNode*>(m_pLabelSkillDesc2), static_cast<CCNode*>(m_pLabelSkillDesc3)})
-        showNode(label, false);
+    showComboSkill(skillPage(), row, comboActive(m_strSamuraiKey, row));
 }
 
 void MSamuriInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (parent) {
         if (m_bGuideEquip) {
@@ -499,7 +449,7 @@ void MSamuriInfo::onButtonCloseForm(CCObject*)
 
 void MSamuriInfo::onButtonMerge(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -518,7 +468,7 @@ void MSamuriInfo::onButtonMerge(CCObject*)
 
 void MSamuriInfo::onButtonTrooper(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showNode(m_pButtonMerge, true);
     enable(m_pButtonMerge, true);
     showNode(m_pLabelMerge, true);
@@ -532,7 +482,7 @@ void MSamuriInfo::onButtonTrooper(CCObject*)
 
 void MSamuriInfo::onButtonGotoTrooper(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -800,26 +750,14 @@ void MSamuriInfo::onTutorialSaveReply(NetModule*, JsonValue& reply)
 void MSamuriInfo::showItemInfo(const std::string& uuid)
 {
     m_strItemKey = uuid;
-    const ItemLook look = itemLook(player()["item"][uuid]);
-    setLabel(m_pLabelCurrEquipProp, look.property);
-    setLabel(m_pLabelCurrEvolutionProp, look.evolution);
-    setLabel(m_pLabelCurrEquipDesc, look.description);
-    setLabel(m_pLabelCurrEquipName, look.name);
-    setLabel(m_pLabelCurrEquipLv, look.level);
-    showNode(m_pNodeCurrEquipProp, true);
-    if (m_pSpriteCurrEquipIcon) {
-        m_pSpriteCurrEquipIcon->removeAllChildrenWithCleanup(true);
-        if (CCSprite* icon = createOwnedItemIcon(uuid)) {
-            const CCSize size = m_pSpriteCurrEquipIcon->getContentSize();
-            icon->setPosition(ccp(size.width / 2, size.height / 2));
-            m_pSpriteCurrEquipIcon->addChild(icon);
-        }
-    }
+    showEquipmentBox({m_pNodeCurrEquipProp, m_pLabelCurrEquipName, m_pLabelCurrEquipLv, m_pLabelCurrEquipProp,
+                         m_pLabelCurrEvolutionProp, m_pLabelCurrEquipDesc, m_pSpriteCurrEquipIcon},
+        itemLook(player()["item"][uuid]), m_pSpriteCurrEquipIcon ? createOwnedItemIcon(uuid) : nullptr);
 }
 
 void MSamuriInfo::onButtonEquipments(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     showNode(m_pNodeEquiments, true);
     showNode(m_pNodeTrooper, false);
     showNode(m_pNodeInfo, false);
@@ -840,7 +778,7 @@ void MSamuriInfo::onButtonEquipments(CCObject*)
 
 void MSamuriInfo::onButtonProduce(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent || m_strItemKey.empty() || player()["item"][m_strItemKey].holdsNull())
         return;

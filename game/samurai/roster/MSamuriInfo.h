@@ -20,6 +20,9 @@ namespace extension {
 class CCControlButton;
 }
 }  // namespace engine
+namespace samuraipanels {
+struct SkillPage;
+}  // namespace samuraipanels
 class HGDroppableMenuItemImage;
 class HGHList;
 class HGUILayer;
@@ -100,7 +103,7 @@ private:
     // The rows of the list under the detail (its parent's tag-1000 child, a
     // samurai list or a vassal list); null when there is none.
     engine::CCArray* browsedRows() const;
-    void paintSkill(int place, int level);
+    samuraipanels::SkillPage skillPage() const;
     void buildEquipment();
     void showOverlay(const char* file, int tag, bool leftFirst);
     void addWaitingOverlay();

@@ -10,7 +10,6 @@
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"
@@ -31,12 +30,6 @@ constexpr int kSlots = 5;
 constexpr int kIconTag = 50;
 const char* const kSlotFrames[kSlots] = {
     "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
-
-void paint(CCLabelTTF* label, const ccColor3B& colour)
-{
-    if (label)
-        label->setColor(colour);
-}
 
 // The item of a strip slot: its tag-3 menu's tag-1 child.
 HGDroppableMenuItemImage* slotItem(CCNode* slot)
@@ -116,12 +109,11 @@ const JsonValue& MSamuriUserInfo::record() const
     return static_cast<const JsonValue&>(m_samuraiData)[m_samuraiKey];
 }
 
-void MSamuriUserInfo::paintSkill(int place, int level)
+SkillPage MSamuriUserInfo::skillPage() const
 {
-    CCLabelTTF* const names[] = {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3};
-    CCLabelTTF* const descriptions[] = {m_pLabelSkillDesc1, m_pLabelSkillDesc2, m_pLabelSkillDesc3};
-    samuraipanels::paintSkill(names[place - 1], descriptions[place - 1],
-        rowOf(samuraiRows(), record()["sid"].stringOrEmpty()), place, level);
+    return {m_pLabelSkillTitle, m_pButtonKillLeft, m_pButtonKillRight,
+        {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3},
+        {m_pLabelSkillDesc1, m_pLabelSkillDesc2, m_pLabelSkillDesc3}};
 }
 
 void MSamuriUserInfo::showSamurai(const std::string& key)
@@ -159,11 +151,7 @@ void MSamuriUserInfo::showSamurai(const std::string& key)
     setFrame(m_pSpriteRareBg, frameNamed(frames.background));
     setFrame(m_pSpriteRare, frameNamed(frames.badge));
 
-    for (int place = 1; place <= 3; ++place)
-        paintSkill(place, level);
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
-    showNode(m_pButtonKillRight, row["Skill4"].stringOrEmpty() != "0");
-    showNode(m_pButtonKillLeft, false);
+    showSkillPage(skillPage(), row, level);
 
     const int troopAttack = getTroopBaseAtk(samurai);
     const int troopDefence = getTroopBaseDef(samurai);
@@ -223,66 +211,29 @@ void MSamuriUserInfo::onEquipSlotTapped(CCObject* sender)
 void MSamuriUserInfo::showEquipDetail(const std::string& uuid)
 {
     m_equipUuid = uuid;
-    const ItemLook look = itemLook(static_cast<const JsonValue&>(m_itemData)[uuid]);
-    setLabel(m_pLabelCurrEquipProp, look.property);
-    setLabel(m_pLabelCurrEvolutionProp, look.evolution);
-    setLabel(m_pLabelCurrEquipDesc, look.description);
-    setLabel(m_pLabelCurrEquipName, look.name);
-    setLabel(m_pLabelCurrEquipLv, look.level);
-    showNode(m_pNodeCurrEquipProp, true);
-    if (m_pSpriteCurrEquipIcon) {
-        m_pSpriteCurrEquipIcon->removeAllChildrenWithCleanup(true);
-        if (CCSprite* icon = createOwnedItemIcon(m_itemData, uuid)) {
-            const CCSize size = m_pSpriteCurrEquipIcon->getContentSize();
-            icon->setPosition(ccp(size.width / 2, size.height / 2));
-            m_pSpriteCurrEquipIcon->addChild(icon);
-        }
-    }
+    showEquipmentBox({m_pNodeCurrEquipProp, m_pLabelCurrEquipName, m_pLabelCurrEquipLv, m_pLabelCurrEquipProp,
+                         m_pLabelCurrEvolutionProp, m_pLabelCurrEquipDesc, m_pSpriteCurrEquipIcon},
+        itemLook(static_cast<const JsonValue&>(m_itemData)[uuid]),
+        m_pSpriteCurrEquipIcon ? createOwnedItemIcon(m_itemData, uuid) : nullptr);
 }
 
 void MSamuriUserInfo::onButtonKillRight(CCObject*)
 {
-    showNode(m_pButtonKillRight, false);
-    showNode(m_pButtonKillLeft, true);
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title002"));
     const std::string sid = record()["sid"].stringOrEmpty();
     const JsonValue& row = rowOf(samuraiRows(), sid.empty() ? m_samuraiKey : sid);
-    const std::string combo = row["Skill4"].stringOrEmpty();
-    if (combo == "0")
-        return;
-    const JsonValue& skill = rowOf(skillRows(), combo);
-    setLabel(m_pLabelSkill1, localized(skill, "SkillName"));
-    setLabel(m_pLabelSkillDesc1, localized(skill, "SkillDesc"));
-    const ccColor3B& colour =
-        comboActive(m_samuraiKey, row, m_corpData, m_samuraiData) ? kSkillActive : kSkillLocked;
-    paint(m_pLabelSkill1, colour);
-    paint(m_pLabelSkillDesc1, colour);
-    showNode(m_pLabelSkill1, true);
-    showNode(m_pLabelSkillDesc1, true);
-    for (CCNode* label : {static_cast<CCNode*>(m_pLabelSkill2), static_cast<CCNode*>(m_pLabelSkill3),
-             static_cast<CCNode*>(m_pLabelSkillDesc2), static_cast<CCNode*>(m_pLabelSkillDesc3)})
-        showNode(label, false);
+    showComboSkill(skillPage(), row, comboActive(m_samuraiKey, row, m_corpData, m_samuraiData));
 }
 
 void MSamuriUserInfo::onButtonKillLeft(CCObject*)
 {
-    showNode(m_pButtonKillRight, true);
-    showNode(m_pButtonKillLeft, false);
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
     const std::string sid = record()["sid"].stringOrEmpty();
-    const int level = sid.empty() ? 1 : record()["lv"].intOrZero();
-    paintSkill(1, level);
     const JsonValue& row = rowOf(samuraiRows(), sid.empty() ? m_samuraiKey : sid);
-    for (int place = 2; place <= 3; ++place)
-        if (row["Skill" + std::to_string(place)].stringOrEmpty() != "0") {
-            showNode(place == 2 ? m_pLabelSkill2 : m_pLabelSkill3, true);
-            showNode(place == 2 ? m_pLabelSkillDesc2 : m_pLabelSkillDesc3, true);
-        }
+    backToSkills(skillPage(), row, sid.empty() ? 1 : record()["lv"].intOrZero());
 }
 
 void MSamuriUserInfo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (CCNode* form = m_pParentForm.get())
         form->setVisible(true);
     removeFromParentAndCleanup(true);

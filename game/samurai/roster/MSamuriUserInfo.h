@@ -15,6 +15,9 @@ class CCLabelTTF;
 class CCMenuItemImage;
 class CCSprite;
 }  // namespace engine
+namespace samuraipanels {
+struct SkillPage;
+}  // namespace samuraipanels
 class HGHList;
 class HGUILayer;
 
@@ -62,7 +65,7 @@ public:
 
 private:
     const JsonBox::JsonValue& record() const;
-    void paintSkill(int place, int level);
+    samuraipanels::SkillPage skillPage() const;
 
     JsonBox::JsonValue m_samuraiData;
     JsonBox::JsonValue m_itemData;

@@ -14,6 +14,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
@@ -22,8 +23,10 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiDetailHandOver.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
@@ -33,6 +36,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -367,6 +371,68 @@ void paintSkill(CCLabelTTF* name, CCLabelTTF* description, const JsonValue& kind
     for (CCLabelTTF* label : {name, description})
         if (label)
             label->setColor(look.locked ? kSkillLocked : kSkillActive);
+}
+
+void showEquipmentBox(const EquipmentBox& box, const ItemLook& look, CCSprite* icon)
+{
+    setLabel(box.property, look.property);
+    setLabel(box.evolution, look.evolution);
+    setLabel(box.description, look.description);
+    setLabel(box.name, look.name);
+    setLabel(box.level, look.level);
+    showNode(box.box, true);
+    if (!box.icon)
+        return;
+    box.icon->removeAllChildrenWithCleanup(true);
+    if (icon) {
+        const CCSize size = box.icon->getContentSize();
+        icon->setPosition(ccp(size.width / 2, size.height / 2));
+        box.icon->addChild(icon);
+    }
+}
+
+void showSkillPage(const SkillPage& page, const JsonValue& kindRow, int level)
+{
+    for (int place = 1; place <= 3; ++place)
+        paintSkill(page.names[place - 1], page.descriptions[place - 1], kindRow, place, level);
+    setLabel(page.title, getLocalizedString("skill_title001"));
+    showNode(page.toSkills, false);
+    showNode(page.toCombo, kindRow["Skill4"].stringOrEmpty() != "0");
+}
+
+void backToSkills(const SkillPage& page, const JsonValue& kindRow, int level)
+{
+    showNode(page.toCombo, true);
+    showNode(page.toSkills, false);
+    setLabel(page.title, getLocalizedString("skill_title001"));
+    paintSkill(page.names[0], page.descriptions[0], kindRow, 1, level);
+    for (int place = 2; place <= 3; ++place)
+        if (kindRow["Skill" + std::to_string(place)].stringOrEmpty() != "0") {
+            showNode(page.names[place - 1], true);
+            showNode(page.descriptions[place - 1], true);
+        }
+}
+
+void showComboSkill(const SkillPage& page, const JsonValue& kindRow, bool active)
+{
+    showNode(page.toCombo, false);
+    showNode(page.toSkills, true);
+    setLabel(page.title, getLocalizedString("skill_title002"));
+    const std::string combo = kindRow["Skill4"].stringOrEmpty();
+    if (combo == "0")
+        return;
+    const JsonValue& skill = rowOf(skillRows(), combo);
+    setLabel(page.names[0], localized(skill, "SkillName"));
+    setLabel(page.descriptions[0], localized(skill, "SkillDesc"));
+    for (CCLabelTTF* label : {page.names[0], page.descriptions[0]})
+        if (label) {
+            label->setColor(active ? kSkillActive : kSkillLocked);
+            label->setVisible(true);
+        }
+    for (int place = 2; place <= 3; ++place) {
+        showNode(page.names[place - 1], false);
+        showNode(page.descriptions[place - 1], false);
+    }
 }
 
 void sizeDetailBars(
@@ -783,6 +849,66 @@ void afterCardEffects(CCNode* panel, CCCallFuncHandler then)
 {
     panel->runAction(
         CCSequence::createWithTwoActions(CCDelayTime::create(2.0f), CCCallFunc::create(panel, then)));
+}
+
+void sendUseUp(CCNode* panel, NetModule* net, bool& pending)
+{
+    net->send();
+    pending = true;
+    showLoadingOverlay(panel, panel, kPickerOverlayTag, false, kPickerOverlayTag);
+}
+
+JsonValue numberedKeys(const std::vector<std::string>& keys)
+{
+    JsonValue numbered(JsonBox::JsonObject {});
+    for (size_t i = 0; i < keys.size(); ++i)
+        numbered[std::to_string(i)] = JsonValue(keys[i]);
+    return numbered;
+}
+
+std::vector<std::string> oneButtonChoice(const std::vector<std::string>& candidates, HGHList* strip)
+{
+    const std::vector<std::string> chosen = stripKeys(strip);
+    std::vector<std::string> used;
+    for (const std::string& uuid : candidates)
+        if (rarityOf(uuid) <= 3 || std::find(chosen.begin(), chosen.end(), uuid) != chosen.end())
+            used.push_back(uuid);
+    return used;
+}
+
+void playUseUpEffects(
+    NUIEffectsView* effects, HGHList* strip, bool all, std::initializer_list<const char*> stripAnimations)
+{
+    SndModule::sharedSndModule()->playEffect("update");
+    if (all) {
+        const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+        playCardEffect(effects, ccp(240 / scale, 100 / scale), "fx5");
+    } else {
+        playStripEffects(effects, strip, stripAnimations);
+    }
+}
+
+void finishUseUp(CCNode* panel, const ReplyStep& step, bool& pending, int usedAt)
+{
+    if (step.succeeded()) {
+        step.mergeBaseData();
+        settlePickerOverlay(panel, pending, false);
+        if (usedAt >= 0)
+            forgetSamurai(step.request()[static_cast<size_t>(usedAt)]);
+    } else {
+        step.showError(panel);
+        settlePickerOverlay(panel, pending, true);
+    }
+    step.takeNews();
+}
+
+void clearAfterUseUp(CCNode* panel, bool& pending, HGHList* strip)
+{
+    if (!pending)
+        panel->removeChildByTag(kPickerOverlayTag, true);
+    pending = false;
+    if (strip)
+        strip->removeAllItems();
 }
 
 }  // namespace samuraipanels

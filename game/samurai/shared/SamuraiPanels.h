@@ -21,7 +21,9 @@ class CCSpriteFrame;
 class HGHList;
 class HGUILayer;
 class HGVList;
+class NetModule;
 class NUIEffectsView;
+class ReplyStep;
 
 // What the samurai panels share: read-only views of the player's data and the
 // tables (a missing member reads as null and is never inserted), the reply
@@ -102,6 +104,25 @@ const JsonBox::JsonValue& skillRows();
 // as active or locked.
 void paintSkill(engine::CCLabelTTF* name, engine::CCLabelTTF* description, const JsonBox::JsonValue& kindRow,
     int place, int level);
+// The skill page of a samurai's detail, this player's or another's: three
+// places of a skill name and description, the page's title, and the arrows
+// between the kind's skills (left) and its combo skill (right).
+struct SkillPage {
+    engine::CCLabelTTF* title = nullptr;
+    engine::CCNode* toSkills = nullptr;
+    engine::CCNode* toCombo = nullptr;
+    engine::CCLabelTTF* names[3] = {};
+    engine::CCLabelTTF* descriptions[3] = {};
+};
+// The kind's three skills at `level`, with the arrow to its combo skill
+// when it has one ("Skill4" other than "0").
+void showSkillPage(const SkillPage& page, const JsonBox::JsonValue& kindRow, int level);
+// Back from the combo skill: the first place painted again at `level`, and
+// the other places the kind has a skill in shown again.
+void backToSkills(const SkillPage& page, const JsonBox::JsonValue& kindRow, int level);
+// The combo skill in the first place, coloured as `active` or not, the other
+// places hidden; only the title and arrows change for a kind without one.
+void showComboSkill(const SkillPage& page, const JsonBox::JsonValue& kindRow, bool active);
 // The samurai detail's two bars, clipped layers whose child 0 is the full
 // bar: hit points `hp` of `maxHp`, and the experience `exp` at `level` of a
 // kind of `kindRow`; both as high as the hit-point bar.
@@ -127,6 +148,19 @@ struct ItemLook {
     std::string description;
 };
 ItemLook itemLook(const JsonBox::JsonValue& item);
+// The equipment box of a samurai's detail, this player's or another's.
+struct EquipmentBox {
+    engine::CCNode* box = nullptr;
+    engine::CCLabelTTF* name = nullptr;
+    engine::CCLabelTTF* level = nullptr;
+    engine::CCLabelTTF* property = nullptr;
+    engine::CCLabelTTF* evolution = nullptr;
+    engine::CCLabelTTF* description = nullptr;
+    engine::CCSprite* icon = nullptr;
+};
+// The box shown with what `look` says and `icon` (when there is one)
+// centred in its icon place instead of the icon it held.
+void showEquipmentBox(const EquipmentBox& box, const ItemLook& look, engine::CCSprite* icon);
 
 // The background and badge frames of rarity `rare` in
 // "ui/programmable_info.plist".
@@ -245,6 +279,31 @@ void forgetSamurai(const JsonBox::JsonValue& used);
 void settlePickerOverlay(engine::CCNode* panel, bool& pending, bool failed);
 // After a use-up's card effects (2 s) `then` runs on `panel`.
 void afterCardEffects(engine::CCNode* panel, engine::CCCallFuncHandler then);
+
+// The use-up panels (merge, sacrifice, experience cards) go the same way
+// from the request to the refilled lists:
+//
+// Sends the request `net` holds for `panel` and shows the loading overlay
+// (tag 128), which stays until the reply settles it: `pending` from now on.
+void sendUseUp(engine::CCNode* panel, NetModule* net, bool& pending);
+// The keys as a use-up request numbers them: {"0": first, "1": second, ...}.
+JsonBox::JsonValue numberedKeys(const std::vector<std::string>& keys);
+// What a picker's one button uses up: every candidate of rarity 3 or below
+// and the other candidates chosen in the strip, in the candidates' order.
+std::vector<std::string> oneButtonChoice(const std::vector<std::string>& candidates, HGHList* strip);
+// The "update" sound and the cards of a use-up that went through: one
+// "fx5" card low on the left for `all`, else the strip's first items
+// playing `stripAnimations`.
+void playUseUpEffects(
+    NUIEffectsView* effects, HGHList* strip, bool all, std::initializer_list<const char*> stripAnimations);
+// The end of a use-up reply. Gone through: the base data merged, the
+// overlay settled and the samurai of the request's value `usedAt` forgotten
+// (none for -1). Refused: its error shown and the overlay gone. The news is
+// taken either way.
+void finishUseUp(engine::CCNode* panel, const ReplyStep& step, bool& pending, int usedAt);
+// After the card effects: the overlay goes unless another request is
+// pending, and the strip is emptied for the lists to be built again.
+void clearAfterUseUp(engine::CCNode* panel, bool& pending, HGHList* strip);
 
 // Moves a guide's pointing hand for ever: 10 points right in 0.5 s, back in
 // 0.25 s. Nothing when there is no hand.

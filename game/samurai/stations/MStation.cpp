@@ -7,7 +7,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/samurai/stations/StationList.h"
@@ -15,6 +14,7 @@
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -133,7 +133,7 @@ void MStation::clearStation(float)
 
 void MStation::onButtonStation(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string old = postedKey();
     const std::string chosen = slotKey(m_pDroppable);
     if (old == chosen) {
@@ -195,6 +195,6 @@ void MStation::onDoNothing(CCObject*)
 
 void MStation::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

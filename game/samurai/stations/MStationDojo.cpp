@@ -12,7 +12,6 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/samurai/stations/StationList.h"
@@ -354,7 +353,7 @@ bool MStationDojo::acceptIntoList(HGDroppableMenuItemImage* source, CCNode*, HGD
 
 void MStationDojo::onButtonUnlock(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(this, NET_REPLY_HANDLER(MStationDojo::onUnlockReply), "dojo.unlock", nullptr);
     net->send();
@@ -422,12 +421,12 @@ void MStationDojo::onDoNothing(CCObject*)
 
 void MStationDojo::onButtonStation(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MStationDojo::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

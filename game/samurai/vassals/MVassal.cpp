@@ -13,7 +13,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiDetailHandOver.h"
 #include "game/samurai/shared/SamuraiPanels.h"
@@ -335,7 +334,7 @@ void MVassal::onButtonItemSelected(CCObject* sender)
     if (index < 0 || index >= kPositions)
         return;
     if (headquartersLevel() < kUnlockLevel[index]) {
-        SndModule::sharedSndModule()->playEffect("sfx_click");
+        playClickSound();
         showAcceptAlert(this, this,
             fillTextTemplate(getLocalizedString("level_limit"), {std::to_string(kUnlockLevel[index])}), 1, 1);
         return;
@@ -347,7 +346,7 @@ void MVassal::onButtonItemSelected(CCObject* sender)
 
 void MVassal::onButtonSamuri(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_position < 0)
         return;
     if (!entry(m_position).holdsNull() && player()["user"]["coin"].intOrZero() <= kReplaceCoins) {
@@ -373,7 +372,7 @@ void MVassal::onButtonSamuri(CCObject*)
 
 void MVassal::onButtonInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;
@@ -395,7 +394,7 @@ void MVassal::showConfirmation(const std::string& key)
 
 void MVassal::onButtonSoul(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const int i = m_position;
     if (i < 0)
         return;
@@ -427,7 +426,7 @@ void MVassal::requestRandomAttribute(CCObject*)
 
 void MVassal::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 

@@ -12,7 +12,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -317,7 +316,7 @@ int CMFriendList::selectedStatus()
 
 void CMFriendList::onButtonAdd(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     deselectFriend(_selectedIndex);
     registerPanelLoader(library(), "MFriendResult");
     if (CCNode* search = loadCCBPanel("menu_friend_search_result.ccbi", this, library(), nullptr))
@@ -326,7 +325,7 @@ void CMFriendList::onButtonAdd(CCObject*)
 
 void CMFriendList::onButtonHelp(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const int status = selectedStatus();
     if (status == 2) {
         confirm("town_friendz_hint10021", CC_MENU_HANDLER(CMFriendList::sendAccept));
@@ -340,7 +339,7 @@ void CMFriendList::onButtonHelp(CCObject*)
 
 void CMFriendList::onButtonFight(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     TransitionScene* next = TransitionScene::create();
     if (!next)
         return;
@@ -351,7 +350,7 @@ void CMFriendList::onButtonFight(CCObject*)
 
 void CMFriendList::onButtonRemove(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     switch (selectedStatus()) {
     case 0:
         confirm("town_friendz_hint10002", CC_MENU_HANDLER(CMFriendList::sendCancelRequest));
@@ -369,7 +368,7 @@ void CMFriendList::onButtonRemove(CCObject*)
 
 void CMFriendList::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 

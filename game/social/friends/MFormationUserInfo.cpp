@@ -14,7 +14,6 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -428,13 +427,13 @@ void MFormationUserInfo::showFamilyPage()
 
 void MFormationUserInfo::onButtonClose(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void MFormationUserInfo::onButtonSamuriSelected(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* cell = dynamic_cast<CCNode*>(sender);
     CCString* key = cell ? dynamic_cast<CCString*>(cell->getUserObject()) : nullptr;
     if (key)
@@ -468,7 +467,7 @@ void MFormationUserInfo::onButtonSkillRight(CCObject*)
 
 void MFormationUserInfo::onButtonSamuriInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* parent = getParent();
     if (!parent)
         return;

@@ -11,7 +11,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/friends/CMFriendList.h"
 #include "game/social/friends/MFormationUserInfo.h"
@@ -210,7 +209,7 @@ void MFriendInfo::onButtonCloseView(CCObject*)
 
 void MFriendInfo::onButtonShowUserInfo(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     registerPanelLoader(library(), "MFormationUserInfo");
     CCNode* details = loadCCBPanel("menu_form_userinfo.ccbi", this, library(), nullptr);
     CCNode* parent = getParent();

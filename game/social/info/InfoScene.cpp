@@ -1,8 +1,8 @@
 #include "game/social/info/InfoScene.h"
 
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/social/info/InfoLayer.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 
@@ -35,6 +35,5 @@ void InfoScene::onSceneEnterTransitionDone()
 
 void InfoScene::purgeUnusedResources(float)
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }

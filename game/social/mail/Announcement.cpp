@@ -9,7 +9,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -163,7 +162,7 @@ void Announcement::build(JsonValue& table, bool boardMode)
 
 void Announcement::onPostClicked(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* item = dynamic_cast<CCNode*>(sender);
     CCString* id = item ? dynamic_cast<CCString*>(item->getUserObject()) : nullptr;
     if (!id)
@@ -186,7 +185,7 @@ void Announcement::onAccountNoticeClicked(CCObject*)
 
 void Announcement::onButtonBack(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     m_boardId.clear();
     if (m_nBoardMode == 0)
         showTable();
@@ -203,6 +202,6 @@ void Announcement::onButtonCloseForm(CCObject*)
             hud->refreshUserInfo();
         CityLinks::get().showNextEntryDialog(parent);
     }
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

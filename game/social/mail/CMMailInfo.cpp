@@ -3,9 +3,9 @@
 #include "engine/base/CCPointExtension.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -54,6 +54,6 @@ void CMMailInfo::onSceneEnter()
 
 void CMMailInfo::onButtonOK(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

@@ -10,7 +10,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -30,16 +29,6 @@ using JsonBox::JsonValue;
 namespace {
 
 constexpr int kReplayBattleType = 5;
-
-std::string rowTimeText(int seconds)
-{
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local {};
-    localtime_r(&time, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
-    return text;
-}
 
 }  // namespace
 
@@ -171,7 +160,7 @@ void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
 
 void CMMessage::onReplayClicked(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* node = dynamic_cast<CCNode*>(sender);
     for (int i = 0; i < 3 && node; ++i)
         node = node->getParent();
@@ -212,6 +201,6 @@ void CMMessage::onBattleHistoryResponse(NetModule*, JsonValue& reply)
 
 void CMMessage::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

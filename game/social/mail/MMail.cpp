@@ -11,7 +11,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
@@ -33,16 +32,6 @@ namespace {
 
 const char kEmptyMail[] = "标题和内容不能为空。";
 const char kMailSent[] = "邮箱已发送成功";
-
-std::string rowTimeText(int seconds)
-{
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local {};
-    localtime_r(&time, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
-    return text;
-}
 
 }  // namespace
 
@@ -178,7 +167,7 @@ void MMail::detachEntries()
 
 void MMail::onButtonSendBox(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     m_bReceiveTab = false;
     show(_sprTab1, true);
     show(_sprTab2, false);
@@ -189,7 +178,7 @@ void MMail::onButtonSendBox(CCObject*)
 
 void MMail::onButtonReceiveBox(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     m_bReceiveTab = true;
     show(_sprTab1, false);
     show(_sprTab2, true);
@@ -220,7 +209,7 @@ void MMail::onAlertClosed(CCObject*)
 
 void MMail::onButtonSendMail(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     const std::string body = m_pContentView ? m_pContentView->getText() : "";
     const std::string title = m_pTitleField ? m_pTitleField->getText() : "";
     if (body.empty() || title.empty()) {

@@ -12,7 +12,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ReputationTitles.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/friends/MFriendInfo.h"
 #include "game/social/shared/SocialPanels.h"
@@ -138,13 +137,13 @@ void CMLeaderboard::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void CMLeaderboard::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void CMLeaderboard::onButtonEnterLeaderboard(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* board = ancestor(dynamic_cast<CCNode*>(sender), 4);
     if (!board)
         return;

@@ -12,7 +12,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ReputationTitles.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/friends/MFriendInfo.h"
 #include "game/social/shared/SocialPanels.h"
@@ -165,7 +164,7 @@ void CMLeaderboardSub::setBoardIndex(int board)
 
 void CMLeaderboardSub::onTabButton(CCObject* sender)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     CCNode* tab = ancestor(dynamic_cast<CCNode*>(sender), 4);
     if (!tab)
         return;
@@ -279,6 +278,6 @@ void CMLeaderboardSub::onRankingRowClicked(CCObject* sender)
 
 void CMLeaderboardSub::onButtonCloseView(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }

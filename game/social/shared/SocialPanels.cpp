@@ -121,14 +121,28 @@ float handY()
     return (win.height - 640.0f / CCDirector::sharedDirector()->getContentScaleFactor()) * 0.5f;
 }
 
-std::string loginTimeText(int seconds)
+namespace {
+
+std::string localTimeText(int seconds, const char* format)
 {
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm local {};
     localtime_r(&time, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
     return text;
+}
+
+}  // namespace
+
+std::string loginTimeText(int seconds)
+{
+    return localTimeText(seconds, "%Y-%m-%d %H:%M:%S");
+}
+
+std::string rowTimeText(int seconds)
+{
+    return localTimeText(seconds, "%Y/%m/%d %H:%M");
 }
 
 }  // namespace socialpanels

@@ -57,5 +57,8 @@ float handY();
 
 // "%Y-%m-%d %H:%M:%S" of a time in seconds, local time.
 std::string loginTimeText(int seconds);
+// "%Y/%m/%d %H:%M" of a time in seconds, local time: when a mail or a
+// message of the lists was written.
+std::string rowTimeText(int seconds);
 
 }  // namespace socialpanels

@@ -4,7 +4,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -69,7 +69,7 @@ void NUIAlert::setButtonText(const char* text)
 
 void NUIAlert::onButtonOk(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     // The parent may hold the last reference: keep the alert alive until the
     // callback and the removal are done.
     retain();

@@ -6,7 +6,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/NUITextBox.h"
 
@@ -110,7 +110,7 @@ void NUIAlertView::close(const AlertTarget& callback)
 
 void NUIAlertView::onButtonOk(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     close(_ok);
 }
 

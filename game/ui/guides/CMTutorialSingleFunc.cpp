@@ -3,17 +3,16 @@
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -126,8 +125,7 @@ void CMTutorialSingleFunc::onSceneExit()
 {
     CCNode::onSceneExit();
     removeAllChildrenWithCleanup(true);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
-    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    dropUnusedPictures();
 }
 
 void CMTutorialSingleFunc::showPage(int id)
@@ -175,51 +173,51 @@ void CMTutorialSingleFunc::onDoNothing(CCObject*)
 
 void CMTutorialSingleFunc::onButtonCloseForm(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     removeFromParentAndCleanup(true);
 }
 
 void CMTutorialSingleFunc::onButtonNext(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (hasNextPage())
         showPage(m_nPageId + 1);
 }
 
 void CMTutorialSingleFunc::onButtonPrevious(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     if (m_nPageId % 1000 > 1)
         showPage(m_nPageId - 1);
 }
 
 void CMTutorialSingleFunc::onButtonUpgradeSoldier(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     jumpTo("menu_samuri_list.ccbi", "MSamuriList");
 }
 
 void CMTutorialSingleFunc::onButtonUpgradeArms(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     jumpTo("menu_produce.ccbi", "MProduce");
 }
 
 void CMTutorialSingleFunc::onButtonSamuriSysthesis(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     jumpTo("menu_samuri_list.ccbi", "MSamuriList");
 }
 
 void CMTutorialSingleFunc::onButtonSamuriLottery(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     jumpTo("menu_store.ccbi", "CMStore");
 }
 
 void CMTutorialSingleFunc::onButtonReaserchTech(CCObject*)
 {
-    SndModule::sharedSndModule()->playEffect("sfx_click");
+    playClickSound();
     jumpTo("menu_tech.ccbi", "MTempleTech", kLaboratoryType);
 }
 

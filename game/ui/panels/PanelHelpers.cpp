@@ -1,7 +1,10 @@
 #include "game/ui/panels/PanelHelpers.h"
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCNode.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/ui/CCControlButton.h"
 #include "game/foundation/device/SndModule.h"
 
 using namespace engine;
@@ -21,4 +24,22 @@ void showNode(CCNode* node, bool visible)
 void playClickSound()
 {
     SndModule::sharedSndModule()->playEffect("sfx_click");
+}
+
+void dropUnusedPictures()
+{
+    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
+    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+}
+
+void askFirst(CCControlButton* button)
+{
+    CCNode* parent = button ? button->getParent() : nullptr;
+    if (!parent)
+        return;
+    button->setHandlerPriority(-128);
+    button->retain();
+    button->removeFromParentAndCleanup(true);
+    parent->addChild(button);
+    button->release();
 }

@@ -22,6 +22,7 @@
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/links/ShopLink.h"
 #include "level_panel_test.h"
+#include "support/recording_links.h"
 #include "support/stand_in_panels.h"
 #include "tools/fixtures/CampaignLevels.h"
 
@@ -53,47 +54,6 @@ protected:
 
 using vmtest::classOf;
 using vmtest::StandIn;
-
-// What the campaign asked of the features it may not link.
-struct Recorded {
-    std::vector<std::pair<std::string, int>> tutorialSteps;
-    std::vector<std::pair<std::string, int>> storeTabs;
-    std::vector<std::pair<std::string, std::string>> rewards;  // panel class, rewards as text
-    int rewardManagers = 0;
-};
-
-class RecordingFlow : public FlowLink {
-public:
-    explicit RecordingFlow(Recorded& r) : recorded(r) { }
-    bool runTutorialStep(engine::CCNode* overlay, int step) override
-    {
-        recorded.tutorialSteps.emplace_back(classOf(overlay), step);
-        return true;
-    }
-    Recorded& recorded;
-};
-class RecordingShop : public ShopLink {
-public:
-    explicit RecordingShop(Recorded& r) : recorded(r) { }
-    bool setStoreTab(engine::CCNode* store, int tab) override
-    {
-        recorded.storeTabs.emplace_back(classOf(store), tab);
-        return true;
-    }
-    Recorded& recorded;
-};
-class RecordingRewards : public RewardsLink {
-public:
-    explicit RecordingRewards(Recorded& r) : recorded(r) { }
-    bool setBattleRewards(engine::CCNode* panel, const JsonBox::JsonValue& rewards,
-        engine::extension::CCBAnimationManager* manager) override
-    {
-        recorded.rewards.emplace_back(classOf(panel), rewards.toCompactString());
-        recorded.rewardManagers += manager ? 1 : 0;
-        return true;
-    }
-    Recorded& recorded;
-};
 
 // The scenes asked of the switcher, by kind and parameter.
 inline std::vector<std::pair<SceneKind, int>>& askedScenes()
@@ -184,10 +144,10 @@ protected:
     // Steps the frames a 0.01 s fade and the switcher need to ask for the next scene.
     void settleSceneChange() { frames(20); }
 
-    Recorded recorded;
-    RecordingFlow flow {recorded};
-    RecordingShop shop {recorded};
-    RecordingRewards rewards {recorded};
+    // What the campaign asked of the features it may not link.
+    vmtest::RecordingFlowLink flow;
+    vmtest::RecordingShopLink shop;
+    vmtest::RecordingRewardsLink rewards;
 };
 
 }  // namespace campaigntest

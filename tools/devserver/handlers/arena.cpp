@@ -17,6 +17,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/devserver/ErrorCodes.h"
@@ -117,6 +118,34 @@ fixtures::BattleSide rivalSide(const JsonValue& other)
     return side;
 }
 
+// A battle of the player's formation against `other`, of the arena's kind
+// `type`, drawn from `seed`. Troops lost stay lost (the population refills
+// them before the next battle): the hit points the player's samurai end
+// with go into `changes`.
+fixtures::BattleRecord fightRival(Changes& changes, const JsonValue& other, int type, unsigned seed)
+{
+    fixtures::BattleDescription battle;
+    battle.player = playerSide(changes);
+    battle.opponent = rivalSide(other);
+    battle.type = type;
+    battle.maxRounds = 30;
+    battle.seed = seed;
+    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const std::vector<std::string> keys = formationKeys(changes.view());
+    for (const fixtures::BattleUnitOutcome& unit : record.units)
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
+    return record;
+}
+
+// A list of rivals as the lists' refresh answers it.
+JsonValue listReply(JsonBox::JsonArray rows)
+{
+    JsonValue reply = ok();
+    reply["data"] = JsonValue(std::move(rows));
+    return reply;
+}
+
 // ["arena.today_battle", uid]: the rival of the day with that uid fought.
 // A win scores the player's "score_bonus" and takes the rival off the day's
 // list, and a player of the world not on it joins ("today_rivals_append");
@@ -136,22 +165,11 @@ JsonValue todayBattle(GatewayContext& context)
     if (!hasFormation(view))
         return failure(kErrorNoFormation);
 
-    fixtures::BattleDescription battle;
-    battle.player = playerSide(changes);
-    battle.opponent = rivalSide(*other);
-    battle.type = 1;
-    battle.maxRounds = 30;
     const int played = intOf(arena["success"]) + intOf(arena["failure"]);
-    battle.seed = static_cast<unsigned>(context.now) ^
-        static_cast<unsigned>(std::hash<std::string> {}(uid + "/" + std::to_string(played)));
-    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const fixtures::BattleRecord record = fightRival(changes, *other, 1,
+        static_cast<unsigned>(context.now) ^
+            static_cast<unsigned>(std::hash<std::string> {}(uid + "/" + std::to_string(played))));
     const bool won = record.description.result.result == 1;
-
-    // Troops lost stay lost; the population refills them before the next battle.
-    const std::vector<std::string> keys = formationKeys(view);
-    for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
-            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
 
     JsonValue delta;
     const int success = intOf(arena["success"]) + (won ? 1 : 0);
@@ -304,9 +322,7 @@ JsonBox::JsonArray friendRows(const GatewayContext& context)
 
 JsonValue refreshFriendList(GatewayContext& context)
 {
-    JsonValue reply = ok();
-    reply["data"] = JsonValue(friendRows(context));
-    return reply;
+    return listReply(friendRows(context));
 }
 
 // ["arena.friend_battle", uid]: a friend not fought today. A win gives the
@@ -328,19 +344,10 @@ JsonValue friendBattle(GatewayContext& context)
     if (!hasFormation(view))
         return failure(kErrorNoFormation);
 
-    fixtures::BattleDescription battle;
-    battle.player = playerSide(changes);
-    battle.opponent = rivalSide(*other);
-    battle.type = 2;
-    battle.maxRounds = 30;
-    battle.seed = static_cast<unsigned>(context.now) ^
-        static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid));
-    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const fixtures::BattleRecord record = fightRival(changes, *other, 2,
+        static_cast<unsigned>(context.now) ^
+            static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid)));
     const bool won = record.description.result.result == 1;
-    const std::vector<std::string> keys = formationKeys(view);
-    for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
-            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
     // The day is kept one up, so that a missing mark never reads as today.
     changes.set({"arena", "friend_battles", uid}, static_cast<int>(context.now / kDaySeconds) + 1);
     if (won)
@@ -370,9 +377,7 @@ JsonBox::JsonArray challengeRivals(const GatewayContext& context)
 
 JsonValue refreshChallengeList(GatewayContext& context)
 {
-    JsonValue reply = ok();
-    reply["data"] = JsonValue(challengeRivals(context));
-    return reply;
+    return listReply(challengeRivals(context));
 }
 
 // ["arena.challenge_battle", uid]: one credit for a battle with a rival of
@@ -394,21 +399,12 @@ JsonValue challengeBattle(GatewayContext& context)
     if (!hasFormation(view))
         return failure(kErrorNoFormation);
 
-    fixtures::BattleDescription battle;
-    battle.player = playerSide(changes);
-    battle.opponent = rivalSide(*other);
-    battle.type = 4;
-    battle.maxRounds = 30;
-    battle.seed = static_cast<unsigned>(context.now) ^
+    const unsigned seed = static_cast<unsigned>(context.now) ^
         static_cast<unsigned>(std::hash<std::string> {}("challenge/" + uid));
-    fixtures::BattleRecord record = fixtures::fightBattle(battle);
+    const fixtures::BattleRecord record = fightRival(changes, *other, 4, seed);
     const bool won = record.description.result.result == 1;
-    const std::vector<std::string> keys = formationKeys(view);
-    for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
-            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
     changes.set({"arena", "challenge", "energy"}, intOf(challenge["energy"]) - 1);
-    const int reputation = won ? 20 + static_cast<int>(battle.seed % 40) : 0;
+    const int reputation = won ? 20 + static_cast<int>(seed % 40) : 0;
     if (won)
         changes.set({"user", "reputation"}, intOf(view["user"]["reputation"]) + reputation);
     else

@@ -502,31 +502,11 @@ JsonValue useItemOnBuilding(GatewayContext& context)
 JsonValue drawSamurai(GatewayContext& context, const JsonValue& record, std::string* sid)
 {
     const JsonBox::JsonArray& pool = context.tables.table("slotsbase")["samuri"].arrayOrEmpty();
-    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
-        record["samuri"].objectOrEmpty().size() * 40503ULL + 1442695040888963407ULL;
-    auto next = [&seed](int range) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((seed >> 33) % static_cast<unsigned long long>(range));
-    };
+    SeededDraw next(static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
+        record["samuri"].objectOrEmpty().size() * 40503ULL + 1442695040888963407ULL);
     *sid = pool.empty() ? std::string("1")
                         : textOf(pool[static_cast<std::size_t>(next(static_cast<int>(pool.size())))]);
-    const int hp = context.tables.figure("samuri_base", *sid, "HP");
-    JsonValue samurai;
-    samurai["sid"] = *sid;
-    samurai["tid"] = "1001";
-    samurai["lv"] = 1;
-    samurai["exp"] = 0;
-    samurai["hp"] = hp;
-    samurai["mhp"] = hp;
-    samurai["atk"] = 40 + next(60);
-    samurai["def"] = 30 + next(40);
-    samurai["led"] = 40 + next(50);
-    samurai["pow"] = 40 + next(50);
-    samurai["int"] = 40 + next(50);
-    samurai["duty"] = "";
-    samurai["is_locked"] = 0;
-    samurai["promotion"] = 0;
-    return samurai;
+    return newSamuraiRecord(context.tables, *sid, next);
 }
 
 // [key] of a consumable (item type "4"): one is spent; a samurai card

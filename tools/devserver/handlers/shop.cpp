@@ -131,30 +131,11 @@ JsonValue buySamurai(GatewayContext& context)
 
     // The clock, the purchase's number in its batch and the samurai held
     // make the draw: five purchases of one batch differ.
-    unsigned long long seed = static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
+    SeededDraw next(static_cast<unsigned long long>(context.now) * 6364136223846793005ULL +
         static_cast<unsigned long long>(number + 1) * 1442695040888963407ULL +
-        record["samuri"].objectOrEmpty().size() * 40503ULL;
-    auto next = [&seed](int range) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((seed >> 33) % static_cast<unsigned long long>(range));
-    };
+        record["samuri"].objectOrEmpty().size() * 40503ULL);
     const std::string sid = textOf(pool[static_cast<std::size_t>(next(static_cast<int>(pool.size())))]);
-    const int hp = context.tables.figure("samuri_base", sid, "HP");
-    JsonValue samurai;
-    samurai["sid"] = sid;
-    samurai["tid"] = "1001";
-    samurai["lv"] = 1;
-    samurai["exp"] = 0;
-    samurai["hp"] = hp;
-    samurai["mhp"] = hp;
-    samurai["atk"] = 40 + next(60);
-    samurai["def"] = 30 + next(40);
-    samurai["led"] = 40 + next(50);
-    samurai["pow"] = 40 + next(50);
-    samurai["int"] = 40 + next(50);
-    samurai["duty"] = "";
-    samurai["is_locked"] = 0;
-    samurai["promotion"] = 0;
+    const JsonValue samurai = newSamuraiRecord(context.tables, sid, next);
 
     // A kind the player never held enters the collection book.
     bool known = record["samurai_collect"].hasMember(sid);

@@ -113,13 +113,6 @@ protected:
     }
 
     NUIAlertView* warning(int tag) { return dynamic_cast<NUIAlertView*>(hud->getChildByTag(tag)); }
-    static std::string viewText(NUIAlertView* view)
-    {
-        std::string text;
-        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(view ? view->getTextContents() : nullptr))
-            text += label->getString() ? label->getString() : "";
-        return text;
-    }
     std::vector<std::string> lines(CMLevelSweep* panel)
     {
         std::vector<std::string> out;
@@ -179,7 +172,8 @@ TEST_F(LevelSweepTest, WarningsComeOneAfterAnotherAndEachResumesAfterItself)
     for (const Step& step : steps) {
         NUIAlertView* view = warning(step.tag);
         ASSERT_NE(view, nullptr) << step.text << "\n" << allLines();
-        EXPECT_NE(viewText(view).find(step.text), std::string::npos) << viewText(view);
+        EXPECT_NE(vmtest::alertViewText(view).find(step.text), std::string::npos)
+            << vmtest::alertViewText(view);
         EXPECT_TRUE(sweeps().empty());
         view->onButtonOk(nullptr);
         EXPECT_EQ(hud->getChildByTag(step.tag) == view, false);

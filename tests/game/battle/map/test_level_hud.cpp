@@ -341,10 +341,11 @@ TEST_F(LevelHudTest, AfterABattleTheRewardsOrTheDefeatedIntroductionShow)
     CMLevelMain* hud = openHud();
     ASSERT_NE(hud, nullptr);
     EXPECT_NE(panelAt(hud, 1, "MRewards"), nullptr);
-    ASSERT_EQ(recorded.rewards.size(), 1u);
-    EXPECT_EQ(recorded.rewards[0].first, "MRewards");
-    EXPECT_EQ(JsonValue::parseString(recorded.rewards[0].second)["iid"].stringOrEmpty(), "302001");
-    EXPECT_EQ(recorded.rewardManagers, 1);
+    ASSERT_EQ(rewards.count("setBattleRewards"), 1u);
+    const vmtest::LinkCall given = rewards.callsOf("setBattleRewards")[0];
+    EXPECT_EQ(given.classes[0], "MRewards");
+    EXPECT_EQ(JsonValue::parseString(given.value())["iid"].stringOrEmpty(), "302001");
+    EXPECT_NE(given.object(1), nullptr) << "the rewards' timelines handed over";
     EXPECT_FALSE(data->_battleData.holdsNull());
 
     // The rewards panel's close asks for the level result through the link.
@@ -388,7 +389,7 @@ TEST_F(LevelHudTest, TheChestWithoutABattlesRewardSaysSo)
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(std::string(alert->getLabelText()->getString()), getLocalizedString("ui_no_battle_reward"));
     EXPECT_TRUE(data->_battleData.holdsNull()) << "looking changed nothing";
-    EXPECT_TRUE(recorded.rewards.empty());
+    EXPECT_EQ(rewards.count("setBattleRewards"), 0u);
 }
 
 TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)
@@ -399,11 +400,12 @@ TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)
     CMLevelMain* hud = openHud();
     ASSERT_NE(hud, nullptr);
     EXPECT_NE(panelAt(hud, 1, "CMTutorial"), nullptr);
-    EXPECT_EQ(recorded.tutorialSteps, (std::vector<std::pair<std::string, int>> {{"CMTutorial", 8}}));
+    EXPECT_EQ(flow.byClass("runTutorialStep"),
+        (std::vector<std::pair<std::string, std::string>> {{"CMTutorial", "8"}}));
     EXPECT_TRUE(hud->isScrollMenuOpen());
     EXPECT_TRUE(hud->getMissionNew()->isVisible()) << "a level with one position is incomplete";
     hud = openHud();
-    EXPECT_EQ(recorded.tutorialSteps.size(), 1u) << "once";
+    EXPECT_EQ(flow.count("runTutorialStep"), 1u) << "once";
 }
 
 TEST_F(LevelHudTest, TheMenuOpensItsPanelsOnTheMapAndLeadsBackToTheCity)

@@ -69,14 +69,6 @@ protected:
                 return start;
         return nullptr;
     }
-    static std::string viewText(CCNode* view)
-    {
-        NUIAlertView* alert = dynamic_cast<NUIAlertView*>(view);
-        std::string text;
-        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(alert ? alert->getTextContents() : nullptr))
-            text += label->getString() ? label->getString() : "";
-        return text;
-    }
     template <class T> static T* childOfClass(CCNode* parent, int tag = -1)
     {
         for (CCNode* child : vmtest::childrenOf(parent))
@@ -133,7 +125,10 @@ TEST_F(LevelStartTest, TheChecksAskBeforeAttackingAndTheConfirmedAttackSavesNoTu
             continue;
         }
         ASSERT_NE(view, nullptr);
-        EXPECT_NE(viewText(view).find(getLocalizedString(c.alertKey)), std::string::npos) << viewText(view);
+        EXPECT_NE(
+            vmtest::alertViewText(dynamic_cast<NUIAlertView*>(view)).find(getLocalizedString(c.alertKey)),
+            std::string::npos)
+            << vmtest::alertViewText(dynamic_cast<NUIAlertView*>(view));
         deliverReplies();
         EXPECT_TRUE(gatewayRequests().empty());
         view->onButtonOk(nullptr);
@@ -254,7 +249,8 @@ TEST_F(LevelStartTest, ErrorElevenOFiveOffersTheStoresItemsTab)
     EXPECT_TRUE(DatModule::sharedDatModule()->_battleData.holdsNull());
     view->onButtonOk(nullptr);
     EXPECT_EQ(classOf(map->getChildByTag(1001)), "CMStore");
-    EXPECT_EQ(recorded.storeTabs, (std::vector<std::pair<std::string, int>> {{"CMStore", 1}}));
+    EXPECT_EQ(
+        shop.byClass("setStoreTab"), (std::vector<std::pair<std::string, std::string>> {{"CMStore", "1"}}));
     EXPECT_TRUE(takeScenes().empty());
 }
 
@@ -315,7 +311,7 @@ TEST_F(LevelStartTest, SpentAttemptsOfferAnAttackPaidWithGold)
     deliverReplies();
     NUIAlertView* offer = childOfClass<NUIAlertView>(start, 1);
     ASSERT_NE(offer, nullptr) << allLines();
-    EXPECT_NE(viewText(offer).find("100"), std::string::npos);
+    EXPECT_NE(vmtest::alertViewText(dynamic_cast<NUIAlertView*>(offer)).find("100"), std::string::npos);
     EXPECT_TRUE(DatModule::sharedDatModule()->_battleData.holdsNull()) << "no battle";
     EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 500) << "nothing merged";
     server().forgetRequests();

@@ -73,13 +73,6 @@ protected:
                     found = typed;
         return found;
     }
-    static std::string viewText(NUIAlertView* view)
-    {
-        std::string text;
-        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(view ? view->getTextContents() : nullptr))
-            text += label->getString() ? label->getString() : "";
-        return text;
-    }
     std::vector<GatewayRequest> sweeps()
     {
         std::vector<GatewayRequest> out;
@@ -163,8 +156,8 @@ TEST_F(SweepAttackTest, EachAcceptedWarningLeadsWhereItShould)
         for (const Step& step : c.steps) {
             NUIAlertView* shown = view(step.tag);
             ASSERT_NE(shown, nullptr) << step.text;
-            EXPECT_NE(viewText(shown).find(step.text), std::string::npos)
-                << viewText(shown) << " / " << step.text;
+            EXPECT_NE(vmtest::alertViewText(shown).find(step.text), std::string::npos)
+                << vmtest::alertViewText(shown) << " / " << step.text;
             EXPECT_EQ(shown->getZOrder(), 1001);
             EXPECT_TRUE(sweeps().empty());
             shown->onButtonOk(nullptr);

@@ -154,8 +154,10 @@ TEST_F(CampaignFlowTest, AWonBattleReturnsToTheMapWithItsRewardsAndTheNewLevel)
     for (CCNode* child : vmtest::childrenOf(hud))
         rewards = rewards || (child->getTag() == 1 && classOf(child) == "MRewards");
     EXPECT_TRUE(rewards) << allLines();
-    ASSERT_EQ(recorded.rewards.size(), 1u);
-    EXPECT_EQ(JsonValue::parseString(recorded.rewards[0].second)["iid"].stringOrEmpty(), "302001");
+    ASSERT_EQ(this->rewards.count("setBattleRewards"), 1u);
+    EXPECT_EQ(
+        JsonValue::parseString(this->rewards.callsOf("setBattleRewards")[0].value())["iid"].stringOrEmpty(),
+        "302001");
     EXPECT_TRUE(CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false));
     EXPECT_TRUE(playerData()["instance_attack_list"].hasMember("2"));
 
@@ -185,7 +187,7 @@ TEST_F(CampaignFlowTest, ALostBattleReturnsToTheDefeatedIntroduction)
     CMTutorialSingleFunc* intro = dynamic_cast<CMTutorialSingleFunc*>(hud->getChildByTag(1001));
     ASSERT_NE(intro, nullptr) << allLines();
     EXPECT_EQ(intro->getFeatureKey(), "defeated");
-    EXPECT_TRUE(recorded.rewards.empty());
+    EXPECT_EQ(rewards.count("setBattleRewards"), 0u);
     EXPECT_FALSE(CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", true));
     EXPECT_TRUE(DatModule::sharedDatModule()->_battleData.holdsNull());
 }

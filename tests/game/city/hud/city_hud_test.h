@@ -5,6 +5,7 @@
 // writes their layouts), recording links in place of the features the city
 // may not link, and the player's data set directly in the data module.
 
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "support/panel_kit.h"
+#include "support/recording_links.h"
 #include "support/stand_in_panels.h"
 #include "tools/fixtures/Files.h"
 
@@ -42,73 +44,6 @@ constexpr const char* kStandInFiles[] = {"menu_choose_tech.ccbi", "hud_name_entr
 
 using vmtest::classOf;
 using vmtest::StandIn;
-
-// What the HUD asked of the features it may not link.
-struct Recorded {
-    std::vector<std::pair<std::string, int>> tutorialSteps;  // overlay class, step
-    std::vector<std::string> storesInTutorialMode;
-    std::vector<std::pair<std::string, int>> storeTabs;  // store class, tab
-    std::vector<std::pair<std::string, int>> feedbackStartPages;
-    std::vector<std::pair<std::string, std::string>> boardIds;
-    int levelMapResumes = 0;
-};
-
-class RecordingFlow : public FlowLink {
-public:
-    explicit RecordingFlow(Recorded& r) : recorded(r) { }
-    bool runTutorialStep(engine::CCNode* overlay, int step) override
-    {
-        recorded.tutorialSteps.emplace_back(classOf(overlay), step);
-        return true;
-    }
-    Recorded& recorded;
-};
-class RecordingShop : public ShopLink {
-public:
-    explicit RecordingShop(Recorded& r) : recorded(r) { }
-    bool setStoreTutorialMode(engine::CCNode* store, bool on) override
-    {
-        if (on)
-            recorded.storesInTutorialMode.push_back(classOf(store));
-        return true;
-    }
-    bool setStoreTab(engine::CCNode* store, int tab) override
-    {
-        recorded.storeTabs.emplace_back(classOf(store), tab);
-        return true;
-    }
-    Recorded& recorded;
-};
-class RecordingRewards : public RewardsLink {
-public:
-    explicit RecordingRewards(Recorded& r) : recorded(r) { }
-    bool setFeedbackRewardStartPage(engine::CCNode* panel, int page) override
-    {
-        recorded.feedbackStartPages.emplace_back(classOf(panel), page);
-        return true;
-    }
-    Recorded& recorded;
-};
-class RecordingSocial : public SocialLink {
-public:
-    explicit RecordingSocial(Recorded& r) : recorded(r) { }
-    bool setAnnouncementBoardId(engine::CCNode* panel, const std::string& id) override
-    {
-        recorded.boardIds.emplace_back(classOf(panel), id);
-        return true;
-    }
-    Recorded& recorded;
-};
-class RecordingBattle : public BattleLink {
-public:
-    explicit RecordingBattle(Recorded& r) : recorded(r) { }
-    bool setResumeTutorialOnLevelMap(bool on) override
-    {
-        recorded.levelMapResumes += on ? 1 : 0;
-        return true;
-    }
-    Recorded& recorded;
-};
 
 class CityHudTest : public vmtest::PanelTest {
 protected:
@@ -192,12 +127,18 @@ protected:
 
     static int zOf(engine::CCNode* node) { return node ? node->getZOrder() : -1; }
 
-    Recorded recorded;
-    RecordingFlow flow {recorded};
-    RecordingShop shop {recorded};
-    RecordingRewards rewards {recorded};
-    RecordingSocial social {recorded};
-    RecordingBattle battle {recorded};
+    // What the HUD asked of the features it may not link.
+    vmtest::RecordingFlowLink flow;
+    vmtest::RecordingShopLink shop;
+    vmtest::RecordingRewardsLink rewards;
+    vmtest::RecordingSocialLink social;
+    vmtest::RecordingBattleLink battle;
+    void forgetCalls()
+    {
+        for (vmtest::LinkRecord* link :
+            std::initializer_list<vmtest::LinkRecord*> {&flow, &shop, &rewards, &social, &battle})
+            link->forget();
+    }
 };
 
 }  // namespace citytest

@@ -109,7 +109,7 @@ TEST_F(EntryChainTest, EachPlayerGetsTheFirstDialogThatAppliesOrTheRequestItNeed
         CityHud::resetEntryDialogFlags();
         rewardNotificationOpened = c.fromRewardNotification;
         verifyNotificationOpened = c.fromVerifyNotification;
-        recorded = citytest::Recorded();
+        forgetCalls();
         server().forgetRequests();
         setPlayer(c.player);
         CityHud* hud = enterCity();
@@ -137,15 +137,16 @@ TEST_F(EntryChainTest, TheHandOffsCarryWhatThePanelsNeed)
     setPlayer(R"({"city": {"hq": {"lv": 3}}})");
     CityHud* hud = enterCity();
     runChain(hud);
-    EXPECT_EQ(
-        recorded.feedbackStartPages, (std::vector<std::pair<std::string, int>> {{"CMFeedbackReward", 2}}));
+    EXPECT_EQ(rewards.byClass("setFeedbackRewardStartPage"),
+        (std::vector<std::pair<std::string, std::string>> {{"CMFeedbackReward", "2"}}));
     EXPECT_FALSE(CityHud::openPushRewardOnEnter);
     // The feedback reward does not move the chain on when it closes; a
     // new entry does, and the board names its default row.
     hud->getChildByTag(1000)->removeFromParentAndCleanup(true);
     hud = enterCity();
     runChain(hud);
-    EXPECT_EQ(recorded.boardIds, (std::vector<std::pair<std::string, std::string>> {{"Announcement", "1"}}));
+    EXPECT_EQ(social.byClass("setAnnouncementBoardId"),
+        (std::vector<std::pair<std::string, std::string>> {{"Announcement", "1"}}));
     EXPECT_FALSE(CityHud::showBoardOnEnter);
     EXPECT_EQ(hud->getEntryStep(), 6) << "the announcement moves the chain on when it closes";
 }
@@ -274,15 +275,15 @@ TEST_F(ResumeTutorialTest, EachSavedProgressOpensItsStep)
     } overlays[] = {{0, 0}, {2, 5}, {3, 7}, {5, 11}, {6, 14}, {7, 17}, {8, 20}, {9, 21}, {10, 23}};
     for (const auto& c : overlays) {
         SCOPED_TRACE(c.progress);
-        recorded = citytest::Recorded();
+        forgetCalls();
         setPlayer(R"({"tutorial": {"tutorial": )" + std::to_string(c.progress) + "}}");
         CityHud* hud = enterCity();
         ASSERT_TRUE(hud->resumeTutorial());
         CCNode* overlay = hud->getChildByTag(101);
         EXPECT_EQ(classOf(overlay), "CMTutorial");
         EXPECT_EQ(zOf(overlay), 101);
-        EXPECT_EQ(
-            recorded.tutorialSteps, (std::vector<std::pair<std::string, int>> {{"CMTutorial", c.step}}));
+        EXPECT_EQ(flow.byClass("runTutorialStep"),
+            (std::vector<std::pair<std::string, std::string>> {{"CMTutorial", std::to_string(c.step)}}));
     }
 
     setPlayer(R"({"tutorial": {"tutorial": 1}})");
@@ -291,17 +292,18 @@ TEST_F(ResumeTutorialTest, EachSavedProgressOpensItsStep)
     CCNode* store = hud->getChildByTag(1);
     EXPECT_EQ(classOf(store), "CMStore");
     EXPECT_EQ(zOf(store), 1);
-    EXPECT_EQ(recorded.storesInTutorialMode, std::vector<std::string> {"CMStore"});
+    EXPECT_EQ(shop.byClass("setStoreTutorialMode"),
+        (std::vector<std::pair<std::string, std::string>> {{"CMStore", "true"}}));
 
     for (int over : {11, 12, -1}) {
         SCOPED_TRACE(over);
-        recorded = citytest::Recorded();
+        forgetCalls();
         setPlayer(R"({"tutorial": {"tutorial": )" + std::to_string(over) + "}}");
         hud = enterCity();
         EXPECT_FALSE(hud->resumeTutorial());
         EXPECT_EQ(hud->getChildByTag(101), nullptr);
         EXPECT_EQ(hud->getChildByTag(1), nullptr);
-        EXPECT_TRUE(recorded.tutorialSteps.empty());
+        EXPECT_EQ(flow.count("runTutorialStep"), 0u);
     }
 }
 
@@ -315,7 +317,8 @@ TEST_F(ResumeTutorialTest, Progress4LeavesForTheLevelMapWithItsResumeFlag)
     const unsigned int before = SndModule::sharedSndModule()->getLastEffectId();
 
     ASSERT_TRUE(hud->resumeTutorial());
-    EXPECT_EQ(recorded.levelMapResumes, 1);
+    ASSERT_EQ(battle.count("setResumeTutorialOnLevelMap"), 1u);
+    EXPECT_EQ(battle.callsOf("setResumeTutorialOnLevelMap")[0].value(), "true");
     CCTransitionFade* fade = dynamic_cast<CCTransitionFade*>(CCDirector::sharedDirector()->getNextScene());
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 0.01f);

@@ -233,7 +233,7 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
         }
 
         freshSound();
-        recorded.storeTabs.clear();
+        shop.forget();
         tap(button);
         EXPECT_EQ(clicked(), row.click);
         if (row.opens[0]) {
@@ -250,11 +250,11 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
             EXPECT_EQ(next->getNextSceneType(), row.tag);
             EXPECT_EQ(next->getNextSceneParam(), -1);
         }
-        const std::vector<std::pair<std::string, int>> tabs =
+        const std::vector<std::pair<std::string, std::string>> tabs =
             std::string(row.selector) == "onButtonStoreLottery"
-            ? std::vector<std::pair<std::string, int>> {{"CMStore", 2}}
-            : std::vector<std::pair<std::string, int>> {};
-        EXPECT_EQ(recorded.storeTabs, tabs);
+            ? std::vector<std::pair<std::string, std::string>> {{"CMStore", "2"}}
+            : std::vector<std::pair<std::string, std::string>> {};
+        EXPECT_EQ(shop.byClass("setStoreTab"), tabs);
     }
 
     // Only the form's own names, and only for the form.

@@ -119,14 +119,6 @@ protected:
         return button ? button->getParent()->getParent() : nullptr;
     }
     std::string shown(const char* name, CCNode* panel) { return text(member(name, panel)); }
-    static std::string viewText(CCNode* panel)
-    {
-        NUIAlertView* view = vmtest::findFirst<NUIAlertView>(panel);
-        std::string all;
-        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(view ? view->getTextContents() : nullptr))
-            all += label->getString() ? label->getString() : "";
-        return all;
-    }
 
     equipmenttest::RecordingHud* hud = nullptr;
 };
@@ -231,8 +223,10 @@ TEST_F(ProduceTest, TheCooldownBlocksFromItsThresholdAndOffersTheClear)
     blocked->onButtonProduce(nullptr);
     frames(1);
     EXPECT_TRUE(gatewayRequests().empty());
-    EXPECT_NE(viewText(blocked).find(getLocalizedString("item_hint_035") + "15"), std::string::npos)
-        << viewText(blocked);
+    EXPECT_NE(vmtest::alertViewText(vmtest::findFirst<NUIAlertView>(blocked))
+                  .find(getLocalizedString("item_hint_035") + "15"),
+        std::string::npos)
+        << vmtest::alertViewText(vmtest::findFirst<NUIAlertView>(blocked));
 
     // The horse's own cool-down: 3599 feeds, 3600 blocks, the blacksmith's is not its.
     MHorseProduce* feeding = open<MHorseProduce>("menu_horse_produce.ccbi", armoury(1800, 600, 3599, 600));

@@ -113,14 +113,6 @@ protected:
         return static_cast<int>(
             now.tv_sec - DatModule::sharedDatModule()->_serverLoginData["time_diff"].intOrZero());
     }
-    static std::string viewText(CCNode* panel)
-    {
-        NUIAlertView* view = vmtest::findFirst<NUIAlertView>(panel);
-        std::string all;
-        for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(view ? view->getTextContents() : nullptr))
-            all += label->getString() ? label->getString() : "";
-        return all;
-    }
 
     equipmenttest::RecordingHud* hud = nullptr;
 };
@@ -256,7 +248,7 @@ TEST_F(ResearchTest, TheCooldownIsPricedByStartedFiveMinutesAndClearedForGold)
         panel->onButtonUpgrade(nullptr);
         const std::string expected =
             getLocalizedString("item_hint_035") + c.price + getLocalizedString("item_hint_046");
-        EXPECT_EQ(viewText(panel), expected) << c.remaining;
+        EXPECT_EQ(vmtest::alertViewText(vmtest::findFirst<NUIAlertView>(panel)), expected) << c.remaining;
         vmtest::findFirst<NUIAlertView>(panel)->removeFromParentAndCleanup(true);
     }
     // OK sends the clear request; the server's record has the same cooldown.

@@ -47,15 +47,6 @@ namespace {
 
 using flowtest::answer;
 
-// Every text the node's labels show, one after the other.
-std::string shownText(CCNode* node)
-{
-    std::string text;
-    for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(node))
-        text += label->getString();
-    return text;
-}
-
 class AccountTest : public flowtest::FlowTest {
 protected:
     void SetUp() override
@@ -225,9 +216,10 @@ TEST_F(AccountTest, TheLoginPanelChecksTheClientVersion)
             NUIAlertView* prompt = dynamic_cast<NUIAlertView*>(top);
             ASSERT_NE(prompt, nullptr) << allLines();
             EXPECT_EQ(prompt->getZOrder(), 127);
-            EXPECT_NE(shownText(prompt).find(text("item_hint_114") + "1.3.0," + text("item_hint_115")),
+            EXPECT_NE(
+                vmtest::labelsText(prompt).find(text("item_hint_114") + "1.3.0," + text("item_hint_115")),
                 std::string::npos)
-                << shownText(prompt);
+                << vmtest::labelsText(prompt);
             tap(viewButton(prompt, 0));
             EXPECT_EQ(DesktopUrlOpener::openedUrls(), std::vector<std::string> {"https://example.org/up"});
         } else if (c.forcedMessage) {
@@ -470,7 +462,8 @@ TEST_F(AccountTest, TheLoginReplyVariantsDifferOnlyWhereTheyShould)
         EXPECT_EQ(prompt != nullptr, c.separator != nullptr);
         if (prompt && c.separator) {
             EXPECT_EQ(prompt->getZOrder(), c.promptZ);
-            EXPECT_NE(shownText(prompt).find(c.separator), std::string::npos) << shownText(prompt);
+            EXPECT_NE(vmtest::labelsText(prompt).find(c.separator), std::string::npos)
+                << vmtest::labelsText(prompt);
         }
     }
 }
@@ -551,7 +544,7 @@ TEST_F(RegisterTest, AVisitorAccountIsBoundOnlyWhenThePlayerSaysSo)
         NUIAlertView* question = dynamic_cast<NUIAlertView*>(scene()->getChildByTag(127));
         ASSERT_NE(question, nullptr) << allLines();
         EXPECT_FALSE(shown(panel));
-        EXPECT_NE(shownText(question).find(text("item_hint_118")), std::string::npos);
+        EXPECT_NE(vmtest::labelsText(question).find(text("item_hint_118")), std::string::npos);
         tap(viewButton(question, bind ? 0 : 1));
         EXPECT_NE(dynamic_cast<LoadingLayer*>(panel->getChildByTag(1)), nullptr);
         deliverReplies();

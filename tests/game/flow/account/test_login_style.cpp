@@ -56,15 +56,6 @@ RecordingQihoo* qihoo()
     return dynamic_cast<RecordingQihoo*>(PluginManager::sharedPluginManager()->getPlugin("DynamicQihooPay"));
 }
 
-// Every text the node's labels show, one after the other.
-std::string shownStyleText(CCNode* node)
-{
-    std::string text;
-    for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(node))
-        text += label->getString();
-    return text;
-}
-
 class LoginStyleTest : public flowtest::FlowTest {
 protected:
     void SetUp() override
@@ -263,10 +254,10 @@ TEST_F(LoginStyleTest, AnyDifferenceOfVersionTextsPromptsWithTheFullWidthComma)
             NUIAlertView* prompt = dynamic_cast<NUIAlertView*>(top);
             ASSERT_NE(prompt, nullptr) << allLines();
             EXPECT_EQ(prompt->getZOrder(), 127);
-            EXPECT_NE(shownStyleText(prompt).find(getLocalizedString("item_hint_114") + c.current +
+            EXPECT_NE(vmtest::labelsText(prompt).find(getLocalizedString("item_hint_114") + c.current +
                           "\xEF\xBC\x8C" + getLocalizedString("item_hint_115")),
                 std::string::npos)
-                << shownStyleText(prompt);
+                << vmtest::labelsText(prompt);
         } else if (c.forced) {
             NUIAlert* alert = dynamic_cast<NUIAlert*>(top);
             ASSERT_NE(alert, nullptr) << allLines();

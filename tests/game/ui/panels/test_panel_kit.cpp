@@ -12,6 +12,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoader.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Images.h"
 
@@ -28,16 +29,7 @@ class KitShopPanel : public CCLayer, public PanelBinding {
 public:
     PANEL_BINDINGS_DECLARE(KitShopPanel)
 
-    static KitShopPanel* create()
-    {
-        KitShopPanel* panel = new KitShopPanel();
-        if (!panel->init()) {
-            delete panel;
-            return nullptr;
-        }
-        panel->autorelease();
-        return panel;
-    }
+    static KitShopPanel* create() { return createPanelWithOwnInit<KitShopPanel>(); }
 
     void onBuy(CCObject*)
     {
@@ -69,18 +61,7 @@ public:
 PANEL_BINDINGS(KitShopPanel, PanelBinding, PANEL_MEMBER(KitShopPanel, m_pGold),
     PANEL_MEMBER(KitShopPanel, m_pBuy), PANEL_MENU(KitShopPanel, "onBuy", onBuy))
 
-class KitShopPanelLoader : public CCLayerLoader {
-public:
-    static KitShopPanelLoader* create()
-    {
-        KitShopPanelLoader* loader = new KitShopPanelLoader();
-        loader->autorelease();
-        return loader;
-    }
-
-protected:
-    CCNode* createNode(CCNode*, CCBReader*) override { return KitShopPanel::create(); }
-};
+PANEL_LOADER(KitShopPanel, CCLayerLoader);
 
 // The gold label at the top, the buy button (tag 7) at (300, 200).
 const char* kShopPanel = R"({"root": {"class": "KitShopPanel", "properties": [

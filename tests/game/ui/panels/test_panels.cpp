@@ -10,6 +10,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoader.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "support/panel_kit.h"
 #include "tools/fixtures/Images.h"
@@ -25,16 +26,7 @@ class ProbeForm : public NUIForm, public PanelBinding {
 public:
     PANEL_BINDINGS_DECLARE(ProbeForm)
 
-    static ProbeForm* create()
-    {
-        ProbeForm* form = new ProbeForm();
-        if (!form->init()) {
-            delete form;
-            return nullptr;
-        }
-        form->autorelease();
-        return form;
-    }
+    static ProbeForm* create() { return createPanelWithOwnInit<ProbeForm>(); }
     bool touchBegan(CCTouch* touch, CCEvent* event) override
     {
         ++offered;
@@ -50,18 +42,7 @@ public:
 PANEL_BINDINGS(
     ProbeForm, PanelBinding, PANEL_MEMBER(ProbeForm, m_pCorner), PANEL_MENU(ProbeForm, "onPress", onPress))
 
-class ProbeFormLoader : public CCLayerLoader {
-public:
-    static ProbeFormLoader* create()
-    {
-        ProbeFormLoader* loader = new ProbeFormLoader();
-        loader->autorelease();
-        return loader;
-    }
-
-protected:
-    CCNode* createNode(CCNode*, CCBReader*) override { return ProbeForm::create(); }
-};
+PANEL_LOADER(ProbeForm, CCLayerLoader);
 
 // The owner of a panel file: takes the members bound to the owner.
 class Owner : public CCObject, public PanelBinding {
