@@ -1,11 +1,13 @@
 #include "support/child_processes.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,26 @@ bool inProcessOfItsOwn()
     // A filter that matched nothing would pass as well.
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
     return false;
+}
+
+int runCommand(const std::string& command)
+{
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "LD_PRELOAD=", 11) != 0)
+            environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+    char shell[] = "/bin/sh", dashC[] = "-c";
+    std::string text = command;
+    char* argv[] = {shell, dashC, text.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, shell, nullptr, nullptr, argv, environment.data()) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace vmtest

@@ -4,6 +4,7 @@
 // process of its own.
 
 #include <functional>
+#include <string>
 
 namespace vmtest {
 
@@ -22,5 +23,11 @@ void runInChildren(int count, const std::function<int(int)>& work, const char* w
 // returns false once that process has run, its failures and leaks failing
 // this test. A test starts with `if (!vmtest::inProcessOfItsOwn()) return;`.
 bool inProcessOfItsOwn();
+
+// Runs `command` with /bin/sh and returns its exit status (-1 when it did
+// not exit). The GL driver's library that the tests' processes load at
+// start is left out of its environment: a command-line tool draws nothing,
+// and loading that library took most of a tool's start.
+int runCommand(const std::string& command);
 
 }  // namespace vmtest

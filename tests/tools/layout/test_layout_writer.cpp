@@ -3,8 +3,6 @@
 // for broken files, the errors it names and the vm-layout command.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_processes.h"
 #include "tools/fixtures/Files.h"
 #include "tools/layout/LayoutWriter.h"
 
@@ -209,9 +208,7 @@ TEST(LayoutWriterDocument, ErrorsNameThePlaceInTheDescription)
 
 int runTool(const std::string& arguments)
 {
-    const std::string command = VM_BINARY_DIR "/tools/layout/vm-layout " + arguments + " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return vmtest::runCommand(VM_BINARY_DIR "/tools/layout/vm-layout " + arguments + " 2>/dev/null");
 }
 
 TEST(VmLayoutCommand, WritesTheLibrarysBytesAndNothingOnAnError)

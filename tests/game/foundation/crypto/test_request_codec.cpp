@@ -1,4 +1,5 @@
 #include "game/foundation/crypto/RequestCodec.h"
+#include "support/child_processes.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "tools/fixtures/Files.h"
@@ -243,7 +244,7 @@ bool opensslEnc(const std::string& mode, const std::string& input, bool pad, std
         reinterpret_cast<const unsigned char*>(GatewaySecrets::kCodecKey), GatewaySecrets::kCodecKeyLength);
     const std::string command = "openssl enc -aes-128-cbc " + mode + " -K " + key + " -iv " + hex(kIv, 16) +
         (pad ? "" : " -nopad") + " -in " + in + " -out " + out + " 2>/dev/null";
-    const bool ran = std::system(command.c_str()) == 0;
+    const bool ran = vmtest::runCommand(command) == 0;
     const fixtures::Bytes bytes = fixtures::readFile(out);
     output.assign(bytes.begin(), bytes.end());
     return ran;
