@@ -34,6 +34,7 @@
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 #include "game/ui/text/NUITextBox.h"
+#include "game/foundation/data/PlayerChecks.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -78,11 +79,6 @@ int rarityOf(const std::string& baseId)
         static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, baseId);
     return row ? integerOf((*row)["Rare"]) : 0;
-}
-
-int tutorialProgress()
-{
-    return playerData()["tutorial"]["tutorial"].intOrZero();
 }
 
 std::string decimal(const JsonValue& value)

@@ -11,6 +11,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/text/LabelText.h"
+#include "game/shop/ItemCells.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -25,14 +26,6 @@ CCNode* childAt(CCNode* node, int first, int second = -1, int third = -1)
     if (found && third >= 0)
         found = found->getChildByTag(third);
     return found;
-}
-
-void setFrame(CCNode* node, const std::string& frameName)
-{
-    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
-    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName.c_str());
-    if (sprite && frame)
-        sprite->setDisplayFrame(frame);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/battle/replay/ReplayShared.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -39,11 +40,6 @@ const int kQueueHolderTag = 3;
 const int kQueueSizeTag = 311;
 const int kPortraitHolderTag = 2;
 const float kScrollSeconds = 0.2f;
-
-void setTimeScale(float scale)
-{
-    CCDirector::sharedDirector()->getScheduler()->setTimeScale(scale);
-}
 
 }  // namespace
 

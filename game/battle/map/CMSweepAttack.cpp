@@ -23,22 +23,13 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
+#include "game/foundation/data/PlayerChecks.h"
 
 using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
-int userFigure(const char* key)
-{
-    return player()["user"][key].intOrZero();
-}
 
 std::string modeOf(CCObject* view)
 {
@@ -50,13 +41,6 @@ std::string modeOf(CCObject* view)
 const char* confirmationKey(const std::string& mode)
 {
     return mode == "1" ? "item_hint_157" : "item_hint_158";
-}
-
-std::string itemName(const std::string& id)
-{
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue* row = getRowById(static_cast<const JsonValue&>(data->_itemBase)["base"]["base"], id);
-    return row ? (*row)["name" + data->getLanguageSuffix()].stringOrEmpty() : std::string();
 }
 
 // The line of the n-th (1-based) result.
@@ -168,19 +152,19 @@ void CMSweepAttack::onSweepConfirmed(CCObject* view)
 void CMSweepAttack::checkAndSweep(const std::string& mode)
 {
     const int population = requiredPopulation();
-    if (userFigure("population") < population) {
+    if (playerFigure("population") < population) {
         showView(kTagPopulation,
             fillTextTemplate(getLocalizedString("item_hint_154"), {std::to_string(population)}), mode,
             CC_MENU_HANDLER(CMSweepAttack::onAlertConfirmed));
         return;
     }
-    if (userFigure("energy") < energyNeeded(mode)) {
+    if (playerFigure("energy") < energyNeeded(mode)) {
         showView(kTagEnergy,
             fillTextTemplate(getLocalizedString("item_hint_153"), {std::to_string(energyNeeded(mode))}), mode,
             CC_MENU_HANDLER(CMSweepAttack::onAlertConfirmed));
         return;
     }
-    if (userFigure("gold") < goldNeeded(mode)) {
+    if (playerFigure("gold") < goldNeeded(mode)) {
         requestTeamSweep(mode);
         return;
     }
@@ -189,8 +173,8 @@ void CMSweepAttack::checkAndSweep(const std::string& mode)
 
 void CMSweepAttack::bagStep(const std::string& mode)
 {
-    const std::size_t held = player()["item"].objectOrEmpty().size();
-    if (static_cast<long long>(held) < userFigure("bag")) {
+    const std::size_t held = playerData()["item"].objectOrEmpty().size();
+    if (static_cast<long long>(held) < playerFigure("bag")) {
         requestTeamSweep(mode);
         return;
     }
@@ -203,9 +187,9 @@ void CMSweepAttack::onAlertConfirmed(CCObject* view)
     const std::string mode = modeOf(view);
     CCNode* node = dynamic_cast<CCNode*>(view);
     const int tag = node ? node->getTag() : 0;
-    const bool goldEnough = userFigure("gold") >= goldNeeded(mode);
+    const bool goldEnough = playerFigure("gold") >= goldNeeded(mode);
     if (tag == kTagPopulation) {
-        if (userFigure("energy") < energyNeeded(mode))
+        if (playerFigure("energy") < energyNeeded(mode))
             showView(kTagEnergy,
                 fillTextTemplate(getLocalizedString("item_hint_153"), {std::to_string(energyNeeded(mode))}),
                 mode, CC_MENU_HANDLER(CMSweepAttack::onAlertConfirmed));

@@ -19,6 +19,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -31,12 +32,6 @@ constexpr int kSliderTouchPriority = -129;
 int intOfText(const JsonValue& value)
 {
     return std::atoi(value.stringOrEmpty().c_str());
-}
-
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
 }
 
 const JsonValue& nullRow()

@@ -19,6 +19,8 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/city/hud/CityHud.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -26,17 +28,9 @@ using JsonBox::JsonValue;
 
 namespace {
 
-// The main form on the HUD.
-constexpr int kMainFormTag = 100;
 constexpr int kChooseTechZOrder = 1;
 constexpr int kLevelMessageZOrder = 1000;
 constexpr float kLevelMessageFontSize = 30.0f;
-
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
 
 bool hasMembers(const JsonValue& value)
 {
@@ -174,7 +168,7 @@ void CMHQ::unlockMainFormButtons(int level)
 {
     CCNode* parent = getParent();
     MainFormUnlocks* form =
-        parent ? dynamic_cast<MainFormUnlocks*>(parent->getChildByTag(kMainFormTag)) : nullptr;
+        parent ? dynamic_cast<MainFormUnlocks*>(parent->getChildByTag(CityHud::kMainFormTag)) : nullptr;
     if (form && CMMain::hasUnlockAt(level))
         form->unlockButton(level, kUnlockDelay);
 }

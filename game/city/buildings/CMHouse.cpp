@@ -22,6 +22,8 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/panels/PanelHelpers.h"
+#include "game/city/hud/CityHud.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -29,18 +31,11 @@ using JsonBox::JsonValue;
 
 namespace {
 
-// The main form on the HUD, its coin group and, in that, the coin figure.
-constexpr int kMainFormTag = 100;
+// The main form's coin group on the HUD and, in that, the coin figure.
 constexpr int kCoinGroupTag = 1;
 constexpr int kCoinFigureTag = 10;
 // The start marker in "collect_coin.ccbi".
 constexpr int kCoinStartTag = 10;
-
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
 
 }  // namespace
 
@@ -126,7 +121,7 @@ void CMHouse::flyCoin()
     // The city's HUD always holds the main form; without it the coin has
     // nowhere to go and does not show.
     CCNode* hudNode = getParent();
-    CCNode* form = hudNode ? hudNode->getChildByTag(kMainFormTag) : nullptr;
+    CCNode* form = hudNode ? hudNode->getChildByTag(CityHud::kMainFormTag) : nullptr;
     CCNode* group = form ? form->getChildByTag(kCoinGroupTag) : nullptr;
     CCNode* figure = group ? group->getChildByTag(kCoinFigureTag) : nullptr;
     if (!figure) {

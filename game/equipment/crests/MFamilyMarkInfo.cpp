@@ -11,6 +11,7 @@
 #include "game/equipment/shared/ListViews.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -18,22 +19,6 @@ using itemrecords::localized;
 using itemrecords::player;
 using JsonBox::JsonValue;
 using namespace familymarkpanels;
-
-namespace {
-
-void raisePriority(CCControlButton* button)
-{
-    CCNode* parent = button ? button->getParent() : nullptr;
-    if (!parent)
-        return;
-    button->setHandlerPriority(-128);
-    button->retain();
-    button->removeFromParentAndCleanup(true);
-    parent->addChild(button);
-    button->release();
-}
-
-}  // namespace
 
 PANEL_BINDINGS(MFamilyMarkInfo, PanelBinding, PANEL_MEMBER(MFamilyMarkInfo, m_pMarkIconNode),
     PANEL_MEMBER(MFamilyMarkInfo, m_pLabelName), PANEL_MEMBER(MFamilyMarkInfo, m_pLabelDesc),

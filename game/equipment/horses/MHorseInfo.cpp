@@ -13,6 +13,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -33,20 +34,6 @@ std::string uuidAt(CCArray* rows, unsigned int index)
 CCArray* rowsOf(HorseListView* list)
 {
     return list && list->getList() ? list->getList()->getContainer()->getChildren() : nullptr;
-}
-
-void raisePriority(CCControlButton* button)
-{
-    CCNode* parent = button ? button->getParent() : nullptr;
-    if (!parent)
-        return;
-    // A control registers with the dispatcher as it enters: taking it out
-    // and back makes the new priority count.
-    button->setHandlerPriority(-128);
-    button->retain();
-    button->removeFromParentAndCleanup(true);
-    parent->addChild(button);
-    button->release();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kIntroductionTag = 1001;
+constexpr int kChooseTechIntroductionTag = 1001;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ void MHqChooseTech::onSceneEnter()
         return;
     centerPanel(introduction);
     introduction->setFeatureKey("templechurch");
-    parent->addChild(introduction, kIntroductionTag, kIntroductionTag);
+    parent->addChild(introduction, kChooseTechIntroductionTag, kChooseTechIntroductionTag);
 }
 
 void MHqChooseTech::onSceneExit()

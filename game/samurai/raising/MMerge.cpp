@@ -42,12 +42,6 @@ using namespace samuraipanels;
 
 namespace {
 
-constexpr int kOverlayTag = 128;
-
-bool isShown(CCNode* node)
-{
-    return node && node->isVisible();
-}
 
 }  // namespace
 

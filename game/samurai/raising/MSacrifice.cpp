@@ -32,7 +32,6 @@ using namespace samuraipanels;
 
 namespace {
 
-constexpr int kOverlayTag = 128;
 
 int exchangeOf(const std::string& uuid)
 {

@@ -31,16 +31,6 @@ namespace {
 
 constexpr int kReplayBattleType = 5;
 
-std::string rowTimeText(int seconds)
-{
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local {};
-    localtime_r(&time, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
-    return text;
-}
-
 }  // namespace
 
 PANEL_BINDINGS(CMMessage, PanelBinding, PANEL_MEMBER(CMMessage, _labelTitle),

@@ -34,16 +34,6 @@ namespace {
 const char kEmptyMail[] = "标题和内容不能为空。";
 const char kMailSent[] = "邮箱已发送成功";
 
-std::string rowTimeText(int seconds)
-{
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local {};
-    localtime_r(&time, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
-    return text;
-}
-
 }  // namespace
 
 PANEL_BINDINGS(MMail, PanelBinding, PANEL_MEMBER(MMail, _labelTitle), PANEL_MEMBER(MMail, _mailsList),

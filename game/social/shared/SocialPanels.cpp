@@ -131,4 +131,27 @@ std::string loginTimeText(int seconds)
     return text;
 }
 
+std::string rowTimeText(int seconds)
+{
+    std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local {};
+    localtime_r(&time, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
+    return text;
+}
+
+CCNode* ancestor(CCNode* node, int generations)
+{
+    for (int i = 0; i < generations && node; ++i)
+        node = node->getParent();
+    return node;
+}
+
+const JsonValue& boards()
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_leaderboard;
+    return table["base"]["base"];
+}
+
 }  // namespace socialpanels

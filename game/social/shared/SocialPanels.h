@@ -57,5 +57,13 @@ float handY();
 
 // "%Y-%m-%d %H:%M:%S" of a time in seconds, local time.
 std::string loginTimeText(int seconds);
+// "%Y/%m/%d %H:%M" of a time in seconds, local time: the date of a message
+// or mail row.
+std::string rowTimeText(int seconds);
+
+// The node `generations` parents up; null past the top.
+engine::CCNode* ancestor(engine::CCNode* node, int generations);
+// The leaderboard table's rows.
+const JsonBox::JsonValue& boards();
 
 }  // namespace socialpanels
