@@ -146,7 +146,6 @@ inline CCScriptEngineProtocol* installedScriptEngine()
     return CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
 }
 
-
 // A script handler registration. Entry ids come from one process-wide counter
 // (first 1). Destroying an entry frees its handler id in the installed engine.
 class CCScriptHandlerEntry : public CCObject {

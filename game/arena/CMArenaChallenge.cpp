@@ -68,7 +68,8 @@ void CMArenaChallenge::fitRivalList(float room)
     const float shift = m_pRivalList ? height - heightOf(m_pRivalList) : 0;
     if (m_pRivalList) {
         m_pRivalList->setPositionY(m_pRivalList->getPositionY() - shift / 2 + 8 / contentScale());
-        m_pRivalList->setContentSize(CCSize(m_pRivalList->getContentSize().width, height - 26 / contentScale()));
+        m_pRivalList->setContentSize(
+            CCSize(m_pRivalList->getContentSize().width, height - 26 / contentScale()));
     }
     if (m_pBgRivalList && heightOf(m_pBgRivalList) > 0) {
         m_pBgRivalList->setScaleY(height / heightOf(m_pBgRivalList));

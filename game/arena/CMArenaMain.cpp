@@ -16,6 +16,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/arena/ArenaHub.h"
+#include "game/arena/ArenaRows.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ReputationTitles.h"
 #include "game/foundation/data/TableLookups.h"
@@ -26,7 +27,6 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
-#include "game/arena/ArenaRows.h"
 
 using namespace engine;
 using namespace engine::extension;

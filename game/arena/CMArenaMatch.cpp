@@ -20,9 +20,7 @@ using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
-namespace {
-
-}  // namespace
+namespace { }  // namespace
 
 PANEL_BINDINGS(CMArenaMatch, ArenaRivalPanel, PANEL_MEMBER(CMArenaMatch, m_pLabelCost),
     PANEL_MEMBER(CMArenaMatch, m_pLabelCostValue), PANEL_MEMBER(CMArenaMatch, m_pOpponentList),
@@ -50,7 +48,8 @@ void CMArenaMatch::fitRivalList(float room)
     const float height = room - 48 / contentScale();
     const float shift = (height - listHeight) / 2;
     m_pOpponentList->setPositionY(m_pOpponentList->getPositionY() - shift);
-    m_pOpponentList->setContentSize(CCSize(m_pOpponentList->getContentSize().width, height - 26 / contentScale()));
+    m_pOpponentList->setContentSize(
+        CCSize(m_pOpponentList->getContentSize().width, height - 26 / contentScale()));
     if (m_pBgOpponentList && m_pBgOpponentList->getContentSize().height > 0) {
         m_pBgOpponentList->setScaleY(height / m_pBgOpponentList->getContentSize().height);
         m_pBgOpponentList->setPositionY(m_pBgOpponentList->getPositionY() - shift);

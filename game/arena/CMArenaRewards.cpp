@@ -9,8 +9,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
-#include "game/ui/text/TextColours.h"
 #include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/text/TextColours.h"
 
 using namespace engine;
 using namespace engine::extension;

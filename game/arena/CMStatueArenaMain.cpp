@@ -15,6 +15,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/arena/ArenaHub.h"
+#include "game/arena/ArenaRows.h"
 #include "game/arena/CMStatueArenaRanking.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -30,7 +31,6 @@
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/LabelText.h"
-#include "game/arena/ArenaRows.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -492,7 +492,8 @@ void CMStatueArenaMain::openPlayerCard(const std::string& uid, bool general)
         return;
     SocialLinks::get().setFormationUserInfoPlayer(card, uid, general);
     const CCSize size = window();
-    card->setPosition(CCPoint((size.width - 960 / contentScale()) / 2, (size.height - 640 / contentScale()) / 2));
+    card->setPosition(
+        CCPoint((size.width - 960 / contentScale()) / 2, (size.height - 640 / contentScale()) / 2));
     addChild(card, kCardTag, kCardTag);
 }
 

@@ -135,7 +135,8 @@ void CMBag::refreshItemList()
     std::vector<std::string> others;
     for (const auto& item : playerData()["item"].objectOrEmpty()) {
         all.push_back(item.first);
-        (isEquipment(itemTableRow(item.second["iid"].stringOrEmpty())) ? equipment : others).push_back(item.first);
+        (isEquipment(itemTableRow(item.second["iid"].stringOrEmpty())) ? equipment : others)
+            .push_back(item.first);
     }
     const std::vector<std::string>& keys = m_nDisplayMode == 1 ? equipment
         : m_nDisplayMode == 0                                  ? all

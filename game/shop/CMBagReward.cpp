@@ -21,20 +21,17 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
-#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
-namespace {
-
-
-}  // namespace
+namespace { }  // namespace
 
 PANEL_BINDINGS(CMBagReward, PanelBinding, PANEL_MEMBER(CMBagReward, m_pLabelBasePropName),
     PANEL_MEMBER(CMBagReward, m_pSpriteDisplayAll), PANEL_MEMBER(CMBagReward, m_pLabelAdvancedProp),

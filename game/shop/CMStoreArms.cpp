@@ -20,6 +20,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CardReveal.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
@@ -29,7 +30,6 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
-#include "game/shop/ItemCells.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -17,6 +17,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -34,7 +35,6 @@
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 #include "game/ui/text/NUITextBox.h"
-#include "game/foundation/data/PlayerChecks.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -8,10 +8,10 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/text/LabelText.h"
-#include "game/shop/ItemCells.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

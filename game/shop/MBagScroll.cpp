@@ -13,16 +13,15 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
 
 // Every cell of the list, row by row.
 template <class Visit> void eachCell(HGVList* list, Visit visit)

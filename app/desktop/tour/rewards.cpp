@@ -42,7 +42,6 @@
 using namespace engine;
 using namespace tour;
 
-
 namespace {
 
 // The achievements panel from the main form: the first task ready to be

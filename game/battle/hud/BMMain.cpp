@@ -14,6 +14,7 @@
 #include "game/battle/hud/PortraitItems.h"
 #include "game/battle/replay/BattleCore.h"
 #include "game/battle/replay/BattleTables.h"
+#include "game/battle/replay/ReplayShared.h"
 #include "game/battle/replay/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -25,7 +26,6 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/battle/replay/ReplayShared.h"
 
 using namespace engine;
 using namespace engine::extension;

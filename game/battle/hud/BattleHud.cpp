@@ -25,15 +25,15 @@
 #include "game/battle/replay/BattleCore.h"
 #include "game/battle/replay/BattleTables.h"
 #include "game/battle/replay/CorpUnit.h"
+#include "game/battle/replay/ReplayShared.h"
 #include "game/battle/replay/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/lists/HGHListLoader.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelHelpers.h"
-#include "game/battle/replay/ReplayShared.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -13,6 +13,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ItemIcons.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
@@ -31,7 +32,6 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
-#include "game/foundation/data/PlayerChecks.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -12,6 +12,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/battle/map/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
@@ -23,7 +24,6 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
-#include "game/foundation/data/PlayerChecks.h"
 
 using namespace engine;
 using namespace engine::extension;

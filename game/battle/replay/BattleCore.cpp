@@ -17,11 +17,11 @@
 #include "game/battle/replay/BattleRecordBounds.h"
 #include "game/battle/replay/BattleTables.h"
 #include "game/battle/replay/CorpUnit.h"
+#include "game/battle/replay/ReplayShared.h"
 #include "game/battle/replay/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/PanelHelpers.h"
-#include "game/battle/replay/ReplayShared.h"
 
 using namespace engine;
 using JsonBox::JsonArray;

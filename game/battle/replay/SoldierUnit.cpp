@@ -12,8 +12,8 @@
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "game/battle/replay/BattleTables.h"
-#include "game/foundation/data/DatModule.h"
 #include "game/battle/replay/ReplayShared.h"
+#include "game/foundation/data/DatModule.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

@@ -18,8 +18,8 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/NUIHud.h"
-#include "game/ui/replies/ReplyStep.h"
 #include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -9,6 +9,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
 #include "game/city/hud/HudInterfaces.h"
 #include "game/city/map/CityMapOwner.h"
 #include "game/foundation/data/DatModule.h"
@@ -16,11 +17,10 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/services/AccountReport.h"
 #include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/ui/panels/PanelHelpers.h"
-#include "game/city/hud/CityHud.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -11,6 +11,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
@@ -20,10 +21,9 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/ui/panels/PanelHelpers.h"
-#include "game/city/hud/CityHud.h"
 
 using namespace engine;
 using namespace engine::extension;

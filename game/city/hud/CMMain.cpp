@@ -25,6 +25,7 @@
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
@@ -40,7 +41,6 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
-#include "game/foundation/data/PlayerChecks.h"
 
 using namespace engine;
 using namespace engine::extension;

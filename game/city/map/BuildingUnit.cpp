@@ -20,14 +20,14 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/city/map/CityMapFiles.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/NUIEffectsView.h"
-#include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelHelpers.h"
-#include "game/city/map/CityMapFiles.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

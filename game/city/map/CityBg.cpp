@@ -15,9 +15,9 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "game/city/map/CityMapFiles.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelHelpers.h"
-#include "game/city/map/CityMapFiles.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

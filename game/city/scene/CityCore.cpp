@@ -22,10 +22,10 @@
 #include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/map/CityBg.h"
+#include "game/city/map/CityMapFiles.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/PanelHelpers.h"
-#include "game/city/map/CityMapFiles.h"
 
 using namespace engine;
 using engine::extension::CCLayerPanZoom;

@@ -27,7 +27,6 @@ using namespace itemrecords;
 
 namespace {
 
-
 const JsonValue& markRows()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_markList)["base"]["mark"];

@@ -35,7 +35,6 @@ using namespace itemrecords;
 
 namespace {
 
-
 // The evolution table's row for evolving an item of rarity `rare` to level `n`.
 const JsonValue& evolutionRow(const std::string& rare, int n)
 {

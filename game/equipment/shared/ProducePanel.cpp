@@ -38,7 +38,6 @@ using namespace itemrecords;
 
 namespace {
 
-
 // An icon of the item, centred in `holder` and made what it holds.
 void putIcon(HGDroppableMenuItemImage* holder, const std::string& uuid)
 {

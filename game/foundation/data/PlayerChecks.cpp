@@ -20,7 +20,6 @@ const JsonValue& player()
     return data()->_userDataServer;
 }
 
-
 const JsonValue* markRow(const std::string& mark)
 {
     const JsonValue& marks = data()->_markList;

@@ -25,7 +25,6 @@ const JsonValue& rowsOf(const JsonValue& table)
     return table["base"]["base"];
 }
 
-
 // Column `column` of the row `id` of `rows`, null when either is missing.
 const JsonValue& cell(const JsonValue& rows, const std::string& id, const char* column)
 {

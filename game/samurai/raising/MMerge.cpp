@@ -40,10 +40,7 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 using namespace samuraipanels;
 
-namespace {
-
-
-}  // namespace
+namespace { }  // namespace
 
 PANEL_BINDINGS(MMerge, PanelBinding, PANEL_MEMBER(MMerge, m_pVListSamuri),
     PANEL_MEMBER(MMerge, m_pLayerPicClipping), PANEL_MEMBER(MMerge, m_pLabelDefence),

@@ -32,7 +32,6 @@ using namespace samuraipanels;
 
 namespace {
 
-
 int exchangeOf(const std::string& uuid)
 {
     return std::atoi(kindRowOf(uuid)["Exchange"].stringOrEmpty().c_str());

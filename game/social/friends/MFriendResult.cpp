@@ -30,7 +30,14 @@ constexpr float kResultNameWidth = 160.0f;
 constexpr float kResultBuildInterval = 0.1f;
 constexpr int kErrorAlreadyAsked = 9001;
 
-enum ResultRowTag { kResultRowName = 1, kResultRowLevel = 4, kResultRowRank = 6, kResultRowMenu = 7, kResultRowCaption = 8, kResultRowStatus = 9 };
+enum ResultRowTag {
+    kResultRowName = 1,
+    kResultRowLevel = 4,
+    kResultRowRank = 6,
+    kResultRowMenu = 7,
+    kResultRowCaption = 8,
+    kResultRowStatus = 9
+};
 
 CCNode* actionButtonOf(CCNode* row)
 {
@@ -133,8 +140,8 @@ void MFriendResult::fillRow(int index)
     CCMenuItem* item = dynamic_cast<CCMenuItem*>(button);
     if (status == 2 || (status != 0 && status != 1)) {
         setButton(button, true);
-        setLabel(
-            childOf(row, kResultRowCaption), getLocalizedString(status == 2 ? "item_hint_057" : "item_hint_058"));
+        setLabel(childOf(row, kResultRowCaption),
+            getLocalizedString(status == 2 ? "item_hint_057" : "item_hint_058"));
         show(childOf(row, kResultRowCaption), true);
         show(childOf(row, kResultRowStatus), false);
         if (item)
@@ -144,8 +151,8 @@ void MFriendResult::fillRow(int index)
     } else {
         setButton(button, false);
         show(childOf(row, kResultRowCaption), false);
-        setLabel(
-            childOf(row, kResultRowStatus), getLocalizedString(status == 0 ? "item_hint_055" : "item_hint_056"));
+        setLabel(childOf(row, kResultRowStatus),
+            getLocalizedString(status == 0 ? "item_hint_055" : "item_hint_056"));
         show(childOf(row, kResultRowStatus), true);
     }
 
@@ -174,7 +181,8 @@ void MFriendResult::updateRowStatus(int index, int state)
         return;
     setButton(actionButtonOf(row), false);
     show(childOf(row, kResultRowCaption), false);
-    setLabel(childOf(row, kResultRowStatus), getLocalizedString(state == 1 ? "item_hint_056" : "item_hint_055"));
+    setLabel(
+        childOf(row, kResultRowStatus), getLocalizedString(state == 1 ? "item_hint_056" : "item_hint_055"));
     show(childOf(row, kResultRowStatus), true);
 }
 
