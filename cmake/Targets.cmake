@@ -10,7 +10,8 @@ target_compile_options(vm_warnings INTERFACE -Wall -Wextra)
 # scripts/check-layering.py reads them from the CMakeLists.txt that calls this
 # and refuses any include that points to a module not below the includer.
 # No library is made while the folder holds no sources yet; a module that
-# depends on such a one links what that one would have linked.
+# depends on such a one links what that one would have linked. The library is
+# compiled in batches (vm_unity_build below).
 function(vm_module target folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   set_property(GLOBAL PROPERTY VM_DEPENDS_${target} "${ARG_DEPENDS}")
@@ -24,6 +25,7 @@ function(vm_module target folder)
   target_link_libraries(${target} PUBLIC vm_deps PRIVATE vm_warnings)
   vm_existing_dependencies(links ${ARG_DEPENDS})
   target_link_libraries(${target} PUBLIC ${links})
+  vm_unity_build(${target})
   # Optional per-folder additions (generated sources, extra libraries).
   if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/extra.cmake)
     include(${PROJECT_SOURCE_DIR}/${folder}/extra.cmake)
@@ -70,16 +72,24 @@ endfunction()
 
 # Batches of sources: a target's .cpp files are compiled a few at a time, each
 # batch as one unit, so that the headers they share (gtest's, the engine's,
-# the game's) are read once for the batch rather than once for each file;
-# reading them again and again was most of the tests' compile time. CMake
-# makes the batches from whatever files a target has, so a new file joins one
-# without further ado. Files of one target then share a unit: two of them may
-# not give the same name to different things at file scope (in an anonymous
-# namespace too); give such a helper a name of its own, or, failing that, set
-# the file apart with the SKIP_UNITY_BUILD_INCLUSION source property. Turned
-# off, each file is its own unit and nothing is precompiled (quicker when one
-# file is edited again and again).
-option(VM_UNITY_BUILD "Compile the tests in batches, with their common headers precompiled" ON)
+# the game's) are read, and the inline functions and templates they use are
+# compiled, once for the batch rather than once for each file; that was most
+# of the compile time of the tests and of the libraries. Every library
+# (vm_module, and the libraries of app/desktop and tools/) and every test
+# executable is batched. CMake makes the batches from whatever files a target
+# has, so a new file joins one without further ado, and which files share a
+# unit shifts as files come and go. So no two files of one target may give
+# the same name to different things at file scope (an anonymous namespace
+# does not keep them apart: one unit has one): a helper two files need has one
+# home in a header they both may include, and a file's own constants, records
+# and helpers take names of their own (`kMarkListOverlayTag`, not
+# `kOverlayTag`). A file-scope using-declaration or using-directive reaches
+# the files after it in the unit too. To check a target whatever its batches,
+# configure with -DVM_UNITY_BATCH=1000 (one unit per target) and build it.
+# SKIP_UNITY_BUILD_INCLUSION sets a file apart, for a file that truly cannot
+# share a unit. Turned off, each file is its own unit and nothing is
+# precompiled (quicker when one file is edited again and again).
+option(VM_UNITY_BUILD "Compile the libraries and the tests in batches, with common headers precompiled" ON)
 set(VM_UNITY_BATCH 8 CACHE STRING "Sources per unit of a batched target")
 
 # vm_unity_build(<targets...>): the targets that exist are compiled in batches.

@@ -100,11 +100,7 @@ using tour::tapFormButton;
 
 namespace {
 
-// Seconds a panel shows before its buttons are tapped (its entrance), the
-// most an action waits for a reply, and the most a scene takes to come
-// after the one before it ends.
-constexpr double kActionSettleSeconds = 0.8;
-constexpr double kActionReplySeconds = 5.0;
+// The most a scene takes to come after the one before it ends.
 constexpr double kOpenSecondsForScene = 15.0;
 
 // The gift code the tour redeems, one of the development server's, and an
@@ -292,7 +288,7 @@ bool RoadDriver::redeemGiftCode(CCScene* info)
 namespace {
 
 // The replay's steps, in order.
-enum ReplayStep { kOpen, kPanel, kToBattle, kWatching, kBack, kDone };
+enum ReplayStep { kReplayOpen, kReplayPanel, kReplayToBattle, kReplayWatching, kReplayBack, kReplayDone };
 const char* const kReplayWhat = "messages: a battle report's replay";
 
 }  // namespace
@@ -300,20 +296,20 @@ const char* const kReplayWhat = "messages: a battle report's replay";
 bool RoadDriver::failReplay(const std::string& why)
 {
     reportAction(kReplayWhat, "", "", why);
-    m_replayStep = kDone;
+    m_replayStep = kReplayDone;
     return false;
 }
 
 bool RoadDriver::playMessageReplay(CCScene* running)
 {
-    return m_replayStep < kWatching ? openReplay(running) : watchReplay(running);
+    return m_replayStep < kReplayWatching ? openReplay(running) : watchReplay(running);
 }
 
 bool RoadDriver::openReplay(CCScene* running)
 {
     const double now = gameSeconds();
     switch (m_replayStep) {
-    case kOpen: {
+    case kReplayOpen: {
         if (!isSceneOfKind(running, SceneKind::City))
             return false;
         if (m_replaySince == 0)
@@ -322,57 +318,57 @@ bool RoadDriver::openReplay(CCScene* running)
         // form a moment after it shows.
         CMMain* form = findFirst<CMMain>(running);
         if (!form) {
-            if (now - m_replaySince > kActionReplySeconds)
+            if (now - m_replaySince > tour::kActionReplySeconds)
                 return failReplay("the city has no main form");
             return true;
         }
-        if (now - m_replaySince < kActionSettleSeconds)
+        if (now - m_replaySince < tour::kSettle)
             return true;
         const std::string locked = tour::lockedFor(form, "onButtonMessage");
         if (!locked.empty()) {
             TourAction action(kReplayWhat);
             action.skipWith(locked);
             reportAction(action);
-            m_replayStep = kDone;
+            m_replayStep = kReplayDone;
             return false;
         }
         double swipedAt = -1;
         if (!tapFormButton(form, "onButtonMessage", swipedAt)) {
-            if (now - m_replaySince > kActionReplySeconds)
+            if (now - m_replaySince > tour::kActionReplySeconds)
                 return failReplay("the main form's message button cannot be tapped");
             return true;
         }
-        m_replayStep = kPanel;
+        m_replayStep = kReplayPanel;
         m_replaySince = now;
         return true;
     }
-    case kPanel: {
+    case kReplayPanel: {
         CMMessage* panel = findFirst<CMMessage>(running);
-        if (!panel || replyPending() || now - m_replaySince < kActionSettleSeconds) {
-            if (now - m_replaySince > kActionReplySeconds)
+        if (!panel || replyPending() || now - m_replaySince < tour::kSettle) {
+            if (now - m_replaySince > tour::kActionReplySeconds)
                 return failReplay(panel ? "the messages did not come" : "the message panel did not open");
             return true;
         }
         // The rows come one a frame.
         CCMenuItem* replay = shownItemWithHandler(panel, CC_MENU_HANDLER(CMMessage::onReplayClicked));
         if (!replay) {
-            if (now - m_replaySince < kActionReplySeconds)
+            if (now - m_replaySince < tour::kActionReplySeconds)
                 return true;
             return failReplay(
                 "no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
         }
         tour::tap(replay);
-        m_replayStep = kToBattle;
+        m_replayStep = kReplayToBattle;
         m_replaySince = now;
         return true;
     }
-    case kToBattle:
+    case kReplayToBattle:
         if (!isSceneOfKind(running, SceneKind::Battle)) {
             if (now - m_replaySince > kOpenSecondsForScene)
                 return failReplay("the battle scene did not come");
             return true;
         }
-        m_replayStep = kWatching;
+        m_replayStep = kReplayWatching;
         m_replaySince = now;
         return true;
     default:
@@ -384,7 +380,7 @@ bool RoadDriver::watchReplay(CCScene* running)
 {
     const double now = gameSeconds();
     switch (m_replayStep) {
-    case kWatching: {
+    case kReplayWatching: {
         BattleCore* core = findFirst<BattleCore>(running);
         const bool played = core && core->_roundIndex >= 1;
         // The battle opens, starts and plays its first round in steps of
@@ -404,11 +400,11 @@ bool RoadDriver::watchReplay(CCScene* running)
         // pace, with no figures in flight over the field.
         const bool started = core && core->_state >= BattleCore::kStatePlaying;
         if (m_road == Road::kTour && !m_replayLooked &&
-            (started || (!played && now - m_replaySince >= kActionReplySeconds * 2))) {
+            (started || (!played && now - m_replaySince >= tour::kActionReplySeconds * 2))) {
             lookAt("messages: the replay (battle)", running);
             m_replayLooked = true;
         }
-        if (!played && now - m_replaySince < kActionReplySeconds * 2)
+        if (!played && now - m_replaySince < tour::kActionReplySeconds * 2)
             return true;
         if (!core)
             return failReplay("the battle scene has no battle");
@@ -418,7 +414,7 @@ bool RoadDriver::watchReplay(CCScene* running)
             played ? ""
                    : "the stored record did not play (the battle's state " + std::to_string(core->_state) +
                     ", phase " + std::to_string(core->_phase) + ")");
-        m_replayStep = kBack;
+        m_replayStep = kReplayBack;
         m_replaySince = now;
         // Back to the city, as the game leaves a battle for the city.
         TransitionScene* next = TransitionScene::create();
@@ -428,13 +424,13 @@ bool RoadDriver::watchReplay(CCScene* running)
         }
         return true;
     }
-    case kBack:
+    case kReplayBack:
         if (!isSceneOfKind(running, SceneKind::City)) {
             if (now - m_replaySince > kOpenSecondsForScene)
                 return failReplay("the city did not come back after the replay");
             return true;
         }
-        m_replayStep = kDone;
+        m_replayStep = kReplayDone;
         return false;
     default:
         return false;

@@ -31,14 +31,14 @@ using tour::shown;
 
 namespace {
 
-// A panel's entrance, the most a reply or a panel takes, the most a scene
-// takes to come, and the most a replay plays before the tour leaves it.
-constexpr double kSettle = 0.8;
+// The most a reply or a panel takes, the most a scene takes to come, and the
+// most a replay plays before the tour leaves it (a panel's entrance is
+// tour::kSettle).
 constexpr double kReplyWait = 6.0;
 constexpr double kSceneWait = 15.0;
 constexpr double kReplayWait = 120.0;
 
-bool busy(CCNode* screen)
+bool statueBusy(CCNode* screen)
 {
     return extension::CCHttpClient::pendingCount() > 0 || findFirst<LoadingLayer>(screen) != nullptr;
 }
@@ -109,7 +109,7 @@ struct RoadDriver::StatueFrame {
         return true;
     }
     bool waited(double seconds) const { return now - road.m_statueSince > seconds; }
-    bool settled() const { return now - road.m_statueSince >= kSettle; }
+    bool settled() const { return now - road.m_statueSince >= tour::kSettle; }
     // An action that ends inside the arena leaves it as a player does, by
     // its back button: the campaign is played from the city.
     bool leave()
@@ -186,7 +186,7 @@ bool RoadDriver::statueViews(StatueFrame& f)
 {
     switch (m_statueStep) {
     case kArena:
-        if (!f.arena || busy(f.running) || !f.settled()) {
+        if (!f.arena || statueBusy(f.running) || !f.settled()) {
             if (f.waited(kSceneWait))
                 return f.fail("the statue arena did not open");
             return true;
@@ -247,7 +247,7 @@ bool RoadDriver::statueReplay(StatueFrame& f)
         CCMenuItem* replay = shownItem(f.arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
         if (!replay) {
             // A player who has fought no battle in this f.arena has none to replay.
-            if (!busy(f.running) && f.arena->country()["battle_list"]["last"].objectOrEmpty().empty())
+            if (!statueBusy(f.running) && f.arena->country()["battle_list"]["last"].objectOrEmpty().empty())
                 return f.skip("the player has fought no battle in this arena");
             if (f.waited(kReplyWait))
                 return f.fail("no past battle offers its replay");
@@ -283,7 +283,7 @@ bool RoadDriver::statueReplay(StatueFrame& f)
         return f.next(kBackToArena);
     }
     case kBackToArena:
-        if (!f.arena || busy(f.running) || !f.settled()) {
+        if (!f.arena || statueBusy(f.running) || !f.settled()) {
             if (f.waited(kSceneWait))
                 return f.fail("the replay's result did not lead back to the statue arena");
             return true;

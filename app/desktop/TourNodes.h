@@ -137,6 +137,8 @@ constexpr double kStrokingSeconds = 90.0;
 constexpr double kPanelSeconds = 6.0;
 constexpr double kReplySeconds = 8.0;
 constexpr double kSettle = 0.8;
+// The most an action of a road waits for a reply.
+constexpr double kActionReplySeconds = 5.0;
 
 // The scene the director runs.
 engine::CCScene* runningScene();

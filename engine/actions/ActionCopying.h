@@ -1,7 +1,8 @@
 #ifndef ENGINE_ACTIONS_ACTIONCOPYING_H
 #define ENGINE_ACTIONS_ACTIONCOPYING_H
 
-// Private helpers of the action sources for the copy protocol.
+// Private helpers of the action sources: the copy protocol and the
+// single-precision constants their formulas are written in.
 
 #include <memory>
 
@@ -9,6 +10,9 @@
 
 namespace engine {
 namespace actions_detail {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = 1.5707964f;
 
 // The object a copyWithZone level fills in: the one a subclass passed down in
 // the zone, or a new T. In the second case a zone around it is made (owned by

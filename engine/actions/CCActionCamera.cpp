@@ -11,12 +11,12 @@
 namespace engine {
 
 using actions_detail::copyTarget;
+using actions_detail::kPi;
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
-constexpr float kPi = 3.1415927f;
 
 }  // namespace
 

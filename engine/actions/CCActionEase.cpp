@@ -9,11 +9,11 @@ namespace engine {
 
 using actions_detail::autoreleasedCopy;
 using actions_detail::copyTarget;
+using actions_detail::kHalfPi;
+using actions_detail::kPi;
 
 namespace {
 
-const float kPi = 3.1415927f;
-const float kHalfPi = 1.5707964f;
 const float kTwoPi = kPi * 2.0f;
 // The period used where a caller gave 0.
 const float kZeroPeriodFallback = 0.3f * 1.5f;

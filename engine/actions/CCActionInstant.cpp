@@ -21,11 +21,6 @@ template <class T> T* makeInstant()
     return action;
 }
 
-CCScriptEngineProtocol* scriptEngine()
-{
-    return CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -309,7 +304,7 @@ void CCCallFunc::invokeCallback()
     if (m_callFunc && m_selectorTarget)
         (m_selectorTarget->*m_callFunc)();
     if (m_scriptHandler != 0) {
-        if (CCScriptEngineProtocol* engine = scriptEngine())
+        if (CCScriptEngineProtocol* engine = installedScriptEngine())
             engine->dispatchCallFuncEvent(this, nullptr);
     }
 }
@@ -365,7 +360,7 @@ void CCCallFuncN::invokeCallback()
     if (m_callFuncN && m_selectorTarget)
         (m_selectorTarget->*m_callFuncN)(m_target);
     if (m_scriptHandler != 0) {
-        if (CCScriptEngineProtocol* engine = scriptEngine())
+        if (CCScriptEngineProtocol* engine = installedScriptEngine())
             engine->dispatchCallFuncEvent(this, m_target);
     }
 }

@@ -140,6 +140,12 @@ private:
     CCScriptEngineProtocol* m_pScriptEngine;
 };
 
+// The installed script engine, or null.
+inline CCScriptEngineProtocol* installedScriptEngine()
+{
+    return CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
+}
+
 // A script handler registration. Entry ids come from one process-wide counter
 // (first 1). Destroying an entry frees its handler id in the installed engine.
 class CCScriptHandlerEntry : public CCObject {

@@ -11,9 +11,8 @@
 namespace engine {
 namespace effects_detail {
 
-// Single precision, as the effects' formulas are written.
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
+using actions_detail::kHalfPi;
+using actions_detail::kPi;
 
 // A jitter in [-range, range) from the C library's generator; a range below
 // 1 has no jitter (and draws nothing from the generator).

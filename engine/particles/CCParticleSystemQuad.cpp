@@ -25,8 +25,6 @@ namespace engine {
 namespace {
 
 const char* const kForegroundEvent = "event_come_to_foreground";
-constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
-constexpr size_t kIndexBytes = 6 * sizeof(GLushort);
 
 // Truncates c × 255 to a byte; anything outside the range (or NaN from a
 // bad file) lands on its nearest end instead of an undefined conversion.

@@ -42,8 +42,8 @@ constexpr int kDefaultFontSize = 12;
 // A character the game's texts are full of, drawn ahead to ready its face.
 constexpr uint32_t kWarmCharacter = 0x4E00;
 constexpr int kMaxFontSize = 1024;
-constexpr unsigned long kMaxSide = 65535;
-constexpr unsigned long kMaxPixelBytes = 256ul * 1024 * 1024;
+constexpr unsigned long kMaxTextSide = 65535;
+constexpr unsigned long kMaxTextPixelBytes = 256ul * 1024 * 1024;
 constexpr unsigned kLimitless = 0x7fffffff;  // a requested side of 0: no limit
 
 bool isRegularFile(const char* path)
@@ -1009,8 +1009,8 @@ bool CCImage::initWithText(
     unsigned long bitmapHeight = (requestedHeight > measuredHeight) ? requestedHeight : measuredHeight;
     if (bitmapWidth == 0 || bitmapHeight == 0)
         return false;  // nothing to draw into
-    if (bitmapWidth > kMaxSide || bitmapHeight > kMaxSide ||
-        bitmapWidth * bitmapHeight * 4 > kMaxPixelBytes) {
+    if (bitmapWidth > kMaxTextSide || bitmapHeight > kMaxTextSide ||
+        bitmapWidth * bitmapHeight * 4 > kMaxTextPixelBytes) {
         CCConsoleLog("text of %lux%lu pixels is too large to render", bitmapWidth, bitmapHeight);
         return false;
     }

@@ -14,7 +14,7 @@ constexpr unsigned long kHeaderSize = 18;
 
 // The largest pixel buffer a TGA may ask for (65535 x 65535 x 4 would be
 // 16 GB); the tile-map atlas images are tiny.
-constexpr unsigned long kMaxPixelBytes = 64ul * 1024 * 1024;
+constexpr unsigned long kMaxTgaPixelBytes = 64ul * 1024 * 1024;
 
 unsigned long pixelBytes(const ccTgaImage* image)
 {
@@ -24,7 +24,7 @@ unsigned long pixelBytes(const ccTgaImage* image)
 bool allocatePixels(ccTgaImage* image)
 {
     unsigned long size = pixelBytes(image);
-    if (size > kMaxPixelBytes) {
+    if (size > kMaxTgaPixelBytes) {
         image->status = kTgaErrorMemory;
         return false;
     }

@@ -17,8 +17,6 @@ namespace engine {
 namespace {
 
 const char* const kForegroundEvent = "event_come_to_foreground";
-constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
-constexpr size_t kIndexBytes = 6 * sizeof(unsigned short);
 
 }  // namespace
 

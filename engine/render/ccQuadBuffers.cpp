@@ -13,8 +13,6 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
-constexpr size_t kIndexBytes = 6 * sizeof(GLushort);
 constexpr GLsizei kVertexStride = sizeof(ccV3F_C4B_T2F);
 
 // The vertex-array-object extension's entry points, looked up once. Without

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+
 #include <GLES2/gl2.h>
+
+#include "engine/render/ccTypes.h"
 
 namespace engine {
 
@@ -12,6 +16,10 @@ bool ccGLHasExtension(const char* extension);
 // quad) and, where the GL has vertex array objects, a vertex array naming
 // both with the attribute pointers set. `positionSize` is the number of
 // position coordinates read from each vertex, 2 or 3.
+
+// The bytes of one quad and of its six indices.
+constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
+constexpr size_t kIndexBytes = 6 * sizeof(GLushort);
 
 // Makes the names (a smaller set made before must be deleted first) and
 // fills both buffers; null `quads` gives the quad buffer storage only.

@@ -19,11 +19,6 @@ namespace engine {
 
 namespace {
 
-CCScriptEngineProtocol* installedScriptEngine()
-{
-    return CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
-}
-
 CCTouchDispatcher* touchDispatcher()
 {
     return CCDirector::sharedDirector()->getTouchDispatcher();

@@ -24,11 +24,6 @@ namespace {
 // Every addChild and reorderChild takes the next value.
 int s_globalOrderOfArrival = 1;
 
-CCScriptEngineProtocol* installedScriptEngine()
-{
-    return CCScriptEngineRegistry::sharedRegistry()->getScriptEngine();
-}
-
 // The action manager and scheduler pairs that nodes use. Nearly every node
 // uses the director's, so a node keeps its pair's place here instead of two
 // pointers. Pairs are never removed (a node using one holds both), and the

@@ -9,17 +9,15 @@
 #include "engine/sprites/CCAnimation.h"
 #include "engine/sprites/CCSpriteFrame.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/sprites/SpritesDetail.h"
 
 namespace engine {
+
+using sprites_detail::dictionaryFor;
 
 namespace {
 
 CCAnimationCache* s_sharedAnimationCache = nullptr;
-
-CCDictionary* dictionaryFor(CCDictionary* parent, const char* key)
-{
-    return parent ? dynamic_cast<CCDictionary*>(parent->objectForKey(key)) : nullptr;
-}
 
 CCArray* arrayFor(CCDictionary* parent, const char* key)
 {

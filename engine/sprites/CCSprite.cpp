@@ -19,17 +19,15 @@
 #include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/sprites/CCSpriteFrame.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/sprites/SpritesDetail.h"
 
 namespace engine {
 
+using sprites_detail::contentScaleFactor;
+
 namespace {
 
-float scaleFactor()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
-template <typename Init> CCSprite* make(Init init)
+template <typename Init> CCSprite* makeSprite(Init init)
 {
     CCSprite* sprite = new CCSprite();
     if (init(sprite)) {
@@ -113,34 +111,34 @@ void CCSprite::setOffsetPosition(float x, float y)
 
 CCSprite* CCSprite::create()
 {
-    return make([](CCSprite* s) { return s->init(); });
+    return makeSprite([](CCSprite* s) { return s->init(); });
 }
 
 CCSprite* CCSprite::create(const char* file)
 {
-    return make([&](CCSprite* s) { return s->initWithFile(file); });
+    return makeSprite([&](CCSprite* s) { return s->initWithFile(file); });
 }
 
 CCSprite* CCSprite::create(const char* file, const CCRect& rect)
 {
-    return make([&](CCSprite* s) { return s->initWithFile(file, rect); });
+    return makeSprite([&](CCSprite* s) { return s->initWithFile(file, rect); });
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* texture)
 {
-    return make([&](CCSprite* s) { return s->initWithTexture(texture); });
+    return makeSprite([&](CCSprite* s) { return s->initWithTexture(texture); });
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect)
 {
-    return make([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
+    return makeSprite([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame)
 {
     if (!frame)
         return nullptr;
-    return make([&](CCSprite* s) { return s->initWithSpriteFrame(frame); });
+    return makeSprite([&](CCSprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
 CCSprite* CCSprite::createWithSpriteFrameName(const char* name)
@@ -347,7 +345,7 @@ void CCSprite::applyTextureCoords(const CCRect& rect)
     if (!texture)
         return;
 
-    const float f = scaleFactor();
+    const float f = contentScaleFactor();
     const float x = rect.origin.x * f;
     const float y = rect.origin.y * f;
     const float width = rect.size.width * f;
@@ -535,7 +533,7 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
 
 CCSpriteFrame* CCSprite::displayFrame()
 {
-    const float f = scaleFactor();
+    const float f = contentScaleFactor();
     const CCSize& content = getContentSize();
     return CCSpriteFrame::createWithTexture(m_pobTexture,
         CCRect(m_sRect.x * f, m_sRect.y * f, m_sRect.width * f, m_sRect.height * f), m_bRectRotated,

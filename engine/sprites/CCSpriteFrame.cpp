@@ -4,15 +4,13 @@
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/sprites/SpritesDetail.h"
 
 namespace engine {
 
-namespace {
+using sprites_detail::contentScaleFactor;
 
-float scaleFactor()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
+namespace {
 
 CCRect scaled(const CCRect& r, float f)
 {
@@ -29,7 +27,7 @@ CCSize scaled(const CCSize& s, float f)
     return CCSize(s.width * f, s.height * f);
 }
 
-template <typename Init> CCSpriteFrame* make(Init init)
+template <typename Init> CCSpriteFrame* makeFrame(Init init)
 {
     CCSpriteFrame* frame = new CCSpriteFrame();
     init(frame);
@@ -46,33 +44,33 @@ CCSpriteFrame::~CCSpriteFrame()
 
 CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rect)
 {
-    return make([&](CCSpriteFrame* f) { f->initWithTexture(texture, rect); });
+    return makeFrame([&](CCSpriteFrame* f) { f->initWithTexture(texture, rect); });
 }
 
 CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rectInPixels,
     bool rotated, const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
 {
-    return make([&](CCSpriteFrame* f) {
+    return makeFrame([&](CCSpriteFrame* f) {
         f->initWithTexture(texture, rectInPixels, rotated, offsetInPixels, originalSizeInPixels);
     });
 }
 
 CCSpriteFrame* CCSpriteFrame::create(const char* textureFile, const CCRect& rect)
 {
-    return make([&](CCSpriteFrame* f) { f->initWithTextureFile(textureFile, rect); });
+    return makeFrame([&](CCSpriteFrame* f) { f->initWithTextureFile(textureFile, rect); });
 }
 
 CCSpriteFrame* CCSpriteFrame::create(const char* textureFile, const CCRect& rectInPixels, bool rotated,
     const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
 {
-    return make([&](CCSpriteFrame* f) {
+    return makeFrame([&](CCSpriteFrame* f) {
         f->initWithTextureFile(textureFile, rectInPixels, rotated, offsetInPixels, originalSizeInPixels);
     });
 }
 
 bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rect)
 {
-    const CCRect inPixels = scaled(rect, scaleFactor());
+    const CCRect inPixels = scaled(rect, contentScaleFactor());
     return initWithTexture(texture, inPixels, false, CCPoint(), inPixels.size);
 }
 
@@ -80,7 +78,7 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rectInPi
     const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels)
 {
     setTexture(texture);
-    const float inverse = 1.0f / scaleFactor();
+    const float inverse = 1.0f / contentScaleFactor();
     m_obRectInPixels = rectInPixels;
     m_obRect = scaled(rectInPixels, inverse);
     m_obOffsetInPixels = offsetInPixels;
@@ -93,7 +91,7 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rectInPi
 
 bool CCSpriteFrame::initWithTextureFile(const char* textureFile, const CCRect& rect)
 {
-    const CCRect inPixels = scaled(rect, scaleFactor());
+    const CCRect inPixels = scaled(rect, contentScaleFactor());
     return initWithTextureFile(textureFile, inPixels, false, CCPoint(), inPixels.size);
 }
 
@@ -108,25 +106,25 @@ bool CCSpriteFrame::initWithTextureFile(const char* textureFile, const CCRect& r
 void CCSpriteFrame::setRect(const CCRect& rect)
 {
     m_obRect = rect;
-    m_obRectInPixels = scaled(rect, scaleFactor());
+    m_obRectInPixels = scaled(rect, contentScaleFactor());
 }
 
 void CCSpriteFrame::setRectInPixels(const CCRect& rectInPixels)
 {
     m_obRectInPixels = rectInPixels;
-    m_obRect = scaled(rectInPixels, 1.0f / scaleFactor());
+    m_obRect = scaled(rectInPixels, 1.0f / contentScaleFactor());
 }
 
 void CCSpriteFrame::setOffset(const CCPoint& offset)
 {
     m_obOffset = offset;
-    m_obOffsetInPixels = scaled(offset, scaleFactor());
+    m_obOffsetInPixels = scaled(offset, contentScaleFactor());
 }
 
 void CCSpriteFrame::setOffsetInPixels(const CCPoint& offsetInPixels)
 {
     m_obOffsetInPixels = offsetInPixels;
-    m_obOffset = scaled(offsetInPixels, 1.0f / scaleFactor());
+    m_obOffset = scaled(offsetInPixels, 1.0f / contentScaleFactor());
 }
 
 CCTexture2D* CCSpriteFrame::getTexture()

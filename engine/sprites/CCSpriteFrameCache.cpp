@@ -14,8 +14,11 @@
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSpriteFrame.h"
+#include "engine/sprites/SpritesDetail.h"
 
 namespace engine {
+
+using sprites_detail::dictionaryFor;
 
 namespace {
 
@@ -37,11 +40,6 @@ bool frameIsSound(const CCRect& rect, const CCPoint& offset, const CCSize& sourc
         if (!usable(v) || v < 0)
             return false;
     return usable(offset.x) && usable(offset.y);
-}
-
-CCDictionary* dictionaryFor(CCDictionary* parent, const char* key)
-{
-    return parent ? dynamic_cast<CCDictionary*>(parent->objectForKey(key)) : nullptr;
 }
 
 // Reads a property list with its creation reference; an unreadable list is an

@@ -200,6 +200,11 @@ bool CCControl::containsTouch(CCTouch* touch)
     return boundingBox().containsPoint(touchPointInParent(touch));
 }
 
+CCRect boxOf(CCNode* node)
+{
+    return node ? node->boundingBox() : CCRect();
+}
+
 CCRect unionRect(const CCRect& a, const CCRect& b)
 {
     const float x = std::min(a.getMinX(), b.getMinX());

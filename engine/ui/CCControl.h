@@ -119,6 +119,8 @@ protected:
     CCDictionary* m_pDispatchTable = nullptr;
 };
 
+// The node's bounding box; an empty rectangle for no node.
+CCRect boxOf(CCNode* node);
 // The smallest rectangle holding both.
 CCRect unionRect(const CCRect& a, const CCRect& b);
 

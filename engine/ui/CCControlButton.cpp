@@ -34,11 +34,6 @@ template <typename T> void assignRetained(T*& field, T* value)
     field = value;
 }
 
-CCRect boxOf(CCNode* node)
-{
-    return node ? node->boundingBox() : CCRect();
-}
-
 }  // namespace
 
 CCColor3bObject* CCColor3bObject::create(const ccColor3B& colour)

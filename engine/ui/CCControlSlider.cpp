@@ -21,11 +21,6 @@ void keepSprite(CCSprite*& field, CCSprite* sprite)
     field = sprite;
 }
 
-CCRect boxOf(CCNode* node)
-{
-    return node ? node->boundingBox() : CCRect();
-}
-
 }  // namespace
 
 CCControlSlider::CCControlSlider() = default;

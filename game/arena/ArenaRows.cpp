@@ -21,6 +21,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -56,26 +57,6 @@ void setFrameFrom(CCNode* node, CCSprite* picture)
         sprite->setDisplayFrame(picture->displayFrame());
 }
 
-void show(CCNode* node, bool on)
-{
-    if (node)
-        node->setVisible(on);
-}
-
-CCNode* childOf(CCNode* node, int tag)
-{
-    return node ? node->getChildByTag(tag) : nullptr;
-}
-
-std::string textOf(const JsonValue& value)
-{
-    if (value.holdsString())
-        return value.stringOrEmpty();
-    if (value.holdsInt())
-        return std::to_string(value.intOrZero());
-    return "";
-}
-
 void setButton(CCNode* node, CCObject* target, CCMenuHandler handler, bool enabled)
 {
     CCMenuItem* item = dynamic_cast<CCMenuItem*>(node);
@@ -106,6 +87,30 @@ void setRowPortrait(CCNode* row, const std::string& sid)
 }
 
 }  // namespace
+
+CCNode* childOf(CCNode* node, int tag)
+{
+    return node ? node->getChildByTag(tag) : nullptr;
+}
+
+std::string textOf(const JsonValue& value)
+{
+    if (value.holdsString())
+        return value.stringOrEmpty();
+    if (value.holdsInt())
+        return std::to_string(value.intOrZero());
+    return "";
+}
+
+float heightOf(CCNode* node)
+{
+    return node ? node->getContentSize().height : 0;
+}
+
+CCSize window()
+{
+    return CCDirector::sharedDirector()->getWinSize();
+}
 
 int arenaInt(const JsonValue& value)
 {
@@ -151,7 +156,7 @@ void refreshFormationStrip(CCNode* formation, CCObject* owner)
                 item->setVisible(true);
                 setFrameFrom(
                     item->getChildByTag(0), downloadedSprite("char/isa" + textOf(samurai["sid"]) + ".png"));
-                show(item->getChildByTag(2), key == leader);
+                showNode(item->getChildByTag(2), key == leader);
                 setLabel(item->getChildByTag(1), "Lv." + std::to_string(arenaInt(samurai["lv"])));
             }
         }
@@ -217,14 +222,14 @@ void fillRivalRow(CCNode* row, const JsonValue& rival, float nameWidth, const ch
     setRowName(dynamic_cast<CCLabelTTF*>(row->getChildByTag(ArenaRow::kName)),
         rival["user_name"].stringOrEmpty(), nameWidth, font);
     setLabel(row->getChildByTag(ArenaRow::kLevel), "Lv." + std::to_string(arenaInt(rival["hq_level"])));
-    show(row->getChildByTag(ArenaRow::kFigures), true);
-    show(row->getChildByTag(ArenaRow::kHiddenA), false);
-    show(row->getChildByTag(ArenaRow::kHiddenB), false);
+    showNode(row->getChildByTag(ArenaRow::kFigures), true);
+    showNode(row->getChildByTag(ArenaRow::kHiddenA), false);
+    showNode(row->getChildByTag(ArenaRow::kHiddenB), false);
     CCNode* info = row->getChildByTag(ArenaRow::kInfo);
-    show(info, true);
+    showNode(info, true);
     setButton(childOf(info, 1), target, onInfo, true);
-    show(row->getChildByTag(ArenaRow::kInfoBack), true);
-    show(row->getChildByTag(ArenaRow::kPlace), false);
+    showNode(row->getChildByTag(ArenaRow::kInfoBack), true);
+    showNode(row->getChildByTag(ArenaRow::kPlace), false);
     setRowPortrait(row, textOf(rival["sid"]));
 }
 
@@ -233,9 +238,9 @@ void fillOwnRow(CCNode* row, float nameWidth, const char* font)
     if (!row)
         return;
     const JsonValue& player = arenaPlayer();
-    show(row->getChildByTag(ArenaRow::kFigures), true);
-    show(row->getChildByTag(ArenaRow::kHiddenA), false);
-    show(row->getChildByTag(ArenaRow::kHiddenB), false);
+    showNode(row->getChildByTag(ArenaRow::kFigures), true);
+    showNode(row->getChildByTag(ArenaRow::kHiddenA), false);
+    showNode(row->getChildByTag(ArenaRow::kHiddenB), false);
     const std::string leader = textOf(player["corp"]["leader"]);
     setRowPortrait(row, textOf(player["samuri"][leader]["sid"]));
     setRowName(dynamic_cast<CCLabelTTF*>(row->getChildByTag(ArenaRow::kName)),
@@ -243,12 +248,12 @@ void fillOwnRow(CCNode* row, float nameWidth, const char* font)
     setLabel(
         row->getChildByTag(ArenaRow::kLevel), "Lv." + std::to_string(arenaInt(player["city"]["hq"]["lv"])));
     CCNode* info = row->getChildByTag(ArenaRow::kInfo);
-    show(info, false);
+    showNode(info, false);
     if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(info, 1))) {
         button->setVisible(false);
         button->setEnabled(false);
     }
-    show(row->getChildByTag(ArenaRow::kInfoBack), false);
+    showNode(row->getChildByTag(ArenaRow::kInfoBack), false);
     if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(row->getChildByTag(ArenaRow::kButton), 1)))
         button->setEnabled(false);
 }
@@ -274,13 +279,13 @@ void showRowPlace(CCNode* row, int place)
 {
     CCNode* label = childOf(row, ArenaRow::kPlace);
     setLabel(label, place < 1 ? std::string("N/A") : std::to_string(place));
-    show(label, true);
+    showNode(label, true);
 }
 
 void setRowHighlighted(CCNode* row, bool on)
 {
-    show(childOf(row, ArenaRow::kMarkA), on);
-    show(childOf(row, ArenaRow::kMarkB), on);
+    showNode(childOf(row, ArenaRow::kMarkA), on);
+    showNode(childOf(row, ArenaRow::kMarkB), on);
 }
 
 CCSprite* arenaRarityFrame(const std::string& rarity)

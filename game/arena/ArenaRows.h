@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/base/CCGeometry.h"
 #include "engine/base/CCHandlers.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
@@ -27,6 +28,16 @@ class CCSprite;
 // chosen formation opens it, with the lock frame above the formation's level.
 // A slot once locked keeps the lock frame.
 void refreshFormationStrip(engine::CCNode* formation, engine::CCObject* owner);
+
+// Small steps of the arena panels.
+// The child `tag` of `node`, or null.
+engine::CCNode* childOf(engine::CCNode* node, int tag);
+// A value as text: a string as it is, an integer in decimal, else "".
+std::string textOf(const JsonBox::JsonValue& value);
+// The node's height; 0 without a node.
+float heightOf(engine::CCNode* node);
+// The window's size in points.
+engine::CCSize window();
 
 // The missing HP of the formation's samurai.
 int formationWoundTotal();

@@ -27,16 +27,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-float scale()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
-float heightOf(CCNode* node)
-{
-    return node ? node->getContentSize().height : 0;
-}
-
 const JsonValue& challengeRecord()
 {
     return arenaPlayer()["arena"]["challenge"];
@@ -65,7 +55,7 @@ void CMArenaChallenge::nodeDidLoad(CCNode* node, CCNodeLoader* loader)
 {
     ArenaRivalPanel::nodeDidLoad(node, loader);
     // The fire shows by its scale: none while no battle can start.
-    m_fFireScale = m_pParticleFire ? m_pParticleFire->getScale() / scale() : 1.0f;
+    m_fFireScale = m_pParticleFire ? m_pParticleFire->getScale() / contentScale() : 1.0f;
     scheduleTimer(CC_TIMER_HANDLER(CMArenaChallenge::updateCoolDown), 1.0f);
     if (m_pParticleFire)
         m_pParticleFire->setScale(0);
@@ -74,20 +64,21 @@ void CMArenaChallenge::nodeDidLoad(CCNode* node, CCNodeLoader* loader)
 
 void CMArenaChallenge::fitRivalList(float room)
 {
-    const float height = room - heightOf(m_pNodePlayer) - 36 / scale();
+    const float height = room - heightOf(m_pNodePlayer) - 36 / contentScale();
     const float shift = m_pRivalList ? height - heightOf(m_pRivalList) : 0;
     if (m_pRivalList) {
-        m_pRivalList->setPositionY(m_pRivalList->getPositionY() - shift / 2 + 8 / scale());
-        m_pRivalList->setContentSize(CCSize(m_pRivalList->getContentSize().width, height - 26 / scale()));
+        m_pRivalList->setPositionY(m_pRivalList->getPositionY() - shift / 2 + 8 / contentScale());
+        m_pRivalList->setContentSize(
+            CCSize(m_pRivalList->getContentSize().width, height - 26 / contentScale()));
     }
     if (m_pBgRivalList && heightOf(m_pBgRivalList) > 0) {
         m_pBgRivalList->setScaleY(height / heightOf(m_pBgRivalList));
-        m_pBgRivalList->setPositionY(m_pBgRivalList->getPositionY() - shift / 2 + 6 / scale());
+        m_pBgRivalList->setPositionY(m_pBgRivalList->getPositionY() - shift / 2 + 6 / contentScale());
     }
     if (m_pNodePlayer)
         m_pNodePlayer->setPositionY(m_pNodePlayer->getPositionY() - shift);
     if (m_pBgPlayerTag)
-        m_pBgPlayerTag->setPositionY(m_pBgPlayerTag->getPositionY() - shift + 4 / scale());
+        m_pBgPlayerTag->setPositionY(m_pBgPlayerTag->getPositionY() - shift + 4 / contentScale());
 }
 
 void CMArenaChallenge::loadRivals()

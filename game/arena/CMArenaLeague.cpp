@@ -25,11 +25,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-float scale()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
 JsonBox::JsonArray todayRivals()
 {
     return arenaPlayer()["arena"]["today_rivals"].arrayOrEmpty();
@@ -62,7 +57,7 @@ void CMArenaLeague::nodeDidLoad(CCNode* node, CCNodeLoader* loader)
         m_pLabelRefreshGoldCost->setString((shown + std::to_string(cost)).c_str());
     }
     if (m_pParticleFire)
-        m_pParticleFire->setScale(m_pParticleFire->getScale() / scale());
+        m_pParticleFire->setScale(m_pParticleFire->getScale() / contentScale());
 }
 
 void CMArenaLeague::fitRivalList(float room)
@@ -70,7 +65,7 @@ void CMArenaLeague::fitRivalList(float room)
     if (!m_pOpponentList)
         return;
     const float listHeight = m_pOpponentList->getContentSize().height;
-    const float height = room - 90 / scale();
+    const float height = room - 90 / contentScale();
     const float width = m_pOpponentList->getContentSize().width;
     m_pOpponentList->setPositionY(m_pOpponentList->getPositionY() - (height - listHeight) / 2);
     m_pOpponentList->setContentSize(CCSize(width, height));

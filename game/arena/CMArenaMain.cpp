@@ -16,6 +16,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/arena/ArenaHub.h"
+#include "game/arena/ArenaRows.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ReputationTitles.h"
 #include "game/foundation/data/TableLookups.h"
@@ -39,22 +40,6 @@ double deviceNow()
     ccTimeValue now {};
     ccGetTimeOfDay(&now, nullptr);
     return static_cast<double>(now.tv_sec);
-}
-
-float scale()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
-CCSize window()
-{
-    return CCDirector::sharedDirector()->getWinSize();
-}
-
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
 }
 
 void setButton(CCControlButton* button, bool on)
@@ -195,7 +180,7 @@ void CMArenaMain::onSceneEnter()
         return;
     if (CCHierarchiesAnimate* run = CCHierarchiesAnimate::create("run", tip->animation()))
         tip->runAction(CCRepeatForever::create(run));
-    tip->setScale(1.0f / scale());
+    tip->setScale(1.0f / contentScale());
     const CCSize box = host->getContentSize();
     tip->setPosition(CCPoint(box.width / 2, box.height / 2));
     host->addChild(tip, -1);
@@ -286,7 +271,7 @@ void CMArenaMain::slideRightBlock(bool in)
 {
     if (!m_pNodeBottomRight)
         return;
-    const float x = window().width + (in ? 0 : 144 / scale());
+    const float x = window().width + (in ? 0 : 144 / contentScale());
     // Parked beyond the right edge the block is hidden too, so nothing of it
     // counts as drawn off the screen.
     if (in)
@@ -301,14 +286,14 @@ void CMArenaMain::moveToLeague()
 {
     disableButtons();
     slideRightBlock(true);
-    slide(m_pNodeBottomChallenge, CCPoint(0, -160 / scale()), true);
+    slide(m_pNodeBottomChallenge, CCPoint(0, -160 / contentScale()), true);
 }
 
 void CMArenaMain::moveToChallenge()
 {
     disableButtons();
     slideRightBlock(true);
-    slide(m_pNodeBottomLeague, CCPoint(0, -160 / scale()), false);
+    slide(m_pNodeBottomLeague, CCPoint(0, -160 / contentScale()), false);
     slide(m_pNodeBottomChallenge, CCPoint(0, 0), false);
 }
 
@@ -316,7 +301,7 @@ void CMArenaMain::moveBackFromLeague()
 {
     disableButtons();
     slideRightBlock(false);
-    slide(m_pNodeBottomChallenge, CCPoint(0, 160 / scale()), true);
+    slide(m_pNodeBottomChallenge, CCPoint(0, 160 / contentScale()), true);
 }
 
 void CMArenaMain::moveBackFromChallenge()
@@ -324,7 +309,7 @@ void CMArenaMain::moveBackFromChallenge()
     disableButtons();
     slideRightBlock(false);
     slide(m_pNodeBottomLeague, CCPoint(0, 0), false);
-    slide(m_pNodeBottomChallenge, CCPoint(257 / scale(), 0), false);
+    slide(m_pNodeBottomChallenge, CCPoint(257 / contentScale(), 0), false);
 }
 
 void CMArenaMain::moveToRanking()

@@ -20,14 +20,7 @@ using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
-namespace {
-
-float scale()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
-}  // namespace
+namespace { }  // namespace
 
 PANEL_BINDINGS(CMArenaMatch, ArenaRivalPanel, PANEL_MEMBER(CMArenaMatch, m_pLabelCost),
     PANEL_MEMBER(CMArenaMatch, m_pLabelCostValue), PANEL_MEMBER(CMArenaMatch, m_pOpponentList),
@@ -44,7 +37,7 @@ void CMArenaMatch::nodeDidLoad(CCNode* node, CCNodeLoader* loader)
     if (m_pLabelCostValue)
         m_pLabelCostValue->setString(std::to_string(DatModule::sharedDatModule()->getCorpPower()).c_str());
     if (m_pParticleFire)
-        m_pParticleFire->setScale(m_pParticleFire->getScale() / scale());
+        m_pParticleFire->setScale(m_pParticleFire->getScale() / contentScale());
 }
 
 void CMArenaMatch::fitRivalList(float room)
@@ -52,10 +45,11 @@ void CMArenaMatch::fitRivalList(float room)
     if (!m_pOpponentList)
         return;
     const float listHeight = m_pOpponentList->getContentSize().height;
-    const float height = room - 48 / scale();
+    const float height = room - 48 / contentScale();
     const float shift = (height - listHeight) / 2;
     m_pOpponentList->setPositionY(m_pOpponentList->getPositionY() - shift);
-    m_pOpponentList->setContentSize(CCSize(m_pOpponentList->getContentSize().width, height - 26 / scale()));
+    m_pOpponentList->setContentSize(
+        CCSize(m_pOpponentList->getContentSize().width, height - 26 / contentScale()));
     if (m_pBgOpponentList && m_pBgOpponentList->getContentSize().height > 0) {
         m_pBgOpponentList->setScaleY(height / m_pBgOpponentList->getContentSize().height);
         m_pBgOpponentList->setPositionY(m_pBgOpponentList->getPositionY() - shift);

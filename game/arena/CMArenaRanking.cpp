@@ -33,39 +33,16 @@ constexpr int kItemSlots = 3;
 constexpr int kFirstSlotTag = 2;
 constexpr int kTipAncestor = 7;
 
-float scale()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
-float heightOf(CCNode* node)
-{
-    return node ? node->getContentSize().height : 0;
-}
-
-void show(CCNode* node, bool on)
-{
-    if (node)
-        node->setVisible(on);
-}
-
-std::string textOf(const JsonValue& value)
-{
-    return value.holdsString() ? value.stringOrEmpty()
-        : value.holdsInt()     ? std::to_string(value.intOrZero())
-                               : std::string();
-}
-
 // The row's info button hidden and off, its back and the unused parts hidden.
 void hideInfo(CCNode* row)
 {
     CCNode* info = row->getChildByTag(ArenaRow::kInfo);
-    show(info, false);
+    showNode(info, false);
     if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(info ? info->getChildByTag(1) : nullptr)) {
         button->setVisible(false);
         button->setEnabled(false);
     }
-    show(row->getChildByTag(ArenaRow::kInfoBack), false);
+    showNode(row->getChildByTag(ArenaRow::kInfoBack), false);
 }
 
 }  // namespace
@@ -147,23 +124,23 @@ void CMArenaRanking::onSceneEnter()
     const float player = heightOf(m_pNodePlayer);
 
     // The ranking side: the list takes what the bars and the own row leave.
-    const float height = h - top - bottom - player - 84 / scale();
+    const float height = h - top - bottom - player - 84 / contentScale();
     const float shift = m_pUserList ? height - heightOf(m_pUserList) : 0;
     if (m_pUserList) {
         m_pUserList->setPositionY(m_pUserList->getPositionY() - shift + 4);
         m_pUserList->setContentSize(CCSize(m_pUserList->getContentSize().width, height - 4));
     }
     if (m_pBgUserList && heightOf(m_pBgUserList) > 0)
-        m_pBgUserList->setScaleY((h - top - bottom - player - 72 / scale()) / heightOf(m_pBgUserList));
+        m_pBgUserList->setScaleY((h - top - bottom - player - 72 / contentScale()) / heightOf(m_pBgUserList));
     for (CCNode* node : {static_cast<CCNode*>(m_pNodePlayer), static_cast<CCNode*>(m_pBgPlayerTag)})
         if (node)
             node->setPositionY(node->getPositionY() - shift);
 
     // The reward side, between its two bounds.
-    const float a1 = heightOf(m_pNodeAlign1) / scale(), a2 = heightOf(m_pNodeAlign2) / scale();
+    const float a1 = heightOf(m_pNodeAlign1) / contentScale(), a2 = heightOf(m_pNodeAlign2) / contentScale();
     if (m_pBgItemList && heightOf(m_pBgItemList) > 0)
         m_pBgItemList->setScaleY((h - a1 - a2) / heightOf(m_pBgItemList));
-    const float height2 = h - a1 - a2 - 24 / scale();
+    const float height2 = h - a1 - a2 - 24 / contentScale();
     const float shift2 = m_pItemList ? height2 - heightOf(m_pItemList) : 0;
     if (m_pItemList) {
         m_pItemList->setPositionY(m_pItemList->getPositionY() - shift2);
@@ -194,9 +171,9 @@ bool CMArenaRanking::touchBegan(CCTouch* touch, CCEvent*)
 void CMArenaRanking::showTips(const std::string& userText, const std::string& itemText)
 {
     setLabel(m_pLabelUserListTips, userText);
-    show(m_pLabelUserListTips, true);
+    showNode(m_pLabelUserListTips, true);
     setLabel(m_pLabelItemListTips, itemText);
-    show(m_pLabelItemListTips, true);
+    showNode(m_pLabelItemListTips, true);
 }
 
 void CMArenaRanking::sendRequest(const char* name)
@@ -271,7 +248,7 @@ void CMArenaRanking::buildUserList(float)
     const int count = static_cast<int>(m_jsonUserList.size());
     if (count == 0) {
         setLabel(m_pLabelUserListTips, getLocalizedString("item_hint_005"));
-        show(m_pLabelUserListTips, true);
+        showNode(m_pLabelUserListTips, true);
         return;
     }
     if (m_nBuildIndex == -1) {
@@ -285,7 +262,7 @@ void CMArenaRanking::buildUserList(float)
                 m_pUserList->addItem(row);
             }
         }
-        show(m_pLabelUserListTips, false);
+        showNode(m_pLabelUserListTips, false);
         scheduleTimer(CC_TIMER_HANDLER(CMArenaRanking::buildUserList), kRowSeconds);
         m_nBuildIndex = 0;
         return;
@@ -323,10 +300,10 @@ void CMArenaRanking::buildRewardList()
     if (!m_pItemList)
         return;
     m_pItemList->removeAllItems();
-    show(m_pLabelItemListTips, false);
+    showNode(m_pLabelItemListTips, false);
     if (m_jsonRewardList.empty()) {
         setLabel(m_pLabelItemListTips, getLocalizedString("item_hint_011"));
-        show(m_pLabelItemListTips, true);
+        showNode(m_pLabelItemListTips, true);
         return;
     }
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");

@@ -18,12 +18,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-void show(CCNode* node, bool on)
-{
-    if (node)
-        node->setVisible(on);
-}
-
 int scoreBonus()
 {
     return arenaInt(arenaPlayer()["arena"]["score_bonus"]);
@@ -70,8 +64,8 @@ void CMArenaRewards::showBattleRewards(const JsonValue&)
     if (iid == kScoreRewardId && bonus >= 1)
         showScorePage(true);
     else
-        show(m_pLabelGetScore, false);
-    show(m_pNodeAlert, true);
+        showNode(m_pLabelGetScore, false);
+    showNode(m_pNodeAlert, true);
     data->_battleData = JsonValue();
     SndModule::sharedSndModule()->playEffect("update");
 }
@@ -105,13 +99,13 @@ void CMArenaRewards::fillItemPage(int iid, int num)
 
 void CMArenaRewards::showScorePage(bool hideTitle)
 {
-    show(m_pItemNode, false);
-    show(m_pItemFrame, false);
+    showNode(m_pItemNode, false);
+    showNode(m_pItemFrame, false);
     if (hideTitle)
-        show(m_pLabelAlertTitle, false);
-    show(m_pLabelItemName, false);
-    show(m_pLabelItemNum, false);
-    show(m_pLabelGetScore, true);
+        showNode(m_pLabelAlertTitle, false);
+    showNode(m_pLabelItemName, false);
+    showNode(m_pLabelItemNum, false);
+    showNode(m_pLabelGetScore, true);
 }
 
 void CMArenaRewards::onButtonCloseDetail(CCObject*)

@@ -15,6 +15,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/arena/ArenaHub.h"
+#include "game/arena/ArenaRows.h"
 #include "game/arena/CMStatueArenaRanking.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -36,16 +37,6 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 
 namespace {
-
-float scale()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
-
-CCSize window()
-{
-    return CCDirector::sharedDirector()->getWinSize();
-}
 
 std::string format(const char* pattern, int value)
 {
@@ -85,11 +76,6 @@ void putPortrait(CCNode* holder, const std::string& sid)
         portrait->setPosition(CCPoint(box.width / 2, box.height / 2));
         holder->addChild(portrait);
     }
-}
-
-CCNode* childOf(CCNode* node, int tag)
-{
-    return node ? node->getChildByTag(tag) : nullptr;
 }
 
 }  // namespace
@@ -506,7 +492,8 @@ void CMStatueArenaMain::openPlayerCard(const std::string& uid, bool general)
         return;
     SocialLinks::get().setFormationUserInfoPlayer(card, uid, general);
     const CCSize size = window();
-    card->setPosition(CCPoint((size.width - 960 / scale()) / 2, (size.height - 640 / scale()) / 2));
+    card->setPosition(
+        CCPoint((size.width - 960 / contentScale()) / 2, (size.height - 640 / contentScale()) / 2));
     addChild(card, kCardTag, kCardTag);
 }
 

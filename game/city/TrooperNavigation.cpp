@@ -13,10 +13,6 @@ using namespace engine::extension;
 
 namespace {
 
-constexpr int kPanelTag = 1000;
-constexpr int kOverPanelTag = 1001;
-constexpr int kOverPanelZOrder = 1001;
-
 class TrooperLinkImpl : public TrooperLink {
 public:
     bool openTrooper(CCNode* opener, const std::string& samuraiKey, bool tutorial, int returnTarget) override
@@ -35,10 +31,10 @@ public:
         centerPanel(trooper);
         trooper->tutorialMode = tutorial;
         trooper->returnTarget = returnTarget;
-        parent->addChild(trooper, kOverPanelZOrder, kOverPanelTag);
+        parent->addChild(trooper, CMTrooper::kOverPanelZOrder, CMTrooper::kOverPanelTag);
         // The opener may be the last holder of itself and of the panel below.
         opener->retain();
-        parent->removeChildByTag(kPanelTag, true);
+        parent->removeChildByTag(CMTrooper::kPanelTag, true);
         opener->removeFromParentAndCleanup(true);
         opener->release();
         return true;

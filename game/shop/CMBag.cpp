@@ -49,17 +49,6 @@ namespace {
 
 const char kRowFile[] = "menu_bag_item.ccbi";
 
-// The item table's row of an id; a row the table lacks reads as empty texts
-// and zeros.
-const JsonValue& itemRow(const std::string& iid)
-{
-    static const JsonValue none;
-    const JsonValue& rows =
-        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
-    const JsonValue* row = getRowById(rows, iid);
-    return row ? *row : none;
-}
-
 bool isEquipment(const JsonValue& row)
 {
     const std::string type = row["type"].stringOrEmpty();
@@ -75,17 +64,6 @@ int slotLimit()
 {
     const int limit = capacity() + 1;
     return limit < CMBag::kMostSlots ? limit : CMBag::kMostSlots;
-}
-
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
-std::string suffix()
-{
-    return DatModule::sharedDatModule()->getLanguageSuffix();
 }
 
 }  // namespace
@@ -157,7 +135,8 @@ void CMBag::refreshItemList()
     std::vector<std::string> others;
     for (const auto& item : playerData()["item"].objectOrEmpty()) {
         all.push_back(item.first);
-        (isEquipment(itemRow(item.second["iid"].stringOrEmpty())) ? equipment : others).push_back(item.first);
+        (isEquipment(itemTableRow(item.second["iid"].stringOrEmpty())) ? equipment : others)
+            .push_back(item.first);
     }
     const std::vector<std::string>& keys = m_nDisplayMode == 1 ? equipment
         : m_nDisplayMode == 0                                  ? all
@@ -205,7 +184,7 @@ void CMBag::buildItemRow(CCNode* row)
         if (m_nDisplayMode == 0) {
             const int slot = i + kCellsPerRow * row->getTag();
             if (slot >= capacity())
-                show(cell->getChildByTag(7), true);
+                showNode(cell->getChildByTag(7), true);
             if (slot >= limit)
                 cell->setVisible(false);
         }
@@ -214,9 +193,9 @@ void CMBag::buildItemRow(CCNode* row)
         if (key.empty())
             continue;
         const JsonValue& entry = playerData()["item"][key];
-        const JsonValue& item = itemRow(entry["iid"].stringOrEmpty());
+        const JsonValue& item = itemTableRow(entry["iid"].stringOrEmpty());
         if (i == 0 && row->getTag() == 0) {
-            show(cell->getChildByTag(1), true);
+            showNode(cell->getChildByTag(1), true);
             showItemDetail(key);
         }
         if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(itemCellButton(cell))) {
@@ -224,7 +203,7 @@ void CMBag::buildItemRow(CCNode* row)
             button->setUserObject(CCString::create(key));
         }
         CCSprite* frame = dynamic_cast<CCSprite*>(cell->getChildByTag(6));
-        show(frame, true);
+        showNode(frame, true);
         setLabel(cell->getChildByTag(2), item["name" + suffix()].stringOrEmpty());
         setLabel(cell->getChildByTag(3), "Lv." + std::to_string(entry["lv"].intOrZero()));
         setLabel(cell->getChildByTag(8), std::to_string(entry["num"].intOrZero()));
@@ -253,7 +232,7 @@ void CMBag::buildItemRow(CCNode* row)
             }
         }
         if (equipped.count(key))
-            show(cell->getChildByTag(9), true);
+            showNode(cell->getChildByTag(9), true);
     }
 }
 
@@ -269,8 +248,8 @@ void CMBag::onButtonItemSelected(CCObject* sender)
     }
     playClickSound();
     for (CCNode* other : builtItemCells(m_pItemList))
-        show(other->getChildByTag(1), false);
-    show(cell->getChildByTag(1), true);
+        showNode(other->getChildByTag(1), false);
+    showNode(cell->getChildByTag(1), true);
     if (CCString* key = dynamic_cast<CCString*>(button->getUserObject()))
         showItemDetail(key->getCString());
 }
@@ -299,9 +278,9 @@ void CMBag::switchTab(int mode)
         return;
     m_nDisplayMode = mode;
     refreshItemList();
-    show(m_pSpriteDisplayAll, mode == 0);
-    show(m_pSpriteDisplayWeapon, mode == 1);
-    show(m_pSpriteDisplayItem, mode == 2);
+    showNode(m_pSpriteDisplayAll, mode == 0);
+    showNode(m_pSpriteDisplayWeapon, mode == 1);
+    showNode(m_pSpriteDisplayItem, mode == 2);
 }
 
 void CMBag::onButtonDisplayAll(CCObject*)
@@ -322,7 +301,7 @@ void CMBag::onButtonDisplayItem(CCObject*)
 CMBag::EquipmentLines CMBag::equipmentLines(const JsonValue& entry)
 {
     EquipmentLines lines;
-    const JsonValue& equip = itemRow(entry["iid"].stringOrEmpty())["equip"];
+    const JsonValue& equip = itemTableRow(entry["iid"].stringOrEmpty())["equip"];
     const int level = entry["lv"].intOrZero();
     const float ub1 = std::strtof(equip["Ub1"].stringOrEmpty().c_str(), nullptr);
     const float ub2 = std::strtof(equip["Ub2"].stringOrEmpty().c_str(), nullptr);
@@ -359,12 +338,12 @@ CMBag::EquipmentLines CMBag::equipmentLines(const JsonValue& entry)
 void CMBag::showItemDetail(const std::string& key)
 {
     const JsonValue& entry = playerData()["item"][key];
-    const JsonValue& item = itemRow(entry["iid"].stringOrEmpty());
+    const JsonValue& item = itemTableRow(entry["iid"].stringOrEmpty());
     const std::string description = item["itemdesc" + suffix()].stringOrEmpty();
     const std::string shown = description == "0" ? std::string() : description;
     if (isEquipment(item)) {
-        show(m_pLabelPropItem, false);
-        show(m_pNodePropEquip, true);
+        showNode(m_pLabelPropItem, false);
+        showNode(m_pNodePropEquip, true);
         const EquipmentLines lines = equipmentLines(entry);
         const std::string skill = item["equip"]["Skill"].stringOrEmpty();
         std::string skillText;
@@ -381,8 +360,8 @@ void CMBag::showItemDetail(const std::string& key)
         setLabel(m_pLabelBasePropName, lines.names);
         setLabel(m_pLabelBasePropValue, lines.values);
     } else {
-        show(m_pLabelPropItem, true);
-        show(m_pNodePropEquip, false);
+        showNode(m_pLabelPropItem, true);
+        showNode(m_pNodePropEquip, false);
         setLabel(m_pLabelPropItem, shown);
     }
     if (playerData()["city"]["blacksmith"]["lv"].intOrZero() == 0 && m_pMenuItemImageProduce)
@@ -391,7 +370,7 @@ void CMBag::showItemDetail(const std::string& key)
 
 long long CMBag::unitPrice(const JsonValue& entry)
 {
-    const JsonValue& sale = itemRow(entry["iid"].stringOrEmpty())["sale"];
+    const JsonValue& sale = itemTableRow(entry["iid"].stringOrEmpty())["sale"];
     const double price = std::atoi(sale["price"].stringOrEmpty().c_str());
     const double rise = std::atof(sale["override"].stringOrEmpty().c_str());
     const double level = entry["lv"].intOrZero();
@@ -410,7 +389,7 @@ std::string CMBag::saleConfirmation(const JsonValue& entry)
     const int count = entry["num"].intOrZero();
     const long long total = count * unitPrice(entry);
     return "##C(0,0,0)##" + getLocalizedString("item_hint_042") + "##C(0,127,0)##" +
-        itemRow(entry["iid"].stringOrEmpty())["name" + suffix()].stringOrEmpty() + "x" +
+        itemTableRow(entry["iid"].stringOrEmpty())["name" + suffix()].stringOrEmpty() + "x" +
         std::to_string(count) + "##C(0,0,0)##" + getLocalizedString("item_hint_043") + "\n" +
         getLocalizedString("item_hint_044") + std::to_string(total) + "##I(ui__city__icon_coin.png)##";
 }
@@ -548,7 +527,7 @@ void CMBag::onButtonUse(CCObject*)
     if (key.empty())
         return;
     const std::string iid = playerData()["item"][key]["iid"].stringOrEmpty();
-    const JsonValue& row = itemRow(iid);
+    const JsonValue& row = itemTableRow(iid);
     const std::string type = row["type"].stringOrEmpty();
     const std::string subtype = row["equip"]["subtype"].stringOrEmpty();
     if (iid == "301001" || iid == "301002" || iid == "301003") {
@@ -591,7 +570,7 @@ void CMBag::onButtonProduce(CCObject*)
         return;
     const std::string key = getSelectedKey();
     const std::string type =
-        itemRow(playerData()["item"][key]["iid"].stringOrEmpty())["type"].stringOrEmpty();
+        itemTableRow(playerData()["item"][key]["iid"].stringOrEmpty())["type"].stringOrEmpty();
     if (type == "1") {
         CCNode* forge = replaceWith("MProduce", "menu_produce.ccbi", nullptr);
         if (!forge)
@@ -629,7 +608,7 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
         } else if (CCNode* cell = getSelectedCell()) {
             setLabel(cell->getChildByTag(8), std::to_string(playerData()["item"][key]["num"].intOrZero()));
         }
-        const JsonValue& row = itemRow(iid);
+        const JsonValue& row = itemTableRow(iid);
         if (row["equip"]["subtype"].stringOrEmpty() == "9") {
             fillCardInfo(response["base_data"]["samuri"]);
             const CCSize size = getContentSize();

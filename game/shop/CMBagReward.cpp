@@ -30,17 +30,7 @@ using namespace engine;
 using namespace engine::extension;
 using JsonBox::JsonValue;
 
-namespace {
-
-constexpr int kCellsPerRow = 4;
-
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
-}  // namespace
+namespace { }  // namespace
 
 PANEL_BINDINGS(CMBagReward, PanelBinding, PANEL_MEMBER(CMBagReward, m_pLabelBasePropName),
     PANEL_MEMBER(CMBagReward, m_pSpriteDisplayAll), PANEL_MEMBER(CMBagReward, m_pLabelAdvancedProp),
@@ -82,9 +72,9 @@ void CMBagReward::onSceneEnter()
 
 void CMBagReward::showHint(int hint)
 {
-    show(m_pNodeTutorial0, hint == 0);
-    show(m_pNodeTutorial1, hint == 1);
-    show(m_pNodeTutorial2, hint == 2);
+    showNode(m_pNodeTutorial0, hint == 0);
+    showNode(m_pNodeTutorial1, hint == 1);
+    showNode(m_pNodeTutorial2, hint == 2);
 }
 
 void CMBagReward::onDoNothing(CCObject*)
@@ -115,7 +105,7 @@ void CMBagReward::buildItemList(float)
         CCNode* cell = row ? row->getChildByTag(n % kCellsPerRow) : nullptr;
         const std::string& key = entry.first;
         if (n == 0) {
-            show(cell ? cell->getChildByTag(1) : nullptr, true);
+            showNode(cell ? cell->getChildByTag(1) : nullptr, true);
             showItemDescription(key);
             m_vSelectedKeys.assign(1, key);
         }
@@ -126,7 +116,7 @@ void CMBagReward::buildItemList(float)
     }
     if (row && n % kCellsPerRow != 0)
         for (int column = n % kCellsPerRow; column < kCellsPerRow; ++column)
-            show(row->getChildByTag(column), false);
+            showNode(row->getChildByTag(column), false);
     if (!m_bTutorial)
         return;
     // The hints go above everything their parent shows.
@@ -157,7 +147,7 @@ void CMBagReward::onItemSelected(CCObject* sender)
         highlight->setVisible(false);
     } else {
         m_vSelectedKeys.push_back(picked);
-        show(highlight, true);
+        showNode(highlight, true);
     }
     if (key)
         showItemDescription(picked);
@@ -169,7 +159,7 @@ void CMBagReward::showItemDescription(const std::string& key)
 {
     const JsonValue& entry = playerData()["tmp_backpack"][key];
     const JsonValue& item = itemTableRow(entry["iid"].stringOrEmpty());
-    show(m_pLabelPropItem, true);
+    showNode(m_pLabelPropItem, true);
     setLabel(m_pLabelPropItem,
         item["itemdesc" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty());
 }

@@ -32,22 +32,10 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kCellsPerRow = 4;
 constexpr int kFewestItemRows = 3;
 constexpr int kAlertTag = 128;
 const char kExchanged[] = "兑换成功";
 const char* const kPages[] = {"general", "equip", "samurai"};
-
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
-std::string suffix()
-{
-    return DatModule::sharedDatModule()->getLanguageSuffix();
-}
 
 // The first and last member of a small object ("exchange", "cost").
 const JsonBox::JsonObject::value_type* firstMember(const JsonValue& object)
@@ -85,7 +73,7 @@ void attachCostIcon(CCNode* costLabel, const char* frame)
     costLabel->addChild(icon);
 }
 
-const JsonValue& samuraiRow(const std::string& id)
+const JsonValue& samuraiTableRow(const std::string& id)
 {
     static const JsonValue none;
     const JsonValue& rows =
@@ -238,13 +226,13 @@ void CMMarketInfo::showPage(int page)
     if (page == m_nPage)
         return;
     m_nPage = page;
-    show(m_PageSelected0, page == 1);
-    show(m_PageSelected1, page == 2);
-    show(m_PageSelected2, page == 3);
-    show(m_LayDesc, false);
-    show(m_LayDescItem, page == 1);
-    show(m_LayDescEquip, page == 2);
-    show(m_LayDescSamuri, page == 3);
+    showNode(m_PageSelected0, page == 1);
+    showNode(m_PageSelected1, page == 2);
+    showNode(m_PageSelected2, page == 3);
+    showNode(m_LayDesc, false);
+    showNode(m_LayDescItem, page == 1);
+    showNode(m_LayDescEquip, page == 2);
+    showNode(m_LayDescSamuri, page == 3);
     if (!m_pItemList)
         return;
     m_pItemList->removeAllItems();
@@ -327,21 +315,21 @@ void CMMarketInfo::buildItemRow(CCNode* row)
                 frame->addChild(icon);
             }
             CCNode* name = cell->getChildByTag(2);
-            show(name, true);
+            showNode(name, true);
             setLabel(name, item["name" + suffix()].stringOrEmpty());
             CCNode* costLabel = cell->getChildByTag(3);
             if (m_nPage == 1) {
                 if (const char* frameName = cost ? generalIcon(cost->first) : nullptr) {
                     attachCostIcon(costLabel, frameName);
                     setLabel(costLabel, cost->second.stringOrEmpty());
-                    show(costLabel, true);
+                    showNode(costLabel, true);
                 }
             } else {
                 attachCostIcon(costLabel, "shenbing_small.png");
                 setLabel(costLabel,
                     std::to_string(metCosts(offer)) + " / " +
                         std::to_string(offer["cost"].objectOrEmpty().size()));
-                show(costLabel, true);
+                showNode(costLabel, true);
             }
         }
         if (m_nPage == 2)
@@ -361,7 +349,7 @@ void CMMarketInfo::buildSamuraiRow(CCNode* row)
     const JsonValue& offer = goods()[static_cast<std::size_t>(row->getTag())];
     const auto* given = firstMember(offer["exchange"]);
     const std::string id = given ? given->first : std::string();
-    const JsonValue& samurai = samuraiRow(id);
+    const JsonValue& samurai = samuraiTableRow(id);
     if (CCSprite* icon = CCSprite::createWithSpriteFrameName("shenjiang_small.png")) {
         const std::string text =
             std::to_string(metCosts(offer)) + "/" + std::to_string(offer["cost"].objectOrEmpty().size());
@@ -386,7 +374,7 @@ void CMMarketInfo::buildSamuraiRow(CCNode* row)
             samurai["tid"].stringOrEmpty());
     setLabel(content->getChildByTag(8), troop ? (*troop)["Name" + suffix()].stringOrEmpty() : std::string());
     for (int tag : {21, 3, 22, 20})
-        show(content->getChildByTag(tag), false);
+        showNode(content->getChildByTag(tag), false);
     if (CCSprite* portrait = CCSprite::create(getDownloadPath("char/" + getSamuraiAnimName(id)).c_str()))
         if (CCSprite* face = dynamic_cast<CCSprite*>(content->getChildByTag(16)))
             face->setDisplayFrame(portrait->displayFrame());
@@ -401,7 +389,7 @@ void CMMarketInfo::buildSamuraiRow(CCNode* row)
 
 void CMMarketInfo::showDescription(const std::string& name, const std::string& text)
 {
-    show(m_LayDesc, true);
+    showNode(m_LayDesc, true);
     setLabel(m_LayDesc ? m_LayDesc->getChildByTag(1) : nullptr, name);
     setLabel(m_LayDesc ? m_LayDesc->getChildByTag(2) : nullptr, text);
 }
@@ -424,9 +412,9 @@ void CMMarketInfo::onButtonItemSelected(CCObject* sender)
     if (!cell || std::find(m_vCells.begin(), m_vCells.end(), cell) == m_vCells.end())
         return;
     for (CCNode* each : m_vCells)
-        show(each->getChildByTag(1), false);
+        showNode(each->getChildByTag(1), false);
     m_pSelected = cell;
-    show(cell->getChildByTag(1), true);
+    showNode(cell->getChildByTag(1), true);
     CCString* id = dynamic_cast<CCString*>(button->getUserObject());
     const JsonValue* offer = id ? offerById(id->getCString()) : nullptr;
     if (!offer)
@@ -444,17 +432,17 @@ void CMMarketInfo::onSamuraiSelected(CCObject* sender)
     CCArray* rows = m_pItemList ? m_pItemList->getContainer()->getChildren() : nullptr;
     for (unsigned int r = 0; rows && r < rows->count(); ++r) {
         CCNode* content = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
-        show(content ? content->getChildByTag(11) : nullptr, false);
-        show(content ? content->getChildByTag(18) : nullptr, false);
+        showNode(content ? content->getChildByTag(11) : nullptr, false);
+        showNode(content ? content->getChildByTag(18) : nullptr, false);
     }
     CCNode* content = button && button->getParent() ? button->getParent()->getParent() : nullptr;
-    show(content ? content->getChildByTag(11) : nullptr, true);
-    show(content ? content->getChildByTag(18) : nullptr, true);
+    showNode(content ? content->getChildByTag(11) : nullptr, true);
+    showNode(content ? content->getChildByTag(18) : nullptr, true);
     CCString* index = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
     const JsonValue& offer = goods()[static_cast<std::size_t>(index ? std::atoi(index->getCString()) : -1)];
     showHoldingsOf(m_LayDescSamuri, offer);
     const auto* given = firstMember(offer["exchange"]);
-    const JsonValue& samurai = samuraiRow(given ? given->first : std::string());
+    const JsonValue& samurai = samuraiTableRow(given ? given->first : std::string());
     showDescription(samurai["Name" + suffix()].stringOrEmpty(), samurai["desc" + suffix()].stringOrEmpty());
     m_strSelectedId = std::to_string(offer["id"].intOrZero());
     m_pSelected = button;

@@ -36,12 +36,6 @@ const char* const kPageFiles[] = {
     "menu_store_samuri.ccbi", "menu_store_arms.ccbi", "menu_store_lottery.ccbi"};
 const char* const kPageClasses[] = {"CMStoreSamuri", "CMStoreArms", "CMStoreLottery"};
 
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
 // Whether the list of the tab scrolls past what the page shows at once.
 bool tabIsLong(int tab)
 {
@@ -143,7 +137,7 @@ void CMStore::onSceneEnter()
         m_pNodeTutorial0->release();
     }
     if (!m_bTutorialRunning)
-        show(m_pNodeTutorial0, false);
+        showNode(m_pNodeTutorial0, false);
     else
         showTutorial();
     if (m_bTutorialBuyFive)
@@ -190,9 +184,9 @@ void CMStore::showTab(int tab)
     if (_tabContents)
         _tabContents->removeChildByTag(m_nCurrentTab, true);
     m_nCurrentTab = tab;
-    show(_sprTab1, tab == 0);
-    show(_sprTab2, tab == 1);
-    show(_sprTab3, tab == 2);
+    showNode(_sprTab1, tab == 0);
+    showNode(_sprTab2, tab == 1);
+    showNode(_sprTab3, tab == 2);
 
     registerPanelLoader(library(), kPageClasses[tab]);
     CCNode* page = loadCCBPanel(kPageFiles[tab], this, library(), nullptr);
@@ -205,7 +199,7 @@ void CMStore::showTab(int tab)
         if (_tabContents)
             _tabContents->addChild(page, 0, tab);
     }
-    show(m_pArrow, tabIsLong(tab));
+    showNode(m_pArrow, tabIsLong(tab));
 
     if (tab == 1 && m_bArmsTutorial) {
         removeChildByTag(kOverlayTag, true);
@@ -265,7 +259,7 @@ void CMStore::onButtonStoreSacrifice(CCObject*, unsigned int)
 
 void CMStore::showTutorial()
 {
-    show(m_pNodeTutorial0, true);
+    showNode(m_pNodeTutorial0, true);
     removeChildByTag(kOverlayTag, true);
     m_bTutorialBuyOne = false;
     m_bTutorialRunning = true;

@@ -19,6 +19,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CardReveal.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
@@ -44,15 +45,6 @@ const JsonValue& shopRows()
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage1)["shop"]["base"];
 }
 
-const JsonValue& itemRow(const std::string& id)
-{
-    static const JsonValue none;
-    const JsonValue& rows =
-        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_itemBase)["base"]["base"];
-    const JsonValue* row = getRowById(rows, id);
-    return row ? *row : none;
-}
-
 int figure(const JsonValue& value)
 {
     return value.holdsInt() ? value.intOrZero() : std::atoi(value.stringOrEmpty().c_str());
@@ -66,22 +58,6 @@ std::time_t localTime(const std::string& text)
     strptime(text.c_str(), kTimePattern, &parts);
     parts.tm_isdst = -1;
     return std::mktime(&parts);
-}
-
-bool setFrame(CCNode* node, const std::string& name)
-{
-    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
-    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str());
-    if (!sprite || !frame)
-        return false;
-    sprite->setDisplayFrame(frame);
-    return true;
-}
-
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
 }
 
 bool isSet(const std::string& value)
@@ -234,7 +210,7 @@ void CMStoreArms::fillGoods(int index)
     if (!slot)
         return;
     const JsonValue& row = static_cast<const JsonValue&>(m_goods)[static_cast<std::size_t>(index)];
-    const JsonValue& item = itemRow(row["uuid"].stringOrEmpty());
+    const JsonValue& item = itemTableRow(row["uuid"].stringOrEmpty());
     const std::string suffix = DatModule::sharedDatModule()->getLanguageSuffix();
     setLabel(slot->getChildByTag(2), item["name" + suffix].stringOrEmpty());
 
@@ -248,12 +224,12 @@ void CMStoreArms::fillGoods(int index)
     if (sale >= 1 && sale <= 5)
         badge = "ui__store__" + std::to_string(sale) + "0off" + suffix + ".png";
     if (!badge.empty() && setFrame(slot->getChildByTag(7), badge))
-        show(slot->getChildByTag(7), true);
+        showNode(slot->getChildByTag(7), true);
 
     setLabel(slot->getChildByTag(8), row["count"].stringOrEmpty());
 
     CCNode* icon = slot->getChildByTag(9);
-    show(icon, true);
+    showNode(icon, true);
     std::string price;
     if (figure(row["cost_money"]) >= 1) {
         setFrame(icon, "ui__arena__icon_coin.png");
@@ -266,7 +242,7 @@ void CMStoreArms::fillGoods(int index)
         price = std::to_string(figure(row["cost_gold"]));
     }
     setLabel(slot->getChildByTag(3), price);
-    show(slot->getChildByTag(6), true);
+    showNode(slot->getChildByTag(6), true);
 
     if (row["isonsale"].stringOrEmpty() == "1") {
         ccTimeValue clock {};
@@ -277,7 +253,7 @@ void CMStoreArms::fillGoods(int index)
         if (begin <= now && now <= end) {
             CCNode* salePrice = slot->getChildByTag(10);
             setLabel(salePrice, std::to_string(figure(row["discount"])));
-            show(salePrice, true);
+            showNode(salePrice, true);
             CCNode* strike = slot->getChildByTag(11);
             CCNode* normal = slot->getChildByTag(3);
             if (strike && normal && strike->getContentSize().width > 0) {
@@ -293,7 +269,7 @@ void CMStoreArms::fillGoods(int index)
         button->setUserObject(CCString::create(row["id"].stringOrEmpty()));
     }
     if (index == 0) {
-        show(slot->getChildByTag(1), true);
+        showNode(slot->getChildByTag(1), true);
         showItemInfo(row["uuid"].stringOrEmpty());
     }
 
@@ -319,11 +295,11 @@ void CMStoreArms::onItemTapped(CCObject* sender)
     const int slots = (total + kSlotsPerCard - 1) / kSlotsPerCard * kSlotsPerCard;
     for (int i = 0; i < slots; ++i)
         if (CCNode* slot = slotNode(i))
-            show(slot->getChildByTag(1), false);
+            showNode(slot->getChildByTag(1), false);
     CCNode* item = dynamic_cast<CCNode*>(sender);
     CCNode* slot = item && item->getParent() ? item->getParent()->getParent() : nullptr;
     if (slot)
-        show(slot->getChildByTag(1), true);
+        showNode(slot->getChildByTag(1), true);
     CCString* id = item ? dynamic_cast<CCString*>(item->getUserObject()) : nullptr;
     if (id) {
         if (const JsonValue* row = getRowById(shopRows(), id->getCString()))
@@ -338,19 +314,19 @@ void CMStoreArms::onItemTapped(CCObject* sender)
 
 void CMStoreArms::showItemInfo(const std::string& itemId)
 {
-    const JsonValue& item = itemRow(itemId);
+    const JsonValue& item = itemTableRow(itemId);
     const std::string suffix = DatModule::sharedDatModule()->getLanguageSuffix();
     const std::string description = item["itemdesc" + suffix].stringOrEmpty();
     const std::string shown = description == "0" ? std::string() : description;
     const std::string type = item["type"].stringOrEmpty();
     if (type != "1" && type != "20") {
-        show(m_pLabelPropItem, true);
-        show(m_pNodePropEquip, false);
+        showNode(m_pLabelPropItem, true);
+        showNode(m_pNodePropEquip, false);
         setLabel(m_pLabelPropItem, shown);
         return;
     }
-    show(m_pLabelPropItem, false);
-    show(m_pNodePropEquip, true);
+    showNode(m_pLabelPropItem, false);
+    showNode(m_pNodePropEquip, true);
     const JsonValue& equip = item["equip"];
     std::string name;
     std::string value;
@@ -420,7 +396,7 @@ void CMStoreArms::onBuyResponse(NetModule*, JsonValue& reply)
             const JsonValue* row = getRowById(shopRows(), step.request()[1].stringOrEmpty());
             const std::string suffix = DatModule::sharedDatModule()->getLanguageSuffix();
             const std::string item = row
-                ? itemRow((*row)["uuid"].stringOrEmpty())["name" + suffix].stringOrEmpty()
+                ? itemTableRow((*row)["uuid"].stringOrEmpty())["name" + suffix].stringOrEmpty()
                 : std::string();
             hud->showMessage(item + getLocalizedString("item_hint_100"));
         }

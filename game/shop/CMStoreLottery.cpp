@@ -53,12 +53,6 @@ const JsonValue& packageRows()
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"];
 }
 
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
 // The price tiers the channel route names by ware id and exchange amount.
 struct PriceTier {
     const char* rmb;
@@ -211,20 +205,20 @@ void CMStoreLottery::loadItems()
         setLabel(card->getChildByTag(2), item["name" + suffix].stringOrEmpty());
         setLabel(card->getChildByTag(3), package["_price"].stringOrEmpty());
         if (package["ishot"].stringOrEmpty() != "0")
-            show(card->getChildByTag(7), true);
+            showNode(card->getChildByTag(7), true);
         if (package["isnew"].stringOrEmpty() != "0")
-            show(card->getChildByTag(8), true);
+            showNode(card->getChildByTag(8), true);
         const int sale = std::atoi(package["issale"].stringOrEmpty().c_str());
         if (sale >= 1 && sale <= 5)
-            show(card->getChildByTag(8 + sale), true);
+            showNode(card->getChildByTag(8 + sale), true);
         CCSprite* frame = dynamic_cast<CCSprite*>(card->getChildByTag(6));
-        show(frame, true);
+        showNode(frame, true);
         if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(itemCellButton(card))) {
             button->setHandler(this, CC_MENU_HANDLER(CMStoreLottery::onCardSelected));
             button->setUserObject(CCString::create(package["id"].stringOrEmpty()));
         }
         if (first) {
-            show(card->getChildByTag(1), true);
+            showNode(card->getChildByTag(1), true);
             showItemDescription(package["uuid"].stringOrEmpty());
         }
         const std::string picture = item["image"]["imageicon"].stringOrEmpty();
@@ -252,11 +246,11 @@ void CMStoreLottery::onCardSelected(CCObject* sender)
         CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r));
         for (int c = 0; c < kCardsPerRow; ++c)
             if (CCNode* card = row->getChildByTag(c))
-                show(card->getChildByTag(1), false);
+                showNode(card->getChildByTag(1), false);
     }
     CCNode* button = dynamic_cast<CCNode*>(sender);
     CCNode* card = button && button->getParent() ? button->getParent()->getParent() : nullptr;
-    show(card ? card->getChildByTag(1) : nullptr, true);
+    showNode(card ? card->getChildByTag(1) : nullptr, true);
     CCString* id = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
     if (const JsonValue* package = id ? getRowById(packageRows(), id->getCString()) : nullptr)
         showItemDescription((*package)["uuid"].stringOrEmpty());

@@ -17,6 +17,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -78,11 +79,6 @@ int rarityOf(const std::string& baseId)
         static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, baseId);
     return row ? integerOf((*row)["Rare"]) : 0;
-}
-
-int tutorialProgress()
-{
-    return playerData()["tutorial"]["tutorial"].intOrZero();
 }
 
 std::string decimal(const JsonValue& value)

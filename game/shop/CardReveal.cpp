@@ -8,6 +8,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/text/LabelText.h"
@@ -25,14 +26,6 @@ CCNode* childAt(CCNode* node, int first, int second = -1, int third = -1)
     if (found && third >= 0)
         found = found->getChildByTag(third);
     return found;
-}
-
-void setFrame(CCNode* node, const std::string& frameName)
-{
-    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
-    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName.c_str());
-    if (sprite && frame)
-        sprite->setDisplayFrame(frame);
 }
 
 }  // namespace

@@ -13,6 +13,21 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
+bool setFrame(CCNode* node, const std::string& frameName)
+{
+    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName.c_str());
+    if (!sprite || !frame)
+        return false;
+    sprite->setDisplayFrame(frame);
+    return true;
+}
+
+std::string suffix()
+{
+    return DatModule::sharedDatModule()->getLanguageSuffix();
+}
+
 const JsonValue& itemTableRow(const std::string& iid)
 {
     static const JsonValue none;

@@ -15,6 +15,16 @@ class CCObject;
 }  // namespace engine
 class HGVList;
 
+// Cells in a row.
+constexpr int kCellsPerRow = 4;
+
+// The language suffix of the tables' text columns ("name" + suffix()).
+std::string suffix();
+
+// Gives a sprite node the frame `frameName` of the frame cache when both
+// exist; true when it did.
+bool setFrame(engine::CCNode* node, const std::string& frameName);
+
 // The item table's row of an id; a row the table lacks reads as empty texts
 // and zeros.
 const JsonBox::JsonValue& itemTableRow(const std::string& iid);

@@ -22,14 +22,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kCellsPerRow = 4;
-
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
 // Every cell of the list, row by row.
 template <class Visit> void eachCell(HGVList* list, Visit visit)
 {
@@ -109,7 +101,7 @@ void MBagScroll::buildItemList()
         }
         CCNode* cell = row ? row->getChildByTag(n % kCellsPerRow) : nullptr;
         if (n == 0) {
-            show(cell ? cell->getChildByTag(1) : nullptr, true);
+            showNode(cell ? cell->getChildByTag(1) : nullptr, true);
             showDescription(entry.first);
         }
         ++n;
@@ -117,16 +109,16 @@ void MBagScroll::buildItemList()
     }
     if (row && n % kCellsPerRow != 0)
         for (int column = n % kCellsPerRow; column < kCellsPerRow; ++column)
-            show(row->getChildByTag(column), false);
+            showNode(row->getChildByTag(column), false);
 }
 
 void MBagScroll::onItemSelected(CCObject* sender)
 {
     playClickSound();
-    eachCell(m_pItemList, [](CCNode* cell) { show(cell->getChildByTag(1), false); });
+    eachCell(m_pItemList, [](CCNode* cell) { showNode(cell->getChildByTag(1), false); });
     CCNode* button = dynamic_cast<CCNode*>(sender);
     CCNode* cell = button && button->getParent() ? button->getParent()->getParent() : nullptr;
-    show(cell ? cell->getChildByTag(1) : nullptr, true);
+    showNode(cell ? cell->getChildByTag(1) : nullptr, true);
     if (CCString* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr)
         showDescription(key->getCString());
 }

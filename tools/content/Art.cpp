@@ -14,24 +14,19 @@
 #include <memory>
 #include <sstream>
 
+#include "tools/fixtures/Files.h"
 #include "tools/fixtures/Xml.h"
 
 namespace fs = std::filesystem;
 
 namespace content {
 
+using fixtures::readText;
+
 namespace {
 
 const char kFont[] = "Noto Sans CJK SC, DejaVu Sans, sans-serif";
 const double kSmallestFont = 6;
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string number(double value)
 {

@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 
 namespace content {
 
+using fixtures::readText;
+
 namespace {
 
 const char kManifest[] = ".content-files";
@@ -69,14 +71,6 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The files below `folder` ending in ".json", sorted, as paths relative to it.

@@ -1,4 +1,5 @@
 #include "tools/devserver/GameTables.h"
+#include "tools/devserver/HandlerKit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,11 +23,6 @@ const JsonArray& noRows()
 {
     static const JsonArray rows;
     return rows;
-}
-
-std::string textOf(const JsonValue& value)
-{
-    return value.holdsInt() ? std::to_string(value.intOrZero()) : value.stringOrEmpty();
 }
 
 }  // namespace

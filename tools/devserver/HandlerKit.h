@@ -28,6 +28,8 @@ int clampedSum(long long a, long long b);
 // Text given as text or as a whole number ("" for anything else).
 std::string textOf(const JsonBox::JsonValue& value);
 
+constexpr long long kDaySeconds = 86400;
+
 // What a request changes in the player's record, written to the record and
 // to the reply's "base_data" by the same call, so the client's merged copy
 // and the server's record cannot drift apart. Paths name members from the

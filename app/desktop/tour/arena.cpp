@@ -36,8 +36,7 @@ namespace {
 
 using Result = TourAction::Result;
 
-constexpr double kSettle = 0.8;
-constexpr double kPanelSeconds = 10.0;
+constexpr double kArenaPanelSeconds = 10.0;
 constexpr double kBattleSeconds = 240.0;
 constexpr double kRetap = 1.0;
 
@@ -113,7 +112,7 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
                 CMArenaMain* main = onArena<CMArenaMain>();
                 return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, state->tappedAt);
             },
-            kPanelSeconds);
+            kArenaPanelSeconds);
     }
     action.then(
         "the start button",
@@ -121,7 +120,7 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             CCNode* panel = battle.panel ? battle.panel() : nullptr;
             CCMenuItem* start = battle.start();
             if (replyPending() || elapsed < kSettle || !start || !start->isEnabled()) {
-                if (elapsed > kPanelSeconds - 1)
+                if (elapsed > kArenaPanelSeconds - 1)
                     return TourAction::fail("no rival to fight");
                 return TourAction::wait();
             }
@@ -136,7 +135,7 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             tour::tap(start);
             return TourAction::next();
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
     action.then(
         "the battle scene",
         [state](double elapsed) {
@@ -151,7 +150,7 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
                 return tapEvery(boundButton(warning, "onButtonOk"), elapsed, state->tappedAt);
             return TourAction::wait();
         },
-        kPanelSeconds * 2);
+        kArenaPanelSeconds * 2);
 }
 
 // The result taken and the arena back in the battle's mode.
@@ -188,7 +187,7 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             state->tappedAt = -1;
             return TourAction::next();
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
     action.then(
         "the reward box",
         [self = &action, battle, state, look](double elapsed) {
@@ -217,7 +216,7 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             }
             return TourAction::wait();
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
 }
 
 std::shared_ptr<TourAction> arenaBattleAction(
@@ -248,7 +247,7 @@ void queueLeagueRankings(TourQueue& tour)
             tour::tap(button);
             return TourAction::next();
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
     action->then(
         "the league's rows",
         [&tour](double elapsed) {
@@ -262,7 +261,7 @@ void queueLeagueRankings(TourQueue& tour)
             tour.lookAt("arena league (CMArenaLeague)", league);
             return TourAction::next();
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
     action->then(
         "the ranking button",
         [](double) {
@@ -273,7 +272,7 @@ void queueLeagueRankings(TourQueue& tour)
             tour::tap(button);
             return TourAction::next();
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
     action->then(
         "the rankings' rows",
         [&tour](double elapsed) {
@@ -284,7 +283,7 @@ void queueLeagueRankings(TourQueue& tour)
             tour.lookAt("arena rankings (CMArenaRanking)", ranking);
             return TourAction::next();
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
     action->then(
         "Back to the league",
         [tappedAt = -1.0](double elapsed) mutable {
@@ -293,7 +292,7 @@ void queueLeagueRankings(TourQueue& tour)
             CMArenaMain* main = onArena<CMArenaMain>();
             return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
         },
-        kPanelSeconds);
+        kArenaPanelSeconds);
     action->setFigures("chooser -> league -> rankings -> league");
     tour.queueAction(action);
 }

@@ -38,9 +38,7 @@ namespace {
 
 using Result = TourAction::Result;
 
-constexpr double kPanelSeconds = 6.0;
-constexpr double kReplySeconds = 10.0;
-constexpr double kSettle = 0.8;
+constexpr double kPaymentReplySeconds = 10.0;
 // The package the tour buys: the second card (the first row's cards all show).
 constexpr int kBoughtCard = 1;
 
@@ -56,7 +54,7 @@ CMStoreLottery* rechargePage(CMStore* store)
 }
 
 // A request is under way, or the store shows its loading overlay.
-bool busy(CCNode* store)
+bool storeBusy(CCNode* store)
 {
     return extension::CCHttpClient::pendingCount() > 0 ||
         (store && store->getChildByTag(CMStoreLottery::kOverlayTag));
@@ -81,7 +79,7 @@ std::function<Result(double)> closingStore()
         CMStore* store = findFirst<CMStore>(runningScene());
         if (!store)
             return TourAction::next();
-        if (busy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
+        if (storeBusy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
             return TourAction::wait();
         CCNode* close = boundButton(store, "onButtonCloseView");
         if (!close)
@@ -121,7 +119,7 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < kSettle || busy(store))
+                if (!page || elapsed < kSettle || storeBusy(store))
                     return TourAction::wait();
                 const std::size_t listed = page->packageButtons().size();
                 const std::size_t packages =
@@ -179,7 +177,7 @@ void queueRechargeTab(TourQueue& tour, CMMain* form)
             "the recharge tab",
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store || elapsed < kSettle || busy(store))
+                if (!store || elapsed < kSettle || storeBusy(store))
                     return TourAction::wait();
                 CMStoreLottery* page = rechargePage(store);
                 self->setFigures(std::string("tab ") + (page ? "recharge" : "other") + ", " +
@@ -217,7 +215,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < kSettle || busy(store))
+                if (!page || elapsed < kSettle || storeBusy(store))
                     return TourAction::wait();
                 const std::vector<CCMenuItem*> buttons = page->packageButtons();
                 if (buttons.size() <= static_cast<std::size_t>(kBoughtCard))
@@ -252,7 +250,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
             "the server's gold",
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store || elapsed < 0.3 || busy(store))
+                if (!store || elapsed < 0.3 || storeBusy(store))
                     return TourAction::wait();
                 const std::string refusal = storeAlertText(store);
                 if (!refusal.empty())
@@ -269,7 +267,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
                 tour.lookAt("recharge: after the purchase", store);
                 return TourAction::next();
             },
-            kReplySeconds)
+            kPaymentReplySeconds)
         .then("the store's close", closingStore(), kPanelSeconds);
     tour.queueAction(action);
 }

@@ -44,15 +44,6 @@ using namespace tour;
 
 namespace {
 
-// Seconds a panel shows before its buttons are tapped (its entrance), and the
-// most an action waits for a reply.
-constexpr double kActionSettleSeconds = 0.8;
-constexpr double kActionReplySeconds = 5.0;
-
-}  // namespace
-
-namespace {
-
 // The achievements panel from the main form: the first task ready to be
 // claimed is claimed, and its reward item is counted before and after.
 void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
@@ -87,7 +78,7 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
             state->since = now;
             return TourVisit::kNotYet;
         case 1: {
-            if (!panel || replyPending() || now - state->since < kActionSettleSeconds) {
+            if (!panel || replyPending() || now - state->since < kSettle) {
                 if (now - state->since > kActionReplySeconds)
                     return fail(panel ? "the task list did not come" : "the panel did not open");
                 return TourVisit::kNotYet;
@@ -181,7 +172,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
             state->since = now;
             return TourVisit::kNotYet;
         case 1: {
-            if (!rewards || replyPending() || now - state->since < kActionSettleSeconds) {
+            if (!rewards || replyPending() || now - state->since < kSettle) {
                 if (now - state->since > kActionReplySeconds)
                     return fail("the reward form did not open");
                 return TourVisit::kNotYet;
@@ -195,7 +186,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
             return TourVisit::kNotYet;
         }
         case 2: {
-            if (!limited || replyPending() || now - state->since < kActionSettleSeconds) {
+            if (!limited || replyPending() || now - state->since < kSettle) {
                 if (now - state->since > kActionReplySeconds)
                     return fail("the limited tab did not open");
                 return TourVisit::kNotYet;

@@ -58,7 +58,7 @@ std::string postOf(const std::string& building, int slot)
     return props[static_cast<size_t>(slot)]["sid"].stringOrEmpty();
 }
 
-std::string quoted(const std::string& text)
+std::string inQuotes(const std::string& text)
 {
     return "\"" + text + "\"";
 }
@@ -99,7 +99,7 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 const std::string held = stationlist::slotKey(station->getStation());
                 if (held != state->key)
                     return elapsed < 3.0 ? TourAction::wait()
-                                         : TourAction::fail("the post holds " + quoted(held));
+                                         : TourAction::fail("the post holds " + inQuotes(held));
                 return TourAction::next();
             },
             kPanelSeconds)
@@ -124,11 +124,11 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (elapsed < 0.3 || busy(station))
                     return TourAction::wait();
                 const std::string after = postOf("barrack", 0);
-                self->setFigures("the barrack's post " + quoted(state->before) + " -> " + quoted(after) +
+                self->setFigures("the barrack's post " + inQuotes(state->before) + " -> " + inQuotes(after) +
                     ", " + state->key + "'s duty " +
-                    quoted(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
+                    inQuotes(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                 if (after != state->key)
-                    return TourAction::fail("the post holds " + quoted(after));
+                    return TourAction::fail("the post holds " + inQuotes(after));
                 if (station)
                     return TourAction::fail("the panel stays open");
                 return TourAction::next();
@@ -187,12 +187,12 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (!dojo || elapsed < 0.3 || busy(dojo))
                     return TourAction::wait();
                 const std::string after = postOf("dojo", state->slot);
-                self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + quoted(after) +
+                self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + inQuotes(after) +
                     ", " + state->key + "'s duty " +
-                    quoted(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
+                    inQuotes(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                 if (after != state->key)
                     return elapsed < 3.0 ? TourAction::wait()
-                                         : TourAction::fail("the slot holds " + quoted(after));
+                                         : TourAction::fail("the slot holds " + inQuotes(after));
                 if (stationlist::slotKey(dojo->slotDroppable(state->slot)) != state->key)
                     return TourAction::fail("the slot does not show " + state->key);
                 tour.lookAt("dojo: garrison, after the post", dojo);

@@ -14,6 +14,7 @@
 #include "game/battle/hud/PortraitItems.h"
 #include "game/battle/replay/BattleCore.h"
 #include "game/battle/replay/BattleTables.h"
+#include "game/battle/replay/ReplayShared.h"
 #include "game/battle/replay/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -39,11 +40,6 @@ const int kQueueHolderTag = 3;
 const int kQueueSizeTag = 311;
 const int kPortraitHolderTag = 2;
 const float kScrollSeconds = 0.2f;
-
-void setTimeScale(float scale)
-{
-    CCDirector::sharedDirector()->getScheduler()->setTimeScale(scale);
-}
 
 }  // namespace
 

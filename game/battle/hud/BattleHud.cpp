@@ -25,11 +25,13 @@
 #include "game/battle/replay/BattleCore.h"
 #include "game/battle/replay/BattleTables.h"
 #include "game/battle/replay/CorpUnit.h"
+#include "game/battle/replay/ReplayShared.h"
 #include "game/battle/replay/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/lists/HGHListLoader.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -39,22 +41,13 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const char kUiSheet[] = "ui/programmable.plist";
 const char kBarFrame[] = "ui__battle__progress1.png";
 const char kMissingPicture[] = "missing-texture.png";
 const char kEffectImageDirectory[] = "anim/";
-const ccBlendFunc kGlowBlend = {GL_ONE, GL_ONE_MINUS_SRC_COLOR};
-const ccBlendFunc kAlphaBlend = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 const int kTransitionFrame = 26;
 const float kBannerFontSize = 24.0f;
 const float kSkillLineFontSize = 16.0f;
 const float kHpFontSize = 24.0f;
-
-float contentScale()
-{
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return scale > 0.0f ? scale : 1.0f;
-}
 
 ccColor3B toColour(int packed)
 {

@@ -43,12 +43,6 @@ CCNode* childOf(CCNode* node, int tag)
     return node ? node->getChildByTag(tag) : nullptr;
 }
 
-void show(CCNode* node, bool visible)
-{
-    if (node)
-        node->setVisible(visible);
-}
-
 std::string textOf(CCNode* node)
 {
     CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node);
@@ -339,8 +333,8 @@ void CMLevelList::buildLevelItem(CCNode* placeholder)
     if (!attacks.hasMember(defaultId))
         defaultId = "1";
     if (id == defaultId) {
-        show(childOf(row, kTagSelected), true);
-        show(childOf(row, kTagSelectedGlow), true);
+        showNode(childOf(row, kTagSelected), true);
+        showNode(childOf(row, kTagSelectedGlow), true);
     }
 
     // Progress: positions cleared, and the perfect mark for three stars on each.
@@ -360,7 +354,7 @@ void CMLevelList::buildLevelItem(CCNode* placeholder)
     const long long n = static_cast<long long>(positions.size());
     const int percent = n == 0 ? 100 : static_cast<int>(cleared * 100LL / n);
     if (stars == 3 * n)
-        show(childOf(row, kTagPerfect), true);
+        showNode(childOf(row, kTagPerfect), true);
     setLabel(childOf(row, kTagPercent), std::to_string(percent) + "%");
     CCSprite* barPicture = dynamic_cast<CCSprite*>(childOf(row, kTagBarPicture));
     CCNode* barHolder = childOf(row, kTagBarHolder);
@@ -473,7 +467,7 @@ void CMLevelList::buildEventMark(CCNode* row, JsonValue& stage, const JsonValue&
     stage["estimated"] = endW;
     const bool running = getSecondsSinceServerTime(static_cast<int>(endW)) < 0 &&
         start + weeks * kWeekSeconds <= now && now <= endW;
-    show(childOf(row, kTagEventMark), running);
+    showNode(childOf(row, kTagEventMark), running);
 }
 
 void CMLevelList::updateCountdowns(float)
@@ -498,7 +492,7 @@ void CMLevelList::updateCountdowns(float)
             setLabel(childOf(countdown, kTagWhiteCopy), text);
         } else if (m_listType == kTypeNormal) {
             for (int tag : {kTagCountdown, kTagStatus, kTagEventMark})
-                show(childOf(row, tag), false);
+                showNode(childOf(row, tag), false);
         }
     }
 }
@@ -521,12 +515,12 @@ void CMLevelList::onButtonLevelItem(CCObject* sender)
     playClickSound();
     forEachPlaceholder(m_pLevelList, [](CCNode* placeholder) {
         CCNode* built = rowOf(placeholder);
-        show(childOf(built, kTagSelected), false);
-        show(childOf(built, kTagSelectedGlow), false);
+        showNode(childOf(built, kTagSelected), false);
+        showNode(childOf(built, kTagSelectedGlow), false);
         return true;
     });
-    show(childOf(row, kTagSelected), true);
-    show(childOf(row, kTagSelectedGlow), true);
+    showNode(childOf(row, kTagSelected), true);
+    showNode(childOf(row, kTagSelectedGlow), true);
 }
 
 void CMLevelList::onButtonGotoLevel(CCObject*)

@@ -13,6 +13,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/ItemIcons.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/net/NetModule.h"
@@ -38,16 +39,6 @@ using JsonBox::JsonValue;
 namespace {
 
 const char* const kEffect = "fx_level_sweep";
-
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
-int userFigure(const char* key)
-{
-    return player()["user"][key].intOrZero();
-}
 
 const JsonValue* itemRow(const std::string& id)
 {
@@ -143,35 +134,35 @@ int populationCap(const JsonValue& level)
 
 bool CMLevelSweep::hasEnoughPopulation() const
 {
-    return userFigure("population") >= populationCap(levelData());
+    return playerFigure("population") >= populationCap(levelData());
 }
 
 int CMLevelSweep::getRequiredPopulation() const
 {
     const int cap = populationCap(levelData());
-    return userFigure("population") < cap ? cap : 0;
+    return playerFigure("population") < cap ? cap : 0;
 }
 
 bool CMLevelSweep::hasEnoughEnergy() const
 {
-    return userFigure("energy") >= getBattleCount();
+    return playerFigure("energy") >= getBattleCount();
 }
 
 int CMLevelSweep::getRequiredEnergy() const
 {
     const int count = getBattleCount();
-    return userFigure("energy") < count ? count : 0;
+    return playerFigure("energy") < count ? count : 0;
 }
 
 bool CMLevelSweep::isWithinFreeSweeps() const
 {
-    const JsonValue& sweep = player()["sweep"];
+    const JsonValue& sweep = playerData()["sweep"];
     return sweep["current"].intOrZero() <= sweep["free"].intOrZero();
 }
 
 bool CMLevelSweep::hasSweepGold() const
 {
-    return userFigure("gold") >= kSweepGold;
+    return playerFigure("gold") >= kSweepGold;
 }
 
 void CMLevelSweep::playSweepEffect(const char* animation, bool loop)
@@ -243,7 +234,7 @@ void CMLevelSweep::updateBattleProgress(int shown)
 
 void CMLevelSweep::updateSweepCount()
 {
-    const JsonValue& sweep = player()["sweep"];
+    const JsonValue& sweep = playerData()["sweep"];
     const int current = sweep["current"].intOrZero();
     const int free = sweep["free"].intOrZero();
     const bool spent = current >= free;
@@ -305,8 +296,8 @@ void CMLevelSweep::runChecks(int confirmedTag)
 
 void CMLevelSweep::checkBag()
 {
-    const unsigned int held = static_cast<unsigned int>(player()["item"].objectOrEmpty().size());
-    const unsigned int capacity = static_cast<unsigned int>(userFigure("bag"));
+    const unsigned int held = static_cast<unsigned int>(playerData()["item"].objectOrEmpty().size());
+    const unsigned int capacity = static_cast<unsigned int>(playerFigure("bag"));
     if (held < capacity) {
         requestSweep();
         return;

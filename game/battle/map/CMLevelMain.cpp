@@ -44,11 +44,6 @@ namespace {
 
 const char* const kProgrammableSheet = "ui/programmable.plist";
 
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
 bool endsDialogue(const std::string& next)
 {
     return next.empty() || next == "0";
@@ -147,7 +142,7 @@ int CMLevelMain::levelProgress(const JsonValue& levelData, const std::string& id
     // Nothing to beat is all beaten, as the level list shows it.
     if (enemies.empty())
         return 100;
-    const JsonValue& teams = player()["instance_attack_list"][id]["team_info"];
+    const JsonValue& teams = playerData()["instance_attack_list"][id]["team_info"];
     int beaten = 0;
     for (const JsonValue& enemy : enemies)
         if (teams[enemy["id"].stringOrEmpty()]["status"].intOrZero() > 0)
@@ -171,14 +166,14 @@ void CMLevelMain::refresh()
 
     int hp = 0, mhp = 0;
     for (int slot = 1; slot <= 9; ++slot) {
-        const std::string key = player()["corp"][std::to_string(slot)].stringOrEmpty();
+        const std::string key = playerData()["corp"][std::to_string(slot)].stringOrEmpty();
         if (key.empty() || key == "0")
             continue;
-        hp += player()["samuri"][key]["hp"].intOrZero();
-        mhp += player()["samuri"][key]["mhp"].intOrZero();
+        hp += playerData()["samuri"][key]["hp"].intOrZero();
+        mhp += playerData()["samuri"][key]["mhp"].intOrZero();
     }
     // The reserve troops fill the formation up to its maximum.
-    const int shown = std::min(mhp, hp + player()["user"]["population"].intOrZero());
+    const int shown = std::min(mhp, hp + playerData()["user"]["population"].intOrZero());
     setLabel(m_pLabelHP, std::to_string(shown) + "/" + std::to_string(mhp));
     if (m_pHpBar)
         m_pHpBar->setPercentage(mhp > 0 ? static_cast<float>(shown * 100.0 / mhp) : 0.0f);
@@ -209,8 +204,8 @@ void CMLevelMain::setScaleButtonFrame(const char* name)
 
 void CMLevelMain::updateEnergy(float)
 {
-    const int energy = player()["user"]["energy"].intOrZero();
-    const int since = getSecondsSinceServerTime(player()["user"]["last_energy_regrow_time"].intOrZero());
+    const int energy = playerData()["user"]["energy"].intOrZero();
+    const int since = getSecondsSinceServerTime(playerData()["user"]["last_energy_regrow_time"].intOrZero());
     int shown = energy;
     int rest = -1;
     if (energy < kEnergyRegrowLimit) {

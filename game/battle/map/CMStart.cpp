@@ -34,11 +34,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
 bool isSet(const std::string& value)
 {
     return !value.empty() && value != "0";
@@ -150,25 +145,25 @@ void CMStart::onButtonStart(CCObject*)
 {
     int deficit = 0;
     for (int slot = 1; slot <= 9; ++slot) {
-        const std::string key = player()["corp"][std::to_string(slot)].stringOrEmpty();
+        const std::string key = playerData()["corp"][std::to_string(slot)].stringOrEmpty();
         if (!isSet(key))
             continue;
-        const JsonValue& samurai = player()["samuri"][key];
+        const JsonValue& samurai = playerData()["samuri"][key];
         deficit += samurai["mhp"].intOrZero() - samurai["hp"].intOrZero();
     }
-    if (deficit >= 1 && player()["user"]["population"].intOrZero() < deficit) {
+    if (deficit >= 1 && playerData()["user"]["population"].intOrZero() < deficit) {
         showAlertView(getLocalizedString("item_hint_010"), nullptr, nullptr,
             CC_MENU_HANDLER(CMStart::onAttackConfirmed), false);
         return;
     }
-    const unsigned int held = static_cast<unsigned int>(player()["item"].objectOrEmpty().size());
-    if (held >= static_cast<unsigned int>(player()["user"]["bag"].intOrZero())) {
+    const unsigned int held = static_cast<unsigned int>(playerData()["item"].objectOrEmpty().size());
+    if (held >= static_cast<unsigned int>(playerData()["user"]["bag"].intOrZero())) {
         showAlertView(getLocalizedString("item_hint_106"), nullptr, nullptr,
             CC_MENU_HANDLER(CMStart::onAttackConfirmed), false);
         return;
     }
     playClickSound();
-    sendAttack(false, player()["tutorial"]["tutorial"].intOrZero() == kTutorialStepBeforeAttack);
+    sendAttack(false, playerData()["tutorial"]["tutorial"].intOrZero() == kTutorialStepBeforeAttack);
 }
 
 void CMStart::onAttackConfirmed(CCObject*)
@@ -264,9 +259,9 @@ void CMStart::onAttackResponse(NetModule*, JsonValue& reply)
         record["base"]["opp"]["corp"]["username"] = mission;
 
     // The flag tells the map, on return, that the attack opened a level.
-    const std::size_t before = player()["instance_attack_list"].size();
+    const std::size_t before = playerData()["instance_attack_list"].size();
     step.mergeBaseData();
-    const std::size_t after = player()["instance_attack_list"].size();
+    const std::size_t after = playerData()["instance_attack_list"].size();
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
     defaults->setBoolForKey("open_result_view_flag", after > before);
     defaults->flush();

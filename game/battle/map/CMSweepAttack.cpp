@@ -12,6 +12,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/battle/map/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
@@ -31,16 +32,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const JsonValue& player()
-{
-    return DatModule::sharedDatModule()->_userDataServer;
-}
-
-int userFigure(const char* key)
-{
-    return player()["user"][key].intOrZero();
-}
-
 std::string modeOf(CCObject* view)
 {
     CCNode* node = dynamic_cast<CCNode*>(view);
@@ -51,13 +42,6 @@ std::string modeOf(CCObject* view)
 const char* confirmationKey(const std::string& mode)
 {
     return mode == "1" ? "item_hint_157" : "item_hint_158";
-}
-
-std::string itemName(const std::string& id)
-{
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue* row = getRowById(static_cast<const JsonValue&>(data->_itemBase)["base"]["base"], id);
-    return row ? (*row)["name" + data->getLanguageSuffix()].stringOrEmpty() : std::string();
 }
 
 // The line of the n-th (1-based) result.
@@ -169,19 +153,19 @@ void CMSweepAttack::onSweepConfirmed(CCObject* view)
 void CMSweepAttack::checkAndSweep(const std::string& mode)
 {
     const int population = requiredPopulation();
-    if (userFigure("population") < population) {
+    if (playerFigure("population") < population) {
         showView(kTagPopulation,
             fillTextTemplate(getLocalizedString("item_hint_154"), {std::to_string(population)}), mode,
             CC_MENU_HANDLER(CMSweepAttack::onAlertConfirmed));
         return;
     }
-    if (userFigure("energy") < energyNeeded(mode)) {
+    if (playerFigure("energy") < energyNeeded(mode)) {
         showView(kTagEnergy,
             fillTextTemplate(getLocalizedString("item_hint_153"), {std::to_string(energyNeeded(mode))}), mode,
             CC_MENU_HANDLER(CMSweepAttack::onAlertConfirmed));
         return;
     }
-    if (userFigure("gold") < goldNeeded(mode)) {
+    if (playerFigure("gold") < goldNeeded(mode)) {
         requestTeamSweep(mode);
         return;
     }
@@ -190,8 +174,8 @@ void CMSweepAttack::checkAndSweep(const std::string& mode)
 
 void CMSweepAttack::bagStep(const std::string& mode)
 {
-    const std::size_t held = player()["item"].objectOrEmpty().size();
-    if (static_cast<long long>(held) < userFigure("bag")) {
+    const std::size_t held = playerData()["item"].objectOrEmpty().size();
+    if (static_cast<long long>(held) < playerFigure("bag")) {
         requestTeamSweep(mode);
         return;
     }
@@ -204,9 +188,9 @@ void CMSweepAttack::onAlertConfirmed(CCObject* view)
     const std::string mode = modeOf(view);
     CCNode* node = dynamic_cast<CCNode*>(view);
     const int tag = node ? node->getTag() : 0;
-    const bool goldEnough = userFigure("gold") >= goldNeeded(mode);
+    const bool goldEnough = playerFigure("gold") >= goldNeeded(mode);
     if (tag == kTagPopulation) {
-        if (userFigure("energy") < energyNeeded(mode))
+        if (playerFigure("energy") < energyNeeded(mode))
             showView(kTagEnergy,
                 fillTextTemplate(getLocalizedString("item_hint_153"), {std::to_string(energyNeeded(mode))}),
                 mode, CC_MENU_HANDLER(CMSweepAttack::onAlertConfirmed));

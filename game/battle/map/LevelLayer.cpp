@@ -35,23 +35,9 @@ using JsonBox::JsonValue;
 
 namespace {
 
-float contentScale()
-{
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return scale > 0.0f ? scale : 1.0f;
-}
-
 int tutorialStep()
 {
     return DatModule::sharedDatModule()->_userDataServer["tutorial"]["tutorial"].intOrZero();
-}
-
-// The item's name in the player's language; "" for an unknown item.
-std::string itemName(const std::string& id)
-{
-    DatModule* data = DatModule::sharedDatModule();
-    const JsonValue* row = getRowById(static_cast<const JsonValue&>(data->_itemBase)["base"]["base"], id);
-    return row ? (*row)["name" + data->getLanguageSuffix()].stringOrEmpty() : std::string();
 }
 
 // The item's icon where the placeholder `slot` stands; the placeholder

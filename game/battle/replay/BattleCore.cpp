@@ -17,9 +17,11 @@
 #include "game/battle/replay/BattleRecordBounds.h"
 #include "game/battle/replay/BattleTables.h"
 #include "game/battle/replay/CorpUnit.h"
+#include "game/battle/replay/ReplayShared.h"
 #include "game/battle/replay/SamuriUnit.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using JsonBox::JsonArray;
@@ -33,23 +35,11 @@ const float kShakeAmplitude = 40.0f;
 const float kRoundPause = 0.5f;
 const float kProjectileSeconds = 0.1f;
 const float kSkillNameSeconds = 5.0f;
-const ccBlendFunc kGlowBlend = {GL_ONE, GL_ONE_MINUS_SRC_COLOR};
 const char kNoEffect[] = "0";
 
 float timeScale()
 {
     return CCDirector::sharedDirector()->getScheduler()->getTimeScale();
-}
-
-void setTimeScale(float scale)
-{
-    CCDirector::sharedDirector()->getScheduler()->setTimeScale(scale);
-}
-
-float contentScale()
-{
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return scale > 0.0f ? scale : 1.0f;
 }
 
 const JsonValue& skillRow(int id)
@@ -79,6 +69,11 @@ const int kHealColour = packColour(9, 249, 37);
 const int kCastLossColour = packColour(249, 9, 37);
 
 }  // namespace
+
+void setTimeScale(float scale)
+{
+    CCDirector::sharedDirector()->getScheduler()->setTimeScale(scale);
+}
 
 BattleCore* BattleCore::create()
 {

@@ -16,6 +16,7 @@
 #include "game/battle/replay/BattleTables.h"
 #include "game/battle/replay/SoldierUnit.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using JsonBox::JsonObject;
@@ -27,12 +28,6 @@ namespace {
 const int kSoldierZ[SamuriUnit::kMaxSoldiers] = {30, 20, 10, 40, 50};
 const float kHitWidth = 120.0f;
 const float kHitHeight = 100.0f;
-
-float contentScale()
-{
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return scale > 0.0f ? scale : 1.0f;
-}
 
 const JsonValue& formationRow(int index)
 {

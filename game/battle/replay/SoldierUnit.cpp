@@ -12,6 +12,7 @@
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "game/battle/replay/BattleTables.h"
+#include "game/battle/replay/ReplayShared.h"
 #include "game/foundation/data/DatModule.h"
 
 using namespace engine;
@@ -19,8 +20,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const ccBlendFunc kAlphaBlend = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
-const ccBlendFunc kGlowBlend = {GL_ONE, GL_ONE_MINUS_SRC_COLOR};
 const float kFadeOutSeconds = 0.7f;
 const float kGlowSeconds = 1.5f;
 const GLubyte kSettleOpacity = 200;

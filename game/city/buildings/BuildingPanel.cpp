@@ -55,12 +55,6 @@ namespace {
 // The string every building panel shows in place of a price at the top level.
 const char kTopLevelMark[] = "﹣﹣﹣";
 
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
-
 void setEnabled(CCMenuItem* item, bool enabled)
 {
     if (item)

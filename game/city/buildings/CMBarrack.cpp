@@ -33,12 +33,6 @@ int intOfText(const JsonValue& value)
     return std::atoi(value.stringOrEmpty().c_str());
 }
 
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
-
 const JsonValue& nullRow()
 {
     static const JsonValue none;

@@ -26,12 +26,6 @@ namespace {
 const BuildingFamilyRow kBlacksmithRow = {
     "CMBlacksmith", 9, "blacksmith.upgrade", "blacksmith", "item_hint_008", true, false, false, false};
 
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
-
 // A member of the player's data that is no object counts as empty too.
 bool isEmptyObject(const JsonValue& value)
 {

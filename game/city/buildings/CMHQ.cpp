@@ -9,6 +9,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
 #include "game/city/hud/HudInterfaces.h"
 #include "game/city/map/CityMapOwner.h"
 #include "game/foundation/data/DatModule.h"
@@ -26,17 +27,9 @@ using JsonBox::JsonValue;
 
 namespace {
 
-// The main form on the HUD.
-constexpr int kMainFormTag = 100;
 constexpr int kChooseTechZOrder = 1;
 constexpr int kLevelMessageZOrder = 1000;
 constexpr float kLevelMessageFontSize = 30.0f;
-
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
 
 bool hasMembers(const JsonValue& value)
 {
@@ -174,7 +167,7 @@ void CMHQ::unlockMainFormButtons(int level)
 {
     CCNode* parent = getParent();
     MainFormUnlocks* form =
-        parent ? dynamic_cast<MainFormUnlocks*>(parent->getChildByTag(kMainFormTag)) : nullptr;
+        parent ? dynamic_cast<MainFormUnlocks*>(parent->getChildByTag(CityHud::kMainFormTag)) : nullptr;
     if (form && CMMain::hasUnlockAt(level))
         form->unlockButton(level, kUnlockDelay);
 }

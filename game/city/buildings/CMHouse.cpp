@@ -11,6 +11,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
@@ -20,6 +21,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -29,18 +31,11 @@ using JsonBox::JsonValue;
 
 namespace {
 
-// The main form on the HUD, its coin group and, in that, the coin figure.
-constexpr int kMainFormTag = 100;
+// The main form's coin group on the HUD and, in that, the coin figure.
 constexpr int kCoinGroupTag = 1;
 constexpr int kCoinFigureTag = 10;
 // The start marker in "collect_coin.ccbi".
 constexpr int kCoinStartTag = 10;
-
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
 
 }  // namespace
 
@@ -126,7 +121,7 @@ void CMHouse::flyCoin()
     // The city's HUD always holds the main form; without it the coin has
     // nowhere to go and does not show.
     CCNode* hudNode = getParent();
-    CCNode* form = hudNode ? hudNode->getChildByTag(kMainFormTag) : nullptr;
+    CCNode* form = hudNode ? hudNode->getChildByTag(CityHud::kMainFormTag) : nullptr;
     CCNode* group = form ? form->getChildByTag(kCoinGroupTag) : nullptr;
     CCNode* figure = group ? group->getChildByTag(kCoinFigureTag) : nullptr;
     if (!figure) {

@@ -25,6 +25,7 @@
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
@@ -54,19 +55,7 @@ JsonValue& player()
     return DatModule::sharedDatModule()->_userDataServer;
 }
 
-int hqLevel()
-{
-    const JsonValue& data = player();
-    return data["city"]["hq"]["lv"].intOrZero();
-}
-
 // Reads a figure of "user" without inserting it.
-int userFigure(const char* key)
-{
-    const JsonValue& data = player();
-    return data["user"][key].intOrZero();
-}
-
 void setNumber(CCLabelTTF* label, int value)
 {
     if (label)
@@ -88,12 +77,6 @@ struct Milestone {
     int event;
 };
 const Milestone kMilestones[] = {{2, "isleveltwo", 1}, {5, "islevelfive", 2}, {10, "islevelten", 3}};
-
-int tutorialProgress()
-{
-    const JsonValue& data = player();
-    return data["tutorial"]["tutorial"].intOrZero();
-}
 
 bool arenaEventOpen()
 {
@@ -117,11 +100,6 @@ bool achievementIsNew()
 double numberOf(const JsonValue& value)
 {
     return value.holdsDouble() ? value.doubleOrZero() : value.intOrZero();
-}
-
-float contentScale()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
 }
 
 CCAction* bobbing()
@@ -334,7 +312,7 @@ void CMMain::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void CMMain::refresh(bool initial)
 {
-    const int gold = userFigure("gold");
+    const int gold = playerFigure("gold");
     if (initial) {
         setNumber(m_pLabelGold, gold);
     } else if (m_pLabelGold) {
@@ -353,9 +331,9 @@ void CMMain::refresh(bool initial)
     } counters[] = {{m_pLabelCoin, "coin"}, {m_pLabelPopulation, "population"}};
     for (const auto& counter : counters) {
         if (initial)
-            setNumber(counter.label, userFigure(counter.key));
+            setNumber(counter.label, playerFigure(counter.key));
         else
-            countTo(counter.label, userFigure(counter.key));
+            countTo(counter.label, playerFigure(counter.key));
     }
 
     const int level = hqLevel();
@@ -364,9 +342,9 @@ void CMMain::refresh(bool initial)
     reportMilestones(level);
 
     if (initial)
-        setNumber(m_pLabelKizuna, userFigure("kizuna"));
+        setNumber(m_pLabelKizuna, playerFigure("kizuna"));
     else
-        countTo(m_pLabelKizuna, userFigure("kizuna"));
+        countTo(m_pLabelKizuna, playerFigure("kizuna"));
 
     const JsonValue& data = player();
     showNode(m_pRewardNew, !data["tmp_backpack"].objectOrEmpty().empty());
@@ -387,7 +365,7 @@ void CMMain::refresh(bool initial)
             m_pStoreNew->setVisible(false);
         }
     }
-    if (userFigure("is_buy_gold") == 1)
+    if (playerFigure("is_buy_gold") == 1)
         removeFirstPurchase();
     if (m_pHPages)
         m_pHPages->scrollEnabled = level >= kSecondPageLevel;
@@ -803,7 +781,7 @@ void CMMain::updateMenuButtons()
     showNode(m_pButtonPushReward, true);
     showNode(m_pButtonFirstPurchase, true);
     showNode(m_pNodeAnnouncement, true);
-    if (userFigure("is_buy_gold") == 1) {
+    if (playerFigure("is_buy_gold") == 1) {
         removeFirstPurchase();
     } else if (m_pButtonFirstPurchase && m_pButtonFirstPurchase->getParent()) {
         if (!cashEffectsView) {

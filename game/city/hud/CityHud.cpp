@@ -47,16 +47,6 @@ const int kLastEntryStep = 8;
 // The city core's pan-zoom layer.
 const int kCityMapTag = 0;
 
-int tutorialProgress()
-{
-    return playerData()["tutorial"]["tutorial"].intOrZero();
-}
-
-int hqLevel()
-{
-    return playerData()["city"]["hq"]["lv"].intOrZero();
-}
-
 // The flip cards and the board wait until the tutorial is over and the
 // headquarters stands at level 3.
 bool pastTutorialAndHq3()

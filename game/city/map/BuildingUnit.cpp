@@ -20,11 +20,13 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/city/map/CityMapFiles.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -32,21 +34,12 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const char kBuildingSheet[] = "city/building.plist";
-const char kUiSheet[] = "ui/programmable.plist";
 const char kDummyFrame[] = "ui__app__dummy.png";
-const char kAnimDirectory[] = "anim/";
 const float kNameFontSize = 24.0f;
 // The label and the badges keep one size on screen whatever the zoom.
 const float kLabelScreenScale = 0.75f;
 const float kBadgeScreenScale = 2.0f * 0.384f;
 const ccBlendFunc kBrightBlend = {GL_ONE, GL_ONE_MINUS_SRC_COLOR};
-
-float contentScale()
-{
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return scale > 0.0f ? scale : 1.0f;
-}
 
 // A hierarchical sprite of the resource files `sheet` and `animation`, kept
 // by the caller (not autoreleased); null when they do not load.

@@ -15,14 +15,15 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "game/city/map/CityMapFiles.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
 
 namespace {
 
-const char kBuildingSheet[] = "city/building.plist";
 const char kLandPicture[] = "city/building_land.jpg";
 
 // All ambient effects share one centre and one scale: the effect pictures are
@@ -38,12 +39,6 @@ const float kBirdDy[CityBg::kBirdCount] = {0.0f, -35.0f, 37.0f, 3.0f, -40.0f};
 const float kFlightDistance = 2600.0f;
 const float kFlightSeconds = 15.0f;
 const float kPauseBeforeFlight = 2.0f;
-
-float contentScale()
-{
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return scale > 0.0f ? scale : 1.0f;
-}
 
 // Up to 9 pixels either way.
 int jitter()

@@ -22,8 +22,10 @@
 #include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/map/CityBg.h"
+#include "game/city/map/CityMapFiles.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 using engine::extension::CCLayerPanZoom;
@@ -32,14 +34,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const char kAnimDirectory[] = "anim/";
 const char kCityMusic[] = "maintheme";
-
-float contentScale()
-{
-    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    return scale > 0.0f ? scale : 1.0f;
-}
 
 }  // namespace
 

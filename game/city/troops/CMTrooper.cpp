@@ -41,19 +41,8 @@ constexpr float kFillDelay = 0.1f;
 constexpr int kHighlightTag = 1;
 constexpr int kFrameTag = 2;
 constexpr int kCountTag = 3;
-constexpr int kPanelTag = 1000;
-constexpr int kPanelZOrder = 1000;
-constexpr int kOverPanelTag = 1001;
-constexpr int kOverPanelZOrder = 1001;
 constexpr int kPointerTag = 0;
-const char* const kUiSheet = "ui/programmable.plist";
 const char* const kFirstTroops[] = {"1001", "2001", "3001", "4001"};
-
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
 
 // Table cells are text, but a number read as its decimal text does no harm.
 std::string textOf(const JsonValue& value)

@@ -31,6 +31,12 @@ public:
     // layout marks the samurai's own troop with kCurrentSlotTag.
     static constexpr int kFirstSlotTag = 1000;
     static constexpr int kCurrentSlotTag = 100000;
+    // Tags and z orders on the parent: the panel the trooper was opened over
+    // (the samurai's panel), and the trooper itself.
+    static constexpr int kPanelTag = 1000;
+    static constexpr int kPanelZOrder = 1000;
+    static constexpr int kOverPanelTag = 1001;
+    static constexpr int kOverPanelZOrder = 1001;
     // Return targets.
     static constexpr int kReturnSamuraiList = -1;
     static constexpr int kReturnVassal = -2;

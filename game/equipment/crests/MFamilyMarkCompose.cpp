@@ -27,8 +27,6 @@ using namespace itemrecords;
 
 namespace {
 
-constexpr int kOverlayTag = LoadingLayer::kLoadingOverlayTag;
-
 const JsonValue& markRows()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_markList)["base"]["mark"];
@@ -276,7 +274,7 @@ void MFamilyMarkCompose::onButtonCompose(CCObject*, unsigned int)
     net->addRequestWithValues(
         this, NET_REPLY_HANDLER(MFamilyMarkCompose::onMergeResponse), &name, &id, &all, nullptr);
     net->send();
-    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
+    showLoadingOverlay(this, this, LoadingLayer::kLoadingOverlayTag, false, LoadingLayer::kLoadingOverlayTag);
 }
 
 void MFamilyMarkCompose::onMergeResponse(NetModule*, JsonValue& reply)
@@ -297,6 +295,6 @@ void MFamilyMarkCompose::onMergeResponse(NetModule*, JsonValue& reply)
     } else {
         step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1);
     }
-    removeChildByTag(kOverlayTag, true);
+    removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     step.takeNews();
 }

@@ -28,7 +28,7 @@ using namespace familymarkpanels;
 
 namespace {
 
-const char kCellFile[] = "menu_family_mark_illustration_item.ccbi";
+const char kIllustrationCellFile[] = "menu_family_mark_illustration_item.ccbi";
 
 const JsonValue& crestRows()
 {
@@ -67,7 +67,7 @@ void MFamilyMarkIllustration::onSceneEnter()
 {
     CCLayer::onSceneEnter();
     const JsonBox::JsonArray& rows = crestRows().arrayOrEmpty();
-    CCNode* sample = m_pHListItems ? loadCCBPanel(kCellFile, this, library(), nullptr) : nullptr;
+    CCNode* sample = m_pHListItems ? loadCCBPanel(kIllustrationCellFile, this, library(), nullptr) : nullptr;
     const CCSize size = sample ? sample->getContentSize() : CCSize(0, 0);
     if (sample)
         sample->cleanup();
@@ -95,7 +95,7 @@ void MFamilyMarkIllustration::onSceneEnter()
 void MFamilyMarkIllustration::buildCrestColumn(CCNode* placeholder)
 {
     CCString* first = placeholder ? dynamic_cast<CCString*>(placeholder->getUserObject()) : nullptr;
-    CCNode* cell = first ? loadCCBPanel(kCellFile, this, library(), nullptr) : nullptr;
+    CCNode* cell = first ? loadCCBPanel(kIllustrationCellFile, this, library(), nullptr) : nullptr;
     if (!cell)
         return;
     const JsonBox::JsonArray& rows = crestRows().arrayOrEmpty();

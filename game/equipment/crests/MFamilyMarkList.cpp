@@ -33,10 +33,10 @@ using namespace familymarkpanels;
 
 namespace {
 
-const char kOrderKey[] = "familylist.order";
-const char kAscendingKey[] = "familylist.ascending";
-const char kRowFile[] = "menu_family_mark_list_item.ccbi";
-constexpr int kOverlayTag = 1000;
+const char kMarkOrderKey[] = "familylist.order";
+const char kMarkAscendingKey[] = "familylist.ascending";
+const char kMarkRowFile[] = "menu_family_mark_list_item.ccbi";
+constexpr int kMarkListOverlayTag = 1000;
 
 std::string inUse()
 {
@@ -52,26 +52,20 @@ bool holdsCrestInUse(const JsonValue& row)
     return false;
 }
 
-void enable(CCMenuItem* item, bool enabled)
-{
-    if (item)
-        item->setEnabled(enabled);
-}
-
 }  // namespace
 
 MFamilyMarkList::MFamilyMarkList()
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    m_ascending = defaults->getBoolForKey(kAscendingKey, false);
-    m_order = defaults->getIntegerForKey(kOrderKey, 1);
+    m_ascending = defaults->getBoolForKey(kMarkAscendingKey, false);
+    m_order = defaults->getIntegerForKey(kMarkOrderKey, 1);
 }
 
 MFamilyMarkList::~MFamilyMarkList()
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-    defaults->setBoolForKey(kAscendingKey, m_ascending);
-    defaults->setIntegerForKey(kOrderKey, m_order);
+    defaults->setBoolForKey(kMarkAscendingKey, m_ascending);
+    defaults->setIntegerForKey(kMarkOrderKey, m_order);
     defaults->flush();
 }
 
@@ -102,7 +96,7 @@ void MFamilyMarkList::nodeDidLoad(CCNode*, CCNodeLoader*)
     m_pFamilyList->setClippingEnabled(true);
     m_pFamilyList->setKnobImage(nullptr);
     m_rows = groupFamilyMarks(player()["family"], inUse(), {}, true);
-    CCNode* sample = loadCCBPanel(kRowFile, m_pFamilyList, library(), nullptr);
+    CCNode* sample = loadCCBPanel(kMarkRowFile, m_pFamilyList, library(), nullptr);
     if (!sample)
         return;
     const CCSize size = sample->getContentSize();
@@ -178,7 +172,7 @@ void MFamilyMarkList::buildRow(CCNode* placeholder)
     placeholder->removeAllChildrenWithCleanup(true);
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
     const JsonValue row = rowAt(placeholder->getTag());
-    CCNode* cell = loadCCBPanel(kRowFile, m_pFamilyList, library(), nullptr);
+    CCNode* cell = loadCCBPanel(kMarkRowFile, m_pFamilyList, library(), nullptr);
     if (!cell)
         return;
     placeholder->addChild(cell, 0, 0);
@@ -274,7 +268,7 @@ void MFamilyMarkList::onButtonServe(CCObject*)
     net->addRequest(this, NET_REPLY_HANDLER(MFamilyMarkList::onWorshipReply), "family.family_mark_worship",
         key.c_str(), nullptr);
     net->send();
-    showLoadingOverlay(this, this, 1, false, kOverlayTag);
+    showLoadingOverlay(this, this, 1, false, kMarkListOverlayTag);
 }
 
 void MFamilyMarkList::onWorshipReply(NetModule*, JsonValue& reply)
@@ -283,11 +277,11 @@ void MFamilyMarkList::onWorshipReply(NetModule*, JsonValue& reply)
     retain();  // a worship closes the list before the reply's tail
     if (step.succeeded()) {
         step.mergeBaseData();
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(kMarkListOverlayTag, true);
         removeFromParentAndCleanup(true);
     } else {
         step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1, this);
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(kMarkListOverlayTag, true);
     }
     step.takeNews();
     release();

@@ -43,8 +43,8 @@ using namespace familymarkpanels;
 
 namespace {
 
-const char kRowFile[] = "menu_familymark_smelting_item.ccbi";
-constexpr int kOverlayTag = 128;
+const char kSmeltRowFile[] = "menu_familymark_smelting_item.ccbi";
+constexpr int kSmeltOverlayTag = 128;
 constexpr int kAlertTag = 1001;
 
 // The node at a path of tags below `root`.
@@ -54,12 +54,6 @@ CCNode* atPath(CCNode* root, std::initializer_list<int> tags)
     for (int tag : tags)
         node = node ? node->getChildByTag(tag) : nullptr;
     return node;
-}
-
-void enable(CCMenuItem* item, bool enabled)
-{
-    if (item)
-        item->setEnabled(enabled);
 }
 
 // The picture of a crest kind at a level, put over `holder`.
@@ -196,7 +190,7 @@ void MFamilyMarkSmelt::refresh()
     if (!m_pVListFamily)
         return;
     m_pVListFamily->removeAllItems();
-    CCNode* sample = loadCCBPanel(kRowFile, m_pVListFamily, library(), nullptr);
+    CCNode* sample = loadCCBPanel(kSmeltRowFile, m_pVListFamily, library(), nullptr);
     const CCSize size = sample ? sample->getContentSize() : CCSize(0, 0);
     if (sample)
         sample->cleanup();
@@ -219,7 +213,7 @@ void MFamilyMarkSmelt::buildMaterialRow(CCNode* placeholder)
         return;
     const JsonValue& row = rowAt(placeholder->getTag());
     placeholder->removeAllChildrenWithCleanup(true);
-    CCNode* cell = loadCCBPanel(kRowFile, m_pVListFamily, library(), nullptr);
+    CCNode* cell = loadCCBPanel(kSmeltRowFile, m_pVListFamily, library(), nullptr);
     if (!cell)
         return;
     placeholder->addChild(cell, 0, 0);
@@ -386,7 +380,7 @@ void MFamilyMarkSmelt::onAlertConfirm(CCObject* sender)
     net->addRequestWithValues(this, NET_REPLY_HANDLER(MFamilyMarkSmelt::onUpgradeReply), &name, &target,
         &materials, &modeValue, nullptr);
     net->send();
-    showLoadingOverlay(this, this, kOverlayTag, false, kOverlayTag);
+    showLoadingOverlay(this, this, kSmeltOverlayTag, false, kSmeltOverlayTag);
 }
 
 void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
@@ -439,7 +433,7 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MFamilyMarkSmelt::refresh))));
     }
-    removeChildByTag(kOverlayTag, true);
+    removeChildByTag(kSmeltOverlayTag, true);
     step.takeNews();
 }
 

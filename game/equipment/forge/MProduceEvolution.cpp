@@ -35,14 +35,6 @@ using namespace itemrecords;
 
 namespace {
 
-constexpr int kEffectsViewTag = 100;
-
-std::string uuidOfNode(CCNode* node)
-{
-    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
-    return text ? std::string(text->getCString()) : std::string();
-}
-
 // The evolution table's row for evolving an item of rarity `rare` to level `n`.
 const JsonValue& evolutionRow(const std::string& rare, int n)
 {

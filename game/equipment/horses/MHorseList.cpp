@@ -30,9 +30,9 @@ using namespace itemrecords;
 
 namespace {
 
-const char kOrderKey[] = "horselist.order";
-const char kAscendingKey[] = "horselist.ascending";
-const char kCellFile[] = "menu_horse_list_item.ccbi";
+const char kHorseOrderKey[] = "horselist.order";
+const char kHorseAscendingKey[] = "horselist.ascending";
+const char kHorseCellFile[] = "menu_horse_list_item.ccbi";
 constexpr int kHighlightTag = 11;
 
 bool byLevel(const std::string& a, const std::string& b)
@@ -47,7 +47,7 @@ bool byRarity(const std::string& a, const std::string& b)
 
 }  // namespace
 
-MHorseList::MHorseList() : SortedListForm(kOrderKey, kAscendingKey)
+MHorseList::MHorseList() : SortedListForm(kHorseOrderKey, kHorseAscendingKey)
 { }
 
 MHorseList::~MHorseList()
@@ -82,7 +82,7 @@ void MHorseList::nodeDidLoad(CCNode*, CCNodeLoader*)
     for (const auto& member : items().objectOrEmpty())
         if (isHorseRow(itemRow(member.second["iid"].stringOrEmpty())))
             ++count;
-    addPlaceholderRows(kCellFile, count, CC_CALLFUNCN_HANDLER(MHorseList::buildHorseCell));
+    addPlaceholderRows(kHorseCellFile, count, CC_CALLFUNCN_HANDLER(MHorseList::buildHorseCell));
 }
 
 void MHorseList::collectHorses(std::vector<std::string>& uuids) const
@@ -99,7 +99,7 @@ void MHorseList::collectHorses(std::vector<std::string>& uuids) const
 
 void MHorseList::buildHorseCell(CCNode* row)
 {
-    CCNode* cell = buildRowCell(row, kCellFile, {kHighlightTag});
+    CCNode* cell = buildRowCell(row, kHorseCellFile, {kHighlightTag});
     if (!cell)
         return;
 

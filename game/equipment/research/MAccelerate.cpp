@@ -25,7 +25,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kOverlayTag = LoadingLayer::kLoadingOverlayTag;
 // What each item takes off the remaining time; the last one finishes it.
 constexpr int kItemSeconds[] = {7200, 18000};
 
@@ -273,7 +272,7 @@ void MAccelerate::onUseItemResponse(NetModule*, JsonValue& reply)
         if (CCNode* parent = getParent())
             if (CCNode* building = parent->getChildByTag(kBuildingPanelTag))
                 CityLinks::get().refreshBuildingTimers(building);
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
         // Last: the panel may close here.
         retain();
         refreshAfterUse();
@@ -282,7 +281,7 @@ void MAccelerate::onUseItemResponse(NetModule*, JsonValue& reply)
         release();
         return;
     }
-    removeChildByTag(kOverlayTag, true);
+    removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     if (NUIAlert* alert = step.showError(this, ReplyStep::kDefaultErrorKey, 128, 128))
         alert->setPosition(ccp(0, 0));
     step.takeNews();
@@ -304,7 +303,7 @@ void MAccelerate::onBuyItemResponse(NetModule*, JsonValue& reply)
         step.mergeBaseData();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
             hud->refreshUserInfo();
-            removeChildByTag(kOverlayTag, true);
+            removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
             const std::string rowId = step.request()[1].stringOrEmpty();
             std::string iid;
             for (const JsonValue& row : shopRows().arrayOrEmpty()) {
@@ -318,13 +317,13 @@ void MAccelerate::onBuyItemResponse(NetModule*, JsonValue& reply)
             hud->showMessage(itemrecords::localized(itemrecords::itemRow(iid), "name") +
                 getLocalizedString("item_hint_100"));
         } else {
-            removeChildByTag(kOverlayTag, true);
+            removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
         }
         refreshItems();
     } else {
         if (NUIAlert* alert = step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1))
             alert->setPosition(ccp(0, 0));
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     }
     step.takeNews();
 }

@@ -23,7 +23,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kIntroductionTag = 1001;
+constexpr int kChooseTechIntroductionTag = 1001;
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void MHqChooseTech::onSceneEnter()
         return;
     centerPanel(introduction);
     introduction->setFeatureKey("templechurch");
-    parent->addChild(introduction, kIntroductionTag, kIntroductionTag);
+    parent->addChild(introduction, kChooseTechIntroductionTag, kChooseTechIntroductionTag);
 }
 
 void MHqChooseTech::onSceneExit()

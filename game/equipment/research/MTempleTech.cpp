@@ -32,10 +32,10 @@ using namespace itemrecords;
 
 namespace {
 
-constexpr int kEffectsViewTag = 100;
-constexpr int kOverlayTag = 1024;
-constexpr int kIntroductionTag = 1001;
-constexpr int kCellsPerRow = 4;
+constexpr int kTempleEffectsViewTag = 100;
+constexpr int kTempleOverlayTag = 1024;
+constexpr int kTempleIntroductionTag = 1001;
+constexpr int kTechCellsPerRow = 4;
 
 const JsonValue& techRows()
 {
@@ -93,7 +93,7 @@ bool MTempleTech::init()
         return false;
     m_pEffectsView = NUIEffectsView::create(this);
     if (m_pEffectsView)
-        addChild(m_pEffectsView, kEffectsViewTag, kEffectsViewTag);
+        addChild(m_pEffectsView, kTempleEffectsViewTag, kTempleEffectsViewTag);
     return true;
 }
 
@@ -136,7 +136,7 @@ void MTempleTech::onSceneEnter()
         return;
     centerPanel(introduction);
     introduction->setFeatureKey("lab");
-    parent->addChild(introduction, kIntroductionTag, kIntroductionTag);
+    parent->addChild(introduction, kTempleIntroductionTag, kTempleIntroductionTag);
 }
 
 void MTempleTech::fillTechList()
@@ -154,14 +154,14 @@ void MTempleTech::fillTechList()
         if (id == lastId || number(row["ResearchBuilding"]) != m_nBuildingType)
             continue;
         lastId = id;
-        if (listed % kCellsPerRow == 0) {
+        if (listed % kTechCellsPerRow == 0) {
             if (rowNode)
                 m_pListTechs->addItem(rowNode);
             rowNode = loadCCBPanel("menu_tech_item.ccbi", m_pListTechs, library, nullptr);
             if (!rowNode)
                 return;
         }
-        CCNode* cell = rowNode->getChildByTag(listed % kCellsPerRow);
+        CCNode* cell = rowNode->getChildByTag(listed % kTechCellsPerRow);
         ++listed;
         if (!cell)
             continue;
@@ -189,7 +189,7 @@ void MTempleTech::onTechCellTapped(CCObject* sender)
     CCArray* rows = m_pListTechs ? m_pListTechs->getContainer()->getChildren() : nullptr;
     for (unsigned int i = 0; rows && i < rows->count(); ++i) {
         CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(i));
-        for (int tag = 0; tag < kCellsPerRow; ++tag) {
+        for (int tag = 0; tag < kTechCellsPerRow; ++tag) {
             CCNode* cell = row->getChildByTag(tag);
             showNode(cell ? cell->getChildByTag(1) : nullptr, false);
         }
@@ -272,7 +272,7 @@ void MTempleTech::showOverlay()
     registerPanelLoader(library, "LoadingLayer");
     if (CCNode* overlay = loadCCBPanel("loading.ccbi", this, library, nullptr)) {
         centerPanel(overlay);
-        addChild(overlay, 1, kOverlayTag);
+        addChild(overlay, 1, kTempleOverlayTag);
     }
 }
 
@@ -302,7 +302,7 @@ void MTempleTech::onButtonUpgrade(CCObject*)
     CCArray* rows = m_pListTechs ? m_pListTechs->getContainer()->getChildren() : nullptr;
     for (unsigned int i = 0; rows && i < rows->count(); ++i) {
         CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(i));
-        for (int tag = 0; tag < kCellsPerRow; ++tag) {
+        for (int tag = 0; tag < kTechCellsPerRow; ++tag) {
             CCNode* cell = row->getChildByTag(tag);
             CCNode* mark = cell ? cell->getChildByTag(1) : nullptr;
             CCString* text = cell ? dynamic_cast<CCString*>(cell->getUserObject()) : nullptr;
@@ -343,7 +343,7 @@ bool MTempleTech::checkReply(const JsonValue& reply)
         return true;
     }
     step.showError(this);
-    removeChildByTag(kOverlayTag, true);
+    removeChildByTag(kTempleOverlayTag, true);
     return false;
 }
 
@@ -354,7 +354,7 @@ void MTempleTech::onResearchReply(NetModule*, JsonValue& reply)
         CCArray* rows = m_pListTechs ? m_pListTechs->getContainer()->getChildren() : nullptr;
         for (unsigned int i = 0; rows && i < rows->count() && m_pEffectsView; ++i) {
             CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(i));
-            for (int tag = 0; tag < kCellsPerRow; ++tag) {
+            for (int tag = 0; tag < kTechCellsPerRow; ++tag) {
                 CCNode* cell = row->getChildByTag(tag);
                 CCNode* mark = cell ? cell->getChildByTag(1) : nullptr;
                 if (!mark || !mark->isVisible())
@@ -365,7 +365,7 @@ void MTempleTech::onResearchReply(NetModule*, JsonValue& reply)
                     ccp(origin.x + size.width / 2, origin.y + size.height / 2), 1, "run", 0, 1.0f, 0, 0.0f);
             }
         }
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(kTempleOverlayTag, true);
         fillTechList();
     }
     step.takeNews();
@@ -375,7 +375,7 @@ void MTempleTech::onClearCooldownReply(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
     if (checkReply(reply)) {
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(kTempleOverlayTag, true);
         updateCooldown();
     }
     step.takeNews();

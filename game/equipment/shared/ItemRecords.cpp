@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/base/CCString.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
@@ -129,6 +130,12 @@ CCSpriteFrame* rarityFrame(const JsonValue& row)
 {
     CCSpriteFrame* frame = frameNamed("item___rare" + row["equip"]["rare"].stringOrEmpty() + ".png");
     return frame ? frame : frameNamed("item___rare0.png");
+}
+
+std::string uuidOfNode(CCNode* node)
+{
+    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
+    return text ? std::string(text->getCString()) : std::string();
 }
 
 bool setFrame(CCNode* sprite, CCSpriteFrame* frame)

@@ -58,5 +58,12 @@ engine::CCSpriteFrame* frameNamed(const std::string& name);
 engine::CCSpriteFrame* rarityFrame(const JsonBox::JsonValue& row);
 // Gives a sprite node the frame when both exist; true when it did.
 bool setFrame(engine::CCNode* sprite, engine::CCSpriteFrame* frame);
+// The uuid a node keeps as its user object; "" when it keeps none.
+std::string uuidOfNode(engine::CCNode* node);
+
+// The produce panels' effects view (its tag on the panel) and cells in a row
+// of their item lists.
+constexpr int kEffectsViewTag = 100;
+constexpr int kCellsPerRow = 3;
 
 }  // namespace itemrecords

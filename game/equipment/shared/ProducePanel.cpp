@@ -37,16 +37,6 @@ using namespace itemrecords;
 
 namespace {
 
-constexpr int kEffectsViewTag = 100;
-constexpr int kCellsPerRow = 3;
-constexpr int kOverlayTag = LoadingLayer::kLoadingOverlayTag;
-
-std::string uuidOfNode(CCNode* node)
-{
-    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
-    return text ? std::string(text->getCString()) : std::string();
-}
-
 // An icon of the item, centred in `holder` and made what it holds.
 void putIcon(HGDroppableMenuItemImage* holder, const std::string& uuid)
 {
@@ -328,7 +318,7 @@ void ProducePanel::onButtonProduceGold(CCObject*)
 
 void ProducePanel::addLoadingOverlay()
 {
-    showLoadingOverlay(this, this, 1, false, kOverlayTag);
+    showLoadingOverlay(this, this, 1, false, LoadingLayer::kLoadingOverlayTag);
 }
 
 void ProducePanel::forge(const char* mode)
@@ -364,7 +354,7 @@ void ProducePanel::onForgeResponse(NetModule*, JsonValue& reply)
         } else if (hud) {
             hud->showMessage(getLocalizedString("item_hint_047"));
         }
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
         refreshInfo();
         if (upgraded) {
             playLevelUp(m_pEffectsView, m_pMenu, m_pSpriteEffect);
@@ -374,7 +364,7 @@ void ProducePanel::onForgeResponse(NetModule*, JsonValue& reply)
             hud->refreshUserInfo();
     } else {
         step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1);
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     }
     step.takeNews();
 }
@@ -386,11 +376,11 @@ void ProducePanel::onClearForgeTimeResponse(NetModule*, JsonValue& reply)
         step.mergeBaseData();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
             hud->refreshUserInfo();
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
         refreshCooldown();
     } else {
         step.showError(this, ReplyStep::kDefaultErrorKey, 1, 1);
-        removeChildByTag(kOverlayTag, true);
+        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     }
     step.takeNews();
 }

@@ -28,7 +28,6 @@ namespace {
 
 // Ticks each step lasts: a step moves on on the tick after its limit.
 const int kStepTicks = 45;
-const double kHalfPi = 1.57079632679489661923;
 
 }  // namespace
 
@@ -167,7 +166,7 @@ void SplashScene::update(float)
                 launchSprite->setVisible(false);
             splashState = kStateLeave;
         } else if (launchSprite) {
-            const double opacity = (std::sin(kHalfPi * n / -kStepTicks) + 1.0) * 255.0;
+            const double opacity = (std::sin(M_PI_2 * n / -kStepTicks) + 1.0) * 255.0;
             launchSprite->setOpacity(static_cast<uint8_t>(opacity));
         }
         break;

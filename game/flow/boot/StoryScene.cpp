@@ -23,7 +23,6 @@ namespace {
 
 const int kFadeTicks = 45;
 const int kHoldTicks = 60;
-const double kHalfPi = 1.57079632679489661923;
 
 // The story rows, read without adding members to the table.
 const JsonValue& storyRows()
@@ -137,7 +136,7 @@ void StoryScene::update(float)
             break;
         }
         if (CCSprite* picture = dynamic_cast<CCSprite*>(getChildByTag(kLineTag)))
-            picture->setOpacity(static_cast<uint8_t>(std::sin(kHalfPi * n / kFadeTicks) * 255.0));
+            picture->setOpacity(static_cast<uint8_t>(std::sin(M_PI_2 * n / kFadeTicks) * 255.0));
         break;
     }
     case kStateHold:
@@ -150,7 +149,7 @@ void StoryScene::update(float)
         if (n > kFadeTicks) {
             endLine();
         } else if (CCSprite* picture = dynamic_cast<CCSprite*>(getChildByTag(kLineTag))) {
-            picture->setOpacity(static_cast<uint8_t>((std::sin(kHalfPi * n / -kFadeTicks) + 1.0) * 255.0));
+            picture->setOpacity(static_cast<uint8_t>((std::sin(M_PI_2 * n / -kFadeTicks) + 1.0) * 255.0));
         }
         break;
     default:

@@ -20,23 +20,17 @@ const JsonValue& player()
     return data()->_userDataServer;
 }
 
-// An empty id names no row: it would match every row without an id.
-const JsonValue* rowOf(const JsonValue& rows, const std::string& id)
-{
-    return id.empty() ? nullptr : getRowById(rows, id);
-}
-
 const JsonValue* markRow(const std::string& mark)
 {
     const JsonValue& marks = data()->_markList;
-    return rowOf(marks["base"]["mark"], mark);
+    return getRowById(marks["base"]["mark"], mark);
 }
 
 // The row `id` of a table's ["base"]["base"] rows, or a null value.
 const JsonValue& baseRow(const JsonValue& table, const std::string& id)
 {
     static const JsonValue kNull;
-    const JsonValue* row = rowOf(table["base"]["base"], id);
+    const JsonValue* row = getRowById(table["base"]["base"], id);
     return row ? *row : kNull;
 }
 
@@ -181,9 +175,24 @@ bool isItemEquipped(const std::string& uuid)
     return false;
 }
 
+int playerFigure(const char* key)
+{
+    return player()["user"][key].intOrZero();
+}
+
+int tutorialProgress()
+{
+    return player()["tutorial"]["tutorial"].intOrZero();
+}
+
+int hqLevel()
+{
+    return player()["city"]["hq"]["lv"].intOrZero();
+}
+
 bool isTutorialRunning()
 {
-    return player()["tutorial"]["tutorial"].intOrZero() <= 10;
+    return tutorialProgress() <= 10;
 }
 
 bool isInVassalPositions(const std::string& uuid)

@@ -37,6 +37,11 @@ std::string formatPushRewardAlert(const std::string& itemName);
 
 // Whether item `uuid` sits in one of the five arms slots of any samurai.
 bool isItemEquipped(const std::string& uuid);
+// The player's figure `key` of "user" (gold, energy, population ...); 0 when missing.
+int playerFigure(const char* key);
+// The player's tutorial step and headquarters level; 0 when missing.
+int tutorialProgress();
+int hqLevel();
 // Whether the player is still in the tutorial (step 10 or less).
 bool isTutorialRunning();
 // Whether samurai `uuid` holds one of the five vassal positions.

@@ -25,18 +25,11 @@ const JsonValue& rowsOf(const JsonValue& table)
     return table["base"]["base"];
 }
 
-// The row `id` of `rows`, or null. An empty id names no row (it would match
-// every row without an id).
-const JsonValue* rowOf(const JsonValue& rows, const std::string& id)
-{
-    return id.empty() ? nullptr : getRowById(rows, id);
-}
-
 // Column `column` of the row `id` of `rows`, null when either is missing.
 const JsonValue& cell(const JsonValue& rows, const std::string& id, const char* column)
 {
     static const JsonValue kNull;
-    const JsonValue* row = rowOf(rows, id);
+    const JsonValue* row = getRowById(rows, id);
     return row ? (*row)[column] : kNull;
 }
 
@@ -172,7 +165,7 @@ void computeGarrisonEffects(const std::string& uuid, float& rate, float& sum2, f
     DatModule* data = DatModule::sharedDatModule();
     const JsonValue& samurai = playerData()["samuri"][uuid];
     static const JsonValue kNoRow;
-    const JsonValue* found = rowOf(rowsOf(data->_samuriBase), samurai["sid"].stringOrEmpty());
+    const JsonValue* found = getRowById(rowsOf(data->_samuriBase), samurai["sid"].stringOrEmpty());
     const JsonValue& row = found ? *found : kNoRow;
     const int level = samurai["lv"].intOrZero();
 
@@ -182,7 +175,7 @@ void computeGarrisonEffects(const std::string& uuid, float& rate, float& sum2, f
             continue;
         if (level < intOf(row["Skill" + std::to_string(k) + "UnlockLevel"]))
             continue;
-        const JsonValue* skillRow = rowOf(rowsOf(data->_gskill), skillId);
+        const JsonValue* skillRow = getRowById(rowsOf(data->_gskill), skillId);
         const JsonValue& skill = skillRow ? *skillRow : kNoRow;
         for (int pair = 1; pair <= 2; ++pair) {
             const std::string type = skill["effecttype" + std::to_string(pair)].stringOrEmpty();

@@ -99,6 +99,13 @@ std::string getLocalizedString(const std::string& key)
     return (*row)["string" + data->getLanguageSuffix()].stringOrEmpty();
 }
 
+std::string itemName(const std::string& id)
+{
+    DatModule* data = DatModule::sharedDatModule();
+    const JsonValue* row = getRowById(static_cast<const JsonValue&>(data->_itemBase)["base"]["base"], id);
+    return row ? (*row)["name" + data->getLanguageSuffix()].stringOrEmpty() : std::string();
+}
+
 int compareVersion(const std::string& a, const std::string& b)
 {
     const std::vector<int> left = versionParts(a);

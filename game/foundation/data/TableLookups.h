@@ -33,6 +33,9 @@ int getRowIndexById(const JsonBox::JsonValue& rows, const std::string& key);
 // or its column is missing.
 std::string getLocalizedString(const std::string& key);
 
+// The name of item `id` in the current language; "" for an unknown item.
+std::string itemName(const std::string& id);
+
 // 1 when version a is greater, -1 when smaller, 0 otherwise. Parts between
 // dots are numbers (atoi); runs of dots count as one; only the parts both
 // versions have are compared, so 1.2 and 1.2.5 are equal; a version without

@@ -17,12 +17,12 @@ namespace {
 constexpr std::uint32_t kSlotBits = 10;
 constexpr std::uint32_t kSlots = 1u << kSlotBits;
 
-struct Slot {
+struct DocumentSlot {
     std::atomic<std::uint32_t> document {0};  // 0: free
     std::atomic<bool> changed {false};
     BlockRecord* record = nullptr;
 };
-Slot gSlots[kSlots];
+DocumentSlot gSlots[kSlots];
 std::uint32_t gGeneration;
 std::atomic_flag gLock = ATOMIC_FLAG_INIT;
 
@@ -38,9 +38,9 @@ struct Guard {
 thread_local BlockRecord* tReading;
 thread_local std::size_t tReleasedAtOnce;
 
-Slot* slotOf(std::uint32_t document) noexcept
+DocumentSlot* slotOf(std::uint32_t document) noexcept
 {
-    Slot& slot = gSlots[document & (kSlots - 1)];
+    DocumentSlot& slot = gSlots[document & (kSlots - 1)];
     return slot.document.load(std::memory_order_relaxed) == document ? &slot : nullptr;
 }
 
@@ -84,7 +84,7 @@ std::uint32_t beginDocument() noexcept
     {
         Guard guard;
         for (std::uint32_t k = 0; k < kSlots; ++k) {
-            Slot& slot = gSlots[k];
+            DocumentSlot& slot = gSlots[k];
             if (slot.document.load(std::memory_order_relaxed) != 0)
                 continue;
             // Generations run from 1, so that no number is 0.
@@ -125,7 +125,7 @@ void recordString(std::string* s) noexcept
 
 void markChanged(std::uint32_t document) noexcept
 {
-    if (Slot* slot = slotOf(document))
+    if (DocumentSlot* slot = slotOf(document))
         slot->changed.store(true, std::memory_order_relaxed);
 }
 
@@ -135,7 +135,7 @@ bool releaseDocument(std::uint32_t document) noexcept
     bool changed = true;
     {
         Guard guard;
-        if (Slot* slot = slotOf(document)) {
+        if (DocumentSlot* slot = slotOf(document)) {
             record = slot->record;
             changed = slot->changed.load(std::memory_order_relaxed);
             slot->record = nullptr;

@@ -15,13 +15,13 @@ namespace {
 
 // A string object kept whole (its buffer with it) in raw storage, so that the
 // stacks stay trivially destructible.
-struct Slot {
+struct StringSlot {
     alignas(std::string) unsigned char bytes[sizeof(std::string)];
     std::string* get() noexcept { return std::launder(static_cast<std::string*>(static_cast<void*>(bytes))); }
 };
 
 struct Stack {
-    Slot* slots;
+    StringSlot* slots;
     std::size_t size;
     std::size_t capacity;
 };
@@ -61,7 +61,7 @@ thread_local CacheEnd tCacheEnd;
 bool grow(Stack& stack) noexcept
 {
     const std::size_t capacity = stack.capacity ? stack.capacity * 2 : 64;
-    auto* slots = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
+    auto* slots = static_cast<StringSlot*>(std::malloc(capacity * sizeof(StringSlot)));
     if (!slots)
         return false;
     for (std::size_t k = 0; k < stack.size; ++k) {

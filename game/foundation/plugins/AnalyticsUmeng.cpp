@@ -44,7 +44,7 @@ PluginProtocol* createAnalyticsUmeng()
     return new AnalyticsUmeng();
 }
 
-PluginRegistrar registrar("AnalyticsUmeng", createAnalyticsUmeng);
+PluginRegistrar umengRegistrar("AnalyticsUmeng", createAnalyticsUmeng);
 
 }  // namespace
 

@@ -10,7 +10,7 @@ extern const int kDynamicBRISKOLTLinked = 1;
 
 namespace {
 
-DynamicBRISKOLTImpl* adapter = nullptr;
+DynamicBRISKOLTImpl* briskoltAdapter = nullptr;
 
 // Issued by the channel for this game.
 const char kChannelGameId[] = "1001";
@@ -28,30 +28,30 @@ PluginProtocol* createDynamicBRISKOLT()
     return plugin;
 }
 
-PluginRegistrar registrar("DynamicBRISKOLT", createDynamicBRISKOLT);
+PluginRegistrar briskoltRegistrar("DynamicBRISKOLT", createDynamicBRISKOLT);
 
 }  // namespace
 
 DynamicBRISKOLT::~DynamicBRISKOLT()
 {
     // The adapter outlives every plug-in: never leave it pointing at this one.
-    if (adapter && adapter->curProtocol() == this)
-        adapter->setCurProtocol(nullptr);
-    if (adapter && adapter->userServerInfo() == _userInfo)
-        adapter->setUserServerInfo(nullptr);
+    if (briskoltAdapter && briskoltAdapter->curProtocol() == this)
+        briskoltAdapter->setCurProtocol(nullptr);
+    if (briskoltAdapter && briskoltAdapter->userServerInfo() == _userInfo)
+        briskoltAdapter->setUserServerInfo(nullptr);
     delete _userInfo;
 }
 
 bool DynamicBRISKOLT::init()
 {
-    if (!adapter) {
-        adapter = new DynamicBRISKOLTImpl();
+    if (!briskoltAdapter) {
+        briskoltAdapter = new DynamicBRISKOLTImpl();
     }
-    adapter->setCurProtocol(this);
-    adapter->initialize();
+    briskoltAdapter->setCurProtocol(this);
+    briskoltAdapter->initialize();
     // A fresh start: no settings, so a purchase waits for configDeveloperInfo.
-    if (adapter->userServerInfo() == _userInfo)
-        adapter->setUserServerInfo(nullptr);
+    if (briskoltAdapter->userServerInfo() == _userInfo)
+        briskoltAdapter->setUserServerInfo(nullptr);
     delete _userInfo;
     _userInfo = nullptr;
     return true;
@@ -76,8 +76,8 @@ void DynamicBRISKOLT::configDeveloperInfo(const StringMap& info)
 {
     delete _userInfo;
     _userInfo = new StringMap(info);
-    if (adapter)
-        adapter->configUserInfo(_userInfo);
+    if (briskoltAdapter)
+        briskoltAdapter->configUserInfo(_userInfo);
 }
 
 void DynamicBRISKOLT::purchase(StringMap& order)
@@ -87,31 +87,31 @@ void DynamicBRISKOLT::purchase(StringMap& order)
     product.productName = order["productName"];
     product.notifyUrl = order["loginServer"] + kNotifyPath;
     product.price = order["productPrice"];
-    if (adapter)
-        adapter->purchase(&product);
+    if (briskoltAdapter)
+        briskoltAdapter->purchase(&product);
 }
 
 void DynamicBRISKOLT::login()
 {
-    if (adapter)
-        adapter->login();
+    if (briskoltAdapter)
+        briskoltAdapter->login();
 }
 
 void DynamicBRISKOLT::logout()
 {
-    if (adapter)
-        adapter->logout();
+    if (briskoltAdapter)
+        briskoltAdapter->logout();
 }
 
 void DynamicBRISKOLT::enterUserCenter()
 {
-    if (adapter)
-        adapter->enterUserCenter();
+    if (briskoltAdapter)
+        briskoltAdapter->enterUserCenter();
 }
 
 DynamicBRISKOLTImpl* DynamicBRISKOLTImpl::shared()
 {
-    return adapter;
+    return briskoltAdapter;
 }
 
 void DynamicBRISKOLTImpl::initialize()

@@ -9,7 +9,7 @@ extern const int kDynamicFacebookLinked = 1;
 
 namespace {
 
-DynamicFacebookImpl* adapter = nullptr;
+DynamicFacebookImpl* facebookAdapter = nullptr;
 
 PluginProtocol* createDynamicFacebook()
 {
@@ -18,15 +18,15 @@ PluginProtocol* createDynamicFacebook()
     return plugin;
 }
 
-PluginRegistrar registrar("DynamicFacebook", createDynamicFacebook);
+PluginRegistrar facebookRegistrar("DynamicFacebook", createDynamicFacebook);
 
 }  // namespace
 
 DynamicFacebookImpl* DynamicFacebookImpl::shared()
 {
-    if (!adapter)
-        adapter = new DynamicFacebookImpl();
-    return adapter;
+    if (!facebookAdapter)
+        facebookAdapter = new DynamicFacebookImpl();
+    return facebookAdapter;
 }
 
 // The desktop has no social-network client: the calls arrive and end here.

@@ -8,7 +8,7 @@
 
 namespace {
 
-IapModuleImpl* adapter = nullptr;
+IapModuleImpl* iapAdapter = nullptr;
 std::mutex adapterLock;
 
 }  // namespace
@@ -16,19 +16,19 @@ std::mutex adapterLock;
 IapModuleImpl* IapModuleImpl::sharedIapModuleImpl()
 {
     std::lock_guard<std::mutex> guard(adapterLock);
-    if (!adapter) {
-        adapter = new IapModuleImpl();
-        adapter->init();
+    if (!iapAdapter) {
+        iapAdapter = new IapModuleImpl();
+        iapAdapter->init();
     }
-    return adapter;
+    return iapAdapter;
 }
 
 void IapModuleImpl::purgeSharedIapModuleImpl()
 {
     std::lock_guard<std::mutex> guard(adapterLock);
-    if (adapter) {
-        adapter->release();
-        adapter = nullptr;
+    if (iapAdapter) {
+        iapAdapter->release();
+        iapAdapter = nullptr;
     }
 }
 

@@ -52,12 +52,6 @@ const char kTutorialSave[] = "tutorial.save_progress";
 constexpr int kTutorialStep = 3;
 constexpr int kPlacesPerFormation = 7;  // "b1" … "b7"
 
-CCNode* childPath(CCNode* node, int first, int second)
-{
-    CCNode* child = node ? node->getChildByTag(first) : nullptr;
-    return child ? child->getChildByTag(second) : nullptr;
-}
-
 std::string textOf(CCObject* object)
 {
     CCString* text = dynamic_cast<CCString*>(object);
@@ -101,12 +95,6 @@ std::string compactText(const JsonValue& value)
 std::string collectionPicturePath(const JsonValue& samurai)
 {
     return getDownloadPath("char/isa" + samurai["sid"].stringOrEmpty() + ".png");
-}
-
-void setEnabled(CCNode* node, bool enabled)
-{
-    if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(node))
-        item->setEnabled(enabled);
 }
 
 void setColour(CCLabelTTF* label, bool black)

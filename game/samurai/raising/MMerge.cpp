@@ -37,15 +37,6 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 using namespace samuraipanels;
 
-namespace {
-
-bool isShown(CCNode* node)
-{
-    return node && node->isVisible();
-}
-
-}  // namespace
-
 PANEL_BINDINGS(MMerge, SamuraiFeedPanel, PANEL_MEMBER(MMerge, m_pNodeTutorial0),
     PANEL_MEMBER(MMerge, m_pNodeTutorial1), PANEL_MEMBER(MMerge, m_pNodeTutorial2),
     PANEL_MEMBER(MMerge, m_pNodeTutorial3), PANEL_MEMBER(MMerge, m_pLock),

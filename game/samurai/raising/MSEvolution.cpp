@@ -41,7 +41,6 @@ using namespace samuraipanels;
 
 namespace {
 
-constexpr int kOverlayTag = 128;
 constexpr int kCardTag = 50000;
 const char kFailure[] = "进化失敗，請稍後再試";
 

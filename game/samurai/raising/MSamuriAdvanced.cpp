@@ -31,7 +31,6 @@ using namespace samuraipanels;
 
 namespace {
 
-constexpr int kOverlayTag = 128;
 constexpr int kSelectionTag = 4;
 constexpr int kMaxStars = 5;
 // The user object of the advancement card's entry.

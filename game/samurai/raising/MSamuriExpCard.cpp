@@ -38,19 +38,6 @@ namespace {
 constexpr int kCardsPerRow = 3;
 const char kCardType[] = "7";
 
-std::string keyOf(CCObject* holder)
-{
-    CCNode* node = dynamic_cast<CCNode*>(holder);
-    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
-    return text ? std::string(text->getCString()) : std::string();
-}
-
-CCNode* childPath(CCNode* node, int first, int second)
-{
-    CCNode* child = node ? node->getChildByTag(first) : nullptr;
-    return child ? child->getChildByTag(second) : nullptr;
-}
-
 // The row of the item table a card of the bag stands for.
 const JsonValue& cardRow(const JsonValue& item)
 {
@@ -205,7 +192,7 @@ void MSamuriExpCard::buildCardRow(CCNode* placeholder)
 void MSamuriExpCard::onCardTapped(CCObject* sender)
 {
     CCNode* button = dynamic_cast<CCNode*>(sender);
-    const std::string key = keyOf(sender);
+    const std::string key = userText(sender);
     CCNode* menu = button ? button->getParent() : nullptr;
     CCNode* slot = menu ? menu->getParent() : nullptr;
     CCNode* mark = slot ? slot->getChildByTag(2) : nullptr;
@@ -234,7 +221,7 @@ void MSamuriExpCard::onChosenCardTapped(CCObject* sender)
 {
     CCNode* button = dynamic_cast<CCNode*>(sender);
     if (button && button->getUserObject())
-        unchooseCard(keyOf(sender));
+        unchooseCard(userText(sender));
 }
 
 std::vector<std::string> MSamuriExpCard::chosenKeys() const
@@ -242,7 +229,7 @@ std::vector<std::string> MSamuriExpCard::chosenKeys() const
     std::vector<std::string> keys;
     CCArray* tiles = m_pHListSamuri ? m_pHListSamuri->getContainer()->getChildren() : nullptr;
     for (unsigned int i = 0; tiles && i < tiles->count(); ++i)
-        keys.push_back(keyOf(childPath(static_cast<CCNode*>(tiles->objectAtIndex(i)), 1, 2)));
+        keys.push_back(userText(childPath(static_cast<CCNode*>(tiles->objectAtIndex(i)), 1, 2)));
     return keys;
 }
 
@@ -255,7 +242,7 @@ void MSamuriExpCard::unchooseCard(const std::string& key)
     CCArray* tiles = container->getChildren();
     for (unsigned int i = 0; tiles && i < tiles->count(); ++i) {
         CCNode* tile = static_cast<CCNode*>(tiles->objectAtIndex(i));
-        if (keyOf(childPath(tile, 1, 2)) != key)
+        if (userText(childPath(tile, 1, 2)) != key)
             kept->addObject(tile);
     }
     const CCPoint position = container->getPosition();
@@ -270,7 +257,7 @@ void MSamuriExpCard::unchooseCard(const std::string& key)
         CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
         for (int slot = 0; row && slot < kCardsPerRow && !found; ++slot) {
             CCNode* cell = row->getChildByTag(slot);
-            if (!cell || keyOf(childPath(cell, 4, 5)) != key)
+            if (!cell || userText(childPath(cell, 4, 5)) != key)
                 continue;
             if (CCNode* mark = cell->getChildByTag(2))
                 mark->setVisible(false);

@@ -49,26 +49,7 @@ using namespace samuraipanels;
 
 namespace {
 
-constexpr int kListTag = 1000;
-constexpr int kDetailTag = 1001;
-constexpr int kOverlayTag = 128;
 constexpr int kEquipGuideTag = 129;
-constexpr int kSlots = 5;
-const char* const kSlotFrames[kSlots] = {
-    "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
-
-void enable(CCMenuItem* item, bool enabled)
-{
-    if (item)
-        item->setEnabled(enabled);
-}
-
-std::string keyOf(CCObject* object)
-{
-    CCNode* node = dynamic_cast<CCNode*>(object);
-    CCString* text = node ? dynamic_cast<CCString*>(node->getUserObject()) : nullptr;
-    return text ? std::string(text->getCString()) : std::string();
-}
 
 // Whether any of the player's samurai wears item `uuid`.
 bool isWorn(const std::string& uuid)
@@ -368,8 +349,8 @@ void MSamuriInfo::showSamurai(const std::string& key)
         return;
     }
     if (rows->count() > 0) {
-        showNode(m_pButtonPrevious, keyOf(rows->objectAtIndex(0)) != key);
-        showNode(m_pButtonNext, keyOf(rows->objectAtIndex(rows->count() - 1)) != key);
+        showNode(m_pButtonPrevious, userText(rows->objectAtIndex(0)) != key);
+        showNode(m_pButtonNext, userText(rows->objectAtIndex(rows->count() - 1)) != key);
     }
     scheduleTimerOnce(CC_TIMER_HANDLER(MSamuriInfo::refreshEquipmentLater), 0);
 }
@@ -380,8 +361,8 @@ void MSamuriInfo::onButtonNext(CCObject*, unsigned int)
     if (!rows || rows->count() == 0)
         return;
     for (unsigned int i = 0; i + 1 < rows->count(); ++i)
-        if (keyOf(rows->objectAtIndex(i)) == m_strSamuraiKey) {
-            showSamurai(keyOf(rows->objectAtIndex(i + 1)));
+        if (userText(rows->objectAtIndex(i)) == m_strSamuraiKey) {
+            showSamurai(userText(rows->objectAtIndex(i + 1)));
             return;
         }
 }
@@ -392,8 +373,8 @@ void MSamuriInfo::onButtonPrevious(CCObject*, unsigned int)
     if (!rows)
         return;
     for (unsigned int i = 1; i < rows->count(); ++i)
-        if (keyOf(rows->objectAtIndex(i)) == m_strSamuraiKey) {
-            showSamurai(keyOf(rows->objectAtIndex(i - 1)));
+        if (userText(rows->objectAtIndex(i)) == m_strSamuraiKey) {
+            showSamurai(userText(rows->objectAtIndex(i - 1)));
             return;
         }
 }
@@ -588,7 +569,7 @@ void MSamuriInfo::refreshEquipment()
         for (int c = 0; c < 3; ++c) {
             CCNode* cell = row->getChildByTag(c);
             HGDroppableMenuItemImage* droppable = cellDroppable(cell);
-            const std::string uuid = keyOf(droppable);
+            const std::string uuid = userText(droppable);
             if (uuid.empty())
                 continue;
             droppable->setDraggable(draggableIcon(uuid, droppable->getContentSize()));
@@ -653,7 +634,7 @@ void MSamuriInfo::onItemTapped(CCObject* sender)
             showItemInfo(uuid);
         return;
     }
-    const std::string uuid = keyOf(sender);
+    const std::string uuid = userText(sender);
     if (!uuid.empty())
         showItemInfo(uuid);
 }
@@ -662,7 +643,7 @@ void MSamuriInfo::onDraggableChanged(HGDroppableMenuItemImage*, CCNode* node)
 {
     if (m_bRefreshingEquip)
         return;
-    const std::string uuid = keyOf(node);
+    const std::string uuid = userText(node);
     if (!uuid.empty())
         showItemInfo(uuid);
 }
@@ -674,7 +655,7 @@ void MSamuriInfo::addWaitingOverlay()
 
 bool MSamuriInfo::onEquipDrop(HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage*)
 {
-    const std::string uuid = keyOf(node);
+    const std::string uuid = userText(node);
     if (isSlot(source, nullptr) || uuid.empty())
         return false;
     const JsonValue& base = itemRowOf(uuid);

@@ -35,17 +35,8 @@ using namespace samuraipanels;
 
 namespace {
 
-const char kOrderKey[] = "samurilist.order";
-const char kAscendingKey[] = "samurilist.ascending";
 // The list's own overlays (waiting, guide) and the panels that take turns
-// with it in its parent share this tag.
-constexpr int kListTag = 1000;
-constexpr int kDetailTag = 1001;
-
-bool isShown(CCNode* node)
-{
-    return node && node->isVisible();
-}
+// with it in its parent share kListTag.
 
 CCMenuItem* buttonIn(CCNode* cell, int menuTag)
 {

@@ -24,12 +24,9 @@ using namespace samuraipanels;
 
 namespace {
 
-constexpr int kSlots = 5;
 // The equipped item's icon among a slot item's children (its faces are
 // children too).
 constexpr int kIconTag = 50;
-const char* const kSlotFrames[kSlots] = {
-    "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
 
 // The item of a strip slot: its tag-3 menu's tag-1 child.
 HGDroppableMenuItemImage* slotItem(CCNode* slot)

@@ -56,6 +56,29 @@ const JsonValue& nullValue()
 
 }  // namespace
 
+bool isShown(CCNode* node)
+{
+    return node && node->isVisible();
+}
+
+CCNode* childPath(CCNode* node, int first, int second)
+{
+    CCNode* child = node ? node->getChildByTag(first) : nullptr;
+    return child ? child->getChildByTag(second) : nullptr;
+}
+
+void setEnabled(CCNode* node, bool enabled)
+{
+    if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(node))
+        item->setEnabled(enabled);
+}
+
+void paint(CCLabelTTF* label, const ccColor3B& colour)
+{
+    if (label)
+        label->setColor(colour);
+}
+
 const JsonValue& player()
 {
     return DatModule::sharedDatModule()->_userDataServer;

@@ -31,6 +31,29 @@ class ReplyStep;
 // the layout drew it when a file or frame is missing.
 namespace samuraipanels {
 
+// Tags on a samurai panel's parent: a panel's loading overlay, the samurai
+// list (and the panels that take turns with it) and the samurai detail.
+constexpr int kOverlayTag = 128;
+constexpr int kListTag = 1000;
+constexpr int kDetailTag = 1001;
+// Where the samurai lists keep their chosen order and direction.
+inline constexpr char kOrderKey[] = "samurilist.order";
+inline constexpr char kAscendingKey[] = "samurilist.ascending";
+// A samurai's equipment slots and the frames an empty one shows, in slot order.
+constexpr int kSlots = 5;
+inline constexpr const char* kSlotFrames[kSlots] = {
+    "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
+
+// Node steps of the samurai panels; each does nothing without the node.
+// Visible and there.
+bool isShown(engine::CCNode* node);
+// The child `second` of the child `first` of `node`, or null.
+engine::CCNode* childPath(engine::CCNode* node, int first, int second);
+// Enables or disables the node when it is a menu item.
+void setEnabled(engine::CCNode* node, bool enabled);
+// Colours a label.
+void paint(engine::CCLabelTTF* label, const engine::ccColor3B& colour);
+
 // The player's server data, read only.
 const JsonBox::JsonValue& player();
 // The row of `id` among `rows`; a shared null when there is none.

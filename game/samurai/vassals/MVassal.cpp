@@ -39,12 +39,6 @@ namespace {
 
 constexpr int kReplaceCoins = 9999;  // replacing a placed samurai needs more than this
 
-void setEnabled(CCNode* node, bool enabled)
-{
-    if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(node))
-        item->setEnabled(enabled);
-}
-
 void setOpacity(CCNode* node, uint8_t opacity)
 {
     if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(node))

@@ -37,8 +37,6 @@ using namespace samuraipanels;
 
 namespace {
 
-const char kOrderKey[] = "samurilist.order";
-const char kAscendingKey[] = "samurilist.ascending";
 const char kPromotionRefusal[] = "只有R5和特级武奖才可以进阶!";
 
 }  // namespace

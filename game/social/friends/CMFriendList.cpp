@@ -34,21 +34,21 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr float kNameWidth = 140.0f;
-constexpr float kBuildInterval = 0.1f;
+constexpr float kFriendNameWidth = 140.0f;
+constexpr float kListBuildInterval = 0.1f;
 constexpr int kArenaMatchView = 2;
 const char kDialogColour[] = "##C(38,10,7)##";
 
-enum RowTag {
-    kRowMenu = 1,
-    kRowHighlight = 3,
-    kRowName = 4,
-    kRowDetails = 5,
-    kRowSent = 6,
-    kRowHighlight2 = 7,
-    kRowReceived = 8,
-    kRowPortrait = 9,
-    kRowHelped = 10,
+enum FriendRowTag {
+    kFriendRowMenu = 1,
+    kFriendRowHighlight = 3,
+    kFriendRowName = 4,
+    kFriendRowDetails = 5,
+    kFriendRowSent = 6,
+    kFriendRowHighlight2 = 7,
+    kFriendRowReceived = 8,
+    kFriendRowPortrait = 9,
+    kFriendRowHelped = 10,
 };
 
 }  // namespace
@@ -179,7 +179,7 @@ void CMFriendList::buildListStep(float)
             _tagTable->addItem(row);
         }
         show(_nodeTagTableTips, false);
-        scheduleTimer(CC_TIMER_HANDLER(CMFriendList::buildListStep), kBuildInterval);
+        scheduleTimer(CC_TIMER_HANDLER(CMFriendList::buildListStep), kListBuildInterval);
         _buildIndex = 0;
         return;
     }
@@ -204,37 +204,37 @@ void CMFriendList::fillRow(int index)
         return;
     const JsonValue& entry = _friends[static_cast<size_t>(index)];
     const int status = entry["status"].intOrZero();
-    show(childOf(row, kRowDetails), status == 1);
-    show(childOf(row, kRowSent), status == 0);
-    show(childOf(row, kRowReceived), status == 2);
+    show(childOf(row, kFriendRowDetails), status == 1);
+    show(childOf(row, kFriendRowSent), status == 0);
+    show(childOf(row, kFriendRowReceived), status == 2);
 
     if (CCSprite* portrait = portraitOf(entry["sid"].stringOrEmpty()))
-        if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(row, kRowPortrait))) {
+        if (CCSprite* target = dynamic_cast<CCSprite*>(childOf(row, kFriendRowPortrait))) {
             const CCSize frame = target->getContentSize();
             const float scale = target->getScale();
             target->setDisplayFrame(portrait->displayFrame());
             fitInto(target, frame.width * scale, frame.height * scale);
         }
 
-    CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(childOf(row, kRowName));
+    CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(childOf(row, kFriendRowName));
     const std::string userName = entry["user_name"].stringOrEmpty();
     if (name) {
         while (CCNode* old = name->getChildByTag(kNameCharacterTag))
             name->removeChild(old, true);
         name->setString(userName.c_str());
-        const float size = fitLabelWidth(name, kNameWidth);
+        const float size = fitLabelWidth(name, kFriendNameWidth);
         if (hasWideCharacter(userName)) {
             drawNameByCharacters(name, userName, size, 0, 0, 0, 1, kNameCharacterTag);
             name->setString("");
         }
     }
     char number[16];
-    CCNode* details = childOf(row, kRowDetails);
+    CCNode* details = childOf(row, kFriendRowDetails);
     setLabel(childOf(details, 2), DatModule::intToString(entry["hq_level"].intOrZero(), number));
     const int rank = entry["rank"].intOrZero();
     setLabel(childOf(details, 4), rank < 1 ? "N/A" : DatModule::intToString(rank, number));
-    show(childOf(row, kRowHelped), entry["can_help"].intOrZero() == 0);
-    if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(childOf(row, kRowMenu), 1)))
+    show(childOf(row, kFriendRowHelped), entry["can_help"].intOrZero() == 0);
+    if (CCMenuItem* button = dynamic_cast<CCMenuItem*>(childOf(childOf(row, kFriendRowMenu), 1)))
         button->setHandler(this, CC_MENU_HANDLER(CMFriendList::onRowTouched));
 }
 
@@ -254,8 +254,8 @@ void CMFriendList::deselectFriend(int index)
     if (index < 0 || !_tagTable)
         return;
     CCNode* row = _tagTable->getContainer()->getChildByTag(index);
-    show(childOf(row, kRowHighlight), false);
-    show(childOf(row, kRowHighlight2), false);
+    show(childOf(row, kFriendRowHighlight), false);
+    show(childOf(row, kFriendRowHighlight2), false);
 }
 
 void CMFriendList::selectFriend(int index)
@@ -264,15 +264,15 @@ void CMFriendList::selectFriend(int index)
         return;
     const JsonValue& entry = _friends[static_cast<size_t>(index)];
     CCNode* row = _tagTable ? _tagTable->getContainer()->getChildByTag(index) : nullptr;
-    show(childOf(row, kRowHighlight), true);
-    show(childOf(row, kRowHighlight2), true);
+    show(childOf(row, kFriendRowHighlight), true);
+    show(childOf(row, kFriendRowHighlight2), true);
     char number[16];
     setLabel(_labelValueLevel, DatModule::intToString(entry["hq_level"].intOrZero(), number));
     const int rank = entry["rank"].intOrZero();
     setLabel(_labelValueRank, rank == -1 ? "N/A" : DatModule::intToString(rank, number));
     setLabel(_labelValueWins, formatPercent(static_cast<float>(entry["rate"].intOrZero()) / 100.0f));
     setLabel(_labelValueLastLoginTime, loginTimeText(entry["last_login_time"].intOrZero()));
-    show(childOf(row, kRowHelped), entry["can_help"].intOrZero() == 0);
+    show(childOf(row, kFriendRowHelped), entry["can_help"].intOrZero() == 0);
     updateButtons(index);
 }
 
@@ -480,7 +480,7 @@ void CMFriendList::onHelpResponse(NetModule*, JsonValue& reply)
             (*entry)["can_help"] = 0;
         enable(_menuItemHelp, false);
         if (_tagTable)
-            show(childOf(_tagTable->getContainer()->getChildByTag(_selectedIndex), kRowHelped), true);
+            show(childOf(_tagTable->getContainer()->getChildByTag(_selectedIndex), kFriendRowHelped), true);
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
             hud->showMessage(getLocalizedString("town_friendz_hint10025"));
             hud->refreshUserInfo();

@@ -30,7 +30,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr float kNameWidth = 140.0f;
+constexpr float kInfoNameWidth = 140.0f;
 // The card takes six points off a name that is too wide before going on in
 // steps of three.
 constexpr float kFirstNameStep = 6.0f;
@@ -99,7 +99,7 @@ void MFriendInfo::fillCommon(const JsonValue& player)
     const std::string name = player["user_name"].stringOrEmpty();
     if (_labelName) {
         _labelName->setString(name.c_str());
-        const float size = fitLabelWidth(_labelName, kNameWidth, 3.0f, kFirstNameStep);
+        const float size = fitLabelWidth(_labelName, kInfoNameWidth, 3.0f, kFirstNameStep);
         if (hasWideCharacter(name)) {
             _labelName->setString("");
             drawNameByCharacters(_labelName, name, size, 0, 0, 0, 1, kNameCharacterTag);

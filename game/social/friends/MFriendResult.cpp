@@ -26,15 +26,22 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr float kNameWidth = 160.0f;
-constexpr float kBuildInterval = 0.1f;
+constexpr float kResultNameWidth = 160.0f;
+constexpr float kResultBuildInterval = 0.1f;
 constexpr int kErrorAlreadyAsked = 9001;
 
-enum RowTag { kRowName = 1, kRowLevel = 4, kRowRank = 6, kRowMenu = 7, kRowCaption = 8, kRowStatus = 9 };
+enum ResultRowTag {
+    kResultRowName = 1,
+    kResultRowLevel = 4,
+    kResultRowRank = 6,
+    kResultRowMenu = 7,
+    kResultRowCaption = 8,
+    kResultRowStatus = 9
+};
 
 CCNode* actionButtonOf(CCNode* row)
 {
-    return childOf(childOf(row, kRowMenu), 1);
+    return childOf(childOf(row, kResultRowMenu), 1);
 }
 
 void setButton(CCNode* button, bool on)
@@ -108,7 +115,7 @@ void MFriendResult::buildListStep(float)
             }
         }
         show(m_pLabelRefresh, false);
-        scheduleTimer(CC_TIMER_HANDLER(MFriendResult::buildListStep), kBuildInterval);
+        scheduleTimer(CC_TIMER_HANDLER(MFriendResult::buildListStep), kResultBuildInterval);
         _buildIndex = 0;
         return;
     }
@@ -133,36 +140,36 @@ void MFriendResult::fillRow(int index)
     CCMenuItem* item = dynamic_cast<CCMenuItem*>(button);
     if (status == 2 || (status != 0 && status != 1)) {
         setButton(button, true);
-        setLabel(
-            childOf(row, kRowCaption), getLocalizedString(status == 2 ? "item_hint_057" : "item_hint_058"));
-        show(childOf(row, kRowCaption), true);
-        show(childOf(row, kRowStatus), false);
+        setLabel(childOf(row, kResultRowCaption),
+            getLocalizedString(status == 2 ? "item_hint_057" : "item_hint_058"));
+        show(childOf(row, kResultRowCaption), true);
+        show(childOf(row, kResultRowStatus), false);
         if (item)
             item->setHandler(this,
                 status == 2 ? CC_MENU_HANDLER(MFriendResult::onButtonUserAccept)
                             : CC_MENU_HANDLER(MFriendResult::onButtonUserAdd));
     } else {
         setButton(button, false);
-        show(childOf(row, kRowCaption), false);
-        setLabel(
-            childOf(row, kRowStatus), getLocalizedString(status == 0 ? "item_hint_055" : "item_hint_056"));
-        show(childOf(row, kRowStatus), true);
+        show(childOf(row, kResultRowCaption), false);
+        setLabel(childOf(row, kResultRowStatus),
+            getLocalizedString(status == 0 ? "item_hint_055" : "item_hint_056"));
+        show(childOf(row, kResultRowStatus), true);
     }
 
-    CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(childOf(row, kRowName));
+    CCLabelTTF* name = dynamic_cast<CCLabelTTF*>(childOf(row, kResultRowName));
     const std::string userName = entry["user_name"].stringOrEmpty();
     if (name) {
         name->setString(userName.c_str());
-        const float size = fitLabelWidth(name, kNameWidth);
+        const float size = fitLabelWidth(name, kResultNameWidth);
         if (hasWideCharacter(userName)) {
             name->setVisible(false);
             drawNameByCharacters(
                 row, userName, size, name->getPositionX(), name->getPositionY(), 0, 0.5f, kNameCharacterTag);
         }
     }
-    setLabel(childOf(row, kRowLevel), "Lv. " + std::to_string(entry["hq_level"].intOrZero()));
+    setLabel(childOf(row, kResultRowLevel), "Lv. " + std::to_string(entry["hq_level"].intOrZero()));
     const int rank = entry["rank"].intOrZero();
-    setLabel(childOf(row, kRowRank), rank < 1 ? std::string("N/A") : std::to_string(rank));
+    setLabel(childOf(row, kResultRowRank), rank < 1 ? std::string("N/A") : std::to_string(rank));
 }
 
 void MFriendResult::updateRowStatus(int index, int state)
@@ -173,9 +180,10 @@ void MFriendResult::updateRowStatus(int index, int state)
     if (!row)
         return;
     setButton(actionButtonOf(row), false);
-    show(childOf(row, kRowCaption), false);
-    setLabel(childOf(row, kRowStatus), getLocalizedString(state == 1 ? "item_hint_056" : "item_hint_055"));
-    show(childOf(row, kRowStatus), true);
+    show(childOf(row, kResultRowCaption), false);
+    setLabel(
+        childOf(row, kResultRowStatus), getLocalizedString(state == 1 ? "item_hint_056" : "item_hint_055"));
+    show(childOf(row, kResultRowStatus), true);
 }
 
 void MFriendResult::onButtonConfirm(CCObject*)

@@ -34,12 +34,6 @@ void setNumber(CCLabelTTF* label, int value)
         label->setString(std::to_string(value).c_str());
 }
 
-void setText(CCLabelTTF* label, const std::string& text)
-{
-    if (label)
-        label->setString(text.c_str());
-}
-
 // Draws the name one label per character on `label`: its font lacks the
 // glyphs above three bytes, which the system font then draws. Characters of
 // the label's own font are black, the others keep their own colours.

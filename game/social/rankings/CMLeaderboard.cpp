@@ -37,19 +37,6 @@ constexpr float kBoardWidth = 172.0f;
 constexpr float kStripHeight = 242.0f;
 constexpr float kBoardNameSize = 22.0f;
 
-const JsonValue& boards()
-{
-    const JsonValue& table = DatModule::sharedDatModule()->_leaderboard;
-    return table["base"]["base"];
-}
-
-CCNode* ancestor(CCNode* node, int generations)
-{
-    for (int i = 0; i < generations && node; ++i)
-        node = node->getParent();
-    return node;
-}
-
 CCSprite* emptySprite(float width, float height)
 {
     CCSprite* sprite = CCSprite::create();

@@ -32,12 +32,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const JsonValue& boards()
-{
-    const JsonValue& table = DatModule::sharedDatModule()->_leaderboard;
-    return table["base"]["base"];
-}
-
 // The request, caption and figure of each tab key the rankings know.
 struct RankingTab {
     const char* key;
@@ -60,13 +54,6 @@ const RankingTab* rankingTabOf(const std::string& key)
         if (key == tab.key)
             return &tab;
     return nullptr;
-}
-
-CCNode* ancestor(CCNode* node, int generations)
-{
-    for (int i = 0; i < generations && node; ++i)
-        node = node->getParent();
-    return node;
 }
 
 }  // namespace

@@ -145,4 +145,17 @@ std::string rowTimeText(int seconds)
     return localTimeText(seconds, "%Y/%m/%d %H:%M");
 }
 
+CCNode* ancestor(CCNode* node, int generations)
+{
+    for (int i = 0; i < generations && node; ++i)
+        node = node->getParent();
+    return node;
+}
+
+const JsonValue& boards()
+{
+    const JsonValue& table = DatModule::sharedDatModule()->_leaderboard;
+    return table["base"]["base"];
+}
+
 }  // namespace socialpanels

@@ -61,4 +61,9 @@ std::string loginTimeText(int seconds);
 // message of the lists was written.
 std::string rowTimeText(int seconds);
 
+// The node `generations` parents up; null past the top.
+engine::CCNode* ancestor(engine::CCNode* node, int generations);
+// The leaderboard table's rows.
+const JsonBox::JsonValue& boards();
+
 }  // namespace socialpanels

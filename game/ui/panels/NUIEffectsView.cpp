@@ -15,12 +15,12 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/ui/panels/PanelHelpers.h"
 
 using namespace engine;
 
 namespace {
 
-const char kUiSheet[] = "ui/programmable.plist";
 const char kDummyFrame[] = "ui__app__dummy.png";
 const char kEffectImageDirectory[] = "anim/";
 // Large enough for the one-point dummy frame to cover any window.

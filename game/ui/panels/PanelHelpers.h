@@ -1,6 +1,10 @@
 #pragma once
 
+#include <string>
+
 namespace engine {
+class CCLabelTTF;
+class CCMenuItem;
 class CCNode;
 namespace extension {
 class CCControlButton;
@@ -10,10 +14,23 @@ class CCNodeLoaderLibrary;
 
 // Small steps nearly every panel takes.
 
+// The sprite sheet of the interface's own pictures.
+inline constexpr char kUiSheet[] = "ui/programmable.plist";
+
 // The loader library every panel is read through.
 engine::extension::CCNodeLoaderLibrary* library();
 // Shows or hides a node the layout may lack.
 void showNode(engine::CCNode* node, bool visible);
+// Enables or disables a menu item the layout may lack.
+void enable(engine::CCMenuItem* item, bool enabled);
+// Gives a control button the touch priority -128, ahead of the lists and
+// menus below it (taken out and put back, since a control registers with the
+// dispatcher as it enters).
+void raisePriority(engine::extension::CCControlButton* button);
+// Sets the text of a label the layout may lack.
+void setText(engine::CCLabelTTF* label, const std::string& text);
+// Points to pixels: the director's content scale factor (1 while it is unset).
+float contentScale();
 // The sound of a button pressed.
 void playClickSound();
 // Lets go of the sprite frames and textures no node uses any more, as a

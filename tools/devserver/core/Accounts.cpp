@@ -222,7 +222,7 @@ enum VerifyCode {
 
 const size_t kMinimumPasswordLength = 6;
 
-JsonValue failure(const char* field, int code)
+JsonValue accountFailure(const char* field, int code)
 {
     JsonValue reply;
     reply["result"] = 0;
@@ -266,7 +266,7 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 Account* account = server.findAccountByEmail(form["email"]);
                 if (!account || account->password != form["password"]) {
                     t_note += "wrong e-mail or password";
-                    return failure("data", kLoginWrongCredentials);
+                    return accountFailure("data", kLoginWrongCredentials);
                 }
                 t_note += "uid " + account->uid;
                 return server.loginReply(*account);
@@ -309,16 +309,16 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 const std::string& password = form["password"];
                 const bool bindVisitor = form.count("bind") && form["bind"] == "1";
                 if (email.empty() || password.empty())
-                    return failure("data", kRegisterEmptyField);
+                    return accountFailure("data", kRegisterEmptyField);
                 if (server.findAccountByEmail(email))
-                    return failure("data", kRegisterEmailTaken);
+                    return accountFailure("data", kRegisterEmailTaken);
                 if (email.find('@') == std::string::npos)
-                    return failure("data", kRegisterBadEmail);
+                    return accountFailure("data", kRegisterBadEmail);
                 if (password.size() < kMinimumPasswordLength)
-                    return failure("data", kRegisterShortPassword);
+                    return accountFailure("data", kRegisterShortPassword);
                 Account* account = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
                 if (bindVisitor && !account)
-                    return failure("data", kRegisterNoVisitorToBind);
+                    return accountFailure("data", kRegisterNoVisitorToBind);
                 if (!account) {
                     Account fresh;
                     fresh.uid = std::to_string(server.nextUid_++);
@@ -339,9 +339,9 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
             [](DevServer& server, Form& form, std::string&) {
                 const std::string& email = form["email"];
                 if (email.empty())
-                    return failure("data", kForgotEmptyEmail);
+                    return accountFailure("data", kForgotEmptyEmail);
                 if (!server.findAccountByEmail(email))
-                    return failure("data", kForgotUnknownEmail);
+                    return accountFailure("data", kForgotUnknownEmail);
                 JsonValue reply;
                 reply["result"] = 1;
                 reply["data"] = kForgotMailSent;
@@ -352,15 +352,15 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 Account* account = server.findAccountByUid(form["uid"]);
                 Account* other = server.findAccountByEmail(form["email"]);
                 if (form["uid"].empty() || form["email"].empty())
-                    return failure("err_id", kVerifyMissingField);
+                    return accountFailure("err_id", kVerifyMissingField);
                 if (!account)
-                    return failure("err_id", kVerifyNoAccount);
+                    return accountFailure("err_id", kVerifyNoAccount);
                 if (account->verified)
-                    return failure("err_id", kVerifyAlreadyVerified);
+                    return accountFailure("err_id", kVerifyAlreadyVerified);
                 if (other && other != account)
-                    return failure("err_id", kVerifyEmailTaken);
+                    return accountFailure("err_id", kVerifyEmailTaken);
                 if (account->email == form["email"] && !account->visitor)
-                    return failure("err_id", kVerifyAlreadyWaiting);
+                    return accountFailure("err_id", kVerifyAlreadyWaiting);
                 account->email = form["email"];
                 JsonValue reply;
                 reply["result"] = 1;

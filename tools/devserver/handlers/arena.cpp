@@ -32,7 +32,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr long long kDaySeconds = 86400;
 constexpr int kCreditGold = 10;
 constexpr int kCoolDownSeconds = 600;
 constexpr std::size_t kRivalsDealt = 3;
@@ -82,7 +81,7 @@ JsonValue refreshEnemyList(GatewayContext& context)
     return changes.reply();
 }
 
-const JsonValue* worldPlayer(const JsonValue& world, const std::string& uid)
+const JsonValue* findWorldPlayer(const JsonValue& world, const std::string& uid)
 {
     for (const JsonValue& other : world["players"].arrayOrEmpty())
         if (textOf(other["uuid"]) == uid)
@@ -159,7 +158,7 @@ JsonValue todayBattle(GatewayContext& context)
     JsonBox::JsonArray rivals = arena["today_rivals"].arrayOrEmpty();
     const auto fought = std::find_if(
         rivals.begin(), rivals.end(), [&uid](const JsonValue& rival) { return textOf(rival["uid"]) == uid; });
-    const JsonValue* other = worldPlayer(context.world, uid);
+    const JsonValue* other = findWorldPlayer(context.world, uid);
     if (uid.empty() || fought == rivals.end() || !other)
         return failure(kErrorNoRival);
     if (!hasFormation(view))
@@ -310,7 +309,7 @@ JsonBox::JsonArray friendRows(const GatewayContext& context)
         if (intOf(relation["status"]) != 1)
             continue;
         const std::string uid = textOf(relation["uuid"]);
-        const JsonValue* other = worldPlayer(context.world, uid);
+        const JsonValue* other = findWorldPlayer(context.world, uid);
         if (!other)
             continue;
         JsonValue row = rivalOf(*other);
@@ -334,7 +333,7 @@ JsonValue friendBattle(GatewayContext& context)
     const JsonBox::JsonArray rows = friendRows(context);
     const auto fought = std::find_if(
         rows.begin(), rows.end(), [&uid](const JsonValue& row) { return textOf(row["uid"]) == uid; });
-    const JsonValue* other = worldPlayer(context.world, uid);
+    const JsonValue* other = findWorldPlayer(context.world, uid);
     if (uid.empty() || fought == rows.end() || !other)
         return failure(kErrorNoRival);
     if (intOf((*fought)["today_battle"]) != 0)
@@ -386,7 +385,7 @@ JsonValue refreshChallengeList(GatewayContext& context)
 JsonValue challengeBattle(GatewayContext& context)
 {
     const std::string uid = textOf(context.request[1]);
-    const JsonValue* other = worldPlayer(context.world, uid);
+    const JsonValue* other = findWorldPlayer(context.world, uid);
     if (uid.empty() || !other)
         return failure(kErrorNoRival);
     Changes changes(context);
@@ -446,7 +445,7 @@ JsonValue buyChallengeCredit(GatewayContext& context)
 // war meets one as {"uid", "server_id"}.
 namespace {
 
-const JsonValue* worldPlayer(const GatewayContext& context, const std::string& uid)
+const JsonValue* findWorldPlayer(const GatewayContext& context, const std::string& uid)
 {
     for (const JsonValue& other : context.world["players"].arrayOrEmpty())
         if (!uid.empty() && textOf(other["uuid"]) == uid)
@@ -476,7 +475,7 @@ JsonValue countryEntry(const JsonValue& other, const JsonValue& place)
 // The registrant or general `place` names, when the world has that player.
 const JsonValue* placedPlayer(const GatewayContext& context, const JsonValue& place)
 {
-    return worldPlayer(context, textOf(place["uid"]));
+    return findWorldPlayer(context, textOf(place["uid"]));
 }
 
 bool registered(const JsonValue& player)

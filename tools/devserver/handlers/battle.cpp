@@ -53,7 +53,6 @@ namespace {
 
 constexpr int kMaxEnergy = 10;
 constexpr long long kEnergyRegrowSeconds = 180;
-constexpr long long kDaySeconds = 86400;
 
 int setting(const JsonValue& world, const char* key, int fallback)
 {

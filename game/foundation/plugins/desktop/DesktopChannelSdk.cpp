@@ -3,9 +3,9 @@
 
 namespace {
 
-template <typename F> void wakeAndQueue(F&& answer);
+template <typename F> void queueChannelAnswer(F&& answer);
 
-struct State {
+struct ChannelState {
     DesktopChannelSdkDelegate* delegate = nullptr;
     std::vector<std::string> requests;
     std::vector<DesktopChannelSdk::Payment> payments;
@@ -13,15 +13,15 @@ struct State {
     std::deque<std::function<void(DesktopChannelSdkDelegate*)>> pending;
 };
 
-State& state()
+ChannelState& channelState()
 {
-    static State s;
+    static ChannelState s;
     return s;
 }
 
-template <typename F> void wakeAndQueue(F&& answer)
+template <typename F> void queueChannelAnswer(F&& answer)
 {
-    state().pending.push_back(std::forward<F>(answer));
+    channelState().pending.push_back(std::forward<F>(answer));
     DesktopMainLoop::wake(&DesktopChannelSdk::deliverPending);
 }
 
@@ -29,35 +29,35 @@ template <typename F> void wakeAndQueue(F&& answer)
 
 void DesktopChannelSdk::setDelegate(DesktopChannelSdkDelegate* delegate)
 {
-    state().delegate = delegate;
+    channelState().delegate = delegate;
 }
 
 DesktopChannelSdkDelegate* DesktopChannelSdk::delegate()
 {
-    return state().delegate;
+    return channelState().delegate;
 }
 
 void DesktopChannelSdk::setLoginOption(int option)
 {
-    state().requests.push_back("setLoginOption " + std::to_string(option));
+    channelState().requests.push_back("setLoginOption " + std::to_string(option));
 }
 
 void DesktopChannelSdk::loginWithLastUser()
 {
-    state().requests.push_back("login");
+    channelState().requests.push_back("login");
     LoginOutcome outcome = LoginOutcome::Success;
     std::string token = "desktop-token";
-    if (!state().script.empty()) {
-        outcome = state().script.front().first;
-        token = state().script.front().second;
-        state().script.pop_front();
+    if (!channelState().script.empty()) {
+        outcome = channelState().script.front().first;
+        token = channelState().script.front().second;
+        channelState().script.pop_front();
     }
     switch (outcome) {
     case LoginOutcome::Success:
-        wakeAndQueue([token](DesktopChannelSdkDelegate* d) { d->loginSucceeded(token); });
+        queueChannelAnswer([token](DesktopChannelSdkDelegate* d) { d->loginSucceeded(token); });
         break;
     case LoginOutcome::SecondSuccess:
-        wakeAndQueue([token](DesktopChannelSdkDelegate* d) { d->loginSucceededAgain(token); });
+        queueChannelAnswer([token](DesktopChannelSdkDelegate* d) { d->loginSucceededAgain(token); });
         break;
     case LoginOutcome::Fail:
     case LoginOutcome::Cancel:
@@ -68,34 +68,34 @@ void DesktopChannelSdk::loginWithLastUser()
 
 void DesktopChannelSdk::logout()
 {
-    state().requests.push_back("logout");
-    wakeAndQueue([](DesktopChannelSdkDelegate* d) { d->loggedOut(); });
+    channelState().requests.push_back("logout");
+    queueChannelAnswer([](DesktopChannelSdkDelegate* d) { d->loggedOut(); });
 }
 
 void DesktopChannelSdk::showUserCenter()
 {
-    state().requests.push_back("userCenter");
+    channelState().requests.push_back("userCenter");
 }
 
 void DesktopChannelSdk::showPayment(const Payment& payment)
 {
-    state().requests.push_back("pay");
-    state().payments.push_back(payment);
+    channelState().requests.push_back("pay");
+    channelState().payments.push_back(payment);
 }
 
 void DesktopChannelSdk::scriptLogin(LoginOutcome outcome, const std::string& token)
 {
-    state().script.emplace_back(outcome, token);
+    channelState().script.emplace_back(outcome, token);
 }
 
 int DesktopChannelSdk::deliverPending()
 {
     int delivered = 0;
-    while (!state().pending.empty()) {
-        auto answer = std::move(state().pending.front());
-        state().pending.pop_front();
-        if (state().delegate) {
-            answer(state().delegate);
+    while (!channelState().pending.empty()) {
+        auto answer = std::move(channelState().pending.front());
+        channelState().pending.pop_front();
+        if (channelState().delegate) {
+            answer(channelState().delegate);
             ++delivered;
         }
     }
@@ -104,17 +104,17 @@ int DesktopChannelSdk::deliverPending()
 
 const std::vector<std::string>& DesktopChannelSdk::requests()
 {
-    return state().requests;
+    return channelState().requests;
 }
 
 const std::vector<DesktopChannelSdk::Payment>& DesktopChannelSdk::payments()
 {
-    return state().payments;
+    return channelState().payments;
 }
 
 void DesktopChannelSdk::reset()
 {
-    DesktopChannelSdkDelegate* keep = state().delegate;
-    state() = State();
-    state().delegate = keep;
+    DesktopChannelSdkDelegate* keep = channelState().delegate;
+    channelState() = ChannelState();
+    channelState().delegate = keep;
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-template <typename F> void wakeAndQueue(F&& answer);
+template <typename F> void queueStoreAnswer(F&& answer);
 
-struct State {
+struct StoreState {
     StoreProductDelegate* productDelegate = nullptr;
     StoreTransactionDelegate* transactionDelegate = nullptr;
     std::vector<std::string> requests;
@@ -21,9 +21,9 @@ struct State {
     std::deque<std::function<void()>> pending;
 };
 
-State& state()
+StoreState& storeState()
 {
-    static State s;
+    static StoreState s;
     return s;
 }
 
@@ -36,15 +36,15 @@ StorePaymentObserver*& sharedObserver()
 void deliverToObserver(const StoreTransaction& transaction)
 {
     auto copy = std::make_shared<StoreTransaction>(transaction);
-    wakeAndQueue([copy]() {
+    queueStoreAnswer([copy]() {
         if (StorePaymentObserver* observer = sharedObserver())
             observer->updatedTransactions({*copy});
     });
 }
 
-template <typename F> void wakeAndQueue(F&& answer)
+template <typename F> void queueStoreAnswer(F&& answer)
 {
-    state().pending.push_back(std::forward<F>(answer));
+    storeState().pending.push_back(std::forward<F>(answer));
     DesktopMainLoop::wake(&DesktopStore::deliverPending);
 }
 
@@ -63,22 +63,22 @@ StorePaymentObserver* DesktopStore::observer()
 
 void DesktopStore::setProductDelegate(StoreProductDelegate* delegate)
 {
-    state().productDelegate = delegate;
+    storeState().productDelegate = delegate;
 }
 
 void DesktopStore::setTransactionDelegate(StoreTransactionDelegate* delegate)
 {
-    state().transactionDelegate = delegate;
+    storeState().transactionDelegate = delegate;
 }
 
 StoreTransactionDelegate* DesktopStore::transactionDelegate()
 {
-    return state().transactionDelegate;
+    return storeState().transactionDelegate;
 }
 
 void DesktopStore::addPayment(const std::string& productId, int quantity)
 {
-    state().requests.push_back("pay " + productId + " x" + std::to_string(quantity));
+    storeState().requests.push_back("pay " + productId + " x" + std::to_string(quantity));
     Outcome outcome;
     // Each purchase has a receipt of its own, across runs too, so the server
     // tells a new purchase from a receipt sent again.
@@ -88,9 +88,9 @@ void DesktopStore::addPayment(const std::string& productId, int quantity)
                                                        .count());
     outcome.receipt = "{\"product-id\":\"" + productId + "\",\"store\":\"desktop\",\"transaction-id\":\"" +
         std::to_string(stamp) + "-" + std::to_string(++serial) + "\"}";
-    if (!state().script.empty()) {
-        outcome = state().script.front();
-        state().script.pop_front();
+    if (!storeState().script.empty()) {
+        outcome = storeState().script.front();
+        storeState().script.pop_front();
     }
     StoreTransaction transaction;
     transaction.state = outcome.state;
@@ -104,7 +104,7 @@ void DesktopStore::addPayment(const std::string& productId, int quantity)
 
 void DesktopStore::finishTransaction(const StoreTransaction& transaction)
 {
-    state().requests.push_back("finish " + transaction.productId);
+    storeState().requests.push_back("finish " + transaction.productId);
 }
 
 void DesktopStore::requestProductData(const std::vector<std::string>& productIds)
@@ -112,15 +112,15 @@ void DesktopStore::requestProductData(const std::vector<std::string>& productIds
     std::string line = "products ";
     for (size_t i = 0; i < productIds.size(); ++i)
         line += (i ? "," : "") + productIds[i];
-    state().requests.push_back(line);
+    storeState().requests.push_back(line);
     std::vector<StoreProduct> answer;
-    for (const StoreProduct& product : state().products)
+    for (const StoreProduct& product : storeState().products)
         for (const std::string& id : productIds)
             if (product.productId == id)
                 answer.push_back(product);
-    wakeAndQueue([answer]() {
-        if (state().productDelegate)
-            state().productDelegate->productsReceived(answer);
+    queueStoreAnswer([answer]() {
+        if (storeState().productDelegate)
+            storeState().productDelegate->productsReceived(answer);
     });
 }
 
@@ -130,31 +130,31 @@ void DesktopStore::announceCompleted(const StoreTransaction& transaction)
 {
     const std::string productId = transaction.productId;
     const std::string receipt = transaction.receipt;
-    wakeAndQueue([productId, receipt]() {
-        if (state().transactionDelegate)
-            state().transactionDelegate->transactionCompleted(productId, receipt);
+    queueStoreAnswer([productId, receipt]() {
+        if (storeState().transactionDelegate)
+            storeState().transactionDelegate->transactionCompleted(productId, receipt);
     });
 }
 
 void DesktopStore::announceFailed(const StoreTransaction&)
 {
-    wakeAndQueue([]() {
-        if (state().transactionDelegate)
-            state().transactionDelegate->transactionFailed();
+    queueStoreAnswer([]() {
+        if (storeState().transactionDelegate)
+            storeState().transactionDelegate->transactionFailed();
     });
 }
 
 void DesktopStore::announceRestored(const StoreTransaction&)
 {
-    wakeAndQueue([]() {
-        if (state().transactionDelegate)
-            state().transactionDelegate->transactionRestored();
+    queueStoreAnswer([]() {
+        if (storeState().transactionDelegate)
+            storeState().transactionDelegate->transactionRestored();
     });
 }
 
 void DesktopStore::scriptOutcome(const Outcome& outcome)
 {
-    state().script.push_back(outcome);
+    storeState().script.push_back(outcome);
 }
 
 void DesktopStore::queueTransaction(const StoreTransaction& transaction)
@@ -164,16 +164,16 @@ void DesktopStore::queueTransaction(const StoreTransaction& transaction)
 
 void DesktopStore::scriptProducts(const std::vector<StoreProduct>& products)
 {
-    state().products = products;
+    storeState().products = products;
 }
 
 int DesktopStore::deliverPending()
 {
     int delivered = 0;
     // An answer may queue further answers (observer -> library -> adapter).
-    while (!state().pending.empty()) {
-        auto answer = std::move(state().pending.front());
-        state().pending.pop_front();
+    while (!storeState().pending.empty()) {
+        auto answer = std::move(storeState().pending.front());
+        storeState().pending.pop_front();
         answer();
         ++delivered;
     }
@@ -182,14 +182,14 @@ int DesktopStore::deliverPending()
 
 const std::vector<std::string>& DesktopStore::requests()
 {
-    return state().requests;
+    return storeState().requests;
 }
 
 void DesktopStore::reset()
 {
-    StoreProductDelegate* product = state().productDelegate;
-    StoreTransactionDelegate* transaction = state().transactionDelegate;
-    state() = State();
-    state().productDelegate = product;
-    state().transactionDelegate = transaction;
+    StoreProductDelegate* product = storeState().productDelegate;
+    StoreTransactionDelegate* transaction = storeState().transactionDelegate;
+    storeState() = StoreState();
+    storeState().productDelegate = product;
+    storeState().transactionDelegate = transaction;
 }
