@@ -173,9 +173,9 @@ void RoadDriver::afterFrame()
     // On the tour the campaign is played once the city's panels were seen.
     const bool cityToured =
         m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured && m_arenaToured);
-    if (m_road == Road::kTour && cityToured && playStatueArena(running))
+    if (m_road == Road::kTour && cityToured && m_statue.play(*this, running))
         return;
-    if (m_road == Road::kTour && cityToured && playMessageReplay(running))
+    if (m_road == Road::kTour && cityToured && m_replay.play(*this, running))
         return;
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
@@ -202,11 +202,10 @@ void RoadDriver::afterFrame()
         if (m_road == Road::kTour && m_cityFrames >= kCityFrames) {
             if (!m_cityQueued) {
                 lookAtOnce("city", findFirst<CityHud>(running));
-                m_cityQueued = true;
                 // The statue's arena leaves the city for another screen and
                 // comes back to a new city: the panels the city's visits hold
                 // would be gone. It is toured once they are done.
-                m_statueStep = 0;
+                m_cityQueued = true;
                 queueCityVisits(*this, running);
             }
             if (!runVisits()) {
