@@ -397,7 +397,7 @@ bool replyPending()
 
 bool busy(CCNode* panel)
 {
-    return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
+    return replyPending() || loadingOverlayOf(panel);
 }
 
 std::string longestText(CCNode* node)

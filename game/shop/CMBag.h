@@ -62,6 +62,8 @@ public:
     void onCardEffectDone(engine::CCNode* node);
     const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
     static constexpr int kCardTag = 50000;
+    // The revealed samurai's card over the bag, null while none shows.
+    engine::CCNode* revealedCard() { return getChildByTag(kCardTag); }
 
     void refreshItemList();
     void buildItemRow(engine::CCNode* row);

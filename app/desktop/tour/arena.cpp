@@ -52,6 +52,19 @@ template <class T> T* onArena()
     return inArena() ? findFirst<T>(runningScene()) : nullptr;
 }
 
+// Taps the button bound to `selector` on the arena's panel T once it shows.
+template <class T> std::function<Result(double)> tapWhenOnArena(const char* selector)
+{
+    return [selector](double) {
+        T* panel = onArena<T>();
+        CCNode* button = panel ? boundButton(panel, selector) : nullptr;
+        if (!button)
+            return TourAction::wait();
+        tour::tap(button);
+        return TourAction::next();
+    };
+}
+
 const JsonValue& arenaRecord()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["arena"];
@@ -239,16 +252,7 @@ void queueLeagueRankings(TourQueue& tour)
 {
     auto action = std::make_shared<TourAction>("arena: the league and its rankings");
     action->then(
-        "the chooser's league button",
-        [](double) {
-            CMArenaTitle* chooser = onArena<CMArenaTitle>();
-            CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
-            if (!button)
-                return TourAction::wait();
-            tour::tap(button);
-            return TourAction::next();
-        },
-        kPanelSeconds);
+        "the chooser's league button", tapWhenOnArena<CMArenaTitle>("onButtonLeague"), kPanelSeconds);
     action->then(
         "the league's rows",
         [&tour](double elapsed) {
@@ -263,17 +267,7 @@ void queueLeagueRankings(TourQueue& tour)
             return TourAction::next();
         },
         kPanelSeconds);
-    action->then(
-        "the ranking button",
-        [](double) {
-            CMArenaMain* main = onArena<CMArenaMain>();
-            CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
-            if (!button)
-                return TourAction::wait();
-            tour::tap(button);
-            return TourAction::next();
-        },
-        kPanelSeconds);
+    action->then("the ranking button", tapWhenOnArena<CMArenaMain>("onButtonRanking"), kPanelSeconds);
     action->then(
         "the rankings' rows",
         [&tour](double elapsed) {

@@ -32,7 +32,8 @@ int nextPosition(int levelId)
     JsonBox::JsonValue data;
     DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
     const JsonBox::JsonValue& level = data;
-    const JsonBox::JsonValue& teams = playerData()["instance_attack_list"][std::to_string(levelId)]["team_info"];
+    const JsonBox::JsonValue& teams =
+        playerData()["instance_attack_list"][std::to_string(levelId)]["team_info"];
     const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
     for (std::size_t i = 0; i < positions.size(); ++i)
         if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() == 0)
@@ -137,7 +138,8 @@ bool LevelRewardsTour::play(TourQueue& tour, CMLevelMain* hud, double realSecond
         if (!lottery) {
             // The result shows only after an attack that opened a new level.
             if (!CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false))
-                return finish(tour, "", "rolled and stopped; the attack opened no new level, so no level result");
+                return finish(
+                    tour, "", "rolled and stopped; the attack opened no new level, so no level result");
             return next(kLevelResult);
         }
         if (lottery->getButtonState() != 5)

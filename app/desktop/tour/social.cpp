@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourNodes.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
+#include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScenes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -25,12 +25,12 @@
 #include "game/social/mail/CMMessage.h"
 #include "game/social/rankings/CMLeaderboard.h"
 #include "game/social/rankings/CMLeaderboardSub.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
-#include "game/ui/dialogs/NUIAlert.h"
 
 using namespace engine;
 using namespace tour;
@@ -99,7 +99,8 @@ void queueGiftCode(TourQueue& tour, const TourContainer& layer)
             std::fflush(stdout);
             // The frame drawn still shows the answer for the picture finish takes.
             tap(alert->getMenuItemButtonOK());
-            return finish(text == getLocalizedString("item_hint_136") && gained > 0 ? "" : "refused: " + text);
+            return finish(
+                text == getLocalizedString("item_hint_136") && gained > 0 ? "" : "refused: " + text);
         }
         }
     };
@@ -323,8 +324,8 @@ bool MessageReplayTour::open(TourQueue& tour, CCScene* running)
         if (!replay) {
             if (now - m_since < kActionReplySeconds)
                 return true;
-            return fail(tour, 
-                "no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
+            return fail(
+                tour, "no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
         }
         tour::tap(replay);
         m_step = kToBattle;
@@ -368,8 +369,7 @@ bool MessageReplayTour::watch(TourQueue& tour, CCScene* running)
         // opened and before the first blow: the same picture whatever the
         // pace, with no figures in flight over the field.
         const bool started = core && core->_state >= BattleCore::kStatePlaying;
-        if (!m_looked &&
-            (started || (!played && now - m_since >= kActionReplySeconds * 2))) {
+        if (!m_looked && (started || (!played && now - m_since >= kActionReplySeconds * 2))) {
             tour.lookAt("messages: the replay (battle)", running);
             m_looked = true;
         }

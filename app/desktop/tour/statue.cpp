@@ -297,7 +297,8 @@ bool StatueArenaTour::replay(Frame& f)
         if (!isSceneOfKind(f.running, SceneKind::City)) {
             if (f.waited(kSceneWait)) {
                 if (!m_leaving)
-                    f.tour.reportAction(f.what, "city", "", "the city did not come back from the statue arena");
+                    f.tour.reportAction(
+                        f.what, "city", "", "the city did not come back from the statue arena");
                 m_step = kDone;
                 return false;
             }

@@ -205,17 +205,17 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     CCNode* effect = bag->getChildByTag(RevealEffects::kFirstTag);
     ASSERT_NE(effect, nullptr) << allLines();
     EXPECT_EQ(effect->getZOrder(), RevealEffects::kFirstTag);
-    EXPECT_EQ(bag->getChildByTag(CMBag::kCardTag), nullptr);
+    EXPECT_EQ(bag->revealedCard(), nullptr);
     // "run1" is 18 frames at 24 a second; the card then fades in.
     stepSeconds(0.8);
-    CCNode* shown = bag->getChildByTag(CMBag::kCardTag);
+    CCNode* shown = bag->revealedCard();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getZOrder(), CMBag::kCardTag);
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(1)), card["Name_sc"].stringOrEmpty());
     // "run2" (1 s) and 0.8 s more: the effect has gone, and the card with its fades.
     stepSeconds(1.9);
     EXPECT_EQ(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
-    EXPECT_EQ(bag->getChildByTag(CMBag::kCardTag), nullptr);
+    EXPECT_EQ(bag->revealedCard(), nullptr);
 }
 
 TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlot)
@@ -230,7 +230,7 @@ TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlo
     bag->playCardEffect("fx_get_card", CCPoint(480, 320));
     for (int tag = RevealEffects::kFirstTag; tag < RevealEffects::kFirstTag + RevealEffects::kSlots; ++tag)
         EXPECT_EQ(bag->getChildByTag(tag), nullptr) << tag;
-    CCNode* shown = bag->getChildByTag(CMBag::kCardTag);
+    CCNode* shown = bag->revealedCard();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(2)), "51");
     // The slot is free again: the next reveal takes the first one.
