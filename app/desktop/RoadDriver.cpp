@@ -321,7 +321,7 @@ void RoadDriver::playTitle(TitleScene* scene)
 bool RoadDriver::closeEntryDialog(CCScene* running)
 {
     CityHud* hud = findFirst<CityHud>(running);
-    CCNode* dialog = hud ? hud->getChildByTag(CityHud::kDialogTag) : nullptr;
+    CCNode* dialog = hud ? hud->entryDialog() : nullptr;
     if (!dialog || !shown(dialog)) {
         m_dialogTaps = 0;
         return false;
