@@ -115,7 +115,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
     leave->then(
         "the barrack's close",
         [hud](double elapsed) {
-            CCNode* building = hud->getChildByTag(MAccelerate::kBuildingPanelTag);
+            CCNode* building = MAccelerate::buildingPanelOn(hud);
             if (!building)
                 return TourAction::next();
             return tapOn(building, "onButtonCloseForm", elapsed);
@@ -347,7 +347,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
                     return TourAction::wait();
                 }
                 // A refusal stands above the bag.
-                CCNode* above = bag && bag->getParent() ? bag->getParent()->getChildByTag(1001) : nullptr;
+                CCNode* above = bag ? bag->refusalShown() : nullptr;
                 if (auto* refusal = dynamic_cast<NUIAlert*>(above))
                     return TourAction::fail(std::string("a message box says \"") +
                         (refusal->getLabelText() ? refusal->getLabelText()->getString() : "") + "\"");

@@ -185,6 +185,7 @@ TEST_F(BagUseTest, ARefusalShowsTheTextOfItsCodeAboveTheBag)
         EXPECT_EQ(alertText(hud, 1001), c.text);
         ASSERT_NE(hud->getChildByTag(1001), nullptr);
         EXPECT_EQ(hud->getChildByTag(1001)->getZOrder(), 1001);
+        EXPECT_EQ(bag->refusalShown(), hud->getChildByTag(1001));
         EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
         EXPECT_EQ(playerData()["item"][kKey]["num"].intOrZero(), 2);
         hud->removeChildByTag(1001, true);
