@@ -253,17 +253,16 @@ void RoadDriver::playTitle(TitleScene* scene)
 {
     // A message on the road means it went wrong; the player would start
     // over, the road stops and says so.
-    for (int tag : {1, 127}) {
-        if (NUIAlert* alert = dynamic_cast<NUIAlert*>(scene->getChildByTag(tag))) {
+    for (CCNode* shownNode : {scene->panelShown(), scene->alertShown()}) {
+        if (NUIAlert* alert = dynamic_cast<NUIAlert*>(shownNode)) {
             const char* text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
             fail(std::string("a message at the ") + (m_step.empty() ? "title" : m_step) + " step: " + text);
             return;
         }
     }
-    CCNode* panel = nullptr;
-    for (int tag : {1, 2})
-        if (!panel)
-            panel = scene->getChildByTag(tag);
+    CCNode* panel = scene->panelShown();
+    if (!panel)
+        panel = scene->serverListShown();
     if (UpgradeLayer* upgrade = dynamic_cast<UpgradeLayer*>(panel)) {
         at("hot update", upgrade);
         return;
