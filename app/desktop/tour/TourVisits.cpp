@@ -33,12 +33,14 @@ TourContainer containerOf(CCNode* node)
     return [node] { return node; };
 }
 
-void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name)
+void queueKeptClose(
+    TourQueue& tour, const TourContainer& container, const std::string& name, const TourContainer& adopt)
 {
     TourVisit close;
     close.name = name;
     close.container = container;
     close.closesKept = true;
+    close.adopt = adopt;
     tour.queueVisit(close);
 }
 

@@ -25,8 +25,10 @@ using TourContainer = std::function<engine::CCNode*()>;
 // The node itself, as a visit's container.
 TourContainer containerOf(engine::CCNode* node);
 
-// The visit that closes the panel kept open, named `name`.
-void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name);
+// The visit that closes the panel kept open, named `name`; `adopt`, when
+// given, finds the panel that has taken the kept one's place since.
+void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name,
+    const TourContainer& adopt = nullptr);
 
 // A plain panel of the tour: opened by tapping the button bound to
 // `selector`, looked at and closed with its own close.

@@ -175,12 +175,7 @@ void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
         return TourVisit::kTapped;
     };
     tour.queueVisit(troops);
-    TourVisit close;
-    close.name = "samurai list";
-    close.container = onHud;
-    close.closesKept = true;
-    close.adopt = list;
-    tour.queueVisit(close);
+    queueKeptClose(tour, onHud, "samurai list", list);
 }
 
 void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
@@ -205,9 +200,5 @@ void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
         };
         tour.queueVisit(visit);
     }
-    TourVisit close;
-    close.name = formName;
-    close.container = tabs;
-    close.closesKept = true;
-    tour.queueVisit(close);
+    queueKeptClose(tour, tabs, formName);
 }

@@ -291,12 +291,7 @@ void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
         return tapBound(tour.kept(), "onButtonStoreSacrifice");
     };
     tour.queueVisit(sacrifice);
-    TourVisit storeClose;
-    storeClose.name = "store";
-    storeClose.container = onHud;
-    storeClose.closesKept = true;
-    storeClose.adopt = [hud]() -> CCNode* { return findFirst<CMStore>(hud); };
-    tour.queueVisit(storeClose);
+    queueKeptClose(tour, onHud, "store", [hud]() -> CCNode* { return findFirst<CMStore>(hud); });
 
     // The samurai list, kept open for its advancement panel (for its
     // rarest samurai, which it selects first); closing that panel opens a
@@ -304,12 +299,7 @@ void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
     tour.queueVisit(keptFormVisit(onHud, form, "onButtonSamuri", "main form samurai list (advancement)"));
     tour.queueVisit(
         visitOn(onHud, "samurai list: advancement", [list] { return tapBound(list(), "onButtonAdvanced"); }));
-    TourVisit close;
-    close.name = "samurai list";
-    close.container = onHud;
-    close.closesKept = true;
-    close.adopt = list;
-    tour.queueVisit(close);
+    queueKeptClose(tour, onHud, "samurai list", list);
 
     queueSacrifice(tour, form);
     queueAdvancement(tour, form);

@@ -242,11 +242,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
     };
     tour.queueVisit(samurai);
 
-    TourVisit close;
-    close.name = "leaderboards";
-    close.container = [hud]() -> CCNode* { return hud; };
-    close.closesKept = true;
-    tour.queueVisit(close);
+    queueKeptClose(tour, containerOf(hud), "leaderboards");
 }
 
 namespace {
