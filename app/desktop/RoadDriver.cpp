@@ -180,7 +180,7 @@ void RoadDriver::afterFrame()
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
     // A battle the tour starts in the arena plays in the battle scene; the
-    // arena's queued action follows it there (RoadDriverArenaVisits.cpp).
+    // arena's queued action follows it there (tour/arena.cpp).
     if (m_road == Road::kTour && m_arenaLooked && !m_arenaToured &&
         isSceneOfKind(running, SceneKind::Battle)) {
         at("battle", running);
