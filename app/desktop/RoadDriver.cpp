@@ -173,14 +173,14 @@ void RoadDriver::afterFrame()
     // On the tour the campaign is played once the city's panels were seen.
     const bool cityToured =
         m_road != Road::kTour || (m_cityQueued && m_visits.empty() && m_infoToured && m_arenaToured);
-    if (m_road == Road::kTour && cityToured && playStatueArena(running))
+    if (m_road == Road::kTour && cityToured && m_statue.play(*this, running))
         return;
-    if (m_road == Road::kTour && cityToured && playMessageReplay(running))
+    if (m_road == Road::kTour && cityToured && m_replay.play(*this, running))
         return;
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
     // A battle the tour starts in the arena plays in the battle scene; the
-    // arena's queued action follows it there (RoadDriverArenaVisits.cpp).
+    // arena's queued action follows it there (tour/arena.cpp).
     if (m_road == Road::kTour && m_arenaLooked && !m_arenaToured &&
         isSceneOfKind(running, SceneKind::Battle)) {
         at("battle", running);
@@ -202,11 +202,10 @@ void RoadDriver::afterFrame()
         if (m_road == Road::kTour && m_cityFrames >= kCityFrames) {
             if (!m_cityQueued) {
                 lookAtOnce("city", findFirst<CityHud>(running));
-                m_cityQueued = true;
                 // The statue's arena leaves the city for another screen and
                 // comes back to a new city: the panels the city's visits hold
                 // would be gone. It is toured once they are done.
-                m_statueStep = 0;
+                m_cityQueued = true;
                 queueCityVisits(*this, running);
             }
             if (!runVisits()) {
@@ -254,17 +253,16 @@ void RoadDriver::playTitle(TitleScene* scene)
 {
     // A message on the road means it went wrong; the player would start
     // over, the road stops and says so.
-    for (int tag : {1, 127}) {
-        if (NUIAlert* alert = dynamic_cast<NUIAlert*>(scene->getChildByTag(tag))) {
+    for (CCNode* shownNode : {scene->panelShown(), scene->alertShown()}) {
+        if (NUIAlert* alert = dynamic_cast<NUIAlert*>(shownNode)) {
             const char* text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
             fail(std::string("a message at the ") + (m_step.empty() ? "title" : m_step) + " step: " + text);
             return;
         }
     }
-    CCNode* panel = nullptr;
-    for (int tag : {1, 2})
-        if (!panel)
-            panel = scene->getChildByTag(tag);
+    CCNode* panel = scene->panelShown();
+    if (!panel)
+        panel = scene->serverListShown();
     if (UpgradeLayer* upgrade = dynamic_cast<UpgradeLayer*>(panel)) {
         at("hot update", upgrade);
         return;
@@ -322,7 +320,7 @@ void RoadDriver::playTitle(TitleScene* scene)
 bool RoadDriver::closeEntryDialog(CCScene* running)
 {
     CityHud* hud = findFirst<CityHud>(running);
-    CCNode* dialog = hud ? hud->getChildByTag(CityHud::kDialogTag) : nullptr;
+    CCNode* dialog = hud ? hud->entryDialog() : nullptr;
     if (!dialog || !shown(dialog)) {
         m_dialogTaps = 0;
         return false;

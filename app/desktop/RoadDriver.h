@@ -11,6 +11,7 @@
 
 #include "app/desktop/TourReport.h"
 #include "app/desktop/tour/TourQueue.h"
+#include "app/desktop/tour/TourScenes.h"
 #include "engine/base/CCGeometry.h"
 
 namespace engine {
@@ -145,12 +146,13 @@ private:
     void lookAt(const std::string& name, engine::CCNode* panel) override { lookAt(name, panel, m_passLog); }
     engine::CCNode* kept() const override { return m_kept; }
     void keep(engine::CCNode* panel) override;
-    void at(const char* step, engine::CCNode* screen);
+    void noteScreen(const std::string& name, const std::string& fault) override;
+    void at(const char* step, engine::CCNode* screen) override;
     // The title's steps: its panels (the hot update, the server list, the
     // login), its options on the tour, and its start.
     void playTitle(TitleScene* scene);
     // Taps `node` once it has settled and was not tapped just before.
-    void tapWhenSettled(engine::CCNode* node);
+    void tapWhenSettled(engine::CCNode* node) override;
     void fail(const std::string& why);
     // --- The tour ---
     // Runs the next visit one frame on; false once none is left.
@@ -185,49 +187,11 @@ private:
         double& tappedAt, double& swipedAt, bool& toured);
     void tourArena(engine::CCScene* arena);
     void tourInfo(engine::CCScene* info);
-    // Redeems a gift code of the server's on the info screen; true while it
-    // is under way.
-    bool redeemGiftCode(engine::CCScene* info);
     void noteSkipped(const std::string& name, const std::string& why);
     // An action's line; a failed one is a fault of the tour.
     void reportAction(const TourAction& action) override;
     void reportAction(const std::string& what, const std::string& before, const std::string& after,
         const std::string& failure) override;
-    // Once the city's panels were seen: a battle report's replay from the
-    // message panel, watched in the battle scene, then back to the city;
-    // true while it is under way.
-    bool playMessageReplay(engine::CCScene* running);
-    // Its steps to the battle scene, and the replay watched with the way
-    // back; a failure ends it with its line.
-    bool openReplay(engine::CCScene* running);
-    bool watchReplay(engine::CCScene* running);
-    bool failReplay(const std::string& why);
-    // Once the city's panels were seen: the statue's arena button, the
-    // country war's views and reward tiers, a past battle's replay with its
-    // result and the way back to the city (RoadDriverStatue.cpp); true
-    // while it is under way.
-    bool playStatueArena(engine::CCScene* running);
-    // Its steps from the city to the arena, through the arena's views, and
-    // the replay with the way back (RoadDriverStatue.cpp).
-    struct StatueFrame;
-    bool statueFromCity(StatueFrame& frame);
-    bool statueViews(StatueFrame& frame);
-    bool statueReplay(StatueFrame& frame);
-    int m_statueStep = 0;
-    // The statue arena is left after its action ended there early.
-    bool m_statueLeaving = false;
-    double m_statueSince = 0;
-    // The replay's round last seen, and when it began: a replay fails only
-    // when its rounds stop moving on.
-    int m_statueRound = -1;
-    int m_statueDrags = 0;
-    double m_statueDraggedAt = 0;
-    int m_replayStep = 0;
-    double m_replaySince = 0;
-    // Where the replay's battle stood when last seen (its state, round and
-    // phase together): the replay counts as stuck only when it stops moving.
-    long m_replayProgress = -1;
-    bool m_replayLooked = false;
     // From the city on, when a level is played; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
     // Its steps in the city (the level list), on the level map (the start
@@ -239,20 +203,9 @@ private:
     // took the frame.
     bool playChapterMap(engine::CCScene* running);
     bool playChapterResult(engine::CCNode* result);
-    // The tour's battle (RoadDriverLevels.cpp): the newest level
-    // open, whose last position's win opens the next; past a won battle
-    // with a drop, back to the level map, where the lottery is rolled and
-    // stopped, then the level result looked at. True when it took the frame.
-    static int tourLevel();
-    bool leaveTourResult(engine::CCNode* result);
+    // The tour's battle: the boss's words on the level map, then the
+    // rewards of its drop (LevelRewardsTour); true when it took the frame.
     bool playTourLevelMap(engine::CCScene* running);
-    int m_lotteryStep = 0;
-    double m_lotterySince = 0;
-    double m_lotteryReal = 0;  // seconds since the start, for the roll's bound
-    std::string m_lotteryDrop;
-    // The index of the level's first position not yet won in the order of
-    // its data, -1 when every one is won.
-    static int nextPosition(int levelId);
     // The level after `levelId` in the level list, 0 after the last.
     static int levelAfter(int levelId);
     bool failOnMessage(engine::CCNode* screen);
@@ -323,9 +276,10 @@ private:
     bool m_arenaToured = false;
     double m_arenaTappedAt = -1;
     double m_arenaSwipedAt = -1;
-    int m_giftStep = 0;
-    int m_giftItemsBefore = 0;
-    double m_giftStepSince = 0;
+    // The parts of the tour that leave the city, once its panels were seen.
+    StatueArenaTour m_statue;
+    MessageReplayTour m_replay;
+    LevelRewardsTour m_levelRewards;
     std::set<std::string> m_seen;
     std::size_t m_passLog = 0;
     std::string m_tourFolder;

@@ -280,7 +280,7 @@ bool RoadDriver::playLevelBattle(CCScene* running)
             if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
                 return true;
             lookAtOnce("battle result (BMResult)", result);
-            if (leaveTourResult(result))
+            if (m_levelRewards.leaveResult(*this, result))
                 return true;
         }
         std::printf("road: the stage is played %s\n", moment().c_str());
@@ -294,21 +294,6 @@ bool RoadDriver::playLevelBattle(CCScene* running)
     if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
         wantShot("battle");
     return true;
-}
-
-int RoadDriver::nextPosition(int levelId)
-{
-    JsonBox::JsonValue data;
-    DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
-    const JsonBox::JsonValue& level = data;
-    const JsonBox::JsonValue& teams = static_cast<const JsonBox::JsonValue&>(
-        DatModule::sharedDatModule()
-            ->_userDataServer)["instance_attack_list"][std::to_string(levelId)]["team_info"];
-    const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() == 0)
-            return static_cast<int>(i);
-    return -1;
 }
 
 int RoadDriver::levelAfter(int levelId)
@@ -414,177 +399,29 @@ bool RoadDriver::playChapterResult(CCNode* result)
         std::fflush(stdout);
     }
     // OK is the panel's last button (the first is the whole screen's).
-    CCNode* ok = nullptr;
-    std::vector<CCNode*> pending {result};
-    while (!pending.empty()) {
-        CCNode* node = pending.back();
-        pending.pop_back();
-        if (dynamic_cast<CCMenuItem*>(node) && shown(node))
-            ok = node;
-        std::vector<CCNode*> children;
-        eachChild(node, [&](CCNode* child) { children.push_back(child); });
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
-    tapWhenSettled(ok);
-    return true;
-}
-
-int RoadDriver::tourLevel()
-{
-    int newest = 0, open = 0;
-    for (const auto& level : playerData()["instance_attack_list"].objectOrEmpty()) {
-        const int id = std::atoi(level.first.c_str());
-        newest = std::max(newest, id);
-        if (nextPosition(id) >= 0)
-            open = std::max(open, id);
-    }
-    return open > 0 ? open : newest > 0 ? newest : 1;
-}
-
-bool RoadDriver::leaveTourResult(CCNode* result)
-{
-    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
-    const JsonValue& rewards = DatModule::sharedDatModule()->_battleData["base"]["rewards"];
-    if (m_lotteryStep == 0) {
-        if (rewards["drop_list"].arrayOrEmpty().empty()) {
-            reportAction(kWhat, "", "", "the battle brought no drop to roll for");
-            m_lotteryStep = -1;
-            return false;
-        }
-        m_lotteryDrop = textOfValue(rewards["iid"]) + " x " + textOfValue(rewards["num"]);
-        m_lotteryStep = 1;
-        m_lotterySince = gameSeconds();
-    }
-    if (m_lotteryStep != 1)
-        return m_lotteryStep > 0;
-    // OK is the panel's last button (the first is the whole screen's).
-    CCNode* ok = nullptr;
-    std::vector<CCNode*> pending {result};
-    while (!pending.empty()) {
-        CCNode* node = pending.back();
-        pending.pop_back();
-        if (dynamic_cast<CCMenuItem*>(node) && shown(node))
-            ok = node;
-        std::vector<CCNode*> children;
-        eachChild(node, [&](CCNode* child) { children.push_back(child); });
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
-    tapWhenSettled(ok);
+    tapWhenSettled(tour::lastShownItem(result));
     return true;
 }
 
 bool RoadDriver::playTourLevelMap(CCScene* running)
 {
-    static const char kWhat[] = "level rewards: a won battle's drop rolled, then the level result";
     CMLevelMain* hud = findFirst<CMLevelMain>(running);
     if (!hud)
         return false;
+    if (m_levelRewards.rolling()) {
+        const bool took = m_levelRewards.play(*this, hud, secondsSinceStart());
+        if (m_levelRewards.over()) {
+            std::printf("road: the stage is played %s\n", moment().c_str());
+            std::fflush(stdout);
+            m_done = true;
+        }
+        return took;
+    }
     // The boss's words before the battle: each tap brings the next line.
     CCMenuItemImage* next = hud->getMenuItemNextDialogue();
-    const bool talking = hud->isDialogueShown();
-    if (m_lotteryStep <= 0) {
-        if (!talking || !shown(next) || !next->isEnabled())
-            return false;
-        at("boss dialogue", next);
-        tapWhenSettled(next);
-        return true;
-    }
-    const double now = gameSeconds();
-    const double since = now - m_lotterySince;
-    auto finish = [&](const std::string& failure, const std::string& after) {
-        reportAction(kWhat, "drop " + m_lotteryDrop, after, failure);
-        std::printf("road: the stage is played %s\n", moment().c_str());
-        std::fflush(stdout);
-        m_lotteryStep = -1;
-        m_done = true;
-        return true;
-    };
-    // Both share their tags with the HUD's own groups: found by their class.
-    MRewards* lottery = findFirst<MRewards>(hud);
-    switch (m_lotteryStep) {
-    case 1:  // back from the battle: the lottery comes with the level map
-        if (!lottery) {
-            if (since > kPanelSeconds * 2)
-                return finish("the level map opened no lottery", "");
-            return true;
-        }
-        at("lottery", lottery);
-        m_lotteryStep = 2;
-        m_lotterySince = now;
-        return true;
-    case 2: {  // the roll
-        if (!lottery)
-            return finish("the lottery went before its roll", "");
-        if (since < kSettle)
-            return true;
-        CCNode* roll = boundButton(lottery, "onButtonRoll");
-        if (!roll)
-            return finish("the lottery shows no roll button", "");
-        tour::tap(roll);
-        m_lotteryStep = 3;
-        m_lotterySince = now;
-        return true;
-    }
-    case 3:  // rolling, looked at on the way
-        if (!lottery)
-            return finish("the lottery went while it rolled", "");
-        if (lottery->getPhase() == 6 && lottery->getButtonState() == 0)
-            return finish("the roll button did not start the roll", "");
-        if (lottery->getPhase() == 6) {
-            m_lotteryStep = 4;
-            m_lotterySince = now;
-            m_lotteryReal = secondsSinceStart();
-            return true;
-        }
-        if (lottery->getSpeed() <= -10) {
-            lookAt("level rewards: the lottery rolling (MRewards)", lottery);
-            m_lotteryStep = 4;
-            m_lotterySince = now;
-            m_lotteryReal = secondsSinceStart();
-        }
-        return true;
-    case 4:  // stopped, the won drop shown in its box
-        if (!lottery)
-            return finish("the lottery went while it rolled", "");
-        // Waits leapt move the game's clock on in leaps: the real one
-        // bounds the roll.
-        if (lottery->getButtonState() < 4 || since < 0.6) {
-            if (secondsSinceStart() - m_lotteryReal > 30)
-                return finish("the roll did not stop", "");
-            return true;
-        }
-        lookAt("level rewards: the lottery stopped, its drop shown (MRewards)", lottery);
-        m_lotteryStep = 5;
-        m_lotterySince = now;
-        return true;
-    case 5: {  // its button closes it, handing over to the level result
-        if (!lottery) {
-            // The result shows only after an attack that opened a new level.
-            if (!CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false))
-                return finish("", "rolled and stopped; the attack opened no new level, so no level result");
-            m_lotteryStep = 6;
-            m_lotterySince = now;
-            return true;
-        }
-        if (lottery->getButtonState() != 5)
-            return true;
-        CCNode* close = boundButton(lottery, "onButtonRoll");
-        if (!close)
-            return finish("the lottery shows no button to go on", "");
-        tapWhenSettled(close);
-        return true;
-    }
-    case 6: {  // the level result
-        CMResult* result = findFirst<CMResult>(hud);
-        if (!result || !shown(result) || since < kSettle) {
-            if (since > kPanelSeconds)
-                return finish("no level result followed the lottery", "");
-            return true;
-        }
-        lookAt("level result (CMResult)", result);
-        return finish("", "rolled and stopped, the level result shows");
-    }
-    default:
+    if (!hud->isDialogueShown() || !shown(next) || !next->isEnabled())
         return false;
-    }
+    at("boss dialogue", next);
+    tapWhenSettled(next);
+    return true;
 }

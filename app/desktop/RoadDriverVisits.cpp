@@ -157,6 +157,18 @@ void RoadDriver::lookAtOnce(const std::string& name, CCNode* panel)
     lookAt(name, panel, m_passLog);
 }
 
+void RoadDriver::noteScreen(const std::string& name, const std::string& fault)
+{
+    TourPanel record;
+    record.name = name;
+    if (!fault.empty())
+        record.faults.push_back(fault);
+    takePicture(record);
+    std::fputs(tourPanelLines(record).c_str(), stdout);
+    std::fflush(stdout);
+    m_tourPanels.push_back(record);
+}
+
 void RoadDriver::noteSkipped(const std::string& name, const std::string& why)
 {
     TourPanel record;

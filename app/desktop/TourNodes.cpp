@@ -196,6 +196,21 @@ CCNode* firstButton(CCNode* node)
     return findFirstShown<extension::CCControlButton>(node);
 }
 
+CCNode* lastShownItem(CCNode* node)
+{
+    CCNode* last = nullptr;
+    std::vector<CCNode*> pending {node};
+    while (!pending.empty()) {
+        CCNode* at = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<CCMenuItem*>(at) && shown(at))
+            last = at;
+        std::vector<CCNode*> children = childrenOf(at);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return last;
+}
+
 PanelBinding* bindingOf(CCNode* node)
 {
     std::vector<CCNode*> pending {node};
@@ -382,7 +397,7 @@ bool replyPending()
 
 bool busy(CCNode* panel)
 {
-    return replyPending() || (panel && panel->getChildByTag(LoadingLayer::kLoadingOverlayTag));
+    return replyPending() || loadingOverlayOf(panel);
 }
 
 std::string longestText(CCNode* node)

@@ -98,6 +98,9 @@ bool inView(engine::CCNode* node, engine::CCNode* list);
 engine::CCMenuItem* shownItemWithHandler(engine::CCNode* node, engine::CCMenuHandler handler);
 // The first button shown at or under `node`: a menu item, else a control button.
 engine::CCNode* firstButton(engine::CCNode* node);
+// The last menu item shown at or under `node`, in depth-first order (a
+// result panel's OK, after the whole screen's button).
+engine::CCNode* lastShownItem(engine::CCNode* node);
 
 // Seconds of the wall clock the game's frames run on.
 double gameSeconds();

@@ -627,7 +627,7 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
         if (err.holdsInt() && err.intOrZero() != 0)
             text = NetModule::getErrorTextOfCode(err.intOrZero(), text);
         if (CCNode* parent = getParent())
-            showAcceptAlert(parent, this, text, 1001, 1001);
+            showAcceptAlert(parent, this, text, kRefusalTag, kRefusalTag);
         removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
     }
     step.takeNews();

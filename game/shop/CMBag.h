@@ -62,6 +62,12 @@ public:
     void onCardEffectDone(engine::CCNode* node);
     const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
     static constexpr int kCardTag = 50000;
+    // A refusal's alert stands on the bag's parent under kRefusalTag, at
+    // that z order; null while none shows.
+    static constexpr int kRefusalTag = 1001;
+    engine::CCNode* refusalShown() { return getParent() ? getParent()->getChildByTag(kRefusalTag) : nullptr; }
+    // The revealed samurai's card over the bag, null while none shows.
+    engine::CCNode* revealedCard() { return getChildByTag(kCardTag); }
 
     void refreshItemList();
     void buildItemRow(engine::CCNode* row);

@@ -33,6 +33,9 @@ public:
     static constexpr int kSacrificeTag = 1000;
     static constexpr int kInfoTag = 1;
     static constexpr float kInfoDelay = 3.0f;
+    // What tag kOverlayTag holds (a guiding or a loading overlay), null
+    // while nothing does.
+    engine::CCNode* overlay() { return getChildByTag(kOverlayTag); }
 
     static CMStore* create();
     bool init() override;

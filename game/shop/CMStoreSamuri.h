@@ -33,6 +33,9 @@ public:
     static constexpr int kDescriptionTag = 2;
     static constexpr int kAlertTag = 1001;
     static constexpr int kCardTag = 50000;
+    // The revealed samurai's card the page shows over `store` (its host),
+    // null while none shows.
+    static engine::CCNode* revealedCard(engine::CCNode* store) { return store->getChildByTag(kCardTag); }
     static constexpr float kBookDelay = 3.0f;
 
     static CMStoreSamuri* create();

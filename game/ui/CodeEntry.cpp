@@ -71,6 +71,11 @@ PANEL_BINDINGS(CodeEntryPanel, PanelBinding, PANEL_MEMBER(CodeEntryPanel, m_pLab
     PANEL_MENU(CodeEntryPanel, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(CodeEntryPanel, "onButtonConfirm", onButtonConfirm))
 
+NUIAlert* CodeEntryPanel::codeAlert()
+{
+    return dynamic_cast<NUIAlert*>(getChildByTag(kCodeAlertTag));
+}
+
 void CodeEntryPanel::onButtonCloseForm(CCObject*)
 {
     playClickSound();

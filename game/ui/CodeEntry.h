@@ -60,6 +60,8 @@ public:
     void onTextFieldReturn(HGNativeTextField* sender) override;
 
     HGNativeTextField* getCodeField() const { return m_pCodeField; }
+    // The outcome's alert over the panel, null while none shows.
+    NUIAlert* codeAlert();
 
 protected:
     // Sends `code`, as typed: codes may hold spaces and either case.

@@ -100,7 +100,7 @@ int stripCount(MMerge* merge)
 // The samurai list the main form opened on the HUD, null while none shows.
 MSamuriList* samuraiList(CCNode* hud)
 {
-    return panelAt<MSamuriList>(hud, kListTag);
+    return listPanel<MSamuriList>(hud);
 }
 
 }  // namespace samuraitour

@@ -9,6 +9,7 @@
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/samurai/roster/MSamuriList.h"
 
 namespace engine {
 class CCMenuItem;
@@ -21,14 +22,16 @@ class MSamuriList;
 
 namespace samuraitour {
 
-// Where the list and its successors sit on the HUD, and the detail beside it.
-constexpr int kListTag = 1000;
-constexpr int kDetailTag = 1001;
-
-// The panel of class T shown on the HUD under `tag`, null while none is.
-template <class T> T* panelAt(engine::CCNode* hud, int tag)
+// The panel of class T shown in the list's place on the HUD (the list or
+// one that took its turn), and in the detail's place; null while none is.
+template <class T> T* listPanel(engine::CCNode* hud)
 {
-    T* panel = dynamic_cast<T*>(hud->getChildByTag(tag));
+    T* panel = dynamic_cast<T*>(MSamuriList::listPlace(hud));
+    return panel && tour::shown(panel) ? panel : nullptr;
+}
+template <class T> T* detailPanel(engine::CCNode* hud)
+{
+    T* panel = dynamic_cast<T*>(MSamuriList::detailPlace(hud));
     return panel && tour::shown(panel) ? panel : nullptr;
 }
 

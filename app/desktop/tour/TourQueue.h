@@ -64,4 +64,13 @@ public:
     // `keep` makes another panel the kept one (the one kept before is let go).
     virtual engine::CCNode* kept() const = 0;
     virtual void keep(engine::CCNode* panel) = 0;
+    // A line, with its picture, for the screen as it stands, named `name`:
+    // `fault` is its fault when not empty (the panel check does not run).
+    virtual void noteScreen(const std::string& name, const std::string& fault) = 0;
+    // The road's step for the parts of the tour that leave the city: the
+    // screen it stands at (a line when the step changes; the settle starts
+    // anew with another screen), and a tap on it once it has settled and
+    // was not tapped just before.
+    virtual void at(const char* step, engine::CCNode* screen) = 0;
+    virtual void tapWhenSettled(engine::CCNode* node) = 0;
 };

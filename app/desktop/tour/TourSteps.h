@@ -5,6 +5,7 @@
 // the figures are compared, a panel closed with its own button.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
@@ -43,6 +44,48 @@ StepPoll replyStep(std::function<TourAction::Result(P* panel)> compare, double s
         if (refusedByBox(result))
             return result;
         return compare(panel);
+    };
+}
+
+// Where a step finds its panel: the panel of class P, null while none shows.
+template <class P> using PanelFinder = std::function<P*()>;
+// The first P on the running scene.
+template <class P> PanelFinder<P> onScreen()
+{
+    return [] { return findFirst<P>(runningScene()); };
+}
+// The panel `find` finds, while no reply is under way for it.
+template <class P> PanelFinder<P> idle(PanelFinder<P> find)
+{
+    return [find] {
+        P* panel = find();
+        return busy(panel) ? nullptr : panel;
+    };
+}
+
+// Taps the button bound to `selector` on the panel `find` finds, once it
+// shows and `settle` seconds into the step. `ready`, when given, first says
+// why the panel is not as the tap needs it ("" when it is: it may note
+// what the action reads before the tap); that fails the action, and so
+// does a panel without the button (`missing`).
+template <class P>
+StepPoll tapButtonStep(PanelFinder<P> find, const char* selector, std::string missing,
+    double settle = kSettle, std::function<std::string(P* panel)> ready = nullptr)
+{
+    return [find, selector, missing, settle, ready](double elapsed) {
+        P* panel = find();
+        if (!panel || elapsed < settle)
+            return TourAction::wait();
+        if (ready) {
+            const std::string why = ready(panel);
+            if (!why.empty())
+                return TourAction::fail(why);
+        }
+        engine::CCNode* button = boundButton(panel, selector);
+        if (!button)
+            return TourAction::fail(missing);
+        tour::tap(button);
+        return TourAction::next();
     };
 }
 

@@ -33,12 +33,14 @@ TourContainer containerOf(CCNode* node)
     return [node] { return node; };
 }
 
-void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name)
+void queueKeptClose(
+    TourQueue& tour, const TourContainer& container, const std::string& name, const TourContainer& adopt)
 {
     TourVisit close;
     close.name = name;
     close.container = container;
     close.closesKept = true;
+    close.adopt = adopt;
     tour.queueVisit(close);
 }
 
@@ -142,13 +144,55 @@ void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourC
     }
 }
 
-bool lookAtFadedIn(TourQueue& tour, const std::string& name, CCNode* card, double& since)
+TourAction::Result lookAtFadedIn(TourQueue& tour, const std::string& name, CCNode* card, double& since)
 {
+    if (!card)
+        return TourAction::wait();
     const double now = gameSeconds();
     if (since < 0)
         since = now;
     if (now - since < 0.4)
-        return false;
+        return TourAction::wait();
     tour.lookAt(name, card);
-    return true;
+    return TourAction::next();
+}
+
+TourAction::Result oneSamuraiMore(TourAction& action, long long before, const std::string& others)
+{
+    const long long samurai = countOf("samuri");
+    action.setFigures(figureChange("samurai", before, samurai) + ", " + others);
+    if (samurai != before + 1)
+        return TourAction::fail(
+            "the samurai count went " + std::to_string(before) + " -> " + std::to_string(samurai));
+    return TourAction::next();
+}
+
+TourVisit::Open tapBound(CCNode* panel, const char* selector)
+{
+    CCNode* button = boundButton(panel, selector);
+    if (!button)
+        return TourVisit::kNoControl;
+    tour::tap(button);
+    return TourVisit::kTapped;
+}
+
+TourVisit visitOn(
+    const TourContainer& container, const std::string& name, std::function<TourVisit::Open()> open)
+{
+    TourVisit visit;
+    visit.name = name;
+    visit.container = container;
+    visit.open = std::move(open);
+    return visit;
+}
+
+TourVisit keptFormVisit(
+    const TourContainer& container, CMMain* form, const char* selector, const std::string& name)
+{
+    auto swipedAt = std::make_shared<double>(-1);
+    TourVisit visit = visitOn(container, name, [form, selector, swipedAt] {
+        return tapFormButton(form, selector, *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
+    });
+    visit.keepsOpen = true;
+    return visit;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/desktop/TourAction.h"
 #include "app/desktop/tour/TourQueue.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ class CCNode;
 }
 class BuildingUnit;
 class CityCore;
+class CMMain;
 
 // A place a visit's panel appears in.
 using TourContainer = std::function<engine::CCNode*()>;
@@ -23,8 +25,10 @@ using TourContainer = std::function<engine::CCNode*()>;
 // The node itself, as a visit's container.
 TourContainer containerOf(engine::CCNode* node);
 
-// The visit that closes the panel kept open, named `name`.
-void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name);
+// The visit that closes the panel kept open, named `name`; `adopt`, when
+// given, finds the panel that has taken the kept one's place since.
+void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name,
+    const TourContainer& adopt = nullptr);
 
 // A plain panel of the tour: opened by tapping the button bound to
 // `selector`, looked at and closed with its own close.
@@ -43,6 +47,19 @@ void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourC
 void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
     std::initializer_list<PanelRow> panels, const char* keptName);
 
+// The visit named `name` of a panel appearing in `container`, opened by
+// `open`.
+TourVisit visitOn(
+    const TourContainer& container, const std::string& name, std::function<TourVisit::Open()> open);
+// The visit of the panel the main form's button bound to `selector` opens,
+// kept open for the visits after it.
+TourVisit keptFormVisit(
+    const TourContainer& container, CMMain* form, const char* selector, const std::string& name);
+
+// Taps the button bound to `selector` on `panel`: kTapped, or kNoControl
+// when none shows.
+TourVisit::Open tapBound(engine::CCNode* panel, const char* selector);
+
 // Brings a building to the middle of the screen by dragging the map when
 // the HUD covers it, then taps it (kNotYet while the map moves).
 TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
@@ -54,6 +71,12 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
     const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
     bool keepsOpen);
 
-// An action's step on a revealed card: looks at `card` once it has faded in
-// (`since` holds when it first showed, -1 before); true then.
-bool lookAtFadedIn(TourQueue& tour, const std::string& name, engine::CCNode* card, double& since);
+// An action's step on a revealed card: waits while `card` is null, looks at
+// it once it has faded in (`since` holds when it first showed, -1 before)
+// and moves on.
+TourAction::Result lookAtFadedIn(
+    TourQueue& tour, const std::string& name, engine::CCNode* card, double& since);
+
+// The figures after a reveal: "samurai <before> -> <now>, <others>" for the
+// action's line; it fails unless one samurai more came.
+TourAction::Result oneSamuraiMore(TourAction& action, long long before, const std::string& others);

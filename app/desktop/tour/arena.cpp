@@ -51,6 +51,19 @@ template <class T> T* onArena()
     return inArena() ? findFirst<T>(runningScene()) : nullptr;
 }
 
+// Taps the button bound to `selector` on the arena's panel T once it shows.
+template <class T> std::function<Result(double)> tapWhenOnArena(const char* selector)
+{
+    return [selector](double) {
+        T* panel = onArena<T>();
+        CCNode* button = panel ? boundButton(panel, selector) : nullptr;
+        if (!button)
+            return TourAction::wait();
+        tour::tap(button);
+        return TourAction::next();
+    };
+}
+
 const JsonValue& arenaRecord()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["arena"];
@@ -238,16 +251,7 @@ void queueLeagueRankings(TourQueue& tour)
 {
     auto action = std::make_shared<TourAction>("arena: the league and its rankings");
     action->then(
-        "the chooser's league button",
-        [](double) {
-            CMArenaTitle* chooser = onArena<CMArenaTitle>();
-            CCNode* button = chooser ? boundButton(chooser, "onButtonLeague") : nullptr;
-            if (!button)
-                return TourAction::wait();
-            tour::tap(button);
-            return TourAction::next();
-        },
-        kArenaPanelSeconds);
+        "the chooser's league button", tapWhenOnArena<CMArenaTitle>("onButtonLeague"), kArenaPanelSeconds);
     action->then(
         "the league's rows",
         [&tour](double elapsed) {
@@ -262,17 +266,7 @@ void queueLeagueRankings(TourQueue& tour)
             return TourAction::next();
         },
         kArenaPanelSeconds);
-    action->then(
-        "the ranking button",
-        [](double) {
-            CMArenaMain* main = onArena<CMArenaMain>();
-            CCNode* button = main ? boundButton(main, "onButtonRanking") : nullptr;
-            if (!button)
-                return TourAction::wait();
-            tour::tap(button);
-            return TourAction::next();
-        },
-        kArenaPanelSeconds);
+    action->then("the ranking button", tapWhenOnArena<CMArenaMain>("onButtonRanking"), kArenaPanelSeconds);
     action->then(
         "the rankings' rows",
         [&tour](double elapsed) {

@@ -14,6 +14,7 @@
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/rewards/CMFeedbackReward.h"
+#include "game/samurai/roster/MSamuriList.h"
 
 using namespace engine;
 using namespace tour;
@@ -124,30 +125,12 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
 void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
 {
     auto onHud = [hud]() -> CCNode* { return hud; };
-    auto list = [hud]() -> CCNode* { return hud->getChildByTag(1000); };
-    TourVisit detail;
-    detail.name = "samurai list: detail";
-    detail.container = onHud;
-    detail.open = [&tour] {
-        CCNode* button = boundButton(tour.kept(), "onButtonSamuriInfo");
-        if (!button)
-            return TourVisit::kNoControl;
-        tap(button);
-        return TourVisit::kTapped;
-    };
-    tour.queueVisit(detail);
+    auto list = [hud]() -> CCNode* { return MSamuriList::listPlace(hud); };
+    tour.queueVisit(visitOn(
+        onHud, "samurai list: detail", [&tour] { return tapBound(tour.kept(), "onButtonSamuriInfo"); }));
     // The merge panel takes the list's place; closing it opens a new list.
-    TourVisit merge;
-    merge.name = "samurai list: merge";
-    merge.container = onHud;
-    merge.open = [list] {
-        CCNode* button = boundButton(list(), "onButtonMerge");
-        if (!button)
-            return TourVisit::kNoControl;
-        tap(button);
-        return TourVisit::kTapped;
-    };
-    tour.queueVisit(merge);
+    tour.queueVisit(
+        visitOn(onHud, "samurai list: merge", [list] { return tapBound(list(), "onButtonMerge"); }));
     // The evolution panel, from a merge panel of the list opened anew.
     TourVisit evolution;
     evolution.name = "samurai merge: evolution";
@@ -184,7 +167,7 @@ void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
             *detailOpened = true;
             return TourVisit::kNotYet;
         }
-        CCNode* detail = hud->getChildByTag(1001);
+        CCNode* detail = MSamuriList::detailPlace(hud);
         CCNode* button = detail ? boundButton(detail, "onButtonTrooper") : nullptr;
         if (!button)
             return TourVisit::kNotYet;
@@ -192,12 +175,7 @@ void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
         return TourVisit::kTapped;
     };
     tour.queueVisit(troops);
-    TourVisit close;
-    close.name = "samurai list";
-    close.container = onHud;
-    close.closesKept = true;
-    close.adopt = list;
-    tour.queueVisit(close);
+    queueKeptClose(tour, onHud, "samurai list", list);
 }
 
 void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
@@ -222,9 +200,5 @@ void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
         };
         tour.queueVisit(visit);
     }
-    TourVisit close;
-    close.name = formName;
-    close.container = tabs;
-    close.closesKept = true;
-    tour.queueVisit(close);
+    queueKeptClose(tour, tabs, formName);
 }

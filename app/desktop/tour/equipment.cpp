@@ -115,7 +115,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
     leave->then(
         "the barrack's close",
         [hud](double elapsed) {
-            CCNode* building = hud->getChildByTag(MAccelerate::kBuildingPanelTag);
+            CCNode* building = MAccelerate::buildingPanelOn(hud);
             if (!building)
                 return TourAction::next();
             return tapOn(building, "onButtonCloseForm", elapsed);
@@ -347,28 +347,19 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
                     return TourAction::wait();
                 }
                 // A refusal stands above the bag.
-                CCNode* above = bag && bag->getParent() ? bag->getParent()->getChildByTag(1001) : nullptr;
+                CCNode* above = bag ? bag->refusalShown() : nullptr;
                 if (auto* refusal = dynamic_cast<NUIAlert*>(above))
                     return TourAction::fail(std::string("a message box says \"") +
                         (refusal->getLabelText() ? refusal->getLabelText()->getString() : "") + "\"");
-                CCNode* card = bag ? bag->getChildByTag(CMBag::kCardTag) : nullptr;
-                if (!card)
-                    return TourAction::wait();
-                return lookAtFadedIn(tour, "bag: the revealed samurai's card", card, state->cardSince)
-                    ? TourAction::next()
-                    : TourAction::wait();
+                return lookAtFadedIn(tour, "bag: the revealed samurai's card",
+                    bag ? bag->revealedCard() : nullptr, state->cardSince);
             },
             kReplySeconds)
         .then(
             "the server's figures",
             [self = action.get(), state](double) {
-                const long long samurai = countOf("samuri");
-                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                return oneSamuraiMore(*self, state->samurai,
                     figureChange("cards", state->cards, playerData()["item"][kCardKey]["num"].intOrZero()));
-                if (samurai != state->samurai + 1)
-                    return TourAction::fail("the samurai count went " + std::to_string(state->samurai) +
-                        " -> " + std::to_string(samurai));
-                return TourAction::next();
             },
             kPanelSeconds)
         .then(
@@ -385,7 +376,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
                     }
                     note->removeFromParentAndCleanup(true);
                 }
-                if (busy(bag) || bag->getChildByTag(CMBag::kCardTag))
+                if (busy(bag) || bag->revealedCard())
                     return TourAction::wait();
                 return tour::tapClose(bag, "onButtonCloseForm");
             },

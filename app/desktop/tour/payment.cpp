@@ -53,13 +53,6 @@ CMStoreLottery* rechargePage(CMStore* store)
     return store ? dynamic_cast<CMStoreLottery*>(store->currentPage()) : nullptr;
 }
 
-// A request is under way, or the store shows its loading overlay.
-bool storeBusy(CCNode* store)
-{
-    return extension::CCHttpClient::pendingCount() > 0 ||
-        (store && store->getChildByTag(CMStoreLottery::kOverlayTag));
-}
-
 // The text of the message box on the store, "" when none shows.
 std::string storeAlertText(CMStore* store)
 {
@@ -67,6 +60,21 @@ std::string storeAlertText(CMStore* store)
     if (!alert || !shown(alert) || !alert->getLabelText() || !alert->getLabelText()->getString())
         return std::string();
     return alert->getLabelText()->getString();
+}
+
+// The player's gold before a recharge, and the main form's pages swiped.
+struct GoldState {
+    double swipedAt = -1;
+    long long gold = 0;
+};
+
+// Taps the main form's button bound to `selector`, the gold read first.
+StepPoll tapFormNotingGold(CMMain* form, const char* selector, const std::shared_ptr<GoldState>& state)
+{
+    return [form, selector, state](double) {
+        state->gold = gold();
+        return tapFormButton(form, selector, state->swipedAt) ? TourAction::next() : TourAction::wait();
+    };
 }
 
 // The step that closes the store, once nothing holds it.
@@ -79,7 +87,7 @@ std::function<Result(double)> closingStore()
         CMStore* store = findFirst<CMStore>(runningScene());
         if (!store)
             return TourAction::next();
-        if (storeBusy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
+        if (busy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
             return TourAction::wait();
         CCNode* close = boundButton(store, "onButtonCloseView");
         if (!close)
@@ -100,26 +108,16 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
 {
     auto action = std::make_shared<TourAction>("recharge: the recharge button lists packages");
     action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
-    struct State {
-        double swipedAt = -1;
-        long long gold = 0;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<GoldState>();
     action
-        ->then(
-            "the main form's recharge button",
-            [form, state](double) {
-                state->gold = gold();
-                return tapFormButton(form, "onButtonStoreLottery", state->swipedAt) ? TourAction::next()
-                                                                                    : TourAction::wait();
-            },
+        ->then("the main form's recharge button", tapFormNotingGold(form, "onButtonStoreLottery", state),
             kPanelSeconds)
         .then(
             "the recharge page",
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < kSettle || storeBusy(store))
+                if (!page || elapsed < kSettle || busy(store))
                     return TourAction::wait();
                 const std::size_t listed = page->packageButtons().size();
                 const std::size_t packages =
@@ -146,38 +144,18 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
 void queueRechargeTab(TourQueue& tour, CMMain* form)
 {
     auto action = std::make_shared<TourAction>("first purchase: the offer opens the recharge tab");
-    struct State {
-        double swipedAt = -1;
-        long long gold = 0;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<GoldState>();
     action
-        ->then(
-            "the main form's first-purchase button",
-            [form, state](double) {
-                state->gold = gold();
-                return tapFormButton(form, "onButtonFirstPurchase", state->swipedAt) ? TourAction::next()
-                                                                                     : TourAction::wait();
-            },
-            kPanelSeconds)
-        .then(
-            "the offer's store button",
-            [](double elapsed) {
-                CMFirstPurchase* offer = findFirst<CMFirstPurchase>(runningScene());
-                if (!offer || elapsed < kSettle)
-                    return TourAction::wait();
-                CCNode* button = boundButton(offer, "onButtonStore");
-                if (!button)
-                    return TourAction::fail("the offer shows no store button");
-                tour::tap(button);
-                return TourAction::next();
-            },
+        ->then("the main form's first-purchase button",
+            tapFormNotingGold(form, "onButtonFirstPurchase", state), kPanelSeconds)
+        .then("the offer's store button",
+            tapButtonStep(onScreen<CMFirstPurchase>(), "onButtonStore", "the offer shows no store button"),
             kPanelSeconds)
         .then(
             "the recharge tab",
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store || elapsed < kSettle || storeBusy(store))
+                if (!store || elapsed < kSettle || busy(store))
                     return TourAction::wait();
                 CMStoreLottery* page = rechargePage(store);
                 self->setFigures(std::string("tab ") + (page ? "recharge" : "other") + ", " +
@@ -215,7 +193,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < kSettle || storeBusy(store))
+                if (!page || elapsed < kSettle || busy(store))
                     return TourAction::wait();
                 const std::vector<CCMenuItem*> buttons = page->packageButtons();
                 if (buttons.size() <= static_cast<std::size_t>(kBoughtCard))
@@ -250,7 +228,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
             "the server's gold",
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store || elapsed < 0.3 || storeBusy(store))
+                if (!store || elapsed < 0.3 || busy(store))
                     return TourAction::wait();
                 const std::string refusal = storeAlertText(store);
                 if (!refusal.empty())

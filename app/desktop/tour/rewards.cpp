@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,103 +45,185 @@ using namespace tour;
 
 namespace {
 
+// A claim the tour makes in a visit's own steps: the panel opened with the
+// main form's button (step 0), then the claim's own steps, and the reward
+// item counted before and after for the action's line.
+struct Claim {
+    TourQueue* tour = nullptr;
+    std::string what;
+    int step = 0;
+    double since = -1;
+    double swipedAt = -1;
+    std::string item;
+    int before = 0;
+    bool over = false;
+
+    // On to the next step, its waits counted from `now`.
+    TourVisit::Open next(double now)
+    {
+        ++step;
+        since = now;
+        return TourVisit::kNotYet;
+    }
+    TourVisit::Open end()
+    {
+        over = true;
+        return TourVisit::kTapped;
+    }
+    TourVisit::Open fail(const std::string& why)
+    {
+        tour->reportAction(what, "", "", why);
+        return end();
+    }
+    // The panel the step needs shows, with no reply pending, past its
+    // entrance; `late` once the step has waited for it too long.
+    bool settled(bool shows, double now) const { return shows && !replyPending() && now - since >= kSettle; }
+    bool late(double now) const { return now - since > kActionReplySeconds; }
+    // The reply's wait is over.
+    bool expired(double now) const { return now - since >= kActionReplySeconds; }
+    // The reward item is counted now and once the reply came.
+    void counting(const std::string& iid)
+    {
+        item = iid;
+        before = heldItemCount(playerData(), item);
+    }
+    // The reply is in, or waited for long enough: the item's count now.
+    bool arrived(double now, int& after) const
+    {
+        if (replyPending() && !expired(now))
+            return false;
+        after = heldItemCount(playerData(), item);
+        return after != before || expired(now);
+    }
+    TourVisit::Open report(int after, const std::string& failure)
+    {
+        const std::string label = "item " + item + " held ";
+        tour->reportAction(what, label + std::to_string(before), label + std::to_string(after), failure);
+        return end();
+    }
+};
+
+// The visit of a claim named `name`: the main form's button bound to
+// `selector`, then `steps` from step 1 on.
+TourVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* name, const char* what,
+    const char* selector, std::function<TourVisit::Open(Claim& claim, double now)> steps)
+{
+    TourVisit visit;
+    visit.name = name;
+    visit.container = containerOf(hud);
+    auto claim = std::make_shared<Claim>();
+    claim->tour = &tour;
+    claim->what = what;
+    visit.open = [form, selector, claim, steps] {
+        const double now = gameSeconds();
+        if (claim->since < 0)
+            claim->since = now;
+        if (claim->over)
+            return TourVisit::kTapped;
+        if (claim->step == 0)
+            return tapFormButton(form, selector, claim->swipedAt) ? claim->next(now) : TourVisit::kNotYet;
+        return steps(*claim, now);
+    };
+    return visit;
+}
+
 // The achievements panel from the main form: the first task ready to be
 // claimed is claimed, and its reward item is counted before and after.
 void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 {
-    TourVisit visit;
-    visit.name = "achievements: a task's reward claimed";
-    visit.container = containerOf(hud);
-    struct State {
-        int step = 0;
-        double since = -1;
-        double swipedAt = -1;
-        std::string item;
-        int before = 0;
-    };
-    auto state = std::make_shared<State>();
-    const std::string what = "achievements: a claimed task's reward";
-    visit.open = [&tour, form, hud, state, what] {
-        const double now = gameSeconds();
-        if (state->since < 0)
-            state->since = now;
-        auto fail = [&](const std::string& why) {
-            tour.reportAction(what, "", "", why);
-            state->step = 3;
-            return TourVisit::kTapped;
-        };
-        CMAchievement* panel = findFirst<CMAchievement>(hud);
-        switch (state->step) {
-        case 0:
-            if (!tapFormButton(form, "onButtonLab", state->swipedAt))
-                return TourVisit::kNotYet;
-            state->step = 1;
-            state->since = now;
-            return TourVisit::kNotYet;
-        case 1: {
-            if (!panel || replyPending() || now - state->since < kSettle) {
-                if (now - state->since > kActionReplySeconds)
-                    return fail(panel ? "the task list did not come" : "the panel did not open");
-                return TourVisit::kNotYet;
+    tour.queueVisit(claimVisit(tour, hud, form, "achievements: a task's reward claimed",
+        "achievements: a claimed task's reward", "onButtonLab", [hud](Claim& claim, double now) {
+            CMAchievement* panel = findFirst<CMAchievement>(hud);
+            if (claim.step == 1) {
+                if (!claim.settled(panel, now)) {
+                    if (claim.late(now))
+                        return claim.fail(panel ? "the task list did not come" : "the panel did not open");
+                    return TourVisit::kNotYet;
+                }
+                CCMenuItem* button = shownItemWithHandler(
+                    panel->getTaskList(), CC_MENU_HANDLER(CMAchievement::onButtonGetTaskReward));
+                if (!button)
+                    return claim.fail("no task is ready to be claimed");
+                // Item, menu, row, placeholder: the placeholder names the task's row.
+                CCNode* placeholder = button->getParent() && button->getParent()->getParent()
+                    ? button->getParent()->getParent()->getParent()
+                    : nullptr;
+                auto* index = placeholder ? dynamic_cast<CCString*>(placeholder->getUserObject()) : nullptr;
+                const JsonBox::JsonArray& rows = static_cast<const JsonBox::JsonValue&>(
+                    DatModule::sharedDatModule()->_task)["TaskList"]["task"]
+                                                     .arrayOrEmpty();
+                const int at = index ? std::atoi(index->getCString()) : -1;
+                if (at < 0 || static_cast<size_t>(at) >= rows.size())
+                    return claim.fail("the claimed row names no task");
+                claim.counting(textOfValue(rows[static_cast<size_t>(at)]["BonusItem"]["id"]));
+                tour::tap(button);
+                return claim.next(now);
             }
-            CCMenuItem* claim = shownItemWithHandler(
-                panel->getTaskList(), CC_MENU_HANDLER(CMAchievement::onButtonGetTaskReward));
-            if (!claim)
-                return fail("no task is ready to be claimed");
-            // Item, menu, row, placeholder: the placeholder names the task's row.
-            CCNode* placeholder = claim->getParent() && claim->getParent()->getParent()
-                ? claim->getParent()->getParent()->getParent()
-                : nullptr;
-            auto* index = placeholder ? dynamic_cast<CCString*>(placeholder->getUserObject()) : nullptr;
-            const JsonBox::JsonArray& rows = static_cast<const JsonBox::JsonValue&>(
-                DatModule::sharedDatModule()->_task)["TaskList"]["task"]
-                                                 .arrayOrEmpty();
-            const int at = index ? std::atoi(index->getCString()) : -1;
-            if (at < 0 || static_cast<size_t>(at) >= rows.size())
-                return fail("the claimed row names no task");
-            const JsonBox::JsonValue& bonus = rows[static_cast<size_t>(at)]["BonusItem"];
-            state->item = textOfValue(bonus["id"]);
-            state->before = heldItemCount(playerData(), state->item);
-            tour::tap(claim);
-            state->step = 2;
-            state->since = now;
-            return TourVisit::kNotYet;
-        }
-        case 2: {
-            if (replyPending() && now - state->since < kActionReplySeconds)
+            int after = 0;
+            if (!claim.arrived(now, after))
                 return TourVisit::kNotYet;
-            const int after = heldItemCount(playerData(), state->item);
-            if (after == state->before && now - state->since < kActionReplySeconds)
-                return TourVisit::kNotYet;
-            const std::string label = "item " + state->item + " held ";
-            tour.reportAction(what, label + std::to_string(state->before), label + std::to_string(after),
-                after > state->before ? "" : "the reward did not arrive");
-            state->step = 3;
-            return TourVisit::kTapped;
-        }
-        default:
-            return TourVisit::kTapped;
-        }
-    };
-    tour.queueVisit(visit);
+            return claim.report(after, after > claim.before ? "" : "the reward did not arrive");
+        }));
 }
 
 // The reward form from the main form, its limited tab: the reward of the
 // server's open window is claimed, and its item counted before and after.
 void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 {
-    TourVisit visit;
-    visit.name = "reward form: the limited reward claimed";
-    visit.container = containerOf(hud);
-    struct State {
-        int step = 0;
-        double since = -1;
-        double swipedAt = -1;
-        std::string item;
-        int before = 0;
-    };
-    auto state = std::make_shared<State>();
-    const std::string what = "reward form: the limited window's reward";
+    TourVisit visit = claimVisit(tour, hud, form, "reward form: the limited reward claimed",
+        "reward form: the limited window's reward", "onButtonPushReward",
+        [&tour, hud](Claim& claim, double now) {
+            CMFeedbackReward* rewards = findFirst<CMFeedbackReward>(hud);
+            MPushReward* limited = findFirst<MPushReward>(hud);
+            switch (claim.step) {
+            case 1: {
+                if (!claim.settled(rewards, now))
+                    return claim.late(now) ? claim.fail("the reward form did not open") : TourVisit::kNotYet;
+                CCNode* tab = boundButton(rewards, "onSwitchTypeLimited");
+                if (!tab)
+                    return claim.fail("the form has no limited tab");
+                tour::tap(tab);
+                return claim.next(now);
+            }
+            case 2: {
+                if (!claim.settled(limited, now))
+                    return claim.late(now) ? claim.fail("the limited tab did not open") : TourVisit::kNotYet;
+                if (limited->getState() != MPushReward::State::kOpen) {
+                    TourAction action(claim.what);
+                    action.skipWith(limited->getState() == MPushReward::State::kClaimed
+                            ? "the player has claimed this window's reward already"
+                            : "the window closed while the form opened");
+                    tour.reportAction(action);
+                    return claim.end();
+                }
+                CCNode* get = boundButton(limited, "onButtonGet");
+                if (!get)
+                    return claim.fail("no button claims the reward");
+                const JsonBox::JsonValue& pushes = static_cast<const JsonBox::JsonValue&>(
+                    DatModule::sharedDatModule()->_basePush)["push"]["base"];
+                const JsonBox::JsonValue* push = getRowById(pushes, limited->getCurrentNotificationId());
+                if (!push)
+                    return claim.fail(
+                        "the window " + limited->getCurrentNotificationId() + " names no push reward");
+                claim.counting(textOfValue((*push)["item"]));
+                tour::tap(get);
+                return claim.next(now);
+            }
+            default: {
+                int after = 0;
+                // The tab shows its state once a second.
+                const bool shownClaimed = limited && limited->getState() == MPushReward::State::kClaimed;
+                if (!claim.arrived(now, after) || (!shownClaimed && !claim.expired(now)))
+                    return TourVisit::kNotYet;
+                std::string failure;
+                if (after <= claim.before)
+                    failure = "the reward did not arrive";
+                else if (limited && limited->getState() != MPushReward::State::kClaimed)
+                    failure = "the tab does not show the reward as claimed";
+                return claim.report(after, failure);
+            }
+            }
+        });
     // The server opens a window for a while, then none until the next:
     // between them the form's button is hidden and there is nothing to
     // claim (the same by the game's clock, which the quick tour runs ahead).
@@ -152,91 +235,6 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
         if (getSecondsSinceServerTime(window["end_time"].intOrZero()) >= 0)
             return std::string("the reward window has ended");
         return std::string();
-    };
-    visit.open = [&tour, form, hud, state, what] {
-        const double now = gameSeconds();
-        if (state->since < 0)
-            state->since = now;
-        auto fail = [&](const std::string& why) {
-            tour.reportAction(what, "", "", why);
-            state->step = 4;
-            return TourVisit::kTapped;
-        };
-        CMFeedbackReward* rewards = findFirst<CMFeedbackReward>(hud);
-        MPushReward* limited = findFirst<MPushReward>(hud);
-        switch (state->step) {
-        case 0:
-            if (!tapFormButton(form, "onButtonPushReward", state->swipedAt))
-                return TourVisit::kNotYet;
-            state->step = 1;
-            state->since = now;
-            return TourVisit::kNotYet;
-        case 1: {
-            if (!rewards || replyPending() || now - state->since < kSettle) {
-                if (now - state->since > kActionReplySeconds)
-                    return fail("the reward form did not open");
-                return TourVisit::kNotYet;
-            }
-            CCNode* tab = boundButton(rewards, "onSwitchTypeLimited");
-            if (!tab)
-                return fail("the form has no limited tab");
-            tour::tap(tab);
-            state->step = 2;
-            state->since = now;
-            return TourVisit::kNotYet;
-        }
-        case 2: {
-            if (!limited || replyPending() || now - state->since < kSettle) {
-                if (now - state->since > kActionReplySeconds)
-                    return fail("the limited tab did not open");
-                return TourVisit::kNotYet;
-            }
-            if (limited->getState() != MPushReward::State::kOpen) {
-                TourAction action(what);
-                action.skipWith(limited->getState() == MPushReward::State::kClaimed
-                        ? "the player has claimed this window's reward already"
-                        : "the window closed while the form opened");
-                tour.reportAction(action);
-                state->step = 4;
-                return TourVisit::kTapped;
-            }
-            CCNode* get = boundButton(limited, "onButtonGet");
-            if (!get)
-                return fail("no button claims the reward");
-            const JsonBox::JsonValue& pushes = static_cast<const JsonBox::JsonValue&>(
-                DatModule::sharedDatModule()->_basePush)["push"]["base"];
-            const JsonBox::JsonValue* push = getRowById(pushes, limited->getCurrentNotificationId());
-            if (!push)
-                return fail("the window " + limited->getCurrentNotificationId() + " names no push reward");
-            state->item = textOfValue((*push)["item"]);
-            state->before = heldItemCount(playerData(), state->item);
-            tour::tap(get);
-            state->step = 3;
-            state->since = now;
-            return TourVisit::kNotYet;
-        }
-        case 3: {
-            if (replyPending() && now - state->since < kActionReplySeconds)
-                return TourVisit::kNotYet;
-            const int after = heldItemCount(playerData(), state->item);
-            // The tab shows its state once a second.
-            const bool shownClaimed = limited && limited->getState() == MPushReward::State::kClaimed;
-            if ((after == state->before || !shownClaimed) && now - state->since < kActionReplySeconds)
-                return TourVisit::kNotYet;
-            const std::string label = "item " + state->item + " held ";
-            std::string failure;
-            if (after <= state->before)
-                failure = "the reward did not arrive";
-            else if (limited && limited->getState() != MPushReward::State::kClaimed)
-                failure = "the tab does not show the reward as claimed";
-            tour.reportAction(
-                what, label + std::to_string(state->before), label + std::to_string(after), failure);
-            state->step = 4;
-            return TourVisit::kTapped;
-        }
-        default:
-            return TourVisit::kTapped;
-        }
     };
     tour.queueVisit(visit);
 }

@@ -87,30 +87,6 @@ bool tapStoreSlot(CMStore* store, int slot, double& draggedAt)
     return true;
 }
 
-// A step that taps the main form's button bound to `selector`.
-std::function<Result(double)> tapMainForm(CMMain* form, const char* selector)
-{
-    auto swipedAt = std::make_shared<double>(-1);
-    return [form, selector, swipedAt](double) {
-        return tapFormButton(form, selector, *swipedAt) ? TourAction::next() : TourAction::wait();
-    };
-}
-
-// A step that taps the button bound to `selector` on the panel of class T.
-template <class T> std::function<Result(double)> tapPanelButton(const char* selector)
-{
-    return [selector](double elapsed) {
-        T* panel = findFirst<T>(runningScene());
-        if (!panel || elapsed < kSettle || busy(panel))
-            return TourAction::wait();
-        CCNode* button = boundButton(panel, selector);
-        if (!button)
-            return TourAction::fail(std::string("no ") + selector + " button shows");
-        tour::tap(button);
-        return TourAction::next();
-    };
-}
-
 // A step that closes the panel of class T once its effects are done, then
 // the opener of class Back it brings back (closed by `backClose`).
 template <class T, class Back> std::function<Result(double)> closeWithOpener(const char* backClose)
@@ -158,7 +134,7 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
     };
     auto state = std::make_shared<State>();
     auto draggedAt = std::make_shared<double>(-1);
-    action->then("the main form's store button", tapMainForm(form, "onButtonStore"), kPanelSeconds)
+    action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
         .then(
             "the store's sacrifice slot",
             [draggedAt](double elapsed) {
@@ -169,8 +145,10 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
                                                                        : TourAction::wait();
             },
             kPanelSeconds)
-        .then(
-            "the store's sacrifice button", tapPanelButton<CMStore>("onButtonStoreSacrifice"), kPanelSeconds)
+        .then("the store's sacrifice button",
+            tapButtonStep(idle(onScreen<CMStore>()), "onButtonStoreSacrifice",
+                "no onButtonStoreSacrifice button shows"),
+            kPanelSeconds)
         .then(
             "the samurai's card",
             [state](double elapsed) {
@@ -191,21 +169,15 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
                 return TourAction::next();
             },
             tour::kStrokingSeconds)
-        .then(
-            "the confirm button",
-            [](double elapsed) {
-                MSacrifice* panel = findFirst<MSacrifice>(runningScene());
-                if (!panel || elapsed < 0.3)
-                    return TourAction::wait();
-                const std::vector<std::string> chosen = samuraipanels::stripKeys(panel->getChosenStrip());
-                if (chosen != std::vector<std::string> {kSacrificed})
-                    return TourAction::fail("the strip does not hold the tapped samurai alone");
-                CCNode* confirm = boundButton(panel, "onButtonConfirm");
-                if (!confirm)
-                    return TourAction::fail("no confirm button shows");
-                tour::tap(confirm);
-                return TourAction::next();
-            },
+        .then("the confirm button",
+            tapButtonStep<MSacrifice>(onScreen<MSacrifice>(), "onButtonConfirm", "no confirm button shows",
+                0.3,
+                [](MSacrifice* panel) {
+                    const std::vector<std::string> chosen = samuraipanels::stripKeys(panel->getChosenStrip());
+                    return chosen == std::vector<std::string> {kSacrificed}
+                        ? std::string()
+                        : std::string("the strip does not hold the tapped samurai alone");
+                }),
             kPanelSeconds)
         .then(
             "the server's figures",
@@ -240,8 +212,11 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
         long long cards = 0;
     };
     auto state = std::make_shared<State>();
-    action->then("the main form's samurai button", tapMainForm(form, "onButtonSamuri"), kPanelSeconds)
-        .then("the list's advance button", tapPanelButton<MSamuriList>("onButtonAdvanced"), kPanelSeconds)
+    action->then("the main form's samurai button", tapFormStep(form, "onButtonSamuri"), kPanelSeconds)
+        .then("the list's advance button",
+            tapButtonStep(
+                idle(onScreen<MSamuriList>()), "onButtonAdvanced", "no onButtonAdvanced button shows"),
+            kPanelSeconds)
         .then(
             "the card entry",
             [state](double elapsed) {
@@ -264,18 +239,8 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
                 return TourAction::next();
             },
             kPanelSeconds)
-        .then(
-            "the advance button",
-            [](double elapsed) {
-                MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
-                if (!panel || elapsed < 0.3)
-                    return TourAction::wait();
-                CCNode* advance = boundButton(panel, "onButtonAdvanced");
-                if (!advance)
-                    return TourAction::fail("no advance button shows");
-                tour::tap(advance);
-                return TourAction::next();
-            },
+        .then("the advance button",
+            tapButtonStep(onScreen<MSamuriAdvanced>(), "onButtonAdvanced", "no advance button shows", 0.3),
             kPanelSeconds)
         .then(
             "the server's figures",
@@ -305,19 +270,11 @@ void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
     if (!hud || !form)
         return;
     auto onHud = [hud]() -> CCNode* { return hud; };
-    auto list = [hud]() -> CCNode* { return hud->getChildByTag(1000); };
+    auto list = [hud]() -> CCNode* { return MSamuriList::listPlace(hud); };
 
     // The store, kept open for its sacrifice button; the sacrifice panel
     // replaces it and brings a new store back at z 1 when it closes.
-    TourVisit store;
-    store.name = "main form store (sacrifice)";
-    store.container = onHud;
-    store.keepsOpen = true;
-    auto storeSwipe = std::make_shared<double>(-1);
-    store.open = [form, storeSwipe] {
-        return tapFormButton(form, "onButtonStore", *storeSwipe) ? TourVisit::kTapped : TourVisit::kNotYet;
-    };
-    tour.queueVisit(store);
+    tour.queueVisit(keptFormVisit(onHud, form, "onButtonStore", "main form store (sacrifice)"));
     TourVisit sacrifice;
     sacrifice.name = "store: sacrifice";
     sacrifice.container = onHud;
@@ -331,49 +288,18 @@ void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
         }
         if (gameSeconds() - *draggedAt < 0.5)
             return TourVisit::kNotYet;
-        CCNode* button = boundButton(tour.kept(), "onButtonStoreSacrifice");
-        if (!button)
-            return TourVisit::kNoControl;
-        tour::tap(button);
-        return TourVisit::kTapped;
+        return tapBound(tour.kept(), "onButtonStoreSacrifice");
     };
     tour.queueVisit(sacrifice);
-    TourVisit storeClose;
-    storeClose.name = "store";
-    storeClose.container = onHud;
-    storeClose.closesKept = true;
-    storeClose.adopt = [hud]() -> CCNode* { return findFirst<CMStore>(hud); };
-    tour.queueVisit(storeClose);
+    queueKeptClose(tour, onHud, "store", [hud]() -> CCNode* { return findFirst<CMStore>(hud); });
 
     // The samurai list, kept open for its advancement panel (for its
     // rarest samurai, which it selects first); closing that panel opens a
     // new list, which the last visit closes.
-    TourVisit samurai;
-    samurai.name = "main form samurai list (advancement)";
-    samurai.container = onHud;
-    samurai.keepsOpen = true;
-    auto swipedAt = std::make_shared<double>(-1);
-    samurai.open = [form, swipedAt] {
-        return tapFormButton(form, "onButtonSamuri", *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
-    };
-    tour.queueVisit(samurai);
-    TourVisit advancement;
-    advancement.name = "samurai list: advancement";
-    advancement.container = onHud;
-    advancement.open = [list] {
-        CCNode* button = boundButton(list(), "onButtonAdvanced");
-        if (!button)
-            return TourVisit::kNoControl;
-        tour::tap(button);
-        return TourVisit::kTapped;
-    };
-    tour.queueVisit(advancement);
-    TourVisit close;
-    close.name = "samurai list";
-    close.container = onHud;
-    close.closesKept = true;
-    close.adopt = list;
-    tour.queueVisit(close);
+    tour.queueVisit(keptFormVisit(onHud, form, "onButtonSamuri", "main form samurai list (advancement)"));
+    tour.queueVisit(
+        visitOn(onHud, "samurai list: advancement", [list] { return tapBound(list(), "onButtonAdvanced"); }));
+    queueKeptClose(tour, onHud, "samurai list", list);
 
     queueSacrifice(tour, form);
     queueAdvancement(tour, form);

@@ -57,8 +57,6 @@ using namespace samuraitour;
 
 // The merge's refresh after its effects.
 constexpr double kMergeRefreshSeconds = 2.0;
-// The evolution's result card.
-constexpr int kCardTag = 50000;
 // The veteran's samurai kept for the merge: a free one of no recipe's kind.
 const char kMergeMaterial[] = "v13";
 
@@ -109,7 +107,7 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                 Result result;
                 if (panel && refused(panel, result))
                     return result;
-                if (!panel || elapsed < 0.3 || replyPending() || panel->getChildByTag(kListTag))
+                if (!panel || elapsed < 0.3 || replyPending() || panel->overlay())
                     return TourAction::wait();
                 const long long locked = samuraiOf(state->key)["is_locked"].intOrZero();
                 self->setFigures(figureChange("samurai " + state->key + " locked", 0, locked));
@@ -142,26 +140,19 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
     };
     auto state = std::make_shared<State>();
     action
-        ->then(
-            "the list's merge button",
-            [hud, state](double elapsed) {
-                MSamuriList* panel = samuraiList(hud);
-                if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
-                state->target = panel->getSelectedKey();
-                if (state->target == kMergeMaterial)
-                    return TourAction::fail("the material itself is selected");
-                CCNode* merge = boundButton(panel, "onButtonMerge");
-                if (!merge)
-                    return TourAction::fail("no merge button shows");
-                tour::tap(merge);
-                return TourAction::next();
-            },
+        ->then("the list's merge button",
+            tapButtonStep<MSamuriList>(idle<MSamuriList>([hud] { return samuraiList(hud); }), "onButtonMerge",
+                "no merge button shows", kSettle,
+                [state](MSamuriList* panel) {
+                    state->target = panel->getSelectedKey();
+                    return state->target == kMergeMaterial ? std::string("the material itself is selected")
+                                                           : std::string();
+                }),
             kPanelSeconds)
         .then(
             "the material's candidate",
             [hud, state](double elapsed) {
-                auto* merge = panelAt<MMerge>(hud, kListTag);
+                auto* merge = listPanel<MMerge>(hud);
                 if (!merge || elapsed < kSettle)
                     return TourAction::wait();
                 if (merge->getSamurai() != state->target)
@@ -180,7 +171,7 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
         .then(
             "the confirm button",
             [hud, state](double elapsed) {
-                auto* merge = panelAt<MMerge>(hud, kListTag);
+                auto* merge = listPanel<MMerge>(hud);
                 if (!merge || elapsed < 0.3)
                     return TourAction::wait();
                 if (stripCount(merge) != 1)
@@ -200,7 +191,7 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
         .then(
             "the merge's reply and refresh",
             [&tour, hud, self = action.get(), state](double) {
-                auto* merge = panelAt<MMerge>(hud, kListTag);
+                auto* merge = listPanel<MMerge>(hud);
                 Result result;
                 if (merge && refused(merge, result))
                     return result;
@@ -233,8 +224,7 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
     auto action = std::make_shared<TourAction>("samurai evolution: a samurai evolved");
     // It starts from the merge panel the merge left open (the merge
     // spent its material, so ask for the panel, not the material).
-    action->needs(
-        [hud] { return panelAt<MMerge>(hud, kListTag) ? "" : "the merge left no merge panel open"; });
+    action->needs([hud] { return listPanel<MMerge>(hud) ? "" : "the merge left no merge panel open"; });
     struct State {
         std::set<std::string> keys;
         long long samurai = 0, coins = 0;
@@ -243,23 +233,14 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
     };
     auto state = std::make_shared<State>();
     action
-        ->then(
-            "the merge's evolution button",
-            [hud](double) {
-                auto* merge = panelAt<MMerge>(hud, kListTag);
-                if (!merge || busy(merge))
-                    return TourAction::wait();
-                CCNode* evolution = boundButton(merge, "onButtonEvolution");
-                if (!evolution)
-                    return TourAction::fail("no evolution button shows");
-                tour::tap(evolution);
-                return TourAction::next();
-            },
+        ->then("the merge's evolution button",
+            tapButtonStep<MMerge>(idle<MMerge>([hud] { return listPanel<MMerge>(hud); }), "onButtonEvolution",
+                "no evolution button shows", 0),
             kPanelSeconds)
         .then(
             "the evolve button",
             [hud, state](double elapsed) {
-                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                auto* panel = listPanel<MSEvolution>(hud);
                 if (!panel || elapsed < kSettle)
                     return TourAction::wait();
                 CCNode* row = panel->getSelectedRow();
@@ -280,22 +261,18 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
         .then(
             "the result's card",
             [&tour, hud, state](double) {
-                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                auto* panel = listPanel<MSEvolution>(hud);
                 Result result;
                 if (panel && refused(panel, result))
                     return result;
-                CCNode* card = panel ? panel->getChildByTag(kCardTag) : nullptr;
-                if (!card)
-                    return TourAction::wait();
-                return lookAtFadedIn(tour, "samurai evolution: the result's card", card, state->cardSince)
-                    ? TourAction::next()
-                    : TourAction::wait();
+                return lookAtFadedIn(tour, "samurai evolution: the result's card",
+                    panel ? panel->resultCard() : nullptr, state->cardSince);
             },
             kReplySeconds)
         .then(
             "the server's figures",
             [hud, self = action.get(), state](double) {
-                auto* panel = panelAt<MSEvolution>(hud, kListTag);
+                auto* panel = listPanel<MSEvolution>(hud);
                 if (!panel || busy(panel))
                     return TourAction::wait();
                 for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
@@ -351,8 +328,8 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* f
     tidy.act = [hud] {
         // The evolution panel brings a list when it goes: a few rounds.
         for (int round = 0; round < 3; ++round)
-            for (int tag : {kDetailTag, kListTag}) {
-                CCNode* panel = hud->getChildByTag(tag);
+            for (auto place : {&MSamuriList::detailPlace, &MSamuriList::listPlace}) {
+                CCNode* panel = place(hud);
                 if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
                     dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel))
                     panel->removeFromParentAndCleanup(true);

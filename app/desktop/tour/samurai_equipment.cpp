@@ -78,41 +78,28 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                 return TourAction::next();
             },
             kPanelSeconds)
-        .then(
-            "the list's detail button",
-            [hud, state](double elapsed) {
-                MSamuriList* panel = samuraiList(hud);
-                if (!panel || elapsed < 0.3)
-                    return TourAction::wait();
-                if (panel->getSelectedKey() != state->key)
-                    return TourAction::fail("the tapped row is not selected");
-                CCNode* info = boundButton(panel, "onButtonSamuriInfo");
-                if (!info)
-                    return TourAction::fail("no detail button shows");
-                tour::tap(info);
-                return TourAction::next();
-            },
+        .then("the list's detail button",
+            tapButtonStep<MSamuriList>([hud] { return samuraiList(hud); }, "onButtonSamuriInfo",
+                "no detail button shows", 0.3,
+                [state](MSamuriList* panel) {
+                    return panel->getSelectedKey() == state->key
+                        ? std::string()
+                        : std::string("the tapped row is not selected");
+                }),
             kPanelSeconds)
-        .then(
-            "the detail's equipment tab",
-            [hud, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
-                if (!info || elapsed < kSettle)
-                    return TourAction::wait();
-                if (info->getSamuraiKey() != state->key)
-                    return TourAction::fail(
-                        "the detail shows " + info->getSamuraiKey() + ", not " + state->key);
-                CCNode* tab = boundButton(info, "onButtonEquipments");
-                if (!tab)
-                    return TourAction::fail("no equipment tab button");
-                tour::tap(tab);
-                return TourAction::next();
-            },
+        .then("the detail's equipment tab",
+            tapButtonStep<MSamuriInfo>([hud] { return detailPanel<MSamuriInfo>(hud); }, "onButtonEquipments",
+                "no equipment tab button", kSettle,
+                [state](MSamuriInfo* info) {
+                    return info->getSamuraiKey() == state->key
+                        ? std::string()
+                        : "the detail shows " + info->getSamuraiKey() + ", not " + state->key;
+                }),
             kPanelSeconds)
         .then(
             "an item dragged onto a slot",
             [hud, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                auto* info = detailPanel<MSamuriInfo>(hud);
                 // The list's draggables are set a frame after the tab shows.
                 if (!info || elapsed < 0.5 || busy(info))
                     return TourAction::wait();
@@ -140,7 +127,7 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
         .then(
             "the equip's reply",
             [hud, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                auto* info = detailPanel<MSamuriInfo>(hud);
                 Result result;
                 if (info && refused(info, result))
                     return result;
@@ -166,7 +153,7 @@ void unloadSteps(
         .then(
             "the slot's item dragged onto the unload target",
             [&tour, hud, state](double) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                auto* info = detailPanel<MSamuriInfo>(hud);
                 HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
                 HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
                 if (!slot || !unload || !shown(unload))
@@ -179,7 +166,7 @@ void unloadSteps(
         .then(
             "the unload's reply",
             [hud, self = &action, state](double elapsed) {
-                auto* info = panelAt<MSamuriInfo>(hud, kDetailTag);
+                auto* info = detailPanel<MSamuriInfo>(hud);
                 Result result;
                 if (info && refused(info, result))
                     return result;

@@ -56,6 +56,22 @@ CCMenuItem* cellButton(CCNode* cell)
     return findFirst<CCMenuItem>(cell);
 }
 
+// The server's reply to a confirmed action in the bag: once the bag shows
+// with no reply pending and the confirmation answered, a refusal's box
+// ends the action; else `compare` reads the figures the reply brought.
+tour::StepPoll bagReply(std::function<Result(CMBag* bag)> compare)
+{
+    return [compare](double) {
+        CMBag* bag = findFirst<CMBag>(runningScene());
+        Result result;
+        if (!bag || busy(bag) || tour::confirmationOk())
+            return TourAction::wait();
+        if (tour::refusedByBox(result))
+            return result;
+        return compare(bag);
+    };
+}
+
 }  // namespace
 
 // The store: a samurai bought on its samurai page and revealed.
@@ -95,26 +111,17 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
                 if (tour::refusedByBox(result))
                     return result;
                 CMStore* store = findFirst<CMStore>(runningScene());
-                CCNode* card = store ? store->getChildByTag(CMStoreSamuri::kCardTag) : nullptr;
-                if (!card)
-                    return TourAction::wait();
-                return lookAtFadedIn(tour, "store: the revealed samurai's card", card, state->cardSince)
-                    ? TourAction::next()
-                    : TourAction::wait();
+                return lookAtFadedIn(tour, "store: the revealed samurai's card",
+                    store ? CMStoreSamuri::revealedCard(store) : nullptr, state->cardSince);
             },
             kReplySeconds)
         .then(
             "the server's figures",
             [self = action.get(), state](double) {
-                const long long samurai = countOf("samuri");
-                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                return oneSamuraiMore(*self, state->samurai,
                     figureChange("coins", state->coins, userFigure("coin")) + ", " +
-                    figureChange("gold", state->gold, userFigure("gold")) + ", " +
-                    figureChange("vouchers", state->vouchers, CMStoreSamuri::voucherCount(state->slot)));
-                if (samurai != state->samurai + 1)
-                    return TourAction::fail("the samurai count went " + std::to_string(state->samurai) +
-                        " -> " + std::to_string(samurai));
-                return TourAction::next();
+                        figureChange("gold", state->gold, userFigure("gold")) + ", " +
+                        figureChange("vouchers", state->vouchers, CMStoreSamuri::voucherCount(state->slot)));
             },
             kPanelSeconds)
         .then(
@@ -124,8 +131,7 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
                 if (!store)
                     return TourAction::next();
                 // The reveal's effect holds the store until it is done.
-                if (store->getChildByTag(CMStore::kOverlayTag) ||
-                    store->getChildByTag(CMStoreSamuri::kCardTag))
+                if (store->overlay() || CMStoreSamuri::revealedCard(store))
                     return TourAction::wait();
                 return tour::tapClose(store, "onButtonCloseView");
             },
@@ -195,26 +201,18 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
             },
             kPanelSeconds)
         .then("the sale's confirmation", tour::confirmStep(), kPanelSeconds)
-        .then(
-            "the server's reply",
-            [&tour, self = sale.get(), state](double) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                Result result;
-                if (!bag || busy(bag) || tour::confirmationOk())
-                    return TourAction::wait();
-                if (tour::refusedByBox(result))
-                    return result;
-                const long long coins = userFigure("coin");
-                const long long stacks = countOf("item");
-                self->setFigures(figureChange("coins", state->coins, coins) + ", " +
-                    figureChange("stacks", state->stacks, stacks));
-                if (playerData()["item"].objectOrEmpty().count(kSaleKey))
-                    return TourAction::fail("the stack is still held");
-                if (coins <= state->coins)
-                    return TourAction::fail("no coins came for it");
-                tour.lookAt("bag: after the sale", bag);
-                return TourAction::next();
-            },
+        .then("the server's reply", bagReply([&tour, self = sale.get(), state](CMBag* bag) {
+            const long long coins = userFigure("coin");
+            const long long stacks = countOf("item");
+            self->setFigures(figureChange("coins", state->coins, coins) + ", " +
+                figureChange("stacks", state->stacks, stacks));
+            if (playerData()["item"].objectOrEmpty().count(kSaleKey))
+                return TourAction::fail("the stack is still held");
+            if (coins <= state->coins)
+                return TourAction::fail("no coins came for it");
+            tour.lookAt("bag: after the sale", bag);
+            return TourAction::next();
+        }),
             kReplySeconds);
     tour.queueAction(sale);
 }
@@ -269,24 +267,16 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
             },
             120)
         .then("the unlock's confirmation", tour::confirmStep(), kPanelSeconds)
-        .then(
-            "the server's reply",
-            [&tour, self = unlock.get(), state](double) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                Result result;
-                if (!bag || busy(bag) || tour::confirmationOk())
-                    return TourAction::wait();
-                if (tour::refusedByBox(result))
-                    return result;
-                const long long slots = playerData()["user"]["bag"].intOrZero();
-                self->setFigures(figureChange("slots", state->slots, slots) + ", " +
-                    figureChange("coins", state->coins, userFigure("coin")) + ", " +
-                    figureChange("gold", state->gold, userFigure("gold")));
-                if (slots != state->slots + 1)
-                    return TourAction::fail("the slots did not grow by one");
-                tour.lookAt("bag: after the unlock", bag);
-                return TourAction::next();
-            },
+        .then("the server's reply", bagReply([&tour, self = unlock.get(), state](CMBag* bag) {
+            const long long slots = playerData()["user"]["bag"].intOrZero();
+            self->setFigures(figureChange("slots", state->slots, slots) + ", " +
+                figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                figureChange("gold", state->gold, userFigure("gold")));
+            if (slots != state->slots + 1)
+                return TourAction::fail("the slots did not grow by one");
+            tour.lookAt("bag: after the unlock", bag);
+            return TourAction::next();
+        }),
             kReplySeconds)
         .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
     tour.queueAction(unlock);

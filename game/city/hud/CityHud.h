@@ -68,6 +68,8 @@ public:
     static const int kMainFormZOrder = 1;
     static const int kDialogTag = 1000;
     static const int kDialogZOrder = 1000;
+    // The entry dialog (or a panel in its place) on the HUD, null when none.
+    engine::CCNode* entryDialog() { return getChildByTag(kDialogTag); }
     static const int kTutorialTag = 101;
     static const int kTutorialZOrder = 101;
     static const int kLoadingTag = 128;

@@ -65,6 +65,11 @@ PANEL_BINDINGS(MAccelerate, PanelBinding, PANEL_MEMBER(MAccelerate, m_pSelectedI
     PANEL_MENU(MAccelerate, "onButtonUse", onButtonUse),
     PANEL_MENU(MAccelerate, "onButtonCloseForm", onButtonCloseForm))
 
+CCNode* MAccelerate::buildingPanelOn(CCNode* parent)
+{
+    return parent ? parent->getChildByTag(kBuildingPanelTag) : nullptr;
+}
+
 MAccelerate* MAccelerate::create()
 {
     return createPanelWithoutInit<MAccelerate>();
@@ -270,7 +275,7 @@ void MAccelerate::onUseItemResponse(NetModule*, JsonValue& reply)
         step.mergeBaseData();
         std::printf("%s\n", playerData().toCompactString().c_str());
         if (CCNode* parent = getParent())
-            if (CCNode* building = parent->getChildByTag(kBuildingPanelTag))
+            if (CCNode* building = buildingPanelOn(parent))
                 CityLinks::get().refreshBuildingTimers(building);
         removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
         // Last: the panel may close here.

@@ -30,6 +30,8 @@ public:
 
     // The tag the building panel under this one carries on the same parent.
     static constexpr int kBuildingPanelTag = 100001;
+    // The building panel under the speed-up on `parent`, null when none.
+    static engine::CCNode* buildingPanelOn(engine::CCNode* parent);
     static const char* const kItemIds[3];
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;

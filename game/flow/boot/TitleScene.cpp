@@ -6,6 +6,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/transitions/CCTransition.h"
+#include "game/flow/account/LoginReply.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -42,6 +43,21 @@ TitleScene::~TitleScene()
 TitleLayer* TitleScene::getTitleLayer()
 {
     return dynamic_cast<TitleLayer*>(getChildByTag(kTitleLayerTag));
+}
+
+CCNode* TitleScene::panelShown()
+{
+    return getChildByTag(TitleLayer::kPanelTag);
+}
+
+CCNode* TitleScene::serverListShown()
+{
+    return getChildByTag(LoginReplyPlaces::kServerListTag);
+}
+
+CCNode* TitleScene::alertShown()
+{
+    return getChildByTag(TitleLayer::kAlertTag);
 }
 
 bool TitleScene::init()

@@ -28,6 +28,13 @@ public:
     bool init();
     // The title layer; null when the layout could not be read.
     TitleLayer* getTitleLayer();
+    // What stands over the title layer, null when nothing does: in the
+    // panels' place (the login and hot-update panels, or a message shown in
+    // their place), the server list a login's reply opened, and a message
+    // in the alerts' place.
+    engine::CCNode* panelShown();
+    engine::CCNode* serverListShown();
+    engine::CCNode* alertShown();
 
     // The timer of the purge after entering (the argument is not read).
     void purgeCaches(float elapsed = 0.0f);

@@ -118,6 +118,11 @@ void MSEvolution::nodeDidLoad(CCNode*, CCNodeLoader*)
     }
 }
 
+CCNode* MSEvolution::resultCard()
+{
+    return getChildByTag(kCardTag);
+}
+
 CCNode* MSEvolution::getSelectedRow() const
 {
     CCArray* rows = m_pEvolutionList ? m_pEvolutionList->getContainer()->getChildren() : nullptr;

@@ -39,6 +39,8 @@ public:
     const JsonBox::JsonValue& getRecipes() const { return m_recipes; }
     HGVList* getList() const { return m_pEvolutionList; }
     engine::CCNode* getSelectedRow() const;
+    // The evolution's result card over the panel, null while none shows.
+    engine::CCNode* resultCard();
 
     void buildRecipeRow(engine::CCNode* row);
     void onRecipeTapped(engine::CCObject* sender);

@@ -49,7 +49,7 @@ void addWaitingOverlay(CCNode* list, int zOrder)
 {
     registerPanelLoader(library(), "LoadingLayer");
     if (CCNode* overlay = loadCCBPanel("loading.ccbi", list, library(), nullptr))
-        list->addChild(overlay, zOrder, kListTag);
+        list->addChild(overlay, zOrder, MSamuriList::kListTag);
 }
 
 }  // namespace
@@ -75,6 +75,21 @@ PANEL_BINDINGS(MSamuriList, SortedListForm, PANEL_MEMBER(MSamuriList, m_pSamuriL
     PANEL_MENU(MSamuriList, "onButtonSacrifice", onButtonSacrifice),
     PANEL_MENU(MSamuriList, "onButtonAdvanced", onButtonAdvanced),
     PANEL_MENU(MSamuriList, "onButtonOrderRare", onButtonOrderRare))
+
+CCNode* MSamuriList::listPlace(CCNode* parent)
+{
+    return parent ? parent->getChildByTag(kListTag) : nullptr;
+}
+
+CCNode* MSamuriList::detailPlace(CCNode* parent)
+{
+    return parent ? parent->getChildByTag(kDetailTag) : nullptr;
+}
+
+CCNode* MSamuriList::overlay()
+{
+    return getChildByTag(kListTag);
+}
 
 MSamuriList* MSamuriList::create()
 {

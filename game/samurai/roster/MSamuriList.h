@@ -61,6 +61,18 @@ public:
     static engine::CCMenuItem* lockButton(engine::CCNode* cell);
     static engine::CCNode* lockMark(engine::CCNode* cell);
 
+    // The list's own overlays (waiting, guide) and the panels that take
+    // turns with it in its parent (the HUD) share kListTag; the detail
+    // stands beside them under kDetailTag.
+    static constexpr int kListTag = 1000;
+    static constexpr int kDetailTag = 1001;
+    // The panel standing in the list's place on `parent` (the list or one
+    // that took its turn), and the detail beside it; null when none does.
+    static engine::CCNode* listPlace(engine::CCNode* parent);
+    static engine::CCNode* detailPlace(engine::CCNode* parent);
+    // The list's own overlay, null while none shows.
+    engine::CCNode* overlay();
+
     // Set by the forced tutorial between loading and adding the list.
     bool m_bGuideEquip = false;
     bool m_bGuideMerge = false;

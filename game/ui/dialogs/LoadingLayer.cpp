@@ -43,3 +43,8 @@ void removeLoadingOverlay(CCNode* parent)
     if (parent)
         parent->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
 }
+
+CCNode* loadingOverlayOf(CCNode* parent)
+{
+    return parent ? parent->getChildByTag(LoadingLayer::kLoadingOverlayTag) : nullptr;
+}

@@ -39,3 +39,6 @@ engine::CCNode* showLoadingOverlay(engine::CCNode* parent, engine::CCObject* own
     bool centred = false, int tag = LoadingLayer::kLoadingOverlayTag);
 // Removes one overlay of `parent`, if it has one.
 void removeLoadingOverlay(engine::CCNode* parent);
+// What `parent` holds under kLoadingOverlayTag (its overlay, or a guide a
+// panel keeps there), null when nothing.
+engine::CCNode* loadingOverlayOf(engine::CCNode* parent);

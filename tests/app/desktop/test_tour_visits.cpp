@@ -29,6 +29,9 @@ public:
     { }
     engine::CCNode* kept() const override { return keptPanel; }
     void keep(engine::CCNode* panel) override { keptPanel = panel; }
+    void noteScreen(const std::string&, const std::string&) override { }
+    void at(const char*, engine::CCNode*) override { }
+    void tapWhenSettled(engine::CCNode*) override { }
 };
 
 TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)

@@ -36,7 +36,7 @@ TEST_F(RewardEntryTest, ANotificationStartOpensTheFormOnItsLimitedTab)
     CityHud* hud = enterCity();
     ASSERT_NE(hud, nullptr);
     runChain(hud);
-    auto* form = dynamic_cast<CMFeedbackReward*>(hud->getChildByTag(CityHud::kDialogTag));
+    auto* form = dynamic_cast<CMFeedbackReward*>(hud->entryDialog());
     ASSERT_NE(form, nullptr) << allLines();
     EXPECT_EQ(form->getType(), CMFeedbackReward::kTypeLimited);
     EXPECT_NE(dynamic_cast<MPushReward*>(form->currentTab()), nullptr);
@@ -49,7 +49,7 @@ TEST_F(RewardEntryTest, ANotificationStartOpensTheFormOnItsLimitedTab)
     CityHud::resetEntryDialogFlags();
     hud = enterCity();
     runChain(hud);
-    EXPECT_EQ(dynamic_cast<CMFeedbackReward*>(hud->getChildByTag(CityHud::kDialogTag)), nullptr);
+    EXPECT_EQ(dynamic_cast<CMFeedbackReward*>(hud->entryDialog()), nullptr);
 }
 
 }  // namespace

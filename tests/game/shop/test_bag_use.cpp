@@ -185,6 +185,7 @@ TEST_F(BagUseTest, ARefusalShowsTheTextOfItsCodeAboveTheBag)
         EXPECT_EQ(alertText(hud, 1001), c.text);
         ASSERT_NE(hud->getChildByTag(1001), nullptr);
         EXPECT_EQ(hud->getChildByTag(1001)->getZOrder(), 1001);
+        EXPECT_EQ(bag->refusalShown(), hud->getChildByTag(1001));
         EXPECT_EQ(bag->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
         EXPECT_EQ(playerData()["item"][kKey]["num"].intOrZero(), 2);
         hud->removeChildByTag(1001, true);
@@ -205,17 +206,17 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     CCNode* effect = bag->getChildByTag(RevealEffects::kFirstTag);
     ASSERT_NE(effect, nullptr) << allLines();
     EXPECT_EQ(effect->getZOrder(), RevealEffects::kFirstTag);
-    EXPECT_EQ(bag->getChildByTag(CMBag::kCardTag), nullptr);
+    EXPECT_EQ(bag->revealedCard(), nullptr);
     // "run1" is 18 frames at 24 a second; the card then fades in.
     stepSeconds(0.8);
-    CCNode* shown = bag->getChildByTag(CMBag::kCardTag);
+    CCNode* shown = bag->revealedCard();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getZOrder(), CMBag::kCardTag);
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(1)), card["Name_sc"].stringOrEmpty());
     // "run2" (1 s) and 0.8 s more: the effect has gone, and the card with its fades.
     stepSeconds(1.9);
     EXPECT_EQ(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
-    EXPECT_EQ(bag->getChildByTag(CMBag::kCardTag), nullptr);
+    EXPECT_EQ(bag->revealedCard(), nullptr);
 }
 
 TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlot)
@@ -230,7 +231,7 @@ TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlo
     bag->playCardEffect("fx_get_card", CCPoint(480, 320));
     for (int tag = RevealEffects::kFirstTag; tag < RevealEffects::kFirstTag + RevealEffects::kSlots; ++tag)
         EXPECT_EQ(bag->getChildByTag(tag), nullptr) << tag;
-    CCNode* shown = bag->getChildByTag(CMBag::kCardTag);
+    CCNode* shown = bag->revealedCard();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(2)), "51");
     // The slot is free again: the next reveal takes the first one.

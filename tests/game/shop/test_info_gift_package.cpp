@@ -38,7 +38,7 @@ protected:
         }
         return panel;
     }
-    NUIAlert* alert(CMGiftPackage* panel) { return dynamic_cast<NUIAlert*>(panel->getChildByTag(127)); }
+    NUIAlert* alert(CMGiftPackage* panel) { return panel->codeAlert(); }
     // Types the code, confirms it and waits for the reply; the alert's text.
     std::string redeem(CMGiftPackage* panel, const std::string& code)
     {

@@ -220,13 +220,13 @@ TEST_F(StoreArmsTest, TheSelectedGoodsIsDescribedAndBoughtThroughTheServer)
     deliverReplies();
     NUIAlert* alert = dynamic_cast<NUIAlert*>(store->getChildByTag(1));
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(store->getChildByTag(CMStore::kOverlayTag), nullptr);
+    EXPECT_EQ(store->overlay(), nullptr);
     EXPECT_EQ(hud->refreshes, 1) << "only the entry's";
     alert->removeFromParentAndCleanup(true);
 
     tapSlot(page, 0);
     store->onButtonPurchase();
-    EXPECT_NE(store->getChildByTag(CMStore::kOverlayTag), nullptr);
+    EXPECT_NE(store->overlay(), nullptr);
     deliverReplies();
     const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
     ASSERT_EQ(sent.size(), 2u);
@@ -236,7 +236,7 @@ TEST_F(StoreArmsTest, TheSelectedGoodsIsDescribedAndBoughtThroughTheServer)
     EXPECT_EQ(hud->refreshes, 2);
     ASSERT_EQ(hud->messages.size(), 1u);
     EXPECT_EQ(hud->messages[0], "名刀" + text("item_hint_100"));
-    EXPECT_EQ(store->getChildByTag(CMStore::kOverlayTag), nullptr);
+    EXPECT_EQ(store->overlay(), nullptr);
 }
 
 }  // namespace

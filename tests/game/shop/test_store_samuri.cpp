@@ -188,10 +188,10 @@ TEST_F(StoreSamuriTest, OnePurchaseMergesTheSamuraiAndRevealsItOverTheHub)
     CCNode* effect = store->getChildByTag(RevealEffects::kFirstTag);
     ASSERT_NE(effect, nullptr) << allLines();
     EXPECT_EQ(effect->getZOrder(), RevealEffects::kFirstTag);
-    EXPECT_EQ(store->getChildByTag(CMStoreSamuri::kCardTag), nullptr);
+    EXPECT_EQ(CMStoreSamuri::revealedCard(store), nullptr);
     // "run1" is 18 frames at 24 a second.
     stepSeconds(0.8);
-    CCNode* shown = store->getChildByTag(CMStoreSamuri::kCardTag);
+    CCNode* shown = CMStoreSamuri::revealedCard(store);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getZOrder(), CMStoreSamuri::kCardTag);
     EXPECT_FALSE(page->getCardInfo()["rare"].stringOrEmpty().empty());
@@ -202,7 +202,7 @@ TEST_F(StoreSamuriTest, OnePurchaseMergesTheSamuraiAndRevealsItOverTheHub)
     EXPECT_EQ(store->getChildByTag(RevealEffects::kFirstTag), nullptr);
     EXPECT_EQ(page->getEffects().tagAt(0), -1);
     EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
-    EXPECT_EQ(store->getChildByTag(CMStoreSamuri::kCardTag), nullptr);
+    EXPECT_EQ(CMStoreSamuri::revealedCard(store), nullptr);
     EXPECT_EQ(links.samurai.count("setIllustrationFilter"), 0u);
 
     // A kind new to the book opens it three seconds after the reply and
@@ -309,7 +309,7 @@ TEST_F(StoreSamuriTest, WithoutItsEffectAPurchaseStillShowsTheCardAndFreesTheSto
     ASSERT_NE(page, nullptr);
     page->buyOne();
     deliverReplies();
-    EXPECT_NE(store->getChildByTag(CMStoreSamuri::kCardTag), nullptr);
+    EXPECT_NE(CMStoreSamuri::revealedCard(store), nullptr);
     EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
     EXPECT_EQ(page->getEffects().tagAt(0), -1);
 }

@@ -318,12 +318,12 @@ TEST_F(EvolutionTest, OnlyOpenRecipesAreListedAndTheResultCardComesAndGoes)
     EXPECT_FALSE(playerData()["samuri"].hasMember("m1"));
     EXPECT_NE(evolution->getChildByTag(128), nullptr);
     stepSeconds(2.05);
-    EXPECT_NE(evolution->getChildByTag(50000), nullptr) << "the card at 2 s";
+    EXPECT_NE(evolution->resultCard(), nullptr) << "the card at 2 s";
     EXPECT_NE(evolution->getChildByTag(128), nullptr);
     stepSeconds(1.0);
     EXPECT_EQ(evolution->getChildByTag(128), nullptr) << "the overlay goes at 3 s";
     stepSeconds(0.6);
-    EXPECT_EQ(evolution->getChildByTag(50000), nullptr) << "the card is gone after 3.5 s";
+    EXPECT_EQ(evolution->resultCard(), nullptr) << "the card is gone after 3.5 s";
 }
 
 TEST_F(EvolutionTest, AFailedTransferKeepsTheLiteralMessage)

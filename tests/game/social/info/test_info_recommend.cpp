@@ -37,7 +37,7 @@ protected:
         }
         return panel;
     }
-    NUIAlert* alert(CMRecommend* panel) { return dynamic_cast<NUIAlert*>(panel->getChildByTag(127)); }
+    NUIAlert* alert(CMRecommend* panel) { return panel->codeAlert(); }
     void closeAlert(CMRecommend* panel)
     {
         NUIAlert* shown = alert(panel);

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScenes.h"
 #include "app/desktop/tour/TourVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
@@ -95,8 +95,9 @@ enum StatueStep {
 
 // What each of the statue arena's steps sees in a frame, and the ways a
 // step ends.
-struct RoadDriver::StatueFrame {
-    RoadDriver& road;
+struct StatueArenaTour::Frame {
+    StatueArenaTour& self;
+    TourQueue& tour;
     CCScene* running;
     CMStatueArenaMain* arena;
     double now;
@@ -104,62 +105,62 @@ struct RoadDriver::StatueFrame {
 
     bool next(int step)
     {
-        road.m_statueStep = step;
-        road.m_statueSince = now;
+        self.m_step = step;
+        self.m_since = now;
         return true;
     }
-    bool waited(double seconds) const { return now - road.m_statueSince > seconds; }
-    bool settled() const { return now - road.m_statueSince >= tour::kSettle; }
+    bool waited(double seconds) const { return now - self.m_since > seconds; }
+    bool settled() const { return now - self.m_since >= kSettle; }
     // An action that ends inside the arena leaves it as a player does, by
     // its back button: the campaign is played from the city.
     bool leave()
     {
         if (arena && !isSceneOfKind(running, SceneKind::City)) {
             tour::tap(boundButton(arena, "onButtonBack"));
-            road.m_statueLeaving = true;
+            self.m_leaving = true;
             return next(kBackToCity);
         }
-        road.m_statueStep = kDone;
+        self.m_step = kDone;
         return false;
     }
     bool fail(const std::string& why)
     {
-        road.reportAction(what, "city", "", why);
+        tour.reportAction(what, "city", "", why);
         return leave();
     }
     bool skip(const std::string& why)
     {
         TourAction action(what);
         action.skipWith(why);
-        road.reportAction(action);
+        tour.reportAction(action);
         return leave();
     }
 };
 
-bool RoadDriver::playStatueArena(CCScene* running)
+bool StatueArenaTour::play(TourQueue& tour, CCScene* running)
 {
-    StatueFrame f {*this, running, findFirst<CMStatueArenaMain>(running), gameSeconds()};
-    if (m_statueStep < kArena)
-        return statueFromCity(f);
-    if (m_statueStep < kReplay)
-        return statueViews(f);
-    return statueReplay(f);
+    Frame f {*this, tour, running, findFirst<CMStatueArenaMain>(running), gameSeconds()};
+    if (m_step < kArena)
+        return fromCity(f);
+    if (m_step < kReplay)
+        return views(f);
+    return replay(f);
 }
 
-bool RoadDriver::statueFromCity(StatueFrame& f)
+bool StatueArenaTour::fromCity(Frame& f)
 {
-    switch (m_statueStep) {
+    switch (m_step) {
     case kStatue: {
         if (!isSceneOfKind(f.running, SceneKind::City))
             return false;
         BuildingUnit* statue = statueOf(f.running);
         if (!statue)
             return f.fail("the city has no statue");
-        if (m_statueSince == 0)
-            m_statueSince = f.now;
+        if (m_since == 0)
+            m_since = f.now;
         if (!f.settled())
             return true;
-        const TourVisit::Open opened = tapBuilding(statue, m_statueDrags, m_statueDraggedAt);
+        const TourVisit::Open opened = tapBuilding(statue, m_drags, m_draggedAt);
         if (opened == TourVisit::kTapped)
             return f.next(kPanel);
         if (opened == TourVisit::kNoControl || f.waited(kSceneWait))
@@ -182,28 +183,28 @@ bool RoadDriver::statueFromCity(StatueFrame& f)
     }
 }
 
-bool RoadDriver::statueViews(StatueFrame& f)
+bool StatueArenaTour::views(Frame& f)
 {
-    switch (m_statueStep) {
+    switch (m_step) {
     case kArena:
         if (!f.arena || statueBusy(f.running) || !f.settled()) {
             if (f.waited(kSceneWait))
                 return f.fail("the statue arena did not open");
             return true;
         }
-        lookAt("statue arena: registered players (CMStatueArenaMain)", f.arena, m_passLog);
+        f.tour.lookAt("statue arena: registered players (CMStatueArenaMain)", f.arena);
         tour::tap(boundButton(f.arena, "onButtonMyBattle"));
         return f.next(kBattleView);
     case kBattleView:
         if (!f.arena || !f.settled())
             return true;
-        lookAt("statue arena: own stage and past battles", f.arena, m_passLog);
+        f.tour.lookAt("statue arena: own stage and past battles", f.arena);
         tour::tap(boundButton(f.arena, "onButtonOnSamuri"));
         return f.next(kFormationView);
     case kFormationView:
         if (!f.arena || !f.settled())
             return true;
-        lookAt("statue arena: formation", f.arena, m_passLog);
+        f.tour.lookAt("statue arena: formation", f.arena);
         tour::tap(boundButton(f.arena, "onButtonReward"));
         return f.next(kRewards);
     case kRewards: {
@@ -213,7 +214,7 @@ bool RoadDriver::statueViews(StatueFrame& f)
                 return f.fail("the ranking rewards did not open");
             return true;
         }
-        lookAt("statue arena: ranking rewards (CMStatueArenaRanking)", rewards, m_passLog);
+        f.tour.lookAt("statue arena: ranking rewards (CMStatueArenaRanking)", rewards);
         CCMenuItem* item = shownItem(rewards, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
         if (!item)
             return f.fail("no reward tier shows an item");
@@ -226,7 +227,7 @@ bool RoadDriver::statueViews(StatueFrame& f)
             return true;
         if (!rewards->board())
             return f.fail("the reward item shows no board");
-        lookAt("statue arena: ranking rewards, an item's board", rewards, m_passLog);
+        f.tour.lookAt("statue arena: ranking rewards, an item's board", rewards);
         tour::tap(boundButton(rewards, "onButtonCloseForm"));
         tour::tap(boundButton(f.arena, "onButtonMyBattle"));
         return f.next(kReplay);
@@ -236,9 +237,9 @@ bool RoadDriver::statueViews(StatueFrame& f)
     }
 }
 
-bool RoadDriver::statueReplay(StatueFrame& f)
+bool StatueArenaTour::replay(Frame& f)
 {
-    switch (m_statueStep) {
+    switch (m_step) {
     case kReplay: {
         if (!f.arena || !f.settled())
             return true;
@@ -269,16 +270,16 @@ bool RoadDriver::statueReplay(StatueFrame& f)
             BattleCore* core = findFirst<BattleCore>(f.running);
             // Waits the driver leaps over move the game's clock on by
             // minutes: the replay is given its time per round.
-            if (core && core->_roundIndex != m_statueRound) {
-                m_statueRound = core->_roundIndex;
-                m_statueSince = f.now;
+            if (core && core->_roundIndex != m_round) {
+                m_round = core->_roundIndex;
+                m_since = f.now;
             }
             if (f.waited(kReplayWait))
                 return f.fail(core ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
                                    : "the battle scene has no battle");
             return true;
         }
-        lookAt("statue arena: the replay's result (BMResult)", result, m_passLog);
+        f.tour.lookAt("statue arena: the replay's result (BMResult)", result);
         tour::tap(boundButton(result, "onButtonOk"));
         return f.next(kBackToArena);
     }
@@ -288,21 +289,22 @@ bool RoadDriver::statueReplay(StatueFrame& f)
                 return f.fail("the replay's result did not lead back to the statue arena");
             return true;
         }
-        lookAt("statue arena: back from the replay", f.arena, m_passLog);
-        reportAction(f.what, "city", "statue arena, replay played, statue arena again", "");
+        f.tour.lookAt("statue arena: back from the replay", f.arena);
+        f.tour.reportAction(f.what, "city", "statue arena, replay played, statue arena again", "");
         tour::tap(boundButton(f.arena, "onButtonBack"));
         return f.next(kBackToCity);
     case kBackToCity:
         if (!isSceneOfKind(f.running, SceneKind::City)) {
             if (f.waited(kSceneWait)) {
-                if (!m_statueLeaving)
-                    reportAction(f.what, "city", "", "the city did not come back from the statue arena");
-                m_statueStep = kDone;
+                if (!m_leaving)
+                    f.tour.reportAction(
+                        f.what, "city", "", "the city did not come back from the statue arena");
+                m_step = kDone;
                 return false;
             }
             return true;
         }
-        m_statueStep = kDone;
+        m_step = kDone;
         return false;
     default:
         return false;

@@ -1,0 +1,92 @@
+#pragma once
+
+// The parts of the tour that leave the city for another scene and come
+// back, played once the city's panels were seen: the road polls each a
+// frame, and each keeps the step it stands at.
+#include <string>
+
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourQueue.h"
+
+namespace engine {
+class CCNode;
+class CCScene;
+}  // namespace engine
+class CMLevelMain;
+
+// The statue's arena button, the country war's views and reward tiers, a
+// past battle's replay with its result and the way back to the city
+// (tour/statue.cpp).
+class StatueArenaTour {
+public:
+    // True while it is under way (it took the frame).
+    bool play(TourQueue& tour, engine::CCScene* running);
+
+private:
+    struct Frame;
+    bool fromCity(Frame& frame);
+    bool views(Frame& frame);
+    bool replay(Frame& frame);
+    int m_step = 0;
+    // The statue arena is left after its action ended there early.
+    bool m_leaving = false;
+    double m_since = 0;
+    // The replay's round last seen, and when it began: a replay fails only
+    // when its rounds stop moving on.
+    int m_round = -1;
+    int m_drags = 0;
+    double m_draggedAt = 0;
+};
+
+// A battle report's replay from the message panel, watched in the battle
+// scene, then back to the city (tour/social.cpp).
+class MessageReplayTour {
+public:
+    // True while it is under way (it took the frame).
+    bool play(TourQueue& tour, engine::CCScene* running);
+
+private:
+    // Its steps to the battle scene, and the replay watched with the way
+    // back; a failure ends it with its line.
+    bool open(TourQueue& tour, engine::CCScene* running);
+    bool watch(TourQueue& tour, engine::CCScene* running);
+    bool fail(TourQueue& tour, const std::string& why);
+    int m_step = 0;
+    double m_since = 0;
+    // Where the replay's battle stood when last seen (its state, round and
+    // phase together): the replay counts as stuck only when it stops moving.
+    long m_progress = -1;
+    bool m_looked = false;
+};
+
+// The tour's battle won with a drop (tour/battle.cpp): its result left with
+// OK for the level map, where the lottery is rolled and stopped, then the
+// level result looked at.
+class LevelRewardsTour {
+public:
+    // At the battle's result, once looked at: true while the road stays
+    // there (its OK tapped), false when the road ends at the result (the
+    // battle brought no drop, or the rewards were played).
+    bool leaveResult(TourQueue& tour, engine::CCNode* result);
+    // The lottery is under way on the level map.
+    bool rolling() const { return m_step > 0; }
+    // On the level map: the lottery's steps; true when it took the frame.
+    bool play(TourQueue& tour, CMLevelMain* hud, double realSeconds);
+    // The rewards were played to their end (or failed): the road is done.
+    bool over() const { return m_over; }
+
+private:
+    bool finish(TourQueue& tour, const std::string& failure, const std::string& after);
+    int m_step = 0;
+    double m_since = 0;
+    double m_real = 0;  // seconds since the road started, for the roll's bound
+    std::string m_drop;
+    bool m_over = false;
+};
+
+// The campaign's data the road and the tour's battle read (tour/battle.cpp):
+// the index of the level's first position not yet won in the order of its
+// data, -1 when every one is won; the level the tour plays, the newest open
+// one, whose last position's win opens the next.
+int nextPosition(int levelId);
+int tourLevel();
