@@ -30,18 +30,6 @@ void enable(CCMenuItem* item, bool enabled)
         item->setEnabled(enabled);
 }
 
-void raisePriority(CCControlButton* button)
-{
-    CCNode* parent = button ? button->getParent() : nullptr;
-    if (!parent)
-        return;
-    button->setHandlerPriority(-128);
-    button->retain();
-    button->removeFromParentAndCleanup(true);
-    parent->addChild(button);
-    button->release();
-}
-
 void setText(CCLabelTTF* label, const std::string& text)
 {
     if (label)

@@ -23,10 +23,6 @@ engine::extension::CCNodeLoaderLibrary* library();
 void showNode(engine::CCNode* node, bool visible);
 // Enables or disables a menu item the layout may lack.
 void enable(engine::CCMenuItem* item, bool enabled);
-// Gives a control button the touch priority -128, ahead of the lists and
-// menus below it (taken out and put back, since a control registers with the
-// dispatcher as it enters).
-void raisePriority(engine::extension::CCControlButton* button);
 // Sets the text of a label the layout may lack.
 void setText(engine::CCLabelTTF* label, const std::string& text);
 // Points to pixels: the director's content scale factor (1 while it is unset).
