@@ -110,7 +110,7 @@ struct StatueArenaTour::Frame {
         return true;
     }
     bool waited(double seconds) const { return now - self.m_since > seconds; }
-    bool settled() const { return now - self.m_since >= kSettle; }
+    bool settled() const { return now - self.m_since >= tour::kSettle; }
     // An action that ends inside the arena leaves it as a player does, by
     // its back button: the campaign is played from the city.
     bool leave()
