@@ -212,6 +212,17 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
         res.status = 200;
         res.set_content("{\"result\":1,\"fired\":" + std::to_string(faultsFired()) + "}", "application/json");
         return;
+    } else if (what == "clock") {
+        // seconds=N: the server's clock moves on N seconds (0 reads it).
+        char* end = nullptr;
+        const long long seconds =
+            form.count("seconds") ? std::strtoll(form["seconds"].c_str(), &end, 10) : -1;
+        if (!end || *end || form["seconds"].empty() || !advanceClock(seconds))
+            return badRequest(res, "seconds must be a whole number from 0 to 8640000000");
+        t_note += "clock +" + std::to_string(seconds) + " s";
+        res.status = 200;
+        res.set_content("{\"result\":1,\"now\":" + std::to_string(now()) + "}", "application/json");
+        return;
     } else if (what == "reset") {
         clearFaults();
         if (!reloadContent()) {
