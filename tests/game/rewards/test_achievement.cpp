@@ -392,7 +392,9 @@ TEST_F(AchievementTest, GoToCodesOpenTheirDestinationOrTheLevelMessage)
         {6, "CMBag", 1000},  // "sy"
         {3, "CMLevelList", 1000},  // "zy"
     };
-    const std::string seed = R"({"city": {"hq": {"lv": 5}}, "task": {"list": [
+    // The house below the level task 1 asks for: the server counts a task
+    // finished once its condition holds.
+    const std::string seed = R"({"city": {"hq": {"lv": 5}, "house": {"lv": 2}}, "task": {"list": [
         {"id": 1, "num": "0", "status": 0}, {"id": 2, "num": "0", "status": 0}, {"id": 3, "num": "0", "status": 0},
         {"id": 4, "num": "0", "status": 0}, {"id": 5, "num": "0", "status": 0}, {"id": 7, "num": "0", "status": 0}]}})";
     seedPlayer(seed);
