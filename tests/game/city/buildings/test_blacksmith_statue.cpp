@@ -180,17 +180,34 @@ TEST_F(ForgeAndStatueTest, TheLayoutBindsEveryMemberAndTheIntroOfRowNine)
     EXPECT_EQ(textOf(panel->getLabelLevel()), "3");
 }
 
-TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwenty)
+TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwentyAndSaysSoBelow)
 {
     const struct {
         int hq;
-        bool enabled;
-    } cases[] = {{19, false}, {20, true}, {21, true}};
+        bool open;
+    } cases[] = {{1, false}, {19, false}, {20, true}, {21, true}};
     for (const auto& c : cases) {
-        CMBlacksmith* panel = openBlacksmith(player(1, 0, 100, c.hq));
+        SCOPED_TRACE(c.hq);
+        JsonValue data = JsonValue::parseString(player(1, 0, 100, c.hq));
+        DatModule::mergeJson(data, JsonValue::parseString(R"({"family_piece": {"2": 4}})"));
+        playerData() = data;
+        CMBlacksmith* panel = open<CMBlacksmith>("cm_blacksmith.ccbi");
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->getMenuItemFamilyMark()->isEnabled(), c.enabled) << "headquarters " << c.hq;
-        panel->removeFromParentAndCleanup(true);
+        CCMenuItemImage* crests = panel->getMenuItemFamilyMark();
+        EXPECT_TRUE(crests->isEnabled()) << "a tap is always answered";
+        EXPECT_EQ(crests->getColor().r, c.open ? 255 : 127) << "greyed below the level";
+        tap(crests);
+        CCNode* opened = hud->getChildByTag(1001);
+        ASSERT_NE(opened, nullptr) << allLines();
+        NUIAlert* box = dynamic_cast<NUIAlert*>(opened);
+        EXPECT_EQ(box == nullptr, c.open);
+        if (box) {
+            EXPECT_EQ(textOf(box->getLabelText()), getLocalizedString("family_need_hq"));
+            EXPECT_FALSE(getLocalizedString("family_need_hq").empty());
+            EXPECT_EQ(panel->getParent(), hud) << "the blacksmith stays";
+            panel->removeFromParentAndCleanup(true);
+        }
+        opened->removeFromParentAndCleanup(true);
     }
 }
 
