@@ -10,6 +10,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/ui/links/EquipmentLink.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -129,7 +130,10 @@ void CMBlacksmith::onButtonFamilyMark(CCObject*)
     if (!parent)
         return;
     if (!familyMarkOpen()) {
-        showAcceptAlert(parent, this, getLocalizedString("family_need_hq"), kFamilyMarkTag, kFamilyMarkTag);
+        // A passing notice, as the bag says where an item is used: the
+        // blacksmith stays usable.
+        if (NUIHud* notices = hud())
+            notices->showMessage(getLocalizedString("family_need_hq"));
         return;
     }
     const JsonValue& player = playerData();

@@ -196,18 +196,22 @@ TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwentyAndSaysSo
         CCMenuItemImage* crests = panel->getMenuItemFamilyMark();
         EXPECT_TRUE(crests->isEnabled()) << "a tap is always answered";
         EXPECT_EQ(crests->getColor().r, c.open ? 255 : 127) << "greyed below the level";
+        const std::size_t notices = hud->messages().size();
         tap(crests);
         CCNode* opened = hud->getChildByTag(1001);
-        ASSERT_NE(opened, nullptr) << allLines();
-        NUIAlert* box = dynamic_cast<NUIAlert*>(opened);
-        EXPECT_EQ(box == nullptr, c.open);
-        if (box) {
-            EXPECT_EQ(textOf(box->getLabelText()), getLocalizedString("family_need_hq"));
-            EXPECT_FALSE(getLocalizedString("family_need_hq").empty());
+        if (c.open) {
+            EXPECT_NE(opened, nullptr) << allLines();
+            EXPECT_EQ(hud->messages().size(), notices);
+        } else {
+            EXPECT_EQ(opened, nullptr) << "nothing opens below the level";
+            ASSERT_EQ(hud->messages().size(), notices + 1) << "the tap said nothing";
+            EXPECT_EQ(hud->messages().back(), getLocalizedString("family_need_hq"));
+            EXPECT_FALSE(hud->messages().back().empty());
             EXPECT_EQ(panel->getParent(), hud) << "the blacksmith stays";
             panel->removeFromParentAndCleanup(true);
         }
-        opened->removeFromParentAndCleanup(true);
+        if (opened)
+            opened->removeFromParentAndCleanup(true);
     }
 }
 
