@@ -131,9 +131,11 @@ void CMLevelMain::nodeDidLoad(CCNode*, CCNodeLoader*)
     m_pProgressBar = barOver(m_pSpriteProgress);
     // The new-mission mark answers a tap with the level list, where the
     // unfinished levels are; hidden, it takes none.
-    if (m_pMissionNew) {
-        CCMenuItem* mark = CCMenuItem::create(this, CC_MENU_HANDLER(CMLevelMain::onButtonMissionNew));
-        mark->setContentSize(m_pMissionNew->getContentSize());
+    CCSpriteFrame* picture = m_pMissionNew ? m_pMissionNew->displayFrame() : nullptr;
+    if (picture) {
+        // The mark's own picture, drawn over it, is what the finger meets.
+        CCMenuItemSprite* mark = CCMenuItemSprite::create(CCSprite::createWithSpriteFrame(picture), nullptr,
+            nullptr, this, CC_MENU_HANDLER(CMLevelMain::onButtonMissionNew));
         mark->setAnchorPoint(CCPoint(0, 0));
         mark->setPosition(CCPoint(0, 0));
         CCMenu* menu = CCMenu::createWithItem(mark);
