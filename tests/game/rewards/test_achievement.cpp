@@ -222,6 +222,8 @@ TEST_F(AchievementTest, ClaimingATaskGivesItsRewardAndAFailedClaimKeepsTheButton
     deliverReplies();
     EXPECT_EQ(shownParts(row), (std::vector<int> {1, 4, 5, 6, 10}));
     EXPECT_EQ(hud->refreshes, 1);
+    ASSERT_EQ(hud->messages.size(), 1u) << "the claim says what it gave";
+    EXPECT_NE(hud->messages[0].find("小经验卡 x 2"), std::string::npos) << hud->messages[0];
     int cards = 0;
     for (const auto& entry : playerData()["item"].objectOrEmpty())
         cards += entry.second["iid"].stringOrEmpty() == "7001" ? entry.second["num"].intOrZero() : 0;
