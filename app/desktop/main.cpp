@@ -28,6 +28,7 @@
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/script/CCLuaEngine.h"
 
 using namespace engine;
 
@@ -110,12 +111,14 @@ int main(int argc, char** argv)
     CCFileUtilsDesktop::rememberBundleLookups(true);
 
     const std::string writable = CCFileUtils::sharedFileUtils()->getWriteablePath();
-    // fontconfig's choices of system fonts are kept between starts, and
-    // their files are opened while the GL driver loads.
+    // fontconfig's choices of system fonts are kept between starts; their
+    // files are opened once the first frame, which shows no text, is out.
     CCImage::setFontLookupCache((writable + "fonts.lookup").c_str());
-    CCImage::prepareKeptFonts();
-    // The splash's picture, which the first frame shows, is decoded meanwhile too.
+    // The splash's picture, which the first frame shows, is decoded while
+    // the GL driver loads, and the Lua state the route configuration is
+    // read with at launch is opened meanwhile.
     AppDelegate::prefetchLaunchPicture();
+    CCLuaEngine::prepareSharedEngine();
 
     CCWindowConfig config;
     config.headless = options.headless;

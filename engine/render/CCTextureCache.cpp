@@ -130,7 +130,8 @@ bool CCTextureCache::isPrefetched(const char* fullPath)
 {
     return fullPath &&
         std::any_of(s_prefetched.begin(), s_prefetched.end(),
-            [fullPath](const std::unique_ptr<PrefetchedImage>& prefetched) { return prefetched->path == fullPath; });
+            [fullPath](
+                const std::unique_ptr<PrefetchedImage>& prefetched) { return prefetched->path == fullPath; });
 }
 
 void CCTextureCache::forgetPrefetchedImage(const char* fullPath)
