@@ -125,6 +125,8 @@ int main(int argc, char** argv)
     CCDesktopWindow* window = CCDesktopWindow::create(config);
     if (!window) {
         std::fprintf(stderr, "vastmerel: no window or GL context could be made\n");
+        // What was started on threads meanwhile ends before the exit handlers run.
+        ccWaitForLibraryPreparations();
         return 1;
     }
     if (window->isHeadless() && options.headless == 0) {
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
             "vastmerel: --window: the display could not be opened (the log line above says why); "
             "leave --window out to run headless\n");
         CCDesktopWindow::destroy();
+        ccWaitForLibraryPreparations();
         return 1;
     }
     // Built-in shader programs are kept as the driver's binaries between
