@@ -69,17 +69,21 @@ bool saveScreenshot(CCDesktopWindow* window, const std::string& path, ContactShe
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     // GL reads the bottom row first; the image wants the top row first.
-    std::vector<unsigned char> rgba(rows.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&rgba[y * rowBytes], &rows[(height - 1 - y) * rowBytes], rowBytes);
+    // Turned over in place: the start's peak memory is the screenshot's.
+    std::vector<unsigned char> row(rowBytes);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row.data(), &rows[top * rowBytes], rowBytes);
+        std::memcpy(&rows[top * rowBytes], &rows[bottom * rowBytes], rowBytes);
+        std::memcpy(&rows[bottom * rowBytes], row.data(), rowBytes);
+    }
     // The picture is opaque: written as RGB, so alpha left from blending
     // cannot show as holes.
     CCImage image;
-    if (!image.initWithPixels(rgba.data(), static_cast<int>(rgba.size()), width, height) ||
+    if (!image.initWithPixels(rows.data(), static_cast<int>(rows.size()), width, height) ||
         !image.writeToFile(path.c_str(), true))
         return false;
     if (sheet)
-        sheet->addPicture(rgba.data(), width, height);
+        sheet->addPicture(rows.data(), width, height);
     return true;
 }
 

@@ -31,10 +31,12 @@ public:
     // (the first scene's, while the GL driver still loads) is decoded by
     // then: the next addImage of that full path uploads those pixels instead
     // of reading the file. Several may be under way, each on its thread; a
-    // picture already asked for is not asked for again. Up to eight wait to
-    // be taken (a ninth drops the oldest), and purgeSharedTextureCache drops
-    // those never taken.
+    // picture already asked for, or whose texture the cache holds, is not
+    // asked for again. Up to 32 wait to be taken (one more drops the
+    // oldest), and purgeSharedTextureCache drops those never taken.
     static void prefetchImage(const char* fullPath);
+    // Whether a prefetch of `fullPath` is under way or waits to be taken.
+    static bool isPrefetched(const char* fullPath);
     // Lets go of the prefetch of `fullPath`, if any: its file has changed,
     // and the next addImage reads it anew.
     static void forgetPrefetchedImage(const char* fullPath);

@@ -209,6 +209,8 @@ void ServerListLayer::onSelectServer(CCObject* sender)
     if (CCNode* overlay =
             loadCCBPanel("loading.ccbi", this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr))
         addChild(overlay, kPlacedZOrder, kPlacedTag);
+    // The update's panel the reply opens is decoded while it comes.
+    prefetchPanelPictures("menu_upgrade.ccbi");
 }
 
 void ServerListLayer::onGameServerLoginResponse(CCHttpClient*, CCHttpResponse* response)

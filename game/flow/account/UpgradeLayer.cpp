@@ -587,9 +587,10 @@ void UpgradeLayer::finishUpdate()
     }
     DatModule* data = DatModule::sharedDatModule();
     data->_hotUpdateVersion = newList["version"].intOrZero();
-    // The city is built once the player's data comes; its pictures are
-    // decoded meanwhile, from the files just installed.
+    // The city is built once the player's data comes; its pictures and its
+    // HUD's are decoded meanwhile, from the files just installed.
     CityBg::prefetchPictures();
+    prefetchPanelPictures("hud_c.ccbi");
     m_partPath.clear();
     NetModule* net = NetModule::create(getParent(), 1);
     // Its failure is this layer's to show, with the title's buttons back,

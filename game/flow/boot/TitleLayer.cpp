@@ -489,6 +489,8 @@ void TitleLayer::requestConfiguration(CCObject*)
     account::postForm(
         url, body, "router", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onConfigurationResponse));
     showOverlay();
+    // The login panel the replies lead to is decoded while they come.
+    prefetchPanelPictures("menu_login_style.ccbi");
 }
 
 void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response)
