@@ -237,6 +237,130 @@ TEST_F(PanelCheckTest, TellsBitmapFontTextItsFontHasNoGlyphFor)
     }
 }
 
+// A 500 × 360 frame with a Chinese heading, and the nodes of the case on it.
+std::string wordsPanel(const std::string& nodes)
+{
+    return R"({"root": {"class": "CCLayer", "children": [
+      {"class": "CCSprite", "properties": [
+        {"type": "Position", "name": "position", "value": [480, 320], "positionType": 0},
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["", "frame.png"]}]},
+      {"class": "CCLabelTTF", "properties": [
+        {"type": "Position", "name": "position", "value": [480, 470], "positionType": 0},
+        {"type": "Text", "name": "string", "value": "招募"},
+        {"type": "FloatScale", "name": "fontSize", "value": 20}]})" +
+        nodes + "]}}";
+}
+
+std::string wordsLabel(const char* text, const char* at, const char* extra = "")
+{
+    return std::string(R"(, {"class": "CCLabelTTF", "properties": [
+        {"type": "Position", "name": "position", "value": )") +
+        at + R"(, "positionType": 0},
+        {"type": "Text", "name": "string", "value": ")" + text + R"("},
+        {"type": "FloatScale", "name": "fontSize", "value": 20})" + extra + "]}";
+}
+
+std::string wordsPicture(const char* file, const char* at)
+{
+    return std::string(R"(, {"class": "CCSprite", "properties": [
+        {"type": "Position", "name": "position", "value": )") +
+        at + R"(, "positionType": 0},
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["", ")" + file + R"("]}]})";
+}
+
+// The rules of a filled panel: a text across the box it stands in, a plaque
+// without its title, a figure alone, English beside the Chinese, a refusal in
+// green; each case fails one rule, or none.
+TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
+    ASSERT_TRUE(fixtures::writePng(dir.file("box.png"), fixtures::Image::solid(200, 40, {60, 40, 20, 255})));
+    ASSERT_TRUE(fixtures::writePng(dir.file("row.png"), fixtures::Image::solid(340, 40, {60, 40, 20, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("title_plate_s.png"), fixtures::Image::solid(160, 44, {200, 160, 60, 255})));
+    ASSERT_TRUE(fixtures::writePng(dir.file("coin.png"), fixtures::Image::solid(32, 32, {230, 200, 40, 255})));
+    const char* kLong = "武田家的军旗，象征风林火山。";
+    const char* kGreen = R"(, {"type": "Color3", "name": "color", "value": [0, 255, 0]})";
+    const char* kRed = R"(, {"type": "Color3", "name": "color", "value": [255, 80, 60]})";
+    PanelCheckOptions options;
+    options.filled = true;
+    options.latinWords = {"Lv", "VIP"};
+    options.refusals = {"所需道具不足。"};
+    struct Case {
+        const char* what;
+        std::string nodes;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {"sound", wordsPicture("row.png", "[480, 400]") + wordsLabel(kLong, "[480, 400]"), {}},
+        {"a text wider than its box", wordsPicture("box.png", "[480, 400]") + wordsLabel(kLong, "[480, 400]"),
+            {"label crosses its box"}},
+        {"a text off its box's left edge", wordsPicture("row.png", "[480, 400]") + wordsLabel(kLong, "[400, 400]"),
+            {"label crosses its box"}},
+        {"a titled plaque", wordsPicture("title_plate_s.png", "[480, 300]") + wordsLabel("进化", "[480, 300]"), {}},
+        {"an empty plaque", wordsPicture("title_plate_s.png", "[480, 300]"), {"plaque without caption"}},
+        {"a figure alone", wordsLabel("18000", "[480, 300]"), {"figure without label"}},
+        {"figures alone", wordsLabel("163/125/13", "[480, 300]"), {"figure without label"}},
+        {"a figure with its word", wordsLabel("铜钱", "[380, 300]") + wordsLabel("18000", "[480, 300]"), {}},
+        {"a figure with its icon", wordsPicture("coin.png", "[420, 300]") + wordsLabel("18000", "[480, 300]"), {}},
+        {"a figure under its heading", wordsLabel("攻击", "[480, 330]") + wordsLabel("121", "[480, 300]"), {}},
+        {"a clock", wordsLabel("00:10:00", "[480, 300]"), {}},
+        {"N/A", wordsLabel("好友 N/A", "[480, 300]"), {"latin word in a chinese panel"}},
+        {"FAQ", wordsLabel("FAQ", "[480, 300]"), {"latin word in a chinese panel"}},
+        {"LV beside Lv", wordsLabel("LV.10", "[480, 300]"), {"latin word in a chinese panel"}},
+        {"a declared word", wordsLabel("Lv.10 VIP3", "[480, 300]"), {}},
+        {"a refusal in green", wordsLabel("所需道具不足。", "[480, 300]", kGreen),
+            {"refusal in the success colour"}},
+        {"a refusal in red", wordsLabel("所需道具不足。", "[480, 300]", kRed), {}},
+        {"a success in green", wordsLabel("进化成功！", "[480, 300]", kGreen), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePanel("words.ccbi", wordsPanel(c.nodes));
+        CCNode* panel = loadPanel("words.ccbi");
+        ASSERT_NE(panel, nullptr) << allLines();
+        run(panel);
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign, options);
+        std::vector<std::string> kinds;
+        for (const PanelFault& fault : faults)
+            kinds.push_back(fault.kind);
+        EXPECT_EQ(kinds, c.kinds) << faultLines(faults);
+    }
+    // A panel without Chinese may show English.
+    writePanel("english.ccbi", R"({"root": {"class": "CCLayer", "children": [)" +
+            wordsLabel("Loading", "[480, 300]").substr(2) + "]}}");
+    CCNode* english = loadPanel("english.ccbi");
+    ASSERT_NE(english, nullptr) << allLines();
+    run(english);
+    EXPECT_TRUE(checkPanel(english, kDesign, options).empty());
+}
+
+TEST(PanelCheckAlerts, TellsABlankAlertAndOneInEnglish)
+{
+    const std::set<std::string> allowed = {"Lv"};
+    const struct {
+        const char* text;
+        const char* kind;  // "" for a sound message
+    } cases[] = {
+        {"", "blank alert"},
+        {"  \n", "blank alert"},
+        {"Unknown Error Code 424242!", "alert in English"},
+        {"无法连接服务器 (timeout)", "alert in English"},
+        {"所需道具不足。", ""},
+        {"主公等级达到Lv.10后开放。", ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<PanelFault> faults = checkAlertText(c.text, allowed);
+        if (*c.kind) {
+            ASSERT_EQ(faults.size(), 1u) << c.text;
+            EXPECT_EQ(faults[0].kind, c.kind) << c.text;
+        } else {
+            EXPECT_TRUE(faults.empty()) << c.text << ": " << faultLines(faults);
+        }
+    }
+}
+
 TEST_F(PanelCheckTest, EveryLayoutOfTheContentHoldsItsText)
 {
     // The built pictures, so that a picture the layouts name is the one a

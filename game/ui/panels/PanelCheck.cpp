@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <typeinfo>
@@ -22,6 +23,7 @@
 #include "engine/render/CCProtocols.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
@@ -387,7 +389,9 @@ bool lacksGlyphs(CCLabelBMFont* label, std::string* detail)
 
 class PanelChecker {
 public:
-    explicit PanelChecker(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) { }
+    PanelChecker(const CCSize& screen, const PanelCheckOptions& options)
+        : m_screen(0, 0, screen.width, screen.height), m_options(options)
+    { }
 
     void walk(CCNode* node, const std::string& path)
     {
@@ -411,6 +415,8 @@ public:
             checkText(node, text, path);
         else if (isPicture(node))
             checkPicture(node, path);
+        if (!text && isPicture(node))
+            notePicture(node, path);
         if (dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node))
             checkButton(node, path);
         // Named by their place in the order they were added, which for the
@@ -426,6 +432,31 @@ public:
         m_branch.pop_back();
         if (window)
             m_windows.pop_back();
+    }
+
+    // The rules that look at the panel's texts together, once the walk has
+    // seen them all.
+    void checkWords()
+    {
+        checkPlaques();
+        bool chinese = false;
+        for (const Shown& shown : m_texts)
+            chinese = chinese || showsChinese(shown.text);
+        for (const Shown& shown : m_texts) {
+            if (isFigureText(shown.text) && !shown.inButton && !hasWordBeside(shown))
+                tell("figure without label", shown.path, "\"" + shown.text + "\" " + formatRect(shown.box));
+            if (chinese) {
+                std::string words;
+                for (const std::string& word : latinWordsOf(shown.text, m_options.latinWords))
+                    words += (words.empty() ? "" : ", ") + word;
+                if (!words.empty())
+                    tell("latin word in a chinese panel", shown.path, "\"" + shown.text + "\": " + words);
+            }
+            auto* tinted = dynamic_cast<CCRGBAProtocol*>(shown.node);
+            if (tinted && tinted->getOpacity() > 0 && m_options.refusals.count(shown.text) &&
+                isSuccessColour(tinted->getColor()))
+                tell("refusal in the success colour", shown.path, "\"" + shown.text + "\"");
+        }
     }
 
     std::vector<PanelFault> faults;
@@ -457,17 +488,126 @@ private:
         faults.push_back(PanelFault {kind, path, detail});
     }
 
+    struct Shown {
+        CCNode* node;
+        CCRect box;
+        std::string text;
+        std::string path;
+        bool inButton;
+    };
+
+    bool inButton(CCNode* node) const
+    {
+        for (CCNode* above : m_branch)
+            if (above != node && (dynamic_cast<CCControlButton*>(above) || dynamic_cast<CCMenuItem*>(above)))
+                return true;
+        return false;
+    }
+
+    void notePicture(CCNode* picture, const std::string& path)
+    {
+        const CCRect box = screenBox(picture);
+        if (box.size.width <= kIconSide && box.size.height <= kIconSide)
+            m_icons.push_back(box);
+        auto* sprite = dynamic_cast<CCSprite*>(picture);
+        if (!sprite || !sprite->getTexture())
+            return;
+        const std::string file = CCTextureCache::sharedTextureCache()->keyForTexture(sprite->getTexture());
+        const size_t slash = file.find_last_of('/');
+        if (file.compare(slash == std::string::npos ? 0 : slash + 1, 11, "title_plate") == 0)
+            m_plaques.push_back({picture, box, file, path, false});
+    }
+
+    void checkPlaques()
+    {
+        for (const Shown& plaque : m_plaques) {
+            bool captioned = false;
+            for (const Shown& shown : m_texts) {
+                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
+                captioned = captioned || plaque.box.containsPoint(middle);
+            }
+            if (!captioned)
+                tell("plaque without caption", plaque.path, plaque.text + " " + formatRect(plaque.box));
+        }
+    }
+
+    static bool isFigureText(const std::string& text)
+    {
+        bool digit = false;
+        for (unsigned char c : text) {
+            if (c >= '0' && c <= '9')
+                digit = true;
+            else if (!std::strchr("/%,.+- ", c))
+                return false;
+        }
+        return digit;
+    }
+
+    // A word (a text that is not a figure) or an icon on the figure's line
+    // within kBesideGap, or just above it.
+    bool hasWordBeside(const Shown& figure) const
+    {
+        const CCRect& a = figure.box;
+        auto beside = [&a](const CCRect& b) {
+            const float rows = std::min(a.getMaxY(), b.getMaxY()) - std::max(a.getMinY(), b.getMinY());
+            const float columns = std::min(a.getMaxX(), b.getMaxX()) - std::max(a.getMinX(), b.getMinX());
+            const float gapX = std::max(a.getMinX() - b.getMaxX(), b.getMinX() - a.getMaxX());
+            const float onLine = std::min(a.size.height, b.size.height) * 0.3f;
+            if (rows > onLine && gapX <= kBesideGap)
+                return true;
+            const float above = b.getMinY() - a.getMaxY();
+            return columns > 0 && above >= -kTolerance && above <= 40;
+        };
+        for (const Shown& other : m_texts)
+            if (other.node != figure.node && !isFigureText(other.text) && beside(other.box))
+                return true;
+        for (const CCRect& icon : m_icons)
+            if (beside(icon))
+                return true;
+        return false;
+    }
+
+    // The smallest picture drawn behind the text in its groups that holds
+    // the middle of its box.
+    CCNode* boxOf(const CCRect& box)
+    {
+        const CCPoint middle(box.getMidX(), box.getMidY());
+        CCNode* smallest = nullptr;
+        for (size_t level = m_branch.size() - 1; level-- > 0;) {
+            CCNode* group = m_branch[level];
+            CCNode* branch = m_branch[level + 1];
+            for (CCNode* child : drawnChildren(group)) {
+                if (child == branch)
+                    break;
+                if (!isPicture(child))
+                    continue;
+                const CCRect frame = screenBox(child);
+                if (frame.containsPoint(middle) && (!smallest || area(frame) < area(screenBox(smallest))))
+                    smallest = child;
+            }
+        }
+        return smallest;
+    }
+
     void checkText(CCNode* label, const char* text, const std::string& path)
     {
         const CCRect box = screenBox(label);
+        m_texts.push_back({label, shownArea(box), text, path, inButton(label)});
         const std::string quoted = std::string("\"") + text + "\" ";
         if (!inside(shownArea(box), m_screen))
             tell("label outside screen", path, quoted + formatRect(box));
         CCNode* frame = frameOf(box);
-        if (frame && !inside(box, screenBox(frame))) {
+        const bool leavesFrame = frame && !inside(box, screenBox(frame));
+        if (leavesFrame) {
             tell("label outside panel", path,
                 quoted + formatRect(box) + " leaves its " + className(frame) + " " +
                     formatRect(screenBox(frame)));
+        }
+        CCNode* standsIn = boxOf(box);
+        if (!leavesFrame && standsIn && !inside(shownArea(box), screenBox(standsIn))) {
+            tell("label crosses its box", path,
+                quoted + formatRect(box) + " crosses its " + className(standsIn) + " " +
+                    formatRect(screenBox(standsIn)));
         }
         if (auto* ttf = dynamic_cast<CCLabelTTF*>(label)) {
             std::string detail;
@@ -570,7 +710,13 @@ private:
         return nearestLargest;
     }
 
+    static constexpr float kIconSide = 128;
+
     CCRect m_screen;
+    const PanelCheckOptions& m_options;
+    std::vector<Shown> m_texts;  // the texts shown, in walk order
+    std::vector<Shown> m_plaques;  // title plaques; `text` is the picture's file
+    std::vector<CCRect> m_icons;  // pictures of an icon's size
     ClearPictures m_pictures;
     std::vector<CCRect> m_windows;  // the clipped windows the walk is in
     std::vector<CCNode*> m_branch;  // the panel down to the node being looked at
@@ -578,12 +724,71 @@ private:
 
 }  // namespace
 
-std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen)
+std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen, const PanelCheckOptions& options)
 {
-    PanelChecker checker(screen);
-    if (panel)
+    PanelChecker checker(screen, options);
+    if (panel) {
         checker.walk(panel, className(panel));
+        if (options.filled)
+            checker.checkWords();
+    }
     return checker.faults;
+}
+
+std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        if (!letter(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() &&
+            (letter(text[end]) || (text[end] == '/' && end + 1 < text.size() && letter(text[end + 1]))))
+            ++end;
+        const std::string word = text.substr(i, end - i);
+        size_t letters = 0;
+        for (char c : word)
+            letters += letter(c) ? 1 : 0;
+        if (letters >= 2 && !allowed.count(word) && std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+        i = end;
+    }
+    return words;
+}
+
+bool showsChinese(const std::string& text)
+{
+    // A CJK ideograph (U+4E00 to U+9FFF) is three bytes in UTF-8, the first
+    // E4 to E9.
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xE4 && c <= 0xE9 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80)
+            return true;
+    }
+    return false;
+}
+
+std::vector<PanelFault> checkAlertText(const std::string& text, const std::set<std::string>& allowed)
+{
+    std::vector<PanelFault> faults;
+    if (blank(text.c_str())) {
+        faults.push_back({"blank alert", "alert", "the message box shows no text"});
+        return faults;
+    }
+    std::string words;
+    for (const std::string& word : latinWordsOf(text, allowed))
+        words += (words.empty() ? "" : ", ") + word;
+    if (!words.empty())
+        faults.push_back({"alert in English", "alert", "\"" + text + "\": " + words});
+    return faults;
+}
+
+bool isSuccessColour(const ccColor3B& colour)
+{
+    return colour.g >= 160 && colour.g >= colour.r + 80 && colour.g >= colour.b + 80;
 }
 
 std::string panelNodePath(CCNode* panel, CCNode* node)

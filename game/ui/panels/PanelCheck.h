@@ -46,13 +46,36 @@
 //   "outside the design size"   a picture or a button of the panel leaves
 //                               the design size (a backdrop covering the
 //                               whole screen may bleed over its edges)
+//   "label crosses its box"     a text's box leaves the picture it stands
+//                               in: the smallest picture drawn behind it in
+//                               its groups that holds the middle of its box
+//                               (a frame, a dashed box, a row's background,
+//                               a button's face), however small; one the
+//                               frame rule above already told is not told
+//   "plaque without caption"    a title plaque (a picture of a file named
+//                               "title_plate…") with no text over it
+//   "figure without label"      a text of figures alone ("163", "18000",
+//                               "121/127") with no word or icon beside it:
+//                               no other text that is not a figure, and no
+//                               picture of an icon's size (up to 128 points
+//                               a side), on its line within kBesideGap
+//                               points or just above it; a clock ("00:10")
+//                               and a button's own caption are not looked at
+//   "latin word in a chinese panel"   a word of two or more Latin letters
+//                               ("N/A", "FAQ", "LV") in a panel that shows
+//                               Chinese, unless the content declares it
+//                               (PanelCheckOptions::latinWords)
+//   "refusal in the success colour"   a text that is one of the refusals
+//                               (PanelCheckOptions::refusals) drawn green
 // Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
 // of control buttons; an empty text is not looked at.
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/base/CCGeometry.h"
+#include "engine/render/ccTypes.h"
 
 namespace engine {
 class CCNode;
@@ -68,9 +91,41 @@ struct PanelFault {
     std::string detail;  // the text and the rectangles involved
 };
 
+// What the content says of its words, for the rules of language and
+// colour; both empty leave those rules nothing to tell.
+struct PanelCheckOptions {
+    // The panel shows what its code filled in (a panel of a running game,
+    // not a layout alone, whose figures are placeholders): the rules of
+    // plaques, figures, words and colours look at it.
+    bool filled = false;
+    // Latin words a Chinese panel may show: names and marks the game uses
+    // as they are ("Lv", "VIP", "HP").
+    std::set<std::string> latinWords;
+    // The texts that tell the player a request was refused or cannot be
+    // done (the string table's refusals).
+    std::set<std::string> refusals;
+};
+
+// How far beside a figure its word or icon may stand, in points.
+constexpr float kBesideGap = 160;
+
 // The faults of a panel on the running scene, in walk order (parents before
-// children, children in drawing order).
-std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen);
+// children, children in drawing order), then the faults of its words.
+std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen,
+    const PanelCheckOptions& options = PanelCheckOptions());
+
+// The Latin words of a text a Chinese panel may not show: runs of Latin
+// letters (with a "/" between letters, as in "N/A") of two letters or more
+// that `allowed` lacks, each once.
+std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed);
+// Whether a text holds a Chinese character.
+bool showsChinese(const std::string& text);
+// The faults of an alert's message: "blank alert" when it has no text,
+// "alert in English" when it holds a Latin word `allowed` lacks (the game
+// speaks Chinese). Empty when the message is sound.
+std::vector<PanelFault> checkAlertText(const std::string& text, const std::set<std::string>& allowed);
+// Whether a colour is the success colour (a strong green).
+bool isSuccessColour(const engine::ccColor3B& colour);
 
 // The path of `node` from `panel` as a fault names it (`node` itself when it
 // is not under `panel`).
