@@ -494,6 +494,7 @@ private:
         std::string text;
         std::string path;
         bool inButton;
+        size_t order;  // in drawing order
     };
 
     bool inButton(CCNode* node) const
@@ -507,7 +508,11 @@ private:
     void notePicture(CCNode* picture, const std::string& path)
     {
         const CCRect box = screenBox(picture);
-        if (box.size.width <= kIconSide && box.size.height <= kIconSide)
+        if (std::min(box.size.width, box.size.height) <= kIconSide)
+            m_rows.push_back(box);
+        // An icon, or a bar a figure counts along.
+        if (std::min(box.size.width, box.size.height) <= kIconSide &&
+            std::max(box.size.width, box.size.height) <= kBarSide)
             m_icons.push_back(box);
         auto* sprite = dynamic_cast<CCSprite*>(picture);
         if (!sprite || !sprite->getTexture())
@@ -515,16 +520,17 @@ private:
         const std::string file = CCTextureCache::sharedTextureCache()->keyForTexture(sprite->getTexture());
         const size_t slash = file.find_last_of('/');
         if (file.compare(slash == std::string::npos ? 0 : slash + 1, 11, "title_plate") == 0)
-            m_plaques.push_back({picture, box, file, path, false});
+            m_plaques.push_back({picture, box, file, path, false, m_drawn++});
     }
 
     void checkPlaques()
     {
         for (const Shown& plaque : m_plaques) {
+            // A title drawn before the plaque is hidden under it.
             bool captioned = false;
             for (const Shown& shown : m_texts) {
                 const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
-                captioned = captioned || plaque.box.containsPoint(middle);
+                captioned = captioned || (shown.order > plaque.order && plaque.box.containsPoint(middle));
             }
             if (!captioned)
                 tell("plaque without caption", plaque.path, plaque.text + " " + formatRect(plaque.box));
@@ -534,13 +540,16 @@ private:
     static bool isFigureText(const std::string& text)
     {
         bool digit = false;
+        int dots = 0;
         for (unsigned char c : text) {
             if (c >= '0' && c <= '9')
                 digit = true;
             else if (!std::strchr("/%,.+- ", c))
                 return false;
+            dots += c == '.' ? 1 : 0;
         }
-        return digit;
+        // "0.1.0" is a version, not a figure.
+        return digit && dots < 2;
     }
 
     // A word (a text that is not a figure) or an icon on the figure's line
@@ -558,8 +567,18 @@ private:
             const float above = b.getMinY() - a.getMaxY();
             return columns > 0 && above >= -kTolerance && above <= 40;
         };
+        // A row (a picture of a line's height) holding both.
+        auto sameRow = [this, &a](const CCRect& b) {
+            const CCPoint mine(a.getMidX(), a.getMidY());
+            const CCPoint theirs(b.getMidX(), b.getMidY());
+            for (const CCRect& row : m_rows)
+                if (row.containsPoint(mine) && row.containsPoint(theirs))
+                    return true;
+            return false;
+        };
         for (const Shown& other : m_texts)
-            if (other.node != figure.node && !isFigureText(other.text) && beside(other.box))
+            if (other.node != figure.node && !isFigureText(other.text) &&
+                (beside(other.box) || sameRow(other.box)))
                 return true;
         for (const CCRect& icon : m_icons)
             if (beside(icon))
@@ -567,13 +586,13 @@ private:
         return false;
     }
 
-    // The smallest picture drawn behind the text in its groups that holds
-    // the middle of its box.
+    // The smallest picture drawn behind the text in the nearest of its
+    // groups that has one holding the middle of its box.
     CCNode* boxOf(const CCRect& box)
     {
         const CCPoint middle(box.getMidX(), box.getMidY());
         CCNode* smallest = nullptr;
-        for (size_t level = m_branch.size() - 1; level-- > 0;) {
+        for (size_t level = m_branch.size() - 1; level-- > 0 && !smallest;) {
             CCNode* group = m_branch[level];
             CCNode* branch = m_branch[level + 1];
             for (CCNode* child : drawnChildren(group)) {
@@ -592,7 +611,7 @@ private:
     void checkText(CCNode* label, const char* text, const std::string& path)
     {
         const CCRect box = screenBox(label);
-        m_texts.push_back({label, shownArea(box), text, path, inButton(label)});
+        m_texts.push_back({label, shownArea(box), text, path, inButton(label), m_drawn++});
         const std::string quoted = std::string("\"") + text + "\" ";
         if (!inside(shownArea(box), m_screen))
             tell("label outside screen", path, quoted + formatRect(box));
@@ -711,12 +730,15 @@ private:
     }
 
     static constexpr float kIconSide = 128;
+    static constexpr float kBarSide = 400;
 
     CCRect m_screen;
     const PanelCheckOptions& m_options;
     std::vector<Shown> m_texts;  // the texts shown, in walk order
     std::vector<Shown> m_plaques;  // title plaques; `text` is the picture's file
-    std::vector<CCRect> m_icons;  // pictures of an icon's size
+    std::vector<CCRect> m_icons;  // pictures of an icon's size, and bars
+    std::vector<CCRect> m_rows;  // pictures of a line's height
+    size_t m_drawn = 0;  // texts and plaques met so far
     ClearPictures m_pictures;
     std::vector<CCRect> m_windows;  // the clipped windows the walk is in
     std::vector<CCNode*> m_branch;  // the panel down to the node being looked at
@@ -740,6 +762,15 @@ std::vector<std::string> latinWordsOf(const std::string& text, const std::set<st
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     std::vector<std::string> words;
     for (size_t i = 0; i < text.size();) {
+        // An address ("www.….example", "…://…", "…@…") is not a word.
+        const size_t tokenEnd = text.find_first_of(" \t\n", i);
+        const std::string token =
+            text.substr(i, tokenEnd == std::string::npos ? std::string::npos : tokenEnd - i);
+        if (token.find("www.") != std::string::npos || token.find("://") != std::string::npos ||
+            token.find('@') != std::string::npos) {
+            i = tokenEnd == std::string::npos ? text.size() : tokenEnd;
+            continue;
+        }
         if (!letter(text[i])) {
             ++i;
             continue;
@@ -752,7 +783,10 @@ std::vector<std::string> latinWordsOf(const std::string& text, const std::set<st
         size_t letters = 0;
         for (char c : word)
             letters += letter(c) ? 1 : 0;
-        if (letters >= 2 && !allowed.count(word) && std::find(words.begin(), words.end(), word) == words.end())
+        // Letters run into digits make a code ("VM20001"), not a word.
+        const bool code = end < text.size() && text[end] >= '0' && text[end] <= '9';
+        if (letters >= 2 && !code && !allowed.count(word) &&
+            std::find(words.begin(), words.end(), word) == words.end())
             words.push_back(word);
         i = end;
     }

@@ -47,18 +47,20 @@
 //                               the design size (a backdrop covering the
 //                               whole screen may bleed over its edges)
 //   "label crosses its box"     a text's box leaves the picture it stands
-//                               in: the smallest picture drawn behind it in
-//                               its groups that holds the middle of its box
+//                               in: the smallest picture drawn behind it
+//                               that holds the middle of its box, in the
+//                               nearest of its groups that has one
 //                               (a frame, a dashed box, a row's background,
 //                               a button's face), however small; one the
 //                               frame rule above already told is not told
 //   "plaque without caption"    a title plaque (a picture of a file named
-//                               "title_plate…") with no text over it
+//                               "title_plate…") with no text drawn over it
 //   "figure without label"      a text of figures alone ("163", "18000",
 //                               "121/127") with no word or icon beside it:
 //                               no other text that is not a figure, and no
-//                               picture of an icon's size (up to 128 points
-//                               a side), on its line within kBesideGap
+//                               picture of an icon's size or a bar's (up to
+//                               128 points one way, 400 the other), on its
+//                               line within kBesideGap
 //                               points or just above it; a clock ("00:10")
 //                               and a button's own caption are not looked at
 //   "latin word in a chinese panel"   a word of two or more Latin letters
