@@ -135,6 +135,11 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
             record.faults.push_back(describeFault(fault));
     for (const std::string& fault : tour::noticeFaults())
         record.faults.push_back(fault);
+    // Nothing of the city's map lies over its HUD and the panels on it.
+    if (CityCore* core = findFirst<CityCore>(runningScene()))
+        for (const PanelFault& fault :
+            checkMapUnderHud(core->getChildByTag(CityCore::kMapTag), findFirst<CityHud>(core), panelDesignSize()))
+            record.faults.push_back(describeFault(fault));
     takePicture(record);
     m_passLog = logSize();
     std::fputs(tourPanelLines(record).c_str(), stdout);

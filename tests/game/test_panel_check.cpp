@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenu.h"
@@ -341,6 +342,49 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
     ASSERT_NE(english, nullptr) << allLines();
     run(english);
     EXPECT_TRUE(checkPanel(english, kDesign, options).empty());
+}
+
+// A building of the map drawn over the HUD's counter, where the map lies
+// above the HUD or a building is raised over it; one under the HUD, or
+// beside the counter, is sound.
+TEST_F(PanelCheckTest, TellsTheMapDrawnOverTheHud)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("counter.png"), fixtures::Image::solid(200, 40, {40, 30, 20, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("building.png"), fixtures::Image::solid(120, 120, {160, 40, 40, 255})));
+    const struct {
+        const char* what;
+        int mapZ;  // the map's z among the scene's children; the HUD's is 1
+        int buildingZ;  // the building's z in the map
+        float buildingX;
+        bool told;
+    } cases[] = {
+        {"map under the HUD", 0, 0, 230, false},
+        {"map over the HUD", 2, 0, 230, true},
+        {"map over the HUD, the building elsewhere", 2, 0, 600, false},
+        {"a building raised in a map under the HUD", 0, 100, 230, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCLayer* scene = CCLayer::create();
+        CCNode* map = CCNode::create();
+        CCNode* hud = CCNode::create();
+        CCSprite* counter = CCSprite::create(dir.file("counter.png").c_str());
+        CCSprite* building = CCSprite::create(dir.file("building.png").c_str());
+        ASSERT_TRUE(counter && building);
+        counter->setPosition(ccp(240, 615));
+        building->setPosition(ccp(c.buildingX, 580));
+        hud->addChild(counter);
+        map->addChild(building, c.buildingZ);
+        scene->addChild(map, c.mapZ);
+        scene->addChild(hud, 1);
+        run(scene);
+        const std::vector<PanelFault> faults = checkMapUnderHud(map, hud, kDesign);
+        EXPECT_EQ(faults.size(), c.told ? 1u : 0u) << faultLines(faults);
+        if (c.told && !faults.empty())
+            EXPECT_EQ(faults[0].kind, "map drawn over the HUD");
+    }
 }
 
 TEST(PanelCheckAlerts, TellsABlankAlertAndOneInEnglish)

@@ -757,6 +757,72 @@ std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen, const Pa
     return checker.faults;
 }
 
+namespace {
+
+struct ShownNode {
+    CCNode* node;
+    CCRect box;
+    std::string path;
+};
+
+// What shows under `node` on the screen: visible pictures and texts, each
+// with the part of its box its clipped windows let through.
+void collectShown(CCNode* node, const std::string& path, CCRect window, std::vector<ShownNode>& shown)
+{
+    if (!node->isVisible())
+        return;
+    const CCRect box = screenBox(node);
+    const bool showsItself = isPicture(node) || (textOf(node) && !blank(textOf(node)));
+    if (showsItself && hasSize(node) && touches(box, window)) {
+        const float left = std::max(box.getMinX(), window.getMinX());
+        const float bottom = std::max(box.getMinY(), window.getMinY());
+        const float right = std::min(box.getMaxX(), window.getMaxX());
+        const float top = std::min(box.getMaxY(), window.getMaxY());
+        shown.push_back({node, CCRect(left, bottom, right - left, top - bottom), path});
+    }
+    if (clipsChildren(node)) {
+        if (!touches(box, window))
+            return;
+        const float left = std::max(box.getMinX(), window.getMinX());
+        const float bottom = std::max(box.getMinY(), window.getMinY());
+        window = CCRect(left, bottom, std::min(box.getMaxX(), window.getMaxX()) - left,
+            std::min(box.getMaxY(), window.getMaxY()) - bottom);
+    }
+    std::vector<CCNode*> children = drawnChildren(node);
+    for (size_t i = 0; i < children.size(); ++i)
+        collectShown(children[i], path + "/" + className(children[i]) + "[" + std::to_string(i) + "]", window,
+            shown);
+}
+
+}  // namespace
+
+std::vector<PanelFault> checkMapUnderHud(CCNode* map, CCNode* hud, const CCSize& screen)
+{
+    std::vector<PanelFault> faults;
+    if (!map || !hud)
+        return faults;
+    const CCRect whole(0, 0, screen.width, screen.height);
+    std::vector<ShownNode> world;
+    std::vector<ShownNode> over;
+    collectShown(map, className(map), whole, world);
+    collectShown(hud, className(hud), whole, over);
+    for (const ShownNode& piece : world) {
+        for (const ShownNode& part : over) {
+            // A backdrop of the HUD as large as the screen lies under the
+            // world by design.
+            if (area(part.box) * 4 >= area(whole))
+                continue;
+            if (!touches(piece.box, part.box) || !drawnOver(piece.node, part.node))
+                continue;
+            faults.push_back({"map drawn over the HUD", piece.path,
+                className(piece.node) + " " + formatRect(piece.box) + " over " + part.path + " " +
+                    formatRect(part.box)});
+            break;
+        }
+    }
+    return faults;
+}
+
 std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed)
 {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };

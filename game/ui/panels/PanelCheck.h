@@ -116,6 +116,14 @@ constexpr float kBesideGap = 160;
 std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen,
     const PanelCheckOptions& options = PanelCheckOptions());
 
+// The pictures and texts of `map` (a scene's world: its buildings, their
+// names) drawn over a picture or text of `hud` (the counters, the badges,
+// the buttons over it) that they overlap: "map drawn over the HUD", told
+// at the map's node. What a clipped window of the HUD holds counts only
+// inside its window.
+std::vector<PanelFault> checkMapUnderHud(
+    engine::CCNode* map, engine::CCNode* hud, const engine::CCSize& screen);
+
 // The Latin words of a text a Chinese panel may not show: runs of Latin
 // letters (with a "/" between letters, as in "N/A") of two letters or more
 // that `allowed` lacks, each once.
