@@ -135,10 +135,11 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
             record.faults.push_back(describeFault(fault));
     for (const std::string& fault : tour::noticeFaults())
         record.faults.push_back(fault);
-    // Nothing of the city's map lies over its HUD and the panels on it.
+    // Nothing of the city's map lies over the main form's counters, badge
+    // and buttons.
     if (CityCore* core = findFirst<CityCore>(runningScene()))
         for (const PanelFault& fault :
-            checkMapUnderHud(core->getChildByTag(CityCore::kMapTag), findFirst<CityHud>(core), panelDesignSize()))
+            checkMapUnderHud(core->getChildByTag(CityCore::kMapTag), findFirst<CMMain>(core), panelDesignSize()))
             record.faults.push_back(describeFault(fault));
     takePicture(record);
     m_passLog = logSize();

@@ -17,6 +17,7 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/PanelCheck.h"
@@ -345,8 +346,8 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
 }
 
 // A building of the map drawn over the HUD's counter, where the map lies
-// above the HUD or a building is raised over it; one under the HUD, or
-// beside the counter, is sound.
+// above the HUD, or showing through a counter's text that has no bar behind
+// it; under a backed counter, or beside it, the building is sound.
 TEST_F(PanelCheckTest, TellsTheMapDrawnOverTheHud)
 {
     ASSERT_TRUE(
@@ -356,27 +357,34 @@ TEST_F(PanelCheckTest, TellsTheMapDrawnOverTheHud)
     const struct {
         const char* what;
         int mapZ;  // the map's z among the scene's children; the HUD's is 1
-        int buildingZ;  // the building's z in the map
+        bool bar;  // the counter's text has its bar behind it
         float buildingX;
         bool told;
     } cases[] = {
-        {"map under the HUD", 0, 0, 230, false},
-        {"map over the HUD", 2, 0, 230, true},
-        {"map over the HUD, the building elsewhere", 2, 0, 600, false},
-        {"a building raised in a map under the HUD", 0, 100, 230, false},
+        {"map under a backed counter", 0, true, 230, false},
+        {"map over the HUD", 2, true, 230, true},
+        {"map through a counter without its bar", 0, false, 230, true},
+        {"the building beside a counter without its bar", 0, false, 600, false},
+        {"map over the HUD, the building elsewhere", 2, true, 600, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CCLayer* scene = CCLayer::create();
         CCNode* map = CCNode::create();
         CCNode* hud = CCNode::create();
-        CCSprite* counter = CCSprite::create(dir.file("counter.png").c_str());
         CCSprite* building = CCSprite::create(dir.file("building.png").c_str());
-        ASSERT_TRUE(counter && building);
-        counter->setPosition(ccp(240, 615));
+        ASSERT_NE(building, nullptr);
         building->setPosition(ccp(c.buildingX, 580));
-        hud->addChild(counter);
-        map->addChild(building, c.buildingZ);
+        map->addChild(building);
+        if (c.bar) {
+            CCSprite* counter = CCSprite::create(dir.file("counter.png").c_str());
+            ASSERT_NE(counter, nullptr);
+            counter->setPosition(ccp(240, 615));
+            hud->addChild(counter);
+        }
+        CCLabelTTF* coins = CCLabelTTF::create("600000", "", 20);
+        coins->setPosition(ccp(240, 615));
+        hud->addChild(coins);
         scene->addChild(map, c.mapZ);
         scene->addChild(hud, 1);
         run(scene);

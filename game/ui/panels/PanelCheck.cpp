@@ -226,13 +226,18 @@ bool isUnder(CCNode* node, CCNode* ancestor)
 
 bool drawnOver(CCNode* node, CCNode* panel)
 {
-    // Each node's place from the root: at each level its z order and order of
-    // arrival; a node is drawn after the nodes below its parent that come
-    // before it, and after its parent when its z is 0 or more.
+    // Each node's place from the root: at each level its z order and its
+    // place among its siblings in drawing order (the order of arrival goes
+    // back to 0 once a node is drawn); a node is drawn after the nodes below
+    // its parent that come before it, and after its parent when its z is 0
+    // or more.
     auto place = [](CCNode* n) {
         std::vector<std::pair<int, unsigned>> steps;
-        for (; n && n->getParent(); n = n->getParent())
-            steps.insert(steps.begin(), {n->getZOrder(), n->getOrderOfArrival()});
+        for (; n && n->getParent(); n = n->getParent()) {
+            const std::vector<CCNode*> siblings = drawnChildren(n->getParent());
+            const auto at = std::find(siblings.begin(), siblings.end(), n);
+            steps.insert(steps.begin(), {n->getZOrder(), static_cast<unsigned>(at - siblings.begin())});
+        }
         return steps;
     };
     const auto mine = place(panel);
@@ -808,16 +813,31 @@ std::vector<PanelFault> checkMapUnderHud(CCNode* map, CCNode* hud, const CCSize&
     collectShown(hud, className(hud), whole, over);
     for (const ShownNode& piece : world) {
         for (const ShownNode& part : over) {
-            // A backdrop of the HUD as large as the screen lies under the
-            // world by design.
-            if (area(part.box) * 4 >= area(whole))
+            if (!touches(piece.box, part.box))
                 continue;
-            if (!touches(piece.box, part.box) || !drawnOver(piece.node, part.node))
+            if (drawnOver(piece.node, part.node)) {
+                faults.push_back({"map drawn over the HUD", piece.path,
+                    className(piece.node) + " " + formatRect(piece.box) + " over " + part.path + " " +
+                        formatRect(part.box)});
+                break;
+            }
+            // A text of the HUD with nothing of its own behind it shows the
+            // map through its letters.
+            // The world's ground lies under everything.
+            if (!textOf(part.node) || !isPicture(piece.node) || area(piece.box) * 4 >= area(whole))
                 continue;
-            faults.push_back({"map drawn over the HUD", piece.path,
-                className(piece.node) + " " + formatRect(piece.box) + " over " + part.path + " " +
-                    formatRect(part.box)});
-            break;
+            const CCPoint middle(part.box.getMidX(), part.box.getMidY());
+            bool backed = false;
+            for (const ShownNode& behind : over)
+                backed = backed ||
+                    (behind.node != part.node && !textOf(behind.node) && behind.box.containsPoint(middle) &&
+                        drawnOver(part.node, behind.node));
+            if (!backed && piece.box.containsPoint(middle)) {
+                faults.push_back({"map drawn over the HUD", piece.path,
+                    className(piece.node) + " " + formatRect(piece.box) + " shows through " + part.path + " \"" +
+                        textOf(part.node) + "\" " + formatRect(part.box)});
+                break;
+            }
         }
     }
     return faults;

@@ -118,9 +118,12 @@ std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& 
 
 // The pictures and texts of `map` (a scene's world: its buildings, their
 // names) drawn over a picture or text of `hud` (the counters, the badges,
-// the buttons over it) that they overlap: "map drawn over the HUD", told
-// at the map's node. What a clipped window of the HUD holds counts only
-// inside its window.
+// the buttons over it) that they overlap, or a picture of the map under the
+// middle of a HUD text that has no picture of the HUD behind it (the map
+// shows through the letters, as if drawn over them; the world's ground, a
+// picture as large as a quarter of the screen, does not count): "map drawn
+// over the HUD", told at the map's node. What a clipped window of the HUD
+// holds counts only inside its window.
 std::vector<PanelFault> checkMapUnderHud(
     engine::CCNode* map, engine::CCNode* hud, const engine::CCSize& screen);
 
