@@ -131,15 +131,16 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
     if (!alert.empty())
         record.faults.push_back("error box: " + alert);
     if (!alert.empty())
-        for (const PanelFault& fault : checkAlertText(alert == "(no text)" ? "" : alert, tour::checkOptions().latinWords))
+        for (const PanelFault& fault :
+            checkAlertText(alert == "(no text)" ? "" : alert, tour::checkOptions().latinWords))
             record.faults.push_back(describeFault(fault));
     for (const std::string& fault : tour::noticeFaults())
         record.faults.push_back(fault);
     // Nothing of the city's map lies over the main form's counters, badge
     // and buttons.
     if (CityCore* core = findFirst<CityCore>(runningScene()))
-        for (const PanelFault& fault :
-            checkMapUnderHud(core->getChildByTag(CityCore::kMapTag), findFirst<CMMain>(core), panelDesignSize()))
+        for (const PanelFault& fault : checkMapUnderHud(
+                 core->getChildByTag(CityCore::kMapTag), findFirst<CMMain>(core), panelDesignSize()))
             record.faults.push_back(describeFault(fault));
     takePicture(record);
     m_passLog = logSize();

@@ -28,9 +28,9 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/NUIHud.h"
 
 using namespace engine;
 

@@ -258,8 +258,10 @@ std::string wordsLabel(const char* text, const char* at, const char* extra = "")
     return std::string(R"(, {"class": "CCLabelTTF", "properties": [
         {"type": "Position", "name": "position", "value": )") +
         at + R"(, "positionType": 0},
-        {"type": "Text", "name": "string", "value": ")" + text + R"("},
-        {"type": "FloatScale", "name": "fontSize", "value": 20})" + extra + "]}";
+        {"type": "Text", "name": "string", "value": ")" +
+        text + R"("},
+        {"type": "FloatScale", "name": "fontSize", "value": 20})" +
+        extra + "]}";
 }
 
 std::string wordsPicture(const char* file, const char* at)
@@ -267,7 +269,8 @@ std::string wordsPicture(const char* file, const char* at)
     return std::string(R"(, {"class": "CCSprite", "properties": [
         {"type": "Position", "name": "position", "value": )") +
         at + R"(, "positionType": 0},
-        {"type": "SpriteFrame", "name": "displayFrame", "value": ["", ")" + file + R"("]}]})";
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["", ")" +
+        file + R"("]}]})";
 }
 
 // The rules of a filled panel: a text across the box it stands in, a plaque
@@ -279,9 +282,10 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
         fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
     ASSERT_TRUE(fixtures::writePng(dir.file("box.png"), fixtures::Image::solid(200, 40, {60, 40, 20, 255})));
     ASSERT_TRUE(fixtures::writePng(dir.file("row.png"), fixtures::Image::solid(340, 40, {60, 40, 20, 255})));
+    ASSERT_TRUE(fixtures::writePng(
+        dir.file("title_plate_s.png"), fixtures::Image::solid(160, 44, {200, 160, 60, 255})));
     ASSERT_TRUE(
-        fixtures::writePng(dir.file("title_plate_s.png"), fixtures::Image::solid(160, 44, {200, 160, 60, 255})));
-    ASSERT_TRUE(fixtures::writePng(dir.file("coin.png"), fixtures::Image::solid(32, 32, {230, 200, 40, 255})));
+        fixtures::writePng(dir.file("coin.png"), fixtures::Image::solid(32, 32, {230, 200, 40, 255})));
     const char* kLong = "武田家的军旗，象征风林火山。";
     const char* kGreen = R"(, {"type": "Color3", "name": "color", "value": [0, 255, 0]})";
     const char* kRed = R"(, {"type": "Color3", "name": "color", "value": [255, 80, 60]})";
@@ -298,20 +302,26 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
         {"sound", wordsPicture("row.png", "[480, 400]") + wordsLabel(kLong, "[480, 400]"), {}},
         {"a text wider than its box", wordsPicture("box.png", "[480, 400]") + wordsLabel(kLong, "[480, 400]"),
             {"label crosses its box"}},
-        {"a text off its box's left edge", wordsPicture("row.png", "[480, 400]") + wordsLabel(kLong, "[400, 400]"),
+        {"a text off its box's left edge",
+            wordsPicture("row.png", "[480, 400]") + wordsLabel(kLong, "[400, 400]"),
             {"label crosses its box"}},
-        {"a titled plaque", wordsPicture("title_plate_s.png", "[480, 300]") + wordsLabel("进化", "[480, 300]"), {}},
+        {"a titled plaque",
+            wordsPicture("title_plate_s.png", "[480, 300]") + wordsLabel("进化", "[480, 300]"), {}},
         {"an empty plaque", wordsPicture("title_plate_s.png", "[480, 300]"), {"plaque without caption"}},
-        {"a plaque over its title", wordsLabel("进化", "[480, 300]") + wordsPicture("title_plate_s.png", "[480, 300]"),
+        {"a plaque over its title",
+            wordsLabel("进化", "[480, 300]") + wordsPicture("title_plate_s.png", "[480, 300]"),
             {"plaque without caption"}},
         {"a figure alone", wordsLabel("18000", "[480, 300]"), {"figure without label"}},
         {"figures alone", wordsLabel("163/125/13", "[480, 300]"), {"figure without label"}},
         {"a figure with its word", wordsLabel("铜钱", "[380, 300]") + wordsLabel("18000", "[480, 300]"), {}},
-        {"a figure with its icon", wordsPicture("coin.png", "[420, 300]") + wordsLabel("18000", "[480, 300]"), {}},
-        {"a figure under its heading", wordsLabel("攻击", "[480, 330]") + wordsLabel("121", "[480, 300]"), {}},
+        {"a figure with its icon", wordsPicture("coin.png", "[420, 300]") + wordsLabel("18000", "[480, 300]"),
+            {}},
+        {"a figure under its heading", wordsLabel("攻击", "[480, 330]") + wordsLabel("121", "[480, 300]"),
+            {}},
         {"a clock", wordsLabel("00:10:00", "[480, 300]"), {}},
         {"a version", wordsLabel("0.1.0", "[480, 300]"), {}},
-        {"a figure at the end of its row", wordsPicture("row.png", "[480, 300]") + wordsLabel("好友数量", "[360, 300]") +
+        {"a figure at the end of its row",
+            wordsPicture("row.png", "[480, 300]") + wordsLabel("好友数量", "[360, 300]") +
                 wordsLabel("4", "[640, 300]"),
             {}},
         {"N/A", wordsLabel("好友 N/A", "[480, 300]"), {"latin word in a chinese panel"}},
@@ -337,8 +347,9 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
         EXPECT_EQ(kinds, c.kinds) << faultLines(faults);
     }
     // A panel without Chinese may show English.
-    writePanel("english.ccbi", R"({"root": {"class": "CCLayer", "children": [)" +
-            wordsLabel("Loading", "[480, 300]").substr(2) + "]}}");
+    writePanel("english.ccbi",
+        R"({"root": {"class": "CCLayer", "children": [)" + wordsLabel("Loading", "[480, 300]").substr(2) +
+            "]}}");
     CCNode* english = loadPanel("english.ccbi");
     ASSERT_NE(english, nullptr) << allLines();
     run(english);

@@ -795,8 +795,8 @@ void collectShown(CCNode* node, const std::string& path, CCRect window, std::vec
     }
     std::vector<CCNode*> children = drawnChildren(node);
     for (size_t i = 0; i < children.size(); ++i)
-        collectShown(children[i], path + "/" + className(children[i]) + "[" + std::to_string(i) + "]", window,
-            shown);
+        collectShown(
+            children[i], path + "/" + className(children[i]) + "[" + std::to_string(i) + "]", window, shown);
 }
 
 }  // namespace
@@ -834,8 +834,8 @@ std::vector<PanelFault> checkMapUnderHud(CCNode* map, CCNode* hud, const CCSize&
                         drawnOver(part.node, behind.node));
             if (!backed && piece.box.containsPoint(middle)) {
                 faults.push_back({"map drawn over the HUD", piece.path,
-                    className(piece.node) + " " + formatRect(piece.box) + " shows through " + part.path + " \"" +
-                        textOf(part.node) + "\" " + formatRect(part.box)});
+                    className(piece.node) + " " + formatRect(piece.box) + " shows through " + part.path +
+                        " \"" + textOf(part.node) + "\" " + formatRect(part.box)});
                 break;
             }
         }
