@@ -191,8 +191,8 @@ protected:
     // the words the layout writes beside the figures are left out.
     static std::vector<CCLabelTTF*> panelLabels(CCNode* panel)
     {
-        const std::set<std::string> words = {getLocalizedString("ui_attack"), getLocalizedString("ui_defence"),
-            getLocalizedString("str_lb_build_speed")};
+        const std::set<std::string> words = {getLocalizedString("ui_attack"),
+            getLocalizedString("ui_defence"), getLocalizedString("str_lb_build_speed")};
         std::vector<CCLabelTTF*> labels;
         for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(panel))
             if (!dynamic_cast<CCMenuItem*>(label->getParent()) && !words.count(label->getString()))
