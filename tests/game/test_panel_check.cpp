@@ -273,9 +273,26 @@ std::string wordsPicture(const char* file, const char* at)
         file + R"("]}]})";
 }
 
+// A menu with one wide plain face at (480, 300), its caption on it or not.
+std::string wordsButton(bool captioned)
+{
+    const std::string caption = captioned ? R"(, "children": [{"class": "CCLabelTTF", "properties": [
+          {"type": "Position", "name": "position", "value": [70, 25], "positionType": 0},
+          {"type": "Text", "name": "string", "value": "升级"},
+          {"type": "FloatScale", "name": "fontSize", "value": 20}]}])"
+                                          : "";
+    return R"(, {"class": "CCMenu", "properties": [
+        {"type": "Position", "name": "position", "value": [0, 0], "positionType": 0}], "children": [
+        {"class": "CCMenuItemImage", "properties": [
+          {"type": "Position", "name": "position", "value": [480, 300], "positionType": 0},
+          {"type": "SpriteFrame", "name": "normalSpriteFrame", "value": ["", "face.png"]}])" +
+        caption + "}]}";
+}
+
 // The rules of a filled panel: a text across the box it stands in, a plaque
-// without its title, a figure alone, English beside the Chinese, a refusal in
-// green; each case fails one rule, or none.
+// without its title, a plain button face without its caption, a figure
+// alone, English beside the Chinese, a refusal in green; each case fails one
+// rule, or none.
 TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
 {
     ASSERT_TRUE(
@@ -286,6 +303,8 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
         dir.file("title_plate_s.png"), fixtures::Image::solid(160, 44, {200, 160, 60, 255})));
     ASSERT_TRUE(
         fixtures::writePng(dir.file("coin.png"), fixtures::Image::solid(32, 32, {230, 200, 40, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("face.png"), fixtures::Image::solid(140, 50, {140, 90, 40, 255})));
     const char* kLong = "武田家的军旗，象征风林火山。";
     const char* kGreen = R"(, {"type": "Color3", "name": "color", "value": [0, 255, 0]})";
     const char* kRed = R"(, {"type": "Color3", "name": "color", "value": [255, 80, 60]})";
@@ -318,6 +337,8 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
             {}},
         {"a figure under its heading", wordsLabel("攻击", "[480, 330]") + wordsLabel("121", "[480, 300]"),
             {}},
+        {"a plain face with its caption", wordsButton(true), {}},
+        {"a plain face without caption", wordsButton(false), {"button without caption"}},
         {"a clock", wordsLabel("00:10:00", "[480, 300]"), {}},
         {"a version", wordsLabel("0.1.0", "[480, 300]"), {}},
         {"a figure at the end of its row",

@@ -444,6 +444,7 @@ public:
     void checkWords()
     {
         checkPlaques();
+        checkFaces();
         bool chinese = false;
         for (const Shown& shown : m_texts)
             chinese = chinese || showsChinese(shown.text);
@@ -526,6 +527,21 @@ private:
         const size_t slash = file.find_last_of('/');
         if (file.compare(slash == std::string::npos ? 0 : slash + 1, 11, "title_plate") == 0)
             m_plaques.push_back({picture, box, file, path, false, m_drawn++});
+    }
+
+    void checkFaces()
+    {
+        for (const Shown& face : m_faces) {
+            bool captioned = false;
+            for (const Shown& shown : m_texts) {
+                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
+                captioned = captioned || (shown.order > face.order && face.box.containsPoint(middle));
+            }
+            if (!captioned)
+                tell("button without caption", face.path,
+                    className(face.node) + " " + formatRect(face.box) +
+                        ": a plain face with no text over it");
+        }
     }
 
     void checkPlaques()
@@ -692,6 +708,12 @@ private:
         const CCRect box = screenBox(button);
         if (!shows)
             tell("button without caption", path, className(button) + " " + formatRect(box));
+        // A wide face with no text of its own (a plain button's) needs a
+        // caption drawn over it; looked for once the walk has seen the texts.
+        if (shows && !text && dynamic_cast<CCMenuItem*>(button) && box.size.width >= kFaceWidth &&
+            box.size.width >= 1.8f * box.size.height && box.size.height >= kFaceHeight &&
+            box.size.width < kBarSide)
+            m_faces.push_back({button, shownArea(box), "", path, true, m_drawn++});
         if (hasSize(button) && !inside(shownArea(box), m_screen))
             tell("outside the design size", path, className(button) + " " + formatRect(box));
     }
@@ -736,11 +758,14 @@ private:
 
     static constexpr float kIconSide = 128;
     static constexpr float kBarSide = 400;
+    static constexpr float kFaceWidth = 80;
+    static constexpr float kFaceHeight = 30;
 
     CCRect m_screen;
     const PanelCheckOptions& m_options;
     std::vector<Shown> m_texts;  // the texts shown, in walk order
     std::vector<Shown> m_plaques;  // title plaques; `text` is the picture's file
+    std::vector<Shown> m_faces;  // wide buttons whose pictures hold no text
     std::vector<CCRect> m_icons;  // pictures of an icon's size, and bars
     std::vector<CCRect> m_rows;  // pictures of a line's height
     size_t m_drawn = 0;  // texts and plaques met so far

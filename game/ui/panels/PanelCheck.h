@@ -43,6 +43,11 @@
 //   "button without caption"    a control button or menu item with neither
 //                               a text nor a picture (an empty or fully
 //                               transparent picture counts as none)
+//                               On a filled panel a menu item with a wide
+//                               face (80 × 30 points or more, at least 1.8
+//                               times as wide as high, under 400 wide) and
+//                               no text of its own needs a text drawn over
+//                               it: a plain button face says nothing
 //   "outside the design size"   a picture or a button of the panel leaves
 //                               the design size (a backdrop covering the
 //                               whole screen may bleed over its edges)
