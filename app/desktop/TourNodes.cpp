@@ -457,6 +457,9 @@ const PanelCheckOptions& checkOptions()
     // Each declared word with why a panel shows it.
     for (const auto& word : words["latin"].objectOrEmpty())
         options.latinWords.insert(word.first);
+    options.wordedPictures.clear();
+    for (const JsonBox::JsonValue& picture : words["worded_pictures"].arrayOrEmpty())
+        options.wordedPictures.insert("/" + picture.stringOrEmpty());
     for (const JsonBox::JsonValue& key : words["refusals"].arrayOrEmpty()) {
         const std::string text = getLocalizedString(key.stringOrEmpty());
         if (!text.empty())

@@ -273,20 +273,20 @@ std::string wordsPicture(const char* file, const char* at)
         file + R"("]}]})";
 }
 
-// A menu with one wide plain face at (480, 300), its caption on it or not.
-std::string wordsButton(bool captioned)
+// A menu with one wide face at (480, 300), a caption on it or not.
+std::string wordsButton(bool captioned, const char* face = "face.png")
 {
     const std::string caption = captioned ? R"(, "children": [{"class": "CCLabelTTF", "properties": [
           {"type": "Position", "name": "position", "value": [70, 25], "positionType": 0},
           {"type": "Text", "name": "string", "value": "升级"},
           {"type": "FloatScale", "name": "fontSize", "value": 20}]}])"
                                           : "";
-    return R"(, {"class": "CCMenu", "properties": [
+    return std::string(R"(, {"class": "CCMenu", "properties": [
         {"type": "Position", "name": "position", "value": [0, 0], "positionType": 0}], "children": [
         {"class": "CCMenuItemImage", "properties": [
           {"type": "Position", "name": "position", "value": [480, 300], "positionType": 0},
-          {"type": "SpriteFrame", "name": "normalSpriteFrame", "value": ["", "face.png"]}])" +
-        caption + "}]}";
+          {"type": "SpriteFrame", "name": "normalSpriteFrame", "value": ["", ")") +
+        face + R"("]}])" + caption + "}]}";
 }
 
 // The rules of a filled panel: a text across the box it stands in, a plaque
@@ -305,6 +305,8 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
         fixtures::writePng(dir.file("coin.png"), fixtures::Image::solid(32, 32, {230, 200, 40, 255})));
     ASSERT_TRUE(
         fixtures::writePng(dir.file("face.png"), fixtures::Image::solid(140, 50, {140, 90, 40, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("worded.png"), fixtures::Image::solid(140, 50, {40, 90, 140, 255})));
     const char* kLong = "武田家的军旗，象征风林火山。";
     const char* kGreen = R"(, {"type": "Color3", "name": "color", "value": [0, 255, 0]})";
     const char* kRed = R"(, {"type": "Color3", "name": "color", "value": [255, 80, 60]})";
@@ -312,6 +314,7 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
     options.filled = true;
     options.latinWords = {"Lv", "VIP"};
     options.refusals = {"所需道具不足。"};
+    options.wordedPictures = {"/worded.png"};
     struct Case {
         const char* what;
         std::string nodes;
@@ -339,6 +342,7 @@ TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
             {}},
         {"a plain face with its caption", wordsButton(true), {}},
         {"a plain face without caption", wordsButton(false), {"button without caption"}},
+        {"a face whose art carries its words", wordsButton(false, "worded.png"), {}},
         {"a clock", wordsLabel("00:10:00", "[480, 300]"), {}},
         {"a version", wordsLabel("0.1.0", "[480, 300]"), {}},
         {"a figure at the end of its row",

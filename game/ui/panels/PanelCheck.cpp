@@ -529,6 +529,25 @@ private:
             m_plaques.push_back({picture, box, file, path, false, m_drawn++});
     }
 
+    // Whether a picture of the button is one whose art carries its words.
+    bool showsWordedPicture(CCNode* node) const
+    {
+        if (auto* sprite = dynamic_cast<CCSprite*>(node)) {
+            if (sprite->isVisible() && sprite->getTexture()) {
+                const std::string file =
+                    CCTextureCache::sharedTextureCache()->keyForTexture(sprite->getTexture());
+                for (const std::string& worded : m_options.wordedPictures)
+                    if (file.size() >= worded.size() &&
+                        file.compare(file.size() - worded.size(), worded.size(), worded) == 0)
+                        return true;
+            }
+        }
+        for (CCNode* child : drawnChildren(node))
+            if (child->isVisible() && showsWordedPicture(child))
+                return true;
+        return false;
+    }
+
     void checkFaces()
     {
         for (const Shown& face : m_faces) {
@@ -712,7 +731,7 @@ private:
         // caption drawn over it; looked for once the walk has seen the texts.
         if (shows && !text && dynamic_cast<CCMenuItem*>(button) && box.size.width >= kFaceWidth &&
             box.size.width >= 1.8f * box.size.height && box.size.height >= kFaceHeight &&
-            box.size.width < kBarSide)
+            box.size.height <= kFaceMostHeight && !showsWordedPicture(button))
             m_faces.push_back({button, shownArea(box), "", path, true, m_drawn++});
         if (hasSize(button) && !inside(shownArea(box), m_screen))
             tell("outside the design size", path, className(button) + " " + formatRect(box));
@@ -760,6 +779,7 @@ private:
     static constexpr float kBarSide = 400;
     static constexpr float kFaceWidth = 80;
     static constexpr float kFaceHeight = 30;
+    static constexpr float kFaceMostHeight = 100;
 
     CCRect m_screen;
     const PanelCheckOptions& m_options;

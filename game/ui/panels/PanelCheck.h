@@ -44,10 +44,12 @@
 //                               a text nor a picture (an empty or fully
 //                               transparent picture counts as none)
 //                               On a filled panel a menu item with a wide
-//                               face (80 × 30 points or more, at least 1.8
-//                               times as wide as high, under 400 wide) and
-//                               no text of its own needs a text drawn over
-//                               it: a plain button face says nothing
+//                               face (80 × 30 to 100 points high, at least
+//                               1.8 times as wide as high) and no text of
+//                               its own needs a text drawn over it: a plain
+//                               button face says nothing (a picture whose
+//                               art carries its words, in
+//                               PanelCheckOptions::wordedPictures, does)
 //   "outside the design size"   a picture or a button of the panel leaves
 //                               the design size (a backdrop covering the
 //                               whole screen may bleed over its edges)
@@ -111,6 +113,9 @@ struct PanelCheckOptions {
     // The texts that tell the player a request was refused or cannot be
     // done (the string table's refusals).
     std::set<std::string> refusals;
+    // Pictures whose art carries words (a button face with its caption
+    // drawn in), by the end of their path: "campaign/button_attack.png".
+    std::set<std::string> wordedPictures;
 };
 
 // How far beside a figure its word or icon may stand, in points.
