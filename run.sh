@@ -212,6 +212,18 @@ else
 fi
 
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
+# The game's developer output (its log, a line per request, the layouts it
+# reads, the sound library's complaints) goes to the run's log; the terminal
+# gets the game's own lines and the road's.
+game_log="$build/game-output.log"
+shown='^(vastmerel|no display|first frame|screenshot|stopped|road: |tour: |faults: |level rewards: |        - )'
+run_game() {
+  set +e +o pipefail
+  stdbuf -oL -eL "$@" 2>&1 | tee "$game_log" | grep --line-buffered -E "$shown"
+  local rc=${PIPESTATUS[0]}
+  set -e -o pipefail
+  return "$rc"
+}
 status=0
 if [ "$road" = faults ]; then
   # The faults road deletes downloaded files to make the hot update fetch
@@ -222,8 +234,9 @@ if [ "$road" = faults ]; then
   esac
   mkdir -p "$data"
   say "the faults road keeps its writable folder in $data"
-  XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+  run_game env XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 else
-  "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+  run_game "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 fi
+say "the game's whole output is in $game_log"
 exit "$status"

@@ -282,6 +282,17 @@ void CCTextureCache::removeUnusedTextures()
     }
 }
 
+std::string CCTextureCache::keyForTexture(CCTexture2D* texture)
+{
+    CCDictionaryEntry* entry = nullptr;
+    CCDICT_FOREACH(m_pTextures, entry)
+    {
+        if (entry->getObject() == texture)
+            return entry->getStringKey();
+    }
+    return "";
+}
+
 void CCTextureCache::removeTexture(CCTexture2D* texture)
 {
     if (texture == nullptr) {

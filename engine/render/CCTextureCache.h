@@ -5,6 +5,8 @@
 // uploaded once and shared afterwards. Keys are full paths (addPVRImage keys
 // by its argument as given). Main thread only, with the GL context current.
 
+#include <string>
+
 #include "engine/base/CCObject.h"
 
 namespace engine {
@@ -47,6 +49,8 @@ public:
     CCTexture2D* addUIImage(CCImage* image, const char* key);
     // The cached texture under the key's full path; loads nothing.
     CCTexture2D* textureForKey(const char* key);
+    // The full path a cached texture is kept under; "" for one not cached.
+    std::string keyForTexture(CCTexture2D* texture);
 
     void removeAllTextures();
     // Drops every texture the cache alone keeps alive.

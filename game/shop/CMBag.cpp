@@ -497,8 +497,9 @@ void CMBag::onUnlockResponse(NetModule*, JsonValue& reply)
 
 void CMBag::showHudMessage(const char* key)
 {
+    // Each of the bag's notices says an item cannot be used here.
     if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
-        hud->showMessage(getLocalizedString(key));
+        hud->showRefusal(getLocalizedString(key));
 }
 
 CCNode* CMBag::replaceWith(const char* className, const char* file, const char* mode)

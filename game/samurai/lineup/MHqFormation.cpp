@@ -579,7 +579,7 @@ bool MHqFormation::onDropOnPosition(
                 continue;
             if (samuraiRowOfKey(held)["NameLink"].stringOrEmpty() == link) {
                 if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
-                    hud->showMessage(getLocalizedString("item_hint_078"));
+                    hud->showRefusal(getLocalizedString("item_hint_078"));
                 return false;
             }
         }

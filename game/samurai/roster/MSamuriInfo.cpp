@@ -478,7 +478,7 @@ void MSamuriInfo::onButtonGotoTrooper(CCObject*)
         }
     if (!hasScroll) {
         if (NUIHud* hud = dynamic_cast<NUIHud*>(parent)) {
-            hud->showMessage("沒有兵種卷軸，請前往商店購買！");
+            hud->showRefusal("沒有兵種卷軸，請前往商店購買！");
             return;
         }
     }

@@ -160,9 +160,9 @@ void MVassal::refresh()
         CCNode* menu = position->getChildByTag(0);
         CCNode* button = menu ? menu->getChildByTag(0) : nullptr;
         const JsonValue& held = entry(i);
-        // A locked position's button stays pressable: pressing it tells the
-        // level that opens the position.
-        setEnabled(button, true);
+        // A locked position's button is disabled; the panel keeps the taps
+        // on it from the city behind.
+        setEnabled(button, level >= kUnlockLevel[i]);
         if (level < kUnlockLevel[i]) {
             showNode(position->getChildByTag(3), true);
             showNode(position->getChildByTag(4), true);
