@@ -211,6 +211,31 @@ else
   export VM_SERVER_URL="http://127.0.0.1:$port/router.php"
 fi
 
+# The game runs as a child the script waits for: a signal that stops the
+# script (TERM, INT, HUP) is passed on to the game as TERM (a child started
+# in the background ignores INT), and the script ends once the game has,
+# with its status.
+game_pid=
+pass_on() {
+  [ -z "$game_pid" ] || kill -s "$1" "$game_pid" 2>/dev/null || true
+}
+trap 'pass_on TERM' TERM
+trap 'pass_on TERM' INT
+trap 'pass_on TERM' HUP
+run_game() {
+  "$@" &
+  game_pid=$!
+  local code=0
+  # A trapped signal ends the wait early: wait again until the game is gone.
+  while :; do
+    code=0
+    wait "$game_pid" || code=$?
+    kill -0 "$game_pid" 2>/dev/null || break
+  done
+  game_pid=
+  return "$code"
+}
+
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 status=0
 if [ "$road" = faults ]; then
@@ -222,8 +247,8 @@ if [ "$road" = faults ]; then
   esac
   mkdir -p "$data"
   say "the faults road keeps its writable folder in $data"
-  XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+  run_game env XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 else
-  "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+  run_game "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 fi
 exit "$status"

@@ -190,7 +190,8 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
 {
     RoadDriver road(kind);
     const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
-    if (status != 0 || kind != RoadDriver::Road::kCity)
+    // A road a signal stopped did not end: it is not reported done.
+    if (status != 0 || kind != RoadDriver::Road::kCity || !road.done())
         return status;
     std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
     std::fflush(stdout);

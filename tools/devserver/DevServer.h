@@ -40,7 +40,17 @@ enum class Fault {
     BadMd5,  // hot-update file: wrong bytes, so its digest does not match
     CutShort,  // the body ends before its announced length
     ResultNotArray,  // gateway: "result" is an object, not an array
+    Http502,  // status 502, empty body (and the same for the four below)
+    Http503,
+    Http504,
+    Http408,
+    Http429,
+    LongBody,  // the body runs on past its announced length
+    Slow,  // the reply held a moment (kSlowMilliseconds), then answered as usual
+    OtherReply,  // gateway: the reply of the batch before (another request's)
 };
+// How long a slow reply is held: within any client's time-out.
+constexpr int kSlowMilliseconds = 1500;
 
 bool parseFault(const std::string& name, Fault& fault);
 // Whether the endpoint can show the fault: a fault that would never fire
@@ -307,6 +317,7 @@ private:
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
     std::deque<std::string> gatewayBodies_;
+    std::string lastGatewayReply_;  // the text of the last gateway reply, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
 

@@ -128,6 +128,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             size_t size = 0;
             const std::string name = request[0].stringOrEmpty();
             names += (names.empty() ? "" : ",") + name;
+            if (request[0].holdsString())
+                result["name"] = name;  // which request the result answers
             const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
             if (handler) {
                 // The lock is taken request by request: another player's
@@ -181,9 +183,27 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         }
         if (fault == Fault::ErrId)
             reply["err_id"] = 1;
+        // The batch the reply answers: its head's stamp, echoed.
+        const JsonValue& head = batch[0];
+        if (head[2].holdsString())
+            reply["stamp"] = head[2];
     }
 
-    const std::string text = reply.toCompactString();
+    std::string text = reply.toCompactString();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fault == Fault::OtherReply) {
+            JsonValue other = JsonValue::parseString(lastGatewayReply_);
+            if (!other.holdsObject()) {
+                other = reply;
+                other["stamp"] = "0.0";
+            }
+            lastGatewayReply_ = text;
+            text = other.toCompactString();
+        } else {
+            lastGatewayReply_ = text;
+        }
+    }
     std::string body;
     if (fault == Fault::BadCrc || mode == ReplyMode::Gzip) {
         unsigned char iv[16];
@@ -205,6 +225,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
     res.status = 200;
     if (fault == Fault::CutShort)
         cutShort(res, body, "application/octet-stream");
+    else if (fault == Fault::LongBody)
+        longBody(res, body, "application/octet-stream");
     else
         res.set_content(body, "application/octet-stream");
 }
