@@ -21,11 +21,16 @@
 # campaign opened and looked at: screenshots, a contact sheet and a line per
 # panel with its faults in build/release/tour/ or --tour-dir PATH; the exit
 # status says whether any panel had a fault), --road faults (the road and a
-# few panel actions, the login, the server list, the hot update, entering the
-# city, the mail panel, a store purchase and a battle, played once per fault the development
-# server injects: error status, garbage, no "result", cut-short bodies, bad
-# checksums, session errors, stalls; a line per case saying what the player
-# saw or the fault; exit status 1 on any fault).
+# few panel actions, the configuration, the install report, the visitor
+# check, the login, the server list, the hot update, entering the city, the
+# mail, messages, friends, tasks, rankings, bag and market panels, a store
+# purchase and a battle, played once per fault the development server
+# injects: error statuses, garbage, no "result", bodies cut short or longer
+# than they say, bad checksums, session errors, stalls, another request's
+# reply; and a refused connection, a slow reply after its panel closed, a
+# fault that passes on retry; a line per case saying what the player saw or
+# the fault; exit status 1 on any fault). A signal that stops the script
+# (TERM, INT, HUP) is passed on to the game as TERM.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
