@@ -166,7 +166,11 @@ bool askMarketExchange(CCNode* panel, CCNode* hud)
     CCMenuItem* offer = holder ? dynamic_cast<CCMenuItem*>(holder->getChildByTag(5)) : nullptr;
     if (!offer)
         return false;
+    // The list builds its rows as they show: an offer picked before its
+    // row is whole is not taken, and is picked again the next frame.
     offer->activate();
+    if (!info->getSelected())
+        return false;
     info->onButtonExchange();
     return true;
 }
@@ -737,6 +741,12 @@ void FaultsRoad::playPhase(CCScene* running, double now)
 void FaultsRoad::openCasePanel(CCScene* running, double now)
 {
     const PanelCase* panel = panelCase(m_case.action);
+    const JsonBox::JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
+    if (panel && panel->ask == askMarketExchange && player["city"]["market"]["base"].holdsNull()) {
+        // Nothing to exchange: a new player's city has no market yet.
+        finishCase("not played: the player has no market yet (the veteran has one)", false);
+        return;
+    }
     CityHud* hud = tour::findFirst<CityHud>(running);
     if (panel)
         registerPanelLoader(library(), panel->className);

@@ -297,6 +297,12 @@ void TitleLayer::hideMenuLogin()
 
 void TitleLayer::onStartClicked(CCObject*, unsigned int)
 {
+    // Until the configuration has come the account server's address is not
+    // known: a start then would post its checks to nowhere. The tap waits
+    // for it (its overlay is up, or its failure's message offers to ask
+    // again).
+    if (DatModule::sharedDatModule()->_routerConfig.holdsNull())
+        return;
     hideStartButtons();
     configurePlugins();
     sendVisitorCheck();
