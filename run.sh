@@ -252,7 +252,8 @@ if [ "$road" = faults ]; then
   esac
   mkdir -p "$data"
   say "the faults road keeps its writable folder in $data"
-  run_game env XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+  # Its channel login is posted to the development server's.
+  run_game env XDG_DATA_HOME="$data" VM_LOGIN_PHP=/login_channel.php "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 else
   run_game "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 fi

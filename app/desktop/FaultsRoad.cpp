@@ -21,10 +21,15 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
+#include "game/flow/account/LoginLayer.h"
 #include "game/flow/boot/TitleLayer.h"
+#include "game/flow/ingame/CMOptions.h"
+#include "game/flow/ingame/PlayerInfoComLayer.h"
+#include "game/ui/text/HGNativeTextField.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "engine/network/CCHttpClient.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
@@ -175,9 +180,66 @@ bool askMarketExchange(CCNode* panel, CCNode* hud)
     return true;
 }
 
+// The account binding in the options: an address and a password, bound.
+bool askBinding(CCNode* panel, CCNode*)
+{
+    CMOptions* options = dynamic_cast<CMOptions*>(panel);
+    if (!options || !options->getTextFieldUsername() || !options->getTextFieldPassword() ||
+        !options->getTextFieldPasswordConfirm())
+        return false;
+    options->getTextFieldUsername()->setText("faults@road.test");
+    options->getTextFieldPassword()->setText("pw1234");
+    options->getTextFieldPasswordConfirm()->setText("pw1234");
+    options->onButtonBind(nullptr);
+    return true;
+}
+
+// The e-mail verification in the player's card: an address, committed.
+bool askVerification(CCNode* panel, CCNode*)
+{
+    PlayerInfoComLayer* card = dynamic_cast<PlayerInfoComLayer*>(panel);
+    if (!card || !card->getMailField())
+        return false;
+    card->getMailField()->setText("faults@road.test");
+    card->onCommitMail(nullptr);
+    return true;
+}
+
+// On the title: the e-mail login opened, an address typed and a new
+// password asked for (the question's yes).
+bool askPasswordReset(CCNode*, CCNode* scene)
+{
+    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
+    LoginLayer* login = scene ? dynamic_cast<LoginLayer*>(scene->getChildByTag(1)) : nullptr;
+    if (!login) {
+        if (title && title->getButtonStart() && tour::shown(title->getButtonStart())) {
+            title->hideStartButtons();
+            title->openLoginMenu();
+        }
+        return false;
+    }
+    if (!login->getUsernameField())
+        return false;
+    login->getUsernameField()->setText("faults@road.test");
+    login->onForgotConfirmed(nullptr);
+    return true;
+}
+
+// On the title: a channel's login answered, its token posted to the login
+// the route configuration names.
+bool askChannelLogin(CCNode*, CCNode* scene)
+{
+    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
+    if (!title)
+        return false;
+    title->hideStartButtons();
+    title->onLoginResult(0, nullptr, nullptr, "faults-road-channel");
+    return true;
+}
+
 struct PanelCase {
     const char* action;
-    const char* className;
+    const char* className;  // null: on the title, nothing to open
     const char* file;
     PanelAsk ask;
 };
@@ -189,6 +251,10 @@ const PanelCase kPanels[] = {
     {"rankings panel", "CMLeaderboard", "menu_leaderboard.ccbi", askRanking},
     {"bag panel", "CMBag", "menu_bag.ccbi", askBagUnlock},
     {"market panel", "CMMarket", "menu_market.ccbi", askMarketExchange},
+    {"account binding", "CMOptions", "menu_options.ccbi", askBinding},
+    {"e-mail check", "PlayerInfoComLayer", "menu_user_info.ccbi", askVerification},
+    {"password reset", nullptr, nullptr, askPasswordReset},
+    {"channel login", nullptr, nullptr, askChannelLogin},
 };
 
 const PanelCase* panelCase(const std::string& action)
@@ -320,10 +386,19 @@ std::vector<FaultsRoad::Case> FaultsRoad::cases()
     }
     // The city's panels that ask the server, each under an error status,
     // garbage and another request's reply.
-    for (const PanelCase& panel : kPanels)
-        if (std::string(panel.action) != "mail panel")
-            for (const char* kind : {"http503", "garbage", "other_reply"})
-                all.push_back({panel.action, "gateway", kind});
+    for (int i = 1; i <= 6; ++i)
+        for (const char* kind : {"http503", "garbage", "other_reply"})
+            all.push_back({kPanels[i].action, "gateway", kind});
+    // The account server's forms: the binding and the e-mail check in the
+    // city, the password reset on the title.
+    const struct {
+        const char* action;
+        const char* endpoint;
+    } forms[] = {{"account binding", "register"}, {"e-mail check", "verify_email"},
+        {"password reset", "forgot_password"}, {"channel login", "login_channel"}};
+    for (const auto& form : forms)
+        for (const char* kind : {"http503", "garbage", "cut_short", "long_body", "no_result"})
+            all.push_back({form.action, form.endpoint, kind});
     // A refused connection, a reply that succeeds after its panel has
     // closed, and a fault that passes when the panel asks again.
     for (const char* kind : {"refused", "slow", "retry"})
@@ -570,7 +645,8 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         // The panel is made to ask the server.
         const PanelCase* panel = panelCase(m_case.action);
         CityHud* hud = tour::findFirst<CityHud>(running);
-        if (panel && m_panel && panel->ask(m_panel, hud)) {
+        if (panel && !panel->className ? panel->ask(nullptr, running)
+                                       : panel && m_panel && panel->ask(m_panel, hud)) {
             const std::string kind = m_case.kind;
             if (kind == "slow") {
                 m_phase = 9;
@@ -661,6 +737,27 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         m_phaseSince = now;
         return;
     }
+    if (const PanelCase* panel = panelCase(m_case.action)) {
+        if (!panel->className) {
+            // A form of the title: played once the title is at rest, its
+            // configuration in and its start shown.
+            TitleLayer* title = tour::findFirst<TitleLayer>(running);
+            const bool ready = title && title->getButtonStart() && tour::shown(title->getButtonStart()) &&
+                !DatModule::sharedDatModule()->_routerConfig.holdsNull() && !lookAtFailure(running).overlay;
+            if (!ready)
+                return;
+            if (panel->ask == askChannelLogin && getLoginPhp().empty()) {
+                finishCase("not played: the route configuration names no channel login (Login_PHP)", false);
+                return;
+            }
+            if (!control("fault", std::string("endpoint=") + m_case.endpoint + "&kind=" + m_case.kind)) {
+                finishCase("the development server refused the fault", true);
+                return;
+            }
+            openCasePanel(running, now);
+            return;
+        }
+    }
     m_road->afterFrame();
     // The battle's fault is set once its start panel shows: the road then
     // taps the attack.
@@ -729,7 +826,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         server["game_base_url"] = "http://127.0.0.1:" + std::to_string(port) + "/game/1/";
     } else {
         const std::string form = kind == "retry" ? "endpoint=gateway&kind=http503&times=1"
-                                                 : "endpoint=gateway&kind=" + kind;
+                                                 : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
         if (!control("fault", form)) {
             finishCase("the development server refused the fault", true);
             return;
@@ -748,6 +845,11 @@ void FaultsRoad::openCasePanel(CCScene* running, double now)
         return;
     }
     CityHud* hud = tour::findFirst<CityHud>(running);
+    if (panel && !panel->className) {
+        m_phase = 5;
+        m_phaseSince = now;
+        return;
+    }
     if (panel)
         registerPanelLoader(library(), panel->className);
     m_panel = hud && panel ? openPanel(hud, panel->file) : nullptr;

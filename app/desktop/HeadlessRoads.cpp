@@ -211,7 +211,7 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
     std::fflush(stdout);
     constexpr double kLeapSeconds = 0.5;
     driver->setManualMode(true, 0.0);
-    for (int frame = 0; !driver->isQuitRequested() && !faults.done(); ++frame) {
+    for (int frame = 0; !driver->isQuitRequested() && !faults.done() && !endSignalled(); ++frame) {
         const bool replyDue =
             extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
         if (replyDue)
@@ -227,7 +227,12 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
             return 1;
         }
     }
-    std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
+    // A road a signal stopped did not end: its count is of the cases it
+    // played, and it says so.
+    std::printf("faults: %d cases%s, %d with a fault\n", faults.casesRun(),
+        faults.done() ? "" : " (stopped before the end)", faults.faults());
     std::fflush(stdout);
+    if (endSignalled())
+        return 0;
     return faults.faults() > 0 || !faults.done() ? 1 : 0;
 }

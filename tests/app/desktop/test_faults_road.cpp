@@ -65,11 +65,13 @@ TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
     for (const char* kind : {"slow", "refused", "retry"})
         EXPECT_EQ(kinds.count(kind), 1u) << kind;
     for (const char* endpoint :
-        {"config", "count_install", "can_visitor", "visitor_login", "game_login", "hot_list", "hot_file", "gateway"})
+        {"config", "count_install", "can_visitor", "visitor_login", "game_login", "hot_list", "hot_file", "gateway",
+            "register", "forgot_password", "verify_email", "login_channel"})
         EXPECT_EQ(endpoints.count(endpoint), 1u) << endpoint;
     for (const char* action : {"login", "server list", "hot update", "enter city", "mail panel", "purchase",
              "battle", "configuration", "install report", "visitor check", "messages panel", "friends panel",
-             "tasks panel", "rankings panel", "bag panel", "market panel"})
+             "tasks panel", "rankings panel", "bag panel", "market panel", "account binding", "e-mail check",
+             "password reset", "channel login"})
         EXPECT_EQ(actions.count(action), 1u) << action;
 }
 
