@@ -15,6 +15,7 @@
 #include "app/desktop/TourNodes.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
@@ -25,22 +26,21 @@
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/ingame/CMOptions.h"
 #include "game/flow/ingame/PlayerInfoComLayer.h"
-#include "game/ui/text/HGNativeTextField.h"
-#include "game/foundation/navigation/SceneFactories.h"
-#include "engine/network/CCHttpClient.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/navigation/SceneFactories.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/social/rankings/CMLeaderboardSub.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/HGNativeTextField.h"
 
 using namespace engine;
 
@@ -138,7 +138,8 @@ bool asksOnOpening(CCNode*, CCNode*)
 bool askRanking(CCNode* panel, CCNode*)
 {
     registerPanelLoader(library(), "CMLeaderboardSub");
-    auto* sub = dynamic_cast<CMLeaderboardSub*>(loadCCBPanel("menu_leaderboard_sub.ccbi", panel, library(), nullptr));
+    auto* sub =
+        dynamic_cast<CMLeaderboardSub*>(loadCCBPanel("menu_leaderboard_sub.ccbi", panel, library(), nullptr));
     if (sub) {
         sub->setBoardIndex(0);
         panel->addChild(sub, 1, 1);
@@ -695,8 +696,9 @@ void FaultsRoad::playPhase(CCScene* running, double now)
                                      : "after the retry, " + fault,
                 !fault.empty());
         else
-            finishCase(fault.empty() ? "the reply came after the panel had closed: nothing shown, the city goes on"
-                                     : "after the panel closed, " + fault,
+            finishCase(fault.empty()
+                    ? "the reply came after the panel had closed: nothing shown, the city goes on"
+                    : "after the panel closed, " + fault,
                 !fault.empty());
         return;
     }
@@ -825,8 +827,9 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         m_gatewayMoved = true;
         server["game_base_url"] = "http://127.0.0.1:" + std::to_string(port) + "/game/1/";
     } else {
-        const std::string form = kind == "retry" ? "endpoint=gateway&kind=http503&times=1"
-                                                 : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
+        const std::string form = kind == "retry"
+            ? "endpoint=gateway&kind=http503&times=1"
+            : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
         if (!control("fault", form)) {
             finishCase("the development server refused the fault", true);
             return;

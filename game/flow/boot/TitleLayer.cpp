@@ -490,8 +490,8 @@ void TitleLayer::requestConfiguration(CCObject*)
     if (!DatModule::sharedDatModule()->_routerConfig.holdsNull())
         return;
     if (DeviceHelper::sharedDeviceHelper()->getNetworkStatus() == 0) {
-        showTitleAlert(kNoNetworkKey, this, kAlertZOrder, kAlertTag,
-            CC_MENU_HANDLER(TitleLayer::requestConfiguration));
+        showTitleAlert(
+            kNoNetworkKey, this, kAlertZOrder, kAlertTag, CC_MENU_HANDLER(TitleLayer::requestConfiguration));
         removeLoadingOverlay(this);
         return;
     }

@@ -190,8 +190,8 @@ void CMLeaderboardSub::onRankingResponse(NetModule*, JsonValue& reply)
     } else {
         // A ranking that could not be had says so, rather than showing the
         // list empty as if nobody were ranked.
-        showAcceptAlert(this, this, getLocalizedString("item_hint_003") + "：" + step.errorText(), kAlertTag,
-            kAlertTag);
+        showAcceptAlert(
+            this, this, getLocalizedString("item_hint_003") + "：" + step.errorText(), kAlertTag, kAlertTag);
     }
     step.takeNews();
     rebuildRankingList();

@@ -36,7 +36,8 @@ TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
         } else {
             devserver::Fault fault;
             ASSERT_TRUE(devserver::parseFault(kind, fault)) << kind;
-            EXPECT_TRUE(devserver::faultApplies(c.endpoint, fault)) << c.action << " " << c.endpoint << "=" << kind;
+            EXPECT_TRUE(devserver::faultApplies(c.endpoint, fault))
+                << c.action << " " << c.endpoint << "=" << kind;
         }
         EXPECT_TRUE(tried[std::string(c.action) + "/" + c.endpoint].insert(kind).second)
             << "twice: " << c.action << " " << kind;
@@ -48,8 +49,9 @@ TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
         "bad_crc", "bad_md5", "cut_short", "result_not_array", "http502", "http503", "http504", "http408",
         "http429", "long_body", "other_reply"};
     const char* const roadPlaces[] = {"login/visitor_login", "server list/game_login", "hot update/hot_list",
-        "hot update/hot_file", "enter city/gateway", "mail panel/gateway", "purchase/gateway", "battle/gateway",
-        "configuration/config", "install report/count_install", "visitor check/can_visitor"};
+        "hot update/hot_file", "enter city/gateway", "mail panel/gateway", "purchase/gateway",
+        "battle/gateway", "configuration/config", "install report/count_install",
+        "visitor check/can_visitor"};
     for (const char* place : roadPlaces) {
         SCOPED_TRACE(place);
         ASSERT_EQ(tried.count(place), 1u);
@@ -65,8 +67,8 @@ TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
     for (const char* kind : {"slow", "refused", "retry"})
         EXPECT_EQ(kinds.count(kind), 1u) << kind;
     for (const char* endpoint :
-        {"config", "count_install", "can_visitor", "visitor_login", "game_login", "hot_list", "hot_file", "gateway",
-            "register", "forgot_password", "verify_email", "login_channel"})
+        {"config", "count_install", "can_visitor", "visitor_login", "game_login", "hot_list", "hot_file",
+            "gateway", "register", "forgot_password", "verify_email", "login_channel"})
         EXPECT_EQ(endpoints.count(endpoint), 1u) << endpoint;
     for (const char* action : {"login", "server list", "hot update", "enter city", "mail panel", "purchase",
              "battle", "configuration", "install report", "visitor check", "messages panel", "friends panel",
