@@ -193,8 +193,10 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fault == Fault::OtherReply) {
+            // The reply of the batch before; one of another stamp when there
+            // was none, or it was this batch's own (a batch sent again).
             JsonValue other = JsonValue::parseString(lastGatewayReply_);
-            if (!other.holdsObject()) {
+            if (!other.holdsObject() || other["stamp"] == reply["stamp"]) {
                 other = reply;
                 other["stamp"] = "0.0";
             }
