@@ -483,7 +483,6 @@ void FaultsRoad::startCase()
         finishCase("the development server's fault control did not answer", true);
         return;
     }
-    m_asks = 0;
     m_retried = false;
     const bool armedEarly = armedBeforeTitle(m_case.endpoint);
     if (armedEarly)

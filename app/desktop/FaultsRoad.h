@@ -27,22 +27,28 @@ std::string faultInView(const FailureView& view);
 // The road against a failing server (`--road faults`): for each case of the
 // table, the development server is told to fail one endpoint in one way
 // (its fault injection), the game is taken back to the title, and the road
-// plays on to the action the case names: the login, the server list (the
-// game-server login), the hot update, entering the city ("player.init"), a
-// panel that asks the server (the mail), a purchase in the store, a battle. It prints a line per
-// case: what the player saw (the message, the way back) or the fault (no
-// message, a stuck overlay, the failure shown as success, a restart that
-// says nothing, a loop, the time running out).
+// plays on to the action the case names: the configuration, the install
+// report, the visitor check, the login, the server list (the game-server
+// login), the hot update, entering the city ("player.init"), a panel that
+// asks the server (the mail, the messages, the friends, the tasks, the
+// rankings, the bag, the market), the account server's forms, a channel
+// login, a purchase in the store, a battle. It prints a line per case: what
+// the player saw (the message, the way back) or the fault (no message, a
+// stuck overlay, the failure shown as success, a message naming another
+// server than the one that failed, a restart that says nothing, a loop, the
+// time running out).
 class FaultsRoad {
 public:
     struct Case {
         // "login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle",
-        // "configuration", "install report", "visitor check", and the city's panels: "messages
-        // panel", "friends panel", "rankings panel", "tasks panel", "bag panel", "market panel"
+        // "configuration", "install report", "visitor check", the city's panels ("messages
+        // panel", "friends panel", "rankings panel", "tasks panel", "bag panel", "market panel"),
+        // the account server's forms ("account binding", "e-mail check", "password reset") and
+        // "channel login"
         const char* action;
         const char* endpoint;  // the development server's endpoint name
         // The development server's fault kind, or one the road makes itself
-        // (kRoadKinds): "refused" (the gateway's address points at a port
+        // (isRoadKind): "refused" (the gateway's address points at a port
         // nothing listens on), "retry" (one error status, then the panel is
         // opened again and must work).
         const char* kind;
@@ -119,7 +125,6 @@ private:
     double m_swipedAt = -1;
     std::string m_savedGatewayUrl;  // the game server's address while "refused" points elsewhere
     bool m_gatewayMoved = false;
-    int m_asks = 0;  // the frames the panel's asking has taken
     bool m_retried = false;
     std::string
         m_message;  // the text of the message the road stopped at  // the main form's pages, swiped to the store's button
