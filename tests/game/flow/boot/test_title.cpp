@@ -228,6 +228,13 @@ TEST_F(TitleTest, WithoutNetworkTheAlertSitsOnTheLayerAndNothingIsSent)
     EXPECT_EQ(box->getLabelText()->getString(), getLocalizedString("net_no_network"));
     EXPECT_EQ(layer()->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
     EXPECT_EQ(CCHttpClient::pendingCount(), 0u);
+    // Without the configuration a start has no account server to ask: it
+    // waits, and nothing is posted to an address without its server.
+    layer()->onStartClicked(nullptr, 0);
+    EXPECT_EQ(CCHttpClient::pendingCount(), 0u);
+    EXPECT_EQ(layer()->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+    deliverReplies();
+    EXPECT_TRUE(server().formPosts().empty());
 
     // Back online, OK asks.
     DesktopSystem::setReachability(1);
