@@ -47,7 +47,7 @@ enum class Fault {
     Http429,
     LongBody,  // the body runs on past its announced length
     Slow,  // the reply held a moment (kSlowMilliseconds), then answered as usual
-    OtherReply,  // gateway: the reply of the batch before (another request's)
+    OtherReply,  // gateway: the reply carries the stamp of the batch before (another request's)
 };
 // How long a slow reply is held: within any client's time-out.
 constexpr int kSlowMilliseconds = 1500;
@@ -317,7 +317,7 @@ private:
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
     std::deque<std::string> gatewayBodies_;
-    std::string lastGatewayReply_;  // the text of the last gateway reply, for OtherReply
+    std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
 

@@ -189,23 +189,21 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             reply["stamp"] = head[2];
     }
 
-    std::string text = reply.toCompactString();
+    // Read without inserting: a reply without a stamp (an unknown session's)
+    // stays without one.
+    const std::string stamp = static_cast<const JsonValue&>(reply)["stamp"].stringOrEmpty();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fault == Fault::OtherReply) {
-            // The reply of the batch before; one of another stamp when there
-            // was none, or it was this batch's own (a batch sent again).
-            JsonValue other = JsonValue::parseString(lastGatewayReply_);
-            if (!other.holdsObject() || other["stamp"] == reply["stamp"]) {
-                other = reply;
-                other["stamp"] = "0.0";
-            }
-            lastGatewayReply_ = text;
-            text = other.toCompactString();
-        } else {
-            lastGatewayReply_ = text;
+            // Answered as the batch before (or, when there was none or it
+            // was this batch sent again, another): its stamp on this reply.
+            reply["stamp"] =
+                lastGatewayStamp_.empty() || lastGatewayStamp_ == stamp ? "0.0" : lastGatewayStamp_;
+        } else if (!stamp.empty()) {
+            lastGatewayStamp_ = stamp;
         }
     }
+    const std::string text = reply.toCompactString();
     std::string body;
     if (fault == Fault::BadCrc || mode == ReplyMode::Gzip) {
         unsigned char iv[16];
