@@ -194,7 +194,8 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
 {
     RoadDriver road(kind);
     const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
-    if (status != 0 || kind != RoadDriver::Road::kCity)
+    // A road a signal stopped did not end: it is not reported done.
+    if (status != 0 || kind != RoadDriver::Road::kCity || !road.done())
         return status;
     std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
     std::fflush(stdout);
@@ -214,7 +215,7 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
     std::fflush(stdout);
     constexpr double kLeapSeconds = 0.5;
     driver->setManualMode(true, 0.0);
-    for (int frame = 0; !driver->isQuitRequested() && !faults.done(); ++frame) {
+    for (int frame = 0; !driver->isQuitRequested() && !faults.done() && !endSignalled(); ++frame) {
         const bool replyDue =
             extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
         if (replyDue)
@@ -230,7 +231,12 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
             return 1;
         }
     }
-    std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
+    // A road a signal stopped did not end: its count is of the cases it
+    // played, and it says so.
+    std::printf("faults: %d cases%s, %d with a fault\n", faults.casesRun(),
+        faults.done() ? "" : " (stopped before the end)", faults.faults());
     std::fflush(stdout);
+    if (endSignalled())
+        return 0;
     return faults.faults() > 0 || !faults.done() ? 1 : 0;
 }

@@ -295,7 +295,8 @@ void CMAchievement::onTaskListResponse(NetModule*, JsonValue& reply)
     }
     removeLoadingOverlay(this);
     step.takeNews();
-    m_bTasksLoaded = true;
+    // A list that failed is asked for again the next time the tasks show.
+    m_bTasksLoaded = result == 1;
 }
 
 void CMAchievement::buildTaskRow(CCNode* placeholder)

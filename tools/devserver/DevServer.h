@@ -40,7 +40,17 @@ enum class Fault {
     BadMd5,  // hot-update file: wrong bytes, so its digest does not match
     CutShort,  // the body ends before its announced length
     ResultNotArray,  // gateway: "result" is an object, not an array
+    Http502,  // status 502, empty body (and the same for the four below)
+    Http503,
+    Http504,
+    Http408,
+    Http429,
+    LongBody,  // the body runs on past its announced length
+    Slow,  // the reply held a moment (kSlowMilliseconds), then answered as usual
+    OtherReply,  // gateway: the reply carries the stamp of the batch before (another request's)
 };
+// How long a slow reply is held: within any client's time-out.
+constexpr int kSlowMilliseconds = 1500;
 
 bool parseFault(const std::string& name, Fault& fault);
 // Whether the endpoint can show the fault: a fault that would never fire
@@ -316,6 +326,7 @@ private:
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
     std::deque<std::string> gatewayBodies_;
+    std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
     // By uid: what the server changed of its own accord (a finished

@@ -873,6 +873,42 @@ TEST_F(DevServerTest, InjectedFaults)
         {"game_login", "stall",
             [&] { return post(gameBase, "select_token=x&sns_url=y&player_data=%7B%7D", 300); },
             [](const Reply& r) { EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT); }},
+        // The other error statuses: the status alone, no body.
+        {"config", "http504", [&] { return post(base_ + "/router.php", "ver=1"); },
+            [](const Reply& r) {
+                EXPECT_EQ(r.status, 504);
+                EXPECT_TRUE(r.body.empty());
+            }},
+        {"login", "http503", [&] { return post(account("/login.php"), "email=a&password=b&mac=c"); },
+            [](const Reply& r) { EXPECT_EQ(r.status, 503); }},
+        {"game_login", "http408",
+            [&] { return post(gameBase, "select_token=x&sns_url=y&player_data=%7B%7D"); },
+            [](const Reply& r) { EXPECT_EQ(r.status, 408); }},
+        {"hot_list", "http502", [&] { return get(base_ + "/hot/hot_update_file.json"); },
+            [](const Reply& r) { EXPECT_EQ(r.status, 502); }},
+        {"gateway", "http429", [&] { return post(gateway, batch); },
+            [](const Reply& r) {
+                EXPECT_EQ(r.status, 429);
+                EXPECT_TRUE(r.body.empty());
+            }},
+        // A body longer than it says: the client reads what is announced, a
+        // reply cut in half.
+        {"login", "long_body", [&] { return post(account("/login.php"), "email=a&password=b&mac=c"); },
+            [](const Reply& r) { EXPECT_TRUE(r.json().holdsNull()) << r.body; }},
+        // Slow, yet answered as usual, echoing the batch's stamp.
+        {"gateway", "slow", [&] { return post(gateway, batch); },
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_EQ(v["stamp"].stringOrEmpty(), "1700000000.500000");
+                EXPECT_EQ(v["result"].size(), 2u);
+            }},
+        // Another request's reply: not this batch's stamp.
+        {"gateway", "other_reply", [&] { return post(gateway, batch); },
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_TRUE(v.holdsObject());
+                EXPECT_NE(v["stamp"].stringOrEmpty(), "1700000000.500000");
+            }},
     };
     for (const Case& c : cases) {
         control("fault", std::string("endpoint=") + c.endpoint + "&kind=" + c.kind + "&times=1");
@@ -881,9 +917,13 @@ TEST_F(DevServerTest, InjectedFaults)
         EXPECT_TRUE(logHas(std::string("fault ") + c.kind));
     }
 
-    // Each fault was for one request: the gateway answers normally again.
+    // Each fault was for one request: the gateway answers normally again,
+    // the reply echoing the batch's stamp and each result naming its request.
     JsonValue normal = JsonValue::parseString(RequestCodec::decode(post(gateway, batch).body));
     EXPECT_EQ(normal["result"].size(), 2u);
+    EXPECT_EQ(normal["stamp"].stringOrEmpty(), "1700000000.500000");
+    EXPECT_EQ(normal["result"][0]["name"].stringOrEmpty(), "player.getinfo");
+    EXPECT_EQ(normal["result"][1]["name"].stringOrEmpty(), "notification.get_current_notification");
     // Every gateway body was kept as it arrived, faulted ones included.
     const std::vector<std::string> bodies = server_->gatewayBodies();
     ASSERT_GE(bodies.size(), 8u);

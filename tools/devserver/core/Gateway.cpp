@@ -149,6 +149,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             size_t size = 0;
             const std::string name = request[0].stringOrEmpty();
             names += (names.empty() ? "" : ",") + name;
+            if (request[0].holdsString())
+                result["name"] = name;  // which request the result answers
             const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
             if (handler) {
                 // The lock is taken request by request: another player's
@@ -221,8 +223,26 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         }
         if (fault == Fault::ErrId)
             reply["err_id"] = 1;
+        // The batch the reply answers: its head's stamp, echoed.
+        const JsonValue& head = batch[0];
+        if (head[2].holdsString())
+            reply["stamp"] = head[2];
     }
 
+    // Read without inserting: a reply without a stamp (an unknown session's)
+    // stays without one.
+    const std::string stamp = static_cast<const JsonValue&>(reply)["stamp"].stringOrEmpty();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fault == Fault::OtherReply) {
+            // Answered as the batch before (or, when there was none or it
+            // was this batch sent again, another): its stamp on this reply.
+            reply["stamp"] =
+                lastGatewayStamp_.empty() || lastGatewayStamp_ == stamp ? "0.0" : lastGatewayStamp_;
+        } else if (!stamp.empty()) {
+            lastGatewayStamp_ = stamp;
+        }
+    }
     const std::string text = reply.toCompactString();
     std::string body;
     if (fault == Fault::BadCrc || mode == ReplyMode::Gzip) {
@@ -245,6 +265,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
     res.status = 200;
     if (fault == Fault::CutShort)
         cutShort(res, body, "application/octet-stream");
+    else if (fault == Fault::LongBody)
+        longBody(res, body, "application/octet-stream");
     else
         res.set_content(body, "application/octet-stream");
 }

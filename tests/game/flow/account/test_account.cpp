@@ -301,6 +301,7 @@ TEST_F(AccountTest, ForgotPasswordFollowsItsResults)
         {"10002", "a@b.c", R"({"result": 0, "data": 10002})", "item_hint_108"},
         {"other refusal", "a@b.c", R"({"result": 0, "data": 5})", "item_hint_107"},
         {"unreadable", "a@b.c", "garbage", "item_hint_083"},
+        {"no result", "a@b.c", R"({"data": 10001})", "item_hint_083"},
         {"transfer failed", "a@b.c", "", "item_hint_082"},
     };
     for (const auto& c : cases) {
