@@ -48,6 +48,7 @@ enum class Fault {
     LongBody,  // the body runs on past its announced length
     Slow,  // the reply held a moment (kSlowMilliseconds), then answered as usual
     OtherReply,  // gateway: the reply carries the stamp of the batch before (another request's)
+    NoStamp,  // gateway: the reply carries no stamp, as a gateway that does not echo one
 };
 // How long a slow reply is held: within any client's time-out.
 constexpr int kSlowMilliseconds = 1500;

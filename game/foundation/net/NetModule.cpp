@@ -304,8 +304,10 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
 
 bool NetModule::answersThisBatch(const JsonValue& reply) const
 {
+    // A gateway that echoes no stamp is taken at its word, as before stamps
+    // were echoed; a stamp that is not this batch's is another batch's reply.
     const JsonValue& stamp = reply["stamp"];
-    if (!stamp.holdsString() || stamp.stringOrEmpty() != m_stamp) {
+    if (!stamp.holdsNull() && (!stamp.holdsString() || stamp.stringOrEmpty() != m_stamp)) {
         engine::CCConsoleLog("gateway reply for another batch: stamp %s, this batch's %s",
             stamp.holdsString() ? stamp.stringOrEmpty().c_str() : "(none)", m_stamp.c_str());
         return false;

@@ -126,8 +126,8 @@ private:
     void deliver(std::size_t index, JsonBox::JsonValue& reply);
     void releaseTargets();
     void restartGame(const char* noticeKey = nullptr);
-    // The reply echoes this batch's stamp, and each result that names its
-    // request names this batch's request at its position.
+    // The reply echoes this batch's stamp (or none at all), and each result
+    // that names its request names this batch's request at its position.
     bool answersThisBatch(const JsonBox::JsonValue& reply) const;
 
     engine::CCObject* m_owner;

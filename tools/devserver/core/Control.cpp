@@ -36,6 +36,7 @@ const NamedFault kFaults[] = {
     {"long_body", Fault::LongBody},
     {"slow", Fault::Slow},
     {"other_reply", Fault::OtherReply},
+    {"no_stamp", Fault::NoStamp},
 };
 
 const char* const kEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
@@ -86,6 +87,7 @@ bool faultApplies(const std::string& endpoint, Fault fault)
         // The hot-update list and files are streamed as they are.
         return endpoint != "hot_list" && endpoint != "hot_file";
     case Fault::OtherReply:
+    case Fault::NoStamp:
         return endpoint == "gateway";
     case Fault::NoResult:
         // The hot-update list and files carry no "result".

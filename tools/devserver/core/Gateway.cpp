@@ -243,6 +243,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             lastGatewayStamp_ = stamp;
         }
     }
+    if (fault == Fault::NoStamp && reply.holdsObject())
+        reply.objectRef().erase("stamp");
     const std::string text = reply.toCompactString();
     std::string body;
     if (fault == Fault::BadCrc || mode == ReplyMode::Gzip) {

@@ -464,6 +464,18 @@ TEST_F(NetModuleTest, AReplyForAnotherBatchIsAFailedExchange)
     }
 }
 
+// A gateway that echoes no stamp (another server speaking the protocol) is
+// answered as before: its results reach their handlers.
+TEST_F(NetModuleTest, AReplyWithoutAStampIsTakenAtItsWord)
+{
+    fault("no_stamp");
+    batch({"player.getinfo", "test.echo"})->send(0);
+    deliverAll();
+    ASSERT_EQ(recorder->replies.size(), 2u);
+    EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
+    EXPECT_EQ(recorder->replies[1]["response"]["result"].intOrZero(), 1) << recorder->replies[1].toCompactString();
+}
+
 TEST_F(NetModuleTest, ResultsBeyondTheQueueAnswerNothing)
 {
     fault("long_result");
