@@ -199,8 +199,8 @@ void print(const char* step, const Parts (&bags)[2], const size_t (&sizes)[2])
         std::printf("  %5zu %10.1f %10.1f %10.1f %10.1f\n", sizes[b], median(bags[b].open),
             median(bags[b].drop), median(bags[b].reply), bags[b].step());
     const double ratio = bags[1].step() / bags[0].step();
-    std::printf("  step at %zu / at %zu: %.2f (target <= 2.0: %s); opening %.2f\n", sizes[1], sizes[0],
-        ratio, ratio <= 2.0 ? "met" : "missed", median(bags[1].open) / median(bags[0].open));
+    std::printf("  step at %zu / at %zu: %.2f (target <= 2.0: %s); opening %.2f\n", sizes[1], sizes[0], ratio,
+        ratio <= 2.0 ? "met" : "missed", median(bags[1].open) / median(bags[0].open));
 }
 
 }  // namespace

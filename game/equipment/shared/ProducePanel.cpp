@@ -339,7 +339,8 @@ void ProducePanel::refreshInfo(float)
     // Only the slot's item changes its level here; a row not read yet shows
     // the level it has when it is read.
     const std::string slotItem = slotUuid();
-    if (HGDroppableMenuItemImage* button = slotItem.empty() ? nullptr : builtDroppable(m_pItemList, slotItem)) {
+    if (HGDroppableMenuItemImage* button =
+            slotItem.empty() ? nullptr : builtDroppable(m_pItemList, slotItem)) {
         CCNode* holder = button->getParent();
         if (CCNode* cell = holder ? holder->getParent() : nullptr)
             setLabel(cell->getChildByTag(2), "Lv." + std::to_string(item(slotItem)["lv"].intOrZero()));
