@@ -246,7 +246,7 @@ private:
     VisitPhase m_phase = VisitPhase::kStart;
     double m_phaseSince = 0;
     std::size_t m_visitLog = 0;
-    std::vector<engine::CCNode*> m_before;  // the container's children before the tap; compared only
+    std::vector<unsigned int> m_before;  // the ids of the container's children before the tap
     engine::CCNode* m_candidate = nullptr;  // compared only
     double m_candidateSince = 0;
     int m_candidateFrames = 0;

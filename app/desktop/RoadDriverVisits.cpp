@@ -77,7 +77,7 @@ using namespace engine;
 
 using tour::bindingOf;
 using tour::boundButton;
-using tour::childrenOf;
+using tour::childIdsOf;
 using tour::classOf;
 using tour::closeButtonOf;
 using tour::drag;
@@ -208,7 +208,7 @@ bool RoadDriver::runVisits()
     switch (m_phase) {
     case VisitPhase::kStart:
         m_visitLog = logSize();
-        m_before = childrenOf(container);
+        m_before = childIdsOf(container);
         m_phase = VisitPhase::kOpening;
         m_phaseSince = gameSeconds();
         return true;

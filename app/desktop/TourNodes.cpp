@@ -117,14 +117,21 @@ std::vector<CCNode*> childrenOf(CCNode* node)
     return children;
 }
 
-CCNode* newChild(CCNode* container, const std::vector<CCNode*>& before)
+std::vector<unsigned int> childIdsOf(CCNode* node)
+{
+    std::vector<unsigned int> ids;
+    eachChild(node, [&](CCNode* child) { ids.push_back(child->m_uID); });
+    return ids;
+}
+
+CCNode* newChild(CCNode* container, const std::vector<unsigned int>& before)
 {
     CCNode* found = nullptr;
     eachChild(container, [&](CCNode* child) {
         // A HUD's passing notices are no panel the tap opened.
         if (!child->isVisible() || dynamic_cast<LoadingLayer*>(child) ||
             (dynamic_cast<NUIHud*>(container) && child->getTag() == NUIHud::kMessageStackTag) ||
-            std::find(before.begin(), before.end(), child) != before.end())
+            std::find(before.begin(), before.end(), child->m_uID) != before.end())
             return;
         if (!found || child->getZOrder() >= found->getZOrder())
             found = child;

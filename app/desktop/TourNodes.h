@@ -76,9 +76,12 @@ void lift(const engine::CCPoint& at);
 
 // The children of `node`, in order, as a list.
 std::vector<engine::CCNode*> childrenOf(engine::CCNode* node);
-// The child of `container` that was not there `before`, shown, drawn
-// topmost; loading overlays do not count.
-engine::CCNode* newChild(engine::CCNode* container, const std::vector<engine::CCNode*>& before);
+// The object ids (never reused) of the children of `node`: a child freed
+// after they were taken and a new one made at its address tell apart.
+std::vector<unsigned int> childIdsOf(engine::CCNode* node);
+// The child of `container` that was not there `before` (ids from
+// childIdsOf), shown, drawn topmost; loading overlays do not count.
+engine::CCNode* newChild(engine::CCNode* container, const std::vector<unsigned int>& before);
 // A loading overlay shows at or under `node`.
 bool isLoadingOverlay(engine::CCNode* node);
 // The node's centre in design points.

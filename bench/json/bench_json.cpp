@@ -1,5 +1,7 @@
 // Parsing generated data tables of about 5 and 50 MB: the JSON kit against
-// RapidJSON's DOM parse of the same text, both in this run, and their ratio.
+// RapidJSON's DOM parse of the same text, both in this run, and their ratio;
+// and the peak memory a parse and release of each size adds to a fresh
+// process holding the text, the kit's against RapidJSON's.
 // `--table_mb=N[,M...]` picks other sizes. Then the game's whole set of tables
 // (about 32 MB in 47 files) loaded through the data module against RapidJSON
 // reading and parsing the same files.
@@ -13,12 +15,15 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/support/interleaving.h"
@@ -32,7 +37,11 @@ std::string makeTable(std::size_t targetBytes)
     std::mt19937 random(12345);
     const char* words[] = {"samurai", "castle", "ashigaru", "katana", "daimyo", "\\u6b66\\u58eb", "yari",
         "teppo", "\\\"quoted\\\"", "path/to/icon.png"};
-    std::string out = "{\"base\":{\"base\":[";
+    std::string out;
+    // Room for it all at once: growing it would leave a peak of memory
+    // behind that hides the parse's (see memoryChild).
+    out.reserve(targetBytes + 4096);
+    out += "{\"base\":{\"base\":[";
     for (int row = 0; out.size() < targetBytes; ++row) {
         if (row)
             out += ',';
@@ -280,6 +289,92 @@ public:
     std::map<std::string, double> times;
 };
 
+// The process's resident memory now and at its peak, in KB.
+void residentKb(long* now, long* peak)
+{
+    *now = *peak = 0;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        std::sscanf(line, "VmRSS: %ld kB", now);
+        std::sscanf(line, "VmHWM: %ld kB", peak);
+    }
+    std::fclose(status);
+}
+
+// One side's memory for a table, in a process of its own: the peak resident
+// memory the parse and the release add to the process that holds the text
+// (its peak less its resident memory before the parse), printed in KB.
+int memoryChild(const char* side, int megabytes)
+{
+    const std::string& text = table(megabytes);
+    // The peak starts afresh here: making the text had a peak of its own.
+    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
+    long before = 0, peak = 0;
+    residentKb(&before, &peak);
+    bool parsed = false;
+    if (std::strcmp(side, "kit") == 0) {
+        auto* v = new JsonBox::JsonValue(JsonBox::JsonValue::parseString(text));
+        parsed = v->holdsObject();
+        delete v;
+    } else {
+        auto* d = new rapidjson::Document();
+        d->Parse(text.data(), text.size());
+        parsed = !d->HasParseError();
+        delete d;
+    }
+    long now = 0;
+    residentKb(&now, &peak);
+    std::printf("%ld\n", parsed ? peak - before : -1L);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+long spawnMemoryChild(const std::string& self, const char* side, int megabytes)
+{
+    const std::string command = "'" + self + "' --memory-child " + side + " " + std::to_string(megabytes);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    long kb = -1;
+    if (std::fscanf(pipe, "%ld", &kb) != 1)
+        kb = -1;
+    return pclose(pipe) == 0 ? kb : -1;
+}
+
+// Peak memory of a parse of each size, the kit against RapidJSON, each in
+// fresh processes (the median of three, sides alternating).
+void printMemory()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return;
+    const std::string self(buffer, static_cast<std::size_t>(length));
+    for (int mb : g_sizesMb) {
+        std::vector<double> kit, rapid;
+        for (int run = 0; run < 3; ++run) {
+            const bool kitFirst = run % 2 == 0;
+            const long a = spawnMemoryChild(self, kitFirst ? "kit" : "rapidjson", mb);
+            const long b = spawnMemoryChild(self, kitFirst ? "rapidjson" : "kit", mb);
+            kit.push_back(static_cast<double>(kitFirst ? a : b));
+            rapid.push_back(static_cast<double>(kitFirst ? b : a));
+        }
+        std::sort(kit.begin(), kit.end());
+        std::sort(rapid.begin(), rapid.end());
+        const double k = kit[1] / 1024, r = rapid[1] / 1024;
+        std::printf("%d MB peak memory of parse + release: parseString %.1f MB, RapidJSON DOM %.1f MB, ratio "
+                    "(ours / RapidJSON) %.2f (target <= 1.5)\n",
+            mb, k, r, r > 0 ? k / r : 0.0);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -291,6 +386,8 @@ int main(int argc, char** argv)
     // reference side.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    if (argc == 4 && std::strcmp(argv[1], "--memory-child") == 0)
+        return memoryChild(argv[2], std::atoi(argv[3]));
     std::vector<char*> args = benchsupport::withInterleaving(argc, argv);
     takeSizes(args);
     int count = static_cast<int>(args.size()) - 1;
@@ -298,6 +395,7 @@ int main(int argc, char** argv)
     registerBenchmarks();
     for (int mb : g_sizesMb)
         std::printf("table of %d MB: %zu bytes\n", mb, table(mb).size());
+    printMemory();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int mb : g_sizesMb) {

@@ -145,7 +145,11 @@ void CCNode::setScale(float scale)
 
 void CCNode::setPosition(const CCPoint& position)
 {
-    m_obPosition = position;
+    m_obPosition = {position.x, position.y};
+    if (m_pExtras) {
+        m_pExtras->position.x = position.x;
+        m_pExtras->position.y = position.y;
+    }
     setDirty();
 }
 
@@ -199,8 +203,10 @@ unsigned int CCNode::getChildrenCount() const
 
 CCNode::Extras& CCNode::extras() const
 {
-    if (!m_pExtras)
+    if (!m_pExtras) {
         m_pExtras = new Extras();
+        refreshGeometryViews();
+    }
     return *m_pExtras;
 }
 
@@ -236,19 +242,19 @@ const CCPoint& CCNode::getAnchorPointInPoints() const
 
 void CCNode::setAnchorPoint(const CCPoint& point)
 {
-    if (point.equals(m_obAnchorPoint))
+    if (point.x == m_obAnchorPoint.x && point.y == m_obAnchorPoint.y)
         return;
-    m_obAnchorPoint = point;
-    refreshAnchorPointInPoints();
+    m_obAnchorPoint = {point.x, point.y};
+    refreshGeometryViews();
     setDirty();
 }
 
 void CCNode::setContentSize(const CCSize& size)
 {
-    if (size.equals(m_obContentSize))
+    if (size.width == m_obContentSize.width && size.height == m_obContentSize.height)
         return;
-    m_obContentSize = size;
-    refreshAnchorPointInPoints();
+    m_obContentSize = {size.width, size.height};
+    refreshGeometryViews();
     setDirty();
 }
 

@@ -65,10 +65,10 @@ public:
     float getScale() const { return m_fScaleX; }
     void setScale(float scale);
 
-    virtual const CCPoint& getPosition() const { return m_obPosition; }
+    virtual const CCPoint& getPosition() const { return extras().position; }
     virtual void setPosition(const CCPoint& position);
     void getPosition(float* x, float* y) const;
-    CCPoint getPositionLua() const { return m_obPosition; }
+    CCPoint getPositionLua() const { return CCPoint(m_obPosition.x, m_obPosition.y); }
     float getPositionX() const { return m_obPosition.x; }
     float getPositionY() const { return m_obPosition.y; }
     void setPositionX(float x);
@@ -91,12 +91,12 @@ public:
     virtual bool isVisible() const { return m_bVisible; }
     virtual void setVisible(bool visible) { m_bVisible = visible; }
 
-    virtual const CCPoint& getAnchorPoint() const { return m_obAnchorPoint; }
+    virtual const CCPoint& getAnchorPoint() const { return extras().anchorPoint; }
     virtual void setAnchorPoint(const CCPoint& point);
     // The anchor point times the content size.
     virtual const CCPoint& getAnchorPointInPoints() const;
 
-    virtual const CCSize& getContentSize() const { return m_obContentSize; }
+    virtual const CCSize& getContentSize() const { return extras().contentSize; }
     virtual void setContentSize(const CCSize& size);
 
     bool isRunning() const { return m_bRunning; }
@@ -214,9 +214,10 @@ protected:
     // What few nodes use, made on first use so that the many nodes of a
     // scene do not carry it: a camera, a grid, the user's data and object,
     // the cached inverse of the transform, skew, vertex z, the script
-    // handler, the anchor point in points as the object its getter hands
-    // out (the node itself works it out from the anchor point and the
-    // content size), and what a subclass keeps for its few users.
+    // handler, the position, anchor point, content size and anchor point in
+    // points as the objects their getters hand out (the node itself keeps
+    // them as plain values, and works the last out from two of them), and
+    // what a subclass keeps for its few users.
     struct SubclassExtras {
         virtual ~SubclassExtras() = default;
     };
@@ -231,6 +232,10 @@ protected:
         float vertexZ = 0.0f;
         int scriptHandler = 0;
         CCPoint anchorPointInPoints;
+        // Kept current by the setters once made.
+        CCPoint position;
+        CCPoint anchorPoint;
+        CCSize contentSize;
         // The node's action manager and scheduler when the shared list of
         // them is full.
         CCActionManager* actionManager = nullptr;
@@ -246,10 +251,16 @@ protected:
     void placeServices(CCActionManager* manager, CCScheduler* scheduler);
     float anchorInPointsX() const { return m_obContentSize.width * m_obAnchorPoint.x; }
     float anchorInPointsY() const { return m_obContentSize.height * m_obAnchorPoint.y; }
-    // Keeps the object getAnchorPointInPoints() handed out current.
-    void refreshAnchorPointInPoints()
+    // Keeps the objects the geometry getters handed out current.
+    void refreshGeometryViews() const
     {
         if (m_pExtras) {
+            m_pExtras->position.x = m_obPosition.x;
+            m_pExtras->position.y = m_obPosition.y;
+            m_pExtras->anchorPoint.x = m_obAnchorPoint.x;
+            m_pExtras->anchorPoint.y = m_obAnchorPoint.y;
+            m_pExtras->contentSize.width = m_obContentSize.width;
+            m_pExtras->contentSize.height = m_obContentSize.height;
             m_pExtras->anchorPointInPoints.x = anchorInPointsX();
             m_pExtras->anchorPointInPoints.y = anchorInPointsY();
         }
@@ -257,15 +268,23 @@ protected:
 
     // Members run from pointers to four-byte values and end in bytes, so
     // that a node has no holes: a scene holds thousands of nodes. Geometry
-    // values are objects with a header each, so what can be worked out from
-    // the others (the anchor point in points) is not kept.
+    // values as objects carry a header each, so the node keeps its position,
+    // anchor point and content size as plain values; the objects the
+    // getters hand out are made on first use (in the extras), and what can
+    // be worked out from the others (the anchor point in points) is not kept.
+    struct PlainPoint {
+        float x, y;
+    };
+    struct PlainSize {
+        float width, height;
+    };
     CCArray* m_pChildren = nullptr;
     mutable Extras* m_pExtras = nullptr;
     CCNode* m_pParent = nullptr;
     CCGLProgram* m_pShaderProgram = nullptr;
-    CCPoint m_obPosition;
-    CCPoint m_obAnchorPoint;
-    CCSize m_obContentSize;
+    PlainPoint m_obPosition = {0.0f, 0.0f};
+    PlainPoint m_obAnchorPoint = {0.0f, 0.0f};
+    PlainSize m_obContentSize = {0.0f, 0.0f};
     int m_nZOrder = 0;
     float m_fRotation = 0.0f;
     float m_fScaleX = 1.0f;

@@ -266,7 +266,7 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
         relativeX = -relativeX;
     if (m_bFlipY)
         relativeY = -relativeY;
-    const CCSize& content = getContentSize();
+    const PlainSize& content = m_obContentSize;
     setOffsetPosition(
         relativeX + (content.width - m_sRect.width) / 2, relativeY + (content.height - m_sRect.height) / 2);
 
@@ -383,7 +383,7 @@ void CCSprite::setFlipX(bool flip)
     if (flip == m_bFlipX)
         return;
     m_bFlipX = flip;
-    setTextureRect(textureRect(), m_bRectRotated, getContentSize());
+    setTextureRect(textureRect(), m_bRectRotated, CCSize(m_obContentSize.width, m_obContentSize.height));
 }
 
 void CCSprite::setFlipY(bool flip)
@@ -391,7 +391,7 @@ void CCSprite::setFlipY(bool flip)
     if (flip == m_bFlipY)
         return;
     m_bFlipY = flip;
-    setTextureRect(textureRect(), m_bRectRotated, getContentSize());
+    setTextureRect(textureRect(), m_bRectRotated, CCSize(m_obContentSize.width, m_obContentSize.height));
 }
 
 // --- transform in the batch ---------------------------------------------------------------------
@@ -534,7 +534,7 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
 CCSpriteFrame* CCSprite::displayFrame()
 {
     const float f = contentScaleFactor();
-    const CCSize& content = getContentSize();
+    const PlainSize& content = m_obContentSize;
     return CCSpriteFrame::createWithTexture(m_pobTexture,
         CCRect(m_sRect.x * f, m_sRect.y * f, m_sRect.width * f, m_sRect.height * f), m_bRectRotated,
         CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f),

@@ -134,21 +134,23 @@ void MProduceEvolution::fillItemList()
         } else {
             continue;
         }
-        CCNode* cell = nullptr;
-        if (!cells.next(cell))
+        const bool worn = equipped.count(uuid) > 0;
+        // Filled when the row is read: the figures are the item's then.
+        const bool listed = cells.add(uuid, [this, uuid, material, worn](CCNode* cell) {
+            const JsonValue& entry = item(uuid);
+            setLabel(cell->getChildByTag(1), localized(itemRow(entry["iid"].stringOrEmpty()), "name"));
+            if (!material) {
+                setLabel(cell->getChildByTag(2), "Lv." + std::to_string(entry["lv"].intOrZero()));
+                showNode(cell->getChildByTag(5), worn);
+            }
+            HGDroppableMenuItemImage* droppable = ProducePanel::cellDroppable(cell);
+            if (!droppable)
+                return;
+            droppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MProduceEvolution::onListCellAccept));
+            ProducePanel::showItemOnCell(droppable, uuid);
+        });
+        if (!listed)
             return;
-        if (!cell)
-            continue;
-        setLabel(cell->getChildByTag(1), localized(row, "name"));
-        if (!material) {
-            setLabel(cell->getChildByTag(2), "Lv." + std::to_string(owned["lv"].intOrZero()));
-            showNode(cell->getChildByTag(5), equipped.count(uuid) > 0);
-        }
-        HGDroppableMenuItemImage* droppable = ProducePanel::cellDroppable(cell);
-        if (!droppable)
-            continue;
-        droppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MProduceEvolution::onListCellAccept));
-        ProducePanel::showItemOnCell(droppable, uuid);
     }
 }
 

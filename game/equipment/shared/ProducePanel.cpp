@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCArray.h"
@@ -21,6 +23,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
@@ -47,6 +50,82 @@ void putIcon(HGDroppableMenuItemImage* holder, const std::string& uuid)
     icon->setPosition(ccp(size.width / 2, size.height / 2));
     holder->setDraggable(icon);
 }
+
+constexpr const char* kItemRowFile = "menu_produce_item.ccbi";
+
+// A row of item cells: a placeholder until it first shows, then the cells
+// of "menu_produce_item.ccbi" (tags 0 to 2) as its own children, each
+// filled for its item.
+class ItemRow : public HGListNode {
+public:
+    static ItemRow* create(CCNode* owner, const CCSize& size)
+    {
+        ItemRow* row = new ItemRow();
+        row->CCNode::setVisible(false);
+        row->autorelease();
+        row->m_owner = owner;
+        row->setContentSize(size);
+        row->setShowCallback(row, CC_CALLFUNCN_HANDLER(ItemRow::onShow));
+        return row;
+    }
+
+    // Reads the row's cells now, and fills those of the items added so far;
+    // false when the layout cannot be read (the row stays empty).
+    bool build()
+    {
+        if (m_built)
+            return true;
+        m_built = true;
+        CCNode* read = loadCCBPanel(kItemRowFile, m_owner, library(), nullptr);
+        if (!read)
+            return false;
+        if (getContentSize().width == 0 && getContentSize().height == 0)
+            setContentSize(read->getContentSize());
+        std::vector<CCNode*> cells;
+        CCObject* each = nullptr;
+        CCARRAY_FOREACH(read->getChildren(), each)
+        {
+            cells.push_back(static_cast<CCNode*>(each));
+        }
+        for (CCNode* cell : cells) {
+            cell->retain();
+            read->removeChild(cell, false);
+            addChild(cell, cell->getZOrder(), cell->getTag());
+            cell->release();
+        }
+        for (std::size_t k = 0; k < m_items.size(); ++k)
+            fill(static_cast<int>(k));
+        return true;
+    }
+
+    void add(const std::string& uuid, ProducePanel::ItemCells::Fill fill)
+    {
+        m_items.push_back({uuid, std::move(fill)});
+        if (m_built)
+            this->fill(static_cast<int>(m_items.size()) - 1);
+    }
+
+    bool built() const { return m_built; }
+    bool holds(const std::string& uuid) const
+    {
+        for (const auto& item : m_items)
+            if (item.first == uuid)
+                return true;
+        return false;
+    }
+
+private:
+    void onShow(CCNode*) { build(); }
+    void fill(int k)
+    {
+        if (CCNode* cell = getChildByTag(k))
+            m_items[static_cast<std::size_t>(k)].second(cell);
+    }
+
+    CCNode* m_owner = nullptr;
+    bool m_built = false;
+    std::vector<std::pair<std::string, ProducePanel::ItemCells::Fill>> m_items;
+};
 
 }  // namespace
 
@@ -108,20 +187,22 @@ void ProducePanel::fillItemList()
         const JsonValue& row = itemRow(member.second["iid"].stringOrEmpty());
         if (row["type"].stringOrEmpty() != kind.itemType)
             continue;
-        CCNode* cell = nullptr;
-        if (!cells.next(cell))
+        const bool worn = equipped.count(uuid) > 0;
+        // Filled when the row is read: the figures are the item's then.
+        const bool listed = cells.add(uuid, [this, uuid, worn](CCNode* cell) {
+            const JsonValue& owned = item(uuid);
+            setLabel(cell->getChildByTag(1), localized(itemRow(owned["iid"].stringOrEmpty()), "name"));
+            if (HGDroppableMenuItemImage* button = cellDroppable(cell)) {
+                button->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(ProducePanel::refuseDrop));
+                button->setHandler(this, CC_MENU_HANDLER(ProducePanel::onListItemTapped));
+                showItemOnCell(button, uuid);
+            }
+            setLabel(cell->getChildByTag(2), "Lv." + std::to_string(owned["lv"].intOrZero()));
+            if (worn)
+                showNode(cell->getChildByTag(5), true);
+        });
+        if (!listed)
             return;
-        if (!cell)
-            continue;
-        setLabel(cell->getChildByTag(1), localized(row, "name"));
-        if (HGDroppableMenuItemImage* button = cellDroppable(cell)) {
-            button->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(ProducePanel::refuseDrop));
-            button->setHandler(this, CC_MENU_HANDLER(ProducePanel::onListItemTapped));
-            showItemOnCell(button, uuid);
-        }
-        setLabel(cell->getChildByTag(2), "Lv." + std::to_string(member.second["lv"].intOrZero()));
-        if (equipped.count(uuid))
-            showNode(cell->getChildByTag(5), true);
     }
 }
 
@@ -153,16 +234,20 @@ ProducePanel::ItemCells::ItemCells(HGVList* list, CCNode* owner) : m_list(list),
     registerPanelLoader(library(), "HGMenu");
 }
 
-bool ProducePanel::ItemCells::next(CCNode*& cell)
+bool ProducePanel::ItemCells::add(const std::string& uuid, Fill fill)
 {
-    cell = nullptr;
     if (m_count % kCellsPerRow == 0) {
-        m_row = loadCCBPanel("menu_produce_item.ccbi", m_owner, library(), nullptr);
-        if (!m_row)
-            return false;
+        ItemRow* row = ItemRow::create(m_owner, m_rowSize);
+        // The first row is read at once: the others take its size.
+        if (m_count == 0) {
+            if (!row->build())
+                return false;
+            m_rowSize = row->getContentSize();
+        }
+        m_row = row;
         m_list->addItem(m_row);
     }
-    cell = m_row->getChildByTag(m_count % kCellsPerRow);
+    static_cast<ItemRow*>(m_row)->add(uuid, std::move(fill));
     ++m_count;
     return true;
 }
@@ -251,17 +336,15 @@ bool ProducePanel::isBlocked() const
 
 void ProducePanel::refreshInfo(float)
 {
-    CCArray* rows =
-        m_pItemList && m_pItemList->getContainer() ? m_pItemList->getContainer()->getChildren() : nullptr;
-    for (unsigned int r = 0; rows && r < rows->count(); ++r)
-        for (int tag = 0; tag < kCellsPerRow; ++tag) {
-            CCNode* cell = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(tag);
-            HGDroppableMenuItemImage* button = cellDroppable(cell);
-            CCNode* icon = button ? button->getDraggable() : nullptr;
-            if (icon)
-                setLabel(
-                    cell->getChildByTag(2), "Lv." + std::to_string(item(uuidOfNode(icon))["lv"].intOrZero()));
-        }
+    // Only the slot's item changes its level here; a row not read yet shows
+    // the level it has when it is read.
+    const std::string slotItem = slotUuid();
+    if (HGDroppableMenuItemImage* button =
+            slotItem.empty() ? nullptr : builtDroppable(m_pItemList, slotItem)) {
+        CCNode* holder = button->getParent();
+        if (CCNode* cell = holder ? holder->getParent() : nullptr)
+            setLabel(cell->getChildByTag(2), "Lv." + std::to_string(item(slotItem)["lv"].intOrZero()));
+    }
     const std::string uuid = slotUuid();
     if (!uuid.empty()) {
         const JsonValue& owned = item(uuid);
@@ -437,13 +520,28 @@ HGDroppableMenuItemImage* ProducePanel::cellDroppable(CCNode* cell)
 HGDroppableMenuItemImage* ProducePanel::droppableHolding(HGVList* list, const std::string& uuid)
 {
     CCArray* rows = list ? list->getContainer()->getChildren() : nullptr;
-    for (unsigned int r = 0; rows && r < rows->count(); ++r)
+    for (unsigned int r = 0; rows && r < rows->count(); ++r) {
+        ItemRow* row = dynamic_cast<ItemRow*>(rows->objectAtIndex(r));
+        if (row && !row->built() && row->holds(uuid))
+            row->build();
+    }
+    return builtDroppable(list, uuid);
+}
+
+HGDroppableMenuItemImage* ProducePanel::builtDroppable(HGVList* list, const std::string& uuid)
+{
+    CCArray* rows = list ? list->getContainer()->getChildren() : nullptr;
+    for (unsigned int r = 0; rows && r < rows->count(); ++r) {
+        CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r));
+        ItemRow* lazy = dynamic_cast<ItemRow*>(row);
+        if (lazy && (!lazy->built() || !lazy->holds(uuid)))
+            continue;
         for (int tag = 0; tag < kCellsPerRow; ++tag) {
-            HGDroppableMenuItemImage* slot =
-                cellDroppable(static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(tag));
+            HGDroppableMenuItemImage* slot = cellDroppable(row->getChildByTag(tag));
             CCNode* icon = slot && slot->isVisible() ? slot->getDraggable() : nullptr;
             if (icon && uuidOfNode(icon) == uuid)
                 return slot;
         }
+    }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -72,10 +73,13 @@ public:
     HGVList* getItemList() const { return m_pItemList; }
     HGDroppableMenuItemImage* getSlot() const { return m_pDroppable; }
     // The droppable of an item cell (this panel's and the evolution panel's
-    // lists share the cell), and the shown one among `list`'s built rows
-    // whose dragged icon carries item `uuid`; null when none does.
+    // lists share the cell), and the shown one among `list`'s rows whose
+    // dragged icon carries item `uuid` (its row read if it was not yet);
+    // null when none does.
     static HGDroppableMenuItemImage* cellDroppable(engine::CCNode* cell);
     static HGDroppableMenuItemImage* droppableHolding(HGVList* list, const std::string& uuid);
+    // The same among the rows read so far, reading none.
+    static HGDroppableMenuItemImage* builtDroppable(HGVList* list, const std::string& uuid);
     HGDroppableMenuItemImage* itemDroppable(const std::string& uuid) const
     {
         return droppableHolding(m_pItemList, uuid);
@@ -89,20 +93,27 @@ public:
     // The list readied once read: nothing dragged out of it, no knob, clipped.
     static void readyItemList(HGVList* list);
     // The cells of the items listed, three to a row of
-    // "menu_produce_item.ccbi" read for the panel; a row is added to the
-    // list as its first cell is asked for.
+    // "menu_produce_item.ccbi" read for the panel. The first row is read at
+    // once; the others stand in the list as placeholders of its size and are
+    // read, and their cells filled, when they first show (or when
+    // droppableHolding looks for an item of theirs), so that a long bag
+    // costs no more to list than the rows in view.
     class ItemCells {
     public:
+        // Fills a cell of a row just read.
+        using Fill = std::function<void(engine::CCNode* cell)>;
         // Readies the sheet and the loaders the cells need.
         ItemCells(HGVList* list, engine::CCNode* owner);
-        // The next item's cell in `cell` (null when its row lacks it);
-        // false when its row cannot be read, and the list ends there.
-        bool next(engine::CCNode*& cell);
+        // The cell of item `uuid`, filled by `fill` once its row is read
+        // (a row the layout lacks a cell for, or that cannot be read, shows
+        // nothing of it); false when the first row cannot be read.
+        bool add(const std::string& uuid, Fill fill);
 
     private:
         HGVList* m_list;
         engine::CCNode* m_owner;
         engine::CCNode* m_row = nullptr;
+        engine::CCSize m_rowSize;
         int m_count = 0;
     };
     // Item `uuid`'s icon on a cell's button, as what it shows and what a

@@ -361,6 +361,30 @@ TEST_F(NodeTest, ValuesKeptApartReadBackAndFollowChanges)
     node->setAnchorPoint(CCPoint(1, 1));
     EXPECT_FLOAT_EQ(inPoints.x, 40);
     EXPECT_FLOAT_EQ(inPoints.y, 8);
+
+    // The objects the geometry getters hand out follow the setters, whether
+    // they were first asked for before or after a change.
+    CCNode* other = CCNode::create();
+    other->setPosition(3, 4);
+    other->setContentSize(CCSize(6, 7));
+    const CCPoint& position = other->getPosition();
+    const CCPoint& anchor = other->getAnchorPoint();
+    const CCSize& size = other->getContentSize();
+    EXPECT_FLOAT_EQ(position.x, 3);
+    EXPECT_FLOAT_EQ(position.y, 4);
+    EXPECT_FLOAT_EQ(size.width, 6);
+    EXPECT_FLOAT_EQ(size.height, 7);
+    other->setPositionX(8);
+    other->setAnchorPoint(CCPoint(0.5f, 1));
+    other->setContentSize(CCSize(2, 9));
+    EXPECT_FLOAT_EQ(position.x, 8);
+    EXPECT_FLOAT_EQ(position.y, 4);
+    EXPECT_FLOAT_EQ(anchor.x, 0.5f);
+    EXPECT_FLOAT_EQ(anchor.y, 1);
+    EXPECT_FLOAT_EQ(size.width, 2);
+    EXPECT_FLOAT_EQ(size.height, 9);
+    EXPECT_FLOAT_EQ(other->getPositionLua().x, 8);
+    EXPECT_FLOAT_EQ(other->getAnchorPointInPoints().y, 9);
 }
 
 TEST_F(NodeTest, ChildrenDrawByZOrderThenArrival)

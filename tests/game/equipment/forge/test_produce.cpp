@@ -142,6 +142,48 @@ TEST_F(ProduceTest, EachPanelListsItsOwnKindInKeyOrderWithTheWornMarked)
     EXPECT_EQ(shown("m_pLabelUpgrade", feeding), "喂养");
 }
 
+// A long bag: only the rows in view are read; an item further down is found
+// (its row read then) and shows its own level, and a forge updates its cell.
+TEST_F(ProduceTest, ALongListReadsOnlyTheRowsItShowsAndFindsTheOthersWhenAsked)
+{
+    JsonValue seed = JsonValue::parseString(armoury(0, 0, 0, 0));
+    for (int k = 10; k < 70; ++k) {
+        JsonValue& sword = seed["item"]["s" + std::to_string(k)];
+        sword["iid"] = "100002";
+        sword["lv"] = k % 7 + 1;
+    }
+    MProduce* forge = open<MProduce>("menu_produce.ccbi", seed.toCompactString());
+    ASSERT_NE(forge, nullptr);
+    const std::vector<CCNode*> rows = vmtest::childrenOf(forge->getItemList()->getContainer());
+    // e1 to e4 and s10 to s69: 64 swords in 22 rows.
+    ASSERT_EQ(rows.size(), 22u);
+    size_t read = 0;
+    for (CCNode* row : rows)
+        read += vmtest::childrenOf(row).empty() ? 0 : 1;
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, 8u);
+    EXPECT_TRUE(vmtest::childrenOf(rows.back()).empty());
+    EXPECT_EQ(cellOf(forge, "s69"), nullptr);
+
+    HGDroppableMenuItemImage* last = forge->itemDroppable("s69");
+    ASSERT_NE(last, nullptr);
+    CCNode* cell = last->getParent()->getParent();
+    EXPECT_EQ(text(cell->getChildByTag(2)), "Lv." + std::to_string(69 % 7 + 1));
+    EXPECT_FALSE(vmtest::childrenOf(rows.back()).empty());
+
+    handleRequest("blacksmith.forge", [](devserver::GatewayContext& context) {
+        JsonValue reply = devserver::Changes(context).reply();
+        reply["data"]["upgrade"] = 1;
+        return reply;
+    });
+    EXPECT_FALSE(forge->onItemDropped(last, last->getDraggable(), forge->getSlot()));
+    frames(1);
+    EXPECT_EQ(forge->slotUuid(), "s69");
+    forge->onButtonProduce(nullptr);
+    deliverReplies();
+    EXPECT_EQ(text(cell->getChildByTag(2)), "Lv." + std::to_string(69 % 7 + 2));
+}
+
 TEST_F(ProduceTest, ADroppedItemShowsItsFigures)
 {
     MProduce* forge = open<MProduce>("menu_produce.ccbi", armoury(0, 0, 0, 0));
