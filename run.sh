@@ -25,7 +25,12 @@
 # city, the mail panel, a store purchase and a battle, played once per fault the development
 # server injects: error status, garbage, no "result", cut-short bodies, bad
 # checksums, session errors, stalls; a line per case saying what the player
-# saw or the fault; exit status 1 on any fault).
+# saw or the fault; exit status 1 on any fault), --road days (a new
+# player's first days from a new e-mail account: the first chapter, each
+# building upgraded and, the server's clock leapt, seen finished, a
+# formation saved, draws, logout and a second login; pictures and a contact
+# sheet as the tour's). Every road compares what the HUD and the open panel
+# show with the server's record (the ledger) and prints the count.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -45,7 +50,7 @@ port_open() {
 }
 
 # The roads the game plays headless (its --road).
-roads="city level chapter tour faults"
+roads="city level chapter tour faults days"
 
 usage() {
   cat <<EOF
@@ -71,6 +76,14 @@ The roads (--road NAME, headless): $roads
            times in one process, with the game's memory after each round)
   faults   the road and some panel actions once per failure the development
            server can inject; a line per case saying what the player saw
+  days     a new player's first days from a new e-mail account: the first
+           chapter, an upgrade of each building it can pay for (the server's
+           clock leaps the wait) seen finished, a formation saved, draws, the
+           features' actions, logout and a second login; a picture of each
+           step and a contact sheet (tour/days/ or --tour-dir PATH/days)
+Every road holds what the HUD and the open panel show against the server's
+record after the replies of each step (the ledger) and ends with how many
+comparisons it made and how many differences it found.
 
 Environment:
   VM_SERVER_URL      play against this server (its router URL) instead of

@@ -13,6 +13,7 @@
 
 #include "app/desktop/ContactSheet.h"
 #include "app/desktop/FaultsRoad.h"
+#include "app/desktop/LedgerWatch.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCImage.h"
@@ -190,6 +191,8 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
 {
     RoadDriver road(kind);
     const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
+    std::printf("road: %s\n", runLedger().summary().c_str());
+    std::fflush(stdout);
     if (status != 0 || kind != RoadDriver::Road::kCity)
         return status;
     std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
@@ -227,6 +230,7 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
         }
     }
     std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
+    std::printf("faults: %s\n", runLedger().summary().c_str());
     std::fflush(stdout);
-    return faults.faults() > 0 || !faults.done() ? 1 : 0;
+    return faults.faults() > 0 || runLedger().differences() > 0 || !faults.done() ? 1 : 0;
 }

@@ -18,6 +18,7 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
+class LedgerWatch;
 class TitleScene;
 class TourAction;
 
@@ -49,9 +50,14 @@ class TourAction;
 // close button.
 class RoadDriver : private TourQueue {
 public:
-    enum class Road { kCity, kLevel, kChapter, kTour };
+    // kDays: a new player's first days (tour/days.cpp): a new e-mail
+    // account registered and logged in, the first chapter, the city's
+    // actions with the server's clock leaping the player's waits, the
+    // logout and a second login with its hot update.
+    enum class Road { kCity, kLevel, kChapter, kTour, kDays };
     explicit RoadDriver(Road road = Road::kCity)
-        : m_road(road), m_playLevel(road != Road::kCity), m_playChapter(road == Road::kChapter)
+        : m_road(road), m_playLevel(road != Road::kCity),
+          m_playChapter(road == Road::kChapter || road == Road::kDays)
     { }
     ~RoadDriver();
 
@@ -148,6 +154,12 @@ private:
     void keep(engine::CCNode* panel) override;
     void noteScreen(const std::string& name, const std::string& fault) override;
     void at(const char* step, engine::CCNode* screen) override;
+    void leapClock(double seconds) override { m_leapt += seconds; }
+    // The days' title: the e-mail account registered, then logged in.
+    void playAccountLogin(TitleScene* scene, engine::CCNode* panel);
+    // The days in the city: the chapter played first, then the city's
+    // actions, the logout; done once the second login reached the city.
+    void playDaysCity(engine::CCScene* running);
     // The title's steps: its panels (the hot update, the server list, the
     // login), its options on the tour, and its start.
     void playTitle(TitleScene* scene);
@@ -286,4 +298,15 @@ private:
     ScreenshotTaker m_screenshot;
     std::vector<TourPanel> m_tourPanels;
     bool m_failed = false;
+    // The ledger check after the replies of each step (LedgerWatch).
+    std::shared_ptr<LedgerWatch> m_ledger;
+    // The days: the account, the logins that reached the city, the hot
+    // updates seen, the chapter.
+    std::string m_email;
+    std::string m_password;
+    bool m_registerSent = false;
+    int m_logins = 0;
+    int m_hotUpdates = 0;
+    bool m_chapterPlayed = false;
+    bool m_loggedOut = false;
 };

@@ -357,6 +357,12 @@ bool RoadDriver::playChapterMap(CCScene* running)
         std::printf("road: the chapter is played, %d battles won, level %d last %s\n", m_battles,
             map->getLevelId(), moment().c_str());
         std::fflush(stdout);
+        // The days go on in the city.
+        if (m_road == Road::kDays) {
+            m_chapterPlayed = true;
+            m_playLevel = false;
+            return false;
+        }
         m_done = true;
         return true;
     }

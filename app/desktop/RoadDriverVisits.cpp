@@ -152,7 +152,7 @@ void RoadDriver::takePicture(TourPanel& record)
 
 void RoadDriver::lookAtOnce(const std::string& name, CCNode* panel)
 {
-    if (m_road != Road::kTour || !panel || !m_seen.insert(name).second)
+    if ((m_road != Road::kTour && m_road != Road::kDays) || !panel || !m_seen.insert(name).second)
         return;
     lookAt(name, panel, m_passLog);
 }
@@ -319,6 +319,9 @@ void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
         const std::string className = classOf(panel);
         const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
         lookAt(name, panel, m_visitLog);
+        const std::string other = visit.seen ? visit.seen(panel) : std::string();
+        if (!other.empty())
+            addVisitFault(kNotSeenFault + other);
         if (visit.closedWithKept) {
             finishVisit();
             return;

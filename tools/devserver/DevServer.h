@@ -188,6 +188,14 @@ public:
     int faultsFired() const { return faultsFired_.load(); }
     void setReplyMode(ReplyMode mode);
     bool reloadContent();
+    // The server's clock: the real time plus the seconds it was advanced
+    // (a player's waits, such as an upgrade's hours, leapt by a road).
+    long long now() const;
+    void advanceClock(long long seconds) { clockAhead_ += seconds; }
+    long long clockAhead() const { return clockAhead_.load(); }
+    // The record of the player `uid` as the server keeps it; false when no
+    // player has that uid.
+    bool playerSnapshot(const std::string& uid, JsonBox::JsonValue& record) const;
 
     // Extension point for request handlers.
     GatewayHandlerTable& handlers() { return handlers_; }
@@ -296,6 +304,7 @@ private:
     mutable std::mutex mutex_;  // guards everything below
     std::map<std::string, FaultSetting> faults_;
     std::atomic<int> faultsFired_ {0};
+    std::atomic<long long> clockAhead_ {0};
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;

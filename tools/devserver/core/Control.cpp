@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 
+using JsonBox::JsonValue;
+
 namespace devserver {
 
 namespace {
@@ -175,6 +177,21 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
     }
 }
 
+long long DevServer::now() const
+{
+    return nowSeconds() + clockAhead_.load();
+}
+
+bool DevServer::playerSnapshot(const std::string& uid, JsonValue& record) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = players_.find(uid);
+    if (it == players_.end())
+        return false;
+    record = it->second;
+    return true;
+}
+
 // ---------------------------------------------------------------- control
 
 void DevServer::handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res)
@@ -183,6 +200,9 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
     std::string why;
     if (!parseForm(req.body, form, why))
         return badRequest(res, why);
+    // Fields may come in the query too (/_control/clock?advance=N).
+    for (const auto& param : req.params)
+        form.emplace(param.first, param.second);
     if (what == "fault") {
         Fault fault;
         if (!requireFields(form, {"endpoint", "kind"}, why))
@@ -211,6 +231,40 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
     } else if (what == "fired") {
         res.status = 200;
         res.set_content("{\"result\":1,\"fired\":" + std::to_string(faultsFired()) + "}", "application/json");
+        return;
+    } else if (what == "clock") {
+        // advance=N moves the server's clock N seconds on (0 only reads it):
+        // what a player waits for passes at once. It never goes back.
+        long long seconds = 0;
+        if (form.count("advance")) {
+            char* end = nullptr;
+            const long long n = std::strtoll(form["advance"].c_str(), &end, 10);
+            if (form["advance"].empty() || !end || *end || n < 0 || n > 10LL * 365 * 86400)
+                return badRequest(res, "bad advance " + form["advance"]);
+            seconds = n;
+        }
+        advanceClock(seconds);
+        t_note += "clock +" + std::to_string(seconds) + " s";
+        JsonValue body;
+        body["result"] = 1;
+        body["now"] = now();
+        body["ahead"] = clockAhead();
+        res.status = 200;
+        res.set_content(body.toCompactString(), "application/json");
+        return;
+    } else if (what == "player") {
+        JsonValue body;
+        if (!requireFields(form, {"uid"}, why))
+            return badRequest(res, why);
+        if (!playerSnapshot(form["uid"], body["player"])) {
+            res.status = 404;
+            t_note += "no player " + form["uid"];
+            return;
+        }
+        body["result"] = 1;
+        body["now"] = now();
+        res.status = 200;
+        res.set_content(body.toCompactString(), "application/json");
         return;
     } else if (what == "reset") {
         clearFaults();

@@ -119,7 +119,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         }
     }
     if (!uid.empty()) {
-        const long long now = nowSeconds();
+        const long long now = this->now();
         JsonArray results;
         std::string names;
         size_t replyBytes = 0;
