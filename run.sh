@@ -63,7 +63,7 @@ run.sh's own options:
   --player NAME   new accounts start as the development server's player record
                   NAME (tools/devserver/content/players/NAME.json): road (a new
                   player, the default), veteran (every feature open),
-                  veteran_scale (the veteran with 600 items and 200 samurai),
+                  veteran_scale (the veteran with 380 items and 200 samurai),
                   chapter (the default of --road chapter), ...
   -h, --help      this text, then the game's options
 

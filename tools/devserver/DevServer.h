@@ -160,6 +160,7 @@ JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::st
 //   POST /_control/reply                 mode=plain|encrypted|gzip
 //   POST /_control/reset                 faults cleared, content reloaded
 //   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
+//   POST /_control/clock                 seconds=N: the server's clock moved on
 class DevServer {
 public:
     explicit DevServer(DevServerOptions options);
@@ -188,17 +189,20 @@ public:
     int faultsFired() const { return faultsFired_.load(); }
     void setReplyMode(ReplyMode mode);
     bool reloadContent();
-    // The server's clock: the real time plus the seconds it was advanced
-    // (a player's waits, such as an upgrade's hours, leapt by a road).
-    long long now() const;
-    void advanceClock(long long seconds) { clockAhead_ += seconds; }
-    long long clockAhead() const { return clockAhead_.load(); }
     // The record of the player `uid` as the server keeps it; false when no
     // player has that uid.
     bool playerSnapshot(const std::string& uid, JsonBox::JsonValue& record) const;
 
     // Extension point for request handlers.
     GatewayHandlerTable& handlers() { return handlers_; }
+
+    // The server's clock, in seconds: the machine's, moved on by every
+    // advanceClock (the "/_control/clock" endpoint) since the start or the
+    // last reloadContent. Timers, game logins and new records read it.
+    long long now() const;
+    // Moves the server's clock on by `seconds` (from 0 up; less is refused,
+    // false): the player's waits pass at once.
+    bool advanceClock(long long seconds);
 
     std::vector<std::string> logLines() const;
     // The newest gateway request bodies as they arrived, oldest first (also
@@ -304,7 +308,6 @@ private:
     mutable std::mutex mutex_;  // guards everything below
     std::map<std::string, FaultSetting> faults_;
     std::atomic<int> faultsFired_ {0};
-    std::atomic<long long> clockAhead_ {0};
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;
@@ -318,6 +321,10 @@ private:
     std::deque<std::string> gatewayBodies_;
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
+    // By uid: what the server changed of its own accord (a finished
+    // upgrade's level) that no reply has carried yet.
+    std::map<std::string, JsonBox::JsonValue> unshown_;
+    std::atomic<long long> clockOffset_ {0};
 
     // A lock of its own: the accepting thread logs refusals without waiting
     // for a handler, and a line can be logged while mutex_ is held.

@@ -177,11 +177,6 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
     }
 }
 
-long long DevServer::now() const
-{
-    return nowSeconds() + clockAhead_.load();
-}
-
 bool DevServer::playerSnapshot(const std::string& uid, JsonValue& record) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -233,24 +228,15 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
         res.set_content("{\"result\":1,\"fired\":" + std::to_string(faultsFired()) + "}", "application/json");
         return;
     } else if (what == "clock") {
-        // advance=N moves the server's clock N seconds on (0 only reads it):
-        // what a player waits for passes at once. It never goes back.
-        long long seconds = 0;
-        if (form.count("advance")) {
-            char* end = nullptr;
-            const long long n = std::strtoll(form["advance"].c_str(), &end, 10);
-            if (form["advance"].empty() || !end || *end || n < 0 || n > 10LL * 365 * 86400)
-                return badRequest(res, "bad advance " + form["advance"]);
-            seconds = n;
-        }
-        advanceClock(seconds);
+        // seconds=N: the server's clock moves on N seconds (0 reads it).
+        char* end = nullptr;
+        const long long seconds =
+            form.count("seconds") ? std::strtoll(form["seconds"].c_str(), &end, 10) : -1;
+        if (!end || *end || form["seconds"].empty() || !advanceClock(seconds))
+            return badRequest(res, "seconds must be a whole number from 0 to 8640000000");
         t_note += "clock +" + std::to_string(seconds) + " s";
-        JsonValue body;
-        body["result"] = 1;
-        body["now"] = now();
-        body["ahead"] = clockAhead();
         res.status = 200;
-        res.set_content(body.toCompactString(), "application/json");
+        res.set_content("{\"result\":1,\"now\":" + std::to_string(now()) + "}", "application/json");
         return;
     } else if (what == "player") {
         JsonValue body;
@@ -262,7 +248,6 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
             return;
         }
         body["result"] = 1;
-        body["now"] = now();
         res.status = 200;
         res.set_content(body.toCompactString(), "application/json");
         return;

@@ -2,6 +2,8 @@
 // its handler, the reply sealed in the current mode (or as a fault makes it).
 #include "tools/devserver/core/ServerCommon.h"
 
+#include "tools/devserver/HandlerKit.h"
+
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/crypto/RequestCodec.h"
@@ -43,6 +45,25 @@ void freshIv(unsigned char iv[16])
         for (int i = 0; i < 16; ++i)
             iv[i] = static_cast<unsigned char>(device());
     }
+}
+
+// Puts the members of `shown` that `into` lacks into it, at any depth:
+// what a handler set itself stays as it set it.
+void mergeUnder(JsonValue& into, const JsonValue& shown)
+{
+    for (const auto& member : shown.objectOrEmpty()) {
+        const JsonValue* held = into.findMember(member.first);
+        if (!held)
+            into[member.first] = member.second;
+        else if (held->holdsObject() && member.second.holdsObject())
+            mergeUnder(into[member.first], member.second);
+    }
+}
+
+// Requests answered with the player's whole record.
+bool answersWholeRecord(const std::string& name)
+{
+    return name == "player.init" || name == "player.getinfo";
 }
 
 }  // namespace
@@ -137,6 +158,12 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 const JsonValue before = player;
                 GatewayContext context {player, world_, request, now};
                 context.players = &players_;
+                // Upgrades that ended are settled first: the request sees the
+                // level they reached, and the first reply that carries
+                // "base_data" (or the whole record) shows it.
+                const JsonValue settled = settleFinishedUpgrades(context);
+                if (settled.size() > 0)
+                    mergeUnder(unshown_[uid], settled);
                 result["data"] = (*handler)(context);
                 size = result.toCompactString().size();
                 if (replyBytes + size > options_.maxGatewayReplyBytes) {
@@ -147,6 +174,18 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                     result["data"]["result"] = 0;
                     result["data"]["data"] = kErrorReplyTooLarge;
                     t_note += " reply of " + name + " too large (" + std::to_string(size) + " bytes)";
+                    size = result.toCompactString().size();
+                }
+                // A refusal shows nothing: what was settled waits for the
+                // next reply that shows the record's changes.
+                auto unshown = unshown_.find(uid);
+                const JsonValue& data = static_cast<const JsonValue&>(result)["data"];
+                const bool succeeded = intOf(data["result"]) != 0;
+                if (unshown != unshown_.end() && succeeded && answersWholeRecord(name)) {
+                    unshown_.erase(unshown);
+                } else if (unshown != unshown_.end() && succeeded && data["base_data"].holdsObject()) {
+                    mergeUnder(result["data"]["base_data"], unshown->second);
+                    unshown_.erase(unshown);
                     size = result.toCompactString().size();
                 }
             } else {
