@@ -87,7 +87,7 @@ bool ServerControl::playerRecord(const std::string& uid, JsonValue& record) cons
 
 bool ServerControl::advanceClock(long long seconds) const
 {
-    return post("clock", "advance=" + std::to_string(seconds));
+    return post("clock", "seconds=" + std::to_string(seconds));
 }
 
 Ledger& runLedger()
@@ -189,10 +189,11 @@ bool LedgerWatch::readRecord()
     return true;
 }
 
-void LedgerWatch::afterFrame(CCNode* scene, const std::string& step)
+void LedgerWatch::afterFrame(CCNode* scene, const std::string& step, bool replyTaken)
 {
     const double now = tour::gameSeconds();
-    if (extension::CCHttpClient::pendingCount() > 0 || extension::CCHttpClient::readyResponseCount() > 0) {
+    if (replyTaken || extension::CCHttpClient::pendingCount() > 0 ||
+        extension::CCHttpClient::readyResponseCount() > 0) {
         m_sawRequest = true;
         m_quietSince = now;
         return;

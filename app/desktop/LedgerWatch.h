@@ -29,7 +29,8 @@ public:
     bool post(const std::string& what, const std::string& form, std::string* reply = nullptr) const;
     // The player's record as the server keeps it; false when it cannot be read.
     bool playerRecord(const std::string& uid, JsonBox::JsonValue& record) const;
-    // Moves the server's clock `seconds` on; false when it cannot.
+    // Moves the server's clock `seconds` on (/_control/clock seconds=N);
+    // false when it cannot.
     bool advanceClock(long long seconds) const;
 
 private:
@@ -54,7 +55,9 @@ public:
     // reply before the figures are compared: the HUD's count-up and a bit.
     static constexpr double kQuietSeconds = 1.8;
     // After each frame: compares once the replies of a step have settled.
-    void afterFrame(engine::CCNode* scene, const std::string& step);
+    // `replyTaken`: the frame took a reply (a road that waits for replies
+    // between frames sees none under way).
+    void afterFrame(engine::CCNode* scene, const std::string& step, bool replyTaken = false);
     // Compares now, whatever has come (the end of a step that must agree).
     void compareNow(engine::CCNode* scene, const std::string& step);
     // The server's record of this player as read last (empty before).

@@ -173,7 +173,8 @@ void RoadDriver::afterFrame()
         return;
     if (!m_ledger)
         m_ledger = std::make_shared<LedgerWatch>();
-    m_ledger->afterFrame(running, m_step);
+    m_ledger->afterFrame(running, m_step, m_replyTaken);
+    m_replyTaken = false;
 
     // On the tour the campaign is played once the city's panels were seen.
     const bool cityToured =

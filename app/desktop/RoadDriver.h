@@ -137,7 +137,11 @@ public:
     // `drawing` is what finishing a frame took that the game drew to take a
     // finished reply: replies are handed over one a frame, so a road of many
     // replies draws as many frames, however fast the replies come.
-    void drewForReply(double drawing) { m_drawnForReplies += drawing; }
+    void drewForReply(double drawing)
+    {
+        m_drawnForReplies += drawing;
+        m_replyTaken = true;
+    }
     double secondsLeapt() const { return m_leapt; }
     // "(t s)", with the waits leapt and the time their frames took to draw,
     // and the time the frames that took replies took to draw, when the clock
@@ -300,6 +304,7 @@ private:
     bool m_failed = false;
     // The ledger check after the replies of each step (LedgerWatch).
     std::shared_ptr<LedgerWatch> m_ledger;
+    bool m_replyTaken = false;  // a frame took a reply since the ledger last looked
     // The days: the account, the logins that reached the city, the hot
     // updates seen, the chapter.
     std::string m_email;
@@ -308,5 +313,7 @@ private:
     int m_logins = 0;
     int m_hotUpdates = 0;
     bool m_chapterPlayed = false;
+    bool m_chapterLost = false;
+    int m_energyWaitedAt = -1;  // the battles won when the player last waited for energy
     bool m_loggedOut = false;
 };

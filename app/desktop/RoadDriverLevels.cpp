@@ -1,6 +1,7 @@
 // The campaign's roads: a level played from the city, the chapter played
 // through, and the tour's battle with its lottery and result.
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
@@ -222,6 +223,20 @@ bool RoadDriver::playLevelMap(CCScene* running)
                 buttons = child;
         });
         CCArray* items = buttons ? buttons->getChildren() : nullptr;
+        // The days' new player runs out of energy within the chapter: he
+        // waits for it to grow back, both clocks leaping the wait.
+        if (m_road == Road::kDays && tour::userFigure("energy") < 1 && m_energyWaitedAt != m_battles) {
+            m_energyWaitedAt = m_battles;
+            constexpr long long kEnergyWait = 1800;
+            if (!ServerControl::fromEnvironment().advanceClock(kEnergyWait)) {
+                fail("the energy is spent and the server's clock cannot be moved on (/_control/clock)");
+                return true;
+            }
+            leapClock(kEnergyWait);
+            std::printf("road: the energy is spent; the player waits %lld s for it %s\n", kEnergyWait,
+                moment().c_str());
+            std::fflush(stdout);
+        }
         if (items && items->count() == 3)
             tapWhenSettled(dynamic_cast<CCNode*>(items->objectAtIndex(1)));
         return true;
@@ -334,8 +349,25 @@ bool RoadDriver::playChapterMap(CCScene* running)
             const std::string className = classOf(panel);
             lookAtOnce("level rewards" + (className.empty() ? "" : " (" + className + ")"), panel);
         }
+        // After a lost battle the introduction of what to do pages on to
+        // its close.
+        if (m_road == Road::kDays) {
+            for (const char* selector : {"onButtonCloseForm", "onButtonNext"}) {
+                auto* own = dynamic_cast<CCMenuItem*>(tour::boundButton(panel, selector));
+                if (own && own->isEnabled()) {
+                    button = own;
+                    break;
+                }
+            }
+        }
         tapWhenSettled(button);
         return true;
+    }
+    // The days' chapter ends at a battle lost: the city's days go on.
+    if (m_road == Road::kDays && m_chapterLost) {
+        m_chapterPlayed = true;
+        m_playLevel = false;
+        return false;
     }
     // The boss's words before the battle: each tap brings the next line.
     CCMenuItemImage* next = hud->getMenuItemNextDialogue();
@@ -397,6 +429,16 @@ bool RoadDriver::playChapterResult(CCNode* result)
         const JsonBox::JsonValue& record = DatModule::sharedDatModule()->_battleData;
         const std::string level = record["levelid"].stringOrEmpty();
         if (record["base"]["result"]["result"].intOrZero() != 1) {
+            // A new player may lose in the chapter: the days go on in the
+            // city, and the line says how far the chapter came.
+            if (m_road == Road::kDays) {
+                m_chapterLost = true;
+                std::printf("road: the chapter ends at level %s, a battle lost after %d won %s\n", level.c_str(),
+                    m_battles, moment().c_str());
+                std::fflush(stdout);
+                tapWhenSettled(tour::lastShownItem(result));
+                return true;
+            }
             fail("the battle at level " + level + " was lost");
             return true;
         }

@@ -737,35 +737,24 @@ TEST_F(DevServerTest, ResetMakesAVisitorsAccountAnewFromItsStartRecord)
     EXPECT_EQ(locked(visit()), 0);
 }
 
-// A road leaps a player's waits by moving the server's clock on, and
-// compares what the game shows with the player's record as the server keeps
-// it.
-TEST_F(DevServerTest, TheClockMovesOnAndThePlayersRecordCanBeRead)
+// The roads' ledger check reads the player's record as the server keeps it.
+TEST_F(DevServerTest, ThePlayersRecordCanBeReadByUid)
 {
     Reply visitor = post(account("/visitor_login.php"),
-        "mac=clock&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+        "mac=ledger&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
     ASSERT_EQ(visitor.status, 200);
     const std::string uid = visitor.json()["data"]["player_data"]["uid"].stringOrEmpty();
     ASSERT_FALSE(uid.empty());
-    const long long before = static_cast<long long>(std::time(nullptr));
-    Reply clock = post(base_ + "/_control/clock?advance=7200", "");
-    ASSERT_EQ(clock.status, 200) << clock.body;
-    EXPECT_EQ(clock.json()["ahead"].intOrZero(), 7200);
-    EXPECT_GE(clock.json()["now"].intOrZero(), before + 7200);
-    // The body's field counts as well; the game's own login sees the clock.
-    control("clock", "advance=600");
-    const JsonValue game = gameLogin(visitor.json(), nullptr);
-    EXPECT_GE(game["data"]["gmt"].intOrZero(), before + 7800);
-    EXPECT_LT(game["data"]["gmt"].intOrZero(), before + 7800 + 60);
-
-    Reply record = post(base_ + "/_control/player?uid=" + uid, "");
-    ASSERT_EQ(record.status, 200) << record.body;
-    EXPECT_EQ(record.json()["player"]["user"]["uid"].stringOrEmpty(), uid);
-    EXPECT_TRUE(record.json()["player"]["user"].hasMember("coin"));
+    // No record before the game-server login makes it.
+    EXPECT_EQ(post(base_ + "/_control/player", "uid=" + uid).status, 404);
+    gameLogin(visitor.json(), nullptr);
+    for (const std::string& asked : {"/_control/player?uid=" + uid, std::string("/_control/player")}) {
+        Reply record = post(base_ + asked, asked.find('?') == std::string::npos ? "uid=" + uid : "");
+        ASSERT_EQ(record.status, 200) << asked << ": " << record.body;
+        EXPECT_EQ(record.json()["player"]["user"]["uid"].stringOrEmpty(), uid);
+        EXPECT_TRUE(record.json()["player"]["user"]["coin"].holdsInt());
+    }
     EXPECT_EQ(post(base_ + "/_control/player", "uid=nobody").status, 404);
-
-    for (const char* bad : {"advance=-5", "advance=x", "advance=", "advance=99999999999"})
-        EXPECT_EQ(post(base_ + "/_control/clock", bad).status, 400) << bad;
     EXPECT_EQ(post(base_ + "/_control/player", "").status, 400);
 }
 

@@ -195,7 +195,7 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
     std::string why;
     if (!parseForm(req.body, form, why))
         return badRequest(res, why);
-    // Fields may come in the query too (/_control/clock?advance=N).
+    // Fields may come in the query too (/_control/player?uid=U).
     for (const auto& param : req.params)
         form.emplace(param.first, param.second);
     if (what == "fault") {
