@@ -314,6 +314,7 @@ private:
     int m_hotUpdates = 0;
     bool m_chapterPlayed = false;
     bool m_chapterLost = false;
+    double m_logoutSince = -1;  // the game's clock when the days' actions ran out
     int m_energyWaitedAt = -1;  // the battles won when the player last waited for energy
     bool m_loggedOut = false;
 };

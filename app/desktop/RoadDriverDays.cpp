@@ -128,5 +128,13 @@ void RoadDriver::playDaysCity(CCScene* running)
             return;
         }
     }
-    runVisits();
+    if (runVisits()) {
+        m_logoutSince = -1;
+        return;
+    }
+    // The logout, the last action, leads back to the title.
+    if (m_logoutSince < 0)
+        m_logoutSince = gameSeconds();
+    else if (gameSeconds() - m_logoutSince > kOpenSeconds * 2)
+        fail("the days' actions are done and the city stays: the logout did not lead to the title");
 }

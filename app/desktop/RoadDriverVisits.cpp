@@ -462,6 +462,8 @@ void RoadDriver::reportAction(const TourAction& action)
     TourPanel record;
     record.name = "action " + action.what();
     record.faults.push_back("action failed: " + action.why());
+    // The screen the action failed on, for the one who mends it.
+    takePicture(record);
     m_tourPanels.push_back(record);
     // A message box the action left is closed for the tour to go on.
     if (CCNode* alert = shownAlert())

@@ -60,6 +60,12 @@ void queueItemVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud, CMMai
 // and seen finished, a formation change saved, draws in the store, the
 // features' actions, then the logout. False when the city shows no HUD.
 bool queueDaysVisits(TourQueue& tour, engine::CCScene* city);
+// The building `key` upgraded from its panel, the price it showed held
+// against what was taken; with `waitOut` the wait leapt on the server's
+// clock and the game's, and the new level seen in the panel opened anew.
+// Skipped when the player cannot pay or an upgrade runs.
+void queueBuildingUpgrade(
+    TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
 
 // The info screen's panels (tour/social.cpp), and the leaderboards'
 // rankings, a ranked player's card and details.

@@ -18,6 +18,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/buildings/BuildingPanel.h"
+#include "game/city/buildings/CMBarrack.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
@@ -124,15 +125,21 @@ StepPoll closeBuilding(CCNode* hud)
         if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
             return TourAction::wait();
         *tappedAt = gameSeconds();
-        return tapClose(panel, "onButtonCloseForm");
+        const Result tapped = tapClose(panel, "onButtonCloseForm");
+        // Done once the panel has gone, not when its close was tapped.
+        return tapped.kind == Result::kFail ? tapped : TourAction::wait();
     };
 }
 
+}  // namespace
+
 // A building's upgrade: the price its panel shows taken, its countdown,
-// the wait leapt on both clocks, the panel opened again on the new level.
-void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key)
+// and with `waitOut` the wait leapt on both clocks, the panel opened again
+// on the new level.
+void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
 {
-    auto action = std::make_shared<TourAction>("days: the " + key + " upgraded and seen finished");
+    auto action = std::make_shared<TourAction>(
+        waitOut ? "days: the " + key + " upgraded and seen finished" : key + ": an upgrade started");
     struct State {
         long long level = 0, price = 0, coins = 0, ends = 0, leapt = 0;
         std::string skip;
@@ -189,8 +196,12 @@ void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::strin
                 return TourAction::next();
             },
             kReplySeconds)
-        .then("the panel closed", closeBuilding(hud), kPanelSeconds)
-        .then(
+        .then("the panel closed", closeBuilding(hud), kPanelSeconds);
+    if (!waitOut) {
+        tour.queueAction(action);
+        return;
+    }
+    action->then(
             "the upgrade's wait leapt",
             [&tour, state](double) {
                 const long long left = -static_cast<long long>(getSecondsSinceServerTime(state->ends));
@@ -233,6 +244,88 @@ void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::strin
     tour.queueAction(action);
 }
 
+namespace {
+
+// The barrack's recruits: the free ones when they are due, then the ones
+// bought at the price the panel shows; the population must rise by what
+// the panel said and the coins fall by its price.
+void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("days: troopers recruited at the barrack");
+    struct State {
+        long long population = 0, coins = 0, quantity = 0, price = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->needs([core] { return unitOf(core, "barrack") ? std::string() : "the city shows no barrack"; });
+    action->then("the barrack tapped", openBuilding(core, hud, "barrack"), 12.0)
+        .then(
+            "the buying part opened",
+            [hud](double elapsed) {
+                auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
+                if (!barrack || elapsed < kSettle || busy(barrack))
+                    return TourAction::wait();
+                CCNode* toggle = boundButton(barrack, "onButtonToggleBuyArmyInterface");
+                if (!toggle)
+                    return TourAction::fail("the barrack shows no button to buy troopers");
+                tour::tap(toggle);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the buy button at the price shown",
+            [hud, state](double elapsed) {
+                auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
+                if (!barrack || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* buy = boundButton(barrack, "onButtonBuyArmy");
+                if (!buy)
+                    return TourAction::wait();
+                state->quantity = numberIn(textOf(barrack->getLabelBuyTroopersQuantity()));
+                state->price = numberIn(textOf(barrack->getLabelBuyTroopersCost()));
+                std::shared_ptr<JsonValue> record = serverRecord();
+                state->coins = record ? recordFigure(*record, "user.coin") : userFigure("coin");
+                state->population = record ? recordFigure(*record, "user.population") : userFigure("population");
+                if (state->quantity <= 0)
+                    return TourAction::skip("the barrack offers no trooper to buy (" +
+                        textOf(barrack->getLabelBuyTroopersQuantity()) + ")");
+                if (state->price > state->coins)
+                    return TourAction::skip("the player cannot pay " + std::to_string(state->price) + " coins");
+                tour::tap(buy);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the recruits' reply",
+            [&tour, self = action.get(), hud, state](double elapsed) {
+                CMBarrack* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
+                if (elapsed < 0.5 || busy(barrack))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                const long long population = recordFigure(*record, "user.population");
+                runLedger().note("days: recruits",
+                    priceDifference("the barrack's recruits", state->price, state->coins,
+                        recordFigure(*record, "user.coin")));
+                runLedger().note("days: recruits",
+                    population == state->population + state->quantity
+                        ? ""
+                        : "the barrack showed " + std::to_string(state->quantity) + " troopers, the population went " +
+                            std::to_string(state->population) + " -> " + std::to_string(population));
+                self->setFigures(figureChange("population", state->population, population) + ", " +
+                    std::to_string(state->price) + " coins");
+                if (barrack)
+                    tour.lookAt("days: the barrack after the recruits", barrack);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the barrack closed", closeBuilding(hud), kPanelSeconds);
+    tour.queueAction(action);
+}
+
 // The lineup: a samurai dragged from his position onto an open empty one,
 // then confirmed; the server must keep what the panel showed.
 void queueFormationChange(TourQueue& tour, CMMain* form)
@@ -266,8 +359,16 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
                         state->samurai = held;
                     }
                 }
+                // Every open position held: two samurai swap places.
+                if (state->from && !state->to) {
+                    for (int position = MHqFormation::kPositions; position > state->from && !state->to; --position)
+                        if (MHqFormation::positionState(formation, position, nullptr) ==
+                                MHqFormation::PositionState::Open &&
+                            !corp[std::to_string(position)].stringOrEmpty().empty())
+                            state->to = position;
+                }
                 if (!state->from || !state->to)
-                    return TourAction::fail("the lineup has no samurai and empty open position to move between");
+                    return TourAction::fail("the lineup has no two open positions to move a samurai between");
                 HGDroppableMenuItemImage* from = panel->getSpot(state->from);
                 HGDroppableMenuItemImage* to = panel->getSpot(state->to);
                 if (!from || !to || !shown(from) || !shown(to))
@@ -386,6 +487,35 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
     tour.queueAction(action);
 }
 
+// What the store left open (the five-draw's panel, the store itself)
+// closed with its own close buttons, as a player leaves it.
+void queueStoreLeft(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("days: the store left");
+    auto tappedAt = std::make_shared<double>(-1);
+    action->then(
+        "what the store left open, closed",
+        [tappedAt](double) {
+            if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
+                return TourAction::wait();
+            CCNode* open = nullptr;
+            if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene()); sacrifice && shown(sacrifice))
+                open = sacrifice;
+            else if (CMStore* store = findFirst<CMStore>(runningScene()); store && shown(store))
+                open = store;
+            if (!open)
+                return TourAction::next();
+            CCNode* close = closeButtonOf(open);
+            if (!close)
+                return TourAction::fail(classOf(open) + " shows no close button");
+            *tappedAt = gameSeconds();
+            tour::tap(close);
+            return TourAction::wait();
+        },
+        kPanelSeconds);
+    tour.queueAction(action);
+}
+
 // The options' logout: the title comes back for the second login.
 void queueLogout(TourQueue& tour, CMMain* form)
 {
@@ -417,16 +547,19 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     CMMain* form = findFirst<CMMain>(city);
     if (!hud || !form)
         return false;
-    for (const char* key : kUpgradeOrder)
-        queueUpgrade(tour, core, hud, key);
-    queueFormationChange(tour, form);
+    // What the chapter's rewards and the start's coins pay for first: the
+    // store's draws, the lineup with the new samurai, the recruits; then
+    // the upgrades the coins left pay for, the bag, the tasks and daily
+    // rewards; then the logout for the second login.
     queueStorePurchase(tour, form);
     queueFiveDraw(tour, form);
+    queueStoreLeft(tour);
+    queueFormationChange(tour, form);
+    queueRecruits(tour, core, hud);
+    for (const char* key : kUpgradeOrder)
+        queueBuildingUpgrade(tour, core, hud, key, true);
     queueBagSaleAndUnlock(tour, form);
-    queueEquipmentDrag(tour, hud);
     queueRewardActions(tour, city);
-    queueSamuraiActions(tour, core, hud, form);
-    queueStationVisits(tour, core, hud);
     queueLogout(tour, form);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "game/equipment/horses/MHorseProduce.h"
 #include "game/equipment/research/MAccelerate.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -57,14 +58,17 @@ namespace {
 // opens the speed-up panel while the upgrade runs.
 void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
 {
+    // A player who can pay for the barrack's upgrade reaches its speed-up:
+    // the upgrade is started first when none runs.
+    queueBuildingUpgrade(tour, core, hud, "barrack", false);
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "barrack", {"onButtonOpenUpgrade"}, "barrack: speed-up, kept", true);
     // Without an upgrade under way the button offers the upgrade, not a
-    // speed-up.
+    // speed-up. The game knows one runs by its end, still ahead.
     auto noUpgrade = [] {
-        return playerData()["city"]["barrack"].objectOrEmpty().count("upgrade_to")
-            ? std::string()
-            : std::string("the barrack has no upgrade under way");
+        const int ends = playerData()["city"]["barrack"]["estimated"].intOrZero();
+        return ends > 0 && getSecondsSinceServerTime(ends) < 0 ? std::string()
+                                                               : std::string("the barrack has no upgrade under way");
     };
     tour.markUnreachable("barrack: speed-up, kept", noUpgrade);
     auto action = std::make_shared<TourAction>("speed-up: the barrack's upgrade shortened");
@@ -198,6 +202,9 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "samuri", {"onButtonHorse", "onButtonMerge"},
         "samurai base: horse feeding, kept", true);
+    // Feeding hands over the horse picked in the list: with none, there is
+    // no feeding to open.
+    tour.markUnreachable("samurai base: horse feeding, kept", tour::lacksHorse);
     auto action = std::make_shared<TourAction>("samurai base: a horse fed");
     action->needs(tour::lacksHorse);
     struct State {
