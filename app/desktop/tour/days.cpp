@@ -186,11 +186,20 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
-                if (std::shared_ptr<JsonValue> record = serverRecord())
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (record)
                     runLedger().note("days: the " + key + "'s upgrade",
                         priceDifference("the " + key + " panel", state->price, state->coins,
                             recordFigure(*record, "user.coin")));
                 state->ends = playerData()["city"][key]["estimated"].intOrZero();
+                // The live upgrade button changed something or said why.
+                const bool changed = getSecondsSinceServerTime(static_cast<int>(state->ends)) < 0 ||
+                    userFigure("coin") != state->coins ||
+                    playerData()["city"][key]["lv"].intOrZero() != state->level;
+                const std::string dead = tapDifference("the " + key + " panel's upgrade button", changed, false);
+                runLedger().note("days: the " + key + "'s upgrade", dead);
+                if (!dead.empty())
+                    return TourAction::fail(dead);
                 if (panel)
                     tour.lookAt("days: the " + key + " upgrading", panel);
                 return TourAction::next();
