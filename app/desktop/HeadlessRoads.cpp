@@ -191,7 +191,7 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
 {
     RoadDriver road(kind);
     const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
-    std::printf("road: %s\n", runLedger().summary().c_str());
+    std::printf("%s\n", runLedger().summary().c_str());
     std::fflush(stdout);
     if (status != 0 || kind != RoadDriver::Road::kCity)
         return status;
@@ -230,7 +230,7 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
         }
     }
     std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
-    std::printf("faults: %s\n", runLedger().summary().c_str());
+    std::printf("%s\n", runLedger().summary().c_str());
     std::fflush(stdout);
     return faults.faults() > 0 || runLedger().differences() > 0 || !faults.done() ? 1 : 0;
 }

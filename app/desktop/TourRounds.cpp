@@ -37,7 +37,7 @@ int reportTour(const RoadDriver& road, const std::string& folder, const ContactS
     const TourCount count = countTour(road.tourPanels());
     std::printf("%s\n", tourSummaryLine(count).c_str());
     // The ledger's differences are faults of the tour too.
-    std::printf("tour: %s\n", runLedger().summary().c_str());
+    std::printf("%s\n", runLedger().summary().c_str());
     const std::string path = folder + "/contact-sheet.png";
     int status = count.faults > 0 || runLedger().differences() > 0 ? 1 : 0;
     if (sheet.write(path, contactSheetNames(road.tourPanels()))) {
