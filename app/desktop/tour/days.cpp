@@ -27,6 +27,7 @@
 #include "game/foundation/data/TimeFormats.h"
 #include "game/samurai/lineup/MHqFormation.h"
 #include "game/samurai/raising/MSacrifice.h"
+#include "game/samurai/vassals/MVassal.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
@@ -525,6 +526,45 @@ void queueStoreLeft(TourQueue& tour)
     tour.queueAction(action);
 }
 
+// The vassal seats: looked at; a seat is appointed once the headquarters
+// has reached its level, and the new player's has not.
+void queueVassal(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: a vassal appointed");
+    action->needs([form] { return lockedFor(form, "onButtonVassal"); });
+    action->then("the main form's vassal button", tapFormStep(form, "onButtonVassal"), kPanelSeconds)
+        .then(
+            "the seats",
+            [&tour](double elapsed) {
+                auto* panel = findFirst<MVassal>(runningScene());
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                tour.lookAt("days: the vassal seats (MVassal)", panel);
+                const int hq = playerData()["city"]["hq"]["lv"].intOrZero();
+                if (hq < MVassal::kUnlockLevel[0]) {
+                    tapClose(panel, "onButtonCloseView");
+                    return TourAction::skip("the first seat opens at headquarters level " +
+                        std::to_string(MVassal::kUnlockLevel[0]) + ", the player's is " + std::to_string(hq));
+                }
+                tapClose(panel, "onButtonCloseView");
+                return TourAction::skip("a seat is open; appointing is not among the road's steps yet");
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
+// The arena's modes, once the headquarters opens the arena.
+void queueArenaModes(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: the arena's modes");
+    action->needs([form] {
+        const std::string locked = lockedFor(form, "onButtonArena");
+        return locked.empty() ? "the arena is open; its modes are played by the tour's arena part, not yet by the days"
+                              : locked;
+    });
+    tour.queueAction(action);
+}
+
 // The options' logout: the title comes back for the second login.
 void queueLogout(TourQueue& tour, CMMain* form)
 {
@@ -567,6 +607,8 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueRecruits(tour, core, hud);
     for (const char* key : kUpgradeOrder)
         queueBuildingUpgrade(tour, core, hud, key, true);
+    queueVassal(tour, form);
+    queueArenaModes(tour, form);
     queueBagSaleAndUnlock(tour, form);
     queueRewardActions(tour, city);
     queueLogout(tour, form);
