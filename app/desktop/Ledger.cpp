@@ -80,12 +80,12 @@ std::string ledgerDifference(const LedgerFigure& figure, const JsonValue& record
         return figure.what + " shows \"" + figure.shown + "\", the server keeps no figure at " + figure.path;
     long long shown = 0;
     if (!ledgerNumberShown(figure.shown, shown))
-        return figure.what + " shows \"" + figure.shown + "\", the server keeps " + std::to_string(kept) + " (" +
-            figure.path + ")";
+        return figure.what + " shows \"" + figure.shown + "\", the server keeps " + std::to_string(kept) +
+            " (" + figure.path + ")";
     if (shown == kept)
         return std::string();
-    return figure.what + " shows " + std::to_string(shown) + ", the server keeps " + std::to_string(kept) + " (" +
-        figure.path + ")";
+    return figure.what + " shows " + std::to_string(shown) + ", the server keeps " + std::to_string(kept) +
+        " (" + figure.path + ")";
 }
 
 std::string priceDifference(const std::string& what, long long shownPrice, long long before, long long after)
@@ -93,8 +93,8 @@ std::string priceDifference(const std::string& what, long long shownPrice, long 
     const long long took = before - after;
     if (took == shownPrice)
         return std::string();
-    return what + " showed the price " + std::to_string(shownPrice) + ", the action took " + std::to_string(took) +
-        " (" + std::to_string(before) + " -> " + std::to_string(after) + ")";
+    return what + " showed the price " + std::to_string(shownPrice) + ", the action took " +
+        std::to_string(took) + " (" + std::to_string(before) + " -> " + std::to_string(after) + ")";
 }
 
 std::string taskDifference(const std::string& what, bool conditionHolds, bool paid)
@@ -126,7 +126,8 @@ void Ledger::note(const std::string& when, const std::string& difference)
     }
 }
 
-void Ledger::compare(const std::string& when, const std::vector<LedgerFigure>& figures, const JsonValue& record)
+void Ledger::compare(
+    const std::string& when, const std::vector<LedgerFigure>& figures, const JsonValue& record)
 {
     for (const LedgerFigure& figure : figures)
         note(when, ledgerDifference(figure, record));

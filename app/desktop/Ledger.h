@@ -44,8 +44,8 @@ public:
     // `when` (the step it came at) and printed at once.
     void note(const std::string& when, const std::string& difference);
     // Compares each figure with `record`.
-    void compare(const std::string& when, const std::vector<LedgerFigure>& figures,
-        const JsonBox::JsonValue& record);
+    void compare(
+        const std::string& when, const std::vector<LedgerFigure>& figures, const JsonBox::JsonValue& record);
 
     int comparisons() const { return m_comparisons; }
     int differences() const { return static_cast<int>(m_faults.size()); }

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "app/desktop/TourNodes.h"
-#include "engine/text/CCLabelTTF.h"
 #include "engine/network/CCHttpClient.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/city/buildings/BuildingPanel.h"
 #include "game/city/hud/CMMain.h"
 
@@ -76,7 +76,8 @@ bool ServerControl::post(const std::string& what, const std::string& form, std::
 bool ServerControl::playerRecord(const std::string& uid, JsonValue& record) const
 {
     std::string body;
-    if (uid.empty() || uid.find_first_of("&=%+ ") != std::string::npos || !post("player", "uid=" + uid, &body))
+    if (uid.empty() || uid.find_first_of("&=%+ ") != std::string::npos ||
+        !post("player", "uid=" + uid, &body))
         return false;
     JsonValue reply = JsonValue::parseString(body);
     if (reply["result"].intOrZero() != 1 || !reply["player"].holdsObject())
@@ -128,7 +129,8 @@ std::vector<LedgerFigure> shownFigures(CCNode* scene, bool& settled)
     for (const char* key : {"coin", "gold", "population", "kizuna"})
         if (data["user"].hasMember(key))
             figures.push_back({std::string("the game's ") + key,
-                std::to_string(static_cast<long long>(data["user"][key].intOrZero())), std::string("user.") + key});
+                std::to_string(static_cast<long long>(data["user"][key].intOrZero())),
+                std::string("user.") + key});
     for (const auto& building : data["city"].objectOrEmpty())
         if (building.second.hasMember("lv"))
             figures.push_back({"the game's " + building.first + " level",
@@ -172,7 +174,8 @@ std::vector<LedgerFigure> shownFigures(CCNode* scene, bool& settled)
     return figures;
 }
 
-LedgerWatch::LedgerWatch() : m_server(ServerControl::fromEnvironment()) { }
+LedgerWatch::LedgerWatch() : m_server(ServerControl::fromEnvironment())
+{ }
 
 bool LedgerWatch::readRecord()
 {

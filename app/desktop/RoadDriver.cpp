@@ -121,7 +121,8 @@ void RoadDriver::tapWhenSettled(CCNode* node)
 {
     const double now = gameSeconds();
     // The tour looks at each screen before it is tapped away.
-    const double settle = m_road == Road::kTour || m_road == Road::kDays ? kPanelSettleSeconds : kSettleSeconds;
+    const double settle =
+        m_road == Road::kTour || m_road == Road::kDays ? kPanelSettleSeconds : kSettleSeconds;
     if (!node || now - m_screenSince < settle)
         return;
     if (node == m_lastTapped && now - m_tappedAt < kRetapSeconds)
@@ -306,8 +307,9 @@ void RoadDriver::playTitle(TitleScene* scene)
         tapWhenSettled(list->getPreselectedButton());
         return;
     }
-    if (m_road == Road::kDays && (findFirst<RegisterLayer>(scene) || dynamic_cast<LoginLayer*>(panel) ||
-                                     dynamic_cast<LoginStyleLayer*>(panel))) {
+    if (m_road == Road::kDays &&
+        (findFirst<RegisterLayer>(scene) || dynamic_cast<LoginLayer*>(panel) ||
+            dynamic_cast<LoginStyleLayer*>(panel))) {
         playAccountLogin(scene, panel);
         return;
     }

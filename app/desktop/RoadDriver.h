@@ -56,7 +56,8 @@ public:
     // logout and a second login with its hot update.
     enum class Road { kCity, kLevel, kChapter, kTour, kDays };
     explicit RoadDriver(Road road = Road::kCity)
-        : m_road(road), m_playLevel(road != Road::kCity),
+        : m_road(road),
+          m_playLevel(road != Road::kCity),
           m_playChapter(road == Road::kChapter || road == Road::kDays)
     { }
     ~RoadDriver();

@@ -88,7 +88,8 @@ void RoadDriver::playAccountLogin(TitleScene* scene, CCNode* panel)
     at("e-mail login", login);
     if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
         return;
-    lookAtOnce(m_registerSent ? "e-mail login (LoginLayer)" : "e-mail login before registering (LoginLayer)", login);
+    lookAtOnce(
+        m_registerSent ? "e-mail login (LoginLayer)" : "e-mail login before registering (LoginLayer)", login);
     if (!m_registerSent) {
         tapWhenSettled(boundButton(login, "onButtonRegister"));
         return;

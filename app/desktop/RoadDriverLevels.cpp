@@ -1,7 +1,7 @@
 // The campaign's roads: a level played from the city, the chapter played
 // through, and the tour's battle with its lottery and result.
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
@@ -433,8 +433,8 @@ bool RoadDriver::playChapterResult(CCNode* result)
             // city, and the line says how far the chapter came.
             if (m_road == Road::kDays) {
                 m_chapterLost = true;
-                std::printf("road: the chapter ends at level %s, a battle lost after %d won %s\n", level.c_str(),
-                    m_battles, moment().c_str());
+                std::printf("road: the chapter ends at level %s, a battle lost after %d won %s\n",
+                    level.c_str(), m_battles, moment().c_str());
                 std::fflush(stdout);
                 tapWhenSettled(tour::lastShownItem(result));
                 return true;

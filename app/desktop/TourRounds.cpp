@@ -218,7 +218,8 @@ int driveDays(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
     std::fflush(stdout);
     ContactSheet sheet(4, 320);
     RoadDriver road(RoadDriver::Road::kDays);
-    road.setTourOutput(folder, [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
+    road.setTourOutput(
+        folder, [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
     const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
     return reportTour(road, folder, sheet) != 0 || !played ? 1 : 0;
 }

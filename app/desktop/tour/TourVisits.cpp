@@ -135,7 +135,8 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
                 if (std::find(state->panelsBefore.begin(), state->panelsBefore.end(), shown) ==
                     state->panelsBefore.end())
                     return std::string();
-            return "the tap on " + last + " opened no panel; " + classOf(panel) + ", where it was tapped, shows";
+            return "the tap on " + last + " opened no panel; " + classOf(panel) +
+                ", where it was tapped, shows";
         };
     }
     tour.queueVisit(visit);
@@ -154,7 +155,6 @@ std::vector<CCNode*> shownPanels(CCNode* root)
     });
     return panels;
 }
-
 
 void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourContainer& opener,
     std::initializer_list<PanelRow> rows, bool mustShow)

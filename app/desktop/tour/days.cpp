@@ -41,8 +41,8 @@ namespace {
 using Result = TourAction::Result;
 
 // The buildings a new player may upgrade, in the order a player would.
-const char* const kUpgradeOrder[] = {"hq", "barrack", "house", "samuri", "temple", "blacksmith", "lab", "dojo",
-    "church"};
+const char* const kUpgradeOrder[] = {
+    "hq", "barrack", "house", "samuri", "temple", "blacksmith", "lab", "dojo", "church"};
 
 BuildingUnit* unitOf(CityCore* core, const std::string& key)
 {
@@ -146,9 +146,7 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
         std::string skip;
     };
     auto state = std::make_shared<State>();
-    action->needs([core, key] {
-        return unitOf(core, key) ? std::string() : "the city shows no " + key;
-    });
+    action->needs([core, key] { return unitOf(core, key) ? std::string() : "the city shows no " + key; });
     action->then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
         .then(
             "its upgrade's price",
@@ -197,7 +195,8 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                 const bool changed = getSecondsSinceServerTime(static_cast<int>(state->ends)) < 0 ||
                     userFigure("coin") != state->coins ||
                     playerData()["city"][key]["lv"].intOrZero() != state->level;
-                const std::string dead = tapDifference("the " + key + " panel's upgrade button", changed, false);
+                const std::string dead =
+                    tapDifference("the " + key + " panel's upgrade button", changed, false);
                 runLedger().note("days: the " + key + "'s upgrade", dead);
                 if (!dead.empty())
                     return TourAction::fail(dead);
@@ -211,7 +210,8 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
         tour.queueAction(action);
         return;
     }
-    action->then(
+    action
+        ->then(
             "the upgrade's wait leapt",
             [&tour, state](double) {
                 const long long left = -static_cast<long long>(getSecondsSinceServerTime(state->ends));
@@ -226,7 +226,8 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
             kPanelSeconds)
         .then(
             "a moment after the end",
-            [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); }, kPanelSeconds)
+            [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            kPanelSeconds)
         .then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
         .then(
             "its new level",
@@ -240,9 +241,8 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                 tour.lookAt("days: the " + key + " after its upgrade", panel);
                 if (std::shared_ptr<JsonValue> record = serverRecord())
                     runLedger().note("days: the " + key + "'s upgrade ended",
-                        ledgerDifference(
-                            {"the " + key + "'s level due after its upgrade", std::to_string(state->level + 1),
-                                "city." + key + ".lv"},
+                        ledgerDifference({"the " + key + "'s level due after its upgrade",
+                                             std::to_string(state->level + 1), "city." + key + ".lv"},
                             *record));
                 if (shownLevel != state->level + 1)
                     return TourAction::fail("the upgrade to level " + std::to_string(state->level + 1) +
@@ -294,12 +294,14 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                 state->price = numberIn(textOf(barrack->getLabelBuyTroopersCost()));
                 std::shared_ptr<JsonValue> record = serverRecord();
                 state->coins = record ? recordFigure(*record, "user.coin") : userFigure("coin");
-                state->population = record ? recordFigure(*record, "user.population") : userFigure("population");
+                state->population =
+                    record ? recordFigure(*record, "user.population") : userFigure("population");
                 if (state->quantity <= 0)
                     return TourAction::skip("the barrack offers no trooper to buy (" +
                         textOf(barrack->getLabelBuyTroopersQuantity()) + ")");
                 if (state->price > state->coins)
-                    return TourAction::skip("the player cannot pay " + std::to_string(state->price) + " coins");
+                    return TourAction::skip(
+                        "the player cannot pay " + std::to_string(state->price) + " coins");
                 tour::tap(buy);
                 return TourAction::next();
             },
@@ -321,9 +323,9 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                     priceDifference("the barrack's recruits", state->price, state->coins,
                         recordFigure(*record, "user.coin")));
                 runLedger().note("days: recruits",
-                    population == state->population + state->quantity
-                        ? ""
-                        : "the barrack showed " + std::to_string(state->quantity) + " troopers, the population went " +
+                    population == state->population + state->quantity ? ""
+                                                                      : "the barrack showed " +
+                            std::to_string(state->quantity) + " troopers, the population went " +
                             std::to_string(state->population) + " -> " + std::to_string(population));
                 self->setFigures(figureChange("population", state->population, population) + ", " +
                     std::to_string(state->price) + " coins");
@@ -371,7 +373,8 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
                 }
                 // Every open position held: two samurai swap places.
                 if (state->from && !state->to) {
-                    for (int position = MHqFormation::kPositions; position > state->from && !state->to; --position)
+                    for (int position = MHqFormation::kPositions; position > state->from && !state->to;
+                         --position)
                         if (MHqFormation::positionState(formation, position, nullptr) ==
                                 MHqFormation::PositionState::Open &&
                             !corp[std::to_string(position)].stringOrEmpty().empty())
@@ -559,8 +562,9 @@ void queueArenaModes(TourQueue& tour, CMMain* form)
     auto action = std::make_shared<TourAction>("days: the arena's modes");
     action->needs([form] {
         const std::string locked = lockedFor(form, "onButtonArena");
-        return locked.empty() ? "the arena is open; its modes are played by the tour's arena part, not yet by the days"
-                              : locked;
+        return locked.empty()
+            ? "the arena is open; its modes are played by the tour's arena part, not yet by the days"
+            : locked;
     });
     tour.queueAction(action);
 }
@@ -571,7 +575,8 @@ void queueLogout(TourQueue& tour, CMMain* form)
     auto action = std::make_shared<TourAction>("days: logout");
     action->then("the main form's options button", tapFormStep(form, "onButtonOptions"), kPanelSeconds)
         .then("the options' logout",
-            tapButtonStep<CMOptions>(onScreen<CMOptions>(), "onButtonLogout", "the options show no logout button"),
+            tapButtonStep<CMOptions>(
+                onScreen<CMOptions>(), "onButtonLogout", "the options show no logout button"),
             kPanelSeconds)
         .then(
             "a confirmation, if asked",

@@ -67,8 +67,9 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
     // speed-up. The game knows one runs by its end, still ahead.
     auto noUpgrade = [] {
         const int ends = playerData()["city"]["barrack"]["estimated"].intOrZero();
-        return ends > 0 && getSecondsSinceServerTime(ends) < 0 ? std::string()
-                                                               : std::string("the barrack has no upgrade under way");
+        return ends > 0 && getSecondsSinceServerTime(ends) < 0
+            ? std::string()
+            : std::string("the barrack has no upgrade under way");
     };
     tour.markUnreachable("barrack: speed-up, kept", noUpgrade);
     auto action = std::make_shared<TourAction>("speed-up: the barrack's upgrade shortened");

@@ -54,7 +54,8 @@ TEST(Ledger, AFigureShownIsHeldAgainstTheServersRecordWithBothValuesInItsDiffere
         {"0", "", "X shows \"0\", the server keeps no figure at "},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ledgerDifference({"X", c.shown, c.path}, record()), c.difference) << c.shown << " " << c.path;
+        EXPECT_EQ(ledgerDifference({"X", c.shown, c.path}, record()), c.difference)
+            << c.shown << " " << c.path;
 }
 
 TEST(Ledger, PricesTasksAndTaps)
@@ -62,7 +63,8 @@ TEST(Ledger, PricesTasksAndTaps)
     EXPECT_EQ(priceDifference("upgrade", 1800, 5000, 3200), "");
     EXPECT_EQ(priceDifference("upgrade", 1800, 5000, 1800),
         "upgrade showed the price 1800, the action took 3200 (5000 -> 1800)");
-    EXPECT_EQ(priceDifference("draw", 10, 100, 89), "draw showed the price 10, the action took 11 (100 -> 89)");
+    EXPECT_EQ(
+        priceDifference("draw", 10, 100, 89), "draw showed the price 10, the action took 11 (100 -> 89)");
     EXPECT_EQ(priceDifference("friendly match", 0, 1500, 1500), "");
     EXPECT_EQ(priceDifference("friendly match", 0, 1500, 624),
         "friendly match showed the price 0, the action took 876 (1500 -> 624)");
@@ -74,7 +76,8 @@ TEST(Ledger, PricesTasksAndTaps)
 
     EXPECT_EQ(tapDifference("unload", true, false), "");
     EXPECT_EQ(tapDifference("unload", false, true), "");
-    EXPECT_EQ(tapDifference("unload", false, false), "a tap on unload changed nothing a player sees and said nothing");
+    EXPECT_EQ(tapDifference("unload", false, false),
+        "a tap on unload changed nothing a player sees and said nothing");
 }
 
 TEST(Ledger, CountsEveryComparisonAndKeepsEachDifferenceWithItsStep)
