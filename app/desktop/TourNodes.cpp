@@ -26,6 +26,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
 
 using namespace engine;
@@ -117,7 +118,9 @@ CCNode* newChild(CCNode* container, const std::vector<CCNode*>& before)
 {
     CCNode* found = nullptr;
     eachChild(container, [&](CCNode* child) {
+        // A HUD's passing notices are no panel the tap opened.
         if (!child->isVisible() || dynamic_cast<LoadingLayer*>(child) ||
+            (dynamic_cast<NUIHud*>(container) && child->getTag() == NUIHud::kMessageStackTag) ||
             std::find(before.begin(), before.end(), child) != before.end())
             return;
         if (!found || child->getZOrder() >= found->getZOrder())

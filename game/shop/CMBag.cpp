@@ -560,6 +560,10 @@ void CMBag::onButtonUse(CCObject*)
         removeFromParentAndCleanup(true);
     } else if (type == "1" || type == "20") {
         showHudMessage("item_hint_038");
+    } else {
+        // The bag has no use for it (an energy potion, a crest piece): the
+        // player hears so rather than nothing.
+        showHudMessage("bag_use_elsewhere");
     }
 }
 

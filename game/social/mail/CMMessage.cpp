@@ -185,6 +185,8 @@ void CMMessage::onBattleHistoryResponse(NetModule*, JsonValue& reply)
         DatModule* data = DatModule::sharedDatModule();
         data->_battleData = step.response()["data"];
         data->_battleData["data"]["type"] = kReplayBattleType;
+        // The messages are read in the city: the result leads back there.
+        data->_battleData["data"]["back_to_scene"] = TransitionScene::kSceneCity;
         data->_arenaBattleRivals["data"] = JsonValue(JsonBox::JsonArray());
         TransitionScene* next = TransitionScene::create();
         if (next) {

@@ -47,16 +47,16 @@ void freshIv(unsigned char iv[16])
     }
 }
 
-// Puts the members of `shown` that `into` lacks into it, at any depth:
-// what a handler set itself stays as it set it.
-void mergeUnder(JsonValue& into, const JsonValue& shown)
+// Merges the members of `from` into `into`, at any depth. A member both
+// hold (and not an object in both) keeps `into`'s value unless `replace`.
+void mergeMembers(JsonValue& into, const JsonValue& from, bool replace)
 {
-    for (const auto& member : shown.objectOrEmpty()) {
+    for (const auto& member : from.objectOrEmpty()) {
         const JsonValue* held = into.findMember(member.first);
-        if (!held)
+        if (held && held->holdsObject() && member.second.holdsObject())
+            mergeMembers(into[member.first], member.second, replace);
+        else if (!held || replace)
             into[member.first] = member.second;
-        else if (held->holdsObject() && member.second.holdsObject())
-            mergeUnder(into[member.first], member.second);
     }
 }
 
@@ -163,7 +163,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 // "base_data" (or the whole record) shows it.
                 const JsonValue settled = settleFinishedUpgrades(context);
                 if (settled.size() > 0)
-                    mergeUnder(unshown_[uid], settled);
+                    mergeMembers(unshown_[uid], settled, true);
                 result["data"] = (*handler)(context);
                 size = result.toCompactString().size();
                 if (replyBytes + size > options_.maxGatewayReplyBytes) {
@@ -184,7 +184,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 if (unshown != unshown_.end() && succeeded && answersWholeRecord(name)) {
                     unshown_.erase(unshown);
                 } else if (unshown != unshown_.end() && succeeded && data["base_data"].holdsObject()) {
-                    mergeUnder(result["data"]["base_data"], unshown->second);
+                    // What the handler set itself stays as it set it.
+                    mergeMembers(result["data"]["base_data"], unshown->second, false);
                     unshown_.erase(unshown);
                     size = result.toCompactString().size();
                 }

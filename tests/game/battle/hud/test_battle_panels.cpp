@@ -553,8 +553,11 @@ TEST_F(BattleResultTest, OkLeadsWhereTheKindOfBattleBelongs)
         bool leaves;
         SceneKind kind;
         int parameter;
+        const char* back = "";  // the screen a replay names, as a member of "data"
     };
     const Case cases[] = {
+        {5, true, SceneKind::City, -1, R"(, "back_to_scene": 3)"},
+        {5, true, SceneKind::Arena, 4, R"(, "back_to_scene": 9)"},
         {1, true, SceneKind::Arena, 1},
         {2, true, SceneKind::Arena, 2},
         {3, true, SceneKind::Level, -1},
@@ -567,7 +570,7 @@ TEST_F(BattleResultTest, OkLeadsWhereTheKindOfBattleBelongs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         DatModule::sharedDatModule()->_battleData =
-            JsonValue::parseString(R"({"data": {"type": )" + std::to_string(c.type) + "}}");
+            JsonValue::parseString(R"({"data": {"type": )" + std::to_string(c.type) + c.back + "}}");
         BMResult* panel = loadResult();
         ASSERT_NE(panel, nullptr);
         run(panel);

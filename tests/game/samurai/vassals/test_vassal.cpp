@@ -217,6 +217,21 @@ TEST_F(VassalTest, PositionsAnswerEveryTapAndTheCityBehindHearsNone)
     CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(behind);
 }
 
+TEST_F(VassalTest, TheSamuraiButtonOnALockedPositionSaysWhichLevelOpensIt)
+{
+    // A new player: headquarters level 2, few coins, every position locked.
+    MVassal* panel = open(R"({"city": {"hq": {"lv": 2}}, "user": {"coin": 500}})", false);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->getMenuItemSamuri()->isEnabled());
+    tap(panel->getMenuItemSamuri());
+    frames(1);
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+    ASSERT_NE(alert, nullptr) << "the tap said nothing";
+    EXPECT_EQ(std::string(alert->getLabelText()->getString()), "本阵达到5级后开放。");
+    EXPECT_EQ(holder->getChildByTag(1000), panel) << "no list opened";
+    EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
+}
+
 TEST_F(VassalTest, AttributesShowTheirBonusRateAndTotals)
 {
     MVassal* panel = open(R"({"city": {"hq": {"lv": 55}}, "user": {"coin": 12345, "sore": 678},

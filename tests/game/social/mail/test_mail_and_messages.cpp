@@ -21,6 +21,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
 #include "support/recording_links.h"
@@ -324,6 +325,8 @@ TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
     EXPECT_EQ(sent[0].params[1].stringOrEmpty(), "1") << "the newest message reports replay 1";
     DatModule* data = DatModule::sharedDatModule();
     EXPECT_EQ(data->_battleData["data"]["type"].intOrZero(), 5);
+    EXPECT_EQ(data->_battleData["data"]["back_to_scene"].intOrZero(), TransitionScene::kSceneCity)
+        << "the result leads back to the city, not the statue arena";
     EXPECT_TRUE(data->_battleData["base"]["opp"].holdsObject()) << "the record's sides";
     EXPECT_TRUE(data->_arenaBattleRivals["data"].arrayOrEmpty().empty());
     frames(2);
