@@ -190,7 +190,7 @@ void RoadDriver::afterFrame()
         dynamic_cast<LevelScene*>(running)) {
         // The chapter played: back to the city from its level map.
         at("level map", running);
-        tapWhenSettled(tour::boundButton(findFirst<CMLevelMain>(running), "onButtonBack"));
+        tapBackToCity(findFirst<CMLevelMain>(running));
         return;
     }
     // A battle the tour starts in the arena plays in the battle scene; the

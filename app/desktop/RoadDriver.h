@@ -18,6 +18,7 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
+class CMLevelMain;
 class LedgerWatch;
 class TitleScene;
 class TourAction;
@@ -220,6 +221,9 @@ private:
     // took the frame.
     bool playChapterMap(engine::CCScene* running);
     bool playChapterResult(engine::CCNode* result);
+    // From the level map back to the city: its menu unfolded, then its back
+    // button tapped.
+    void tapBackToCity(CMLevelMain* hud);
     // The tour's battle: the boss's words on the level map, then the
     // rewards of its drop (LevelRewardsTour); true when it took the frame.
     bool playTourLevelMap(engine::CCScene* running);

@@ -311,6 +311,22 @@ bool RoadDriver::playLevelBattle(CCScene* running)
     return true;
 }
 
+void RoadDriver::tapBackToCity(CMLevelMain* hud)
+{
+    // A level's intro folds the map's menu, which holds the way back: it is
+    // unfolded first.
+    if (hud && !hud->isScrollMenuOpen()) {
+        tapWhenSettled(tour::boundButton(hud, "onButtonScroll"));
+        return;
+    }
+    CCNode* back = tour::boundButton(hud, "onButtonBack");
+    if (!back) {
+        fail("the level map shows no button back to the city");
+        return;
+    }
+    tapWhenSettled(back);
+}
+
 int RoadDriver::levelAfter(int levelId)
 {
     const JsonBox::JsonValue& rows =
@@ -413,12 +429,7 @@ bool RoadDriver::playChapterMap(CCScene* running)
     }
     // Back to the city, whose level list leads on.
     at("level map", map);
-    CCNode* back = tour::boundButton(hud, "onButtonBack");
-    if (!back) {
-        fail("the level map shows no button back to the city");
-        return true;
-    }
-    tapWhenSettled(back);
+    tapBackToCity(hud);
     return true;
 }
 
