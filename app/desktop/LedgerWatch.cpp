@@ -91,6 +91,16 @@ bool ServerControl::advanceClock(long long seconds) const
     return post("clock", "seconds=" + std::to_string(seconds));
 }
 
+long long ServerControl::serverNow() const
+{
+    std::string body;
+    if (!post("clock", "seconds=0", &body))
+        return -1;
+    const JsonValue reply = JsonValue::parseString(body);
+    long long now = 0;
+    return ledgerFigureAt(reply, "now", now) ? now : -1;
+}
+
 Ledger& runLedger()
 {
     static Ledger ledger;

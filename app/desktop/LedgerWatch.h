@@ -32,6 +32,8 @@ public:
     // Moves the server's clock `seconds` on (/_control/clock seconds=N);
     // false when it cannot.
     bool advanceClock(long long seconds) const;
+    // The server's clock now (/_control/clock seconds=0); -1 when unknown.
+    long long serverNow() const;
 
 private:
     std::string m_host;

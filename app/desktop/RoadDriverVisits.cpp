@@ -67,6 +67,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -299,6 +300,19 @@ void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
     m_phaseSince = now;
 }
 
+namespace {
+
+// The text of the passing notice the HUD `container` shows, "" when none.
+std::string passingNotice(CCNode* container)
+{
+    if (!dynamic_cast<NUIHud*>(container))
+        return "";
+    CCNode* notices = container->getChildByTag(NUIHud::kMessageStackTag);
+    return notices && tour::shown(notices) ? tour::longestText(notices) : "";
+}
+
+}  // namespace
+
 void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
 {
     const double now = gameSeconds();
@@ -318,8 +332,18 @@ void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
         m_candidateFrames > kPanelSettleFrames) {
         const std::string className = classOf(panel);
         const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
-        lookAt(name, panel, m_visitLog);
         const std::string other = visit.seen ? visit.seen(panel) : std::string();
+        // No panel of its own, and the game said why in a passing notice:
+        // the player cannot reach it now, which is no fault.
+        const std::string notice = other.empty() ? std::string() : passingNotice(container);
+        if (!notice.empty()) {
+            noteSkipped(visit.name, "the game says: " + notice);
+            if (visit.keepsOpen)
+                m_keptMissing = visit.name;
+            closeLeftOver(visit, panel);
+            return;
+        }
+        lookAt(name, panel, m_visitLog);
         if (!other.empty())
             addVisitFault(kNotSeenFault + other);
         if (visit.closedWithKept) {

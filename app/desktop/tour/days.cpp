@@ -89,6 +89,23 @@ BuildingPanel* buildingPanel(CCNode* hud)
     return panel && shown(panel) ? panel : nullptr;
 }
 
+// The server's clock brought to the time the game takes for the server's:
+// the road's leaps over what the game only waits for move the game's clock
+// alone, and a timer the server started would end earlier for the game
+// than for the server. "" when they agree, else why they cannot.
+std::string syncServerClock()
+{
+    const ServerControl server = ServerControl::fromEnvironment();
+    const long long serverNow = server.serverNow();
+    if (serverNow < 0)
+        return "the server's clock cannot be read (/_control/clock)";
+    // The game's idea of the server's time now: the seconds since 0.
+    const long long gameNow = getSecondsSinceServerTime(0);
+    if (gameNow > serverNow && !server.advanceClock(gameNow - serverNow))
+        return "the server's clock cannot be moved on (/_control/clock)";
+    return "";
+}
+
 // Taps the building `key` until its panel shows.
 StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
 {
@@ -147,7 +164,15 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
     };
     auto state = std::make_shared<State>();
     action->needs([core, key] { return unitOf(core, key) ? std::string() : "the city shows no " + key; });
-    action->then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
+    action
+        ->then(
+            "the server's clock at the game's",
+            [](double) {
+                const std::string why = syncServerClock();
+                return why.empty() ? TourAction::next() : TourAction::fail(why);
+            },
+            kPanelSeconds)
+        .then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
         .then(
             "its upgrade's price",
             [hud, key, state](double elapsed) {
