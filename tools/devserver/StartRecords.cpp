@@ -118,17 +118,21 @@ JsonValue grownRecord(const JsonValue& base, int items, int samurai, const GameT
 
 JsonValue loadStartRecord(const std::string& contentDir, const std::string& name, const GameTables& tables)
 {
-    const JsonValue record = JsonValue::parseFile(contentDir + "/players/" + name + ".json");
-    const JsonValue& grow = record["grow"];
-    if (!record.holdsObject() || !grow.holdsObject())
+    JsonValue record = JsonValue::parseFile(contentDir + "/players/" + name + ".json");
+    const JsonValue& grow = static_cast<const JsonValue&>(record)["grow"];
+    if (!record.holdsObject() || !grow.holdsObject()) {
+        collectHeldKinds(record);
         return record;
+    }
     const std::string from = textOf(grow["from"]);
     if (from.empty() || from == name)
         return JsonValue();
     const JsonValue base = JsonValue::parseFile(contentDir + "/players/" + from + ".json");
     if (!base.holdsObject() || base.hasMember("grow"))
         return JsonValue();
-    return grownRecord(base, intOf(grow["items"]), intOf(grow["samurai"]), tables);
+    JsonValue grown = grownRecord(base, intOf(grow["items"]), intOf(grow["samurai"]), tables);
+    collectHeldKinds(grown);
+    return grown;
 }
 
 }  // namespace devserver

@@ -64,7 +64,6 @@ bool CMBlacksmith::familyMarkOpen()
 
 void CMBlacksmith::refreshInfo()
 {
-    const JsonValue& player = playerData();
     // Below the level the button stays tappable, greyed, to say when crests
     // open: a disabled one would take the tap and say nothing.
     if (auto* crests = dynamic_cast<CCMenuItemSprite*>(m_pMenuItemFamilyMark)) {

@@ -52,17 +52,6 @@ const JsonValue& collection()
     return player()["samurai_collect"];
 }
 
-// Whether the player holds a samurai of kind `sid`: a kind the player owns
-// is collected even when the collection has no entry for it yet (the
-// samurai a player starts with, or one whose entry the server keeps apart).
-bool holdsKind(const std::string& sid)
-{
-    for (const auto& held : player()["samuri"].objectOrEmpty())
-        if (held.second["sid"].stringOrEmpty() == sid)
-            return true;
-    return false;
-}
-
 // The card node of a card's menu item: the item's parent's parent.
 CCNode* cardOf(CCNode* item)
 {
@@ -126,9 +115,11 @@ void CMIllustration::onSceneEnter()
             m_pHListItems->addItem(column);
         }
         const std::string key = entryKeyOf(collection(), sid);
-        const bool isNew = !key.empty() && collection()[key]["is_show"].intOrZero() == 1;
-        if (!key.empty() || holdsKind(sid))
+        bool isNew = false;
+        if (!key.empty()) {
             ++collected;
+            isNew = collection()[key]["is_show"].intOrZero() == 1;
+        }
         const size_t page = static_cast<size_t>(shown / kCardsPerPage);
         if (m_newCountByPage.size() <= page)
             m_newCountByPage.resize(page + 1, 0);
@@ -186,24 +177,21 @@ void CMIllustration::buildCardColumn(CCNode* placeholder)
         CCMenuItem* button = dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(2) : nullptr);
         const std::string sid = row["ID"].stringOrEmpty();
         const std::string key = entryKeyOf(collection(), sid);
-        const bool owned = !key.empty() || holdsKind(sid);
         if (card) {
             setLabel(card->getChildByTag(5), localized(row, "Name"));
             setLabel(card->getChildByTag(4), "NO." + std::to_string(start + 1 + placed));
         }
         if (button) {
             button->setHandler(this, CC_MENU_HANDLER(CMIllustration::onCardTapped));
-            // A held kind without an entry is named by its id: its card
-            // opens the detail and sends nothing.
-            if (owned)
-                button->setUserObject(CCString::create(key.empty() ? sid : key));
-            button->setEnabled(owned);
+            if (!key.empty())
+                button->setUserObject(CCString::create(key));
+            button->setEnabled(!key.empty());
         }
         CCNode* portrait = card ? card->getChildByTag(3) : nullptr;
         CCNode* mark = card ? card->getChildByTag(6) : nullptr;
-        if (owned) {
+        if (!key.empty()) {
             setFrame(portrait, frameOfFile(getDownloadPath("char/isa" + sid + ".png")));
-            const bool isNew = !key.empty() && collection()[key]["is_show"].intOrZero() == 1;
+            const bool isNew = collection()[key]["is_show"].intOrZero() == 1;
             if (mark) {
                 mark->setVisible(isNew);
                 if (isNew)
@@ -240,9 +228,8 @@ void CMIllustration::onCardTapped(CCObject* sender)
     m_pSelectedCard = button;
     const std::string key = userText(button);
     const JsonValue& entry = collection()[key];
-    const std::string sid = entry["sid"].stringOrEmpty();
     if (MIllustrationInfo* info = dynamic_cast<MIllustrationInfo*>(detail))
-        info->showSamurai(sid.empty() ? key : sid);
+        info->showSamurai(entry["sid"].stringOrEmpty());
     if (entry["is_show"].intOrZero() != 1)
         return;
     const JsonValue name("samurai.samurai_collect_show");

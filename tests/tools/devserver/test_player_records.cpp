@@ -74,6 +74,16 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
                 << "no room for one more samurai";
         }
 
+        // The collection book lists every kind the player holds: the book
+        // counts a kind by its entry alone.
+        for (const auto& entry : player["samuri"].objectOrEmpty()) {
+            bool listed = false;
+            for (const auto& page : player["samurai_collect"].objectOrEmpty())
+                listed = listed || textOf(page.second["sid"]) == textOf(entry.second["sid"]);
+            EXPECT_TRUE(listed) << "kind " << textOf(entry.second["sid"]) << " of " << entry.first
+                                << " has no entry in the collection book";
+        }
+
         for (const auto& entry : player["samuri"].objectOrEmpty()) {
             const JsonValue& samurai = entry.second;
             const std::string sid = textOf(samurai["sid"]), tid = textOf(samurai["tid"]);

@@ -164,41 +164,6 @@ TEST_F(CollectionBookTest, AnOddLastColumnHasOneCardToTouch)
     EXPECT_FALSE(cardNode(cardButton(book, 3))->isVisible()) << "no sample texts in an empty place";
 }
 
-TEST_F(CollectionBookTest, KindsThePlayerHoldsCountAsCollectedWithoutAnEntry)
-{
-    // The player holds kinds 1, 3 and 5; only kind 2 has a collection entry,
-    // still new.
-    setKinds(6);
-    JsonValue seed = JsonValue::parseString(collection({2}, {2}));
-    for (const char* sid : {"1", "3", "5"})
-        seed["samuri"][std::string("h") + sid]["sid"] = JsonValue(sid);
-    CMIllustration* book = open(seed.toCompactString());
-    ASSERT_NE(book, nullptr);
-    EXPECT_EQ(statistics(book), "4/6(66%)");
-    struct {
-        int card;
-        bool enabled;
-    } cards[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, true}, {5, false}};
-    for (const auto& c : cards) {
-        CCMenuItem* button = cardButton(book, c.card);
-        ASSERT_NE(button, nullptr) << c.card;
-        EXPECT_EQ(button->isEnabled(), c.enabled) << c.card;
-    }
-
-    // A held kind without an entry shows its detail and sends nothing.
-    cardButton(book, 4)->activate();
-    deliverReplies();
-    MIllustrationInfo* detail = dynamic_cast<MIllustrationInfo*>(book->getChildByTag(1));
-    ASSERT_NE(detail, nullptr);
-    EXPECT_NE(vmtest::labelsText(detail).find("kind 5"), std::string::npos) << vmtest::labelsText(detail);
-    EXPECT_TRUE(gatewayRequests().empty());
-    book->removeChildByTag(1, true);
-    cardButton(book, 1)->activate();
-    deliverReplies();
-    ASSERT_EQ(gatewayRequests().size(), 1u);
-    EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), "k2");
-}
-
 TEST_F(CollectionBookTest, TheBookOpensAtTheFirstPageWithNewCardsAndNextFollowsThem)
 {
     setKinds(150);
