@@ -76,6 +76,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
     action->needs(noUpgrade);
     struct State {
         long long estimated = 0, items = 0;
+        bool bought = false;  // the item was bought first: the player held none
     };
     auto state = std::make_shared<State>();
     action
@@ -99,6 +100,18 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                 Result result;
                 if (refused(result))
                     return result;
+                // A player without the item buys it with the same button,
+                // then uses it.
+                const long long owned = MAccelerate::ownedCount("301001");
+                if (state->items == 0 && owned > 0 && !state->bought && panel) {
+                    state->bought = true;
+                    state->items = owned;
+                    CCNode* use = boundButton(panel, "onButtonUse");
+                    if (!use)
+                        return TourAction::fail("no use button after the purchase");
+                    tour::tap(use);
+                    return TourAction::wait();
+                }
                 const long long estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
                 self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
                     figureChange("2-hour items", state->items, MAccelerate::ownedCount("301001")));
