@@ -115,9 +115,13 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                 const long long estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
                 self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
                     figureChange("2-hour items", state->items, MAccelerate::ownedCount("301001")));
-                if (state->estimated - estimated != 7200)
-                    return TourAction::fail(
-                        "the end moved " + std::to_string(state->estimated - estimated) + " s");
+                // Two hours off the end, or the end now when less was left
+                // (within the seconds the tour took meanwhile).
+                const long long left =
+                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(estimated)));
+                const long long moved = state->estimated - estimated;
+                if (moved != 7200 && !(moved < 7200 && left <= 0 && left > -kReplySeconds - kPanelSeconds))
+                    return TourAction::fail("the end moved " + std::to_string(moved) + " s");
                 // Looked at once the countdown's next tick has shown the new time.
                 if (elapsed < 1.5)
                     return TourAction::wait();
