@@ -29,8 +29,13 @@
 # than they say, bad checksums, session errors, stalls, another request's
 # reply; and a refused connection, a slow reply after its panel closed, a
 # fault that passes on retry; a line per case saying what the player saw or
-# the fault; exit status 1 on any fault). A signal that stops the script
-# (TERM, INT, HUP) is passed on to the game as TERM.
+# the fault; exit status 1 on any fault), --road days (a new
+# player's first days from a new e-mail account: the first chapter, each
+# building upgraded and, the server's clock leapt, seen finished, a
+# formation saved, draws, logout and a second login; pictures and a contact
+# sheet as the tour's). Every road compares what the HUD and the open panel
+# show with the server's record (the ledger) and prints the count. A signal
+# that stops the script (TERM, INT, HUP) is passed on to the game as TERM.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -50,7 +55,7 @@ port_open() {
 }
 
 # The roads the game plays headless (its --road).
-roads="city level chapter tour faults"
+roads="city level chapter tour faults days"
 
 usage() {
   cat <<EOF
@@ -76,6 +81,14 @@ The roads (--road NAME, headless): $roads
            times in one process, with the game's memory after each round)
   faults   the road and some panel actions once per failure the development
            server can inject; a line per case saying what the player saw
+  days     a new player's first days from a new e-mail account: the first
+           chapter, an upgrade of each building it can pay for (the server's
+           clock leaps the wait) seen finished, a formation saved, draws, the
+           features' actions, logout and a second login; a picture of each
+           step and a contact sheet (tour/days/ or --tour-dir PATH/days)
+Every road holds what the HUD and the open panel show against the server's
+record after the replies of each step (the ledger) and ends with how many
+comparisons it made and how many differences it found.
 
 Environment:
   VM_SERVER_URL      play against this server (its router URL) instead of
@@ -221,7 +234,7 @@ say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 # reads, the sound library's complaints) goes to the run's log; the terminal
 # gets the game's own lines and the road's.
 game_log="$build/game-output.log"
-shown='^(vastmerel|no display|first frame|screenshot|stopped|road: |tour: |faults: |level rewards: |        - )'
+shown='^(vastmerel|no display|first frame|screenshot|stopped|road: |tour: |faults: |days: |ledger: |level rewards: |        - )'
 
 # The game runs as a child the script waits for, writing into a pipe that a
 # filter reads: a signal that stops the script (TERM, INT, HUP) is passed on

@@ -13,6 +13,7 @@
 
 #include "app/desktop/ContactSheet.h"
 #include "app/desktop/FaultsRoad.h"
+#include "app/desktop/LedgerWatch.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCImage.h"
@@ -194,6 +195,8 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
 {
     RoadDriver road(kind);
     const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
+    std::printf("%s\n", runLedger().summary().c_str());
+    std::fflush(stdout);
     // A road a signal stopped did not end: it is not reported done.
     if (status != 0 || kind != RoadDriver::Road::kCity || !road.done())
         return status;
@@ -235,8 +238,9 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
     // played, and it says so.
     std::printf("faults: %d cases%s, %d with a fault\n", faults.casesRun(),
         faults.done() ? "" : " (stopped before the end)", faults.faults());
+    std::printf("%s\n", runLedger().summary().c_str());
     std::fflush(stdout);
     if (endSignalled())
         return 0;
-    return faults.faults() > 0 || !faults.done() ? 1 : 0;
+    return faults.faults() > 0 || runLedger().differences() > 0 || !faults.done() ? 1 : 0;
 }

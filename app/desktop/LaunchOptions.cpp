@@ -19,6 +19,8 @@ const char* roadName(LaunchOptions::Road road)
         return "tour";
     case LaunchOptions::kRoadFaults:
         return "faults";
+    case LaunchOptions::kRoadDays:
+        return "days";
     case LaunchOptions::kRoadCity:
         break;
     }
@@ -102,8 +104,10 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 road = kRoadTour;
             } else if (std::strcmp(text, "faults") == 0) {
                 road = kRoadFaults;
+            } else if (std::strcmp(text, "days") == 0) {
+                road = kRoadDays;
             } else {
-                error = std::string("bad road '") + text + "' (city, level, chapter, tour or faults)";
+                error = std::string("bad road '") + text + "' (city, level, chapter, tour, faults or days)";
                 return kRefused;
             }
         } else if (std::strcmp(arg, "--tour-dir") == 0) {
@@ -162,10 +166,10 @@ std::string LaunchOptions::windowRefusal() const
 
 std::string LaunchOptions::usage()
 {
-    char text[4096];
+    char text[8192];
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
-        "                 [--road city | level | chapter | tour | faults] [--tour-dir PATH]\n"
+        "                 [--road city | level | chapter | tour | faults | days] [--tour-dir PATH]\n"
         "                 [--skip-waits] [--repeat N]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file (its folder must exist)\n"
@@ -173,7 +177,7 @@ std::string LaunchOptions::usage()
         "                     game plays the road to the city itself, then stops\n"
         "  --window           a window, even without --frames (needs a display)\n"
         "  --time-limit S     seconds the headless road may take (default %d, %d for a\n"
-        "                     chapter, %d for the tour)\n"
+        "                     chapter, %d for the tour, %d for the days)\n"
         "  --road level       the headless road goes on from the city and plays the\n"
         "                     campaign's first stage up to its result (default: city); a\n"
         "                     picture of the battle is written beside the screenshot\n"
@@ -189,6 +193,15 @@ std::string LaunchOptions::usage()
         "                     server list, the hot update, entering the city, the mail\n"
         "                     panel, a purchase and a battle, once per fault the server\n"
         "                     injects, a line per case; the exit status is 1 on any fault\n"
+        "  --road days        a new player's first days from a new e-mail account: the\n"
+        "                     first chapter, each building upgraded it can pay for (the\n"
+        "                     server's clock leaps its wait) and seen finished, a formation\n"
+        "                     saved, draws, the features' actions, logout and a second\n"
+        "                     login; a picture of each step and a contact sheet in\n"
+        "                     --tour-dir's days/ folder; exit status 1 on any fault\n"
+        "                     (Every road holds what the HUD and the open panel show\n"
+        "                     against the server's record after the replies of each step,\n"
+        "                     the ledger, and prints its comparisons and differences.)\n"
         "  --tour-dir PATH    the tour's folder (default: tour/ beside the build's app/)\n"
         "  --skip-waits       the headless road's clock leaps over what the game only waits\n"
         "                     for (timelines, fades, pacing), so its time is its work\n"
@@ -197,7 +210,7 @@ std::string LaunchOptions::usage()
         "                     server's accounts made anew from their start records); after\n"
         "                     each round a line gives the game's memory (resident now and\n"
         "                     at its peak)\n",
-        kDefaultRoadSeconds, kDefaultChapterSeconds, kDefaultTourSeconds);
+        kDefaultRoadSeconds, kDefaultChapterSeconds, kDefaultTourSeconds, kDefaultDaysSeconds);
     return text;
 }
 

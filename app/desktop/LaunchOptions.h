@@ -29,7 +29,7 @@ struct LaunchOptions {
     // own default).
     int timeLimit = 0;
     // Where the headless road ends.
-    enum Road { kRoadCity, kRoadLevel, kRoadChapter, kRoadTour, kRoadFaults };
+    enum Road { kRoadCity, kRoadLevel, kRoadChapter, kRoadTour, kRoadFaults, kRoadDays };
     Road road = kRoadCity;
     // Where the tour writes its screenshots and contact sheet; empty: the
     // folder "tour" beside the game's executable's build folder (tourFolder).
@@ -48,6 +48,7 @@ struct LaunchOptions {
     static constexpr int kDefaultTourSeconds = 900;
     static constexpr int kDefaultChapterSeconds = 1800;
     static constexpr int kDefaultFaultsSeconds = 3000;
+    static constexpr int kDefaultDaysSeconds = 2400;
     static constexpr int kMostRoadSeconds = 3600;
     static constexpr int kMostRepeats = 100;
 
@@ -67,6 +68,7 @@ struct LaunchOptions {
         return timeLimit > 0       ? timeLimit
             : road == kRoadChapter ? kDefaultChapterSeconds
             : road == kRoadTour    ? kDefaultTourSeconds
+            : road == kRoadDays    ? kDefaultDaysSeconds
             : road == kRoadFaults  ? kDefaultFaultsSeconds
                                    : kDefaultRoadSeconds;
     }

@@ -1,4 +1,5 @@
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"
@@ -46,6 +47,7 @@
 #include "game/city/scene/CityCore.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/account/LoginStyleLayer.h"
+#include "game/flow/account/RegisterLayer.h"
 #include "game/flow/account/ServerListLayer.h"
 #include "game/flow/account/UpgradeLayer.h"
 #include "game/flow/boot/SplashScene.h"
@@ -119,7 +121,8 @@ void RoadDriver::tapWhenSettled(CCNode* node)
 {
     const double now = gameSeconds();
     // The tour looks at each screen before it is tapped away.
-    const double settle = m_road == Road::kTour ? kPanelSettleSeconds : kSettleSeconds;
+    const double settle =
+        m_road == Road::kTour || m_road == Road::kDays ? kPanelSettleSeconds : kSettleSeconds;
     if (!node || now - m_screenSince < settle)
         return;
     if (node == m_lastTapped && now - m_tappedAt < kRetapSeconds)
@@ -138,7 +141,7 @@ void RoadDriver::fail(const std::string& why)
 
 void RoadDriver::checkStill(double now)
 {
-    if (m_done || m_road != Road::kTour)
+    if (m_done || (m_road != Road::kTour && m_road != Road::kDays))
         return;
     // A step counts once, when first reached: a road that goes back and
     // forth between two screens moves on no further.
@@ -169,6 +172,10 @@ void RoadDriver::afterFrame()
         return;
     if (!running || dynamic_cast<CCTransitionScene*>(running))
         return;
+    if (!m_ledger)
+        m_ledger = std::make_shared<LedgerWatch>();
+    m_ledger->afterFrame(running, m_step, m_replyTaken);
+    m_replyTaken = false;
 
     // On the tour the campaign is played once the city's panels were seen.
     const bool cityToured =
@@ -179,6 +186,13 @@ void RoadDriver::afterFrame()
         return;
     if (m_playLevel && m_cityFrames >= kCityFrames && cityToured && playLevel(running))
         return;
+    if (m_road == Road::kDays && !m_playLevel && !isSceneOfKind(running, SceneKind::City) &&
+        dynamic_cast<LevelScene*>(running)) {
+        // The chapter played: back to the city from its level map.
+        at("level map", running);
+        tapBackToCity(findFirst<CMLevelMain>(running));
+        return;
+    }
     // A battle the tour starts in the arena plays in the battle scene; the
     // arena's queued action follows it there (tour/arena.cpp).
     if (m_road == Road::kTour && m_arenaLooked && !m_arenaToured &&
@@ -192,12 +206,18 @@ void RoadDriver::afterFrame()
         // closes them; the city counts as shown once none is left.
         // Once the tour opens the city's panels, they take the dialogs' place
         // on the HUD: they are the tour's to close.
-        if (!(m_road == Road::kTour && m_cityQueued) && closeEntryDialog(running))
+        if (!((m_road == Road::kTour || m_road == Road::kDays) && m_cityQueued) && closeEntryDialog(running))
             return;
         at("city", running);
         if (m_cityFrames++ == 0) {
             std::printf("road: the city is shown %s\n", moment().c_str());
             std::fflush(stdout);
+            if (m_road == Road::kDays)
+                ++m_logins;
+        }
+        if (m_road == Road::kDays) {
+            playDaysCity(running);
+            return;
         }
         if (m_road == Road::kTour && m_cityFrames >= kCityFrames) {
             if (!m_cityQueued) {
@@ -263,8 +283,21 @@ void RoadDriver::playTitle(TitleScene* scene)
     CCNode* panel = scene->panelShown();
     if (!panel)
         panel = scene->serverListShown();
+    if (m_road == Road::kDays && m_logins > 0 && !m_loggedOut) {
+        // The logout brought the title back: the second login follows.
+        m_loggedOut = true;
+        m_cityFrames = 0;
+        std::printf("road: logged out, back at the title %s\n", moment().c_str());
+        std::fflush(stdout);
+    }
     if (UpgradeLayer* upgrade = dynamic_cast<UpgradeLayer*>(panel)) {
         at("hot update", upgrade);
+        // Each login's hot update counts once.
+        if (m_road == Road::kDays && m_hotUpdates < m_logins + 1) {
+            ++m_hotUpdates;
+            std::printf("road: hot update %d %s\n", m_hotUpdates, moment().c_str());
+            std::fflush(stdout);
+        }
         return;
     }
     if (ServerListLayer* list = dynamic_cast<ServerListLayer*>(panel)) {
@@ -272,6 +305,12 @@ void RoadDriver::playTitle(TitleScene* scene)
         if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
             lookAtOnce("server list", list);
         tapWhenSettled(list->getPreselectedButton());
+        return;
+    }
+    if (m_road == Road::kDays &&
+        (findFirst<RegisterLayer>(scene) || dynamic_cast<LoginLayer*>(panel) ||
+            dynamic_cast<LoginStyleLayer*>(panel))) {
+        playAccountLogin(scene, panel);
         return;
     }
     if (LoginStyleLayer* style = dynamic_cast<LoginStyleLayer*>(panel)) {
@@ -410,7 +449,7 @@ RoadDriver::~RoadDriver()
         m_visited->release();
     if (m_kept)
         m_kept->release();
-    if (m_road == Road::kTour) {
+    if (m_road == Road::kTour || m_road == Road::kDays) {
         tour::dropLog();
     }
 }

@@ -18,6 +18,8 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
+class CMLevelMain;
+class LedgerWatch;
 class TitleScene;
 class TourAction;
 
@@ -49,9 +51,15 @@ class TourAction;
 // close button.
 class RoadDriver : private TourQueue {
 public:
-    enum class Road { kCity, kLevel, kChapter, kTour };
+    // kDays: a new player's first days (tour/days.cpp): a new e-mail
+    // account registered and logged in, the first chapter, the city's
+    // actions with the server's clock leaping the player's waits, the
+    // logout and a second login with its hot update.
+    enum class Road { kCity, kLevel, kChapter, kTour, kDays };
     explicit RoadDriver(Road road = Road::kCity)
-        : m_road(road), m_playLevel(road != Road::kCity), m_playChapter(road == Road::kChapter)
+        : m_road(road),
+          m_playLevel(road != Road::kCity),
+          m_playChapter(road == Road::kChapter || road == Road::kDays)
     { }
     ~RoadDriver();
 
@@ -131,7 +139,11 @@ public:
     // `drawing` is what finishing a frame took that the game drew to take a
     // finished reply: replies are handed over one a frame, so a road of many
     // replies draws as many frames, however fast the replies come.
-    void drewForReply(double drawing) { m_drawnForReplies += drawing; }
+    void drewForReply(double drawing)
+    {
+        m_drawnForReplies += drawing;
+        m_replyTaken = true;
+    }
     double secondsLeapt() const { return m_leapt; }
     // "(t s)", with the waits leapt and the time their frames took to draw,
     // and the time the frames that took replies took to draw, when the clock
@@ -148,6 +160,12 @@ private:
     void keep(engine::CCNode* panel) override;
     void noteScreen(const std::string& name, const std::string& fault) override;
     void at(const char* step, engine::CCNode* screen) override;
+    void leapClock(double seconds) override { m_leapt += seconds; }
+    // The days' title: the e-mail account registered, then logged in.
+    void playAccountLogin(TitleScene* scene, engine::CCNode* panel);
+    // The days in the city: the chapter played first, then the city's
+    // actions, the logout; done once the second login reached the city.
+    void playDaysCity(engine::CCScene* running);
     // The title's steps: its panels (the hot update, the server list, the
     // login), its options on the tour, and its start.
     void playTitle(TitleScene* scene);
@@ -203,6 +221,9 @@ private:
     // took the frame.
     bool playChapterMap(engine::CCScene* running);
     bool playChapterResult(engine::CCNode* result);
+    // From the level map back to the city: its menu unfolded, then its back
+    // button tapped.
+    void tapBackToCity(CMLevelMain* hud);
     // The tour's battle: the boss's words on the level map, then the
     // rewards of its drop (LevelRewardsTour); true when it took the frame.
     bool playTourLevelMap(engine::CCScene* running);
@@ -286,4 +307,19 @@ private:
     ScreenshotTaker m_screenshot;
     std::vector<TourPanel> m_tourPanels;
     bool m_failed = false;
+    // The ledger check after the replies of each step (LedgerWatch).
+    std::shared_ptr<LedgerWatch> m_ledger;
+    bool m_replyTaken = false;  // a frame took a reply since the ledger last looked
+    // The days: the account, the logins that reached the city, the hot
+    // updates seen, the chapter.
+    std::string m_email;
+    std::string m_password;
+    bool m_registerSent = false;
+    int m_logins = 0;
+    int m_hotUpdates = 0;
+    bool m_chapterPlayed = false;
+    bool m_chapterLost = false;
+    double m_logoutSince = -1;  // the game's clock when the days' actions ran out
+    int m_energyWaitedAt = -1;  // the battles won when the player last waited for energy
+    bool m_loggedOut = false;
 };

@@ -1,5 +1,6 @@
 // The campaign's roads: a level played from the city, the chapter played
 // through, and the tour's battle with its lottery and result.
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourLog.h"
@@ -222,6 +223,20 @@ bool RoadDriver::playLevelMap(CCScene* running)
                 buttons = child;
         });
         CCArray* items = buttons ? buttons->getChildren() : nullptr;
+        // The days' new player runs out of energy within the chapter: he
+        // waits for it to grow back, both clocks leaping the wait.
+        if (m_road == Road::kDays && tour::userFigure("energy") < 1 && m_energyWaitedAt != m_battles) {
+            m_energyWaitedAt = m_battles;
+            constexpr long long kEnergyWait = 1800;
+            if (!ServerControl::fromEnvironment().advanceClock(kEnergyWait)) {
+                fail("the energy is spent and the server's clock cannot be moved on (/_control/clock)");
+                return true;
+            }
+            leapClock(kEnergyWait);
+            std::printf("road: the energy is spent; the player waits %lld s for it %s\n", kEnergyWait,
+                moment().c_str());
+            std::fflush(stdout);
+        }
         if (items && items->count() == 3)
             tapWhenSettled(dynamic_cast<CCNode*>(items->objectAtIndex(1)));
         return true;
@@ -296,6 +311,22 @@ bool RoadDriver::playLevelBattle(CCScene* running)
     return true;
 }
 
+void RoadDriver::tapBackToCity(CMLevelMain* hud)
+{
+    // A level's intro folds the map's menu, which holds the way back: it is
+    // unfolded first.
+    if (hud && !hud->isScrollMenuOpen()) {
+        tapWhenSettled(tour::boundButton(hud, "onButtonScroll"));
+        return;
+    }
+    CCNode* back = tour::boundButton(hud, "onButtonBack");
+    if (!back) {
+        fail("the level map shows no button back to the city");
+        return;
+    }
+    tapWhenSettled(back);
+}
+
 int RoadDriver::levelAfter(int levelId)
 {
     const JsonBox::JsonValue& rows =
@@ -334,8 +365,25 @@ bool RoadDriver::playChapterMap(CCScene* running)
             const std::string className = classOf(panel);
             lookAtOnce("level rewards" + (className.empty() ? "" : " (" + className + ")"), panel);
         }
+        // After a lost battle the introduction of what to do pages on to
+        // its close.
+        if (m_road == Road::kDays) {
+            for (const char* selector : {"onButtonCloseForm", "onButtonNext"}) {
+                auto* own = dynamic_cast<CCMenuItem*>(tour::boundButton(panel, selector));
+                if (own && own->isEnabled()) {
+                    button = own;
+                    break;
+                }
+            }
+        }
         tapWhenSettled(button);
         return true;
+    }
+    // The days' chapter ends at a battle lost: the city's days go on.
+    if (m_road == Road::kDays && m_chapterLost) {
+        m_chapterPlayed = true;
+        m_playLevel = false;
+        return false;
     }
     // The boss's words before the battle: each tap brings the next line.
     CCMenuItemImage* next = hud->getMenuItemNextDialogue();
@@ -357,6 +405,12 @@ bool RoadDriver::playChapterMap(CCScene* running)
         std::printf("road: the chapter is played, %d battles won, level %d last %s\n", m_battles,
             map->getLevelId(), moment().c_str());
         std::fflush(stdout);
+        // The days go on in the city.
+        if (m_road == Road::kDays) {
+            m_chapterPlayed = true;
+            m_playLevel = false;
+            return false;
+        }
         m_done = true;
         return true;
     }
@@ -375,12 +429,7 @@ bool RoadDriver::playChapterMap(CCScene* running)
     }
     // Back to the city, whose level list leads on.
     at("level map", map);
-    CCNode* back = tour::boundButton(hud, "onButtonBack");
-    if (!back) {
-        fail("the level map shows no button back to the city");
-        return true;
-    }
-    tapWhenSettled(back);
+    tapBackToCity(hud);
     return true;
 }
 
@@ -391,6 +440,16 @@ bool RoadDriver::playChapterResult(CCNode* result)
         const JsonBox::JsonValue& record = DatModule::sharedDatModule()->_battleData;
         const std::string level = record["levelid"].stringOrEmpty();
         if (record["base"]["result"]["result"].intOrZero() != 1) {
+            // A new player may lose in the chapter: the days go on in the
+            // city, and the line says how far the chapter came.
+            if (m_road == Road::kDays) {
+                m_chapterLost = true;
+                std::printf("road: the chapter ends at level %s, a battle lost after %d won %s\n",
+                    level.c_str(), m_battles, moment().c_str());
+                std::fflush(stdout);
+                tapWhenSettled(tour::lastShownItem(result));
+                return true;
+            }
             fail("the battle at level " + level + " was lost");
             return true;
         }

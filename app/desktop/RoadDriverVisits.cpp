@@ -67,6 +67,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -164,7 +165,7 @@ void RoadDriver::takePicture(TourPanel& record)
 
 void RoadDriver::lookAtOnce(const std::string& name, CCNode* panel)
 {
-    if (m_road != Road::kTour || !panel || !m_seen.insert(name).second)
+    if ((m_road != Road::kTour && m_road != Road::kDays) || !panel || !m_seen.insert(name).second)
         return;
     lookAt(name, panel, m_passLog);
 }
@@ -311,6 +312,19 @@ void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
     m_phaseSince = now;
 }
 
+namespace {
+
+// The text of the passing notice the HUD `container` shows, "" when none.
+std::string passingNotice(CCNode* container)
+{
+    if (!dynamic_cast<NUIHud*>(container))
+        return "";
+    CCNode* notices = container->getChildByTag(NUIHud::kMessageStackTag);
+    return notices && tour::shown(notices) ? tour::longestText(notices) : "";
+}
+
+}  // namespace
+
 void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
 {
     const double now = gameSeconds();
@@ -330,7 +344,20 @@ void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
         m_candidateFrames > kPanelSettleFrames) {
         const std::string className = classOf(panel);
         const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
+        const std::string other = visit.seen ? visit.seen(panel) : std::string();
+        // No panel of its own, and the game said why in a passing notice:
+        // the player cannot reach it now, which is no fault.
+        const std::string notice = other.empty() ? std::string() : passingNotice(container);
+        if (!notice.empty()) {
+            noteSkipped(visit.name, "the game says: " + notice);
+            if (visit.keepsOpen)
+                m_keptMissing = visit.name;
+            closeLeftOver(visit, panel);
+            return;
+        }
         lookAt(name, panel, m_visitLog);
+        if (!other.empty())
+            addVisitFault(kNotSeenFault + other);
         if (visit.closedWithKept) {
             finishVisit();
             return;
@@ -480,6 +507,8 @@ void RoadDriver::reportAction(const TourAction& action)
     TourPanel record;
     record.name = "action " + action.what();
     record.faults.push_back("action failed: " + action.why());
+    // The screen the action failed on, for the one who mends it.
+    takePicture(record);
     m_tourPanels.push_back(record);
     // A message box the action left is closed for the tour to go on.
     if (CCNode* alert = shownAlert())

@@ -9,7 +9,7 @@
 
 bool TourOutput::isTourLine(const std::string& line)
 {
-    for (const char* start : {"road: ", "tour: ", "        - ", "screenshot of the "})
+    for (const char* start : {"road: ", "tour: ", "ledger: ", "days: ", "        - ", "screenshot of the "})
         if (line.rfind(start, 0) == 0)
             return true;
     return false;

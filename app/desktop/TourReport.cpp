@@ -58,6 +58,8 @@ std::string tourPanelLines(const TourPanel& panel)
     return text;
 }
 
+const char* const kNotSeenFault = "not on the screen: ";
+
 TourCount countTour(const std::vector<TourPanel>& panels)
 {
     TourCount count;
@@ -66,7 +68,13 @@ TourCount countTour(const std::vector<TourPanel>& panels)
             ++count.skipped;
             continue;
         }
-        ++count.panels;
+        bool seen = true;
+        for (const std::string& fault : panel.faults)
+            seen = seen && fault.rfind(kNotSeenFault, 0) != 0;
+        if (seen)
+            ++count.panels;
+        else
+            ++count.notSeen;
         count.faults += static_cast<int>(panel.faults.size());
         if (!panel.faults.empty())
             ++count.withFaults;
@@ -78,7 +86,8 @@ std::string tourSummaryLine(const TourCount& count)
 {
     return "tour: " + std::to_string(count.panels) + " panels looked at, " +
         std::to_string(count.withFaults) + " with faults, " + std::to_string(count.faults) +
-        (count.faults == 1 ? " fault" : " faults") + "; " + std::to_string(count.skipped) + " skipped";
+        (count.faults == 1 ? " fault" : " faults") + "; " + std::to_string(count.skipped) + " skipped" +
+        (count.notSeen > 0 ? ", " + std::to_string(count.notSeen) + " not on the screen" : std::string());
 }
 
 std::vector<ContactSheet::Name> contactSheetNames(const std::vector<TourPanel>& panels)

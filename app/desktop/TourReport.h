@@ -35,11 +35,18 @@ std::string tourPanelLines(const TourPanel& panel);
 struct TourCount {
     int panels = 0;  // looked at
     int skipped = 0;
+    // Visits whose screen showed another panel than the one they name: a
+    // fault each, and not looked at.
+    int notSeen = 0;
     int withFaults = 0;
     int faults = 0;
 };
 TourCount countTour(const std::vector<TourPanel>& panels);
-// "tour: 30 panels looked at, 4 with faults, 9 faults; 12 skipped".
+// The fault of a visit whose screen shows another panel than the one it
+// names starts with this.
+extern const char* const kNotSeenFault;
+// "tour: 30 panels looked at, 4 with faults, 9 faults; 12 skipped", and
+// ", 2 not on the screen" when visits missed the panel they name.
 std::string tourSummaryLine(const TourCount& count);
 
 // The names under a contact sheet's tiles: the panels with a screenshot, in

@@ -12,6 +12,7 @@
 
 #include "app/desktop/ContactSheet.h"
 #include "app/desktop/HeadlessRoads.h"
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourOutput.h"
 #include "app/desktop/TourReport.h"
@@ -35,8 +36,10 @@ int reportTour(const RoadDriver& road, const std::string& folder, const ContactS
 {
     const TourCount count = countTour(road.tourPanels());
     std::printf("%s\n", tourSummaryLine(count).c_str());
+    // The ledger's differences are faults of the tour too.
+    std::printf("%s\n", runLedger().summary().c_str());
     const std::string path = folder + "/contact-sheet.png";
-    int status = count.faults > 0 ? 1 : 0;
+    int status = count.faults > 0 || runLedger().differences() > 0 ? 1 : 0;
     if (sheet.write(path, contactSheetNames(road.tourPanels()))) {
         std::printf("tour: contact sheet %s\n", path.c_str());
     } else {
@@ -197,4 +200,26 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         std::fflush(stdout);
     }
     return status;
+}
+
+int driveDays(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, bool skipWaits,
+    const std::string& screenshot, const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".png")
+            std::filesystem::remove(entry.path(), error);
+    std::printf("days: pictures go to %s\n", folder.c_str());
+    const std::string gameOutput = folder + "/game-output.log";
+    TourOutput output;
+    if (output.start(gameOutput))
+        std::printf("days: the game's own output goes to %s\n", gameOutput.c_str());
+    std::fflush(stdout);
+    ContactSheet sheet(4, 320);
+    RoadDriver road(RoadDriver::Road::kDays);
+    road.setTourOutput(
+        folder, [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
+    const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
+    return reportTour(road, folder, sheet) != 0 || !played ? 1 : 0;
 }

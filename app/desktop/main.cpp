@@ -75,6 +75,8 @@ RoadDriver::Road roadOf(LaunchOptions::Road road)
         return RoadDriver::Road::kChapter;
     case LaunchOptions::kRoadTour:
         return RoadDriver::Road::kTour;
+    case LaunchOptions::kRoadDays:
+        return RoadDriver::Road::kDays;
     case LaunchOptions::kRoadFaults:
     case LaunchOptions::kRoadCity:
         break;
@@ -174,6 +176,9 @@ int main(int argc, char** argv)
                 options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot;
             if (road && options.road == LaunchOptions::kRoadFaults)
                 status = driveFaults(driver, options.roadSeconds());
+            else if (road && options.road == LaunchOptions::kRoadDays)
+                status = driveDays(window, driver, options.roadSeconds(), options.skipWaits, shots,
+                    options.tourFolder(argv[0]) + "/days");
             else if (road && options.road == LaunchOptions::kRoadTour)
                 status = driveTour(window, driver, options.roadSeconds(), options.skipWaits, shots,
                     options.tourFolder(argv[0]), options.repeat);

@@ -200,6 +200,9 @@ public:
     int faultsFired() const { return faultsFired_.load(); }
     void setReplyMode(ReplyMode mode);
     bool reloadContent();
+    // The record of the player `uid` as the server keeps it; false when no
+    // player has that uid.
+    bool playerSnapshot(const std::string& uid, JsonBox::JsonValue& record) const;
 
     // Extension point for request handlers.
     GatewayHandlerTable& handlers() { return handlers_; }

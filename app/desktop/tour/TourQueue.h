@@ -36,6 +36,10 @@ struct TourVisit {
     std::function<engine::CCNode*()> adopt;
     // No panel opened: an action polled each frame until it returns true.
     std::function<bool()> act;
+    // Whether the panel looked at is the one the visit names: "" when it
+    // is, else what shows instead (the panel the last button was tapped on,
+    // another class). A visit that sees another panel has not looked at its own.
+    std::function<std::string(engine::CCNode* panel)> seen;
 };
 
 class TourQueue {
@@ -73,4 +77,7 @@ public:
     // was not tapped just before.
     virtual void at(const char* step, engine::CCNode* screen) = 0;
     virtual void tapWhenSettled(engine::CCNode* node) = 0;
+    // Moves the game's clock `seconds` on, as the server's was: what the
+    // player waits for (an upgrade's hours) has passed for both.
+    virtual void leapClock(double seconds) = 0;
 };

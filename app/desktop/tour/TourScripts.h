@@ -55,6 +55,18 @@ void queueStationVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud);
 // (tour/equipment.cpp).
 void queueItemVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud, CMMain* form);
 
+// A new player's first days in the city (tour/days.cpp): each building
+// upgraded that the player can pay for, waited out on the server's clock
+// and seen finished, a formation change saved, draws in the store, the
+// features' actions, then the logout. False when the city shows no HUD.
+bool queueDaysVisits(TourQueue& tour, engine::CCScene* city);
+// The building `key` upgraded from its panel, the price it showed held
+// against what was taken; with `waitOut` the wait leapt on the server's
+// clock and the game's, and the new level seen in the panel opened anew.
+// Skipped when the player cannot pay or an upgrade runs.
+void queueBuildingUpgrade(
+    TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
+
 // The info screen's panels (tour/social.cpp), and the leaderboards'
 // rankings, a ranked player's card and details.
 void queueInfoVisits(TourQueue& tour);

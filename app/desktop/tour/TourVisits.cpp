@@ -9,6 +9,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
+#include "game/ui/panels/PanelBinding.h"
 
 using namespace engine;
 using namespace tour;
@@ -98,6 +99,7 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
         bool buildingTapped = false;
         double buttonSince = -1;
         std::size_t step = 0;
+        std::vector<CCNode*> panelsBefore;  // the panels shown at the last tap; compared only
     };
     auto state = std::make_shared<State>();
     visit.open = [unit, container, selectors, state] {
@@ -109,6 +111,8 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
                     state->buttonSince = now;
                 if (now - state->buttonSince < kSettle)
                     return TourVisit::kNotYet;
+                if (state->step + 1 == selectors.size())
+                    state->panelsBefore = shownPanels(container());
                 tap(button);
                 state->buttonSince = -1;
                 return ++state->step == selectors.size() ? TourVisit::kTapped : TourVisit::kNotYet;
@@ -122,7 +126,34 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
         state->buildingTapped = opened == TourVisit::kTapped;
         return opened == TourVisit::kTapped ? TourVisit::kNotYet : opened;
     };
+    // The last button opens a panel of its own: the one it was tapped on,
+    // still showing, is not the panel the visit names.
+    if (!selectors.empty()) {
+        const std::string last = selectors.back();
+        visit.seen = [state, last, container](CCNode* panel) {
+            for (CCNode* shown : shownPanels(container()))
+                if (std::find(state->panelsBefore.begin(), state->panelsBefore.end(), shown) ==
+                    state->panelsBefore.end())
+                    return std::string();
+            return "the tap on " + last + " opened no panel; " + classOf(panel) +
+                ", where it was tapped, shows";
+        };
+    }
     tour.queueVisit(visit);
+}
+
+std::vector<CCNode*> shownPanels(CCNode* root)
+{
+    std::vector<CCNode*> panels;
+    if (!root || !root->isVisible())
+        return panels;
+    if (dynamic_cast<PanelBinding*>(root))
+        panels.push_back(root);
+    eachChild(root, [&](CCNode* child) {
+        for (CCNode* panel : shownPanels(child))
+            panels.push_back(panel);
+    });
+    return panels;
 }
 
 void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourContainer& opener,

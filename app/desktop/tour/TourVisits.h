@@ -71,6 +71,9 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
     const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
     bool keepsOpen);
 
+// The panels (nodes with a panel binding) shown at or under `root`.
+std::vector<engine::CCNode*> shownPanels(engine::CCNode* root);
+
 // An action's step on a revealed card: waits while `card` is null, looks at
 // it once it has faded in (`since` holds when it first showed, -1 before)
 // and moves on.

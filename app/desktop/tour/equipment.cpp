@@ -21,6 +21,7 @@
 #include "game/equipment/horses/MHorseProduce.h"
 #include "game/equipment/research/MAccelerate.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -57,12 +58,16 @@ namespace {
 // opens the speed-up panel while the upgrade runs.
 void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
 {
+    // A player who can pay for the barrack's upgrade reaches its speed-up:
+    // the upgrade is started first when none runs.
+    queueBuildingUpgrade(tour, core, hud, "barrack", false);
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "barrack", {"onButtonOpenUpgrade"}, "barrack: speed-up, kept", true);
     // Without an upgrade under way the button offers the upgrade, not a
-    // speed-up.
+    // speed-up. The game knows one runs by its end, still ahead.
     auto noUpgrade = [] {
-        return playerData()["city"]["barrack"].objectOrEmpty().count("upgrade_to")
+        const int ends = playerData()["city"]["barrack"]["estimated"].intOrZero();
+        return ends > 0 && getSecondsSinceServerTime(ends) < 0
             ? std::string()
             : std::string("the barrack has no upgrade under way");
     };
@@ -71,6 +76,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
     action->needs(noUpgrade);
     struct State {
         long long estimated = 0, items = 0;
+        bool bought = false;  // the item was bought first: the player held none
     };
     auto state = std::make_shared<State>();
     action
@@ -94,12 +100,28 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                 Result result;
                 if (refused(result))
                     return result;
+                // A player without the item buys it with the same button,
+                // then uses it.
+                const long long owned = MAccelerate::ownedCount("301001");
+                if (state->items == 0 && owned > 0 && !state->bought && panel) {
+                    state->bought = true;
+                    state->items = owned;
+                    CCNode* use = boundButton(panel, "onButtonUse");
+                    if (!use)
+                        return TourAction::fail("no use button after the purchase");
+                    tour::tap(use);
+                    return TourAction::wait();
+                }
                 const long long estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
                 self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
                     figureChange("2-hour items", state->items, MAccelerate::ownedCount("301001")));
-                if (state->estimated - estimated != 7200)
-                    return TourAction::fail(
-                        "the end moved " + std::to_string(state->estimated - estimated) + " s");
+                // Two hours off the end, or the end now when less was left
+                // (within the seconds the tour took meanwhile).
+                const long long left =
+                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(estimated)));
+                const long long moved = state->estimated - estimated;
+                if (moved != 7200 && !(moved < 7200 && left <= 0 && left > -kReplySeconds - kPanelSeconds))
+                    return TourAction::fail("the end moved " + std::to_string(moved) + " s");
                 // Looked at once the countdown's next tick has shown the new time.
                 if (elapsed < 1.5)
                     return TourAction::wait();
@@ -198,6 +220,9 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "samuri", {"onButtonHorse", "onButtonMerge"},
         "samurai base: horse feeding, kept", true);
+    // Feeding hands over the horse picked in the list: with none, there is
+    // no feeding to open.
+    tour.markUnreachable("samurai base: horse feeding, kept", tour::lacksHorse);
     auto action = std::make_shared<TourAction>("samurai base: a horse fed");
     action->needs(tour::lacksHorse);
     struct State {

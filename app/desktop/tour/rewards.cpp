@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
@@ -127,12 +128,43 @@ TourVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* nam
     return visit;
 }
 
+namespace {
+
+// Whether the condition of the task of table row `row` holds on the
+// player's record as the server keeps it: 1 yes, 0 no, -1 when the record
+// cannot be read. A measured task ("zt": the house's level) is measured on
+// the record; a counted one by the count the record keeps of it.
+int taskConditionHolds(const JsonBox::JsonValue& row)
+{
+    JsonBox::JsonValue record;
+    const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
+    if (!ServerControl::fromEnvironment().playerRecord(uid, record))
+        return -1;
+    const long long wanted = std::atoll(textOfValue(row["Var"]).c_str());
+    const std::string target = textOfValue(row["target"]);
+    if (target == "zt")
+        return record["city"]["house"]["lv"].intOrZero() >= wanted ? 1 : 0;
+    const std::string id = textOfValue(row["ID"]);
+    for (const JsonBox::JsonValue& entry : record["task"]["list"].arrayOrEmpty())
+        if (textOfValue(entry["id"]) == id) {
+            long long count = 0;
+            return ledgerFigureAt(entry, "num", count) && count >= wanted ? 1 : 0;
+        }
+    return 0;
+}
+
+}  // namespace
+
 // The achievements panel from the main form: the first task ready to be
 // claimed is claimed, and its reward item is counted before and after.
 void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 {
+    // Whether the claimed task's condition held on the server's record when
+    // it was claimed (-1 unknown), and the task: a task pays only then.
+    auto held = std::make_shared<int>(-1);
+    auto task = std::make_shared<std::string>();
     tour.queueVisit(claimVisit(tour, hud, form, "achievements: a task's reward claimed",
-        "achievements: a claimed task's reward", "onButtonLab", [hud](Claim& claim, double now) {
+        "achievements: a claimed task's reward", "onButtonLab", [hud, held, task](Claim& claim, double now) {
             CMAchievement* panel = findFirst<CMAchievement>(hud);
             if (claim.step == 1) {
                 if (!claim.settled(panel, now)) {
@@ -155,13 +187,19 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                 const int at = index ? std::atoi(index->getCString()) : -1;
                 if (at < 0 || static_cast<size_t>(at) >= rows.size())
                     return claim.fail("the claimed row names no task");
-                claim.counting(textOfValue(rows[static_cast<size_t>(at)]["BonusItem"]["id"]));
+                const JsonBox::JsonValue& row = rows[static_cast<size_t>(at)];
+                claim.counting(textOfValue(row["BonusItem"]["id"]));
+                *task = "task " + textOfValue(row["ID"]) + " (" + textOfValue(row["target"]) + " " +
+                    textOfValue(row["Var"]) + ")";
+                *held = taskConditionHolds(row);
                 tour::tap(button);
                 return claim.next(now);
             }
             int after = 0;
             if (!claim.arrived(now, after))
                 return TourVisit::kNotYet;
+            if (*held >= 0)
+                runLedger().note("achievements", taskDifference(*task, *held == 1, after > claim.before));
             return claim.report(after, after > claim.before ? "" : "the reward did not arrive");
         }));
 }

@@ -23,6 +23,7 @@
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/samurai/book/CMIllustration.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/CMBagReward.h"
 #include "game/shop/CMStore.h"
@@ -132,6 +133,30 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
                     return TourAction::next();
                 // The reveal's effect holds the store until it is done.
                 if (store->overlay() || CMStoreSamuri::revealedCard(store))
+                    return TourAction::wait();
+                return tour::tapClose(store, "onButtonCloseView");
+            },
+            kReplySeconds)
+        .then(
+            "the collection book, when the purchase opens it",
+            [&tour](double elapsed) {
+                CMIllustration* book = findFirst<CMIllustration>(runningScene());
+                if (!book || !shown(book))
+                    return elapsed < 1.5 ? TourAction::wait() : TourAction::next();
+                if (elapsed < kSettle || busy(book))
+                    return TourAction::wait();
+                // A panel the player meets is looked at, not passed by.
+                tour.lookAt("store: the collection book after the purchase (CMIllustration)", book);
+                return tour::tapClose(book, "onButtonCloseForm");
+            },
+            kPanelSeconds)
+        .then(
+            "the store the book hands back to, closed",
+            [](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store)
+                    return elapsed < 1.0 ? TourAction::wait() : TourAction::next();
+                if (elapsed < kSettle || store->overlay())
                     return TourAction::wait();
                 return tour::tapClose(store, "onButtonCloseView");
             },

@@ -62,12 +62,24 @@ TEST(TourReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
     EXPECT_EQ(count.faults, 3);
     EXPECT_EQ(count.skipped, 1);
     EXPECT_EQ(tourSummaryLine(count), "tour: 3 panels looked at, 2 with faults, 3 faults; 1 skipped");
+
+    // A visit whose screen showed another panel than the one it names is a
+    // fault and no panel looked at.
+    panels.push_back({"crest composing (CMBlacksmith)", "/tmp/c.png",
+        {std::string(kNotSeenFault) + "the tap on onButtonFamilyMark opened no panel"}, ""});
+    const TourCount withMiss = countTour(panels);
+    EXPECT_EQ(withMiss.panels, 3);
+    EXPECT_EQ(withMiss.notSeen, 1);
+    EXPECT_EQ(withMiss.withFaults, 3);
+    EXPECT_EQ(tourSummaryLine(withMiss),
+        "tour: 3 panels looked at, 3 with faults, 4 faults; 1 skipped, 1 not on the screen");
 }
 
 TEST(TourReport, OnlyTheRoadsAndTheToursLinesAreTourLines)
 {
-    for (const char* line : {"tour: ok        title\n", "road: city (3.2 s)\n",
-             "        - label outside panel at X: \"a\"\n", "screenshot of the battle: /tmp/b.png\n"})
+    for (const char* line :
+        {"tour: ok        title\n", "road: city (3.2 s)\n", "ledger: 3 comparisons, 0 differences\n",
+            "        - label outside panel at X: \"a\"\n", "screenshot of the battle: /tmp/b.png\n"})
         EXPECT_TRUE(TourOutput::isTourLine(line)) << line;
     for (const char* line : {"Engine: processPostTask request\n", "ccb_sc/title.ccbi\n",
              "{\"achievements\":{}}\n", "first frame presented\n", "  tour: indented\n"})

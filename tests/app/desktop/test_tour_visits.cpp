@@ -32,6 +32,7 @@ public:
     void noteScreen(const std::string&, const std::string&) override { }
     void at(const char*, engine::CCNode*) override { }
     void tapWhenSettled(engine::CCNode*) override { }
+    void leapClock(double) override { }
 };
 
 TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)

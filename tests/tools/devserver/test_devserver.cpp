@@ -737,6 +737,27 @@ TEST_F(DevServerTest, ResetMakesAVisitorsAccountAnewFromItsStartRecord)
     EXPECT_EQ(locked(visit()), 0);
 }
 
+// The roads' ledger check reads the player's record as the server keeps it.
+TEST_F(DevServerTest, ThePlayersRecordCanBeReadByUid)
+{
+    Reply visitor = post(account("/visitor_login.php"),
+        "mac=ledger&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+    ASSERT_EQ(visitor.status, 200);
+    const std::string uid = visitor.json()["data"]["player_data"]["uid"].stringOrEmpty();
+    ASSERT_FALSE(uid.empty());
+    // No record before the game-server login makes it.
+    EXPECT_EQ(post(base_ + "/_control/player", "uid=" + uid).status, 404);
+    gameLogin(visitor.json(), nullptr);
+    for (const std::string& asked : {"/_control/player?uid=" + uid, std::string("/_control/player")}) {
+        Reply record = post(base_ + asked, asked.find('?') == std::string::npos ? "uid=" + uid : "");
+        ASSERT_EQ(record.status, 200) << asked << ": " << record.body;
+        EXPECT_EQ(record.json()["player"]["user"]["uid"].stringOrEmpty(), uid);
+        EXPECT_TRUE(record.json()["player"]["user"]["coin"].holdsInt());
+    }
+    EXPECT_EQ(post(base_ + "/_control/player", "uid=nobody").status, 404);
+    EXPECT_EQ(post(base_ + "/_control/player", "").status, 400);
+}
+
 TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
 {
     std::string gameBase;

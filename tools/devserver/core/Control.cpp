@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+using JsonBox::JsonValue;
+
 namespace devserver {
 
 namespace {
@@ -212,6 +214,16 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
     }
 }
 
+bool DevServer::playerSnapshot(const std::string& uid, JsonValue& record) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = players_.find(uid);
+    if (it == players_.end())
+        return false;
+    record = it->second;
+    return true;
+}
+
 // ---------------------------------------------------------------- control
 
 void DevServer::handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res)
@@ -220,6 +232,9 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
     std::string why;
     if (!parseForm(req.body, form, why))
         return badRequest(res, why);
+    // Fields may come in the query too (/_control/player?uid=U).
+    for (const auto& param : req.params)
+        form.emplace(param.first, param.second);
     if (what == "fault") {
         Fault fault;
         if (!requireFields(form, {"endpoint", "kind"}, why))
@@ -259,6 +274,19 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
         t_note += "clock +" + std::to_string(seconds) + " s";
         res.status = 200;
         res.set_content("{\"result\":1,\"now\":" + std::to_string(now()) + "}", "application/json");
+        return;
+    } else if (what == "player") {
+        JsonValue body;
+        if (!requireFields(form, {"uid"}, why))
+            return badRequest(res, why);
+        if (!playerSnapshot(form["uid"], body["player"])) {
+            res.status = 404;
+            t_note += "no player " + form["uid"];
+            return;
+        }
+        body["result"] = 1;
+        res.status = 200;
+        res.set_content(body.toCompactString(), "application/json");
         return;
     } else if (what == "reset") {
         clearFaults();

@@ -1,0 +1,62 @@
+#pragma once
+
+// The roads' ledger check: what the game shows (the HUD's figures, the
+// open panel's, the player's data the game keeps) held against the player's
+// record as the server keeps it, the price a panel showed held against what
+// the action took, a task's pay against its condition, a tap against what
+// it changed. Each comparison is counted; a difference is a fault naming
+// both values.
+#include <string>
+#include <vector>
+
+#include "game/foundation/json/JsonBox.h"
+
+// One figure: where it shows ("HUD coin"), the text shown, the path of the
+// server's record it stands for ("user.coin", "city.barrack.lv", "#samuri"
+// for how many entries "samuri" holds).
+struct LedgerFigure {
+    std::string what;
+    std::string shown;
+    std::string path;
+};
+
+// The figure at `path` of `record` as a number: an integer, a whole double
+// or a text of digits; "#member" counts the entries of an object or array.
+// False when the record holds no number there.
+bool ledgerFigureAt(const JsonBox::JsonValue& record, const std::string& path, long long& value);
+// A text shown as a number ("1800", " 42 "); false for anything else.
+bool ledgerNumberShown(const std::string& text, long long& value);
+
+// "" when the figure shown equals the record's, else the difference with
+// both values: "HUD coin shows 1800, the server keeps 1799 (user.coin)".
+std::string ledgerDifference(const LedgerFigure& figure, const JsonBox::JsonValue& record);
+// "" when the action took what the panel showed (`before` - `after`).
+std::string priceDifference(const std::string& what, long long shownPrice, long long before, long long after);
+// "" unless a task paid out while its condition did not hold.
+std::string taskDifference(const std::string& what, bool conditionHolds, bool paid);
+// "" unless a tap on a live button changed nothing a player sees and said
+// nothing about why.
+std::string tapDifference(const std::string& what, bool changed, bool said);
+
+class Ledger {
+public:
+    // Counts a comparison; a non-empty `difference` is a fault, kept with
+    // `when` (the step it came at) and printed at once.
+    void note(const std::string& when, const std::string& difference);
+    // Compares each figure with `record`.
+    void compare(
+        const std::string& when, const std::vector<LedgerFigure>& figures, const JsonBox::JsonValue& record);
+
+    int comparisons() const { return m_comparisons; }
+    int differences() const { return static_cast<int>(m_faults.size()); }
+    const std::vector<std::string>& faults() const { return m_faults; }
+    // "ledger: N comparisons, M differences".
+    std::string summary() const;
+    // Differences are printed as they come unless this is off (tests).
+    void setPrinting(bool printing) { m_printing = printing; }
+
+private:
+    int m_comparisons = 0;
+    std::vector<std::string> m_faults;
+    bool m_printing = true;
+};

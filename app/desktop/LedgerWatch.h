@@ -1,0 +1,75 @@
+#pragma once
+
+// The ledger check as a road plays: once the replies of a step have come
+// and the HUD has counted up to them, what the game keeps of the player and
+// what the HUD and the open building panel show are held against the
+// player's record read from the development server
+// (/_control/player?uid=). One process-wide ledger counts every comparison
+// of the run, whatever road made it.
+#include <string>
+#include <vector>
+
+#include "app/desktop/Ledger.h"
+
+namespace engine {
+class CCNode;
+}
+
+// The server's control endpoints, from the game's configuration address
+// (VM_SERVER_URL): one plain POST answered whole before it returns.
+class ServerControl {
+public:
+    // `serverUrl`: "http://HOST:PORT/..."; another or none reaches nothing.
+    explicit ServerControl(const std::string& serverUrl);
+    // The one of VM_SERVER_URL.
+    static ServerControl fromEnvironment();
+    bool reachable() const { return m_port > 0; }
+    // POST /_control/<what> with the form `form`; true on status 200, the
+    // body in `reply`.
+    bool post(const std::string& what, const std::string& form, std::string* reply = nullptr) const;
+    // The player's record as the server keeps it; false when it cannot be read.
+    bool playerRecord(const std::string& uid, JsonBox::JsonValue& record) const;
+    // Moves the server's clock `seconds` on (/_control/clock seconds=N);
+    // false when it cannot.
+    bool advanceClock(long long seconds) const;
+    // The server's clock now (/_control/clock seconds=0); -1 when unknown.
+    long long serverNow() const;
+
+private:
+    std::string m_host;
+    int m_port = 0;
+};
+
+// The run's ledger: every road adds its comparisons to it.
+Ledger& runLedger();
+
+// The figures the screen shows and the game keeps, each with the path of
+// the server's record it stands for: the game's data (coins, gold,
+// population, bonds, each building's level, how many samurai and items),
+// the HUD's labels once they have counted up, and the level the open
+// building panel shows. `settled` is false while the HUD still counts.
+std::vector<LedgerFigure> shownFigures(engine::CCNode* scene, bool& settled);
+
+class LedgerWatch {
+public:
+    LedgerWatch();
+    // Seconds the game's clock stays quiet (no request under way) after a
+    // reply before the figures are compared: the HUD's count-up and a bit.
+    static constexpr double kQuietSeconds = 1.8;
+    // After each frame: compares once the replies of a step have settled.
+    // `replyTaken`: the frame took a reply (a road that waits for replies
+    // between frames sees none under way).
+    void afterFrame(engine::CCNode* scene, const std::string& step, bool replyTaken = false);
+    // Compares now, whatever has come (the end of a step that must agree).
+    void compareNow(engine::CCNode* scene, const std::string& step);
+    // The server's record of this player as read last (empty before).
+    const JsonBox::JsonValue& lastRecord() const { return m_record; }
+    bool readRecord();
+
+private:
+    ServerControl m_server;
+    bool m_sawRequest = false;
+    double m_quietSince = 0;
+    bool m_unreachableSaid = false;
+    JsonBox::JsonValue m_record;
+};

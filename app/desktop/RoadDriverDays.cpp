@@ -1,0 +1,141 @@
+// The days' road (RoadDriver::Road::kDays): the e-mail account registered
+// and logged in at the title, then in the city the chapter, the day's
+// actions (tour/days.cpp), the logout and the second login.
+#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/RoadDriver.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "engine/scene/CCScene.h"
+#include "game/city/hud/CityHud.h"
+#include "game/flow/account/LoginLayer.h"
+#include "game/flow/account/LoginStyleLayer.h"
+#include "game/flow/account/RegisterLayer.h"
+#include "game/flow/boot/TitleScene.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/text/HGNativeTextField.h"
+
+using namespace engine;
+using namespace tour;
+
+namespace {
+
+// Types `text` into the field when it holds another.
+void typeInto(HGNativeTextField* field, const std::string& text)
+{
+    if (field && std::string(field->getText() ? field->getText() : "") != text)
+        field->setText(text.c_str());
+}
+
+}  // namespace
+
+void RoadDriver::playAccountLogin(TitleScene* scene, CCNode* panel)
+{
+    if (m_email.empty()) {
+        // A new account each run: the server has never seen this address.
+        const long long stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+        m_email = "days" + std::to_string(stamp) + "@example.com";
+        m_password = "firstdays";
+    }
+    if (RegisterLayer* form = findFirst<RegisterLayer>(scene); form && shown(form)) {
+        at("register", form);
+        // The device played as a visitor before: the new account is a new
+        // player, not the visitor taken over.
+        if (NUIAlertView* question = findFirst<NUIAlertView>(scene); question && shown(question)) {
+            tapWhenSettled(boundButton(question, "onButtonCancel"));
+            return;
+        }
+        if (gameSeconds() - m_screenSince < kPanelSettleSeconds || m_registerSent)
+            return;
+        typeInto(form->getUsernameField(), m_email);
+        typeInto(form->getPasswordField(), m_password);
+        typeInto(form->getConfirmField(), m_password);
+        lookAtOnce("register (RegisterLayer)", form);
+        CCNode* confirm = boundButton(form, "onButtonConfirm");
+        if (!confirm) {
+            fail("the register panel shows no confirm button");
+            return;
+        }
+        tapWhenSettled(confirm);
+        if (m_lastTapped == confirm) {
+            m_registerSent = true;
+            std::printf("road: registering %s %s\n", m_email.c_str(), moment().c_str());
+            std::fflush(stdout);
+        }
+        return;
+    }
+    if (LoginStyleLayer* style = dynamic_cast<LoginStyleLayer*>(panel)) {
+        at("login", style);
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("login style", style);
+        CCNode* account = boundButton(style, "onButtonLoginAccount");
+        if (!account) {
+            fail("the login offers no e-mail account");
+            return;
+        }
+        tapWhenSettled(account);
+        return;
+    }
+    LoginLayer* login = dynamic_cast<LoginLayer*>(panel);
+    if (!login)
+        return;
+    at("e-mail login", login);
+    if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
+        return;
+    lookAtOnce(
+        m_registerSent ? "e-mail login (LoginLayer)" : "e-mail login before registering (LoginLayer)", login);
+    if (!m_registerSent) {
+        tapWhenSettled(boundButton(login, "onButtonRegister"));
+        return;
+    }
+    typeInto(login->getUsernameField(), m_email);
+    typeInto(login->getPasswordField(), m_password);
+    tapWhenSettled(boundButton(login, "onButtonLogin"));
+}
+
+void RoadDriver::playDaysCity(CCScene* running)
+{
+    if (m_cityFrames < kCityFrames)
+        return;
+    if (m_logins >= 2) {
+        // The second login reached the city: what it shows must still be
+        // what the server keeps.
+        if (m_ledger)
+            m_ledger->compareNow(running, "the second login's city");
+        lookAtOnce("city after the second login", findFirst<CityHud>(running));
+        std::printf("road: the days are played: %d logins, %d hot updates %s\n", m_logins, m_hotUpdates,
+            moment().c_str());
+        std::fflush(stdout);
+        if (m_hotUpdates < 2)
+            fail("the second login passed no hot update");
+        m_done = true;
+        return;
+    }
+    if (m_playLevel && !m_chapterPlayed) {
+        playLevel(running);
+        return;
+    }
+    if (!m_cityQueued) {
+        lookAtOnce("city", findFirst<CityHud>(running));
+        m_cityQueued = true;
+        if (!queueDaysVisits(*this, running)) {
+            fail("the city shows no HUD or main form");
+            return;
+        }
+    }
+    if (runVisits()) {
+        m_logoutSince = -1;
+        return;
+    }
+    // The logout, the last action, leads back to the title.
+    if (m_logoutSince < 0)
+        m_logoutSince = gameSeconds();
+    else if (gameSeconds() - m_logoutSince > kOpenSeconds * 2)
+        fail("the days' actions are done and the city stays: the logout did not lead to the title");
+}

@@ -1,0 +1,646 @@
+// A new player's first days in the city (`--road days`): each building
+// upgraded that the player can pay for, its wait leapt on the server's
+// clock and the game's, and its new level seen; a formation change saved;
+// five samurai drawn in the store; the features' own actions the tour
+// plays; and the logout that leads to the second login. Each figure a
+// panel shows before an action and what the action took go to the ledger.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/buildings/BuildingPanel.h"
+#include "game/city/buildings/CMBarrack.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
+#include "game/flow/ingame/CMOptions.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/samurai/lineup/MHqFormation.h"
+#include "game/samurai/raising/MSacrifice.h"
+#include "game/samurai/vassals/MVassal.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreSamuri.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+using namespace tour;
+
+namespace {
+
+using Result = TourAction::Result;
+
+// The buildings a new player may upgrade, in the order a player would.
+const char* const kUpgradeOrder[] = {
+    "hq", "barrack", "house", "samuri", "temple", "blacksmith", "lab", "dojo", "church"};
+
+BuildingUnit* unitOf(CityCore* core, const std::string& key)
+{
+    CCArray* units = core ? core->getBuildingUnits() : nullptr;
+    for (unsigned int i = 0; units && i < units->count(); ++i) {
+        BuildingUnit* unit = dynamic_cast<BuildingUnit*>(units->objectAtIndex(i));
+        if (unit && unit->isVisible() && unit->getImage() && unit->getBuildingKey() == key)
+            return unit;
+    }
+    return nullptr;
+}
+
+std::string textOf(CCLabelTTF* label)
+{
+    return label && label->getString() ? label->getString() : "";
+}
+
+long long numberIn(const std::string& text, long long otherwise = -1)
+{
+    long long value = 0;
+    return ledgerNumberShown(text, value) ? value : otherwise;
+}
+
+// The player's record as the server keeps it now; null when it cannot be read.
+std::shared_ptr<JsonValue> serverRecord()
+{
+    auto record = std::make_shared<JsonValue>();
+    const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
+    if (!ServerControl::fromEnvironment().playerRecord(uid, *record))
+        return nullptr;
+    return record;
+}
+
+long long recordFigure(const JsonValue& record, const std::string& path)
+{
+    long long value = 0;
+    return ledgerFigureAt(record, path, value) ? value : -1;
+}
+
+// The building panel shown on the HUD, null while none is.
+BuildingPanel* buildingPanel(CCNode* hud)
+{
+    BuildingPanel* panel = findFirst<BuildingPanel>(hud);
+    return panel && shown(panel) ? panel : nullptr;
+}
+
+// The server's clock brought to the time the game takes for the server's:
+// the road's leaps over what the game only waits for move the game's clock
+// alone, and a timer the server started would end earlier for the game
+// than for the server. "" when they agree, else why they cannot.
+std::string syncServerClock()
+{
+    const ServerControl server = ServerControl::fromEnvironment();
+    const long long serverNow = server.serverNow();
+    if (serverNow < 0)
+        return "the server's clock cannot be read (/_control/clock)";
+    // The game's idea of the server's time now: the seconds since 0.
+    const long long gameNow = getSecondsSinceServerTime(0);
+    if (gameNow > serverNow && !server.advanceClock(gameNow - serverNow))
+        return "the server's clock cannot be moved on (/_control/clock)";
+    return "";
+}
+
+// Taps the building `key` until its panel shows.
+StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
+{
+    struct Tapping {
+        int drags = 0;
+        double draggedAt = 0;
+        double tappedAt = -1;
+    };
+    auto tapping = std::make_shared<Tapping>();
+    return [core, hud, key, tapping](double) {
+        if (buildingPanel(hud)) {
+            *tapping = Tapping();
+            return TourAction::next();
+        }
+        // A tap that opened nothing is tried again after a while.
+        if (tapping->tappedAt >= 0 && gameSeconds() - tapping->tappedAt < 3.0)
+            return TourAction::wait();
+        BuildingUnit* unit = unitOf(core, key);
+        if (!unit)
+            return TourAction::fail("the city shows no " + key);
+        if (tapBuilding(unit, tapping->drags, tapping->draggedAt) == TourVisit::kTapped)
+            tapping->tappedAt = gameSeconds();
+        return TourAction::wait();
+    };
+}
+
+// Closes the building panel; the step is done once none shows.
+StepPoll closeBuilding(CCNode* hud)
+{
+    auto tappedAt = std::make_shared<double>(-1);
+    return [hud, tappedAt](double) {
+        BuildingPanel* panel = buildingPanel(hud);
+        if (!panel)
+            return TourAction::next();
+        if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
+            return TourAction::wait();
+        *tappedAt = gameSeconds();
+        const Result tapped = tapClose(panel, "onButtonCloseForm");
+        // Done once the panel has gone, not when its close was tapped.
+        return tapped.kind == Result::kFail ? tapped : TourAction::wait();
+    };
+}
+
+}  // namespace
+
+// A building's upgrade: the price its panel shows taken, its countdown,
+// and with `waitOut` the wait leapt on both clocks, the panel opened again
+// on the new level.
+void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
+{
+    auto action = std::make_shared<TourAction>(
+        waitOut ? "days: the " + key + " upgraded and seen finished" : key + ": an upgrade started");
+    struct State {
+        long long level = 0, price = 0, coins = 0, ends = 0, leapt = 0;
+        std::string skip;
+    };
+    auto state = std::make_shared<State>();
+    action->needs([core, key] { return unitOf(core, key) ? std::string() : "the city shows no " + key; });
+    action
+        ->then(
+            "the server's clock at the game's",
+            [](double) {
+                const std::string why = syncServerClock();
+                return why.empty() ? TourAction::next() : TourAction::fail(why);
+            },
+            kPanelSeconds)
+        .then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
+        .then(
+            "its upgrade's price",
+            [hud, key, state](double elapsed) {
+                BuildingPanel* panel = buildingPanel(hud);
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                state->level = numberIn(textOf(panel->getLabelLevel()));
+                state->price = numberIn(textOf(panel->getLabelUpgradeCost()));
+                std::shared_ptr<JsonValue> record = serverRecord();
+                state->coins = record ? recordFigure(*record, "user.coin") : userFigure("coin");
+                if (panel->getNodeAccelerate() && shown(panel->getNodeAccelerate()))
+                    state->skip = "an upgrade of the " + key + " is under way";
+                else if (state->price < 0)
+                    state->skip = "the " + key + " is at its top level";
+                else if (state->coins < state->price)
+                    state->skip = "the player cannot pay " + std::to_string(state->price) + " coins (holds " +
+                        std::to_string(state->coins) + ")";
+                if (!state->skip.empty())
+                    return tapClose(panel, "onButtonCloseForm");
+                CCNode* button = panel->getMenuItemUpgrade();
+                if (!button || !shown(button))
+                    return TourAction::fail("the " + key + " panel shows no upgrade button");
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the upgrade's reply",
+            [&tour, hud, key, state](double elapsed) {
+                if (!state->skip.empty())
+                    return buildingPanel(hud) ? TourAction::wait() : TourAction::skip(state->skip);
+                BuildingPanel* panel = buildingPanel(hud);
+                if (elapsed < 0.5 || busy(panel))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (record)
+                    runLedger().note("days: the " + key + "'s upgrade",
+                        priceDifference("the " + key + " panel", state->price, state->coins,
+                            recordFigure(*record, "user.coin")));
+                state->ends = playerData()["city"][key]["estimated"].intOrZero();
+                // The live upgrade button changed something or said why.
+                const bool changed = getSecondsSinceServerTime(static_cast<int>(state->ends)) < 0 ||
+                    userFigure("coin") != state->coins ||
+                    playerData()["city"][key]["lv"].intOrZero() != state->level;
+                const std::string dead =
+                    tapDifference("the " + key + " panel's upgrade button", changed, false);
+                runLedger().note("days: the " + key + "'s upgrade", dead);
+                if (!dead.empty())
+                    return TourAction::fail(dead);
+                if (panel)
+                    tour.lookAt("days: the " + key + " upgrading", panel);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the panel closed", closeBuilding(hud), kPanelSeconds);
+    if (!waitOut) {
+        tour.queueAction(action);
+        return;
+    }
+    action
+        ->then(
+            "the upgrade's wait leapt",
+            [&tour, state](double) {
+                const long long left = -static_cast<long long>(getSecondsSinceServerTime(state->ends));
+                if (left > 0) {
+                    state->leapt = left + 2;
+                    if (!ServerControl::fromEnvironment().advanceClock(state->leapt))
+                        return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                    tour.leapClock(static_cast<double>(state->leapt));
+                }
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "a moment after the end",
+            [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            kPanelSeconds)
+        .then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
+        .then(
+            "its new level",
+            [&tour, self = action.get(), hud, key, state](double elapsed) {
+                BuildingPanel* panel = buildingPanel(hud);
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                const long long shownLevel = numberIn(textOf(panel->getLabelLevel()));
+                self->setFigures(figureChange(key + " level", state->level, shownLevel) + ", " +
+                    std::to_string(state->price) + " coins, " + std::to_string(state->leapt) + " s leapt");
+                tour.lookAt("days: the " + key + " after its upgrade", panel);
+                if (std::shared_ptr<JsonValue> record = serverRecord())
+                    runLedger().note("days: the " + key + "'s upgrade ended",
+                        ledgerDifference({"the " + key + "'s level due after its upgrade",
+                                             std::to_string(state->level + 1), "city." + key + ".lv"},
+                            *record));
+                if (shownLevel != state->level + 1)
+                    return TourAction::fail("the upgrade to level " + std::to_string(state->level + 1) +
+                        " ended; the panel shows level " + std::to_string(shownLevel));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then("the panel closed again", closeBuilding(hud), kPanelSeconds);
+    tour.queueAction(action);
+}
+
+namespace {
+
+// The barrack's recruits: the free ones when they are due, then the ones
+// bought at the price the panel shows; the population must rise by what
+// the panel said and the coins fall by its price.
+void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
+{
+    auto action = std::make_shared<TourAction>("days: troopers recruited at the barrack");
+    struct State {
+        long long population = 0, coins = 0, quantity = 0, price = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->needs([core] { return unitOf(core, "barrack") ? std::string() : "the city shows no barrack"; });
+    action->then("the barrack tapped", openBuilding(core, hud, "barrack"), 12.0)
+        .then(
+            "the buying part opened",
+            [hud](double elapsed) {
+                auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
+                if (!barrack || elapsed < kSettle || busy(barrack))
+                    return TourAction::wait();
+                CCNode* toggle = boundButton(barrack, "onButtonToggleBuyArmyInterface");
+                if (!toggle)
+                    return TourAction::fail("the barrack shows no button to buy troopers");
+                tour::tap(toggle);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the buy button at the price shown",
+            [hud, state](double elapsed) {
+                auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
+                if (!barrack || elapsed < kSettle)
+                    return TourAction::wait();
+                CCNode* buy = boundButton(barrack, "onButtonBuyArmy");
+                if (!buy)
+                    return TourAction::wait();
+                state->quantity = numberIn(textOf(barrack->getLabelBuyTroopersQuantity()));
+                state->price = numberIn(textOf(barrack->getLabelBuyTroopersCost()));
+                std::shared_ptr<JsonValue> record = serverRecord();
+                state->coins = record ? recordFigure(*record, "user.coin") : userFigure("coin");
+                state->population =
+                    record ? recordFigure(*record, "user.population") : userFigure("population");
+                if (state->quantity <= 0)
+                    return TourAction::skip("the barrack offers no trooper to buy (" +
+                        textOf(barrack->getLabelBuyTroopersQuantity()) + ")");
+                if (state->price > state->coins)
+                    return TourAction::skip(
+                        "the player cannot pay " + std::to_string(state->price) + " coins");
+                tour::tap(buy);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the recruits' reply",
+            [&tour, self = action.get(), hud, state](double elapsed) {
+                CMBarrack* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
+                if (elapsed < 0.5 || busy(barrack))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                const long long population = recordFigure(*record, "user.population");
+                runLedger().note("days: recruits",
+                    priceDifference("the barrack's recruits", state->price, state->coins,
+                        recordFigure(*record, "user.coin")));
+                runLedger().note("days: recruits",
+                    population == state->population + state->quantity ? ""
+                                                                      : "the barrack showed " +
+                            std::to_string(state->quantity) + " troopers, the population went " +
+                            std::to_string(state->population) + " -> " + std::to_string(population));
+                self->setFigures(figureChange("population", state->population, population) + ", " +
+                    std::to_string(state->price) + " coins");
+                if (barrack)
+                    tour.lookAt("days: the barrack after the recruits", barrack);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the barrack closed", closeBuilding(hud), kPanelSeconds);
+    tour.queueAction(action);
+}
+
+// The lineup: a samurai dragged from his position onto an open empty one,
+// then confirmed; the server must keep what the panel showed.
+void queueFormationChange(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: a formation change saved");
+    struct State {
+        int from = 0, to = 0;
+        std::string samurai;
+        std::string refusal;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's formation button", tapFormStep(form, "onButtonFormation"), kPanelSeconds)
+        .then(
+            "a samurai dragged to an empty position",
+            [state](double elapsed) {
+                auto* panel = findFirst<MHqFormation>(runningScene());
+                if (!panel || elapsed < 1.0 || busy(panel))
+                    return TourAction::wait();
+                const JsonValue& corp = panel->getCorp();
+                const std::string formation = panel->getSelectedFormationId();
+                for (int position = 1; position <= MHqFormation::kPositions; ++position) {
+                    if (MHqFormation::positionState(formation, position, nullptr) !=
+                        MHqFormation::PositionState::Open)
+                        continue;
+                    const std::string held = corp[std::to_string(position)].stringOrEmpty();
+                    const bool empty = held.empty() || held == "0";
+                    if (empty && !state->to)
+                        state->to = position;
+                    if (!empty && !state->from) {
+                        state->from = position;
+                        state->samurai = held;
+                    }
+                }
+                // Every open position held: two samurai swap places.
+                if (state->from && !state->to) {
+                    for (int position = MHqFormation::kPositions; position > state->from && !state->to;
+                         --position)
+                        if (MHqFormation::positionState(formation, position, nullptr) ==
+                                MHqFormation::PositionState::Open &&
+                            !corp[std::to_string(position)].stringOrEmpty().empty())
+                            state->to = position;
+                }
+                if (!state->from || !state->to)
+                    return TourAction::fail("the lineup has no two open positions to move a samurai between");
+                HGDroppableMenuItemImage* from = panel->getSpot(state->from);
+                HGDroppableMenuItemImage* to = panel->getSpot(state->to);
+                if (!from || !to || !shown(from) || !shown(to))
+                    return TourAction::fail("positions " + std::to_string(state->from) + " and " +
+                        std::to_string(state->to) + " do not both show");
+                tour::drag(centreOf(from), centreOf(to));
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the move shown, then confirmed",
+            [state](double elapsed) {
+                auto* panel = findFirst<MHqFormation>(runningScene());
+                if (!panel || elapsed < 0.8)
+                    return TourAction::wait();
+                if (panel->getCorp()[std::to_string(state->to)].stringOrEmpty() != state->samurai)
+                    return TourAction::fail("the drag of " + state->samurai + " to position " +
+                        std::to_string(state->to) + " moved nothing");
+                CCNode* confirm = boundButton(panel, "onButtonConfirm");
+                if (!confirm)
+                    return TourAction::fail("the formation panel shows no confirm button");
+                tour::tap(confirm);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the save's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                if (elapsed < 0.5 || replyPending())
+                    return TourAction::wait();
+                std::string text;
+                if (shownAlert(&text)) {
+                    auto* panel = findFirst<MHqFormation>(runningScene());
+                    if (panel)
+                        tour.lookAt("days: the formation refused", panel);
+                    return TourAction::fail("the change was refused: " + text);
+                }
+                if (findFirst<MHqFormation>(runningScene()))
+                    return TourAction::wait();
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                const std::string kept = (*record)["corp"][std::to_string(state->to)].stringOrEmpty();
+                runLedger().note("days: the formation saved",
+                    kept == state->samurai ? ""
+                                           : "the panel put " + state->samurai + " at position " +
+                            std::to_string(state->to) + ", the server keeps \"" + kept + "\" there");
+                self->setFigures(state->samurai + " position " + std::to_string(state->from) + " -> " +
+                    std::to_string(state->to));
+                return TourAction::next();
+            },
+            kReplySeconds);
+    tour.queueAction(action);
+}
+
+// Five samurai drawn at once in a freshly opened store.
+void queueFiveDraw(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: five samurai drawn in the store");
+    struct State {
+        long long samurai = 0, coins = 0, gold = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the five-draw button",
+            [state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || replyPending())
+                    return TourAction::wait();
+                if (!store->m_pButtonPurchaseFive || !shown(store->m_pButtonPurchaseFive))
+                    return TourAction::fail("the store shows no five-draw button");
+                state->samurai = countOf("samuri");
+                state->coins = userFigure("coin");
+                state->gold = userFigure("gold");
+                tour::tap(store->m_pButtonPurchaseFive);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "five samurai more",
+            [&tour, self = action.get(), state](double elapsed) {
+                if (elapsed < 1.0 || replyPending())
+                    return TourAction::wait();
+                if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene())) {
+                    if (shown(sacrifice)) {
+                        tour.lookAt("days: the five-draw's panel", sacrifice);
+                        return TourAction::fail("the five-draw button opened the sacrifice panel");
+                    }
+                }
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                const long long samurai = countOf("samuri");
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                    figureChange("gold", state->gold, userFigure("gold")));
+                if (samurai < state->samurai + 5)
+                    return TourAction::wait();
+                if (CMStore* store = findFirst<CMStore>(runningScene()))
+                    tour.lookAt("days: the store after five draws", store);
+                return TourAction::next();
+            },
+            kReplySeconds * 2)
+        .then(
+            "the store's close",
+            [](double) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store)
+                    return TourAction::next();
+                if (store->overlay() || CMStoreSamuri::revealedCard(store))
+                    return TourAction::wait();
+                return tapClose(store, "onButtonCloseView");
+            },
+            kReplySeconds * 2);
+    tour.queueAction(action);
+}
+
+// What the store left open (the five-draw's panel, the store itself)
+// closed with its own close buttons, as a player leaves it.
+void queueStoreLeft(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("days: the store left");
+    auto tappedAt = std::make_shared<double>(-1);
+    action->then(
+        "what the store left open, closed",
+        [tappedAt](double) {
+            if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
+                return TourAction::wait();
+            CCNode* open = nullptr;
+            if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene()); sacrifice && shown(sacrifice))
+                open = sacrifice;
+            else if (CMStore* store = findFirst<CMStore>(runningScene()); store && shown(store))
+                open = store;
+            if (!open)
+                return TourAction::next();
+            CCNode* close = closeButtonOf(open);
+            if (!close)
+                return TourAction::fail(classOf(open) + " shows no close button");
+            *tappedAt = gameSeconds();
+            tour::tap(close);
+            return TourAction::wait();
+        },
+        kPanelSeconds);
+    tour.queueAction(action);
+}
+
+// The vassal seats: looked at; a seat is appointed once the headquarters
+// has reached its level, and the new player's has not.
+void queueVassal(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: a vassal appointed");
+    action->needs([form] { return lockedFor(form, "onButtonVassal"); });
+    action->then("the main form's vassal button", tapFormStep(form, "onButtonVassal"), kPanelSeconds)
+        .then(
+            "the seats",
+            [&tour](double elapsed) {
+                auto* panel = findFirst<MVassal>(runningScene());
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourAction::wait();
+                tour.lookAt("days: the vassal seats (MVassal)", panel);
+                const int hq = playerData()["city"]["hq"]["lv"].intOrZero();
+                if (hq < MVassal::kUnlockLevel[0]) {
+                    tapClose(panel, "onButtonCloseView");
+                    return TourAction::skip("the first seat opens at headquarters level " +
+                        std::to_string(MVassal::kUnlockLevel[0]) + ", the player's is " + std::to_string(hq));
+                }
+                tapClose(panel, "onButtonCloseView");
+                return TourAction::skip("a seat is open; appointing is not among the road's steps yet");
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
+// The arena's modes, once the headquarters opens the arena.
+void queueArenaModes(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: the arena's modes");
+    action->needs([form] {
+        const std::string locked = lockedFor(form, "onButtonArena");
+        return locked.empty()
+            ? "the arena is open; its modes are played by the tour's arena part, not yet by the days"
+            : locked;
+    });
+    tour.queueAction(action);
+}
+
+// The options' logout: the title comes back for the second login.
+void queueLogout(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: logout");
+    action->then("the main form's options button", tapFormStep(form, "onButtonOptions"), kPanelSeconds)
+        .then("the options' logout",
+            tapButtonStep<CMOptions>(
+                onScreen<CMOptions>(), "onButtonLogout", "the options show no logout button"),
+            kPanelSeconds)
+        .then(
+            "a confirmation, if asked",
+            [](double elapsed) {
+                if (CCNode* ok = confirmationOk()) {
+                    if (elapsed < kSettle)
+                        return TourAction::wait();
+                    tour::tap(ok);
+                }
+                return TourAction::next();
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+bool queueDaysVisits(TourQueue& tour, CCScene* city)
+{
+    CityCore* core = findFirst<CityCore>(city);
+    CityHud* hud = core ? core->getHud() : nullptr;
+    CMMain* form = findFirst<CMMain>(city);
+    if (!hud || !form)
+        return false;
+    // What the chapter's rewards and the start's coins pay for first: the
+    // store's draws, the lineup with the new samurai, the recruits; then
+    // the upgrades the coins left pay for, the bag, the tasks and daily
+    // rewards; then the logout for the second login.
+    queueStorePurchase(tour, form);
+    queueFiveDraw(tour, form);
+    queueStoreLeft(tour);
+    queueFormationChange(tour, form);
+    queueRecruits(tour, core, hud);
+    for (const char* key : kUpgradeOrder)
+        queueBuildingUpgrade(tour, core, hud, key, true);
+    queueVassal(tour, form);
+    queueArenaModes(tour, form);
+    queueBagSaleAndUnlock(tour, form);
+    queueRewardActions(tour, city);
+    queueLogout(tour, form);
+    return true;
+}

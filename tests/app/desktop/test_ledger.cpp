@@ -1,0 +1,97 @@
+// The roads' ledger check: a figure shown held against the server's record,
+// a price shown against what was taken, a task's pay against its condition,
+// a tap against what it changed.
+#include "app/desktop/Ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using JsonBox::JsonValue;
+
+namespace {
+
+const JsonValue& record()
+{
+    static const JsonValue kRecord = JsonValue::parseString(R"({
+        "user": {"coin": 1800, "gold": 120, "population": "624", "big": 5000000000.0, "half": 2.5,
+                 "name": "Nobunaga"},
+        "city": {"barrack": {"lv": 2}, "church": {"lv": -1}},
+        "samuri": {"s1": {}, "s2": {}, "s3": {}},
+        "messages": [1, 2],
+        "item": {}
+    })");
+    return kRecord;
+}
+
+TEST(Ledger, AFigureShownIsHeldAgainstTheServersRecordWithBothValuesInItsDifference)
+{
+    const struct {
+        const char* shown;
+        const char* path;
+        const char* difference;  // "" when they agree
+    } cases[] = {
+        {"1800", "user.coin", ""},
+        {" 1800 ", "user.coin", ""},
+        {"1799", "user.coin", "X shows 1799, the server keeps 1800 (user.coin)"},
+        // One coin more taken than shown is a difference as well.
+        {"1801", "user.coin", "X shows 1801, the server keeps 1800 (user.coin)"},
+        {"624", "user.population", ""},  // a figure kept as text
+        {"5000000000", "user.big", ""},  // a whole double beyond int
+        {"-1", "city.church.lv", ""},
+        {"3", "city.barrack.lv", "X shows 3, the server keeps 2 (city.barrack.lv)"},
+        {"3", "#samuri", ""},
+        {"2", "#messages", ""},
+        {"1", "#item", "X shows 1, the server keeps 0 (#item)"},
+        // What is not a number, or a record without the figure.
+        {"1,800", "user.coin", "X shows \"1,800\", the server keeps 1800 (user.coin)"},
+        {"", "user.coin", "X shows \"\", the server keeps 1800 (user.coin)"},
+        {"2", "user.half", "X shows \"2\", the server keeps no figure at user.half"},
+        {"0", "user.name", "X shows \"0\", the server keeps no figure at user.name"},
+        {"0", "city.dojo.lv", "X shows \"0\", the server keeps no figure at city.dojo.lv"},
+        {"0", "user.coin.more", "X shows \"0\", the server keeps no figure at user.coin.more"},
+        {"0", "#user.coin", "X shows \"0\", the server keeps no figure at #user.coin"},
+        {"0", "", "X shows \"0\", the server keeps no figure at "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ledgerDifference({"X", c.shown, c.path}, record()), c.difference)
+            << c.shown << " " << c.path;
+}
+
+TEST(Ledger, PricesTasksAndTaps)
+{
+    EXPECT_EQ(priceDifference("upgrade", 1800, 5000, 3200), "");
+    EXPECT_EQ(priceDifference("upgrade", 1800, 5000, 1800),
+        "upgrade showed the price 1800, the action took 3200 (5000 -> 1800)");
+    EXPECT_EQ(
+        priceDifference("draw", 10, 100, 89), "draw showed the price 10, the action took 11 (100 -> 89)");
+    EXPECT_EQ(priceDifference("friendly match", 0, 1500, 1500), "");
+    EXPECT_EQ(priceDifference("friendly match", 0, 1500, 624),
+        "friendly match showed the price 0, the action took 876 (1500 -> 624)");
+
+    EXPECT_EQ(taskDifference("task 3", true, true), "");
+    EXPECT_EQ(taskDifference("task 3", false, false), "");
+    EXPECT_EQ(taskDifference("task 3", true, false), "");
+    EXPECT_EQ(taskDifference("task 3", false, true), "task 3 paid out while its condition does not hold");
+
+    EXPECT_EQ(tapDifference("unload", true, false), "");
+    EXPECT_EQ(tapDifference("unload", false, true), "");
+    EXPECT_EQ(tapDifference("unload", false, false),
+        "a tap on unload changed nothing a player sees and said nothing");
+}
+
+TEST(Ledger, CountsEveryComparisonAndKeepsEachDifferenceWithItsStep)
+{
+    Ledger ledger;
+    ledger.setPrinting(false);
+    ledger.compare("city", {{"HUD coins", "1800", "user.coin"}, {"HUD gold", "121", "user.gold"}}, record());
+    ledger.note("store", "");
+    ledger.note("store", priceDifference("draw", 10, 100, 89));
+    EXPECT_EQ(ledger.comparisons(), 4);
+    ASSERT_EQ(ledger.differences(), 2);
+    EXPECT_EQ(ledger.faults()[0], "city: HUD gold shows 121, the server keeps 120 (user.gold)");
+    EXPECT_EQ(ledger.faults()[1], "store: draw showed the price 10, the action took 11 (100 -> 89)");
+    EXPECT_EQ(ledger.summary(), "ledger: 4 comparisons, 2 differences");
+}
+
+}  // namespace
