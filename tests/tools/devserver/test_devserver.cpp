@@ -686,6 +686,24 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
         ASSERT_EQ(reply["result"].intOrZero(), 1);
         EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 5000 - 1800 - 3200);
     }
+    // A speed-up that ends the upgrade shows the level in its own reply.
+    Reply visitor = post(account("/visitor_login.php"),
+        "mac=clock-speed-up&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+    std::string gameBase;
+    const std::string sid = gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+    ASSERT_EQ(call(gameBase, sid, R"(["barrack.upgrade"])")["result"].intOrZero(), 1);
+    JsonValue bought = call(gameBase, sid, R"(["shop.buy_normal", "12"])");  // the speed-up that ends it
+    ASSERT_EQ(bought["result"].intOrZero(), 1) << bought.toCompactString();
+    std::string item;
+    for (const auto& entry : bought["base_data"]["item"].objectOrEmpty())
+        if (entry.second["iid"].stringOrEmpty() == "301003")
+            item = entry.first;
+    ASSERT_FALSE(item.empty()) << bought.toCompactString();
+    const JsonValue sped =
+        call(gameBase, sid, (R"(["backpack.use_item", ")" + item + R"(", {"building_name": "barrack"}])").c_str());
+    ASSERT_EQ(sped["result"].intOrZero(), 1) << sped.toCompactString();
+    EXPECT_EQ(sped["base_data"]["city"]["barrack"]["lv"].intOrZero(), 3) << sped.toCompactString();
+
     // The clock moves on only.
     EXPECT_EQ(post(base_ + "/_control/clock", "seconds=-5").status, 400);
     EXPECT_EQ(post(base_ + "/_control/clock", "seconds=soon").status, 400);

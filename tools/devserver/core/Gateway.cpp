@@ -178,6 +178,11 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                     t_note += " reply of " + name + " too large (" + std::to_string(size) + " bytes)";
                     size = result.toCompactString().size();
                 }
+                // An upgrade the request itself ended (a speed-up) is settled
+                // at once, and shown with what the request changed.
+                const JsonValue ended = settleFinishedUpgrades(context);
+                if (ended.size() > 0)
+                    mergeMembers(unshown_[uid], ended, true);
                 // A refusal shows nothing: what was settled waits for the
                 // next reply that shows the record's changes.
                 auto unshown = unshown_.find(uid);
