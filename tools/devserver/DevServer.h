@@ -136,6 +136,9 @@ struct DevServerOptions {
     // rest is margin. A longer batch is refused whole (413) before any of
     // its requests is handled.
     size_t maxGatewayRequests = kMaxGatewayRequests;
+    // Bytes of one gateway body (kMaxGatewayBodyBytes); a longer one is
+    // answered 413 before any of it is read on, decoded or opened.
+    size_t maxGatewayBodyBytes = kMaxGatewayBodyBytes;
     // Bytes of one gateway reply's results, before sealing. A request whose
     // result would pass it is answered kErrorReplyTooLarge and its changes
     // to the player's record are undone.
@@ -223,10 +226,13 @@ private:
         std::string thirdParty;
         bool visitor = false;
         bool verified = false;
+        // An address a verification was asked for, waiting for its check.
+        std::string pendingEmail;
     };
     struct Session {
         std::string uid;
         int serverId = 0;
+        std::string peer;  // the address the game logged in from
     };
     // Served from its file, never held in memory.
     struct HotFile {
@@ -274,6 +280,9 @@ private:
     JsonBox::JsonValue tokenLogin(
         const std::string& platform, const std::string& token, const std::string& mac, std::string& why);
     const JsonBox::JsonValue* findServer(int serverId) const;
+    // Whether `uid` holds a game session on server `serverId` (decimal text)
+    // opened from `peer`.
+    bool hasSession(const std::string& uid, const std::string& serverId, const std::string& peer) const;
 
     void handleConfig(const httplib::Request& req, httplib::Response& res);
     void handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res);

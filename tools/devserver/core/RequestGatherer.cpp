@@ -26,7 +26,8 @@ constexpr size_t kChunkedPiece = 65536;
 
 }  // namespace
 
-RequestGatherer::RequestGatherer(size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes)
+RequestGatherer::RequestGatherer(size_t maxBodyBytes, size_t maxGatewayBodyBytes)
+    : maxBodyBytes_(maxBodyBytes), maxGatewayBodyBytes_(maxGatewayBodyBytes)
 { }
 
 RequestGatherer::State RequestGatherer::add(const char* data, size_t size)
@@ -144,6 +145,10 @@ RequestGatherer::State RequestGatherer::endOfHead()
 {
     // Two framings, or one the worker does not know, are the worker's to
     // refuse; so is a length past the limit, before a byte of its body.
+    std::string method, path;
+    requestLine(method, path);
+    if (isGatewayPath(path))
+        maxBodyBytes_ = std::min(maxBodyBytes_, maxGatewayBodyBytes_);
     if (lengths_ > 1 || codings_ > 1 || (lengths_ && codings_))
         return State::Whole;
     if (codings_) {

@@ -38,8 +38,9 @@ public:
     static constexpr size_t kMaxChunkLine = 1024;
 
     // `maxBodyBytes`: a body announced or sent past it is handed over at
-    // once, for the worker to refuse.
-    explicit RequestGatherer(size_t maxBodyBytes);
+    // once, for the worker to refuse. A gateway post has its own, smaller
+    // bound, `maxGatewayBodyBytes`, known from the request line.
+    explicit RequestGatherer(size_t maxBodyBytes, size_t maxGatewayBodyBytes = size_t(-1));
 
     // The next bytes from the connection. Bytes that come once the state is
     // no longer NeedMore are kept but not read.
@@ -77,6 +78,7 @@ private:
     State endOfHead();
 
     size_t maxBodyBytes_;
+    size_t maxGatewayBodyBytes_;
     std::string bytes_;
     State state_ = State::NeedMore;
 

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -58,6 +59,30 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+bool isGatewayPath(const std::string& path)
+{
+    // Read as the router will: escapes decoded, the query left off.
+    std::string decoded;
+    for (size_t i = 0; i < path.size() && path[i] != '?' && path[i] != '#'; ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 &&
+            hexValue(path[i + 2]) >= 0) {
+            decoded.push_back(char(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2])));
+            i += 2;
+        } else {
+            decoded.push_back(path[i]);
+        }
+    }
+    static const std::string gateway = "/gateway.php";
+    return decoded.size() >= gateway.size() &&
+        decoded.compare(decoded.size() - gateway.size(), gateway.size(), gateway) == 0;
+}
+
+size_t bodyLimitFor(const DevServerOptions& options, const std::string& path)
+{
+    return isGatewayPath(path) ? std::min(options.maxGatewayBodyBytes, options.maxBodyBytes)
+                               : options.maxBodyBytes;
 }
 
 bool parseForm(const std::string& body, std::map<std::string, std::string>& form, std::string& why)
