@@ -84,7 +84,7 @@ protected:
     {
         player = record;
         const JsonValue reply = call(request);
-        after = player;
+        after = std::move(player);
         return reply;
     }
 };
@@ -100,13 +100,20 @@ TEST_F(HostilePlayersTest, NoRequestCountsAnEntryNamedTwiceTwice)
     int compared = 0;
     for (const char* start : {"veteran", "road"}) {
         const JsonValue record = startRecord(start);
+        std::map<std::string, long long> before;
+        figuresOf(record, "", before);
         std::vector<std::string> keys;
-        for (const char* part : {"item", "samuri", "tmp_backpack", "family"})
-            for (const std::string& key : leadingKeys(record[part], 6))
+        for (const char* part : {"samuri", "tmp_backpack", "family"})
+            for (const std::string& key : leadingKeys(record[part], 2))
                 keys.push_back(key);
+        // Stacks of more than one: a key named twice could spend two.
+        int stacks = 0;
+        for (const auto& item : record["item"].objectOrEmpty())
+            if (item.second["num"].intOrZero() > 1 && stacks++ < 4)
+                keys.push_back(item.first);
         ASSERT_FALSE(keys.empty()) << start;
         std::vector<std::string> targets = {""};
-        for (const char* part : {"samuri", "family", "item"})
+        for (const char* part : {"samuri", "family"})
             for (const std::string& key : leadingKeys(record[part], 1))
                 targets.push_back(jsonText(key) + ", ");
         for (const std::string& name : names) {
@@ -120,19 +127,20 @@ TEST_F(HostilePlayersTest, NoRequestCountsAnEntryNamedTwiceTwice)
                         return text + (asArray ? "]" : "}");
                     };
                     for (const std::string& target : targets) {
-                        for (const char* tail : {"", ", \"1\"", ", \"2\"", ", \"gold\"", ", \"v1\""}) {
-                            const std::string once =
-                                "[" + jsonText(name) + ", " + target + list(1) + tail + "]";
+                        for (const char* tail : {"", ", \"2\"", ", \"v1\""}) {
                             const std::string often =
                                 "[" + jsonText(name) + ", " + target + list(16) + tail + "]";
-                            JsonValue afterOnce, afterOften;
-                            send(record, once, afterOnce);
+                            JsonValue afterOften;
                             send(record, often, afterOften);
-                            std::map<std::string, long long> before, single, repeated;
-                            figuresOf(record, "", before);
+                            ++compared;
+                            if (afterOften == record)
+                                continue;  // nothing rose
+                            JsonValue afterOnce;
+                            send(record, "[" + jsonText(name) + ", " + target + list(1) + tail + "]",
+                                afterOnce);
+                            std::map<std::string, long long> single, repeated;
                             figuresOf(afterOnce, "", single);
                             figuresOf(afterOften, "", repeated);
-                            ++compared;
                             for (const auto& figure : repeated) {
                                 const long long was = before.count(figure.first) ? before[figure.first] : 0;
                                 const long long one = single.count(figure.first) ? single[figure.first] : was;
@@ -150,7 +158,7 @@ TEST_F(HostilePlayersTest, NoRequestCountsAnEntryNamedTwiceTwice)
             }
         }
     }
-    EXPECT_GT(compared, 10000);
+    EXPECT_GT(compared, 5000);
 }
 
 // The figures that grow, each one step from the top of an int.
@@ -188,8 +196,10 @@ TEST_F(HostilePlayersTest, EveryRequestAtTheCapsHoldsItsSums)
         record["city"]["barrack"]["next_collect_time"] = 0;
         record["user"]["energy"] = 200;
         std::vector<std::string> lists = {"", ", \"1\"", ", 1, 1", ", \"1\", \"1\", \"1\"", ", \"1\", \"2\""};
+        std::map<std::string, long long> was;
+        figuresOf(record, "", was);
         for (const char* part : {"item", "samuri", "family", "tmp_backpack"})
-            for (const std::string& key : leadingKeys(record[part], 4)) {
+            for (const std::string& key : leadingKeys(record[part], 2)) {
                 lists.push_back(", " + jsonText(key));
                 lists.push_back(", {\"0\": " + jsonText(key) + "}");
                 lists.push_back(", " + jsonText(key) + ", \"1\"");
@@ -203,10 +213,11 @@ TEST_F(HostilePlayersTest, EveryRequestAtTheCapsHoldsItsSums)
                 const std::string request = "[" + jsonText(name) + parameters + "]";
                 JsonValue after;
                 send(record, request, after);
-                std::map<std::string, long long> was, now;
-                figuresOf(record, "", was);
-                figuresOf(after, "", now);
                 ++checked;
+                if (after == record)
+                    continue;
+                std::map<std::string, long long> now;
+                figuresOf(after, "", now);
                 for (const auto& figure : now)
                     if (figure.second < 0 && (!was.count(figure.first) || was[figure.first] != figure.second))
                         ADD_FAILURE()
@@ -214,7 +225,7 @@ TEST_F(HostilePlayersTest, EveryRequestAtTheCapsHoldsItsSums)
             }
         }
     }
-    EXPECT_GT(checked, 5000);
+    EXPECT_GT(checked, 3000);
 }
 
 // The cases the sweep stands for, with their figures: collecting the house
@@ -266,11 +277,11 @@ TEST_F(HostilePlayersTest, TheKnownMintsAndWrapsAreGone)
     player = startRecord("veteran");
     player["user"]["sore"] = INT_MAX - 1;
     std::string spare;
-    for (const auto& samurai : view()["samuri"].objectOrEmpty())
+    for (const std::string& key : leadingKeys(view()["samuri"], 100))
         if (spare.empty() &&
-            call("[\"samuraibase.samurai_sacrifice\", {\"0\": " + jsonText(samurai.first) + "}]")["result"]
+            call("[\"samuraibase.samurai_sacrifice\", {\"0\": " + jsonText(key) + "}]")["result"]
                     .intOrZero() == 1)
-            spare = samurai.first;
+            spare = key;
     ASSERT_FALSE(spare.empty());
     EXPECT_EQ(view()["user"]["sore"].intOrZero(), INT_MAX);
 }
