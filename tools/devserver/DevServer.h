@@ -68,6 +68,8 @@ constexpr size_t kFormPostsKept = 32;
 // Bytes of one gateway reply's results (kMaxGatewayRequests, the requests
 // of one post, is beside the handler table).
 constexpr size_t kMaxGatewayReplyBytes = size_t(4) << 20;
+// Bytes of one form post (configuration, account, game-server login).
+constexpr size_t kMaxFormBodyBytes = size_t(64) << 10;
 
 // A plain form post the server received: to the configuration, to an account
 // endpoint or to a path it does not serve (the gateway keeps its own).
@@ -139,6 +141,10 @@ struct DevServerOptions {
     // Bytes of one gateway body (kMaxGatewayBodyBytes); a longer one is
     // answered 413 before any of it is read on, decoded or opened.
     size_t maxGatewayBodyBytes = kMaxGatewayBodyBytes;
+    // Bytes of a form post to the configuration, an account endpoint or the
+    // game-server login (kMaxFormBodyBytes): its fields are a few short
+    // texts, so a longer body is answered 413 at its head.
+    size_t maxFormBodyBytes = kMaxFormBodyBytes;
     // Bytes of one gateway reply's results, before sealing. A request whose
     // result would pass it is answered kErrorReplyTooLarge and its changes
     // to the player's record are undone.

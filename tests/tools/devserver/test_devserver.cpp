@@ -758,6 +758,12 @@ TEST_F(DevServerTest, AccountFieldsAreBoundedAndText)
         const Reply r = post(account(c.path), c.body);
         EXPECT_EQ(r.status, 400) << c.path << " " << c.body.substr(0, 80);
     }
+    // A form past its bound is refused at its head, unread.
+    const std::string huge = "mac=" + std::string(devserver::kMaxFormBodyBytes, 'd');
+    const std::string answer = rawExchange(server_->port(),
+        "POST /account/visitor_login.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+            std::to_string(huge.size()) + "\r\n\r\n" + huge);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
     EXPECT_EQ(post(account("/can_visitor.php"), "&mac=" + longId.substr(1)).json()["data"].intOrZero(), 0)
         << "no visitor was made";
     EXPECT_EQ(post(account("/visitor_login.php"), "mac=" + longId.substr(1)).json()["result"].intOrZero(), 1);
@@ -1052,6 +1058,7 @@ TEST_F(DevServerTest, BodiesAreLimitedAfterTheirTransferAndContentDecoding)
 {
     devserver::DevServerOptions options;
     options.maxBodyBytes = 1 << 20;
+    options.maxFormBodyBytes = options.maxBodyBytes;
     startServer(options);
     const int port = server_->port();
     const std::string zeros(5 << 20, '\0');  // inflates from about 5 KB
@@ -1269,7 +1276,7 @@ TEST_F(DevServerTest, SlowBodiesAreCutWith408AndHoldNoWorker)
         const int port = server_->port();
         // Three times as many as workers, each with a whole head and a body
         // that comes a byte every 200 ms.
-        const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+        const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 60000\r\n\r\n";
         std::vector<int> slow;
         for (int i = 0; i < 6; ++i) {
             slow.push_back(connectTo(port));

@@ -26,8 +26,10 @@ constexpr size_t kChunkedPiece = 65536;
 
 }  // namespace
 
-RequestGatherer::RequestGatherer(size_t maxBodyBytes, size_t maxGatewayBodyBytes)
-    : maxBodyBytes_(maxBodyBytes), maxGatewayBodyBytes_(maxGatewayBodyBytes)
+RequestGatherer::RequestGatherer(size_t maxBodyBytes, size_t maxGatewayBodyBytes, size_t maxFormBodyBytes)
+    : maxBodyBytes_(maxBodyBytes),
+      maxGatewayBodyBytes_(maxGatewayBodyBytes),
+      maxFormBodyBytes_(maxFormBodyBytes)
 { }
 
 RequestGatherer::State RequestGatherer::add(const char* data, size_t size)
@@ -147,8 +149,7 @@ RequestGatherer::State RequestGatherer::endOfHead()
     // refuse; so is a length past the limit, before a byte of its body.
     std::string method, path;
     requestLine(method, path);
-    if (isGatewayPath(path))
-        maxBodyBytes_ = std::min(maxBodyBytes_, maxGatewayBodyBytes_);
+    maxBodyBytes_ = bodyLimitForPath(path, maxBodyBytes_, maxGatewayBodyBytes_, maxFormBodyBytes_);
     if (lengths_ > 1 || codings_ > 1 || (lengths_ && codings_))
         return State::Whole;
     if (codings_) {

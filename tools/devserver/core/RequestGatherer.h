@@ -38,9 +38,11 @@ public:
     static constexpr size_t kMaxChunkLine = 1024;
 
     // `maxBodyBytes`: a body announced or sent past it is handed over at
-    // once, for the worker to refuse. A gateway post has its own, smaller
-    // bound, `maxGatewayBodyBytes`, known from the request line.
-    explicit RequestGatherer(size_t maxBodyBytes, size_t maxGatewayBodyBytes = size_t(-1));
+    // once, for the worker to refuse.
+    // A gateway post and a form post have their own, smaller bounds, known
+    // from the request line (bodyLimitForPath).
+    explicit RequestGatherer(
+        size_t maxBodyBytes, size_t maxGatewayBodyBytes = size_t(-1), size_t maxFormBodyBytes = size_t(-1));
 
     // The next bytes from the connection. Bytes that come once the state is
     // no longer NeedMore are kept but not read.
@@ -79,6 +81,7 @@ private:
 
     size_t maxBodyBytes_;
     size_t maxGatewayBodyBytes_;
+    size_t maxFormBodyBytes_;
     std::string bytes_;
     State state_ = State::NeedMore;
 
