@@ -21,11 +21,16 @@
 # campaign opened and looked at: screenshots, a contact sheet and a line per
 # panel with its faults in build/release/tour/ or --tour-dir PATH; the exit
 # status says whether any panel had a fault), --road faults (the road and a
-# few panel actions, the login, the server list, the hot update, entering the
-# city, the mail panel, a store purchase and a battle, played once per fault the development
-# server injects: error status, garbage, no "result", cut-short bodies, bad
-# checksums, session errors, stalls; a line per case saying what the player
-# saw or the fault; exit status 1 on any fault).
+# few panel actions, the configuration, the install report, the visitor
+# check, the login, the server list, the hot update, entering the city, the
+# mail, messages, friends, tasks, rankings, bag and market panels, a store
+# purchase and a battle, played once per fault the development server
+# injects: error statuses, garbage, no "result", bodies cut short or longer
+# than they say, bad checksums, session errors, stalls, another request's
+# reply; and a refused connection, a slow reply after its panel closed, a
+# fault that passes on retry; a line per case saying what the player saw or
+# the fault; exit status 1 on any fault). A signal that stops the script
+# (TERM, INT, HUP) is passed on to the game as TERM.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -58,7 +63,7 @@ run.sh's own options:
   --player NAME   new accounts start as the development server's player record
                   NAME (tools/devserver/content/players/NAME.json): road (a new
                   player, the default), veteran (every feature open),
-                  veteran_scale (the veteran with 600 items and 200 samurai),
+                  veteran_scale (the veteran with 380 items and 200 samurai),
                   chapter (the default of --road chapter), ...
   -h, --help      this text, then the game's options
 
@@ -212,6 +217,44 @@ else
 fi
 
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
+# The game's developer output (its log, a line per request, the layouts it
+# reads, the sound library's complaints) goes to the run's log; the terminal
+# gets the game's own lines and the road's.
+game_log="$build/game-output.log"
+shown='^(vastmerel|no display|first frame|screenshot|stopped|road: |tour: |faults: |level rewards: |        - )'
+
+# The game runs as a child the script waits for, writing into a pipe that a
+# filter reads: a signal that stops the script (TERM, INT, HUP) is passed on
+# to the game as TERM (a child started in the background ignores INT), and
+# the script ends once the game has, with its status, after the filter has
+# printed the game's last lines.
+game_pid=
+pass_on() {
+  [ -z "$game_pid" ] || kill -s "$1" "$game_pid" 2>/dev/null || true
+}
+trap 'pass_on TERM' TERM
+trap 'pass_on TERM' INT
+trap 'pass_on TERM' HUP
+run_game() {
+  local pipe
+  pipe=$(mktemp -u "${TMPDIR:-/tmp}/vastmerel-output.XXXXXX")
+  mkfifo "$pipe"
+  (trap '' TERM INT HUP; tee "$game_log" <"$pipe" | grep --line-buffered -E "$shown" || true) &
+  local filter_pid=$!
+  stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
+  game_pid=$!
+  rm -f "$pipe"
+  local code=0
+  # A trapped signal ends the wait early: wait again until the game is gone.
+  while :; do
+    code=0
+    wait "$game_pid" || code=$?
+    kill -0 "$game_pid" 2>/dev/null || break
+  done
+  game_pid=
+  wait "$filter_pid" 2>/dev/null || true
+  return "$code"
+}
 status=0
 if [ "$road" = faults ]; then
   # The faults road deletes downloaded files to make the hot update fetch
@@ -222,8 +265,10 @@ if [ "$road" = faults ]; then
   esac
   mkdir -p "$data"
   say "the faults road keeps its writable folder in $data"
-  XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+  # Its channel login is posted to the development server's.
+  run_game env XDG_DATA_HOME="$data" VM_LOGIN_PHP=/login_channel.php "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 else
-  "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+  run_game "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 fi
+say "the game's whole output is in $game_log"
 exit "$status"

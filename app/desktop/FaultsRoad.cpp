@@ -15,19 +15,32 @@
 #include "app/desktop/TourNodes.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
+#include "game/flow/account/LoginLayer.h"
 #include "game/flow/boot/TitleLayer.h"
+#include "game/flow/ingame/CMOptions.h"
+#include "game/flow/ingame/PlayerInfoComLayer.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/shop/CMBag.h"
+#include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/social/rankings/CMLeaderboardSub.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/HGNativeTextField.h"
 
 using namespace engine;
 
@@ -87,7 +100,213 @@ bool postForm(
     return ok;
 }
 
+// A port on 127.0.0.1 that nothing listens on: one the system hands out,
+// let go at once. 0 when none could be had.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+extension::CCNodeLoaderLibrary* library()
+{
+    return extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
+}
+
+// What makes an opened panel ask the server; true once it has asked (it is
+// called again each frame until then).
+using PanelAsk = bool (*)(CCNode* panel, CCNode* hud);
+
+bool asksOnOpening(CCNode*, CCNode*)
+{
+    return true;
+}
+
+// A board of the rankings opened: it asks for its list.
+bool askRanking(CCNode* panel, CCNode*)
+{
+    registerPanelLoader(library(), "CMLeaderboardSub");
+    auto* sub =
+        dynamic_cast<CMLeaderboardSub*>(loadCCBPanel("menu_leaderboard_sub.ccbi", panel, library(), nullptr));
+    if (sub) {
+        sub->setBoardIndex(0);
+        panel->addChild(sub, 1, 1);
+    }
+    return true;
+}
+
+// The bag's unlock confirmed.
+bool askBagUnlock(CCNode* panel, CCNode*)
+{
+    if (CMBag* bag = dynamic_cast<CMBag*>(panel))
+        bag->onConfirmUnlock();
+    return true;
+}
+
+// The market's exchange opened, its first offer picked and exchanged.
+bool askMarketExchange(CCNode* panel, CCNode* hud)
+{
+    CMMarketInfo* info = tour::findFirst<CMMarketInfo>(hud);
+    if (!info) {
+        if (CMMarket* market = dynamic_cast<CMMarket*>(panel))
+            market->onButtonExchange();
+        return false;
+    }
+    CCNode* container = info->m_pItemList ? info->m_pItemList->getContainer() : nullptr;
+    CCNode* row = container ? container->getChildByTag(0) : nullptr;
+    CCNode* cells = row ? row->getChildByTag(0) : nullptr;
+    CCNode* cell = cells ? cells->getChildByTag(0) : nullptr;
+    CCNode* holder = cell ? cell->getChildByTag(4) : nullptr;
+    CCMenuItem* offer = holder ? dynamic_cast<CCMenuItem*>(holder->getChildByTag(5)) : nullptr;
+    if (!offer)
+        return false;
+    // The list builds its rows as they show: an offer picked before its
+    // row is whole is not taken, and is picked again the next frame.
+    offer->activate();
+    if (!info->getSelected())
+        return false;
+    info->onButtonExchange();
+    return true;
+}
+
+// The account binding in the options: an address and a password, bound.
+bool askBinding(CCNode* panel, CCNode*)
+{
+    CMOptions* options = dynamic_cast<CMOptions*>(panel);
+    if (!options || !options->getTextFieldUsername() || !options->getTextFieldPassword() ||
+        !options->getTextFieldPasswordConfirm())
+        return false;
+    options->getTextFieldUsername()->setText("faults@road.test");
+    options->getTextFieldPassword()->setText("pw1234");
+    options->getTextFieldPasswordConfirm()->setText("pw1234");
+    options->onButtonBind(nullptr);
+    return true;
+}
+
+// The e-mail verification in the player's card: an address, committed.
+bool askVerification(CCNode* panel, CCNode*)
+{
+    PlayerInfoComLayer* card = dynamic_cast<PlayerInfoComLayer*>(panel);
+    if (!card || !card->getMailField())
+        return false;
+    card->getMailField()->setText("faults@road.test");
+    card->onCommitMail(nullptr);
+    return true;
+}
+
+// On the title: the e-mail login opened, an address typed and a new
+// password asked for (the question's yes).
+bool askPasswordReset(CCNode*, CCNode* scene)
+{
+    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
+    LoginLayer* login = scene ? dynamic_cast<LoginLayer*>(scene->getChildByTag(1)) : nullptr;
+    if (!login) {
+        if (title && title->getButtonStart() && tour::shown(title->getButtonStart())) {
+            title->hideStartButtons();
+            title->openLoginMenu();
+        }
+        return false;
+    }
+    if (!login->getUsernameField())
+        return false;
+    login->getUsernameField()->setText("faults@road.test");
+    login->onForgotConfirmed(nullptr);
+    return true;
+}
+
+// On the title: a channel's login answered, its token posted to the login
+// the route configuration names.
+bool askChannelLogin(CCNode*, CCNode* scene)
+{
+    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
+    if (!title)
+        return false;
+    title->hideStartButtons();
+    title->onLoginResult(0, nullptr, nullptr, "faults-road-channel");
+    return true;
+}
+
+struct PanelCase {
+    const char* action;
+    const char* className;  // null: on the title, nothing to open
+    const char* file;
+    PanelAsk ask;
+};
+const PanelCase kPanels[] = {
+    {"mail panel", "MMail", "menu_options_mail.ccbi", asksOnOpening},
+    {"messages panel", "CMMessage", "menu_message.ccbi", asksOnOpening},
+    {"friends panel", "CMFriendList", "menu_friend_list.ccbi", asksOnOpening},
+    {"tasks panel", "CMAchievement", "menu_achievement.ccbi", asksOnOpening},
+    {"rankings panel", "CMLeaderboard", "menu_leaderboard.ccbi", askRanking},
+    {"bag panel", "CMBag", "menu_bag.ccbi", askBagUnlock},
+    {"market panel", "CMMarket", "menu_market.ccbi", askMarketExchange},
+    {"account binding", "CMOptions", "menu_options.ccbi", askBinding},
+    {"e-mail check", "PlayerInfoComLayer", "menu_user_info.ccbi", askVerification},
+    {"password reset", nullptr, nullptr, askPasswordReset},
+    {"channel login", nullptr, nullptr, askChannelLogin},
+};
+
+const PanelCase* panelCase(const std::string& action)
+{
+    for (const PanelCase& panel : kPanels)
+        if (action == panel.action)
+            return &panel;
+    return nullptr;
+}
+
+// Presses the OK of every message box shown below `node`.
+void answerMessages(CCNode* node)
+{
+    if (!node)
+        return;
+    std::vector<CCNode*> boxes;
+    tour::eachChild(node, [&](CCNode* child) {
+        if (dynamic_cast<NUIAlert*>(child) || dynamic_cast<NUIAlertView*>(child))
+            boxes.push_back(child);
+        else
+            answerMessages(child);
+    });
+    for (CCNode* box : boxes) {
+        if (NUIAlert* alert = dynamic_cast<NUIAlert*>(box))
+            alert->onButtonOk(nullptr);
+        else
+            box->removeFromParentAndCleanup(true);
+    }
+}
+
 }  // namespace
+
+const char* FaultsRoad::serverOf(const std::string& endpoint)
+{
+    if (endpoint == "config")
+        return "配置服务器";
+    if (endpoint == "game_login" || endpoint == "gateway")
+        return "游戏服务器";
+    if (endpoint == "hot_list" || endpoint == "hot_file")
+        return "更新服务器";
+    return "账号服务器";
+}
+
+std::string FaultsRoad::otherServerNamed(const std::string& endpoint, const std::string& text)
+{
+    const std::string own = serverOf(endpoint);
+    for (const char* server : {"配置服务器", "游戏服务器", "更新服务器", "账号服务器"})
+        if (own != server && text.find(server) != std::string::npos)
+            return server;
+    return std::string();
+}
 
 FailureView lookAtFailure(CCNode* screen)
 {
@@ -139,6 +358,52 @@ std::vector<FaultsRoad::Case> FaultsRoad::cases()
             for (const char* kind : gatewayOnly)
                 all.push_back({place.action, place.endpoint, kind});
     }
+    // The error statuses besides 500, a body longer than it says and a
+    // reply meant for another request, at the same places.
+    const char* const statuses[] = {"http502", "http503", "http504", "http408", "http429"};
+    for (const auto& place : places) {
+        const std::string endpoint = place.endpoint;
+        for (const char* kind : statuses)
+            all.push_back({place.action, place.endpoint, kind});
+        if (endpoint != "hot_list" && endpoint != "hot_file")
+            all.push_back({place.action, place.endpoint, "long_body"});
+        if (endpoint == "gateway")
+            all.push_back({place.action, place.endpoint, "other_reply"});
+    }
+    // The title's other requests: the configuration, the install report
+    // (which nobody waits for) and the visitor check.
+    const struct {
+        const char* action;
+        const char* endpoint;
+    } titlePlaces[] = {
+        {"configuration", "config"}, {"install report", "count_install"}, {"visitor check", "can_visitor"}};
+    for (const auto& place : titlePlaces) {
+        for (const char* kind : common)
+            all.push_back({place.action, place.endpoint, kind});
+        for (const char* kind : statuses)
+            all.push_back({place.action, place.endpoint, kind});
+        all.push_back({place.action, place.endpoint, "long_body"});
+        all.push_back({place.action, place.endpoint, "no_result"});
+    }
+    // The city's panels that ask the server, each under an error status,
+    // garbage and another request's reply.
+    for (int i = 1; i <= 6; ++i)
+        for (const char* kind : {"http503", "garbage", "other_reply"})
+            all.push_back({kPanels[i].action, "gateway", kind});
+    // The account server's forms: the binding and the e-mail check in the
+    // city, the password reset on the title.
+    const struct {
+        const char* action;
+        const char* endpoint;
+    } forms[] = {{"account binding", "register"}, {"e-mail check", "verify_email"},
+        {"password reset", "forgot_password"}, {"channel login", "login_channel"}};
+    for (const auto& form : forms)
+        for (const char* kind : {"http503", "garbage", "cut_short", "long_body", "no_result"})
+            all.push_back({form.action, form.endpoint, kind});
+    // A refused connection, a reply that succeeds after its panel has
+    // closed, and a fault that passes when the panel asks again.
+    for (const char* kind : {"refused", "slow", "retry"})
+        all.push_back({"mail panel", "gateway", kind});
     return all;
 }
 
@@ -178,8 +443,25 @@ int FaultsRoad::faultsFired()
 bool FaultsRoad::isTitleAction() const
 {
     const std::string action = m_case.action;
-    return action == "login" || action == "server list" || action == "hot update" || action == "enter city";
+    return action == "login" || action == "server list" || action == "hot update" || action == "enter city" ||
+        action == "configuration" || action == "install report" || action == "visitor check";
 }
+
+bool FaultsRoad::isPanelAction() const
+{
+    return panelCase(m_case.action) != nullptr;
+}
+
+namespace {
+
+// The title's first requests go out as it enters: their fault is set before
+// the case's way back to the title, not once the title shows.
+bool armedBeforeTitle(const std::string& endpoint)
+{
+    return endpoint == "config" || endpoint == "count_install" || endpoint == "can_visitor";
+}
+
+}  // namespace
 
 void FaultsRoad::leapt(double seconds, double drawing)
 {
@@ -201,6 +483,10 @@ void FaultsRoad::startCase()
         finishCase("the development server's fault control did not answer", true);
         return;
     }
+    m_retried = false;
+    const bool armedEarly = armedBeforeTitle(m_case.endpoint);
+    if (armedEarly)
+        armTitleFault();
     // A file must be missing for the hot update to fetch one: the
     // installed list is dropped (every file is then checked on the disk)
     // and one file removed.
@@ -228,7 +514,7 @@ void FaultsRoad::startCase()
     m_road.reset(new RoadDriver(
         std::string(m_case.action) == "battle" ? RoadDriver::Road::kLevel : RoadDriver::Road::kCity));
     m_road->leapt(m_leapt, 0);
-    if (!m_ownReload)
+    if (!m_ownReload && !armedEarly)
         armTitleFault();
 }
 
@@ -241,8 +527,26 @@ void FaultsRoad::armTitleFault()
         finishCase("the development server refused the fault", true);
 }
 
+void FaultsRoad::finishWithMessage(const std::string& outcome, const std::string& text)
+{
+    const std::string other = otherServerNamed(m_case.endpoint, text);
+    if (!other.empty())
+        finishCase(outcome + ": it names the " + other + ", not the " + serverOf(m_case.endpoint), true);
+    else
+        finishCase(outcome, false);
+}
+
+void FaultsRoad::restoreGatewayAddress()
+{
+    if (!m_gatewayMoved)
+        return;
+    m_gatewayMoved = false;
+    DatModule::sharedDatModule()->_currentServer["game_base_url"] = m_savedGatewayUrl;
+}
+
 void FaultsRoad::finishCase(const std::string& outcome, bool fault)
 {
+    restoreGatewayAddress();
     if (fault)
         ++m_faults;
     std::printf("faults: %-11s %s=%s: %s%s\n", m_case.action, m_case.endpoint, m_case.kind,
@@ -281,7 +585,8 @@ void FaultsRoad::afterFrame()
         m_caseStart = now;
         if (m_ownReloadSeen && onTitle) {
             m_ownReload = false;
-            armTitleFault();
+            if (!armedBeforeTitle(m_case.endpoint))
+                armTitleFault();
         }
         return;
     }
@@ -298,7 +603,7 @@ void FaultsRoad::afterFrame()
             return;
         const FailureView view = lookAtFailure(running);
         if (view.message && !view.text.empty())
-            finishCase("back to the title, message \"" + view.text + "\"", false);
+            finishWithMessage("back to the title, message \"" + view.text + "\"", view.text);
         else if (now - m_phaseSince > kAnswerSeconds + 4)
             finishCase("back to the title with no message (a restart)", true);
         return;
@@ -314,18 +619,94 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         const FailureView view = lookAtFailure(running);
         if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
             std::string fault = faultInView(view);
-            if (fault.empty() && faultsFired() < 1)
+            if (fault.empty() && !isRoadKind(m_case.kind) && faultsFired() < 1)
                 fault = "the request never met the fault (message \"" + view.text + "\")";
-            finishCase(fault.empty() ? "message \"" + view.text + "\"" : fault, !fault.empty());
+            if (!fault.empty()) {
+                finishCase(fault, true);
+            } else if (std::string(m_case.kind) == "retry" && !m_retried) {
+                // The player closes the message and opens the panel again:
+                // the fault has passed, and the panel must work now.
+                m_message = view.text;
+                m_retried = true;
+                answerMessages(running);
+                if (m_panel) {
+                    m_panel->removeFromParentAndCleanup(true);
+                    m_panel->release();
+                    m_panel = nullptr;
+                }
+                openCasePanel(running, now);
+            } else {
+                finishWithMessage("message \"" + view.text + "\"", view.text);
+            }
         }
+        return;
+    }
+    if (m_phase == 5) {
+        // The panel is made to ask the server.
+        const PanelCase* panel = panelCase(m_case.action);
+        CityHud* hud = tour::findFirst<CityHud>(running);
+        if (panel && !panel->className ? panel->ask(nullptr, running)
+                                       : panel && m_panel && panel->ask(m_panel, hud)) {
+            const std::string kind = m_case.kind;
+            if (kind == "slow") {
+                m_phase = 9;
+            } else {
+                m_phase = m_retried ? 7 : 1;
+            }
+            m_phaseSince = now;
+        } else if (now - m_phaseSince > kAnswerSeconds + 10) {
+            finishCase("the " + std::string(m_case.action) + " could not be made to ask the server", true);
+        }
+        return;
+    }
+    if (m_phase == 9) {
+        // The panel is closed as soon as its request is on its way.
+        if (extension::CCHttpClient::pendingCount() > 0) {
+            m_panel->removeFromParentAndCleanup(true);
+            m_phase = 8;
+            m_phaseSince = now;
+        } else if (now - m_phaseSince > kAnswerSeconds + 10) {
+            finishCase("the " + std::string(m_case.action) + " never asked the server", true);
+        }
+        return;
+    }
+    if (m_phase == 7 || m_phase == 8) {
+        // 7: the panel asked again after the fault passed; 8: the panel
+        // closed before its slow reply came. Either way nothing more is owed
+        // once the reply is in: no message, no overlay, the city going on.
+        if (extension::CCHttpClient::pendingCount() > 0 || now - m_phaseSince < 2.0) {
+            if (now - m_phaseSince > kAnswerSeconds + 10)
+                finishCase("the reply never came", true);
+            return;
+        }
+        const FailureView view = lookAtFailure(running);
+        const bool inCity = tour::findFirst<CityHud>(running) != nullptr;
+        std::string fault;
+        if (view.message)
+            fault = "a message \"" + view.text + "\"";
+        else if (view.overlay)
+            fault = "a stuck loading overlay";
+        else if (!inCity)
+            fault = "the city is gone";
+        else if (faultsFired() != 1)
+            fault = "the fault fired " + std::to_string(faultsFired()) + " times";
+        if (m_phase == 7)
+            finishCase(fault.empty() ? "message \"" + m_message + "\", then the panel asked again and worked"
+                                     : "after the retry, " + fault,
+                !fault.empty());
+        else
+            finishCase(fault.empty()
+                    ? "the reply came after the panel had closed: nothing shown, the city goes on"
+                    : "after the panel closed, " + fault,
+                !fault.empty());
         return;
     }
     if (m_phase == 4) {
         const FailureView view = lookAtFailure(running);
         if (!view.overlay)
-            finishCase(
+            finishWithMessage(
                 "message \"" + m_message + "\"" + (view.titleButtons ? ", the title's buttons back" : ""),
-                false);
+                m_message);
         else if (now - m_phaseSince > kAnswerSeconds)
             finishCase("a message under a stuck loading overlay (\"" + m_message + "\")", true);
         return;
@@ -357,6 +738,27 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         m_phaseSince = now;
         return;
     }
+    if (const PanelCase* panel = panelCase(m_case.action)) {
+        if (!panel->className) {
+            // A form of the title: played once the title is at rest, its
+            // configuration in and its start shown.
+            TitleLayer* title = tour::findFirst<TitleLayer>(running);
+            const bool ready = title && title->getButtonStart() && tour::shown(title->getButtonStart()) &&
+                !DatModule::sharedDatModule()->_routerConfig.holdsNull() && !lookAtFailure(running).overlay;
+            if (!ready)
+                return;
+            if (panel->ask == askChannelLogin && getLoginPhp().empty()) {
+                finishCase("not played: the route configuration names no channel login (Login_PHP)", false);
+                return;
+            }
+            if (!control("fault", std::string("endpoint=") + m_case.endpoint + "&kind=" + m_case.kind)) {
+                finishCase("the development server refused the fault", true);
+                return;
+            }
+            openCasePanel(running, now);
+            return;
+        }
+    }
     m_road->afterFrame();
     // The battle's fault is set once its start panel shows: the road then
     // taps the attack.
@@ -386,6 +788,15 @@ void FaultsRoad::playPhase(CCScene* running, double now)
     if (!m_road->done())
         return;
     if (isTitleAction()) {
+        if (std::string(m_case.endpoint) == "count_install") {
+            // Nobody waits for the install report: its failure is seen by
+            // no one, and the road goes on.
+            const bool fired = faultsFired() > 0;
+            finishCase(fired ? "the report failed unseen, as nothing waits for it: the city opened"
+                             : "the fault never fired",
+                !fired);
+            return;
+        }
         finishCase(
             faultsFired() > 0 ? "the failure shown as success: the city opened" : "the fault never fired",
             true);
@@ -401,19 +812,54 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         m_swipedAt = -1;
         return;
     }
-    // In the city: the mail panel asks the server under the fault.
-    if (!control("fault", std::string("endpoint=gateway&kind=") + m_case.kind)) {
-        finishCase("the development server refused the fault", true);
+    // In the city: a panel asks the server under the fault.
+    const std::string kind = m_case.kind;
+    if (kind == "refused") {
+        // The game server's address moved to a port nothing listens on.
+        const int port = closedPort();
+        if (port <= 0) {
+            finishCase("no closed port could be had", true);
+            return;
+        }
+        JsonBox::JsonValue& server = DatModule::sharedDatModule()->_currentServer;
+        m_savedGatewayUrl = server["game_base_url"].stringOrEmpty();
+        m_gatewayMoved = true;
+        server["game_base_url"] = "http://127.0.0.1:" + std::to_string(port) + "/game/1/";
+    } else {
+        const std::string form = kind == "retry"
+            ? "endpoint=gateway&kind=http503&times=1"
+            : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
+        if (!control("fault", form)) {
+            finishCase("the development server refused the fault", true);
+            return;
+        }
+    }
+    openCasePanel(running, now);
+}
+
+void FaultsRoad::openCasePanel(CCScene* running, double now)
+{
+    const PanelCase* panel = panelCase(m_case.action);
+    const JsonBox::JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
+    if (panel && panel->ask == askMarketExchange && player["city"]["market"]["base"].holdsNull()) {
+        // Nothing to exchange: a new player's city has no market yet.
+        finishCase("not played: the player has no market yet (the veteran has one)", false);
         return;
     }
     CityHud* hud = tour::findFirst<CityHud>(running);
-    registerPanelLoader(extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), "MMail");
-    m_panel = hud ? openPanel(hud, "menu_options_mail.ccbi") : nullptr;
+    if (panel && !panel->className) {
+        m_phase = 5;
+        m_phaseSince = now;
+        return;
+    }
+    if (panel)
+        registerPanelLoader(library(), panel->className);
+    m_panel = hud && panel ? openPanel(hud, panel->file) : nullptr;
     if (!m_panel) {
-        finishCase("the mail panel could not be opened", true);
+        finishCase("the " + std::string(m_case.action) + " could not be opened", true);
         return;
     }
     m_panel->retain();
-    m_phase = 1;
+    m_phase = 5;
     m_phaseSince = now;
 }

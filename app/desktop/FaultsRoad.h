@@ -27,19 +27,31 @@ std::string faultInView(const FailureView& view);
 // The road against a failing server (`--road faults`): for each case of the
 // table, the development server is told to fail one endpoint in one way
 // (its fault injection), the game is taken back to the title, and the road
-// plays on to the action the case names: the login, the server list (the
-// game-server login), the hot update, entering the city ("player.init"), a
-// panel that asks the server (the mail), a purchase in the store, a battle. It prints a line per
-// case: what the player saw (the message, the way back) or the fault (no
-// message, a stuck overlay, the failure shown as success, a restart that
-// says nothing, a loop, the time running out).
+// plays on to the action the case names: the configuration, the install
+// report, the visitor check, the login, the server list (the game-server
+// login), the hot update, entering the city ("player.init"), a panel that
+// asks the server (the mail, the messages, the friends, the tasks, the
+// rankings, the bag, the market), the account server's forms, a channel
+// login, a purchase in the store, a battle. It prints a line per case: what
+// the player saw (the message, the way back) or the fault (no message, a
+// stuck overlay, the failure shown as success, a message naming another
+// server than the one that failed, a restart that says nothing, a loop, the
+// time running out).
 class FaultsRoad {
 public:
     struct Case {
-        // "login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle"
+        // "login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle",
+        // "configuration", "install report", "visitor check", the city's panels ("messages
+        // panel", "friends panel", "rankings panel", "tasks panel", "bag panel", "market panel"),
+        // the account server's forms ("account binding", "e-mail check", "password reset") and
+        // "channel login"
         const char* action;
         const char* endpoint;  // the development server's endpoint name
-        const char* kind;  // the development server's fault kind
+        // The development server's fault kind, or one the road makes itself
+        // (isRoadKind): "refused" (the gateway's address points at a port
+        // nothing listens on), "retry" (one error status, then the panel is
+        // opened again and must work).
+        const char* kind;
     };
     // Every action with every fault kind its endpoint can show.
     static std::vector<Case> cases();
@@ -66,6 +78,14 @@ public:
     static constexpr double kCaseSeconds = 75.0;
     // Seconds a screen is watched after a failure for the message it owes.
     static constexpr double kAnswerSeconds = 6.0;
+    // The kinds the road makes itself rather than the server.
+    static bool isRoadKind(const std::string& kind) { return kind == "refused" || kind == "retry"; }
+    // The server an endpoint belongs to, as the game's texts name it
+    // ("账号服务器", "游戏服务器", "更新服务器", "配置服务器").
+    static const char* serverOf(const std::string& endpoint);
+    // The name of another server than the endpoint's that `text` gives, ""
+    // when it names none or the right one.
+    static std::string otherServerNamed(const std::string& endpoint, const std::string& text);
 
 private:
     void startCase();
@@ -74,6 +94,13 @@ private:
     void playPhase(engine::CCScene* running, double now);
     void finishCase(const std::string& outcome, bool fault);
     void armTitleFault();
+    // The city's panels: opened under the fault, made to ask the server.
+    bool isPanelAction() const;
+    void openCasePanel(engine::CCScene* running, double now);
+    // The end of a case whose failure the player is owed words for: the
+    // message's text checked for the server it names.
+    void finishWithMessage(const std::string& outcome, const std::string& text);
+    void restoreGatewayAddress();
     bool control(const std::string& what, const std::string& form, std::string* reply = nullptr);
     int faultsFired();
     bool isTitleAction() const;
@@ -96,6 +123,9 @@ private:
     double m_leapt = 0;
     engine::CCNode* m_panel = nullptr;  // retained while the case watches it
     double m_swipedAt = -1;
+    std::string m_savedGatewayUrl;  // the game server's address while "refused" points elsewhere
+    bool m_gatewayMoved = false;
+    bool m_retried = false;
     std::string
         m_message;  // the text of the message the road stopped at  // the main form's pages, swiped to the store's button
 };

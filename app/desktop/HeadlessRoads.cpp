@@ -69,17 +69,21 @@ bool saveScreenshot(CCDesktopWindow* window, const std::string& path, ContactShe
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     // GL reads the bottom row first; the image wants the top row first.
-    std::vector<unsigned char> rgba(rows.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&rgba[y * rowBytes], &rows[(height - 1 - y) * rowBytes], rowBytes);
+    // Turned over in place: the start's peak memory is the screenshot's.
+    std::vector<unsigned char> row(rowBytes);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row.data(), &rows[top * rowBytes], rowBytes);
+        std::memcpy(&rows[top * rowBytes], &rows[bottom * rowBytes], rowBytes);
+        std::memcpy(&rows[bottom * rowBytes], row.data(), rowBytes);
+    }
     // The picture is opaque: written as RGB, so alpha left from blending
     // cannot show as holes.
     CCImage image;
-    if (!image.initWithPixels(rgba.data(), static_cast<int>(rgba.size()), width, height) ||
+    if (!image.initWithPixels(rows.data(), static_cast<int>(rows.size()), width, height) ||
         !image.writeToFile(path.c_str(), true))
         return false;
     if (sheet)
-        sheet->addPicture(rgba.data(), width, height);
+        sheet->addPicture(rows.data(), width, height);
     return true;
 }
 
@@ -190,7 +194,8 @@ int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
 {
     RoadDriver road(kind);
     const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
-    if (status != 0 || kind != RoadDriver::Road::kCity)
+    // A road a signal stopped did not end: it is not reported done.
+    if (status != 0 || kind != RoadDriver::Road::kCity || !road.done())
         return status;
     std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
     std::fflush(stdout);
@@ -210,7 +215,7 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
     std::fflush(stdout);
     constexpr double kLeapSeconds = 0.5;
     driver->setManualMode(true, 0.0);
-    for (int frame = 0; !driver->isQuitRequested() && !faults.done(); ++frame) {
+    for (int frame = 0; !driver->isQuitRequested() && !faults.done() && !endSignalled(); ++frame) {
         const bool replyDue =
             extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
         if (replyDue)
@@ -226,7 +231,12 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
             return 1;
         }
     }
-    std::printf("faults: %d cases, %d with a fault\n", faults.casesRun(), faults.faults());
+    // A road a signal stopped did not end: its count is of the cases it
+    // played, and it says so.
+    std::printf("faults: %d cases%s, %d with a fault\n", faults.casesRun(),
+        faults.done() ? "" : " (stopped before the end)", faults.faults());
     std::fflush(stdout);
+    if (endSignalled())
+        return 0;
     return faults.faults() > 0 || !faults.done() ? 1 : 0;
 }

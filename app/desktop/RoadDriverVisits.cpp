@@ -117,7 +117,7 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
 {
     TourPanel record;
     record.name = name;
-    for (const PanelFault& fault : checkPanel(panel, panelDesignSize()))
+    for (const PanelFault& fault : checkPanel(panel, panelDesignSize(), tour::checkOptions()))
         record.faults.push_back(describeFault(fault));
     // A screen (the title, the battle) and the city's HUD lie under the
     // panels; every other panel lies over what it was opened from.
@@ -130,6 +130,18 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
     const std::string alert = shownAlertText(CCDirector::sharedDirector()->getRunningScene());
     if (!alert.empty())
         record.faults.push_back("error box: " + alert);
+    if (!alert.empty())
+        for (const PanelFault& fault :
+            checkAlertText(alert == "(no text)" ? "" : alert, tour::checkOptions().latinWords))
+            record.faults.push_back(describeFault(fault));
+    for (const std::string& fault : tour::noticeFaults())
+        record.faults.push_back(fault);
+    // Nothing of the city's map lies over the main form's counters, badge
+    // and buttons.
+    if (CityCore* core = findFirst<CityCore>(runningScene()))
+        for (const PanelFault& fault : checkMapUnderHud(
+                 core->getChildByTag(CityCore::kMapTag), findFirst<CMMain>(core), panelDesignSize()))
+            record.faults.push_back(describeFault(fault));
     takePicture(record);
     m_passLog = logSize();
     std::fputs(tourPanelLines(record).c_str(), stdout);
@@ -454,6 +466,15 @@ void RoadDriver::reportAction(const TourAction& action)
     std::fputs(tourActionLine(action).c_str(), stdout);
     std::fflush(stdout);
     ++m_actionsEnded;
+    // What the action told the player in the HUD's notices.
+    const std::vector<std::string> notices = tour::noticeFaults();
+    if (!notices.empty()) {
+        TourPanel record;
+        record.name = "notices after " + action.what();
+        record.faults = notices;
+        std::fputs(tourPanelLines(record).c_str(), stdout);
+        m_tourPanels.push_back(record);
+    }
     if (!action.failed())
         return;
     TourPanel record;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <set>
 #include <typeinfo>
 #include <vector>
 
@@ -20,13 +21,16 @@
 #include "game/city/hud/CMMain.h"
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
 
@@ -117,7 +121,9 @@ CCNode* newChild(CCNode* container, const std::vector<CCNode*>& before)
 {
     CCNode* found = nullptr;
     eachChild(container, [&](CCNode* child) {
+        // A HUD's passing notices are no panel the tap opened.
         if (!child->isVisible() || dynamic_cast<LoadingLayer*>(child) ||
+            (dynamic_cast<NUIHud*>(container) && child->getTag() == NUIHud::kMessageStackTag) ||
             std::find(before.begin(), before.end(), child) != before.end())
             return;
         if (!found || child->getZOrder() >= found->getZOrder())
@@ -441,8 +447,53 @@ std::string shownAlertText(CCNode* root, CCNode** alertNode)
     return text.empty() ? "(no text)" : text;
 }
 
+const PanelCheckOptions& checkOptions()
+{
+    static PanelCheckOptions options;
+    if (!options.refusals.empty())
+        return options;
+    options.filled = true;
+    JsonBox::JsonValue words;
+    DatModule::readJsonFile("json/panel_words.json", words);
+    options.latinWords.clear();
+    // Each declared word with why a panel shows it.
+    for (const auto& word : words["latin"].objectOrEmpty())
+        options.latinWords.insert(word.first);
+    options.wordedPictures.clear();
+    for (const JsonBox::JsonValue& picture : words["worded_pictures"].arrayOrEmpty())
+        options.wordedPictures.insert("/" + picture.stringOrEmpty());
+    for (const JsonBox::JsonValue& key : words["refusals"].arrayOrEmpty()) {
+        const std::string text = getLocalizedString(key.stringOrEmpty());
+        if (!text.empty())
+            options.refusals.insert(text);
+    }
+    const JsonBox::JsonValue& table = DatModule::sharedDatModule()->_stringList;
+    for (const JsonBox::JsonValue& row : table["StringList"]["String"].arrayOrEmpty()) {
+        if (row["ID"].stringOrEmpty().rfind("sys_error", 0) == 0 && !row["string_sc"].stringOrEmpty().empty())
+            options.refusals.insert(row["string_sc"].stringOrEmpty());
+    }
+    return options;
+}
+
+std::vector<std::string> noticeFaults()
+{
+    std::vector<std::string> faults;
+    NUIHud* hud = findFirst<NUIHud>(runningScene());
+    CCNode* notices = hud ? hud->getChildByTag(NUIHud::kMessageStackTag) : nullptr;
+    if (!notices)
+        return faults;
+    // A notice stays on the screen for a few seconds: it is told once.
+    static std::set<std::string> told;
+    for (const PanelFault& fault : checkPanel(notices, panelDesignSize(), checkOptions()))
+        if (fault.kind == "refusal in the success colour" && told.insert(describeFault(fault)).second)
+            faults.push_back(describeFault(fault));
+    return faults;
+}
+
 TourAction::Result refusal(const std::string& text)
 {
+    for (const PanelFault& fault : checkAlertText(text == "(no text)" ? "" : text, checkOptions().latinWords))
+        return TourAction::fail(describeFault(fault));
     // The refusals of what the player lacks: coins, soul, kizuna, gold, the
     // building's level.
     for (int code : {1100, 1101, 1103, 1104, 1121})

@@ -11,6 +11,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PanelCheck.h"
 
 namespace engine {
 class CCScene;
@@ -176,6 +177,14 @@ engine::CCNode* shownAlert(std::string* text = nullptr);
 // The text of the message box shown at or under `root`, "" when none is;
 // the box in `alertNode`.
 std::string shownAlertText(engine::CCNode* root, engine::CCNode** alertNode = nullptr);
+// What the panel check knows of the content's words: the Latin words it
+// declares ("json/panel_words.json", "latin") and the refusals (every
+// "sys_error…" row of the string table and the rows "refusals" names), for
+// a filled panel. Read once the string table is.
+const PanelCheckOptions& checkOptions();
+// The faults of the city HUD's notices: a refusal shown in the success
+// colour.
+std::vector<std::string> noticeFaults();
 // A step failing on a message box (not an alert view asking to confirm) the
 // server's refusal left: true, with the box's text as the reason.
 bool refused(TourAction::Result& result);

@@ -28,6 +28,7 @@
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/script/CCLuaEngine.h"
 
 using namespace engine;
 
@@ -110,18 +111,22 @@ int main(int argc, char** argv)
     CCFileUtilsDesktop::rememberBundleLookups(true);
 
     const std::string writable = CCFileUtils::sharedFileUtils()->getWriteablePath();
-    // fontconfig's choices of system fonts are kept between starts, and
-    // their files are opened while the GL driver loads.
+    // fontconfig's choices of system fonts are kept between starts; their
+    // files are opened once the first frame, which shows no text, is out.
     CCImage::setFontLookupCache((writable + "fonts.lookup").c_str());
-    CCImage::prepareKeptFonts();
-    // The splash's picture, which the first frame shows, is decoded meanwhile too.
+    // The splash's picture, which the first frame shows, is decoded while
+    // the GL driver loads, and the Lua state the route configuration is
+    // read with at launch is opened meanwhile.
     AppDelegate::prefetchLaunchPicture();
+    CCLuaEngine::prepareSharedEngine();
 
     CCWindowConfig config;
     config.headless = options.headless;
     CCDesktopWindow* window = CCDesktopWindow::create(config);
     if (!window) {
         std::fprintf(stderr, "vastmerel: no window or GL context could be made\n");
+        // What was started on threads meanwhile ends before the exit handlers run.
+        ccWaitForLibraryPreparations();
         return 1;
     }
     if (window->isHeadless() && options.headless == 0) {
@@ -131,6 +136,7 @@ int main(int argc, char** argv)
             "vastmerel: --window: the display could not be opened (the log line above says why); "
             "leave --window out to run headless\n");
         CCDesktopWindow::destroy();
+        ccWaitForLibraryPreparations();
         return 1;
     }
     // Built-in shader programs are kept as the driver's binaries between

@@ -10,6 +10,8 @@ end
 routerURL = server
 -- No channel plug-in: the plain road of e-mail, visitor and social logins.
 ProtocolType = ""
-Login_PHP = ""
+-- The login a channel's token is posted to: none, unless the run names one
+-- (the failure road names the development server's channel login).
+Login_PHP = os.getenv("VM_LOGIN_PHP") or ""
 -- Not installed through a partner.
 From_Third_Platform_id = ""

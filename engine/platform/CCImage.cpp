@@ -454,6 +454,10 @@ bool encodePng(const unsigned char* pixels, unsigned int width, unsigned int hei
     image.width = width;
     image.height = height;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    // Written on the frame's thread: speed before size (a 960 x 640 screen
+    // read back and written took 170 ms with the default compression, 50 ms
+    // so, for a file 14 % larger).
+    image.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = 0;
     if (!png_image_write_get_memory_size(image, size, 0, pixels, 0, nullptr)) {
         CCConsoleLog("PNG encoding failed: %s", image.message);

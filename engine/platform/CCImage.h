@@ -73,8 +73,9 @@ public:
     // or empty keeps nothing (the default). Read when set.
     static void setFontLookupCache(const char* path);
     // Opens the font files of that list on a thread of its own, for the
-    // first text drawn not to wait for them; meant to be called at start-up,
-    // before the GL context is made. Only the first call has an effect.
+    // first text drawn not to wait for them; meant to be called once the
+    // first frame, if it shows no text, is out (not to add the faces to the
+    // start's memory and work). Only the first call has an effect.
     static void prepareKeptFonts();
     // Readies, on a thread of its own, what the first Chinese text in each
     // of those fonts needs (fontconfig started, its fallbacks ranked, the

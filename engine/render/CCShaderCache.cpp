@@ -7,6 +7,8 @@
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/ccShaders.h"
 
+#include <sched.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -130,8 +132,20 @@ const char* glText(GLenum name)
     return text ? text : "";
 }
 
+// The processors this process may run on. The software driver's binaries
+// depend on it: one made by a process held to other processors is refused,
+// so processes pinned differently keep theirs side by side instead of
+// replacing each other's at every start.
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
 // One file per program, named by its key and by everything the binary
-// depends on: the sources, the attribute slots and the driver.
+// depends on: the sources, the attribute slots, the driver and the
+// processors it may use.
 std::string binaryPath(const BuiltinProgram& b)
 {
     uint64_t hash = kHashStart;
@@ -142,6 +156,7 @@ std::string binaryPath(const BuiltinProgram& b)
     hash = ccHashText(hash, glText(GL_VENDOR));
     hash = ccHashText(hash, glText(GL_RENDERER));
     hash = ccHashText(hash, glText(GL_VERSION));
+    hash = ccHashText(hash, std::to_string(usableProcessors()).c_str());
     char name[32];
     std::snprintf(name, sizeof name, "-%016llx.bin", static_cast<unsigned long long>(hash));
     std::string path = s_binaryDirectory;

@@ -71,8 +71,9 @@ struct PrefetchedImage {
 std::deque<std::unique_ptr<PrefetchedImage>> s_prefetched;
 
 // Beyond this many untaken pictures the oldest is dropped: a prefetch whose
-// picture nobody asks for holds its pixels until then.
-constexpr size_t kMostPrefetched = 8;
+// picture nobody asks for holds its pixels until then. Room for the
+// pictures of the screen coming next (the city's HUD names 16).
+constexpr size_t kMostPrefetched = 32;
 
 void dropPrefetchedImages()
 {
@@ -107,6 +108,9 @@ void CCTextureCache::prefetchImage(const char* fullPath)
     for (const std::unique_ptr<PrefetchedImage>& prefetched : s_prefetched)
         if (prefetched->path == fullPath)
             return;
+    // A texture already made is never decoded again.
+    if (s_sharedTextureCache && s_sharedTextureCache->m_pTextures->objectForKey(fullPath))
+        return;
     if (s_prefetched.size() >= kMostPrefetched)
         s_prefetched.pop_front();
     std::unique_ptr<PrefetchedImage> prefetched(new PrefetchedImage());
@@ -120,6 +124,14 @@ void CCTextureCache::prefetchImage(const char* fullPath)
             worked->image->initWithEncodedData(data.data(), int(data.size()), format, 0, 0, 8);
     });
     s_prefetched.push_back(std::move(prefetched));
+}
+
+bool CCTextureCache::isPrefetched(const char* fullPath)
+{
+    return fullPath &&
+        std::any_of(s_prefetched.begin(), s_prefetched.end(),
+            [fullPath](
+                const std::unique_ptr<PrefetchedImage>& prefetched) { return prefetched->path == fullPath; });
 }
 
 void CCTextureCache::forgetPrefetchedImage(const char* fullPath)
@@ -268,6 +280,17 @@ void CCTextureCache::removeUnusedTextures()
     for (const std::string& key : unused) {
         m_pTextures->removeObjectForKey(key);
     }
+}
+
+std::string CCTextureCache::keyForTexture(CCTexture2D* texture)
+{
+    CCDictionaryEntry* entry = nullptr;
+    CCDICT_FOREACH(m_pTextures, entry)
+    {
+        if (entry->getObject() == texture)
+            return entry->getStringKey();
+    }
+    return "";
 }
 
 void CCTextureCache::removeTexture(CCTexture2D* texture)

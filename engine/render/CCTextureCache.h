@@ -5,6 +5,8 @@
 // uploaded once and shared afterwards. Keys are full paths (addPVRImage keys
 // by its argument as given). Main thread only, with the GL context current.
 
+#include <string>
+
 #include "engine/base/CCObject.h"
 
 namespace engine {
@@ -31,10 +33,12 @@ public:
     // (the first scene's, while the GL driver still loads) is decoded by
     // then: the next addImage of that full path uploads those pixels instead
     // of reading the file. Several may be under way, each on its thread; a
-    // picture already asked for is not asked for again. Up to eight wait to
-    // be taken (a ninth drops the oldest), and purgeSharedTextureCache drops
-    // those never taken.
+    // picture already asked for, or whose texture the cache holds, is not
+    // asked for again. Up to 32 wait to be taken (one more drops the
+    // oldest), and purgeSharedTextureCache drops those never taken.
     static void prefetchImage(const char* fullPath);
+    // Whether a prefetch of `fullPath` is under way or waits to be taken.
+    static bool isPrefetched(const char* fullPath);
     // Lets go of the prefetch of `fullPath`, if any: its file has changed,
     // and the next addImage reads it anew.
     static void forgetPrefetchedImage(const char* fullPath);
@@ -45,6 +49,8 @@ public:
     CCTexture2D* addUIImage(CCImage* image, const char* key);
     // The cached texture under the key's full path; loads nothing.
     CCTexture2D* textureForKey(const char* key);
+    // The full path a cached texture is kept under; "" for one not cached.
+    std::string keyForTexture(CCTexture2D* texture);
 
     void removeAllTextures();
     // Drops every texture the cache alone keeps alive.

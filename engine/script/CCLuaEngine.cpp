@@ -1,10 +1,13 @@
 #include "engine/script/CCLuaEngine.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "engine/actions/CCActionInstant.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCSet.h"
+#include "engine/base/CCSharedLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/scene/CCDirector.h"
@@ -37,6 +40,69 @@ CCPoint touchPointGL(CCTouch* touch)
 }
 }  // namespace
 
+namespace {
+
+// A state with the libraries and the bindings, or null.
+lua_State* newEngineState()
+{
+    lua_State* state = luaL_newstate();
+    if (!state)
+        return nullptr;
+    luaL_openlibs(state);
+    registerEngineLuaBindings(state);
+    toluafixOpen(state);
+    return state;
+}
+
+// The state prepareSharedEngine opens ahead, until the shared engine takes it.
+struct PreparedState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;
+    bool ready = false;
+    lua_State* state = nullptr;
+};
+
+PreparedState& preparedState()
+{
+    static PreparedState* prepared = new PreparedState();
+    return *prepared;
+}
+
+// The prepared state once it is ready, or null when none was prepared (or
+// it was taken already).
+lua_State* takePreparedState()
+{
+    PreparedState& prepared = preparedState();
+    std::unique_lock<std::mutex> lock(prepared.mutex);
+    if (!prepared.started)
+        return nullptr;
+    prepared.done.wait(lock, [&prepared] { return prepared.ready; });
+    lua_State* state = prepared.state;
+    prepared.state = nullptr;
+    return state;
+}
+
+}  // namespace
+
+void CCLuaEngine::prepareSharedEngine()
+{
+    PreparedState& prepared = preparedState();
+    {
+        std::lock_guard<std::mutex> lock(prepared.mutex);
+        if (prepared.started || s_sharedEngine)
+            return;
+        prepared.started = true;
+    }
+    ccPrepareLibraryInBackground([&prepared] {
+        lua_State* state = newEngineState();
+        std::lock_guard<std::mutex> lock(prepared.mutex);
+        prepared.state = state;
+        prepared.ready = true;
+        prepared.done.notify_all();
+    });
+}
+
 CCLuaEngine* CCLuaEngine::sharedEngine()
 {
     if (!s_sharedEngine) {
@@ -62,13 +128,10 @@ bool CCLuaEngine::initLuaState()
 {
     if (m_state)
         lua_close(m_state);
-    m_state = luaL_newstate();
+    m_state = takePreparedState();
     if (!m_state)
-        return false;
-    luaL_openlibs(m_state);
-    registerEngineLuaBindings(m_state);
-    toluafixOpen(m_state);
-    return true;
+        m_state = newEngineState();
+    return m_state != nullptr;
 }
 
 void CCLuaEngine::releaseScriptObject(CCObject* object)

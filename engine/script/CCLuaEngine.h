@@ -20,6 +20,11 @@ public:
     // The process-wide engine, made on first use. Not installed: the caller
     // hands it to CCScriptEngineRegistry::installScriptEngine.
     static CCLuaEngine* sharedEngine();
+    // Opens the shared engine's Lua state, with the libraries and the engine
+    // bindings, on a thread of its own (meant for the start, while the GL
+    // driver loads); sharedEngine takes it, waiting for it if need be. Only
+    // the first call, before sharedEngine, has an effect.
+    static void prepareSharedEngine();
 
     CCLuaEngine();
     ~CCLuaEngine() override;

@@ -8,6 +8,7 @@
 #include "game/arena/ArenaHub.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
+#include "game/arena/CMStatueArenaMain.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -116,8 +117,13 @@ bool ArenaLayer::initWithMode(int mode)
 
 void ArenaLayer::refreshUserInfo()
 {
-    if (CMArenaMain* main = dynamic_cast<CMArenaMain*>(getChildByTag(ArenaHub::kMainTag)))
-        main->refreshUserInfo(false);
+    CCNode* main = getChildByTag(ArenaHub::kMainTag);
+    if (CMArenaMain* arena = dynamic_cast<CMArenaMain*>(main))
+        arena->refreshUserInfo(false);
+    // The statue arena's hub shows the same figures: a purchase made over it
+    // shows there too.
+    else if (CMStatueArenaMain* statue = dynamic_cast<CMStatueArenaMain*>(main))
+        statue->refreshUserInfo();
 }
 
 ArenaScene* ArenaScene::create()

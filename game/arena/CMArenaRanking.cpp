@@ -207,13 +207,17 @@ void CMArenaRanking::onRankListResponse(NetModule*, JsonValue& reply)
     const ReplyStep step(reply);
     const JsonValue& data = step.response()["data"];
     if (!step.succeeded()) {
+        // The lists could not be had: they say so, and nothing is built from
+        // what the reply lacks (no "no rankings yet", no row of the player
+        // at a score of 0).
         showTips(getLocalizedString("item_hint_003"), getLocalizedString("item_hint_004"));
-    } else {
-        m_jsonUserList = data["list"].arrayOrEmpty();
-        m_jsonPlayer = data["player"];
-        m_jsonRewardList = data["bonus"].arrayOrEmpty();
-        step.mergeBaseData();
+        step.takeNews();
+        return;
     }
+    m_jsonUserList = data["list"].arrayOrEmpty();
+    m_jsonPlayer = data["player"];
+    m_jsonRewardList = data["bonus"].arrayOrEmpty();
+    step.mergeBaseData();
     step.takeNews();
     refreshPlayerRow();
     buildRewardList();

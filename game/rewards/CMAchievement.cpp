@@ -295,7 +295,8 @@ void CMAchievement::onTaskListResponse(NetModule*, JsonValue& reply)
     }
     removeLoadingOverlay(this);
     step.takeNews();
-    m_bTasksLoaded = true;
+    // A list that failed is asked for again the next time the tasks show.
+    m_bTasksLoaded = result == 1;
 }
 
 void CMAchievement::buildTaskRow(CCNode* placeholder)
@@ -368,8 +369,14 @@ void CMAchievement::onTaskRewardResponse(NetModule* net, JsonValue& reply)
         if (row)
             showTaskDone(row);
         step.mergeBaseData();
-        if (NUIHud* hud = dynamic_cast<NUIHud*>(m_pCityHud.get(this)))
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(m_pCityHud.get(this))) {
             hud->refreshUserInfo();
+            // The claim says what it gave: the task's reward.
+            const JsonValue* task = getRowById(taskRows(), textOf(step.request()[1]));
+            if (task)
+                hud->showMessage(fillTextTemplate(getLocalizedString("task_reward_gained"),
+                    {itemText(textOf((*task)["BonusItem"]["id"]), textOf((*task)["BonusItem"]["num"]))}));
+        }
     } else if (result == 0 && row) {
         showReplyError(reply, row);
     }

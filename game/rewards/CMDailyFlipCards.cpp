@@ -66,10 +66,9 @@ void CMDailyFlipCards::nodeDidLoad(CCNode*, CCNodeLoader*)
 
     const JsonValue& player = playerData();
     m_nFlipsLeft = flipsLeftOf(player);
-    // The close shows from the start: while flips fail, or when the player
-    // would rather not flip, it is the way out of the dialog.
-    showNode(m_pMenuItemClose, true);
-    showNode(m_pLabelClose, true);
+    // The close waits until every card is turned (or a flip fails).
+    showNode(m_pMenuItemClose, false);
+    showNode(m_pLabelClose, false);
 
     const JsonValue& bonuses = static_cast<const JsonValue&>(data->_bonusDaily)["bonuslist"]["bonus"];
     const JsonBox::JsonArray& dealt = player["new_daily_bonus"].arrayOrEmpty();
@@ -170,6 +169,10 @@ void CMDailyFlipCards::onDailyBonusRecordResponse(NetModule*, JsonValue& reply)
     } else {
         step.showError(this, ReplyStep::kDefaultErrorKey, 1, kAlertTag);
         removeLoadingOverlay(this);
+        // A flip that fails may fail again: the close is the way out, so the
+        // player is never held by the cards.
+        showNode(m_pMenuItemClose, true);
+        showNode(m_pLabelClose, true);
     }
     step.takeNews();
 }

@@ -497,8 +497,9 @@ void CMBag::onUnlockResponse(NetModule*, JsonValue& reply)
 
 void CMBag::showHudMessage(const char* key)
 {
+    // Each of the bag's notices says an item cannot be used here.
     if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
-        hud->showMessage(getLocalizedString(key));
+        hud->showRefusal(getLocalizedString(key));
 }
 
 CCNode* CMBag::replaceWith(const char* className, const char* file, const char* mode)
@@ -560,6 +561,10 @@ void CMBag::onButtonUse(CCObject*)
         removeFromParentAndCleanup(true);
     } else if (type == "1" || type == "20") {
         showHudMessage("item_hint_038");
+    } else {
+        // The bag has no use for it (an energy potion, a crest piece): the
+        // player hears so rather than nothing.
+        showHudMessage("bag_use_elsewhere");
     }
 }
 

@@ -473,9 +473,12 @@ void CMMarketInfo::onExchangeResponse(NetModule*, JsonValue& reply)
     const JsonValue& response = step.response();
     std::string text;
     if (!(response["result"].holdsInt() && response["result"].intOrZero() != 0)) {
-        text = getLocalizedString("sys_error" + std::to_string(response["error"].intOrZero()));
-        if (text.empty())
-            text = getLocalizedString("sys_error" + std::to_string(response["err"].intOrZero()));
+        // The refusal's code in "error", else "err"; its text through the
+        // one error-text path, which never leaves the alert without words.
+        int code = response["error"].intOrZero();
+        if (code == 0)
+            code = response["err"].intOrZero();
+        text = NetModule::getErrorTextOfCode(code, getLocalizedString(ReplyStep::kDefaultErrorKey));
     } else {
         step.mergeBaseData();
         const int page = m_nPage;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenu.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/PanelCheck.h"
@@ -234,6 +236,223 @@ TEST_F(PanelCheckTest, TellsBitmapFontTextItsFontHasNoGlyphFor)
         EXPECT_EQ(faults[0].kind, "glyph missing");
         EXPECT_NE(faults[0].detail.find(std::string("\"digits.fnt\" lacks") + c.lacks), std::string::npos)
             << faults[0].detail;
+    }
+}
+
+// A 500 × 360 frame with a Chinese heading, and the nodes of the case on it.
+std::string wordsPanel(const std::string& nodes)
+{
+    return R"({"root": {"class": "CCLayer", "children": [
+      {"class": "CCSprite", "properties": [
+        {"type": "Position", "name": "position", "value": [480, 320], "positionType": 0},
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["", "frame.png"]}]},
+      {"class": "CCLabelTTF", "properties": [
+        {"type": "Position", "name": "position", "value": [480, 470], "positionType": 0},
+        {"type": "Text", "name": "string", "value": "招募"},
+        {"type": "FloatScale", "name": "fontSize", "value": 20}]})" +
+        nodes + "]}}";
+}
+
+std::string wordsLabel(const char* text, const char* at, const char* extra = "")
+{
+    return std::string(R"(, {"class": "CCLabelTTF", "properties": [
+        {"type": "Position", "name": "position", "value": )") +
+        at + R"(, "positionType": 0},
+        {"type": "Text", "name": "string", "value": ")" +
+        text + R"("},
+        {"type": "FloatScale", "name": "fontSize", "value": 20})" +
+        extra + "]}";
+}
+
+std::string wordsPicture(const char* file, const char* at)
+{
+    return std::string(R"(, {"class": "CCSprite", "properties": [
+        {"type": "Position", "name": "position", "value": )") +
+        at + R"(, "positionType": 0},
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["", ")" +
+        file + R"("]}]})";
+}
+
+// A menu with one wide face at (480, 300), a caption on it or not.
+std::string wordsButton(bool captioned, const char* face = "face.png")
+{
+    const std::string caption = captioned ? R"(, "children": [{"class": "CCLabelTTF", "properties": [
+          {"type": "Position", "name": "position", "value": [70, 25], "positionType": 0},
+          {"type": "Text", "name": "string", "value": "升级"},
+          {"type": "FloatScale", "name": "fontSize", "value": 20}]}])"
+                                          : "";
+    return std::string(R"(, {"class": "CCMenu", "properties": [
+        {"type": "Position", "name": "position", "value": [0, 0], "positionType": 0}], "children": [
+        {"class": "CCMenuItemImage", "properties": [
+          {"type": "Position", "name": "position", "value": [480, 300], "positionType": 0},
+          {"type": "SpriteFrame", "name": "normalSpriteFrame", "value": ["", ")") +
+        face + R"("]}])" + caption + "}]}";
+}
+
+// The rules of a filled panel: a text across the box it stands in, a plaque
+// without its title, a plain button face without its caption, a figure
+// alone, English beside the Chinese, a refusal in green; each case fails one
+// rule, or none.
+TEST_F(PanelCheckTest, TellsTheWordsAndFiguresOfAFilledPanel)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {90, 60, 30, 255})));
+    ASSERT_TRUE(fixtures::writePng(dir.file("box.png"), fixtures::Image::solid(200, 40, {60, 40, 20, 255})));
+    ASSERT_TRUE(fixtures::writePng(dir.file("row.png"), fixtures::Image::solid(340, 40, {60, 40, 20, 255})));
+    ASSERT_TRUE(fixtures::writePng(
+        dir.file("title_plate_s.png"), fixtures::Image::solid(160, 44, {200, 160, 60, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("coin.png"), fixtures::Image::solid(32, 32, {230, 200, 40, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("face.png"), fixtures::Image::solid(140, 50, {140, 90, 40, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("worded.png"), fixtures::Image::solid(140, 50, {40, 90, 140, 255})));
+    const char* kLong = "武田家的军旗，象征风林火山。";
+    const char* kGreen = R"(, {"type": "Color3", "name": "color", "value": [0, 255, 0]})";
+    const char* kRed = R"(, {"type": "Color3", "name": "color", "value": [255, 80, 60]})";
+    PanelCheckOptions options;
+    options.filled = true;
+    options.latinWords = {"Lv", "VIP"};
+    options.refusals = {"所需道具不足。"};
+    options.wordedPictures = {"/worded.png"};
+    struct Case {
+        const char* what;
+        std::string nodes;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {"sound", wordsPicture("row.png", "[480, 400]") + wordsLabel(kLong, "[480, 400]"), {}},
+        {"a text wider than its box", wordsPicture("box.png", "[480, 400]") + wordsLabel(kLong, "[480, 400]"),
+            {"label crosses its box"}},
+        {"a text off its box's left edge",
+            wordsPicture("row.png", "[480, 400]") + wordsLabel(kLong, "[400, 400]"),
+            {"label crosses its box"}},
+        {"a titled plaque",
+            wordsPicture("title_plate_s.png", "[480, 300]") + wordsLabel("进化", "[480, 300]"), {}},
+        {"an empty plaque", wordsPicture("title_plate_s.png", "[480, 300]"), {"plaque without caption"}},
+        {"a plaque over its title",
+            wordsLabel("进化", "[480, 300]") + wordsPicture("title_plate_s.png", "[480, 300]"),
+            {"plaque without caption"}},
+        {"a figure alone", wordsLabel("18000", "[480, 300]"), {"figure without label"}},
+        {"figures alone", wordsLabel("163/125/13", "[480, 300]"), {"figure without label"}},
+        {"a figure with its word", wordsLabel("铜钱", "[380, 300]") + wordsLabel("18000", "[480, 300]"), {}},
+        {"a figure with its icon", wordsPicture("coin.png", "[420, 300]") + wordsLabel("18000", "[480, 300]"),
+            {}},
+        {"a figure under its heading", wordsLabel("攻击", "[480, 330]") + wordsLabel("121", "[480, 300]"),
+            {}},
+        {"a plain face with its caption", wordsButton(true), {}},
+        {"a plain face without caption", wordsButton(false), {"button without caption"}},
+        {"a face whose art carries its words", wordsButton(false, "worded.png"), {}},
+        {"a clock", wordsLabel("00:10:00", "[480, 300]"), {}},
+        {"a version", wordsLabel("0.1.0", "[480, 300]"), {}},
+        {"a figure at the end of its row",
+            wordsPicture("row.png", "[480, 300]") + wordsLabel("好友数量", "[360, 300]") +
+                wordsLabel("4", "[640, 300]"),
+            {}},
+        {"N/A", wordsLabel("好友 N/A", "[480, 300]"), {"latin word in a chinese panel"}},
+        {"FAQ", wordsLabel("FAQ", "[480, 300]"), {"latin word in a chinese panel"}},
+        {"LV beside Lv", wordsLabel("LV.10", "[480, 300]"), {"latin word in a chinese panel"}},
+        {"a declared word", wordsLabel("Lv.10 VIP3", "[480, 300]"), {}},
+        {"a code and an address", wordsLabel("VM20001 www.vastmerel.example", "[480, 300]"), {}},
+        {"a refusal in green", wordsLabel("所需道具不足。", "[480, 300]", kGreen),
+            {"refusal in the success colour"}},
+        {"a refusal in red", wordsLabel("所需道具不足。", "[480, 300]", kRed), {}},
+        {"a success in green", wordsLabel("进化成功！", "[480, 300]", kGreen), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePanel("words.ccbi", wordsPanel(c.nodes));
+        CCNode* panel = loadPanel("words.ccbi");
+        ASSERT_NE(panel, nullptr) << allLines();
+        run(panel);
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign, options);
+        std::vector<std::string> kinds;
+        for (const PanelFault& fault : faults)
+            kinds.push_back(fault.kind);
+        EXPECT_EQ(kinds, c.kinds) << faultLines(faults);
+    }
+    // A panel without Chinese may show English.
+    writePanel("english.ccbi",
+        R"({"root": {"class": "CCLayer", "children": [)" + wordsLabel("Loading", "[480, 300]").substr(2) +
+            "]}}");
+    CCNode* english = loadPanel("english.ccbi");
+    ASSERT_NE(english, nullptr) << allLines();
+    run(english);
+    EXPECT_TRUE(checkPanel(english, kDesign, options).empty());
+}
+
+// A building of the map drawn over the HUD's counter, where the map lies
+// above the HUD, or showing through a counter's text that has no bar behind
+// it; under a backed counter, or beside it, the building is sound.
+TEST_F(PanelCheckTest, TellsTheMapDrawnOverTheHud)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("counter.png"), fixtures::Image::solid(200, 40, {40, 30, 20, 255})));
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("building.png"), fixtures::Image::solid(120, 120, {160, 40, 40, 255})));
+    const struct {
+        const char* what;
+        int mapZ;  // the map's z among the scene's children; the HUD's is 1
+        bool bar;  // the counter's text has its bar behind it
+        float buildingX;
+        bool told;
+    } cases[] = {
+        {"map under a backed counter", 0, true, 230, false},
+        {"map over the HUD", 2, true, 230, true},
+        {"map through a counter without its bar", 0, false, 230, true},
+        {"the building beside a counter without its bar", 0, false, 600, false},
+        {"map over the HUD, the building elsewhere", 2, true, 600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCLayer* scene = CCLayer::create();
+        CCNode* map = CCNode::create();
+        CCNode* hud = CCNode::create();
+        CCSprite* building = CCSprite::create(dir.file("building.png").c_str());
+        ASSERT_NE(building, nullptr);
+        building->setPosition(ccp(c.buildingX, 580));
+        map->addChild(building);
+        if (c.bar) {
+            CCSprite* counter = CCSprite::create(dir.file("counter.png").c_str());
+            ASSERT_NE(counter, nullptr);
+            counter->setPosition(ccp(240, 615));
+            hud->addChild(counter);
+        }
+        CCLabelTTF* coins = CCLabelTTF::create("600000", "", 20);
+        coins->setPosition(ccp(240, 615));
+        hud->addChild(coins);
+        scene->addChild(map, c.mapZ);
+        scene->addChild(hud, 1);
+        run(scene);
+        const std::vector<PanelFault> faults = checkMapUnderHud(map, hud, kDesign);
+        EXPECT_EQ(faults.size(), c.told ? 1u : 0u) << faultLines(faults);
+        if (c.told && !faults.empty())
+            EXPECT_EQ(faults[0].kind, "map drawn over the HUD");
+    }
+}
+
+TEST(PanelCheckAlerts, TellsABlankAlertAndOneInEnglish)
+{
+    const std::set<std::string> allowed = {"Lv"};
+    const struct {
+        const char* text;
+        const char* kind;  // "" for a sound message
+    } cases[] = {
+        {"", "blank alert"},
+        {"  \n", "blank alert"},
+        {"Unknown Error Code 424242!", "alert in English"},
+        {"无法连接服务器 (timeout)", "alert in English"},
+        {"所需道具不足。", ""},
+        {"主公等级达到Lv.10后开放。", ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<PanelFault> faults = checkAlertText(c.text, allowed);
+        if (*c.kind) {
+            ASSERT_EQ(faults.size(), 1u) << c.text;
+            EXPECT_EQ(faults[0].kind, c.kind) << c.text;
+        } else {
+            EXPECT_TRUE(faults.empty()) << c.text << ": " << faultLines(faults);
+        }
     }
 }
 

@@ -40,7 +40,17 @@ enum class Fault {
     BadMd5,  // hot-update file: wrong bytes, so its digest does not match
     CutShort,  // the body ends before its announced length
     ResultNotArray,  // gateway: "result" is an object, not an array
+    Http502,  // status 502, empty body (and the same for the four below)
+    Http503,
+    Http504,
+    Http408,
+    Http429,
+    LongBody,  // the body runs on past its announced length
+    Slow,  // the reply held a moment (kSlowMilliseconds), then answered as usual
+    OtherReply,  // gateway: the reply carries the stamp of the batch before (another request's)
 };
+// How long a slow reply is held: within any client's time-out.
+constexpr int kSlowMilliseconds = 1500;
 
 bool parseFault(const std::string& name, Fault& fault);
 // Whether the endpoint can show the fault: a fault that would never fire
@@ -169,6 +179,7 @@ JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::st
 //   POST /_control/reply                 mode=plain|encrypted|gzip
 //   POST /_control/reset                 faults cleared, content reloaded
 //   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
+//   POST /_control/clock                 seconds=N: the server's clock moved on
 class DevServer {
 public:
     explicit DevServer(DevServerOptions options);
@@ -200,6 +211,14 @@ public:
 
     // Extension point for request handlers.
     GatewayHandlerTable& handlers() { return handlers_; }
+
+    // The server's clock, in seconds: the machine's, moved on by every
+    // advanceClock (the "/_control/clock" endpoint) since the start or the
+    // last reloadContent. Timers, game logins and new records read it.
+    long long now() const;
+    // Moves the server's clock on by `seconds` (from 0 up; less is refused,
+    // false): the player's waits pass at once.
+    bool advanceClock(long long seconds);
 
     std::vector<std::string> logLines() const;
     // The newest gateway request bodies as they arrived, oldest first (also
@@ -322,8 +341,13 @@ private:
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
     std::deque<std::string> gatewayBodies_;
+    std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
+    // By uid: what the server changed of its own accord (a finished
+    // upgrade's level) that no reply has carried yet.
+    std::map<std::string, JsonBox::JsonValue> unshown_;
+    std::atomic<long long> clockOffset_ {0};
 
     // A lock of its own: the accepting thread logs refusals without waiting
     // for a handler, and a line can be logged while mutex_ is held.

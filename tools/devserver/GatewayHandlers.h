@@ -62,4 +62,11 @@ private:
 // Every feature's handlers, in the order of handlers/features.def.
 void registerAllHandlers(GatewayHandlerTable& table);
 
+// Raises the level of every building whose upgrade has ended by
+// `context.now` (and opens the buildings a headquarters level opens): the
+// gateway runs it before each request, so the level rises when the timer
+// ends, whatever the player asks next. Returns the members it changed, as
+// a reply's "base_data" holds them (an empty object when none).
+JsonBox::JsonValue settleFinishedUpgrades(GatewayContext& context);
+
 }  // namespace devserver

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -164,6 +166,64 @@ std::string newKey(const JsonValue& record, long long now)
             taken = taken || textOf(mail["mail_id"]) == key;
         if (!taken)
             return key;
+    }
+}
+
+namespace {
+
+// The key of the collection book's first entry for kind `sid`, or "".
+std::string collectionKeyOf(const JsonValue& book, const std::string& sid)
+{
+    for (const auto& entry : book.objectOrEmpty())
+        if (textOf(entry.second["sid"]) == sid)
+            return entry.first;
+    return "";
+}
+
+// A key the collection book does not use yet: "c" and a number.
+std::string newCollectionKey(const JsonValue& book)
+{
+    for (std::size_t n = book.size() + 1;; ++n) {
+        const std::string key = "c" + std::to_string(n);
+        if (!book.hasMember(key))
+            return key;
+    }
+}
+
+}  // namespace
+
+void collectKind(Changes& changes, const std::string& sid)
+{
+    const JsonValue& book = changes.view()["samurai_collect"];
+    const std::string held = collectionKeyOf(book, sid);
+    if (!held.empty()) {
+        changes.set({"samurai_collect", held, "num"}, clampedSum(intOf(book[held]["num"]), 1));
+        return;
+    }
+    JsonValue entry;
+    entry["sid"] = sid;
+    entry["is_show"] = 1;
+    entry["num"] = 1;
+    changes.set({"samurai_collect", newCollectionKey(book)}, entry);
+}
+
+void collectHeldKinds(JsonValue& record)
+{
+    if (!record.holdsObject())
+        return;
+    std::vector<std::string> kinds;
+    for (const auto& samurai : static_cast<const JsonValue&>(record)["samuri"].objectOrEmpty())
+        kinds.push_back(textOf(samurai.second["sid"]));
+    for (const std::string& sid : kinds) {
+        const JsonValue& book = static_cast<const JsonValue&>(record)["samurai_collect"];
+        if (sid.empty() || !collectionKeyOf(book, sid).empty())
+            continue;
+        const std::string key = newCollectionKey(book);
+        JsonValue entry;
+        entry["sid"] = sid;
+        entry["is_show"] = 0;
+        entry["num"] = 1;
+        record["samurai_collect"][key] = entry;
     }
 }
 

@@ -100,4 +100,13 @@ private:
 // of its kind's row, the fighting figures drawn, free and unlocked.
 JsonBox::JsonValue newSamuraiRecord(const GameTables& tables, const std::string& sid, SeededDraw& draw);
 
+// A samurai of kind `sid` joined the player: the collection book's entry of
+// that kind (the first in key order whose "sid" is `sid`) counts one more,
+// or a new entry, still unseen ("is_show" 1), enters the book.
+void collectKind(Changes& changes, const std::string& sid);
+
+// Gives every kind the record holds a seen entry in the collection book
+// when it has none: a start record lists its samurai, the book follows.
+void collectHeldKinds(JsonBox::JsonValue& record);
+
 }  // namespace devserver

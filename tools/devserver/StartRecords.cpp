@@ -16,6 +16,8 @@ namespace {
 // Item kinds held one to an entry, each piece with its own level: equipment
 // and horses. Every other kind stacks.
 const unsigned kItemStamp = 0x6a170000;
+// The most slots the bag shows and lets a player unlock.
+const int kMostBagSlots = 400;
 const unsigned kSamuraiStamp = 0x6a175000;
 
 bool isPiece(const JsonValue& row)
@@ -104,9 +106,10 @@ JsonValue grownRecord(const JsonValue& base, int items, int samurai, const GameT
             one["arm"][slot] = "";
     }
 
-    // Room for what the grown record holds, and for a few rewards more.
+    // Room for what the grown record holds, and for a few rewards more, in
+    // a bag no larger than a player can unlock.
     JsonValue& user = record["user"];
-    user["bag"] = std::max(intOf(user["bag"]), static_cast<int>(bag.size()) + 20);
+    user["bag"] = std::max(intOf(user["bag"]), std::min(kMostBagSlots, static_cast<int>(bag.size()) + 20));
     JsonValue& samuraiBase = record["city"]["samuri"];
     samuraiBase["samurai_max"] =
         std::max(intOf(samuraiBase["samurai_max"]), static_cast<int>(owned.size()) + 10);
@@ -115,17 +118,21 @@ JsonValue grownRecord(const JsonValue& base, int items, int samurai, const GameT
 
 JsonValue loadStartRecord(const std::string& contentDir, const std::string& name, const GameTables& tables)
 {
-    const JsonValue record = JsonValue::parseFile(contentDir + "/players/" + name + ".json");
-    const JsonValue& grow = record["grow"];
-    if (!record.holdsObject() || !grow.holdsObject())
+    JsonValue record = JsonValue::parseFile(contentDir + "/players/" + name + ".json");
+    const JsonValue& grow = static_cast<const JsonValue&>(record)["grow"];
+    if (!record.holdsObject() || !grow.holdsObject()) {
+        collectHeldKinds(record);
         return record;
+    }
     const std::string from = textOf(grow["from"]);
     if (from.empty() || from == name)
         return JsonValue();
     const JsonValue base = JsonValue::parseFile(contentDir + "/players/" + from + ".json");
     if (!base.holdsObject() || base.hasMember("grow"))
         return JsonValue();
-    return grownRecord(base, intOf(grow["items"]), intOf(grow["samurai"]), tables);
+    JsonValue grown = grownRecord(base, intOf(grow["items"]), intOf(grow["samurai"]), tables);
+    collectHeldKinds(grown);
+    return grown;
 }
 
 }  // namespace devserver

@@ -22,7 +22,8 @@ JsonBox::JsonValue loadStartRecord(
 // of equipment and horses of varied levels; samurai of each kind of
 // samuri_base in turn, leading the troops the base's samurai lead, their
 // levels agreeing with their experience. Keys never repeat one in use; the
-// bag and the samurai base are made large enough to hold them and a little more.
+// bag and the samurai base are made large enough to hold them and a little
+// more (the bag no larger than the 400 slots a player can unlock).
 JsonBox::JsonValue grownRecord(
     const JsonBox::JsonValue& base, int items, int samurai, const GameTables& tables);
 

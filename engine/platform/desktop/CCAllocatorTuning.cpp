@@ -46,6 +46,11 @@ void ccTuneAllocator()
         // Setting either threshold also stops glibc from sliding them.
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        // One heap for every thread: the pictures decoded on threads are
+        // freed on the main one, and their blocks serve its next ones
+        // instead of staying in a heap of their thread's (2.5 MB less at
+        // the first frame).
+        mallopt(M_ARENA_MAX, 1);
         adviseHeapForHugePages(32 * 1024 * 1024);
 #endif
         return true;

@@ -19,6 +19,9 @@ namespace engine {
 // depth buffers, the first draw's bins) otherwise arrive one 4 KB page fault
 // at a time, about 3,500 faults and 10 ms of the first frame on this kind of
 // virtual machine; in 2 MB pages they are a handful.
+//
+// And it keeps one heap for all threads, so that what the threads that
+// decode pictures ahead allocate is reused by the main thread once freed.
 void ccTuneAllocator();
 
 // Hands the freed heap the thresholds above keep back to the system, for a

@@ -120,6 +120,16 @@ void BMResult::onButtonOk(CCObject*)
     director->getScheduler()->setTimeScale(1.0f);
     const JsonValue& record = DatModule::sharedDatModule()->_battleData;
     const int type = tableInt(record["data"]["type"]);
+    // A replay started away from the arena (a message's) names the screen
+    // it was opened on; the player goes back there, not to the arena.
+    const int back = record["data"]["back_to_scene"].intOrZero();
+    if (back == TransitionScene::kSceneCity || back == TransitionScene::kSceneLevel) {
+        if (TransitionScene* next = TransitionScene::create()) {
+            next->setNextScene(back, -1);
+            director->replaceScene(CCTransitionFade::create(0.01f, next, ccBLACK));
+        }
+        return;
+    }
     for (const Route& route : kRoutes) {
         if (route.battleType != type)
             continue;

@@ -10,6 +10,7 @@
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
@@ -128,6 +129,24 @@ void CMLevelMain::nodeDidLoad(CCNode*, CCNodeLoader*)
     CCDirector::sharedDirector()->getScheduler()->setTimeScale(1.0f);
     m_pHpBar = barOver(m_pSpriteHp);
     m_pProgressBar = barOver(m_pSpriteProgress);
+    // The new-mission mark answers a tap with the level list, where the
+    // unfinished levels are; hidden, it takes none.
+    CCSpriteFrame* picture = m_pMissionNew ? m_pMissionNew->displayFrame() : nullptr;
+    if (picture) {
+        // The mark's own picture, drawn over it, is what the finger meets.
+        CCMenuItemSprite* mark = CCMenuItemSprite::create(CCSprite::createWithSpriteFrame(picture), nullptr,
+            nullptr, this, CC_MENU_HANDLER(CMLevelMain::onButtonMissionNew));
+        mark->setAnchorPoint(CCPoint(0, 0));
+        mark->setPosition(CCPoint(0, 0));
+        CCMenu* menu = CCMenu::createWithItem(mark);
+        menu->setPosition(CCPoint(0, 0));
+        m_pMissionNew->addChild(menu);
+    }
+}
+
+void CMLevelMain::onButtonMissionNew(CCObject*)
+{
+    onButtonLevel();
 }
 
 int CMLevelMain::levelId() const
@@ -505,6 +524,13 @@ void CMLevelMain::onSceneEnter()
         if (m_pNodeDialogueStory)
             m_pNodeDialogueStory->setVisible(true);
         showStoryLine(std::to_string(kStoryLineId));
+        // A level's intro is read with the menu folded away; the player's
+        // choice for the next visits stays as it was.
+        if (m_bScrollMenuOpen) {
+            m_bScrollMenuOpen = false;
+            if (m_pAnimationManager)
+                m_pAnimationManager->playSequenceNamed("closeScrollMenu");
+        }
     } else if (m_pNodeDialogueStory) {
         m_pNodeDialogueStory->setVisible(false);
     }

@@ -74,6 +74,8 @@ public:
     void onButtonSamuri(engine::CCObject* sender = nullptr, unsigned int event = 0);
     void onButtonOptions(engine::CCObject* sender = nullptr, unsigned int event = 0);
     void onButtonLevel(engine::CCObject* sender = nullptr, unsigned int event = 0);
+    // The new-mission mark tapped: the level list, as its button opens it.
+    void onButtonMissionNew(engine::CCObject* sender = nullptr);
     void onButtonScale(engine::CCObject* sender = nullptr, unsigned int event = 0);
     void toggleScrollMenu(engine::CCObject* sender = nullptr);
     void onButtonNextDialogue(engine::CCObject* sender = nullptr);

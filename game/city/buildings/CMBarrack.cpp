@@ -193,7 +193,7 @@ void CMBarrack::onButtonToggleBuyArmyInterface(CCObject*)
 {
     if (m_pNodeBuyArmy && !m_pNodeBuyArmy->isVisible() && atCeiling()) {
         if (NUIHud* owner = hud())
-            owner->showMessage(getLocalizedString("sys_error3012"));
+            owner->showRefusal(getLocalizedString("sys_error3012"));
         return;
     }
     playClickSound();
@@ -224,7 +224,7 @@ void CMBarrack::onButtonFreeArmy(CCObject*)
 {
     if (atCeiling()) {
         if (NUIHud* owner = hud())
-            owner->showMessage(getLocalizedString("sys_error3012"));
+            owner->showRefusal(getLocalizedString("sys_error3012"));
         return;
     }
     playClickSound();

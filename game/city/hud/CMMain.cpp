@@ -501,9 +501,21 @@ CCNode* CMMain::memberNamed(const std::string& name) const
 
 // ---- Buttons, scrolling menu and zoom ----
 
-template <std::size_t Row> void CMMain::onMenuButton(CCObject*, unsigned int)
+template <std::size_t Row> void CMMain::onMenuButton(CCObject* sender, unsigned int)
 {
+    // A button on the pages that a swipe across them started on stays shut,
+    // whatever its row says: the finger meant the pages, not the button.
+    if (pagesDragged() && liesOnPages(sender))
+        return;
     pressMenuButton(kMenuButtons[Row]);
+}
+
+bool CMMain::liesOnPages(CCObject* sender) const
+{
+    for (CCNode* node = dynamic_cast<CCNode*>(sender); node && m_pHPages; node = node->getParent())
+        if (node == m_pHPages)
+            return true;
+    return false;
 }
 
 template <std::size_t... Row>

@@ -162,6 +162,8 @@ private:
     void zoomMap();
 
     bool pagesDragged() const;
+    // Whether `sender` is a node on the menu's pages.
+    bool liesOnPages(engine::CCObject* sender) const;
     engine::CCNode* openMenuPanel(const MenuButton& button);
     void switchScene(int type);
     engine::CCNode* cityMap() const;

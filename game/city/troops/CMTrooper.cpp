@@ -388,7 +388,7 @@ void CMTrooper::onButtonConfirm(CCObject*)
     const std::string itemKey = lastEntryOf(textOf(treeRow(m_selectedTroopId)["titem"]));
     if (itemKey.empty() && !tutorialMode) {
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
-            hud->showMessage(getLocalizedString("item_hint_094"));
+            hud->showRefusal(getLocalizedString("item_hint_094"));
         return;
     }
     playClickSound();

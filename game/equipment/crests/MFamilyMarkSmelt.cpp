@@ -428,7 +428,7 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
             if (hud)
                 hud->refreshUserInfo();
         } else if (hud) {
-            hud->showMessage(getLocalizedString("item_hint_047"));
+            hud->showRefusal(getLocalizedString("item_hint_047"));
         }
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MFamilyMarkSmelt::refresh))));

@@ -305,7 +305,7 @@ void MProduceEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
             if (m_pDroppable2)
                 m_pDroppable2->setDraggable(nullptr);
         } else if (hud) {
-            hud->showMessage(getLocalizedString("item_hint_047"));
+            hud->showRefusal(getLocalizedString("item_hint_047"));
         }
         step.mergeBaseData();
         if (hud)

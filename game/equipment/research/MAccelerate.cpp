@@ -239,7 +239,7 @@ void MAccelerate::onButtonUse(CCObject*)
     if (playerData()["user"]["gold"].intOrZero() - price < 0) {
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
             hud->refreshUserInfo();
-            hud->showMessage(getLocalizedString("item_hint_030"));
+            hud->showRefusal(getLocalizedString("item_hint_030"));
         }
         return;
     }

@@ -352,7 +352,7 @@ void ProducePanel::onForgeResponse(NetModule*, JsonValue& reply)
             JsonValue& owned = DatModule::sharedDatModule()->_userDataServer["item"][uuid];
             owned["lv"] = JsonValue(static_cast<const JsonValue&>(owned)["lv"].intOrZero() + 1);
         } else if (hud) {
-            hud->showMessage(getLocalizedString("item_hint_047"));
+            hud->showRefusal(getLocalizedString("item_hint_047"));
         }
         removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
         refreshInfo();

@@ -192,7 +192,9 @@ void LoginLayer::onForgotPasswordReply(CCHttpClient*, CCHttpResponse* response)
         failAndReturn("item_hint_082");
         return;
     }
-    if (reply.holdsNull()) {
+    // A reply without an integer "result" is no answer: it could not be
+    // read (a missing result would read as a refusal naming the wrong cause).
+    if (reply.holdsNull() || !reply["result"].holdsInt()) {
         failAndReturn("item_hint_083");
         return;
     }

@@ -22,15 +22,31 @@ using JsonBox::JsonValue;
 
 namespace {
 
-NUIAlert* showAlert(CCNode* owner, CCNode* container, const char* key)
+NUIAlert* showAlertText(CCNode* owner, CCNode* container, const std::string& text)
 {
     if (!container)
         return nullptr;
-    NUIAlert* alert = NUIAlert::createWithText(
-        owner, getLocalizedString(key).c_str(), getLocalizedString("globe_accpect").c_str());
+    NUIAlert* alert =
+        NUIAlert::createWithText(owner, text.c_str(), getLocalizedString("globe_accpect").c_str());
     if (alert)
         container->addChild(alert, LoginReplyPlaces::kAlertZOrder, LoginReplyPlaces::kAlertTag);
     return alert;
+}
+
+NUIAlert* showAlert(CCNode* owner, CCNode* container, const char* key)
+{
+    return showAlertText(owner, container, getLocalizedString(key));
+}
+
+// A refused login names its refusal by the code in "data": the text of the
+// row "login_error<code>", or of "login_error" for a code without a row. One
+// text for every refusal would tell a player with a wrong password that the
+// e-mail is taken.
+std::string loginRefusalText(const JsonValue& reply)
+{
+    const int code = reply["data"].intOrZero();
+    const std::string text = code != 0 ? getLocalizedString("login_error" + std::to_string(code)) : "";
+    return text.empty() ? getLocalizedString("login_error") : text;
 }
 
 // A panel's way back to the title buttons.
@@ -78,17 +94,20 @@ LoginReplyOutcome handleLoginReply(CCHttpResponse* response, LoginReplyVariant v
 
     bool transferred = false;
     const JsonValue reply = account::readReply(response, &transferred);
-    const char* failure = nullptr;
+    bool failed = true;
+    std::string failure;
     if (!transferred)
-        failure = "item_hint_082";
+        failure = getLocalizedString("item_hint_082");
     // A reply without an integer "result" is no answer to the login, so it
     // reads as one that could not be read, not as a refusal.
     else if (reply.holdsNull() || !reply["result"].holdsInt())
-        failure = isTitle ? "item_hint_082" : "item_hint_083";
+        failure = getLocalizedString(isTitle ? "item_hint_082" : "item_hint_083");
     else if (reply["result"].intOrZero() != 1)
-        failure = "item_hint_086";
-    if (failure) {
-        showAlert(layer, container, failure);
+        failure = loginRefusalText(reply);
+    else
+        failed = false;
+    if (failed) {
+        showAlertText(layer, container, failure);
         if (isPanel && layer)
             closePanel(layer, container, true);
         if (layer)

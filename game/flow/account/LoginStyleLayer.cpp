@@ -89,6 +89,9 @@ void LoginStyleLayer::onButtonLoginVisitor(CCObject*)
     account::postAccountForm(account::kVisitorLoginPath, account::visitorLoginForm(), "visitorlogin", this,
         CC_HTTP_RESPONSE_HANDLER(LoginStyleLayer::onLoginReply));
     showOverlay();
+    // The server list the reply opens is decoded while it comes.
+    prefetchPanelPictures("menu_server_list.ccbi");
+    prefetchPanelPictures("menu_server_list_item.ccbi");
     visitorLoginPending = true;
 }
 

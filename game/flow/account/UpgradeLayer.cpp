@@ -51,6 +51,10 @@ using JsonBox::JsonValue;
 
 namespace {
 
+// What a failure of the file server (the hot-update list and files) says:
+// it names that server, not the account server.
+const char* const kFileServerFailedKey = "net_file_server_failed";
+
 const char* const kInstalledList = "hot_update_file.json";
 const char* const kNewList = "hot_update_file_new.json";
 const char* const kSeedFlagKey = "flag_copy_res_from_app";
@@ -394,7 +398,7 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
     // The wait is over, whatever the reply; a try that follows starts its own.
     m_partPath.clear();
     if (!response || !response->getRequest()) {
-        fail("item_hint_082");
+        fail(kFileServerFailedKey);
         return;
     }
     const std::string tag = response->getRequest()->getTag();
@@ -423,7 +427,7 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
         }
         const int before = retryCount++;
         if (before >= kRepeatsPerFile || currentIndex == -1) {
-            fail("item_hint_082");
+            fail(kFileServerFailedKey);
             return;
         }
         requestCurrentEntryAgain();
@@ -473,7 +477,7 @@ void UpgradeLayer::onListDownloaded()
     newList = HotUpdateList::read(writablePathFor(kNewList), &why);
     if (newList.holdsNull()) {
         CCConsoleLog("UpgradeLayer: the hot-update list is refused: %s", why.c_str());
-        fail("item_hint_082");
+        fail(kFileServerFailedKey);
         return;
     }
     scheduleTimer(CC_TIMER_HANDLER(UpgradeLayer::checkFiles));
@@ -526,7 +530,7 @@ void UpgradeLayer::checkFiles(float)
     unscheduleTimer(CC_TIMER_HANDLER(UpgradeLayer::checkFiles));
     newList = HotUpdateList::read(writablePathFor(kNewList));
     if (newList.holdsNull()) {
-        fail("item_hint_082");
+        fail(kFileServerFailedKey);
         return;
     }
     JsonBox::JsonArray& fresh = newList["data"].arrayRef();
@@ -587,9 +591,10 @@ void UpgradeLayer::finishUpdate()
     }
     DatModule* data = DatModule::sharedDatModule();
     data->_hotUpdateVersion = newList["version"].intOrZero();
-    // The city is built once the player's data comes; its pictures are
-    // decoded meanwhile, from the files just installed.
+    // The city is built once the player's data comes; its pictures and its
+    // HUD's are decoded meanwhile, from the files just installed.
     CityBg::prefetchPictures();
+    prefetchPanelPictures("hud_c.ccbi");
     m_partPath.clear();
     NetModule* net = NetModule::create(getParent(), 1);
     // Its failure is this layer's to show, with the title's buttons back,
@@ -607,7 +612,7 @@ void UpgradeLayer::onPlayerInitResponse(NetModule*, JsonValue& result)
         return;
     const JsonValue& response = result["response"];
     if (!response.holdsObject() || response.hasMember("err")) {
-        fail("item_hint_082");
+        fail("item_hint_061");  // the game server's failure
         return;
     }
     DatModule* data = DatModule::sharedDatModule();

@@ -136,7 +136,8 @@ void SplashScene::touchEnded(CCTouch*, CCEvent*)
 void SplashScene::update(float)
 {
     // Once the first frame is out, what the title needs first is readied on
-    // threads of their own while the splash shows: its pictures, the sound
+    // threads of their own while the splash shows: its pictures, its fonts
+    // (the kept ones' files, then their fallbacks), the sound
     // library for its music, the network library for its requests and the
     // crypto library that encodes the gateway's. The
     // pictures' threads start first: while a library loads, starting a
@@ -146,6 +147,7 @@ void SplashScene::update(float)
         prefetchPanelPictures("title.ccbi");
         // The title's layer makes an effects view as it loads.
         NUIEffectsView::prefetchPictures();
+        CCImage::prepareKeptFonts();
         CCImage::prepareKeptFontFallbacks();
         SimpleAudioEngine::prepareLibrary();
         extension::CCHttpClient::prepareLibrary();

@@ -297,6 +297,12 @@ void TitleLayer::hideMenuLogin()
 
 void TitleLayer::onStartClicked(CCObject*, unsigned int)
 {
+    // Until the configuration has come the account server's address is not
+    // known: a start then would post its checks to nowhere. The tap waits
+    // for it (its overlay is up, or its failure's message offers to ask
+    // again).
+    if (DatModule::sharedDatModule()->_routerConfig.holdsNull())
+        return;
     hideStartButtons();
     configurePlugins();
     sendVisitorCheck();
@@ -468,14 +474,24 @@ void TitleLayer::showOverlay()
 
 // ------------------------------------------------------------ configuration
 
+namespace {
+
+// The failures of the configuration each name what failed: the device's
+// network, or the configuration server (the game server's failure,
+// "item_hint_061", names the game server).
+const char* const kNoNetworkKey = "net_no_network";
+const char* const kRouterFailedKey = "net_router_failed";
+
+}  // namespace
+
 void TitleLayer::requestConfiguration(CCObject*)
 {
     // Asked once per data module: the restart starts a fresh one.
     if (!DatModule::sharedDatModule()->_routerConfig.holdsNull())
         return;
     if (DeviceHelper::sharedDeviceHelper()->getNetworkStatus() == 0) {
-        showTitleAlert("item_hint_061", this, kAlertZOrder, kAlertTag,
-            CC_MENU_HANDLER(TitleLayer::requestConfiguration));
+        showTitleAlert(
+            kNoNetworkKey, this, kAlertZOrder, kAlertTag, CC_MENU_HANDLER(TitleLayer::requestConfiguration));
         removeLoadingOverlay(this);
         return;
     }
@@ -489,6 +505,8 @@ void TitleLayer::requestConfiguration(CCObject*)
     account::postForm(
         url, body, "router", this, CC_HTTP_RESPONSE_HANDLER(TitleLayer::onConfigurationResponse));
     showOverlay();
+    // The login panel the replies lead to is decoded while they come.
+    prefetchPanelPictures("menu_login_style.ccbi");
 }
 
 void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response)
@@ -497,7 +515,7 @@ void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response
     const JsonValue reply = account::readReply(response, &transferred);
     removeLoadingOverlay(this);
     if (reply.holdsNull()) {
-        showTitleAlert("item_hint_061", getParent(), kPanelZOrder, kPanelTag,
+        showTitleAlert(kRouterFailedKey, getParent(), kPanelZOrder, kPanelTag,
             CC_MENU_HANDLER(TitleLayer::requestConfiguration));
         return;
     }
@@ -507,7 +525,7 @@ void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response
         sendInstallReport();
         return;
     }
-    showTitleAlert("item_hint_061", getParent(), kAlertZOrder, kAlertTag,
+    showTitleAlert(kRouterFailedKey, getParent(), kAlertZOrder, kAlertTag,
         CC_MENU_HANDLER(TitleLayer::requestConfiguration));
 }
 

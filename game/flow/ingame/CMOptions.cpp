@@ -229,7 +229,9 @@ void CMOptions::onBindResponse(CCHttpClient*, CCHttpResponse* response)
         showFormAlert("item_hint_082");
         return;
     }
-    if (reply.holdsNull()) {
+    // A reply without an integer "result" is no answer: it could not be
+    // read (a missing result would read as a refusal naming the wrong cause).
+    if (reply.holdsNull() || !reply["result"].holdsInt()) {
         showFormAlert("item_hint_083");
         return;
     }

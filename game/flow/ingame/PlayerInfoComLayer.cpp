@@ -207,7 +207,8 @@ void PlayerInfoComLayer::onVerifyEmailResponse(CCHttpClient*, CCHttpResponse* re
         showMessage("item_hint_082");
         return;
     }
-    if (reply.holdsNull()) {
+    // A reply without an integer "result" is no answer: it could not be read.
+    if (reply.holdsNull() || !reply["result"].holdsInt()) {
         showMessage("item_hint_083");
         return;
     }

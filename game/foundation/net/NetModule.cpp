@@ -33,6 +33,12 @@ namespace {
 // session) refreshes the player's data before anything else.
 bool needRefreshUserData = false;
 
+// The stamp of the last batch sent: a batch sent within the same
+// microsecond (a clock a test holds still) takes the next one, so that every
+// batch of a run has a stamp of its own for its reply to echo.
+long lastStampSeconds = 0;
+long lastStampMicroseconds = -1;
+
 // What the title tells the player after a restart the server caused.
 std::string restartNotice;
 // The server ended the session: the player logs in again.
@@ -162,7 +168,19 @@ void NetModule::send(int unused)
     (void)unused;
     engine::ccTimeValue now {};
     engine::ccGetTimeOfDay(&now, nullptr);
-    const std::string body = RequestCodec::encode(buildEnvelope(now.tv_sec, now.tv_usec));
+    long seconds = now.tv_sec;
+    long microseconds = now.tv_usec;
+    if (seconds == lastStampSeconds && microseconds <= lastStampMicroseconds) {
+        microseconds = lastStampMicroseconds + 1;
+        if (microseconds >= 1000000) {
+            microseconds = 0;
+            ++seconds;
+        }
+    }
+    lastStampSeconds = seconds;
+    lastStampMicroseconds = microseconds;
+    m_stamp = std::to_string(seconds) + "." + std::to_string(microseconds);
+    const std::string body = RequestCodec::encode(buildEnvelope(seconds, microseconds));
 
     CCHttpRequest* request = new CCHttpRequest();
     request->setRequestUrl(getGatewayUrl().c_str());
@@ -246,6 +264,16 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         return;
     }
 
+    if (!answersThisBatch(read)) {
+        // A reply meant for another batch: nothing in it is this batch's,
+        // and what the player's data became is unknown.
+        if (onTitle)
+            restartGame();
+        else
+            failAllRequests();
+        return;
+    }
+
     // Results are matched by position; those beyond the queue answer nothing
     // that was asked. Each is handed over, not copied: the reply goes after.
     JsonValue& result = reply["result"];
@@ -272,6 +300,27 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         }
     }
     releaseTargets();
+}
+
+bool NetModule::answersThisBatch(const JsonValue& reply) const
+{
+    const JsonValue& stamp = reply["stamp"];
+    if (!stamp.holdsString() || stamp.stringOrEmpty() != m_stamp) {
+        engine::CCConsoleLog("gateway reply for another batch: stamp %s, this batch's %s",
+            stamp.holdsString() ? stamp.stringOrEmpty().c_str() : "(none)", m_stamp.c_str());
+        return false;
+    }
+    const JsonValue& result = reply["result"];
+    const std::size_t count = result.holdsArray() ? result.size() : 0;
+    for (std::size_t i = 0; i < count && i < m_queue.size(); ++i) {
+        const JsonValue& name = result[i]["name"];
+        if (!name.holdsNull() && !(name == m_queue[i][0])) {
+            engine::CCConsoleLog("gateway reply for another batch: result %zu answers %s, not %s", i,
+                name.toCompactString().c_str(), m_queue[i][0].toCompactString().c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 void NetModule::failAllRequests()
@@ -341,12 +390,19 @@ std::string NetModule::getErrorText(JsonValue& response, const std::string& defa
 
 std::string NetModule::getErrorTextOfCode(int code, const std::string& defaultText)
 {
-    std::string text = defaultText;
+    std::string text;
     if (code > 0)
         text = getLocalizedString("sys_error" + std::to_string(code));
     else if (code == -1)
         text = getLocalizedString("item_hint_061");
-    if (text.empty() && code != 0)
+    // A code the string table has no row for, no code, or another negative
+    // one: the caller's own text, else the game's general one, both in the
+    // game's language. A failure is never shown without words.
+    if (text.empty())
+        text = defaultText;
+    if (text.empty())
+        text = getLocalizedString(kGeneralFailureKey);
+    if (text.empty())
         text = "Unknown Error Code " + std::to_string(code) + "!";
     return text;
 }

@@ -24,7 +24,10 @@ typedef void (engine::CCObject::*NetReplyHandler)(NetModule*, JsonBox::JsonValue
 
 // Carries one batch of game requests to the game server's gateway in one
 // signed, encoded envelope and hands each handler its result, matched by
-// position. A failed exchange restarts the game from the title screen, and
+// position. A reply is taken only for the batch that was sent: it echoes the
+// batch's stamp (the head's "seconds.µs", unique in the run) and each result
+// may name its request; a reply for another batch fails as an unreadable
+// one. A failed exchange restarts the game from the title screen, and
 // elsewhere gives every handler the error reply and makes the next batch
 // refresh the player's data first. A server "err_id" always restarts
 // (unless the module answers failures itself: answerFailuresHere). A
@@ -93,11 +96,17 @@ public:
     static std::string urlEncode(const std::string& text);
     // What to tell the player about a failed reply: the string table's
     // "sys_error<n>" for a server code n > 0, its "item_hint_061" for a failed
-    // exchange (-1), otherwise `defaultText`; "Unknown Error Code <n>!" when
-    // that leaves nothing to show.
+    // exchange (-1); `defaultText` for any other code and for a code the
+    // table has no row for; the table's general failure text
+    // (kGeneralFailureKey) when that is empty too; "Unknown Error Code <n>!"
+    // only when the table has no text at all.
     static std::string getErrorText(JsonBox::JsonValue& response, const std::string& defaultText);
     // The same text for a code the caller has already read from its reply.
     static std::string getErrorTextOfCode(int code, const std::string& defaultText);
+
+    // The string-table key of the text a failure shows when its code and its
+    // caller give none.
+    static constexpr const char* kGeneralFailureKey = "item_hint_008";
 
     // The gateway address of the chosen game server.
     static std::string getGatewayUrl();
@@ -117,10 +126,16 @@ private:
     void deliver(std::size_t index, JsonBox::JsonValue& reply);
     void releaseTargets();
     void restartGame(const char* noticeKey = nullptr);
+    // The reply echoes this batch's stamp, and each result that names its
+    // request names this batch's request at its position.
+    bool answersThisBatch(const JsonBox::JsonValue& reply) const;
 
     engine::CCObject* m_owner;
     JsonBox::JsonArray m_queue;
     std::vector<engine::CCObject*> m_targets;
     std::vector<NetReplyHandler> m_handlers;
     bool m_answersFailures = false;
+    // The batch's own identity: the stamp its head carries ("seconds.µs"),
+    // unique in the run, which the gateway's reply echoes as "stamp".
+    std::string m_stamp;
 };

@@ -317,7 +317,10 @@ void MHqFormation::buildSamuraiCell(CCNode* placeholder)
         slot->setChangeCallback(this, HG_DROP_CHANGE_HANDLER(MHqFormation::onSlotContentChanged));
         const CCSize size = slot->getContentSize();
         portrait->setPosition(ccp(size.width / 2, size.height / 2));
+        const bool rebuilding = m_rebuilding;
+        m_rebuilding = true;
         slot->setDraggable(portrait);
+        m_rebuilding = rebuilding;
 
         bool inLineup = false;
         for (int position = 1; position <= kPositions; ++position)
@@ -467,11 +470,21 @@ void MHqFormation::scheduleRefresh()
 void MHqFormation::onRefreshTimer(float)
 {
     m_refreshScheduled = false;
+    m_rebuilding = true;
     refreshAll();
+    m_rebuilding = false;
+    if (!m_droppedKey.empty())
+        showSamuraiDetails(m_droppedKey);
 }
 
 void MHqFormation::onSlotContentChanged(HGDroppableMenuItemImage*, CCNode* node)
 {
+    // After a drop its node settles and the rebuild places every samurai
+    // anew, some of the cells a frame later: the details keep the samurai
+    // dragged until the player touches another.
+    if (!m_droppedKey.empty() && (m_rebuilding || m_refreshScheduled))
+        return;
+    m_droppedKey.clear();
     if (node && node->getUserObject())
         showSamuraiDetails(userText(node));
 }
@@ -479,6 +492,7 @@ void MHqFormation::onSlotContentChanged(HGDroppableMenuItemImage*, CCNode* node)
 void MHqFormation::onButtonSamuriSelected(CCObject* sender)
 {
     playClickSound();
+    m_droppedKey.clear();
     CCNode* button = dynamic_cast<CCNode*>(sender);
     CCNode* menu = button ? button->getParent() : nullptr;
     CCNode* cell = menu ? menu->getParent() : nullptr;
@@ -491,6 +505,7 @@ void MHqFormation::onButtonSamuriSelected(CCObject* sender)
 void MHqFormation::onButtonSpotSelected(CCObject* sender)
 {
     playClickSound();
+    m_droppedKey.clear();
     HGDroppableMenuItemImage* slot = dynamic_cast<HGDroppableMenuItemImage*>(sender);
     CCNode* content = slot ? slot->getDraggable() : nullptr;
     if (content && content->getUserObject())
@@ -564,13 +579,14 @@ bool MHqFormation::onDropOnPosition(
                 continue;
             if (samuraiRowOfKey(held)["NameLink"].stringOrEmpty() == link) {
                 if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
-                    hud->showMessage(getLocalizedString("item_hint_078"));
+                    hud->showRefusal(getLocalizedString("item_hint_078"));
                 return false;
             }
         }
         if (corpAt(position) == corpAt("leader"))
             _corp["leader"] = key;
         _corp[std::to_string(position)] = key;
+        m_droppedKey = key;
         scheduleRefresh();
         // The strip keeps its node; the position is rebuilt from the lineup.
         return false;
@@ -579,6 +595,7 @@ bool MHqFormation::onDropOnPosition(
     CCNode* held = target->getDraggable();
     _corp[std::to_string(position)] = key;
     _corp[std::to_string(from)] = held ? userText(held) : std::string();
+    m_droppedKey = key;
     scheduleRefresh();
     return true;
 }

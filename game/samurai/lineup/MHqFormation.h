@@ -149,6 +149,10 @@ private:
     bool m_saveFailed = false;
     std::string m_saveError;
     bool m_refreshScheduled = false;
+    // The samurai of the last drop onto a position: the details show it
+    // through the rebuild that follows, until the player touches another.
+    std::string m_droppedKey;
+    bool m_rebuilding = false;
 };
 
 PANEL_LOADER(MHqFormation, engine::extension::CCLayerLoader);

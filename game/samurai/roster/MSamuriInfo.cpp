@@ -163,8 +163,11 @@ void MSamuriInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pLayerPicClipping->setClippingEnabled(true);
     if (m_pHListEquip)
         m_pHListEquip->setClippingEnabled(true);
-    if (m_pDroppableUnload)
+    if (m_pDroppableUnload) {
         m_pDroppableUnload->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MSamuriInfo::onUnloadDrop));
+        // A tap takes off the worn item shown, as dropping it here does.
+        m_pDroppableUnload->setHandler(this, CC_MENU_HANDLER(MSamuriInfo::onButtonUnload));
+    }
     // The arrows lie over the portrait's list: they register again to be
     // asked first.
     askFirst(m_pButtonNext);
@@ -475,7 +478,7 @@ void MSamuriInfo::onButtonGotoTrooper(CCObject*)
         }
     if (!hasScroll) {
         if (NUIHud* hud = dynamic_cast<NUIHud*>(parent)) {
-            hud->showMessage("沒有兵種卷軸，請前往商店購買！");
+            hud->showRefusal("沒有兵種卷軸，請前往商店購買！");
             return;
         }
     }
@@ -694,6 +697,26 @@ bool MSamuriInfo::onUnloadDrop(HGDroppableMenuItemImage* source, CCNode*, HGDrop
     net->send();
     addWaitingOverlay();
     return false;
+}
+
+void MSamuriInfo::onButtonUnload(CCObject*)
+{
+    playClickSound();
+    if (!m_pNodeEquiments || !m_pNodeEquiments->isVisible())
+        return;
+    const JsonValue& arm = player()["samuri"][m_strSamuraiKey]["arm"];
+    for (int slot = 1; !m_strItemKey.empty() && slot <= kSlots; ++slot) {
+        if (arm[std::to_string(slot)].stringOrEmpty() != m_strItemKey)
+            continue;
+        const std::string number = std::to_string(slot);
+        NetModule* net = NetModule::create(this, 0);
+        net->addRequest(this, NET_REPLY_HANDLER(MSamuriInfo::onEquipReply), "samurai.samurai_unload",
+            m_strSamuraiKey.c_str(), number.c_str(), nullptr);
+        net->send();
+        addWaitingOverlay();
+        return;
+    }
+    showAcceptAlert(this, this, getLocalizedString("equip_unload_pick"), 1, 1);
 }
 
 void MSamuriInfo::onEquipReply(NetModule*, JsonValue& reply)

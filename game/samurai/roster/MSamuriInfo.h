@@ -93,6 +93,8 @@ public:
     void onButtonKillLeft(engine::CCObject* sender);
     void onButtonKillRight(engine::CCObject* sender);
     void onButtonProduce(engine::CCObject* sender);
+    // The unload target tapped: the worn item shown comes off its slot.
+    void onButtonUnload(engine::CCObject* sender);
     void onButtonNext(engine::CCObject* sender, unsigned int controlEvent);
     void onButtonPrevious(engine::CCObject* sender, unsigned int controlEvent);
 

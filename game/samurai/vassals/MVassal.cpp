@@ -160,9 +160,9 @@ void MVassal::refresh()
         CCNode* menu = position->getChildByTag(0);
         CCNode* button = menu ? menu->getChildByTag(0) : nullptr;
         const JsonValue& held = entry(i);
-        // A locked position's button stays pressable: pressing it tells the
-        // level that opens the position.
-        setEnabled(button, true);
+        // A locked position's button is disabled; the panel keeps the taps
+        // on it from the city behind.
+        setEnabled(button, level >= kUnlockLevel[i]);
         if (level < kUnlockLevel[i]) {
             showNode(position->getChildByTag(3), true);
             showNode(position->getChildByTag(4), true);
@@ -268,12 +268,11 @@ void MVassal::selectPosition(unsigned int index)
     const bool filled = !entry(m_position).holdsNull();
     setEnabled(m_pMenuItemInfo, filled);
     setEnabled(m_pMenuItemSoul, filled);
-    if (headquartersLevel() < kUnlockLevel[index]) {
-        setEnabled(m_pMenuItemSamuri, false);
+    // The samurai button stays live on a locked position: its tap says which
+    // level opens it rather than nothing.
+    setEnabled(m_pMenuItemSamuri, true);
+    if (headquartersLevel() < kUnlockLevel[index])
         setEnabled(m_pMenuItemSoul, false);
-    } else {
-        setEnabled(m_pMenuItemSamuri, true);
-    }
 }
 
 void MVassal::onSceneEnter()
@@ -329,8 +328,7 @@ void MVassal::onButtonItemSelected(CCObject* sender)
         return;
     if (headquartersLevel() < kUnlockLevel[index]) {
         playClickSound();
-        showAcceptAlert(this, this,
-            fillTextTemplate(getLocalizedString("level_limit"), {std::to_string(kUnlockLevel[index])}), 1, 1);
+        showLevelLimit(index);
         return;
     }
     selectPosition(static_cast<unsigned int>(index));
@@ -338,11 +336,21 @@ void MVassal::onButtonItemSelected(CCObject* sender)
         onButtonSamuri(sender);
 }
 
+void MVassal::showLevelLimit(int index)
+{
+    showAcceptAlert(this, this,
+        fillTextTemplate(getLocalizedString("level_limit"), {std::to_string(kUnlockLevel[index])}), 1, 1);
+}
+
 void MVassal::onButtonSamuri(CCObject*)
 {
     playClickSound();
     if (m_position < 0)
         return;
+    if (headquartersLevel() < kUnlockLevel[m_position]) {
+        showLevelLimit(m_position);
+        return;
+    }
     if (!entry(m_position).holdsNull() && player()["user"]["coin"].intOrZero() <= kReplaceCoins) {
         showAcceptAlert(this, this, getLocalizedString("sys_error1100"), 1, 1);
         return;

@@ -85,6 +85,8 @@ public:
     NUIEffectsView* getEffectsBottom() const { return m_pEffectsBottom; }
 
 private:
+    // The alert naming the headquarters level that opens position `index`.
+    void showLevelLimit(int index);
     // The entry of position index `index` ("vassal" → "pos" → number), null
     // when the position has never been filled.
     static const JsonBox::JsonValue& entry(int index);

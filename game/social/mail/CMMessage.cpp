@@ -10,6 +10,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -84,8 +85,12 @@ void CMMessage::onMarkAsReadResponse(NetModule*, JsonValue& reply)
     step.takeNews();
     removeLoadingOverlay(this);
     show(_messageTips, false);
-    if (!step.succeeded())
+    if (!step.succeeded()) {
+        // The list could not be had: it says so, rather than showing itself
+        // empty as if there were no messages.
+        showAcceptAlert(this, this, getLocalizedString("ui_message_list_failed") + step.errorText(), 1, 1);
         return;
+    }
     m_nRowCount = 0;
     scheduleTimer(CC_TIMER_HANDLER(CMMessage::addNextMessageRow), 0);
     if (getParent())
@@ -185,6 +190,8 @@ void CMMessage::onBattleHistoryResponse(NetModule*, JsonValue& reply)
         DatModule* data = DatModule::sharedDatModule();
         data->_battleData = step.response()["data"];
         data->_battleData["data"]["type"] = kReplayBattleType;
+        // The messages are read in the city: the result leads back there.
+        data->_battleData["data"]["back_to_scene"] = TransitionScene::kSceneCity;
         data->_arenaBattleRivals["data"] = JsonValue(JsonBox::JsonArray());
         TransitionScene* next = TransitionScene::create();
         if (next) {

@@ -187,6 +187,11 @@ void CMLeaderboardSub::onRankingResponse(NetModule*, JsonValue& reply)
     if (step.succeeded()) {
         m_rankList = step.response()["data"]["list"].arrayOrEmpty();
         step.mergeBaseData();
+    } else {
+        // A ranking that could not be had says so, rather than showing the
+        // list empty as if nobody were ranked.
+        showAcceptAlert(
+            this, this, getLocalizedString("item_hint_003") + "：" + step.errorText(), kAlertTag, kAlertTag);
     }
     step.takeNews();
     rebuildRankingList();

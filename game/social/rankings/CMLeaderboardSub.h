@@ -52,6 +52,8 @@ public:
     engine::CCNode* rowItem(int index) const;
 
     static constexpr int kOverlayTag = 127;
+    // The alert of a ranking that could not be had.
+    static constexpr int kAlertTag = 128;
     static constexpr int kCardTag = 20000;
 
 private:

@@ -4,6 +4,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -38,6 +39,12 @@ NUIAlert* NUIAlert::createWithText(CCObject* owner, const char* message, const c
 void NUIAlert::setCallback(CCObject* target, CCMenuHandler handler)
 {
     m_ok.set(target, handler);
+}
+
+void NUIAlert::onSceneEnter()
+{
+    ModalGuard::guard(this, true);
+    CCLayer::onSceneEnter();
 }
 
 void NUIAlert::onSceneExit()

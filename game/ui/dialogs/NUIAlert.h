@@ -27,6 +27,9 @@ public:
 
     // The target is kept alive while the alert is on the screen.
     void setCallback(engine::CCObject* target, engine::CCMenuHandler handler);
+    // A message box is modal: it holds every touch, those on what lies
+    // beneath it included, for its own buttons.
+    void onSceneEnter() override;
     void onSceneExit() override;
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;

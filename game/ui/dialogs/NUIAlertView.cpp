@@ -6,6 +6,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/NUITextBox.h"
@@ -76,6 +77,12 @@ void NUIAlertView::setOkCallback(CCObject* target, CCMenuHandler handler)
 void NUIAlertView::setCancelCallback(CCObject* target, CCMenuHandler handler)
 {
     _cancel.set(target, handler);
+}
+
+void NUIAlertView::onSceneEnter()
+{
+    ModalGuard::guard(this, true);
+    CCLayer::onSceneEnter();
 }
 
 void NUIAlertView::onSceneExit()

@@ -31,6 +31,9 @@ public:
     // Each target is kept alive while the view is on the screen.
     void setOkCallback(engine::CCObject* target, engine::CCMenuHandler handler);
     void setCancelCallback(engine::CCObject* target, engine::CCMenuHandler handler);
+    // A message box is modal: it holds every touch, those on what lies
+    // beneath it included, for its own buttons.
+    void onSceneEnter() override;
     void onSceneExit() override;
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;

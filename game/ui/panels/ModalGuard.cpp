@@ -6,6 +6,7 @@
 #include "engine/input/CCTouchHandler.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/scene/CCDirector.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
@@ -18,6 +19,15 @@ bool shown(CCNode* node)
         if (!node->isVisible())
             return false;
     return true;
+}
+
+// The HUD a panel lies on, null for none.
+NUIHud* hudUnder(CCNode* panel)
+{
+    for (CCNode* node = panel ? panel->getParent() : nullptr; node; node = node->getParent())
+        if (auto* hud = dynamic_cast<NUIHud*>(node))
+            return hud;
+    return nullptr;
 }
 
 }  // namespace
@@ -78,6 +88,17 @@ bool ModalGuard::covers(const CCPoint& at) const
     return panelcheck::area(largest) > 0 && largest.containsPoint(at);
 }
 
+bool ModalGuard::holdsHudBeside() const
+{
+    CCNode* panel = getParent();
+    return panel && shown(panel) && hudUnder(panel);
+}
+
+bool ModalGuard::takes(const CCPoint& at) const
+{
+    return covers(at) || holdsHudBeside();
+}
+
 bool ModalGuard::coveredByAnother(const CCPoint& at) const
 {
     CCNode* panel = getParent();
@@ -86,7 +107,7 @@ bool ModalGuard::coveredByAnother(const CCPoint& at) const
     {
         auto* other = dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate());
         if (other && other != this && other->getParent() && other->isRunning() &&
-            panelcheck::drawnOver(other->getParent(), panel) && other->covers(at))
+            panelcheck::drawnOver(other->getParent(), panel) && other->takes(at))
             return true;
     }
     return false;
@@ -95,8 +116,13 @@ bool ModalGuard::coveredByAnother(const CCPoint& at) const
 bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
 {
     CCNode* panel = getParent();
-    if (!touch || !covers(touch->getLocation()))
+    if (!touch || !takes(touch->getLocation()))
         return false;
+    // Beside a panel on a HUD, the HUD's own buttons drawn under it stay
+    // still: one peeking past the panel's edge must not open its panel over
+    // this one. What lies outside the HUD (the city's map) and the other
+    // opened panels still hear it.
+    NUIHud* heldHud = covers(touch->getLocation()) ? nullptr : hudUnder(panel);
     // The guard of a panel drawn over this one takes what lies on both,
     // whichever entered first: this one steps aside for it.
     if (coveredByAnother(touch->getLocation()))
@@ -120,9 +146,18 @@ bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
     };
     const std::vector<CCTouchHandler*> targeted = listed(dispatcher->getTargetedHandlers());
     const std::vector<CCTouchHandler*> standard = listed(dispatcher->getStandardHandlers());
-    auto mayHave = [panel](CCNode* node) {
+    // Another opened panel's nodes are the HUD's only in name: beside this
+    // panel they hear the touch as they would without it.
+    auto inOtherPanel = [panel](CCNode* node) {
+        for (; node; node = node->getParent())
+            if (node != panel && guardOf(node))
+                return true;
+        return false;
+    };
+    auto mayHave = [panel, heldHud, &inOtherPanel](CCNode* node) {
         return node && !dynamic_cast<ModalGuard*>(node) &&
-            (panelcheck::isUnder(node, panel) || panelcheck::drawnOver(node, panel));
+            (panelcheck::isUnder(node, panel) || panelcheck::drawnOver(node, panel) ||
+                (heldHud && (!panelcheck::isUnder(node, heldHud) || inOtherPanel(node))));
     };
 
     std::vector<Claim> claims;

@@ -21,7 +21,9 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 // every touch, else the panel's largest picture) is claimed and handed, in the dispatcher's order,
 // to the panel's own handlers and to those drawn over the panel, as the
 // dispatcher would hand it (a swallowing claim ends the round); nothing
-// drawn under the panel sees it. Touches elsewhere pass on untouched. Where
+// drawn under the panel sees it. A touch beside a panel that lies on a HUD
+// reaches everything but the HUD's nodes drawn under the panel; touches
+// beside other panels pass on untouched. Where
 // two guarded panels lie under a touch, the guard of the one drawn on top
 // takes it, whichever entered first.
 class ModalGuard : public engine::CCNode, public engine::CCTouchDelegate {
@@ -42,6 +44,10 @@ public:
 
     // Whether a touch at `at` (window points) lies on the panel's area.
     bool covers(const engine::CCPoint& at) const;
+    // Whether the guard takes a touch at `at`: one on the panel's area, or
+    // any while the panel lies on a HUD, whose buttons beside the panel it
+    // holds.
+    bool takes(const engine::CCPoint& at) const;
 
 private:
     // A handler that claimed a touch handed on: its node is held until the
@@ -53,7 +59,8 @@ private:
     };
     enum class Phase { kMoved, kEnded, kCancelled };
 
-    // Whether the guard of a panel drawn over this one covers `at`.
+    bool holdsHudBeside() const;
+    // Whether the guard of a panel drawn over this one takes `at`.
     bool coveredByAnother(const engine::CCPoint& at) const;
     void handOn(engine::CCTouch* touch, engine::CCEvent* event, Phase phase);
     void dropClaims();

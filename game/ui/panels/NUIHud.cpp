@@ -58,3 +58,16 @@ void NUIHud::showMessage(const std::string& text)
     stack->setPosition(CCPoint(hudSize.width * 0.5f, hudSize.height * 0.5f + label.height * count));
     stack->addChild(shadow);
 }
+
+void NUIHud::showRefusal(const std::string& text)
+{
+    showMessage(text);
+    CCNode* stack = getChildByTag(kMessageStackTag);
+    CCNode* shadow = stack && stack->getChildrenCount() > 0
+        ? dynamic_cast<CCNode*>(stack->getChildren()->lastObject())
+        : nullptr;
+    CCArray* faces = shadow ? shadow->getChildren() : nullptr;
+    if (faces && faces->count() > 0)
+        if (auto* face = dynamic_cast<CCLabelTTF*>(faces->objectAtIndex(0)))
+            face->setColor(kRefusalColour);
+}

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/render/ccTypes.h"
 #include "engine/scene/CCLayer.h"
 
 // Base of the scene HUDs: floating notices in the middle of the screen, and
@@ -13,6 +14,12 @@ public:
     // other. Each shows for 4 s and fades out over the next second.
     virtual void showMessage(const std::string& text);
     virtual void refreshUserInfo() = 0;
+    // A notice that something was refused or cannot be done: shown as
+    // showMessage shows it, in the refusal colour instead of the green that
+    // tells a success.
+    void showRefusal(const std::string& text);
+
+    static constexpr engine::ccColor3B kRefusalColour = {255, 96, 64};
 
     // The child that holds the notice labels.
     static const int kMessageStackTag = 1002;

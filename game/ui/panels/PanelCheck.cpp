@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <typeinfo>
@@ -22,6 +23,7 @@
 #include "engine/render/CCProtocols.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureAtlas.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
@@ -224,13 +226,18 @@ bool isUnder(CCNode* node, CCNode* ancestor)
 
 bool drawnOver(CCNode* node, CCNode* panel)
 {
-    // Each node's place from the root: at each level its z order and order of
-    // arrival; a node is drawn after the nodes below its parent that come
-    // before it, and after its parent when its z is 0 or more.
+    // Each node's place from the root: at each level its z order and its
+    // place among its siblings in drawing order (the order of arrival goes
+    // back to 0 once a node is drawn); a node is drawn after the nodes below
+    // its parent that come before it, and after its parent when its z is 0
+    // or more.
     auto place = [](CCNode* n) {
         std::vector<std::pair<int, unsigned>> steps;
-        for (; n && n->getParent(); n = n->getParent())
-            steps.insert(steps.begin(), {n->getZOrder(), n->getOrderOfArrival()});
+        for (; n && n->getParent(); n = n->getParent()) {
+            const std::vector<CCNode*> siblings = drawnChildren(n->getParent());
+            const auto at = std::find(siblings.begin(), siblings.end(), n);
+            steps.insert(steps.begin(), {n->getZOrder(), static_cast<unsigned>(at - siblings.begin())});
+        }
         return steps;
     };
     const auto mine = place(panel);
@@ -387,7 +394,9 @@ bool lacksGlyphs(CCLabelBMFont* label, std::string* detail)
 
 class PanelChecker {
 public:
-    explicit PanelChecker(const CCSize& screen) : m_screen(0, 0, screen.width, screen.height) { }
+    PanelChecker(const CCSize& screen, const PanelCheckOptions& options)
+        : m_screen(0, 0, screen.width, screen.height), m_options(options)
+    { }
 
     void walk(CCNode* node, const std::string& path)
     {
@@ -411,6 +420,8 @@ public:
             checkText(node, text, path);
         else if (isPicture(node))
             checkPicture(node, path);
+        if (!text && isPicture(node))
+            notePicture(node, path);
         if (dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node))
             checkButton(node, path);
         // Named by their place in the order they were added, which for the
@@ -426,6 +437,32 @@ public:
         m_branch.pop_back();
         if (window)
             m_windows.pop_back();
+    }
+
+    // The rules that look at the panel's texts together, once the walk has
+    // seen them all.
+    void checkWords()
+    {
+        checkPlaques();
+        checkFaces();
+        bool chinese = false;
+        for (const Shown& shown : m_texts)
+            chinese = chinese || showsChinese(shown.text);
+        for (const Shown& shown : m_texts) {
+            if (isFigureText(shown.text) && !shown.inButton && !hasWordBeside(shown))
+                tell("figure without label", shown.path, "\"" + shown.text + "\" " + formatRect(shown.box));
+            if (chinese) {
+                std::string words;
+                for (const std::string& word : latinWordsOf(shown.text, m_options.latinWords))
+                    words += (words.empty() ? "" : ", ") + word;
+                if (!words.empty())
+                    tell("latin word in a chinese panel", shown.path, "\"" + shown.text + "\": " + words);
+            }
+            auto* tinted = dynamic_cast<CCRGBAProtocol*>(shown.node);
+            if (tinted && tinted->getOpacity() > 0 && m_options.refusals.count(shown.text) &&
+                isSuccessColour(tinted->getColor()))
+                tell("refusal in the success colour", shown.path, "\"" + shown.text + "\"");
+        }
     }
 
     std::vector<PanelFault> faults;
@@ -457,17 +494,179 @@ private:
         faults.push_back(PanelFault {kind, path, detail});
     }
 
+    struct Shown {
+        CCNode* node;
+        CCRect box;
+        std::string text;
+        std::string path;
+        bool inButton;
+        size_t order;  // in drawing order
+    };
+
+    bool inButton(CCNode* node) const
+    {
+        for (CCNode* above : m_branch)
+            if (above != node && (dynamic_cast<CCControlButton*>(above) || dynamic_cast<CCMenuItem*>(above)))
+                return true;
+        return false;
+    }
+
+    void notePicture(CCNode* picture, const std::string& path)
+    {
+        const CCRect box = screenBox(picture);
+        if (std::min(box.size.width, box.size.height) <= kIconSide)
+            m_rows.push_back(box);
+        // An icon, or a bar a figure counts along.
+        if (std::min(box.size.width, box.size.height) <= kIconSide &&
+            std::max(box.size.width, box.size.height) <= kBarSide)
+            m_icons.push_back(box);
+        auto* sprite = dynamic_cast<CCSprite*>(picture);
+        if (!sprite || !sprite->getTexture())
+            return;
+        const std::string file = CCTextureCache::sharedTextureCache()->keyForTexture(sprite->getTexture());
+        const size_t slash = file.find_last_of('/');
+        if (file.compare(slash == std::string::npos ? 0 : slash + 1, 11, "title_plate") == 0)
+            m_plaques.push_back({picture, box, file, path, false, m_drawn++});
+    }
+
+    // Whether a picture of the button is one whose art carries its words.
+    bool showsWordedPicture(CCNode* node) const
+    {
+        if (auto* sprite = dynamic_cast<CCSprite*>(node)) {
+            if (sprite->isVisible() && sprite->getTexture()) {
+                const std::string file =
+                    CCTextureCache::sharedTextureCache()->keyForTexture(sprite->getTexture());
+                for (const std::string& worded : m_options.wordedPictures)
+                    if (file.size() >= worded.size() &&
+                        file.compare(file.size() - worded.size(), worded.size(), worded) == 0)
+                        return true;
+            }
+        }
+        for (CCNode* child : drawnChildren(node))
+            if (child->isVisible() && showsWordedPicture(child))
+                return true;
+        return false;
+    }
+
+    void checkFaces()
+    {
+        for (const Shown& face : m_faces) {
+            bool captioned = false;
+            for (const Shown& shown : m_texts) {
+                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
+                captioned = captioned || (shown.order > face.order && face.box.containsPoint(middle));
+            }
+            if (!captioned)
+                tell("button without caption", face.path,
+                    className(face.node) + " " + formatRect(face.box) +
+                        ": a plain face with no text over it");
+        }
+    }
+
+    void checkPlaques()
+    {
+        for (const Shown& plaque : m_plaques) {
+            // A title drawn before the plaque is hidden under it.
+            bool captioned = false;
+            for (const Shown& shown : m_texts) {
+                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
+                captioned = captioned || (shown.order > plaque.order && plaque.box.containsPoint(middle));
+            }
+            if (!captioned)
+                tell("plaque without caption", plaque.path, plaque.text + " " + formatRect(plaque.box));
+        }
+    }
+
+    static bool isFigureText(const std::string& text)
+    {
+        bool digit = false;
+        int dots = 0;
+        for (unsigned char c : text) {
+            if (c >= '0' && c <= '9')
+                digit = true;
+            else if (!std::strchr("/%,.+- ", c))
+                return false;
+            dots += c == '.' ? 1 : 0;
+        }
+        // "0.1.0" is a version, not a figure.
+        return digit && dots < 2;
+    }
+
+    // A word (a text that is not a figure) or an icon on the figure's line
+    // within kBesideGap, or just above it.
+    bool hasWordBeside(const Shown& figure) const
+    {
+        const CCRect& a = figure.box;
+        auto beside = [&a](const CCRect& b) {
+            const float rows = std::min(a.getMaxY(), b.getMaxY()) - std::max(a.getMinY(), b.getMinY());
+            const float columns = std::min(a.getMaxX(), b.getMaxX()) - std::max(a.getMinX(), b.getMinX());
+            const float gapX = std::max(a.getMinX() - b.getMaxX(), b.getMinX() - a.getMaxX());
+            const float onLine = std::min(a.size.height, b.size.height) * 0.3f;
+            if (rows > onLine && gapX <= kBesideGap)
+                return true;
+            const float above = b.getMinY() - a.getMaxY();
+            return columns > 0 && above >= -kTolerance && above <= 40;
+        };
+        // A row (a picture of a line's height) holding both.
+        auto sameRow = [this, &a](const CCRect& b) {
+            const CCPoint mine(a.getMidX(), a.getMidY());
+            const CCPoint theirs(b.getMidX(), b.getMidY());
+            for (const CCRect& row : m_rows)
+                if (row.containsPoint(mine) && row.containsPoint(theirs))
+                    return true;
+            return false;
+        };
+        for (const Shown& other : m_texts)
+            if (other.node != figure.node && !isFigureText(other.text) &&
+                (beside(other.box) || sameRow(other.box)))
+                return true;
+        for (const CCRect& icon : m_icons)
+            if (beside(icon))
+                return true;
+        return false;
+    }
+
+    // The smallest picture drawn behind the text in the nearest of its
+    // groups that has one holding the middle of its box.
+    CCNode* boxOf(const CCRect& box)
+    {
+        const CCPoint middle(box.getMidX(), box.getMidY());
+        CCNode* smallest = nullptr;
+        for (size_t level = m_branch.size() - 1; level-- > 0 && !smallest;) {
+            CCNode* group = m_branch[level];
+            CCNode* branch = m_branch[level + 1];
+            for (CCNode* child : drawnChildren(group)) {
+                if (child == branch)
+                    break;
+                if (!isPicture(child))
+                    continue;
+                const CCRect frame = screenBox(child);
+                if (frame.containsPoint(middle) && (!smallest || area(frame) < area(screenBox(smallest))))
+                    smallest = child;
+            }
+        }
+        return smallest;
+    }
+
     void checkText(CCNode* label, const char* text, const std::string& path)
     {
         const CCRect box = screenBox(label);
+        m_texts.push_back({label, shownArea(box), text, path, inButton(label), m_drawn++});
         const std::string quoted = std::string("\"") + text + "\" ";
         if (!inside(shownArea(box), m_screen))
             tell("label outside screen", path, quoted + formatRect(box));
         CCNode* frame = frameOf(box);
-        if (frame && !inside(box, screenBox(frame))) {
+        const bool leavesFrame = frame && !inside(box, screenBox(frame));
+        if (leavesFrame) {
             tell("label outside panel", path,
                 quoted + formatRect(box) + " leaves its " + className(frame) + " " +
                     formatRect(screenBox(frame)));
+        }
+        CCNode* standsIn = boxOf(box);
+        if (!leavesFrame && standsIn && !inside(shownArea(box), screenBox(standsIn))) {
+            tell("label crosses its box", path,
+                quoted + formatRect(box) + " crosses its " + className(standsIn) + " " +
+                    formatRect(screenBox(standsIn)));
         }
         if (auto* ttf = dynamic_cast<CCLabelTTF*>(label)) {
             std::string detail;
@@ -528,6 +727,12 @@ private:
         const CCRect box = screenBox(button);
         if (!shows)
             tell("button without caption", path, className(button) + " " + formatRect(box));
+        // A wide face with no text of its own (a plain button's) needs a
+        // caption drawn over it; looked for once the walk has seen the texts.
+        if (shows && !text && dynamic_cast<CCMenuItem*>(button) && box.size.width >= kFaceWidth &&
+            box.size.width >= 1.8f * box.size.height && box.size.height >= kFaceHeight &&
+            box.size.height <= kFaceMostHeight && !showsWordedPicture(button))
+            m_faces.push_back({button, shownArea(box), "", path, true, m_drawn++});
         if (hasSize(button) && !inside(shownArea(box), m_screen))
             tell("outside the design size", path, className(button) + " " + formatRect(box));
     }
@@ -570,7 +775,20 @@ private:
         return nearestLargest;
     }
 
+    static constexpr float kIconSide = 128;
+    static constexpr float kBarSide = 400;
+    static constexpr float kFaceWidth = 80;
+    static constexpr float kFaceHeight = 30;
+    static constexpr float kFaceMostHeight = 100;
+
     CCRect m_screen;
+    const PanelCheckOptions& m_options;
+    std::vector<Shown> m_texts;  // the texts shown, in walk order
+    std::vector<Shown> m_plaques;  // title plaques; `text` is the picture's file
+    std::vector<Shown> m_faces;  // wide buttons whose pictures hold no text
+    std::vector<CCRect> m_icons;  // pictures of an icon's size, and bars
+    std::vector<CCRect> m_rows;  // pictures of a line's height
+    size_t m_drawn = 0;  // texts and plaques met so far
     ClearPictures m_pictures;
     std::vector<CCRect> m_windows;  // the clipped windows the walk is in
     std::vector<CCNode*> m_branch;  // the panel down to the node being looked at
@@ -578,12 +796,164 @@ private:
 
 }  // namespace
 
-std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen)
+std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen, const PanelCheckOptions& options)
 {
-    PanelChecker checker(screen);
-    if (panel)
+    PanelChecker checker(screen, options);
+    if (panel) {
         checker.walk(panel, className(panel));
+        if (options.filled)
+            checker.checkWords();
+    }
     return checker.faults;
+}
+
+namespace {
+
+struct ShownNode {
+    CCNode* node;
+    CCRect box;
+    std::string path;
+};
+
+// What shows under `node` on the screen: visible pictures and texts, each
+// with the part of its box its clipped windows let through.
+void collectShown(CCNode* node, const std::string& path, CCRect window, std::vector<ShownNode>& shown)
+{
+    if (!node->isVisible())
+        return;
+    const CCRect box = screenBox(node);
+    const bool showsItself = isPicture(node) || (textOf(node) && !blank(textOf(node)));
+    if (showsItself && hasSize(node) && touches(box, window)) {
+        const float left = std::max(box.getMinX(), window.getMinX());
+        const float bottom = std::max(box.getMinY(), window.getMinY());
+        const float right = std::min(box.getMaxX(), window.getMaxX());
+        const float top = std::min(box.getMaxY(), window.getMaxY());
+        shown.push_back({node, CCRect(left, bottom, right - left, top - bottom), path});
+    }
+    if (clipsChildren(node)) {
+        if (!touches(box, window))
+            return;
+        const float left = std::max(box.getMinX(), window.getMinX());
+        const float bottom = std::max(box.getMinY(), window.getMinY());
+        window = CCRect(left, bottom, std::min(box.getMaxX(), window.getMaxX()) - left,
+            std::min(box.getMaxY(), window.getMaxY()) - bottom);
+    }
+    std::vector<CCNode*> children = drawnChildren(node);
+    for (size_t i = 0; i < children.size(); ++i)
+        collectShown(
+            children[i], path + "/" + className(children[i]) + "[" + std::to_string(i) + "]", window, shown);
+}
+
+}  // namespace
+
+std::vector<PanelFault> checkMapUnderHud(CCNode* map, CCNode* hud, const CCSize& screen)
+{
+    std::vector<PanelFault> faults;
+    if (!map || !hud)
+        return faults;
+    const CCRect whole(0, 0, screen.width, screen.height);
+    std::vector<ShownNode> world;
+    std::vector<ShownNode> over;
+    collectShown(map, className(map), whole, world);
+    collectShown(hud, className(hud), whole, over);
+    for (const ShownNode& piece : world) {
+        for (const ShownNode& part : over) {
+            if (!touches(piece.box, part.box))
+                continue;
+            if (drawnOver(piece.node, part.node)) {
+                faults.push_back({"map drawn over the HUD", piece.path,
+                    className(piece.node) + " " + formatRect(piece.box) + " over " + part.path + " " +
+                        formatRect(part.box)});
+                break;
+            }
+            // A text of the HUD with nothing of its own behind it shows the
+            // map through its letters.
+            // The world's ground lies under everything.
+            if (!textOf(part.node) || !isPicture(piece.node) || area(piece.box) * 4 >= area(whole))
+                continue;
+            const CCPoint middle(part.box.getMidX(), part.box.getMidY());
+            bool backed = false;
+            for (const ShownNode& behind : over)
+                backed = backed ||
+                    (behind.node != part.node && !textOf(behind.node) && behind.box.containsPoint(middle) &&
+                        drawnOver(part.node, behind.node));
+            if (!backed && piece.box.containsPoint(middle)) {
+                faults.push_back({"map drawn over the HUD", piece.path,
+                    className(piece.node) + " " + formatRect(piece.box) + " shows through " + part.path +
+                        " \"" + textOf(part.node) + "\" " + formatRect(part.box)});
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        // An address ("www.….example", "…://…", "…@…") is not a word.
+        const size_t tokenEnd = text.find_first_of(" \t\n", i);
+        const std::string token =
+            text.substr(i, tokenEnd == std::string::npos ? std::string::npos : tokenEnd - i);
+        if (token.find("www.") != std::string::npos || token.find("://") != std::string::npos ||
+            token.find('@') != std::string::npos) {
+            i = tokenEnd == std::string::npos ? text.size() : tokenEnd;
+            continue;
+        }
+        if (!letter(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() &&
+            (letter(text[end]) || (text[end] == '/' && end + 1 < text.size() && letter(text[end + 1]))))
+            ++end;
+        const std::string word = text.substr(i, end - i);
+        size_t letters = 0;
+        for (char c : word)
+            letters += letter(c) ? 1 : 0;
+        // Letters run into digits make a code ("VM20001"), not a word.
+        const bool code = end < text.size() && text[end] >= '0' && text[end] <= '9';
+        if (letters >= 2 && !code && !allowed.count(word) &&
+            std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+        i = end;
+    }
+    return words;
+}
+
+bool showsChinese(const std::string& text)
+{
+    // A CJK ideograph (U+4E00 to U+9FFF) is three bytes in UTF-8, the first
+    // E4 to E9.
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xE4 && c <= 0xE9 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80)
+            return true;
+    }
+    return false;
+}
+
+std::vector<PanelFault> checkAlertText(const std::string& text, const std::set<std::string>& allowed)
+{
+    std::vector<PanelFault> faults;
+    if (blank(text.c_str())) {
+        faults.push_back({"blank alert", "alert", "the message box shows no text"});
+        return faults;
+    }
+    std::string words;
+    for (const std::string& word : latinWordsOf(text, allowed))
+        words += (words.empty() ? "" : ", ") + word;
+    if (!words.empty())
+        faults.push_back({"alert in English", "alert", "\"" + text + "\": " + words});
+    return faults;
+}
+
+bool isSuccessColour(const ccColor3B& colour)
+{
+    return colour.g >= 160 && colour.g >= colour.r + 80 && colour.g >= colour.b + 80;
 }
 
 std::string panelNodePath(CCNode* panel, CCNode* node)

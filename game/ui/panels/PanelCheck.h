@@ -43,16 +43,48 @@
 //   "button without caption"    a control button or menu item with neither
 //                               a text nor a picture (an empty or fully
 //                               transparent picture counts as none)
+//                               On a filled panel a menu item with a wide
+//                               face (80 × 30 to 100 points high, at least
+//                               1.8 times as wide as high) and no text of
+//                               its own needs a text drawn over it: a plain
+//                               button face says nothing (a picture whose
+//                               art carries its words, in
+//                               PanelCheckOptions::wordedPictures, does)
 //   "outside the design size"   a picture or a button of the panel leaves
 //                               the design size (a backdrop covering the
 //                               whole screen may bleed over its edges)
+//   "label crosses its box"     a text's box leaves the picture it stands
+//                               in: the smallest picture drawn behind it
+//                               that holds the middle of its box, in the
+//                               nearest of its groups that has one
+//                               (a frame, a dashed box, a row's background,
+//                               a button's face), however small; one the
+//                               frame rule above already told is not told
+//   "plaque without caption"    a title plaque (a picture of a file named
+//                               "title_plate…") with no text drawn over it
+//   "figure without label"      a text of figures alone ("163", "18000",
+//                               "121/127") with no word or icon beside it:
+//                               no other text that is not a figure, and no
+//                               picture of an icon's size or a bar's (up to
+//                               128 points one way, 400 the other), on its
+//                               line within kBesideGap
+//                               points or just above it; a clock ("00:10")
+//                               and a button's own caption are not looked at
+//   "latin word in a chinese panel"   a word of two or more Latin letters
+//                               ("N/A", "FAQ", "LV") in a panel that shows
+//                               Chinese, unless the content declares it
+//                               (PanelCheckOptions::latinWords)
+//   "refusal in the success colour"   a text that is one of the refusals
+//                               (PanelCheckOptions::refusals) drawn green
 // Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
 // of control buttons; an empty text is not looked at.
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/base/CCGeometry.h"
+#include "engine/render/ccTypes.h"
 
 namespace engine {
 class CCNode;
@@ -68,9 +100,55 @@ struct PanelFault {
     std::string detail;  // the text and the rectangles involved
 };
 
+// What the content says of its words, for the rules of language and
+// colour; both empty leave those rules nothing to tell.
+struct PanelCheckOptions {
+    // The panel shows what its code filled in (a panel of a running game,
+    // not a layout alone, whose figures are placeholders): the rules of
+    // plaques, figures, words and colours look at it.
+    bool filled = false;
+    // Latin words a Chinese panel may show: names and marks the game uses
+    // as they are ("Lv", "VIP", "HP").
+    std::set<std::string> latinWords;
+    // The texts that tell the player a request was refused or cannot be
+    // done (the string table's refusals).
+    std::set<std::string> refusals;
+    // Pictures whose art carries words (a button face with its caption
+    // drawn in), by the end of their path: "campaign/button_attack.png".
+    std::set<std::string> wordedPictures;
+};
+
+// How far beside a figure its word or icon may stand, in points.
+constexpr float kBesideGap = 160;
+
 // The faults of a panel on the running scene, in walk order (parents before
-// children, children in drawing order).
-std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen);
+// children, children in drawing order), then the faults of its words.
+std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen,
+    const PanelCheckOptions& options = PanelCheckOptions());
+
+// The pictures and texts of `map` (a scene's world: its buildings, their
+// names) drawn over a picture or text of `hud` (the counters, the badges,
+// the buttons over it) that they overlap, or a picture of the map under the
+// middle of a HUD text that has no picture of the HUD behind it (the map
+// shows through the letters, as if drawn over them; the world's ground, a
+// picture as large as a quarter of the screen, does not count): "map drawn
+// over the HUD", told at the map's node. What a clipped window of the HUD
+// holds counts only inside its window.
+std::vector<PanelFault> checkMapUnderHud(
+    engine::CCNode* map, engine::CCNode* hud, const engine::CCSize& screen);
+
+// The Latin words of a text a Chinese panel may not show: runs of Latin
+// letters (with a "/" between letters, as in "N/A") of two letters or more
+// that `allowed` lacks, each once.
+std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed);
+// Whether a text holds a Chinese character.
+bool showsChinese(const std::string& text);
+// The faults of an alert's message: "blank alert" when it has no text,
+// "alert in English" when it holds a Latin word `allowed` lacks (the game
+// speaks Chinese). Empty when the message is sound.
+std::vector<PanelFault> checkAlertText(const std::string& text, const std::set<std::string>& allowed);
+// Whether a colour is the success colour (a strong green).
+bool isSuccessColour(const engine::ccColor3B& colour);
 
 // The path of `node` from `panel` as a fault names it (`node` itself when it
 // is not under `panel`).

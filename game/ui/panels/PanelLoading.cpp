@@ -72,6 +72,10 @@ CCNode* loadCCBPanel(const char* fileName, CCObject* owner, CCNodeLoaderLibrary*
         CCTextureCache::purgeSharedTextureCache();
     }
 
+    // Its pictures not decoded yet are decoded side by side on threads while
+    // the reader builds the nodes that come before them.
+    prefetchPanelPictures(fileName);
+
     CCBReader* reader = new CCBReader(library);
     reader->autorelease();
     const CCSize designSize = panelDesignSize();

@@ -23,7 +23,9 @@ engine::CCNode* loadCCBPanel(const char* fileName, engine::CCObject* owner,
 
 // Starts decoding, each on a thread of its own, the pictures and the sheets'
 // pictures the panel's layout names itself, so that loading the panel soon
-// after finds them decoded (CCTextureCache::prefetchImage).
+// after finds them decoded (CCTextureCache::prefetchImage). loadCCBPanel
+// does it first; a screen calls it ahead for the panel it opens next once a
+// reply comes, so that the pictures are decoded while the reply is awaited.
 void prefetchPanelPictures(const char* fileName);
 
 // Opens a panel of a screen's HUD: reads the layout with `owner` as its owner

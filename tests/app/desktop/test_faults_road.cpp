@@ -19,39 +19,84 @@ using namespace engine;
 
 namespace {
 
-// Every case's fault can fire on its endpoint, and every endpoint the road
-// uses is tried with every kind the server can show there (one result more
-// than asked for is no failure for the client, and "none" is none).
+// Every case's fault can fire on its endpoint (or is one the road makes on
+// the gateway), no case is there twice, every place of the road to the city
+// is tried with every kind the server can show there (one result more than
+// asked for is no failure for the client, and "none" is none), every kind
+// the server has is tried somewhere, and every action and endpoint the road
+// knows is played.
 TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
 {
     std::map<std::string, std::set<std::string>> tried;
+    std::set<std::string> kinds, endpoints, actions;
     for (const FaultsRoad::Case& c : FaultsRoad::cases()) {
-        devserver::Fault fault;
-        ASSERT_TRUE(devserver::parseFault(c.kind, fault)) << c.kind;
-        EXPECT_TRUE(devserver::faultApplies(c.endpoint, fault))
-            << c.action << " " << c.endpoint << "=" << c.kind;
-        EXPECT_TRUE(tried[std::string(c.action) + "/" + c.endpoint].insert(c.kind).second)
-            << "twice: " << c.action << " " << c.kind;
-    }
-    const char* const kinds[] = {"http500", "stall", "garbage", "no_result", "short_result", "long_result",
-        "err_id", "bad_crc", "bad_md5", "cut_short", "result_not_array"};
-    for (const auto& place : tried) {
-        const std::string endpoint = place.first.substr(place.first.find('/') + 1);
-        for (const char* kind : kinds) {
+        const std::string kind = c.kind;
+        if (FaultsRoad::isRoadKind(kind)) {
+            EXPECT_EQ(std::string(c.endpoint), "gateway") << c.action << " " << kind;
+        } else {
             devserver::Fault fault;
-            ASSERT_TRUE(devserver::parseFault(kind, fault));
-            const bool expected =
-                devserver::faultApplies(endpoint, fault) && std::string(kind) != "long_result";
-            EXPECT_EQ(place.second.count(kind) == 1, expected) << place.first << " " << kind;
+            ASSERT_TRUE(devserver::parseFault(kind, fault)) << kind;
+            EXPECT_TRUE(devserver::faultApplies(c.endpoint, fault))
+                << c.action << " " << c.endpoint << "=" << kind;
+        }
+        EXPECT_TRUE(tried[std::string(c.action) + "/" + c.endpoint].insert(kind).second)
+            << "twice: " << c.action << " " << kind;
+        kinds.insert(kind);
+        endpoints.insert(c.endpoint);
+        actions.insert(c.action);
+    }
+    const char* const serverKinds[] = {"http500", "stall", "garbage", "no_result", "short_result", "err_id",
+        "bad_crc", "bad_md5", "cut_short", "result_not_array", "http502", "http503", "http504", "http408",
+        "http429", "long_body", "other_reply"};
+    const char* const roadPlaces[] = {"login/visitor_login", "server list/game_login", "hot update/hot_list",
+        "hot update/hot_file", "enter city/gateway", "mail panel/gateway", "purchase/gateway",
+        "battle/gateway", "configuration/config", "install report/count_install",
+        "visitor check/can_visitor"};
+    for (const char* place : roadPlaces) {
+        SCOPED_TRACE(place);
+        ASSERT_EQ(tried.count(place), 1u);
+        const std::string endpoint = std::string(place).substr(std::string(place).find('/') + 1);
+        for (const char* kind : serverKinds) {
+            devserver::Fault fault;
+            ASSERT_TRUE(devserver::parseFault(kind, fault)) << kind;
+            EXPECT_EQ(tried[place].count(kind) == 1, devserver::faultApplies(endpoint, fault)) << kind;
         }
     }
-    for (const char* action :
-        {"login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle"}) {
-        bool found = false;
-        for (const auto& place : tried)
-            found = found || place.first.rfind(std::string(action) + "/", 0) == 0;
-        EXPECT_TRUE(found) << action;
-    }
+    for (const char* kind : serverKinds)
+        EXPECT_EQ(kinds.count(kind), 1u) << kind;
+    for (const char* kind : {"slow", "refused", "retry"})
+        EXPECT_EQ(kinds.count(kind), 1u) << kind;
+    for (const char* endpoint :
+        {"config", "count_install", "can_visitor", "visitor_login", "game_login", "hot_list", "hot_file",
+            "gateway", "register", "forgot_password", "verify_email", "login_channel"})
+        EXPECT_EQ(endpoints.count(endpoint), 1u) << endpoint;
+    for (const char* action : {"login", "server list", "hot update", "enter city", "mail panel", "purchase",
+             "battle", "configuration", "install report", "visitor check", "messages panel", "friends panel",
+             "tasks panel", "rankings panel", "bag panel", "market panel", "account binding", "e-mail check",
+             "password reset", "channel login"})
+        EXPECT_EQ(actions.count(action), 1u) << action;
+}
+
+// A failure's message names the server that failed, or none; never another.
+TEST(FaultsRoadCases, AMessageNamingAnotherServerIsCaught)
+{
+    const struct {
+        const char* endpoint;
+        const char* text;
+        const char* other;
+    } cases[] = {
+        {"gateway", "无法连接游戏服务器，请重试。", ""},
+        {"gateway", "无法连接账号服务器，请重试。", "账号服务器"},
+        {"hot_file", "无法连接账号服务器，请重试。", "账号服务器"},
+        {"hot_list", "无法连接更新服务器，请重试。", ""},
+        {"game_login", "游戏服务器的回复无法读取。", ""},
+        {"visitor_login", "无法连接账号服务器，请重试。", ""},
+        {"can_visitor", "无法连接游戏服务器，请重试。", "游戏服务器"},
+        {"config", "无法连接配置服务器，请重试。", ""},
+        {"config", "服务器维护中或登录已失效，请稍后再试。", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaultsRoad::otherServerNamed(c.endpoint, c.text), c.other) << c.endpoint << " " << c.text;
 }
 
 class FaultsRoadView : public vmtest::PanelTest { };

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,43 @@ TEST_F(Shaders, BuiltinProgramsAreKeptAsDriverBinariesBetweenStarts)
         EXPECT_NE(file.second.first, written.at(file.first).first) << file.first;
         EXPECT_GT(file.second.second, 25) << file.first;
     }
+
+    CCShaderCache::setBinaryDirectory("");
+}
+
+// The software driver's binaries depend on how many processors the process
+// may use: a process held to fewer keeps its own binaries beside the
+// others' instead of compiling over them (and having its own replaced in
+// turn by the next process pinned otherwise).
+TEST_F(Shaders, BinariesOfProcessesHeldToOtherProcessorsAreKeptSideBySide)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "needs two processors";
+    fixtures::TempDir dir;
+    CCShaderCache::setBinaryDirectory(dir.path());
+    expectBuiltinPrograms();
+    const auto unpinned = filesIn(dir.path());
+    ASSERT_EQ(unpinned.size(), 7u);
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    CCShaderCache::releaseSharedCache();
+    expectBuiltinPrograms();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+
+    const auto both = filesIn(dir.path());
+    EXPECT_EQ(both.size(), 14u);
+    for (const auto& file : unpinned)
+        EXPECT_EQ(both.at(file.first), file.second) << file.first << " was replaced";
 
     CCShaderCache::setBinaryDirectory("");
 }

@@ -292,7 +292,7 @@ TEST_F(TextureCacheTest, APrefetchThatFailsOrIsNotTakenChangesNothing)
     EXPECT_NE(cache->addImage("broken.png"), nullptr);
 
     // A relative name or a PVR file is not prefetched; several are kept,
-    // each for its own addImage; past eight the oldest is dropped; purging
+    // each for its own addImage; past 32 the oldest is dropped; purging
     // drops those never taken.
     writePng("a.png");
     writePng("b.png");
@@ -302,8 +302,13 @@ TEST_F(TextureCacheTest, APrefetchThatFailsOrIsNotTakenChangesNothing)
     CCTextureCache::prefetchImage(dir.file("b.png").c_str());
     CCTextureCache::prefetchImage(dir.file("a.png").c_str());
     EXPECT_NE(cache->addImage("a.png"), nullptr);
-    // Nine untaken: the first is dropped, and its addImage reads the disk.
-    for (unsigned i = 0; i < 9; ++i)
+    // A picture whose texture is made is not decoded again.
+    EXPECT_FALSE(CCTextureCache::isPrefetched(dir.file("a.png").c_str()));
+    CCTextureCache::prefetchImage(dir.file("a.png").c_str());
+    EXPECT_FALSE(CCTextureCache::isPrefetched(dir.file("a.png").c_str()));
+    EXPECT_TRUE(CCTextureCache::isPrefetched(dir.file("b.png").c_str()));
+    // 33 untaken: the first is dropped, and its addImage reads the disk.
+    for (unsigned i = 0; i < 33; ++i)
         prefetchThroughPipe(dir.file("nine" + std::to_string(i) + ".png"), wide(int(1 + i)), wide(16));
     ASSERT_NE(cache->addImage("nine0.png"), nullptr);
     EXPECT_EQ(cache->addImage("nine0.png")->getPixelsWide(), 16u);

@@ -12,6 +12,7 @@
 
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCNotificationCenter.h"
+#include "engine/base/CCScriptSupport.h"
 #include "engine/base/CCSet.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
@@ -546,6 +547,29 @@ TEST_F(LuaEngineTest, VariantsArePushedByKindAndCopiedDeeply)
         "assert(pushed.node:getTag() == 77)\n"
         "assert(pushed.node.m_nLuaID > 0 and pushed.node.m_nLuaID == pushed.node.m_uID)\n");
     EXPECT_EQ(node->getLuaID(), static_cast<int>(node->m_uID));
+}
+
+// A state opened ahead on a thread (at the start, while the GL driver loads)
+// is the one the shared engine takes: libraries and bindings ready, used
+// from the main thread. Opening it again makes a fresh one.
+TEST_F(LuaEngineTest, AStateOpenedAheadIsTheSharedEnginesWithItsBindings)
+{
+    CCScriptEngineRegistry::purgeSharedRegistry();
+    CCLuaEngine::prepareSharedEngine();
+    engine = CCLuaEngine::sharedEngine();
+    CCScriptEngineRegistry::sharedRegistry()->installScriptEngine(engine);
+    L = engine->getLuaState();
+    ASSERT_NE(L, nullptr);
+    run("local node = CCNode:create(); node:setTag(5)\n"
+        "joined = string.format('%d', node:getTag())");
+    EXPECT_EQ(globalString("joined"), "5");
+
+    ASSERT_TRUE(engine->initLuaState());
+    L = engine->getLuaState();
+    lua_getglobal(L, "joined");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    run("again = CCNode:create():getTag()");
 }
 
 }  // namespace

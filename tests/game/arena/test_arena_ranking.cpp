@@ -225,22 +225,43 @@ TEST_F(ArenaRankingTest, AnItemsTipClosesOnATouchOutsideAndGivesWayToTheNext)
     EXPECT_EQ(ranking->tipBox(), nullptr);
 }
 
-TEST_F(ArenaRankingTest, AFailedReplyLeavesEmptyListsAndTheOwnRowWithoutFigures)
+// Lists that cannot be had say so: no "no rankings yet", and no row of the
+// player at a score of 0, whatever the failure.
+TEST_F(ArenaRankingTest, AFailedReplySaysTheListsFailedAndShowsNoFigures)
 {
-    handleRequest("arena.refresh_rank_list", [](devserver::GatewayContext&) {
-        JsonValue data;
-        data["result"] = 0;
-        return data;
-    });
-    CMArenaRanking* ranking = openOver(ArenaLayer::kModeLeague);
-    ASSERT_NE(ranking, nullptr) << allLines();
-    EXPECT_EQ(text(ranking->m_pLabelUserListTips), getLocalizedString("item_hint_005"));
-    EXPECT_EQ(text(ranking->m_pLabelItemListTips), getLocalizedString("item_hint_011"));
-    CCNode* own = ranking->m_pNodePlayer->getChildByTag(1);
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(figure(own, 2), "0");
-    EXPECT_EQ(figure(own, 4), "N/A");
-    EXPECT_EQ(text(own->getChildByTag(ArenaRow::kPlace)), "N/A");
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+    } cases[] = {
+        {"a refusal", devserver::Fault::None},
+        {"an error status", devserver::Fault::Http503},
+        {"a reply for another request", devserver::Fault::OtherReply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool refuse = c.fault == devserver::Fault::None;
+        handleRequest("arena.refresh_rank_list", [refuse](devserver::GatewayContext&) {
+            JsonValue data;
+            data["result"] = refuse ? 0 : 1;
+            data["data"]["list"] = JsonValue(JsonBox::JsonArray());
+            data["data"]["player"]["score"] = 412;
+            return data;
+        });
+        ArenaLayer* layer = enter(ArenaLayer::kModeLeague);
+        CMArenaMain* main = childOf<CMArenaMain>(layer, ArenaHub::kMainTag);
+        ASSERT_NE(main, nullptr) << allLines();
+        stepSeconds(0.5);
+        if (!refuse)
+            ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1));
+        main->onButtonRanking();
+        deliverReplies();
+        CMArenaRanking* ranking = childOf<CMArenaRanking>(layer, ArenaHub::kRankingTag);
+        ASSERT_NE(ranking, nullptr) << allLines();
+        EXPECT_EQ(text(ranking->m_pLabelUserListTips), getLocalizedString("item_hint_003"));
+        EXPECT_EQ(text(ranking->m_pLabelItemListTips), getLocalizedString("item_hint_004"));
+        EXPECT_EQ(ranking->m_pNodePlayer->getChildByTag(1), nullptr);
+        EXPECT_EQ(ranking->m_pUserList->getContainer()->getChildrenCount(), 0u);
+    }
 }
 
 TEST(ArenaRankingTexts, RangeAndTipTextsAreFilledNeverFormatted)

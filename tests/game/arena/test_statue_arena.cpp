@@ -29,6 +29,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "support/panel_kit.h"
@@ -194,6 +195,25 @@ TEST_F(StatueArenaTest, TheStatuesArenaModeOpensThePanelWhichAsksForTheWarUnderT
     EXPECT_EQ(placeholdersOf(panel->m_pSamuriList).size(), 5u);
     EXPECT_EQ(text(panel->_labelResulte), "勇士") << "the tier of the stage of 16 names it";
     EXPECT_TRUE(onlyShown(panel, panel->m_pSamuriList));
+}
+
+TEST_F(StatueArenaTest, TheHudsRefreshShowsTheFiguresOfAPurchaseMadeOverTheStatueArena)
+{
+    seedPlayer(R"({"user": {"gold": 500, "coin": 900}})");
+    startServer();
+    CMStatueArenaMain* panel = enterStatueArena();
+    ASSERT_NE(panel, nullptr) << allLines();
+    deliverReplies();
+    EXPECT_EQ(text(panel->m_pLabelGold), "500");
+    // A store over the arena spent gold and took coins in: it asks the HUD.
+    playerData()["user"]["gold"] = 380;
+    playerData()["user"]["coin"] = 1200;
+    NUIHud* hud = dynamic_cast<NUIHud*>(panel->getParent());
+    ASSERT_NE(hud, nullptr);
+    hud->refreshUserInfo();
+    stepSeconds(3);
+    EXPECT_EQ(text(panel->m_pLabelGold), "380");
+    EXPECT_EQ(text(panel->m_pLabelCoin), "1200");
 }
 
 TEST_F(StatueArenaTest, TheWarsTextsTakeTheirFixedFormats)

@@ -222,6 +222,8 @@ TEST_F(AchievementTest, ClaimingATaskGivesItsRewardAndAFailedClaimKeepsTheButton
     deliverReplies();
     EXPECT_EQ(shownParts(row), (std::vector<int> {1, 4, 5, 6, 10}));
     EXPECT_EQ(hud->refreshes, 1);
+    ASSERT_EQ(hud->messages.size(), 1u) << "the claim says what it gave";
+    EXPECT_NE(hud->messages[0].find("小经验卡 x 2"), std::string::npos) << hud->messages[0];
     int cards = 0;
     for (const auto& entry : playerData()["item"].objectOrEmpty())
         cards += entry.second["iid"].stringOrEmpty() == "7001" ? entry.second["num"].intOrZero() : 0;
@@ -392,7 +394,9 @@ TEST_F(AchievementTest, GoToCodesOpenTheirDestinationOrTheLevelMessage)
         {6, "CMBag", 1000},  // "sy"
         {3, "CMLevelList", 1000},  // "zy"
     };
-    const std::string seed = R"({"city": {"hq": {"lv": 5}}, "task": {"list": [
+    // The house below the level task 1 asks for: the server counts a task
+    // finished once its condition holds.
+    const std::string seed = R"({"city": {"hq": {"lv": 5}, "house": {"lv": 2}}, "task": {"list": [
         {"id": 1, "num": "0", "status": 0}, {"id": 2, "num": "0", "status": 0}, {"id": 3, "num": "0", "status": 0},
         {"id": 4, "num": "0", "status": 0}, {"id": 5, "num": "0", "status": 0}, {"id": 7, "num": "0", "status": 0}]}})";
     seedPlayer(seed);

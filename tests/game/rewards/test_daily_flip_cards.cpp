@@ -100,9 +100,9 @@ TEST_F(DailyFlipCardsTest, CardsShowTheirBonusesHiddenAndMissingOnesShowNothing)
             EXPECT_EQ(textOf(cards->cardAt(i)->getChildByTag(0)->getChildByTag(1)), "") << i;
         }
     }
-    // The close shows from the start: the player is never held by the cards.
-    EXPECT_TRUE(member("m_pMenuItemClose")->isVisible());
-    EXPECT_TRUE(member("m_pLabelClose")->isVisible());
+    // The close waits until every card is turned.
+    EXPECT_FALSE(member("m_pMenuItemClose")->isVisible());
+    EXPECT_FALSE(member("m_pLabelClose")->isVisible());
     EXPECT_EQ(lightsOn(), (std::vector<bool> {false, false, true}));
 }
 
@@ -148,6 +148,7 @@ TEST_F(DailyFlipCardsTest, EachFlipTurnsItsCardPutsOutALightAndTheRestTurnTwoSec
     // they turn, dimmed with their frames off.
     stepSeconds(1.4);
     EXPECT_FALSE(cards->isFlipped(0));
+    EXPECT_FALSE(member("m_pMenuItemClose")->isVisible());
     stepSeconds(0.2);
     stepSeconds(0.5);
     for (int i = 0; i < CMDailyFlipCards::kCardCount; ++i) {
@@ -227,6 +228,7 @@ TEST_F(DailyFlipCardsTest, WhileEveryFlipFailsTheCloseStillLeadsOn)
 {
     CMDailyFlipCards* cards = openCards();
     ASSERT_NE(cards, nullptr);
+    EXPECT_FALSE(member("m_pMenuItemClose")->isVisible());
     ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::Http500));
     flip(cards, 0);
     deliverReplies();
@@ -234,7 +236,9 @@ TEST_F(DailyFlipCardsTest, WhileEveryFlipFailsTheCloseStillLeadsOn)
     ASSERT_NE(alert, nullptr);
     alert->removeFromParentAndCleanup(true);
     EXPECT_EQ(cards->getFlipsLeft(), 3);
+    // The failed flip shows the close, so the player is never held.
     ASSERT_TRUE(member("m_pMenuItemClose")->isVisible());
+    EXPECT_TRUE(member("m_pLabelClose")->isVisible());
     tap(member("m_pMenuItemClose"));
     EXPECT_EQ(city.count("showNextEntryDialog"), 1u);
     EXPECT_EQ(hud->getChildByTag(1000), nullptr);

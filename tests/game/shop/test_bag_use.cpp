@@ -108,6 +108,8 @@ TEST_F(BagUseTest, UseAndForgeFollowTheItemsKind)
         {"61002", false, "item_hint_039", nullptr, nullptr},
         {"100002", false, "item_hint_038", nullptr, nullptr},
         {"200002", false, "item_hint_038", nullptr, nullptr},
+        {"5001", false, "bag_use_elsewhere", nullptr, nullptr},  // an energy potion says why not
+        {"910101", false, "bag_use_elsewhere", nullptr, nullptr},
         {"7001", false, nullptr, "MVassalList", "expcard"},
         {"800015", false, nullptr, "MProduceEvolution", nullptr},
         {"7001", true, "item_hint_037", nullptr, nullptr},
@@ -127,6 +129,7 @@ TEST_F(BagUseTest, UseAndForgeFollowTheItemsKind)
         if (c.message) {
             ASSERT_EQ(hud->messages.size(), 1u) << what;
             EXPECT_EQ(hud->messages[0], getLocalizedString(c.message)) << what;
+            EXPECT_FALSE(hud->messages[0].empty()) << what;
             EXPECT_FALSE(left) << what;
             continue;
         }

@@ -193,6 +193,40 @@ TEST_F(MarketTest, AnExchangeSendsTheOfferIdAndRebuildsThePage)
     EXPECT_EQ(playerData()["city"]["market"]["base"]["general"]["user"]["800002"].intOrZero(), 45);
 }
 
+// A refusal whose code the string table does not know, or that has no code
+// or a negative one, still says something in the game's language: the
+// general failure text, never an empty box or an English one.
+TEST_F(MarketTest, ARefusalWithoutAKnownCodeShowsTheDefaultText)
+{
+    const struct {
+        const char* name;
+        const char* reply;
+        std::string text;
+    } cases[] = {
+        {"an unknown code", R"({"result":0,"error":424242})", text("item_hint_008")},
+        {"an unknown code in err", R"({"result":0,"err":424242})", text("item_hint_008")},
+        {"no code", R"({"result":0})", text("item_hint_008")},
+        {"a negative code", R"({"result":0,"error":-7})", text("item_hint_008")},
+        {"the network failure", R"({"result":0,"err":-1})", text("item_hint_061")},
+        {"a known code", R"({"result":0,"error":1301})", text("sys_error1301")},
+    };
+    ASSERT_FALSE(text("item_hint_008").empty());
+    ASSERT_NE(openExchange(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = c.reply;
+        handleRequest("shop.market_exchange",
+            [reply](devserver::GatewayContext&) { return JsonBox::JsonValue::parseString(reply); });
+        pick(0);
+        exchange->onButtonExchange();
+        deliverReplies();
+        EXPECT_EQ(alertText(), c.text);
+        if (CCNode* alert = exchange->getChildByTag(128))
+            alert->removeFromParentAndCleanup(true);
+        frames(1);
+    }
+}
+
 TEST_F(MarketTest, AnExchangesReplyAfterTheMarketLeftTouchesNothingFreed)
 {
     const auto opened = [this]() -> CCNode* {

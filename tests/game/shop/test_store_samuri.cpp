@@ -111,6 +111,29 @@ TEST_F(StoreSamuriTest, CardsFollowTheSlotTableWithPricesIconsAndVouchers)
     EXPECT_EQ(playerData(), before);
 }
 
+TEST_F(StoreSamuriTest, AFreshStoresFiveButtonTakesAFingerAndTheHiddenSacrificeDoesNot)
+{
+    // The two buttons share their place: only the one shown takes the tap.
+    CMStoreSamuri* page = openPage(
+        R"({"user": {"coin": 60000}, "city": {"samuri": {"samurai_max": 60}}, "tutorial": {"tutorial": 5}})");
+    ASSERT_NE(page, nullptr) << allLines();
+    EXPECT_FALSE(store->m_pButtonSacrifice->isEnabledState());
+    tap(store->m_pButtonPurchaseFive);
+    deliverReplies();
+    EXPECT_EQ(between->getChildByTag(CMStore::kSacrificeTag), nullptr) << "the sacrifice opened";
+    std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0].name, "shop.buy_samurai_shop");
+
+    // Once a soul slot shows the sacrifice, the same place opens it.
+    stepSeconds(6);
+    ASSERT_NE(store->getParent(), nullptr);
+    slotItem(page, 3)->activate();
+    tap(store->m_pButtonSacrifice);
+    EXPECT_NE(between->getChildByTag(CMStore::kSacrificeTag), nullptr);
+    EXPECT_EQ(gatewayRequests().size(), 5u);
+}
+
 TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePlaces)
 {
     // Slot 0: 10000 coins each, voucher 400101.

@@ -90,8 +90,8 @@ protected:
         player["user"]["population"] = 0;
         player["arena"]["score_bonus"] = 7;
         player["arena"]["score"] = 100;
-        player["arena"]["success"] = 3;
-        player["arena"]["failure"] = 1;
+        player["arena"]["success"] = 28;
+        player["arena"]["failure"] = 9;
     }
 };
 
@@ -102,9 +102,10 @@ TEST_F(ArenaBattleHandlersTest, ADaysBattleIsFoughtAndAWinDealsTheNextRival)
         int result;
         std::vector<std::string> rivals;
         int success, failure, score;
+        double rate;  // to the hundredth the arena shows: it moves with every battle
     } cases[] = {
-        {100000, 100000, 1, {"30002", "30003"}, 4, 1, 107},
-        {1, 1, 0, {"30001", "30002"}, 3, 2, 100},
+        {100000, 100000, 1, {"30002", "30003"}, 29, 9, 107, 76.32},
+        {1, 1, 0, {"30001", "30002"}, 28, 10, 100, 73.68},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -121,7 +122,8 @@ TEST_F(ArenaBattleHandlersTest, ADaysBattleIsFoughtAndAWinDealsTheNextRival)
         EXPECT_EQ(battle["base"]["arena"]["success"].intOrZero(), c.success);
         EXPECT_EQ(view()["arena"]["failure"].intOrZero(), c.failure);
         EXPECT_EQ(view()["arena"]["score"].intOrZero(), c.score);
-        EXPECT_EQ(view()["arena"]["rate"].intOrZero(), c.success * 100 / (c.success + c.failure));
+        EXPECT_DOUBLE_EQ(view()["arena"]["rate"].doubleOrZero(), c.rate);
+        EXPECT_DOUBLE_EQ(battle["base"]["arena"]["rate"].doubleOrZero(), c.rate);
     }
 }
 
@@ -204,6 +206,40 @@ TEST_F(ArenaBattleHandlersTest, FriendsAreFoughtOnceADayAndAWinGivesTheKizuna)
     EXPECT_EQ(call(R"(["arena.friend_battle", "30002"])")["result"].intOrZero(), 0);
     EXPECT_EQ(listed(vmtest::kHandlerNow + 86400), (std::vector<std::string> {"30001:0", "30003:0"}));
     EXPECT_EQ(view()["user"]["kizuna"].intOrZero(), 14);
+}
+
+}  // namespace
+
+namespace {
+
+// A friendly match counts for nothing but the friend's kizuna: won or lost,
+// with wounded samurai or not, it takes no troops and no population and
+// leaves the league's figures as they were.
+TEST_F(ArenaBattleHandlersTest, AFriendlyMatchTakesNoTroopsNoPopulationAndNoLeaguePoints)
+{
+    struct Case {
+        int hp, atk;
+        bool won;
+    } cases[] = {{100000, 100000, true}, {300, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.won);
+        SetUp();
+        player["friends"] = JsonValue::parseString(R"([{"uuid": "30001", "status": 1}])");
+        setFormation(c.hp, c.atk);
+        player["samuri"]["k"]["hp"] = c.hp / 2;
+        player["user"]["population"] = 1500;
+        const JsonValue before = player;
+        const JsonValue reply = call(R"(["arena.friend_battle", "30001"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        EXPECT_EQ(reply["data"]["base"]["result"]["result"].intOrZero() >= 1, c.won);
+        EXPECT_EQ(view()["user"]["population"].intOrZero(), 1500);
+        EXPECT_EQ(view()["samuri"], before["samuri"]);
+        EXPECT_EQ(view()["arena"]["score"], before["arena"]["score"]);
+        EXPECT_EQ(view()["arena"]["success"], before["arena"]["success"]);
+        EXPECT_EQ(view()["arena"]["failure"], before["arena"]["failure"]);
+        EXPECT_FALSE(reply["base_data"].hasMember("samuri"));
+        EXPECT_EQ(reply["data"]["base"]["arena"].size(), 0u);
+    }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(BuildingHandlersTest, AnUpgradeTakesItsPriceAndRaisesTheLevelWhenDue)
 
 TEST_F(BuildingHandlersTest, RefusedUpgradesChangeNothing)
 {
-    player["city"]["hq"]["lv"] = 20;
+    player["city"]["hq"]["lv"] = 55;
     player["user"]["coin"] = 100;
     const JsonValue before = player;
     struct {

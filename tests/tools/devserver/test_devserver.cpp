@@ -844,6 +844,71 @@ TEST_F(DevServerTest, ArenaPayOffTimesOfANewAccountComeFromTheClock)
     EXPECT_EQ(challenge % kDay, 0) << challenge << " is not a midnight";
 }
 
+// An upgrade's level rises when its time is up on the server's clock (which
+// "/_control/clock" moves on), whatever the player asks next: the whole
+// record shows it, or else the next reply that carries "base_data" (a
+// refusal shows nothing), and the next upgrade is priced from the new level.
+TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
+{
+    devserver::DevServerOptions options;
+    options.newPlayerRecord = "road";  // barrack 2: level 3 for 1800 in 120 s, level 4 for 3200
+    startServer(options);
+    auto call = [&](const std::string& gameBase, const std::string& sid, const char* json) {
+        JsonArray requests;
+        requests.push_back(JsonValue::parseString(json));
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return JsonValue::parseString(RequestCodec::decode(r.body))["result"][0]["data"];
+    };
+    struct Case {
+        std::vector<const char*> afterTheTime;  // the requests once the time is up
+        const char* shownBy;  // the one whose reply first shows the level: its path
+    };
+    const Case cases[] = {
+        {{R"(["player.getinfo"])"}, "city"},
+        {{R"(["task.get_task_list"])"}, "base_data"},
+        {{R"(["barrack.collect", "cost", "0"])", R"(["task.get_task_list"])"}, "base_data"},
+    };
+    int visitors = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterTheTime.front());
+        Reply visitor = post(account("/visitor_login.php"),
+            "mac=clock" + std::to_string(++visitors) +
+                "&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+        std::string gameBase;
+        const std::string sid = gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+
+        JsonValue reply = call(gameBase, sid, R"(["barrack.upgrade"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1);
+        EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 5000 - 1800);
+        EXPECT_EQ(reply["base_data"]["city"]["barrack"]["lv"].intOrZero(), 2);
+        control("clock", "seconds=119");
+        EXPECT_EQ(call(gameBase, sid, R"(["player.getinfo"])")["city"]["barrack"]["lv"].intOrZero(), 2);
+        control("clock", "seconds=1");
+
+        for (std::size_t i = 0; i + 1 < c.afterTheTime.size(); ++i) {
+            reply = call(gameBase, sid, c.afterTheTime[i]);
+            EXPECT_EQ(reply["result"].intOrZero(), 0) << c.afterTheTime[i];
+            EXPECT_FALSE(reply["base_data"]["city"].holdsObject()) << c.afterTheTime[i];
+        }
+        reply = call(gameBase, sid, c.afterTheTime.back());
+        const JsonValue& shown = std::string(c.shownBy) == "city" ? reply : reply["base_data"];
+        EXPECT_EQ(shown["city"]["barrack"]["lv"].intOrZero(), 3);
+        EXPECT_EQ(call(gameBase, sid, R"(["player.init"])")["city"]["barrack"]["lv"].intOrZero(), 3);
+
+        reply = call(gameBase, sid, R"(["barrack.upgrade"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1);
+        EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 5000 - 1800 - 3200);
+    }
+    // The clock moves on only.
+    EXPECT_EQ(post(base_ + "/_control/clock", "seconds=-5").status, 400);
+    EXPECT_EQ(post(base_ + "/_control/clock", "seconds=soon").status, 400);
+    const long long now =
+        JsonValue::parseString(post(base_ + "/_control/clock", "seconds=0").body)["now"].intOrZero();
+    EXPECT_EQ(now, server_->now());
+    EXPECT_GE(now, static_cast<long long>(std::time(nullptr)) + 3 * 120);
+}
+
 // The control reset makes every account anew from its start record: a
 // visitor who comes back finds the start record, not what he changed, and
 // a session of before the reset is over. (The tour plays each of its rounds
@@ -1022,6 +1087,42 @@ TEST_F(DevServerTest, InjectedFaults)
         {"game_login", "stall",
             [&] { return post(gameBase, "select_token=x&sns_url=y&player_data=%7B%7D", 300); },
             [](const Reply& r) { EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT); }},
+        // The other error statuses: the status alone, no body.
+        {"config", "http504", [&] { return post(base_ + "/router.php", "ver=1"); },
+            [](const Reply& r) {
+                EXPECT_EQ(r.status, 504);
+                EXPECT_TRUE(r.body.empty());
+            }},
+        {"login", "http503", [&] { return post(account("/login.php"), "email=a&password=b&mac=c"); },
+            [](const Reply& r) { EXPECT_EQ(r.status, 503); }},
+        {"game_login", "http408",
+            [&] { return post(gameBase, "select_token=x&sns_url=y&player_data=%7B%7D"); },
+            [](const Reply& r) { EXPECT_EQ(r.status, 408); }},
+        {"hot_list", "http502", [&] { return get(base_ + "/hot/hot_update_file.json"); },
+            [](const Reply& r) { EXPECT_EQ(r.status, 502); }},
+        {"gateway", "http429", [&] { return post(gateway, batch); },
+            [](const Reply& r) {
+                EXPECT_EQ(r.status, 429);
+                EXPECT_TRUE(r.body.empty());
+            }},
+        // A body longer than it says: the client reads what is announced, a
+        // reply cut in half.
+        {"login", "long_body", [&] { return post(account("/login.php"), "email=a&password=b&mac=c"); },
+            [](const Reply& r) { EXPECT_TRUE(r.json().holdsNull()) << r.body; }},
+        // Slow, yet answered as usual, echoing the batch's stamp.
+        {"gateway", "slow", [&] { return post(gateway, batch); },
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_EQ(v["stamp"].stringOrEmpty(), "1700000000.500000");
+                EXPECT_EQ(v["result"].size(), 2u);
+            }},
+        // Another request's reply: not this batch's stamp.
+        {"gateway", "other_reply", [&] { return post(gateway, batch); },
+            [](const Reply& r) {
+                JsonValue v = JsonValue::parseString(RequestCodec::decode(r.body));
+                EXPECT_TRUE(v.holdsObject());
+                EXPECT_NE(v["stamp"].stringOrEmpty(), "1700000000.500000");
+            }},
     };
     for (const Case& c : cases) {
         control("fault", std::string("endpoint=") + c.endpoint + "&kind=" + c.kind + "&times=1");
@@ -1030,9 +1131,13 @@ TEST_F(DevServerTest, InjectedFaults)
         EXPECT_TRUE(logHas(std::string("fault ") + c.kind));
     }
 
-    // Each fault was for one request: the gateway answers normally again.
+    // Each fault was for one request: the gateway answers normally again,
+    // the reply echoing the batch's stamp and each result naming its request.
     JsonValue normal = JsonValue::parseString(RequestCodec::decode(post(gateway, batch).body));
     EXPECT_EQ(normal["result"].size(), 2u);
+    EXPECT_EQ(normal["stamp"].stringOrEmpty(), "1700000000.500000");
+    EXPECT_EQ(normal["result"][0]["name"].stringOrEmpty(), "player.getinfo");
+    EXPECT_EQ(normal["result"][1]["name"].stringOrEmpty(), "notification.get_current_notification");
     // Every gateway body was kept as it arrived, faulted ones included.
     const std::vector<std::string> bodies = server_->gatewayBodies();
     ASSERT_GE(bodies.size(), 8u);

@@ -14,6 +14,7 @@
 #include "tools/devserver/GameTables.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/StartRecords.h"
+#include "tools/devserver/handlers/TaskProgress.h"
 
 using devserver::intOf;
 using devserver::textOf;
@@ -73,6 +74,16 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
                 << "no room for one more samurai";
         }
 
+        // The collection book lists every kind the player holds: the book
+        // counts a kind by its entry alone.
+        for (const auto& entry : player["samuri"].objectOrEmpty()) {
+            bool listed = false;
+            for (const auto& page : player["samurai_collect"].objectOrEmpty())
+                listed = listed || textOf(page.second["sid"]) == textOf(entry.second["sid"]);
+            EXPECT_TRUE(listed) << "kind " << textOf(entry.second["sid"]) << " of " << entry.first
+                                << " has no entry in the collection book";
+        }
+
         for (const auto& entry : player["samuri"].objectOrEmpty()) {
             const JsonValue& samurai = entry.second;
             const std::string sid = textOf(samurai["sid"]), tid = textOf(samurai["tid"]);
@@ -102,6 +113,8 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             EXPECT_GE(intOf(entry.second["num"]), 1) << entry.first;
         }
         EXPECT_LE(player["item"].size(), static_cast<std::size_t>(intOf(player["user"]["bag"])));
+        // 400 slots are the most the bag shows and lets a player unlock.
+        EXPECT_LE(intOf(player["user"]["bag"]), 400);
 
         const JsonValue& city = player["city"];
         for (const auto& building : city.objectOrEmpty()) {
@@ -114,11 +127,12 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
         const int hq = intOf(city["hq"]["lv"]);
         EXPECT_LE(intOf(player["user"]["population"]), tables().levelFigure("hq", hq, "TroopersLimit"));
 
-        // The lineup holds samurai the player owns, in a formation the player has.
+        // The lineup holds samurai the player owns, in a formation the player
+        // has; an empty position is "", as the formation panel writes it.
         const JsonValue& corp = player["corp"];
         for (int slot = 1; slot <= 9; ++slot) {
             const std::string key = textOf(corp[std::to_string(slot)]);
-            if (!key.empty() && key != "0")
+            if (!key.empty())
                 EXPECT_TRUE(player["samuri"].hasMember(key)) << "slot " << slot << " holds " << key;
         }
         const std::string leader = textOf(corp["leader"]);
@@ -133,7 +147,7 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
         const int open = intOf(player["formation"][formation]);
         for (int slot = 1; slot <= 9; ++slot) {
             const std::string key = textOf(corp[std::to_string(slot)]);
-            if (key.empty() || key == "0")
+            if (key.empty())
                 continue;
             bool onOpenPlace = false;
             for (int place = 1; place <= open; ++place)
@@ -149,6 +163,16 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             const std::string sid = textOf(position.second["sid"]);
             EXPECT_TRUE(sid.empty() || player["samuri"].hasMember(sid)) << "vassal " << position.first;
             EXPECT_TRUE(hasRow("vassal", textOf(position.second["id"]))) << "vassal " << position.first;
+        }
+        // The tasks measured on the record (the house's level) agree with it:
+        // none is finished, or waits, against its condition.
+        {
+            JsonValue copy = player;
+            const JsonValue none;
+            devserver::GatewayContext context {copy, none, none, 0, tables()};
+            devserver::Changes changes(context);
+            devserver::measureTaskProgress(changes, tables());
+            EXPECT_FALSE(changes.baseData().hasMember("task")) << copy["task"].toCompactString();
         }
         for (const auto& crest : player["family"].objectOrEmpty())
             EXPECT_TRUE(hasRow("marklist", textOf(crest.second["family_mark_id"]))) << crest.first;
@@ -205,7 +229,7 @@ TEST(PlayerRecords, TheVeteranAtScaleIsTheVeteranGrownWithoutRepeatingAKey)
     const JsonValue veteran = record("veteran");
     const JsonValue grown = record("veteran_scale");
     ASSERT_TRUE(grown.holdsObject());
-    EXPECT_EQ(grown["item"].size(), 600u);
+    EXPECT_EQ(grown["item"].size(), 380u);
     EXPECT_EQ(grown["samuri"].size(), 200u);
     for (const char* list : {"item", "samuri"})
         for (const auto& entry : veteran[list].objectOrEmpty())

@@ -52,6 +52,24 @@ TEST_F(SamuraiHandlersTest, PlacingIsFreeReplacingCostsAndLockedPositionsRefuse)
     }
 }
 
+// The five seats open at headquarters levels 5, 15, 30, 50 and 55, as the
+// vassal panel says: the headquarters' level table reaches every one.
+TEST_F(SamuraiHandlersTest, EverySeatOpensAtAHeadquartersLevelTheTableReaches)
+{
+    struct Case {
+        int position, opensAt;
+    } cases[] = {{1, 5}, {2, 15}, {3, 30}, {4, 50}, {5, 55}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_LE(c.opensAt, tables.topLevel("hq"));
+        const std::string request = R"(["vassal.change", ")" + std::to_string(c.position) + R"(", "a"])";
+        player["city"]["hq"]["lv"] = c.opensAt - 1;
+        EXPECT_EQ(call(request)["result"].intOrZero(), 0);
+        player["city"]["hq"]["lv"] = c.opensAt;
+        EXPECT_EQ(call(request)["result"].intOrZero(), 1);
+    }
+}
+
 TEST_F(SamuraiHandlersTest, ReRollingCostsSoulAndRecountsBondsAndTotals)
 {
     for (int position : {1, 2}) {
@@ -149,6 +167,39 @@ TEST_F(SamuraiHandlersTest, LineupAndCommanderChangeOnlyTheirOwnPartOfTheCorp)
             R"(["hq.set_lineup", "2001", "5"])"}) {
         EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
         EXPECT_EQ(player, before) << refused;
+    }
+}
+
+// An empty position comes as the game's copy of the lineup holds it: ""
+// from the formation panel, "0" where the record had it (the game reads
+// both as empty). Either is saved as "", and only a key naming no samurai
+// of the player is refused.
+TEST_F(SamuraiHandlersTest, AnEmptyPositionIsSavedWhateverMarkTheGameSendsForIt)
+{
+    player["formation"] = JsonValue::parseString(R"({"2001": 3})");
+    const JsonValue corp = JsonValue::parseString(
+        R"({"formation": "2001", "leader": "a", "1": "", "2": "", "3": "", "4": "", "5": "a", "6": "",
+            "7": "", "8": "", "9": ""})");
+    struct Case {
+        const char* empty;  // what the positions without a samurai hold
+        bool saved;
+    };
+    for (const Case& c : {Case {"", true}, Case {"0", true}, Case {"nobody", false}}) {
+        SCOPED_TRACE(c.empty);
+        player["corp"] = corp;
+        JsonValue positions;
+        for (int position = 1; position <= 9; ++position)
+            positions[std::to_string(position)] = c.empty;
+        positions["2"] = "b";  // a samurai dragged onto an empty place
+        positions["5"] = "a";
+        JsonBox::JsonArray request {JsonValue("hq.set_lineup"), JsonValue("2001"), positions};
+        const JsonValue reply = call(JsonValue(request).toCompactString());
+        EXPECT_EQ(reply["result"].intOrZero(), c.saved ? 1 : 0);
+        EXPECT_EQ(view()["corp"]["2"].stringOrEmpty(), c.saved ? "b" : "");
+        if (c.saved) {
+            EXPECT_EQ(view()["corp"]["1"].stringOrEmpty(), "");
+            EXPECT_EQ(reply["base_data"]["corp"]["1"].stringOrEmpty(), "");
+        }
     }
 }
 

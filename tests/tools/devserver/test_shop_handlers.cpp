@@ -44,14 +44,20 @@ TEST_F(ShopHandlersTest, ASamuraiIsPaidByVoucherFirstThenByTheSlotsCurrency)
     EXPECT_EQ(view()["user"]["coin"].intOrZero(), 1500);
     EXPECT_FALSE(view()["item"].hasMember("v1"));
     EXPECT_TRUE(reply["base_data"]["item"].hasMember("v1"));
-    // A kind never held enters the collection book once.
-    EXPECT_EQ(reply["base_data"]["samurai_collect"]["2"]["is_show"].intOrZero(), 1);
+    // A kind never collected enters the book as a new entry naming its kind.
+    const JsonValue entry = reply["base_data"]["samurai_collect"]["c1"];
+    EXPECT_EQ(entry["sid"].stringOrEmpty(), "2");
+    EXPECT_EQ(entry["is_show"].intOrZero(), 1);
+    EXPECT_EQ(entry["num"].intOrZero(), 1);
 
     reply = call(R"(["shop.buy_samurai_shop", 1, 1])");
     ASSERT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(view()["user"]["coin"].intOrZero(), 500);
     EXPECT_NE(reply["data"]["id"].stringOrEmpty(), key);
-    EXPECT_FALSE(reply["base_data"].hasMember("samurai_collect"));
+    // Collected again: the same entry counts one more, and stays as it was seen.
+    EXPECT_EQ(view()["samurai_collect"].size(), 1u);
+    EXPECT_EQ(view()["samurai_collect"]["c1"]["num"].intOrZero(), 2);
+    EXPECT_FALSE(reply["base_data"]["samurai_collect"]["c1"].hasMember("is_show"));
 }
 
 TEST_F(ShopHandlersTest, RefusalsForFundsAndAFullBaseChangeNothing)

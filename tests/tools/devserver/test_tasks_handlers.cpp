@@ -13,7 +13,7 @@ class TasksHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
-        player = JsonValue::parseString(R"({"item": {},
+        player = JsonValue::parseString(R"({"item": {}, "city": {"house": {"lv": 3}},
             "task": {"list": [{"id": 1, "num": "3", "status": 1}, {"id": 2, "num": "1", "status": 0}]},
             "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}, "105": {"status": 0}}})");
     }
@@ -38,6 +38,48 @@ TEST_F(TasksHandlersTest, AFinishedTaskGivesItsBonusOnce)
              R"(["task.get_task_reward", "3"])", R"(["task.get_task_reward", "99"])"})
         EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
     EXPECT_EQ(itemCount("7001"), 2);
+}
+
+// A task is finished only while its condition holds, whatever the record
+// said: task 1 ("zt") while the house stands at level 3, task 2 ("zm") once
+// ten troopers are recruited at the barrack.
+TEST_F(TasksHandlersTest, ATaskIsFinishedAndPaysOnlyWhenItsConditionHolds)
+{
+    struct Case {
+        int house;  // the house's level
+        int recruited;  // troopers bought at the barrack (task 2 stands at 1 of 10)
+        const char* shown1;  // task 1 in the list: "num/status"
+        const char* shown2;
+        bool pays1, pays2;
+    } cases[] = {
+        {2, 0, "2/0", "1/0", false, false},
+        {3, 8, "3/1", "9/0", true, false},
+        {5, 175, "3/1", "176/1", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.house);
+        SetUp();
+        player["city"] = JsonValue::parseString(R"({"hq": {"lv": 2}, "barrack": {"lv": 2}})");
+        player["city"]["house"]["lv"] = c.house;
+        player["user"] = JsonValue::parseString(R"({"coin": 100000, "population": 0})");
+        if (c.recruited > 0) {
+            const JsonValue bought =
+                call(R"(["barrack.collect", "cost", ")" + std::to_string(c.recruited) + R"("])");
+            ASSERT_EQ(bought["result"].intOrZero(), 1) << bought.toCompactString();
+            EXPECT_TRUE(bought["base_data"]["task"] == view()["task"]);
+        }
+        const JsonValue list = call(R"(["task.get_task_list"])");
+        auto shown = [&list](std::size_t index) {
+            const JsonValue& entry = list["base_data"]["task"]["list"][index];
+            return entry["num"].stringOrEmpty() + "/" + std::to_string(entry["status"].intOrZero());
+        };
+        EXPECT_EQ(shown(0), c.shown1);
+        EXPECT_EQ(shown(1), c.shown2);
+        EXPECT_EQ(call(R"(["task.get_task_reward", "1"])")["result"].intOrZero(), c.pays1 ? 1 : 0);
+        EXPECT_EQ(call(R"(["task.get_task_reward", "2"])")["result"].intOrZero(), c.pays2 ? 1 : 0);
+        EXPECT_EQ(itemCount("7001"), c.pays1 ? 2 : 0);  // task 1's bonus
+        EXPECT_EQ(itemCount("5001"), c.pays2 ? 1 : 0);  // task 2's
+    }
 }
 
 TEST_F(TasksHandlersTest, AchievementsReportTheirStateAndGiveTheirItemsOnce)

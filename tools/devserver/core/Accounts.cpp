@@ -165,7 +165,7 @@ JsonValue& DevServer::playerRecord(const std::string& uid)
     if (it != players_.end())
         return it->second;
     JsonValue& record = players_[uid];
-    record = startingRecord(playerTemplate_, uid, nowSeconds());
+    record = startingRecord(playerTemplate_, uid, now());
     return record;
 }
 
@@ -478,7 +478,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
     playerRecord(token->second);
     reply["result"] = 1;
     reply["data"]["sid"] = sid;
-    reply["data"]["gmt"] = nowSeconds();
+    reply["data"]["gmt"] = now();
     reply["data"]["resouces"]["file"] = baseUrl() + "/hot/hot_update_file.json";
     reply["data"]["resouces"]["url"] = baseUrl() + "/hot/files/";
     t_note += "uid " + token->second + " server " + std::to_string(serverId);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <thread>
 
 namespace devserver {
 
@@ -26,6 +28,14 @@ const NamedFault kFaults[] = {
     {"bad_md5", Fault::BadMd5},
     {"cut_short", Fault::CutShort},
     {"result_not_array", Fault::ResultNotArray},
+    {"http502", Fault::Http502},
+    {"http503", Fault::Http503},
+    {"http504", Fault::Http504},
+    {"http408", Fault::Http408},
+    {"http429", Fault::Http429},
+    {"long_body", Fault::LongBody},
+    {"slow", Fault::Slow},
+    {"other_reply", Fault::OtherReply},
 };
 
 const char* const kEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
@@ -65,7 +75,18 @@ bool faultApplies(const std::string& endpoint, Fault fault)
     case Fault::Stall:
     case Fault::Garbage:
     case Fault::CutShort:
+    case Fault::Http502:
+    case Fault::Http503:
+    case Fault::Http504:
+    case Fault::Http408:
+    case Fault::Http429:
+    case Fault::Slow:
         return true;
+    case Fault::LongBody:
+        // The hot-update list and files are streamed as they are.
+        return endpoint != "hot_list" && endpoint != "hot_file";
+    case Fault::OtherReply:
+        return endpoint == "gateway";
     case Fault::NoResult:
         // The hot-update list and files carry no "result".
         return endpoint != "hot_list" && endpoint != "hot_file";
@@ -167,9 +188,23 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
         res.status = 200;
         res.set_content(std::string(kGarbage, sizeof kGarbage - 1), "application/octet-stream");
         return true;
+    case Fault::Http502:
+    case Fault::Http503:
+    case Fault::Http504:
+    case Fault::Http408:
+    case Fault::Http429: {
+        static const std::map<Fault, int> statuses = {{Fault::Http502, 502}, {Fault::Http503, 503},
+            {Fault::Http504, 504}, {Fault::Http408, 408}, {Fault::Http429, 429}};
+        res.status = statuses.at(fault);
+        t_emptyBody = true;
+        return true;
+    }
     case Fault::Stall:
         stall();
         return false;  // then answer normally, too late for the client
+    case Fault::Slow:
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMilliseconds));
+        return false;  // then answer normally, in time
     default:
         return false;
     }
@@ -211,6 +246,17 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
     } else if (what == "fired") {
         res.status = 200;
         res.set_content("{\"result\":1,\"fired\":" + std::to_string(faultsFired()) + "}", "application/json");
+        return;
+    } else if (what == "clock") {
+        // seconds=N: the server's clock moves on N seconds (0 reads it).
+        char* end = nullptr;
+        const long long seconds =
+            form.count("seconds") ? std::strtoll(form["seconds"].c_str(), &end, 10) : -1;
+        if (!end || *end || form["seconds"].empty() || !advanceClock(seconds))
+            return badRequest(res, "seconds must be a whole number from 0 to 8640000000");
+        t_note += "clock +" + std::to_string(seconds) + " s";
+        res.status = 200;
+        res.set_content("{\"result\":1,\"now\":" + std::to_string(now()) + "}", "application/json");
         return;
     } else if (what == "reset") {
         clearFaults();

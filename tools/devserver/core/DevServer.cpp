@@ -114,6 +114,21 @@ void DevServer::clearFormPosts()
     formPosts_.clear();
 }
 
+long long DevServer::now() const
+{
+    return nowSeconds() + clockOffset_.load();
+}
+
+bool DevServer::advanceClock(long long seconds)
+{
+    // A day of leaps a hundred thousand times over is more than any road needs.
+    constexpr long long kMostSeconds = 100000LL * 86400;
+    if (seconds < 0 || seconds > kMostSeconds || clockOffset_.load() > kMostSeconds - seconds)
+        return false;
+    clockOffset_ += seconds;
+    return true;
+}
+
 bool DevServer::reloadContent()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -134,6 +149,8 @@ bool DevServer::loadContentLocked()
     world_ = world;
     playerTemplate_ = tmpl;
     players_.clear();
+    unshown_.clear();
+    clockOffset_ = 0;
     accounts_.clear();
     selectTokens_.clear();
     sessions_.clear();

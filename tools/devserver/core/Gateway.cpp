@@ -2,6 +2,7 @@
 // its handler, the reply sealed in the current mode (or as a fault makes it).
 #include "tools/devserver/core/ServerCommon.h"
 
+#include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/InputRules.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
@@ -133,6 +134,25 @@ void tooLarge(httplib::Response& res, const char* why)
     res.set_content(body.toCompactString(), "application/json");
 }
 
+// Merges the members of `from` into `into`, at any depth. A member both
+// hold (and not an object in both) keeps `into`'s value unless `replace`.
+void mergeMembers(JsonValue& into, const JsonValue& from, bool replace)
+{
+    for (const auto& member : from.objectOrEmpty()) {
+        const JsonValue* held = into.findMember(member.first);
+        if (held && held->holdsObject() && member.second.holdsObject())
+            mergeMembers(into[member.first], member.second, replace);
+        else if (!held || replace)
+            into[member.first] = member.second;
+    }
+}
+
+// Requests answered with the player's whole record.
+bool answersWholeRecord(const std::string& name)
+{
+    return name == "player.init" || name == "player.getinfo";
+}
+
 }  // namespace
 
 void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res)
@@ -214,7 +234,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         }
     }
     if (!uid.empty()) {
-        const long long now = nowSeconds();
+        const long long now = this->now();
         JsonArray results;
         std::string names;
         size_t replyBytes = 0;
@@ -223,6 +243,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             size_t size = 0;
             const std::string name = request[0].stringOrEmpty();
             names += (names.empty() ? "" : ",") + name;
+            if (request[0].holdsString())
+                result["name"] = name;  // which request the result answers
             const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
             if (handler) {
                 // The lock is taken request by request: another player's
@@ -232,6 +254,12 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 const JsonValue before = player;
                 GatewayContext context {player, world_, request, now};
                 context.players = &players_;
+                // Upgrades that ended are settled first: the request sees the
+                // level they reached, and the first reply that carries
+                // "base_data" (or the whole record) shows it.
+                const JsonValue settled = settleFinishedUpgrades(context);
+                if (settled.size() > 0)
+                    mergeMembers(unshown_[uid], settled, true);
                 result["data"] = (*handler)(context);
                 size = result.toCompactString().size();
                 // A record past its bound takes nothing more: the request
@@ -252,6 +280,19 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                     result["data"]["result"] = 0;
                     result["data"]["data"] = kErrorReplyTooLarge;
                     t_note += " reply of " + name + " too large (" + std::to_string(size) + " bytes)";
+                    size = result.toCompactString().size();
+                }
+                // A refusal shows nothing: what was settled waits for the
+                // next reply that shows the record's changes.
+                auto unshown = unshown_.find(uid);
+                const JsonValue& data = static_cast<const JsonValue&>(result)["data"];
+                const bool succeeded = intOf(data["result"]) != 0;
+                if (unshown != unshown_.end() && succeeded && answersWholeRecord(name)) {
+                    unshown_.erase(unshown);
+                } else if (unshown != unshown_.end() && succeeded && data["base_data"].holdsObject()) {
+                    // What the handler set itself stays as it set it.
+                    mergeMembers(result["data"]["base_data"], unshown->second, false);
+                    unshown_.erase(unshown);
                     size = result.toCompactString().size();
                 }
             } else {
@@ -286,8 +327,26 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         }
         if (fault == Fault::ErrId)
             reply["err_id"] = 1;
+        // The batch the reply answers: its head's stamp, echoed.
+        const JsonValue& head = batch[0];
+        if (head[2].holdsString())
+            reply["stamp"] = head[2];
     }
 
+    // Read without inserting: a reply without a stamp (an unknown session's)
+    // stays without one.
+    const std::string stamp = static_cast<const JsonValue&>(reply)["stamp"].stringOrEmpty();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fault == Fault::OtherReply) {
+            // Answered as the batch before (or, when there was none or it
+            // was this batch sent again, another): its stamp on this reply.
+            reply["stamp"] =
+                lastGatewayStamp_.empty() || lastGatewayStamp_ == stamp ? "0.0" : lastGatewayStamp_;
+        } else if (!stamp.empty()) {
+            lastGatewayStamp_ = stamp;
+        }
+    }
     const std::string text = reply.toCompactString();
     std::string body;
     if (fault == Fault::BadCrc || mode == ReplyMode::Gzip) {
@@ -310,6 +369,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
     res.status = 200;
     if (fault == Fault::CutShort)
         cutShort(res, body, "application/octet-stream");
+    else if (fault == Fault::LongBody)
+        longBody(res, body, "application/octet-stream");
     else
         res.set_content(body, "application/octet-stream");
 }

@@ -66,6 +66,8 @@ void DevServer::replyJson(httplib::Response& res, const JsonValue& value, Fault 
     }
     if (fault == Fault::CutShort)
         cutShort(res, text, "application/json");
+    else if (fault == Fault::LongBody)
+        longBody(res, text, "application/json");
     else
         res.set_content(text, "application/json");
 }

@@ -172,6 +172,18 @@ void cutShort(httplib::Response& res, const std::string& bytes, const char* cont
         });
 }
 
+void longBody(httplib::Response& res, const std::string& bytes, const char* contentType)
+{
+    auto shared = std::make_shared<std::string>(bytes);
+    res.set_content_provider(
+        shared->size() / 2, contentType, [shared](size_t offset, size_t, httplib::DataSink& sink) {
+            // All of it at once, past the half announced.
+            if (offset == 0)
+                sink.write(shared->data(), shared->size());
+            return offset == 0;
+        });
+}
+
 void dropRanges(const httplib::Request& req)
 {
     const_cast<httplib::Request&>(req).ranges.clear();

@@ -54,6 +54,8 @@ bool requireFields(
 // A body that announces `bytes.size()` but delivers only its first half,
 // then drops the connection.
 void cutShort(httplib::Response& res, const std::string& bytes, const char* contentType);
+// Announces half the length of `bytes` and sends them all.
+void longBody(httplib::Response& res, const std::string& bytes, const char* contentType);
 
 // The request object belongs to the library's connection loop and is not
 // const there; clearing its parsed ranges keeps a reply whole.

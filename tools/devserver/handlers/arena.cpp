@@ -12,6 +12,8 @@
 // starts a cool-down, a won one brings reputation) and
 // "arena.buy_challenge_credit" sells one credit for gold up to the limit.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -175,7 +177,9 @@ JsonValue todayBattle(GatewayContext& context)
     const int lost = clampedSum(intOf(arena["failure"]), won ? 0 : 1);
     delta["success"] = success;
     delta["failure"] = lost;
-    delta["rate"] = static_cast<int>(success * 100LL / std::max(1LL, static_cast<long long>(success) + lost));
+    // The share of battles won in percent, to the hundredth the arena shows.
+    delta["rate"] =
+        std::round(success * 10000.0 / std::max(1LL, static_cast<long long>(success) + lost)) / 100.0;
     delta["series_success"] = won ? clampedSum(intOf(arena["series_success"]), 1) : 0;
     if (won) {
         const int bonus = intOf(arena["score_bonus"]);
@@ -278,7 +282,9 @@ JsonValue rankList(GatewayContext& context, bool challenge)
     const JsonValue& arena = context.player["arena"];
     JsonValue player;
     player["score"] = intOf(arena["score"]);
-    player["rate"] = intOf(arena["rate"]);
+    // The ranking shows the rate in whole percent.
+    const JsonValue& rate = arena["rate"];
+    player["rate"] = rate.holdsDouble() ? static_cast<int>(std::lround(rate.doubleOrZero())) : intOf(rate);
     player["rank"] = intOf(arena["rank"]);
     JsonValue reply = ok();
     reply["data"]["list"] = JsonValue(list);
@@ -326,7 +332,9 @@ JsonValue refreshFriendList(GatewayContext& context)
 
 // ["arena.friend_battle", uid]: a friend not fought today. A win gives the
 // kizuna the player's "arena" "kizuna" names; won or lost, the friend is
-// fought for the day.
+// fought for the day. A friendly match counts for nothing else: the
+// formation fights at full strength, and neither troops nor population nor
+// the league's figures change.
 JsonValue friendBattle(GatewayContext& context)
 {
     const std::string uid = textOf(context.request[1]);
@@ -343,7 +351,11 @@ JsonValue friendBattle(GatewayContext& context)
     if (!hasFormation(view))
         return failure(kErrorNoFormation);
 
-    const fixtures::BattleRecord record = fightRival(changes, *other, 2,
+    JsonValue sparring = context.player;
+    sparring["user"]["population"] = INT_MAX;
+    GatewayContext sparringContext {sparring, context.world, context.request, context.now, context.tables};
+    Changes unkept(sparringContext);
+    const fixtures::BattleRecord record = fightRival(unkept, *other, 2,
         static_cast<unsigned>(context.now) ^
             static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid)));
     const bool won = record.description.result.result == 1;

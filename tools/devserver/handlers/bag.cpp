@@ -130,6 +130,7 @@ JsonValue exchangeOffer(GatewayContext& context)
                     samurai["exp"] = 0;
                     samurai["duty"] = "";
                     changes.set({"samuri", key}, samurai);
+                    collectKind(changes, gift.first);
                 } else {
                     JsonValue stack;
                     stack["iid"] = gift.first;

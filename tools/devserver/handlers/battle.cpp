@@ -524,6 +524,7 @@ JsonValue useConsumable(GatewayContext& context)
         std::string sid;
         const JsonValue samurai = drawSamurai(context, view, &sid);
         changes.set({"samuri", newKey(view, context.now)}, samurai);
+        collectKind(changes, sid);
     }
     changes.set({"user", "sore"}, intOf(view["user"]["sore"]));
     return changes.reply();

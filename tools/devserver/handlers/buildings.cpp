@@ -11,6 +11,7 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/handlers/TaskProgress.h"
 
 #include <string>
 
@@ -192,6 +193,7 @@ JsonValue collectTroopers(GatewayContext& context)
         return failure(kErrorBadRequest);
     }
     changes.set({"user", "population"}, clampedSum(population, gained));
+    countTaskProgress(changes, context.tables, "zm", gained);
     JsonValue data = success(changes);
     data["task"] = JsonValue(JsonBox::JsonObject());
     return data;
@@ -392,6 +394,13 @@ GatewayHandler upgradeOf(const char* key)
 }
 
 }  // namespace
+
+JsonValue settleFinishedUpgrades(GatewayContext& context)
+{
+    Changes changes(context);
+    settleUpgrades(context, changes);
+    return changes.baseData();
+}
 
 void registerBuildingsHandlers(GatewayHandlerTable& table)
 {

@@ -256,8 +256,17 @@ JsonValue lockSamurai(GatewayContext& context)
     return changes.reply();
 }
 
+// What a lineup position holds: a samurai key, or "" when it is empty. The
+// game reads "0" as an empty position too and sends back whatever its copy
+// of the lineup holds, so "0" is taken as "".
+std::string lineupKey(const JsonValue& value)
+{
+    const std::string key = value.stringOrEmpty();
+    return key == "0" ? std::string() : key;
+}
+
 // [formation id, {"1": key, ... "9": key}]: a formation the player owns and
-// samurai the player owns, none twice; "" leaves a position empty.
+// samurai the player owns, none twice; "" (or "0") leaves a position empty.
 JsonValue setLineup(GatewayContext& context)
 {
     const std::string formation = context.request[1].stringOrEmpty();
@@ -268,7 +277,7 @@ JsonValue setLineup(GatewayContext& context)
         return failure(kErrorBadRequest);
     std::vector<std::string> keys;
     for (int position = 1; position <= kLineupPositions; ++position) {
-        const std::string key = positions[std::to_string(position)].stringOrEmpty();
+        const std::string key = lineupKey(positions[std::to_string(position)]);
         if (key.empty())
             continue;
         if (record["samuri"][key].holdsNull())
@@ -281,7 +290,7 @@ JsonValue setLineup(GatewayContext& context)
     changes.set({"corp", "formation"}, formation);
     for (int position = 1; position <= kLineupPositions; ++position) {
         const std::string number = std::to_string(position);
-        changes.set({"corp", number}, positions[number].stringOrEmpty());
+        changes.set({"corp", number}, lineupKey(positions[number]));
     }
     return changes.reply();
 }

@@ -139,17 +139,9 @@ JsonValue buySamurai(GatewayContext& context)
     const std::string sid = textOf(pool[static_cast<std::size_t>(next(static_cast<int>(pool.size())))]);
     const JsonValue samurai = newSamuraiRecord(context.tables, sid, next);
 
-    // A kind the player never held enters the collection book.
-    bool known = record["samurai_collect"].hasMember(sid);
-    for (const auto& held : record["samuri"].objectOrEmpty())
-        known = known || textOf(held.second["sid"]) == sid;
     const std::string key = newKey(record, context.now);
     changes.record()["samuri"][key] = samurai;
-    if (!known) {
-        JsonValue shown;
-        shown["is_show"] = 1;
-        changes.set({"samurai_collect", sid}, shown);
-    }
+    collectKind(changes, sid);
     JsonValue data = changes.reply();
     data["data"]["id"] = key;
     data["data"]["data"] = samurai;

@@ -5,7 +5,9 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/handlers/TaskProgress.h"
 
+#include <algorithm>
 #include <string>
 
 namespace devserver {
@@ -14,19 +16,82 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const JsonValue* taskRow(const GatewayContext& context, const std::string& id)
+const JsonValue* taskRow(const GameTables& tables, const std::string& id)
 {
-    for (const JsonValue& row : context.tables.table("task")["TaskList"]["task"].arrayOrEmpty())
+    for (const JsonValue& row : tables.table("task")["TaskList"]["task"].arrayOrEmpty())
         if (textOf(row["ID"]) == id)
             return &row;
     return nullptr;
 }
+
+const JsonValue* taskRow(const GatewayContext& context, const std::string& id)
+{
+    return taskRow(context.tables, id);
+}
+
+// What a measured task's condition measures on the record, or -1 for a
+// task that is counted instead.
+int measured(const JsonValue& record, const std::string& target)
+{
+    if (target == "zt")
+        return intOf(record["city"]["house"]["lv"]);
+    return -1;
+}
+
+// Sets the count and the status of entry `index` of the task list; true
+// when either changed.
+bool setProgress(Changes& changes, std::size_t index, int count, int status)
+{
+    JsonValue& entry = changes.record()["task"]["list"][index];
+    const bool changed = textOf(entry["num"]) != std::to_string(count) || intOf(entry["status"]) != status;
+    entry["num"] = std::to_string(count);
+    entry["status"] = status;
+    return changed;
+}
+
+}  // namespace
+
+void countTaskProgress(Changes& changes, const GameTables& tables, const std::string& target, int amount)
+{
+    bool changed = false;
+    const std::size_t count = changes.view()["task"]["list"].arrayOrEmpty().size();
+    for (std::size_t i = 0; i < count && amount > 0; ++i) {
+        const JsonValue& entry = changes.view()["task"]["list"][i];
+        const JsonValue* row = taskRow(tables, textOf(entry["id"]));
+        if (!row || textOf((*row)["target"]) != target || intOf(entry["status"]) != 0)
+            continue;
+        const int reached = clampedSum(intOf(entry["num"]), amount);
+        changed = setProgress(changes, i, reached, reached >= intOf((*row)["Var"]) ? 1 : 0) || changed;
+    }
+    if (changed)
+        changes.show({"task"});
+}
+
+void measureTaskProgress(Changes& changes, const GameTables& tables)
+{
+    bool changed = false;
+    const std::size_t count = changes.view()["task"]["list"].arrayOrEmpty().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const JsonValue& entry = changes.view()["task"]["list"][i];
+        const JsonValue* row = taskRow(tables, textOf(entry["id"]));
+        const int value = row ? measured(changes.view(), textOf((*row)["target"])) : -1;
+        if (value < 0 || intOf(entry["status"]) == 2)
+            continue;
+        const int target = intOf((*row)["Var"]);
+        changed = setProgress(changes, i, std::min(value, target), value >= target ? 1 : 0) || changed;
+    }
+    if (changed)
+        changes.show({"task"});
+}
+
+namespace {
 
 // ["task.get_task_list"]: the record's progress on the task table, as
 // "base_data"."task".
 JsonValue taskList(GatewayContext& context)
 {
     Changes changes(context);
+    measureTaskProgress(changes, context.tables);
     changes.show({"task"});
     return changes.reply();
 }
@@ -44,8 +109,15 @@ JsonValue taskReward(GatewayContext& context)
     for (size_t i = 0; i < list.size(); ++i) {
         if (textOf(list[i]["id"]) != id)
             continue;
-        if (intOf(list[i]["status"]) != 1)
+        // A task pays only while its condition holds: a measured one by
+        // the record as it stands, a counted one by its count.
+        const int value = measured(changes.view(), textOf((*row)["target"]));
+        const bool finished = value >= 0 ? value >= intOf((*row)["Var"]) && intOf(list[i]["status"]) != 2
+                                         : intOf(list[i]["status"]) == 1;
+        if (!finished)
             return failure(kErrorTaskNotFinished);
+        if (value >= 0)
+            changes.record()["task"]["list"][i]["num"] = std::to_string(intOf((*row)["Var"]));
         changes.record()["task"]["list"][i]["status"] = 2;
         changes.show({"task"});
         const std::string iid = textOf((*row)["BonusItem"]["id"]);

@@ -163,7 +163,10 @@ TEST_F(BattlePanelsTest, ARefusedSkipShowsTheErrorAndTheBattleGoesOn)
     NUIAlert* alert = vmtest::findFirst<NUIAlert>(panel());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->getTag(), 1);
-    EXPECT_EQ(textOf(alert->getLabelText()), "Unknown Error Code 77!");
+    // A code the string table lacks: the panel's own text in the game's
+    // language.
+    EXPECT_EQ(textOf(alert->getLabelText()), getLocalizedString("item_hint_008"));
+    EXPECT_FALSE(getLocalizedString("item_hint_008").empty());
     EXPECT_EQ(panel()->getChildByTag(128), nullptr);
     EXPECT_FALSE(panel()->m_pMenuItemSkip->isEnabled());
     EXPECT_EQ(playerData()["item"]["k1"]["num"].intOrZero(), 1);
@@ -553,8 +556,11 @@ TEST_F(BattleResultTest, OkLeadsWhereTheKindOfBattleBelongs)
         bool leaves;
         SceneKind kind;
         int parameter;
+        const char* back = "";  // the screen a replay names, as a member of "data"
     };
     const Case cases[] = {
+        {5, true, SceneKind::City, -1, R"(, "back_to_scene": 3)"},
+        {5, true, SceneKind::Arena, 4, R"(, "back_to_scene": 9)"},
         {1, true, SceneKind::Arena, 1},
         {2, true, SceneKind::Arena, 2},
         {3, true, SceneKind::Level, -1},
@@ -567,7 +573,7 @@ TEST_F(BattleResultTest, OkLeadsWhereTheKindOfBattleBelongs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         DatModule::sharedDatModule()->_battleData =
-            JsonValue::parseString(R"({"data": {"type": )" + std::to_string(c.type) + "}}");
+            JsonValue::parseString(R"({"data": {"type": )" + std::to_string(c.type) + c.back + "}}");
         BMResult* panel = loadResult();
         ASSERT_NE(panel, nullptr);
         run(panel);

@@ -281,6 +281,13 @@ TEST_F(LevelHudTest, TheScrollingMenuIsRememberedAcrossVisits)
     EXPECT_FALSE(CMLevelMain::scrollMenuClosed());
     hud = openHud();
     EXPECT_TRUE(hud->isScrollMenuOpen());
+    // A level seen the first time shows its intro with the menu folded; the
+    // next visit has it open again.
+    hud = openHud(true);
+    EXPECT_FALSE(hud->isScrollMenuOpen()) << "the menu stayed open under the intro";
+    EXPECT_FALSE(CMLevelMain::scrollMenuClosed());
+    hud = openHud();
+    EXPECT_TRUE(hud->isScrollMenuOpen());
     hud->toggleScrollMenu();
     hud = openHud();
     EXPECT_FALSE(hud->isScrollMenuOpen());
@@ -406,6 +413,22 @@ TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)
     EXPECT_TRUE(hud->getMissionNew()->isVisible()) << "a level with one position is incomplete";
     hud = openHud();
     EXPECT_EQ(flow.count("runTutorialStep"), 1u) << "once";
+}
+
+TEST_F(LevelHudTest, TheNewMissionMarkOpensTheLevelListWhenShown)
+{
+    for (const bool incomplete : {true, false}) {
+        SCOPED_TRACE(incomplete ? "an unfinished level" : "every level finished");
+        setPlayer(incomplete ? R"({"instance_attack_list": {"1": {"team_info": {"10001": {}}}}})" : "{}");
+        CMLevelMain* hud = openHud();
+        ASSERT_NE(hud, nullptr);
+        ASSERT_EQ(hud->getMissionNew()->isVisible(), incomplete);
+        const CCPoint at = vmtest::centreOf(hud->getMissionNew());
+        tap(at);
+        frames(1);
+        EXPECT_EQ(dynamic_cast<CMLevelList*>(map->getChildByTag(1000)) != nullptr, incomplete) << allLines();
+        map->removeChildByTag(1000, true);
+    }
 }
 
 TEST_F(LevelHudTest, TheMenuOpensItsPanelsOnTheMapAndLeadsBackToTheCity)

@@ -180,17 +180,38 @@ TEST_F(ForgeAndStatueTest, TheLayoutBindsEveryMemberAndTheIntroOfRowNine)
     EXPECT_EQ(textOf(panel->getLabelLevel()), "3");
 }
 
-TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwenty)
+TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwentyAndSaysSoBelow)
 {
     const struct {
         int hq;
-        bool enabled;
-    } cases[] = {{19, false}, {20, true}, {21, true}};
+        bool open;
+    } cases[] = {{1, false}, {19, false}, {20, true}, {21, true}};
     for (const auto& c : cases) {
-        CMBlacksmith* panel = openBlacksmith(player(1, 0, 100, c.hq));
+        SCOPED_TRACE(c.hq);
+        JsonValue data = JsonValue::parseString(player(1, 0, 100, c.hq));
+        DatModule::mergeJson(data, JsonValue::parseString(R"({"family_piece": {"2": 4}})"));
+        playerData() = data;
+        CMBlacksmith* panel = open<CMBlacksmith>("cm_blacksmith.ccbi");
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->getMenuItemFamilyMark()->isEnabled(), c.enabled) << "headquarters " << c.hq;
-        panel->removeFromParentAndCleanup(true);
+        CCMenuItemImage* crests = panel->getMenuItemFamilyMark();
+        EXPECT_TRUE(crests->isEnabled()) << "a tap is always answered";
+        EXPECT_EQ(crests->getColor().r, c.open ? 255 : 127) << "greyed below the level";
+        const std::size_t notices = hud->messages().size();
+        tap(crests);
+        CCNode* opened = hud->getChildByTag(1001);
+        if (c.open) {
+            EXPECT_NE(opened, nullptr) << allLines();
+            EXPECT_EQ(hud->messages().size(), notices);
+        } else {
+            EXPECT_EQ(opened, nullptr) << "nothing opens below the level";
+            ASSERT_EQ(hud->messages().size(), notices + 1) << "the tap said nothing";
+            EXPECT_EQ(hud->messages().back(), getLocalizedString("family_need_hq"));
+            EXPECT_FALSE(hud->messages().back().empty());
+            EXPECT_EQ(panel->getParent(), hud) << "the blacksmith stays";
+            panel->removeFromParentAndCleanup(true);
+        }
+        if (opened)
+            opened->removeFromParentAndCleanup(true);
     }
 }
 

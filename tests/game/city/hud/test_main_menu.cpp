@@ -222,8 +222,10 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
             EXPECT_TRUE(pages->moved);
             const bool opened = row.opens[0] ? hud->getChildByTag(row.tag) != nullptr
                                              : CCDirector::sharedDirector()->getNextScene() != nullptr;
-            EXPECT_EQ(opened, !row.guarded) << "after a swipe";
-            EXPECT_EQ(clicked(), row.click && !row.guarded);
+            // Whatever its row says, a button on the pages does not open
+            // at the end of a swipe that started on it.
+            EXPECT_FALSE(opened) << "after a swipe";
+            EXPECT_FALSE(clicked());
             if (opened)
                 ASSERT_NE(enterForm(R"({"city": {"hq": {"lv": 6}}})"), nullptr);
             pages = form->getPages();

@@ -141,7 +141,7 @@ TEST_F(NameEntryTest, ATakenNameIsRefusedByTheServerAndTheDialogStays)
     deliverReplies();
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->getLabelText()->getString(),
-        getLocalizedString("sys_error1202").empty() ? std::string("Unknown Error Code 1202!")
+        getLocalizedString("sys_error1202").empty() ? getLocalizedString("item_hint_008")
                                                     : getLocalizedString("sys_error1202"));
     EXPECT_EQ(playerData()["user"]["username"].stringOrEmpty(), "");
     EXPECT_TRUE(city.calls.empty());

@@ -187,11 +187,15 @@ protected:
     }
     static std::string labelOf(CCLabelTTF* label) { return label ? label->getString() : "<none>"; }
     // The panel's own labels, without the captions its buttons carry.
+    // The labels the panel fills, in layout order: the buttons' captions and
+    // the words the layout writes beside the figures are left out.
     static std::vector<CCLabelTTF*> panelLabels(CCNode* panel)
     {
+        const std::set<std::string> words = {getLocalizedString("ui_attack"),
+            getLocalizedString("ui_defence"), getLocalizedString("str_lb_build_speed")};
         std::vector<CCLabelTTF*> labels;
         for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(panel))
-            if (!dynamic_cast<CCMenuItem*>(label->getParent()))
+            if (!dynamic_cast<CCMenuItem*>(label->getParent()) && !words.count(label->getString()))
                 labels.push_back(label);
         return labels;
     }

@@ -377,6 +377,9 @@ TEST_F(OptionsTest, BindRefusalsAndFailuresFollowTheTable)
         {R"({"result": 0, "data": 7})", 200, "item_hint_090"},
         {R"({"result": 0})", 200, "item_hint_085"},
         {"not json", 200, "item_hint_083"},
+        // No "result" is no answer: read as unreadable, not as a refusal.
+        {R"({"data": 0})", 200, "item_hint_083"},
+        {R"({"result": "1", "data": 0})", 200, "item_hint_083"},
         {"", 500, "item_hint_082"},
     };
     for (const auto& c : cases) {
@@ -655,6 +658,7 @@ TEST_F(UserInfoTest, VerificationRepliesFollowTheTable)
         {"other code", "a@b.c", R"({"result": 0, "err_id": 9})", 200, "verify_other_err"},
         {"no code", "a@b.c", R"({"result": 0})", 200, "verify_other_err"},
         {"unreadable", "a@b.c", "<html>", 200, "item_hint_083"},
+        {"no result", "a@b.c", R"({"err_id": 3})", 200, "item_hint_083"},
         {"transfer failed", "a@b.c", "", 500, "item_hint_082"},
     };
     for (const auto& c : cases) {

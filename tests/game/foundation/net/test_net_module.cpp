@@ -406,6 +406,64 @@ TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefre
     EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
 }
 
+// A reply is taken only for the batch that was sent: the gateway echoes the
+// batch's stamp, and each result names its request. The reply of another
+// batch (here the one before, replayed) is a failed exchange, never that
+// batch's answers handed to this one, and the next batch refreshes first.
+TEST_F(NetModuleTest, AReplyForAnotherBatchIsAFailedExchange)
+{
+    const auto stampSent = [this] {
+        return JsonValue::parseString(lastEnvelope()["data"].stringOrEmpty())[0][2].stringOrEmpty();
+    };
+    // The clock held still: every batch still has a stamp of its own.
+    engine::CCClock::set(1700000020, 5);
+    const struct {
+        const char* name;
+        std::vector<const char*> before;  // the batch whose reply is replayed
+        std::vector<const char*> after;  // the batch that gets it
+    } cases[] = {
+        {"the same request", {"test.echo"}, {"test.echo"}},
+        {"another request", {"test.echo"}, {"player.getinfo"}},
+        {"more requests", {"test.echo"}, {"player.getinfo", "test.echo"}},
+        {"fewer requests", {"player.getinfo", "test.echo"}, {"player.getinfo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetModule::create(owner, 1);  // no refresh pending
+        recorder->replies.clear();
+        NetModule* first = NetModule::create(owner, 0);
+        for (const char* request : c.before)
+            first->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), request, "first", nullptr);
+        first->send(0);
+        deliverAll();
+        ASSERT_EQ(recorder->replies.size(), c.before.size());
+        EXPECT_NE(recorder->replies.back()["response"].toCompactString(), R"({"err":-1})");
+        const std::string firstStamp = stampSent();
+
+        recorder->replies.clear();
+        fault("other_reply");
+        NetModule* second = NetModule::create(owner, 0);
+        for (const char* request : c.after)
+            second->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), request, "second", nullptr);
+        second->send(0);
+        deliverAll();
+        EXPECT_NE(stampSent(), firstStamp);
+        ASSERT_EQ(recorder->replies.size(), c.after.size());
+        for (const JsonValue& reply : recorder->replies)
+            EXPECT_EQ(reply["response"].toCompactString(), R"({"err":-1})");
+        EXPECT_EQ(owner->retainCount(), 1u);
+        EXPECT_EQ(recorder->retainCount(), 1u);
+
+        // The next batch refreshes the player's data first, and is answered.
+        recorder->replies.clear();
+        batch({"test.echo"})->send(0);
+        deliverAll();
+        EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+        ASSERT_EQ(recorder->replies.size(), 1u);
+        EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
+    }
+}
+
 TEST_F(NetModuleTest, ResultsBeyondTheQueueAnswerNothing)
 {
     fault("long_result");
@@ -598,7 +656,8 @@ TEST(NetModuleTexts, ErrorTexts)
     ASSERT_TRUE(fixtures::writeJson(dir.file("json/stringlist.json"),
         fixtures::dataTable("StringList", "String",
             {fixtures::Json::object({{"ID", "item_hint_061"}, {"string_sc", "network failure"}}),
-                fixtures::Json::object({{"ID", "sys_error7"}, {"string_sc", "no coins"}})})));
+                fixtures::Json::object({{"ID", "sys_error7"}, {"string_sc", "no coins"}}),
+                fixtures::Json::object({{"ID", "item_hint_008"}, {"string_sc", "general failure"}})})));
     DatModule::sharedDatModule()->loadStringTable();
 
     const struct {
@@ -608,14 +667,17 @@ TEST(NetModuleTexts, ErrorTexts)
     } cases[] = {
         {R"({"err":-1})", "default", "network failure"},
         {R"({"result":0,"data":7})", "default", "no coins"},
-        {R"({"result":0,"data":12})", "default", "Unknown Error Code 12!"},
-        {R"({"result":0,"data":12})", "", "Unknown Error Code 12!"},
+        // A code without a row, no code, another negative one: the caller's
+        // text, else the general one; never an empty or an English text.
+        {R"({"result":0,"data":12})", "default", "default"},
+        {R"({"result":0,"data":12})", "", "general failure"},
         {R"({"result":0})", "default", "default"},
-        {R"({"result":0})", "", ""},
+        {R"({"result":0})", "", "general failure"},
         {R"({"data":"7","err":7})", "default", "no coins"},  // "data" no integer: "err" counts
         {R"({"data":-5})", "default", "default"},
-        {R"({"data":-5})", "", "Unknown Error Code -5!"},
+        {R"({"data":-5})", "", "general failure"},
         {"null", "default", "default"},
+        {"null", "", "general failure"},
     };
     for (const auto& c : cases) {
         JsonValue response = JsonValue::parseString(c.response);

@@ -328,6 +328,8 @@ TEST_F(HqFormationTest, DragsPlaceRefuseTakeOverMoveSwapAndRemove)
     EXPECT_EQ(keyAt(panel, 6), "k5");
     EXPECT_EQ(corp(panel, "leader"), "k6");
 
+    EXPECT_EQ(panel->getCurSamuriKey(), "k5") << "the details show the samurai dragged";
+
     // Swapping two positions; moving the commander, who keeps the title.
     dragTo(panel->getSpot(2), panel->getSpot(4));
     EXPECT_EQ(corp(panel, "2"), "k3");
@@ -335,6 +337,8 @@ TEST_F(HqFormationTest, DragsPlaceRefuseTakeOverMoveSwapAndRemove)
     settle();
     EXPECT_EQ(keyAt(panel, 2), "k3");
     EXPECT_EQ(keyAt(panel, 4), "k2");
+    EXPECT_EQ(panel->getCurSamuriKey(), "k2")
+        << "the details show the samurai dragged, not the one displaced";
     dragTo(panel->getSpot(5), panel->getSpot(8));
     dragTo(panel->getSpot(6), panel->getSpot(6));  // onto itself: nothing
     settle();

@@ -17,6 +17,7 @@
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/samurai/vassals/MVassalList.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SamuraiLink.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGHList.h"
@@ -374,6 +375,41 @@ TEST_F(SamuraiInfoTest, DragsAskTheServerAndTheSlotsFollowTheReply)
     dragOnto(slot(info, 0), info->getUnloadTarget());
     deliverReplies();
     EXPECT_EQ(gatewayRequests().size(), 3u) << "only the drag while the tab showed";
+}
+
+TEST_F(SamuraiInfoTest, TappingTheUnloadTargetTakesOffTheWornItemShownOrSaysWhatToPick)
+{
+    start();
+    MSamuriInfo* info = openFromList("b");
+    ASSERT_NE(info, nullptr);
+    frames(2);
+    info->onButtonEquipments(nullptr);
+    auto alertText = [info]() {
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(info->getChildByTag(1));
+        return alert && alert->getLabelText() ? std::string(alert->getLabelText()->getString()) : "";
+    };
+    // Nothing chosen yet, then an item in the bag: the tap says what to pick.
+    for (HGDroppableMenuItemImage* chosen :
+        {static_cast<HGDroppableMenuItemImage*>(nullptr), cellOf(info, "s2")}) {
+        if (chosen)
+            chosen->activate();
+        tap(info->getUnloadTarget());
+        deliverReplies();
+        EXPECT_EQ(alertText(), getLocalizedString("equip_unload_pick"));
+        EXPECT_FALSE(alertText().empty());
+        EXPECT_TRUE(gatewayRequests().empty());
+        info->removeChildByTag(1, true);
+    }
+    // The worn weapon chosen on its slot: the tap takes it off.
+    slot(info, 0)->activate();
+    tap(info->getUnloadTarget());
+    deliverReplies();
+    ASSERT_EQ(gatewayRequests().size(), 1u);
+    EXPECT_EQ(gatewayRequests()[0].name, "samurai.samurai_unload");
+    EXPECT_EQ(gatewayRequests()[0].params[1].stringOrEmpty(), "1");
+    frames(2);
+    EXPECT_EQ(slotHolds(info, 0), "");
+    EXPECT_EQ(alertText(), "");
 }
 
 TEST_F(SamuraiInfoTest, AnItemsValuesFollowItsLevelAndEvolution)

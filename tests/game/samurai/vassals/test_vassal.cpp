@@ -170,9 +170,9 @@ TEST_F(VassalTest, TheHeadquartersLevelOpensPositions)
     }
 }
 
-// A locked position says which level opens it, an empty one opens the list,
-// and a tap beside the buttons stays with the panel instead of reaching the
-// city behind it.
+// A locked position's button is disabled and its tap stays with the panel,
+// an empty one opens the list, and a tap beside the buttons stays with the
+// panel instead of reaching the city behind it.
 TEST_F(VassalTest, PositionsAnswerEveryTapAndTheCityBehindHearsNone)
 {
     struct Behind : CCLayer {
@@ -190,21 +190,20 @@ TEST_F(VassalTest, PositionsAnswerEveryTapAndTheCityBehindHearsNone)
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(behind, 10000, false);
     struct {
         int position;
-        const char* alert;  // the text of the alert the tap shows, or "" for the vassal list
-    } cases[] = {{1, "本阵达到15级后开放。"}, {4, "本阵达到55级后开放。"}, {0, ""}};
+        bool locked;  // at headquarters level 10; an open one leads to the vassal list
+    } cases[] = {{1, true}, {4, true}, {0, false}};
     for (const auto& c : cases) {
         MVassal* panel = open(R"({"city": {"hq": {"lv": 10}}, "user": {"coin": 500}})", false);
         ASSERT_NE(panel, nullptr);
         tap(ccp(480, 600));  // the panel's empty top edge
         EXPECT_EQ(behind->touches, 0);
         CCNode* seat = panel->getPositionNode(c.position)->getChildByTag(0)->getChildByTag(0);
+        EXPECT_EQ(static_cast<CCMenuItem*>(seat)->isEnabled(), !c.locked) << c.position;
         tap(seat);
         frames(1);
         EXPECT_EQ(behind->touches, 0) << c.position;
-        if (*c.alert) {
-            NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
-            ASSERT_NE(alert, nullptr) << c.position;
-            EXPECT_EQ(std::string(alert->getLabelText()->getString()), c.alert);
+        if (c.locked) {
+            EXPECT_EQ(panel->getChildByTag(1), nullptr) << c.position;
             EXPECT_EQ(holder->getChildByTag(1000), panel);
             panel->removeFromParentAndCleanup(true);
         } else {
@@ -215,6 +214,21 @@ TEST_F(VassalTest, PositionsAnswerEveryTapAndTheCityBehindHearsNone)
         }
     }
     CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(behind);
+}
+
+TEST_F(VassalTest, TheSamuraiButtonOnALockedPositionSaysWhichLevelOpensIt)
+{
+    // A new player: headquarters level 2, few coins, every position locked.
+    MVassal* panel = open(R"({"city": {"hq": {"lv": 2}}, "user": {"coin": 500}})", false);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->getMenuItemSamuri()->isEnabled());
+    tap(panel->getMenuItemSamuri());
+    frames(1);
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+    ASSERT_NE(alert, nullptr) << "the tap said nothing";
+    EXPECT_EQ(std::string(alert->getLabelText()->getString()), "本阵达到5级后开放。");
+    EXPECT_EQ(holder->getChildByTag(1000), panel) << "no list opened";
+    EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
 }
 
 TEST_F(VassalTest, AttributesShowTheirBonusRateAndTotals)

@@ -21,6 +21,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
 #include "support/recording_links.h"
@@ -303,6 +304,56 @@ TEST_F(MailAndMessagesTest, MessagesAreMarkedReadUpToTheLatestAndOfferTenReplays
     }
 }
 
+// The messages' list that cannot be had says so, with what failed, and
+// builds no rows: it never shows itself empty as if there were none.
+TEST_F(MailAndMessagesTest, AFailedMessageListSaysItFailed)
+{
+    seedPlayer(messages());
+    startServer();
+    const std::string network = getLocalizedString("item_hint_061");
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        const char* refusal;  // a handler's own reply instead of a fault
+        std::string reason;
+    } cases[] = {
+        {"error status", devserver::Fault::Http503, nullptr, network},
+        {"garbage", devserver::Fault::Garbage, nullptr, network},
+        {"a reply for another request", devserver::Fault::OtherReply, nullptr, network},
+        {"a refusal with an unknown code", devserver::Fault::None, R"({"result": 0, "data": 424242})",
+            getLocalizedString("item_hint_008")},
+        {"a refusal without a code", devserver::Fault::None, R"({"result": 0})",
+            getLocalizedString("item_hint_008")},
+    };
+    ASSERT_FALSE(getLocalizedString("ui_message_list_failed").empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().server().clearFaults();
+        if (c.fault != devserver::Fault::None)
+            ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1));
+        const std::string refusal = c.refusal ? c.refusal : "";
+        handleRequest("message.mark_as_read", [refusal](devserver::GatewayContext&) {
+            if (!refusal.empty())
+                return JsonValue::parseString(refusal);
+            JsonValue reply;
+            reply["result"] = 1;
+            return reply;
+        });
+        holder = CCLayer::create();
+        run(holder);
+        CMMessage* panel = loadPanel<CMMessage>("menu_message.ccbi", holder);
+        ASSERT_NE(panel, nullptr) << allLines();
+        holder->addChild(panel, 1000, 1000);
+        frames(2);
+        deliverReplies();
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+        ASSERT_NE(alert, nullptr) << allLines();
+        EXPECT_EQ(text(alert->getLabelText()), getLocalizedString("ui_message_list_failed") + c.reason);
+        frames(3);
+        EXPECT_EQ(panel->rowCount(), 0);
+    }
+}
+
 TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
 {
     vmtest::Installed<vmtest::RecordingCityLink> city;
@@ -324,6 +375,8 @@ TEST_F(MailAndMessagesTest, AReplayLeavesItsRecordAndSwitchesToTheBattle)
     EXPECT_EQ(sent[0].params[1].stringOrEmpty(), "1") << "the newest message reports replay 1";
     DatModule* data = DatModule::sharedDatModule();
     EXPECT_EQ(data->_battleData["data"]["type"].intOrZero(), 5);
+    EXPECT_EQ(data->_battleData["data"]["back_to_scene"].intOrZero(), TransitionScene::kSceneCity)
+        << "the result leads back to the city, not the statue arena";
     EXPECT_TRUE(data->_battleData["base"]["opp"].holdsObject()) << "the record's sides";
     EXPECT_TRUE(data->_arenaBattleRivals["data"].arrayOrEmpty().empty());
     frames(2);

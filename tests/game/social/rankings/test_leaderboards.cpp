@@ -7,11 +7,14 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/ReputationTitles.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/social/friends/MFriendInfo.h"
 #include "game/social/rankings/CMLeaderboard.h"
 #include "game/social/rankings/CMLeaderboardSub.h"
 #include "game/social/social_panel_test.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
@@ -148,6 +151,12 @@ TEST_F(LeaderboardTest, AFailedRankingKeepsTheRowsItHad)
     deliverReplies();
     EXPECT_EQ(sub->rankList().size(), 5u);
     EXPECT_EQ(sub->list()->getContainer()->getChildrenCount(), 5u);
+    // And it says it failed, with why.
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(sub->getChildByTag(CMLeaderboardSub::kAlertTag));
+    ASSERT_NE(alert, nullptr) << allLines();
+    const std::string shown = alert->getLabelText()->getString();
+    EXPECT_EQ(shown.rfind(getLocalizedString("item_hint_003"), 0), 0u) << shown;
+    EXPECT_GT(shown.size(), getLocalizedString("item_hint_003").size()) << shown;
 }
 
 TEST(ReputationTitles, TheFirstThresholdNotExceededAndTheLastAbove)

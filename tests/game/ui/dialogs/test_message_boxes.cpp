@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/scene/CCDirector.h"
@@ -141,6 +142,39 @@ TEST_F(MessageBoxes, AlertWithoutCallbackClosesOnOk)
     EXPECT_TRUE(clicked());
     EXPECT_FALSE(showing(126));
     frame();
+}
+
+// A box holds every tap while it shows: a menu beneath it (the HUD's
+// buttons, anywhere on the window) is not reached, and is again once the
+// box has gone.
+TEST_F(MessageBoxes, ABoxHoldsTheTapsMeantForTheMenuBeneathIt)
+{
+    for (bool view : {false, true}) {
+        SCOPED_TRACE(view ? "two buttons" : "one button");
+        Answer beneath(&heard, "beneath");
+        CCMenuItemImage* item = CCMenuItemImage::create(
+            dir.file("button.png").c_str(), nullptr, &beneath, CC_MENU_HANDLER(Answer::onOk));
+        ASSERT_NE(item, nullptr);
+        CCMenu* menu = CCMenu::create(item, nullptr);
+        menu->setPosition(CCPoint(100, 700));  // far from the box's buttons
+        director->getRunningScene()->addChild(menu, 0, 7);
+        CCNode* box = view
+            ? static_cast<CCNode*>(NUIAlertView::createWithText(nullptr, "Really?", "Yes", "No"))
+            : static_cast<CCNode*>(NUIAlert::createWithText(nullptr, "Not enough gold", "Fine"));
+        ASSERT_NE(box, nullptr) << allLines();
+        show(box);
+        frame();
+        heard.clear();
+        tap(item);
+        EXPECT_TRUE(heard.empty()) << "the menu beneath answered";
+        EXPECT_TRUE(showing());
+        box->removeFromParentAndCleanup(true);
+        frame();
+        tap(item);
+        EXPECT_EQ(heard, std::vector<std::string> {"beneath ok"});
+        menu->removeFromParentAndCleanup(true);
+        heard.clear();
+    }
 }
 
 TEST_F(MessageBoxes, AlertViewButtonsCallTheirOwnHandlerThenClose)

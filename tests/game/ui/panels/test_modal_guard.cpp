@@ -1,6 +1,7 @@
 // An opened panel keeps touches on it from what lies behind: a building, the
 // main form's buttons and lists, the city map's drag; its own buttons and
-// lists still work, and a touch beside a dialog still reaches what is behind.
+// lists still work, and a touch beside a dialog still reaches what is behind,
+// but for the buttons of the HUD the dialog lies on.
 // A message opened over a guarded panel takes the taps on it, however and
 // whenever it was added, and a guard goes with its panel, however the panel
 // leaves.
@@ -22,6 +23,7 @@
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "support/panel_kit.h"
+#include "support/recording_hud.h"
 
 using namespace engine;
 using engine::extension::CCScrollView;
@@ -204,6 +206,51 @@ TEST_F(ModalGuardTest, ATapOnAnOpenedPanelReachesOnlyThePanel)
         EXPECT_EQ(behindTaps.count, afterClose + 1);
         run(nullptr);
     }
+}
+
+TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
+{
+    // The scene: the map (a building over it all) and the HUD, whose button
+    // row along the bottom peeks past the dialog's frame; on the HUD a
+    // dialog with a button of its own, and a message over the dialog.
+    Taps hudTaps, ownTaps, messageTaps;
+    CCLayer* scene = CCLayer::create();
+    Building* building = Building::make();
+    scene->addChild(building);
+    vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
+    hud->addChild(buttonAt(CCRect(0, 0, 960, 100), &hudTaps));
+    scene->addChild(hud, 1);
+    run(scene);
+    const struct {
+        const char* what;
+        CCPoint at;
+        int hud, own, message;
+        bool building;
+    } taps[] = {
+        {"a HUD button beside the dialog", CCPoint(100, 40), 0, 0, 0, true},
+        {"the dialog's own button", CCPoint(650, 215), 0, 1, 0, false},
+        {"the message's button", CCPoint(480, 450), 0, 1, 1, false},
+    };
+    DialogPanel* dialog = dialogWith(CCRect(230, 90, 500, 300), CCRect(600, 190, 100, 50), &ownTaps);
+    hud->addChild(dialog, kOpenedPanelZOrder);
+    DialogPanel* message = dialogWith(CCRect(380, 420, 200, 80), CCRect(430, 430, 100, 40), &messageTaps);
+    hud->addChild(message, kOpenedPanelZOrder + 1);
+    frames(1);
+    for (const auto& t : taps) {
+        SCOPED_TRACE(t.what);
+        const int began = building->began;
+        tap(t.at);
+        EXPECT_EQ(hudTaps.count, t.hud);
+        EXPECT_EQ(ownTaps.count, t.own);
+        EXPECT_EQ(messageTaps.count, t.message);
+        EXPECT_EQ(building->began > began, t.building) << "the map beside the HUD's panels still hears taps";
+    }
+    // Closed, the HUD's buttons answer again.
+    message->removeFromParentAndCleanup(true);
+    dialog->removeFromParentAndCleanup(true);
+    tap(CCPoint(100, 40));
+    EXPECT_EQ(hudTaps.count, 1);
+    run(nullptr);
 }
 
 TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)

@@ -63,7 +63,10 @@ TEST_F(ReplyStepTest, TheOutcomeAndTheErrorTextOfACode)
         {R"({"result": 0})", "hint_no_gold", false, "not enough gold"},
         // A code the table has wins over the caller's key.
         {R"({"result": 0, "data": 7})", "hint_no_gold", false, "no coins"},
-        {R"({"result": 0, "data": 12})", nullptr, false, "Unknown Error Code 12!"},
+        // A code the table lacks: the caller's text, never an English one.
+        {R"({"result": 0, "data": 12})", nullptr, false, "try again later"},
+        {R"({"result": 0, "data": 12})", "hint_no_gold", false, "not enough gold"},
+        {R"({"result": 0, "data": -3})", nullptr, false, "try again later"},
         // The exchange itself failed.
         {R"({"err": -1})", nullptr, false, "network failure"},
         {R"({"result": "1"})", nullptr, false, "try again later"},

@@ -1,0 +1,23 @@
+#pragma once
+// The tasks' progress ("task"."list" of the player's record), kept by the
+// handlers that do what a task asks. A task of the task table is finished
+// (status 1) once its condition holds: "zt" while the house stands at the
+// row's "Var" level or above, the counted ones once "num" reaches "Var".
+#include <string>
+
+namespace devserver {
+
+class Changes;
+class GameTables;
+
+// Adds `amount` to the count of every task in progress whose row's
+// "target" is `target` ("zm": troopers recruited), finishing those that
+// reach their "Var"; the changed list goes into `changes`.
+void countTaskProgress(Changes& changes, const GameTables& tables, const std::string& target, int amount);
+
+// Brings the tasks measured on the record ("zt": the house's level) up to
+// date, before the list is shown or a reward claimed: such a task is
+// finished exactly while its condition holds (a claimed one stays claimed).
+void measureTaskProgress(Changes& changes, const GameTables& tables);
+
+}  // namespace devserver
