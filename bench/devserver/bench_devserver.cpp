@@ -4,7 +4,7 @@
 //   keep-alive clients  that post a gateway batch, keep the connection and
 //                       think a second before the next;
 //   slow heads          that send their request head a byte every half second;
-//   slow bodies         that send a whole head announcing 100000 bytes, then
+//   slow bodies         that send a whole head announcing 60000 bytes, then
 //                       the body a byte a second;
 // and beside them
 //   a greedy client     that opens more connections from 127.0.0.9 than one
@@ -629,7 +629,7 @@ int main(int argc, char** argv)
         "POST /router.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nver=1";
     attackRequests.slowBodyHead =
         "POST /router.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\n";
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 60000\r\n\r\n";
     std::vector<Attacker> attackers;
     for (int i = 0; i < settings.keepAlive; ++i)
         attackers.emplace_back(kKeepAlive, "127.0.0.1");

@@ -79,6 +79,8 @@ constexpr size_t kFormPostsKept = 32;
 // Bytes of one gateway reply's results (kMaxGatewayRequests, the requests
 // of one post, is beside the handler table).
 constexpr size_t kMaxGatewayReplyBytes = size_t(4) << 20;
+// Bytes of one form post (configuration, account, game-server login).
+constexpr size_t kMaxFormBodyBytes = size_t(64) << 10;
 
 // A plain form post the server received: to the configuration, to an account
 // endpoint or to a path it does not serve (the gateway keeps its own).
@@ -147,6 +149,13 @@ struct DevServerOptions {
     // rest is margin. A longer batch is refused whole (413) before any of
     // its requests is handled.
     size_t maxGatewayRequests = kMaxGatewayRequests;
+    // Bytes of one gateway body (kMaxGatewayBodyBytes); a longer one is
+    // answered 413 before any of it is read on, decoded or opened.
+    size_t maxGatewayBodyBytes = kMaxGatewayBodyBytes;
+    // Bytes of a form post to the configuration, an account endpoint or the
+    // game-server login (kMaxFormBodyBytes): its fields are a few short
+    // texts, so a longer body is answered 413 at its head.
+    size_t maxFormBodyBytes = kMaxFormBodyBytes;
     // Bytes of one gateway reply's results, before sealing. A request whose
     // result would pass it is answered kErrorReplyTooLarge and its changes
     // to the player's record are undone.
@@ -246,10 +255,13 @@ private:
         std::string thirdParty;
         bool visitor = false;
         bool verified = false;
+        // An address a verification was asked for, waiting for its check.
+        std::string pendingEmail;
     };
     struct Session {
         std::string uid;
         int serverId = 0;
+        std::string peer;  // the address the game logged in from
     };
     // Served from its file, never held in memory.
     struct HotFile {
@@ -297,6 +309,9 @@ private:
     JsonBox::JsonValue tokenLogin(
         const std::string& platform, const std::string& token, const std::string& mac, std::string& why);
     const JsonBox::JsonValue* findServer(int serverId) const;
+    // Whether `uid` holds a game session on server `serverId` (decimal text)
+    // opened from `peer`.
+    bool hasSession(const std::string& uid, const std::string& serverId, const std::string& peer) const;
 
     void handleConfig(const httplib::Request& req, httplib::Response& res);
     void handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res);

@@ -29,6 +29,11 @@ struct GatewayContext {
 // Requests one gateway post may hold: the game sends at most six (five
 // purchases and a tutorial step), the rest is margin.
 constexpr std::size_t kMaxGatewayRequests = 16;
+// Bytes of one gateway post as it arrives, before anything of it is opened:
+// the game's largest (a store receipt of a few KB with its order, sealed and
+// encoded) fits with room to spare. A longer body is answered 413 at its
+// head, unread.
+constexpr std::size_t kMaxGatewayBodyBytes = 16 * 1024;
 
 // A handler returns the value the client receives as the request's "data".
 using GatewayHandler = std::function<JsonBox::JsonValue(GatewayContext&)>;

@@ -163,7 +163,8 @@ TEST_F(StoreLotteryTest, PendingSlotsAreRedeemedInTurnAfterAFailedPurchase)
 
 // The server took the receipt but its answer was lost with the process: the
 // record is still pending at the next start, and its second exchange is
-// refused as a replay, so the gold comes once and the record goes.
+// answered as the credit it was, so the gold comes once, no refusal shows
+// and the record goes.
 TEST_F(StoreLotteryTest, AnExchangeWhoseAnswerWasLostIsCreditedOnce)
 {
     seedPlayer(R"({"user": {"gold": 10}})");
@@ -213,9 +214,7 @@ TEST_F(StoreLotteryTest, AnExchangeWhoseAnswerWasLostIsCreditedOnce)
     const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].params[0]["receipt"].stringOrEmpty(), receipt);
-    NUIAlert* alert = dynamic_cast<NUIAlert*>(store->getChildByTag(1));
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(std::string(alert->getLabelText()->getString()), text("sys_error1302"));
+    EXPECT_EQ(dynamic_cast<NUIAlert*>(store->getChildByTag(1)), nullptr) << "no refusal for a credit";
     EXPECT_LT(findPendingIapRecord(pending, product), 0) << "a replay's record goes";
     EXPECT_EQ(purchaseReports(), std::vector<std::string> {"com.vastmerel.gold60"});
     EXPECT_EQ(serverGold->load(), 70) << "credited once";

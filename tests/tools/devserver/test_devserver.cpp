@@ -1,4 +1,6 @@
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/InputRules.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/MD5.h"
@@ -316,11 +318,9 @@ TEST_F(DevServerTest, ConfigurationAndAccountEndpoints)
         {"/forgot_password.php", "email=ghost@example.com&mac=m", 0, "data", 10001},
         {"/forgot_password.php", "email=tester@example.com&mac=m", 1, "data", 10004},
         {"/verify_email.php", "uid=10001&server_id=1&email=", 0, "err_id", 1},
-        {"/verify_email.php", "uid=10003&server_id=1&email=v2@example.com", 0, "err_id", 2},
         {"/verify_email.php", "uid=99999&server_id=1&email=v3@example.com", 0, "err_id", 3},
-        {"/verify_email.php", "uid=10001&server_id=1&email=verified@example.com", 0, "err_id", 4},
-        {"/verify_email.php", "uid=10001&server_id=1&email=tester@example.com", 0, "err_id", 5},
-        {"/verify_email.php", "uid=10002&server_id=1&email=visitor@example.com", 1, nullptr, 0},
+        // No game session of that uid: no account of the asker's.
+        {"/verify_email.php", "uid=10001&server_id=1&email=v4@example.com", 0, "err_id", 3},
     };
     for (const Row& row : rows) {
         Reply r = post(account(row.path), row.body);
@@ -531,7 +531,8 @@ TEST_F(DevServerTest, GatewayBatchesAreBoundedInCountAndReplySize)
         EXPECT_EQ(refused.status, 413) << count;
         EXPECT_EQ(handled, 0) << count;
     }
-    EXPECT_TRUE(logHas("refused: a batch of 10000 requests, at most 16"));
+    EXPECT_TRUE(logHas("refused: a batch of more than 16 requests"));
+    EXPECT_TRUE(logHas("refused: body of"));
 
     Reply r = send(devserver::kMaxGatewayRequests, 0);
     ASSERT_EQ(r.status, 200);
@@ -553,6 +554,219 @@ TEST_F(DevServerTest, GatewayBatchesAreBoundedInCountAndReplySize)
     r = send(1, 0);
     EXPECT_EQ(JsonValue::parseString(RequestCodec::decode(r.body))["result"][0]["data"]["coin"].intOrZero(),
         coin + 3);
+}
+
+// The process's peak resident memory is set back to what it holds now;
+// false where the kernel does not allow it.
+bool resetPeakMemory()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+// A figure of /proc/self/status in bytes ("VmHWM", "VmRSS").
+size_t statusBytes(const char* name)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return size_t(std::strtoull(line.c_str() + prefix.size(), nullptr, 10)) * 1024;
+    return 0;
+}
+
+// A gateway body is bounded before anything of it is opened: past the bound
+// it is answered 413 at its head (never decoded, never decrypted), and a
+// batch is read only up to its first request too many.
+TEST_F(DevServerTest, AGatewayBodyIsBoundedBeforeItIsOpened)
+{
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    ASSERT_FALSE(sid.empty());
+    const int port = server_->port();
+    const std::string path = gameBase.substr(gameBase.find("/game/")) + "gateway.php";
+    const std::string over(devserver::kMaxGatewayBodyBytes + 1, 'A');
+    const std::string head = "POST " + path + " HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"announced", head + "Content-Length: " + std::to_string(over.size()) + "\r\n\r\n" + over},
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(over, 4096)},
+        {"escaped path",
+            "POST " + path.substr(0, path.size() - 4) + "%2Ephp HTTP/1.1\r\nHost: x\r\n" +
+                "Content-Length: " + std::to_string(over.size()) + "\r\n\r\n" + over},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = rawExchange(port, c.request);
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 300);
+    }
+    EXPECT_FALSE(logHas("body is not an encoded envelope")) << "opened before its bound";
+
+    // Seventeen requests, then text no parser takes: the count stops at the
+    // seventeenth, and the batch is never parsed.
+    int handled = 0;
+    server_->handlers().add("test.count", [&handled](devserver::GatewayContext&) {
+        ++handled;
+        return JsonValue();
+    });
+    std::string data = R"([["10001","5000001700000000","1700000000.5",""],[)";
+    for (size_t i = 0; i <= devserver::kMaxGatewayRequests; ++i)
+        data += R"(["test.count"],)";
+    data += "{{{ not json";
+    JsonValue envelope;
+    envelope["data"] = data;
+    envelope["sid"] = sid;
+    envelope["sig"] = md5Hex(GatewaySecrets::kSignatureSalt + data);
+    const Reply refused = post(gameBase + "gateway.php", RequestCodec::encode(envelope.toCompactString()));
+    EXPECT_EQ(refused.status, 413) << refused.body;
+    EXPECT_EQ(handled, 0);
+}
+
+// A 60 MB post to the gateway costs the server next to nothing: it is
+// refused at its head, before its body is gathered.
+TEST_F(DevServerTest, ASixtyMegabytePostStaysFarUnderItsSizeInMemory)
+{
+    std::string gameBase;
+    gameLogin(&gameBase);
+    const std::string path = gameBase.substr(gameBase.find("/game/")) + "gateway.php";
+    const size_t size = size_t(60) << 20;
+    if (!resetPeakMemory())
+        GTEST_SKIP() << "the peak memory cannot be set back here";
+    const size_t before = statusBytes("VmRSS");
+    const int fd = connectTo(server_->port());
+    ASSERT_GE(fd, 0);
+    std::thread sender([fd, &path, size] {
+        std::string piece =
+            "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+        sendAll(fd, piece);
+        piece.assign(size_t(1) << 20, 'A');
+        for (size_t sent = 0; sent < size; sent += piece.size())
+            if (!sendAll(fd, piece))
+                break;  // answered and closed
+    });
+    const std::string answer = readUntilClosed(fd, 30000);
+    ::shutdown(fd, SHUT_RDWR);
+    sender.join();
+    ::close(fd);
+    const size_t peak = statusBytes("VmHWM");
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
+    EXPECT_LT(peak, before + (size_t(64) << 20))
+        << "peak memory rose " << (peak - before) / (1 << 20) << " MB for a 60 MB post";
+}
+
+// A player's record has a bound: a request that would grow it past the
+// bound is refused (kErrorRecordFull) and changes nothing, while one that
+// does not grow it is still answered.
+TEST_F(DevServerTest, APlayersRecordStopsGrowingAtItsBound)
+{
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    server_->handlers().add("test.grow", [](devserver::GatewayContext& c) {
+        JsonBox::JsonArray& pile = c.player["pile"].holdsArray()
+            ? c.player["pile"].arrayRef()
+            : (c.player["pile"] = JsonBox::JsonArray()).arrayRef();
+        pile.push_back(JsonValue(std::string(300000, 'p')));
+        return devserver::ok();
+    });
+    server_->handlers().add("test.size", [](devserver::GatewayContext& c) {
+        JsonValue data = devserver::ok();
+        data["size"] = int(static_cast<const JsonValue&>(c.player).toCompactString().size());
+        return data;
+    });
+    auto send = [&](const char* name) {
+        const Reply r = post(gameBase + "gateway.php",
+            gatewayBody(sid, JsonArray {request(name)}, GatewaySecrets::kSignatureSalt));
+        return JsonValue::parseString(RequestCodec::decode(r.body))["result"][0]["data"];
+    };
+    int refusedAt = 0;
+    for (int i = 1; i <= 10 && !refusedAt; ++i)
+        if (send("test.grow")["result"].intOrZero() == 0)
+            refusedAt = i;
+    EXPECT_GT(refusedAt, 1);
+    EXPECT_EQ(send("test.grow")["data"].intOrZero(), devserver::kErrorRecordFull);
+    const JsonValue size = send("test.size");
+    EXPECT_EQ(size["result"].intOrZero(), 1);
+    EXPECT_LE(size_t(size["size"].intOrZero()), devserver::kMaxPlayerRecordBytes);
+}
+
+// "verify_email" acts on the asker's own account: the uid of a game
+// session opened from the asking address. The address it is given waits
+// beside the login address and never replaces it.
+TEST_F(DevServerTest, EmailVerificationActsOnTheSessionsOwnAccountOnly)
+{
+    auto verify = [this](const std::string& uid, const std::string& email) {
+        return post(account("/verify_email.php"), "uid=" + uid + "&server_id=1&email=" + email).json();
+    };
+    // Another's uid, with no session of it: refused, and its owner still
+    // logs in with his own address.
+    JsonValue reply = verify("10001", "intruder@example.com");
+    EXPECT_EQ(reply["result"].intOrZero(), 0);
+    EXPECT_EQ(reply["err_id"].intOrZero(), 3);
+    EXPECT_EQ(loginTester()["result"].intOrZero(), 1);
+
+    gameLogin(loginTester(), nullptr);
+    // Logged in to server 1 only: server 2 is another session.
+    reply = post(account("/verify_email.php"), "uid=10001&server_id=2&email=mine@example.com").json();
+    EXPECT_EQ(reply["err_id"].intOrZero(), 3);
+    const struct {
+        const char* email;
+        int result;
+        int code;
+    } rows[] = {
+        {"verified@example.com", 0, 4},
+        {"mine@example.com", 1, 0},
+        {"mine@example.com", 0, 5},
+        {"tester@example.com", 0, 5},
+    };
+    for (const auto& row : rows) {
+        reply = verify("10001", row.email);
+        EXPECT_EQ(reply["result"].intOrZero(), row.result) << row.email;
+        EXPECT_EQ(reply["err_id"].intOrZero(), row.code) << row.email;
+    }
+    EXPECT_EQ(loginTester()["result"].intOrZero(), 1) << "the login address stays";
+
+    Reply verified = post(account("/login.php"), "email=verified%40example.com&password=secret2&mac=m");
+    gameLogin(verified.json(), nullptr);
+    EXPECT_EQ(verify("10003", "v2@example.com")["err_id"].intOrZero(), 2);
+    Reply visitor = post(account("/visitor_login.php"), "mac=visitor%2Ddevice%2D1");
+    gameLogin(visitor.json(), nullptr);
+    EXPECT_EQ(verify("10002", "visitor@example.com")["result"].intOrZero(), 1);
+}
+
+// Every field an account keeps is bounded as the game's own fields are and
+// is UTF-8 text: a 40 MB device id or a broken byte is refused, not kept.
+TEST_F(DevServerTest, AccountFieldsAreBoundedAndText)
+{
+    const std::string longId(devserver::kMaxDeviceIdBytes + 1, 'd');
+    const struct {
+        const char* path;
+        std::string body;
+    } refused[] = {
+        {"/visitor_login.php", "mac=" + longId},
+        {"/visitor_login.php", "mac=%C0%AF"},
+        {"/register.php", "email=" + std::string(300, 'e') + "@x.y&password=secret9&mac=m"},
+        {"/register.php", "email=a@b.c&password=" + std::string(200, 'p') + "&mac=m"},
+        {"/login_channel.php", "tokenKey=" + std::string(5000, 't') + "&mac=m"},
+        {"/login.php", "email=tester%40example.com&password=secret1&mac=%ED%A0%80"},
+    };
+    for (const auto& c : refused) {
+        const Reply r = post(account(c.path), c.body);
+        EXPECT_EQ(r.status, 400) << c.path << " " << c.body.substr(0, 80);
+    }
+    // A form past its bound is refused at its head, unread.
+    const std::string huge = "mac=" + std::string(devserver::kMaxFormBodyBytes, 'd');
+    const std::string answer = rawExchange(server_->port(),
+        "POST /account/visitor_login.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+            std::to_string(huge.size()) + "\r\n\r\n" + huge);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
+    EXPECT_EQ(post(account("/can_visitor.php"), "&mac=" + longId.substr(1)).json()["data"].intOrZero(), 0)
+        << "no visitor was made";
+    EXPECT_EQ(post(account("/visitor_login.php"), "mac=" + longId.substr(1)).json()["result"].intOrZero(), 1);
 }
 
 TEST_F(DevServerTest, FeatureHandlersShareThePlayersRecordAndTestsCanReplaceOne)
@@ -795,7 +1009,7 @@ TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
         {gameBase + "gateway.php", "{\"data\":\"[]\"}", "not an encoded envelope"},
         {gameBase + "gateway.php", flipped, "malformed"},
         {gameBase + "gateway.php", RequestCodec::encode("not json at all"), "not a JSON object"},
-        {gameBase + "gateway.php", RequestCodec::encode(std::string(100000, '[')), "not a JSON object"},
+        {gameBase + "gateway.php", RequestCodec::encode(std::string(8000, '[')), "not a JSON object"},
         {gameBase + "gateway.php", good.substr(0, good.size() - 5), "not an encoded envelope"},
         {gameBase, "select_token=x&sns_url=y", "missing form field player_data"},
         {gameBase, "select_token=x&sns_url=y&player_data=%7Bnot", "not a JSON object"},
@@ -988,6 +1202,7 @@ TEST_F(DevServerTest, BodiesAreLimitedAfterTheirTransferAndContentDecoding)
 {
     devserver::DevServerOptions options;
     options.maxBodyBytes = 1 << 20;
+    options.maxFormBodyBytes = options.maxBodyBytes;
     startServer(options);
     const int port = server_->port();
     const std::string zeros(5 << 20, '\0');  // inflates from about 5 KB
@@ -1205,7 +1420,7 @@ TEST_F(DevServerTest, SlowBodiesAreCutWith408AndHoldNoWorker)
         const int port = server_->port();
         // Three times as many as workers, each with a whole head and a body
         // that comes a byte every 200 ms.
-        const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+        const std::string head = "POST /router.php HTTP/1.1\r\nHost: x\r\nContent-Length: 60000\r\n\r\n";
         std::vector<int> slow;
         for (int i = 0; i < 6; ++i) {
             slow.push_back(connectTo(port));

@@ -164,17 +164,14 @@ TEST_F(LedgerTest, GoldIsCreditedOnlyForAPurchaseAndOnce)
     EXPECT_EQ(call(R"(["shop.check_finished_order", ")" + routeless + "\"]")["result"].intOrZero(), 1);
     EXPECT_EQ(gold(), 120);
 
-    // "foobar" spelled three ways is one receipt.
-    int credited = 0;
+    // "foobar" spelled three ways is one receipt: credited once, and the
+    // other spellings answered as that credit.
     for (const char* receipt : {"Zm9vYmFy", "Zm9vYmFy!", "Zm9vYmFy\\n"}) {
         const std::string order = place(R"("1")")["transaction_id"].stringOrEmpty();
         const JsonValue reply = call(R"(["shop.buy_exchange", {"receipt": ")" + std::string(receipt) +
             R"(", "transaction_id": ")" + order + "\"}]");
-        credited += reply["result"].intOrZero();
-        if (reply["result"].intOrZero() == 0)
-            EXPECT_EQ(reply["err"].intOrZero(), 1302) << receipt;
+        EXPECT_EQ(reply["result"].intOrZero(), 1) << receipt;
     }
-    EXPECT_EQ(credited, 1);
     EXPECT_EQ(gold(), 180);
 
     // A credit never wraps the balance round.
@@ -227,7 +224,7 @@ TEST_F(LedgerTest, MailIsBoundedAndRepliesCarryTheMailThatChanged)
         {"title", "😀" + std::string(199, 'x'), 1701},  // a surrogate pair is two units
         {"", "body", 1002},
         {"title", "", 1002},
-        {"\xff\xfe", "body", 1002},
+        {"\xff\xfe", "body", 1005},
     };
     for (const auto& refusal : refusals) {
         const JsonValue before = player;

@@ -112,7 +112,8 @@ TEST_F(ShopHandlersTest, GoodsChargeTheirFirstPricedCurrencyAndAddTheirCount)
 }
 
 // A store receipt ({"product-id", "transaction-id"} in Base64) is credited
-// once, and only for the package it was bought as.
+// once, and only for the package it was bought as; sent again it is
+// answered as the credit it was, without a second one.
 TEST_F(ShopHandlersTest, AReceiptIsCreditedOnceAndOnlyForItsPackage)
 {
     // {"product-id":"com.vastmerel.gold60","transaction-id":"t-1"}
@@ -130,8 +131,8 @@ TEST_F(ShopHandlersTest, AReceiptIsCreditedOnceAndOnlyForItsPackage)
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 160);
     EXPECT_EQ(view()["user"]["is_buy_gold"].intOrZero(), 1);
     reply = exchange("1");
-    EXPECT_EQ(reply["result"].intOrZero(), 0);
-    EXPECT_EQ(reply["err"].intOrZero(), 1302);
+    EXPECT_EQ(reply["result"].intOrZero(), 1) << "answered as the credit it was";
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 160);
     EXPECT_EQ(exchange("2")["err"].intOrZero(), 1303) << "bought as another package";
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 160);
 }

@@ -1,6 +1,8 @@
 // The configuration address, the account server and the game-server login.
 #include "tools/devserver/core/ServerCommon.h"
 
+#include "tools/devserver/InputRules.h"
+
 namespace devserver {
 
 using JsonBox::JsonArray;
@@ -107,6 +109,15 @@ DevServer::Account& DevServer::accountOfToken(const std::string& platform, const
     fresh.thirdParty = key;
     accounts_.push_back(fresh);
     return accounts_.back();
+}
+
+bool DevServer::hasSession(const std::string& uid, const std::string& serverId, const std::string& peer) const
+{
+    for (const auto& session : sessions_)
+        if (session.second.uid == uid && std::to_string(session.second.serverId) == serverId &&
+            session.second.peer == peer)
+            return true;
+    return false;
 }
 
 const JsonValue* DevServer::findServer(int serverId) const
@@ -222,6 +233,30 @@ enum VerifyCode {
 
 const size_t kMinimumPasswordLength = 6;
 
+// Field -> the most bytes it may hold; every kept text is strict UTF-8.
+bool withinAccountBounds(const std::map<std::string, std::string>& form, std::string& why)
+{
+    static const struct {
+        const char* field;
+        size_t most;
+    } bounds[] = {{"mac", kMaxDeviceIdBytes}, {"email", kMaxEmailBytes}, {"password", kMaxPasswordBytes},
+        {"token", kMaxTokenBytes}, {"tokenKey", kMaxTokenBytes}, {"uid", 20}, {"server_id", 10}};
+    for (const auto& bound : bounds) {
+        auto field = form.find(bound.field);
+        if (field == form.end())
+            continue;
+        if (field->second.size() > bound.most) {
+            why = std::string(bound.field) + " longer than " + std::to_string(bound.most) + " bytes";
+            return false;
+        }
+        if (!isStrictUtf8(field->second)) {
+            why = std::string(bound.field) + " is not UTF-8 text";
+            return false;
+        }
+    }
+    return true;
+}
+
 JsonValue accountFailure(const char* field, int code)
 {
     JsonValue reply;
@@ -241,17 +276,17 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     struct Endpoint {
         const char* name;
         std::vector<const char*> fields;
-        JsonValue (*answer)(DevServer& server, Form& form, std::string& why);
+        JsonValue (*answer)(DevServer& server, Form& form, const std::string& peer, std::string& why);
     };
     static const Endpoint endpoints[] = {
         {"count_install", {"mac"},
-            [](DevServer&, Form&, std::string&) {
+            [](DevServer&, Form&, const std::string&, std::string&) {
                 JsonValue reply;
                 reply["result"] = 1;
                 return reply;
             }},
         {"can_visitor", {"mac"},
-            [](DevServer& server, Form& form, std::string&) {
+            [](DevServer& server, Form& form, const std::string&, std::string&) {
                 JsonValue reply;
                 reply["result"] = 1;
                 const JsonValue& allowed = server.world_["visitor_allowed"];
@@ -262,7 +297,7 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 return reply;
             }},
         {"login", {"email", "password", "mac"},
-            [](DevServer& server, Form& form, std::string&) {
+            [](DevServer& server, Form& form, const std::string&, std::string&) {
                 Account* account = server.findAccountByEmail(form["email"]);
                 if (!account || account->password != form["password"]) {
                     t_note += "wrong e-mail or password";
@@ -272,7 +307,7 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 return server.loginReply(*account);
             }},
         {"visitor_login", {"mac"},
-            [](DevServer& server, Form& form, std::string& why) {
+            [](DevServer& server, Form& form, const std::string&, std::string& why) {
                 if (form["mac"].empty()) {
                     why = "empty device id";
                     return JsonValue();
@@ -292,19 +327,19 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         // Social and channel logins: the token names the account, one is
         // made for a token seen the first time.
         {"login_facebook", {"token", "mac"},
-            [](DevServer& server, Form& form, std::string& why) {
+            [](DevServer& server, Form& form, const std::string&, std::string& why) {
                 return server.tokenLogin("facebook", form["token"], form["mac"], why);
             }},
         {"login_360", {"token", "mac"},
-            [](DevServer& server, Form& form, std::string& why) {
+            [](DevServer& server, Form& form, const std::string&, std::string& why) {
                 return server.tokenLogin("qihoo", form["token"], form["mac"], why);
             }},
         {"login_channel", {"tokenKey", "mac"},
-            [](DevServer& server, Form& form, std::string& why) {
+            [](DevServer& server, Form& form, const std::string&, std::string& why) {
                 return server.tokenLogin("channel", form["tokenKey"], form["mac"], why);
             }},
         {"register", {"email", "password", "mac"},
-            [](DevServer& server, Form& form, std::string&) {
+            [](DevServer& server, Form& form, const std::string&, std::string&) {
                 const std::string& email = form["email"];
                 const std::string& password = form["password"];
                 const bool bindVisitor = form.count("bind") && form["bind"] == "1";
@@ -336,7 +371,7 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 return reply;
             }},
         {"forgot_password", {"email"},
-            [](DevServer& server, Form& form, std::string&) {
+            [](DevServer& server, Form& form, const std::string&, std::string&) {
                 const std::string& email = form["email"];
                 if (email.empty())
                     return accountFailure("data", kForgotEmptyEmail);
@@ -347,21 +382,30 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 reply["data"] = kForgotMailSent;
                 return reply;
             }},
+        // Acts on the account of a game session only: the uid must be
+        // logged in to that game server, from the address asking. The
+        // address waits for its check beside the login address, which it
+        // never replaces, so no one can lock an owner out of an account.
         {"verify_email", {"uid", "server_id", "email"},
-            [](DevServer& server, Form& form, std::string&) {
-                Account* account = server.findAccountByUid(form["uid"]);
-                Account* other = server.findAccountByEmail(form["email"]);
+            [](DevServer& server, Form& form, const std::string& peer, std::string&) {
                 if (form["uid"].empty() || form["email"].empty())
                     return accountFailure("err_id", kVerifyMissingField);
-                if (!account)
+                Account* account = server.findAccountByUid(form["uid"]);
+                if (!account || !server.hasSession(form["uid"], form["server_id"], peer)) {
+                    t_note += "no session of uid " + form["uid"] + " from " + peer;
                     return accountFailure("err_id", kVerifyNoAccount);
+                }
+                if (form["email"].size() > kMaxEmailBytes || !isStrictUtf8(form["email"]))
+                    return accountFailure("err_id", kVerifyMissingField);
+                Account* other = server.findAccountByEmail(form["email"]);
                 if (account->verified)
                     return accountFailure("err_id", kVerifyAlreadyVerified);
                 if (other && other != account)
                     return accountFailure("err_id", kVerifyEmailTaken);
-                if (account->email == form["email"] && !account->visitor)
+                if (account->pendingEmail == form["email"] ||
+                    (account->email == form["email"] && !account->visitor))
                     return accountFailure("err_id", kVerifyAlreadyWaiting);
-                account->email = form["email"];
+                account->pendingEmail = form["email"];
                 JsonValue reply;
                 reply["result"] = 1;
                 return reply;
@@ -388,9 +432,12 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     std::string why;
     if (!parseForm(req.body, form, why) || !requireFields(form, endpoint->fields, why))
         return badRequest(res, why);
+    // Every field an account keeps within what the game's own fields hold.
+    if (!withinAccountBounds(form, why))
+        return badRequest(res, why);
 
     std::lock_guard<std::mutex> lock(mutex_);
-    JsonValue reply = endpoint->answer(*this, form, why);
+    JsonValue reply = endpoint->answer(*this, form, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);
     replyJson(res, reply, fault);
@@ -427,7 +474,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
-    sessions_[sid] = Session {token->second, serverId};
+    sessions_[sid] = Session {token->second, serverId, req.remote_addr};
     playerRecord(token->second);
     reply["result"] = 1;
     reply["data"]["sid"] = sid;

@@ -547,7 +547,8 @@ bool GuardedServer::serve()
                 const int yes = 1;
                 ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
                 waiting.push_back(Waiting {sock, std::move(peer), capped, now + deadline, Clock::time_point(),
-                    RequestGatherer(options_.maxBodyBytes)});
+                    RequestGatherer(
+                        options_.maxBodyBytes, options_.maxGatewayBodyBytes, options_.maxFormBodyBytes)});
             }
         }
     }

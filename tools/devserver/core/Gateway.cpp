@@ -3,6 +3,7 @@
 #include "tools/devserver/core/ServerCommon.h"
 
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/InputRules.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/MD5.h"
@@ -47,6 +48,92 @@ void freshIv(unsigned char iv[16])
     }
 }
 
+// Skips the JSON value starting at `at` (strings, numbers, words, objects
+// and arrays alike), without building it: the index after it, or npos when
+// the text ends first.
+size_t skipValue(const std::string& text, size_t at)
+{
+    int depth = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            if (i >= text.size())
+                return std::string::npos;
+            if (depth == 0)
+                return i + 1;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0)
+                return i;  // a scalar ended by its container
+            if (--depth == 0)
+                return i + 1;
+        } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            return i;
+        }
+    }
+    return depth == 0 ? text.size() : std::string::npos;
+}
+
+size_t skipSpace(const std::string& text, size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    return at;
+}
+
+// Counts the requests of a batch "[head, [request, ...]]" without parsing
+// it, stopping at the first one past `most`: the count, at most `most` + 1;
+// 0 when the text is no such batch (the parser then says why).
+size_t countRequests(const std::string& text, size_t most)
+{
+    size_t at = skipSpace(text, 0);
+    if (at >= text.size() || text[at] != '[')
+        return 0;
+    at = skipValue(text, skipSpace(text, at + 1));
+    if (at == std::string::npos)
+        return 0;
+    at = skipSpace(text, at);
+    if (at >= text.size() || text[at] != ',')
+        return 0;
+    at = skipSpace(text, at + 1);
+    if (at >= text.size() || text[at] != '[')
+        return 0;
+    size_t count = 0;
+    at = skipSpace(text, at + 1);
+    while (at < text.size() && text[at] != ']') {
+        at = skipValue(text, at);
+        if (at == std::string::npos || ++count > most)
+            return count;
+        at = skipSpace(text, at);
+        if (at < text.size() && text[at] == ',')
+            at = skipSpace(text, at + 1);
+        else
+            break;
+    }
+    return count;
+}
+
+// Whether `after` is past the record bound and larger than `before`.
+bool grewPastBound(const JsonValue& before, const JsonValue& after)
+{
+    const size_t size = after.toCompactString().size();
+    return size > kMaxPlayerRecordBytes && size > before.toCompactString().size();
+}
+
+void tooLarge(httplib::Response& res, const char* why)
+{
+    res.status = 413;
+    res.set_header("Connection", "close");
+    JsonValue body;
+    body["result"] = 0;
+    body["error"] = why;
+    res.set_content(body.toCompactString(), "application/json");
+}
+
 // Merges the members of `from` into `into`, at any depth. A member both
 // hold (and not an object in both) keeps `into`'s value unless `replace`.
 void mergeMembers(JsonValue& into, const JsonValue& from, bool replace)
@@ -72,9 +159,16 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
 {
     if (options_.keepGatewayBodies) {
         std::lock_guard<std::mutex> lock(mutex_);
-        gatewayBodies_.push_back(req.body);
+        gatewayBodies_.push_back(req.body.substr(0, options_.maxGatewayBodyBytes));
         while (gatewayBodies_.size() > options_.gatewayBodiesKept)
             gatewayBodies_.pop_front();
+    }
+    // The bound comes first: a body past it is never opened.
+    const size_t bodyLimit = bodyLimitFor(options_, req.path);
+    if (req.body.size() > bodyLimit) {
+        t_note += "refused: gateway body of " + std::to_string(req.body.size()) + " bytes, at most " +
+            std::to_string(bodyLimit);
+        return tooLarge(res, "gateway body too large");
     }
     Fault fault = takeFault("gateway");
     if (applyTransportFault(fault, res))
@@ -102,23 +196,23 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
     const std::string salted = std::string(GatewaySecrets::kSignatureSalt) + data.stringOrEmpty();
     if (md5Hex(salted) != sig.stringOrEmpty())
         return badRequest(res, "bad signature");
-    JsonValue batch = JsonValue::parseString(data.stringOrEmpty());
+    // A batch longer than any the game sends is refused whole, before any
+    // of its requests is handled or the player is looked up: the requests
+    // are counted as the text is read, up to the first one too many, and
+    // the batch is parsed only when they are few enough.
+    const std::string& batchText = data.stringOrEmpty();
+    const size_t counted = countRequests(batchText, options_.maxGatewayRequests);
+    if (counted > options_.maxGatewayRequests) {
+        t_note +=
+            "refused: a batch of more than " + std::to_string(options_.maxGatewayRequests) + " requests";
+        return tooLarge(res, "too many requests in one post");
+    }
+    JsonValue batch = JsonValue::parseString(batchText);
     if (!batch.holdsArray() || batch.size() != 2 || !batch[0].holdsArray() || !batch[1].holdsArray())
         return badRequest(res, "data is not [head, requests]");
-
-    // A batch longer than any the game sends is refused whole, before any
-    // of its requests is handled or the player is looked up.
     const JsonBox::JsonArray& requests = batch[1].arrayOrEmpty();
-    if (requests.size() > options_.maxGatewayRequests) {
-        t_note += "refused: a batch of " + std::to_string(requests.size()) + " requests, at most " +
-            std::to_string(options_.maxGatewayRequests);
-        res.status = 413;
-        JsonValue body;
-        body["result"] = 0;
-        body["error"] = "too many requests in one post";
-        res.set_content(body.toCompactString(), "application/json");
-        return;
-    }
+    if (requests.size() > options_.maxGatewayRequests)
+        return tooLarge(res, "too many requests in one post");
 
     JsonValue reply;
     ReplyMode mode;
@@ -168,6 +262,16 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                     mergeMembers(unshown_[uid], settled, true);
                 result["data"] = (*handler)(context);
                 size = result.toCompactString().size();
+                // A record past its bound takes nothing more: the request
+                // that would grow it further is refused and changes nothing.
+                if (player.size() != 0 && grewPastBound(before, player)) {
+                    player = before;
+                    result["data"] = JsonValue();
+                    result["data"]["result"] = 0;
+                    result["data"]["data"] = kErrorRecordFull;
+                    t_note += " record of uid " + uid + " full after " + name;
+                    size = result.toCompactString().size();
+                }
                 if (replyBytes + size > options_.maxGatewayReplyBytes) {
                     // Too much to send: the request is answered as refused
                     // and changes nothing.

@@ -124,11 +124,11 @@ void DevServer::setupRoutes()
         }
         // A body announced over the limit is refused before any of it is read.
         const std::string announced = req.get_header_value("Content-Length");
-        if (!announced.empty() &&
-            std::strtoull(announced.c_str(), nullptr, 10) > (unsigned long long)options_.maxBodyBytes) {
+        const size_t limit = bodyLimitFor(options_, req.path);
+        if (!announced.empty() && std::strtoull(announced.c_str(), nullptr, 10) > (unsigned long long)limit) {
             res.status = 413;
             res.set_header("Connection", "close");
-            t_note = "refused: body of " + announced + " bytes over " + std::to_string(options_.maxBodyBytes);
+            t_note = "refused: body of " + announced + " bytes over " + std::to_string(limit);
             return httplib::Server::HandlerResponse::Handled;
         }
         // The library caps form bodies at 8 KB and parses them itself; the
@@ -182,7 +182,7 @@ DevServer::withBody(std::function<void(const httplib::Request&, httplib::Respons
     // small compressed or endless chunked upload can make the server hold.
     return [this, handler](
                const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-        const size_t limit = options_.maxBodyBytes;
+        const size_t limit = bodyLimitFor(options_, req.path);
         std::string body;
         bool tooLarge = false;
         const bool whole = reader([&](const char* data, size_t length) {
@@ -209,11 +209,8 @@ DevServer::withBody(std::function<void(const httplib::Request&, httplib::Respons
 
 void DevServer::keepFormPost(const httplib::Request& req)
 {
-    static const std::string gateway = "/gateway.php";
     const std::string& path = req.path;
-    const bool isGateway = path.size() >= gateway.size() &&
-        path.compare(path.size() - gateway.size(), gateway.size(), gateway) == 0;
-    if (!options_.keepFormPosts || req.method != "POST" || isGateway ||
+    if (!options_.keepFormPosts || req.method != "POST" || isGatewayPath(path) ||
         path.compare(0, 10, "/_control/") == 0)
         return;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -26,7 +26,10 @@ constexpr size_t kChunkedPiece = 65536;
 
 }  // namespace
 
-RequestGatherer::RequestGatherer(size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes)
+RequestGatherer::RequestGatherer(size_t maxBodyBytes, size_t maxGatewayBodyBytes, size_t maxFormBodyBytes)
+    : maxBodyBytes_(maxBodyBytes),
+      maxGatewayBodyBytes_(maxGatewayBodyBytes),
+      maxFormBodyBytes_(maxFormBodyBytes)
 { }
 
 RequestGatherer::State RequestGatherer::add(const char* data, size_t size)
@@ -144,6 +147,9 @@ RequestGatherer::State RequestGatherer::endOfHead()
 {
     // Two framings, or one the worker does not know, are the worker's to
     // refuse; so is a length past the limit, before a byte of its body.
+    std::string method, path;
+    requestLine(method, path);
+    maxBodyBytes_ = bodyLimitForPath(path, maxBodyBytes_, maxGatewayBodyBytes_, maxFormBodyBytes_);
     if (lengths_ > 1 || codings_ > 1 || (lengths_ && codings_))
         return State::Whole;
     if (codings_) {

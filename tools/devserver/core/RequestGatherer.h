@@ -39,7 +39,10 @@ public:
 
     // `maxBodyBytes`: a body announced or sent past it is handed over at
     // once, for the worker to refuse.
-    explicit RequestGatherer(size_t maxBodyBytes);
+    // A gateway post and a form post have their own, smaller bounds, known
+    // from the request line (bodyLimitForPath).
+    explicit RequestGatherer(
+        size_t maxBodyBytes, size_t maxGatewayBodyBytes = size_t(-1), size_t maxFormBodyBytes = size_t(-1));
 
     // The next bytes from the connection. Bytes that come once the state is
     // no longer NeedMore are kept but not read.
@@ -77,6 +80,8 @@ private:
     State endOfHead();
 
     size_t maxBodyBytes_;
+    size_t maxGatewayBodyBytes_;
+    size_t maxFormBodyBytes_;
     std::string bytes_;
     State state_ = State::NeedMore;
 

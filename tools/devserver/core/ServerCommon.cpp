@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -58,6 +59,57 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+namespace {
+
+// A path read as the router will: escapes decoded, the query left off.
+std::string routedPath(const std::string& path)
+{
+    std::string decoded;
+    for (size_t i = 0; i < path.size() && path[i] != '?' && path[i] != '#'; ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 &&
+            hexValue(path[i + 2]) >= 0) {
+            decoded.push_back(char(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2])));
+            i += 2;
+        } else {
+            decoded.push_back(path[i]);
+        }
+    }
+    return decoded;
+}
+
+bool isFormPath(const std::string& decoded)
+{
+    if (decoded == "/router.php" || decoded.compare(0, 9, "/account/") == 0)
+        return true;
+    // "/game/<server id>/", the game-server login.
+    if (decoded.compare(0, 6, "/game/") != 0 || decoded.size() < 8 || decoded.back() != '/')
+        return false;
+    return decoded.find_first_not_of("0123456789", 6) == decoded.size() - 1;
+}
+
+}  // namespace
+
+bool isGatewayPath(const std::string& path)
+{
+    const std::string decoded = routedPath(path);
+    static const std::string gateway = "/gateway.php";
+    return decoded.size() >= gateway.size() &&
+        decoded.compare(decoded.size() - gateway.size(), gateway.size(), gateway) == 0;
+}
+
+size_t bodyLimitForPath(const std::string& path, size_t general, size_t gateway, size_t form)
+{
+    if (isGatewayPath(path))
+        return std::min(gateway, general);
+    return isFormPath(routedPath(path)) ? std::min(form, general) : general;
+}
+
+size_t bodyLimitFor(const DevServerOptions& options, const std::string& path)
+{
+    return bodyLimitForPath(
+        path, options.maxBodyBytes, options.maxGatewayBodyBytes, options.maxFormBodyBytes);
 }
 
 bool parseForm(const std::string& body, std::map<std::string, std::string>& form, std::string& why)

@@ -35,6 +35,15 @@ std::string randomHex(size_t bytes);
 // The value of one hexadecimal digit; -1 for any other character.
 int hexValue(char c);
 
+// The most body bytes a request to `path` may bring: a gateway post's own
+// bound, the general one elsewhere. Every reader of a body asks here.
+bool isGatewayPath(const std::string& path);
+size_t bodyLimitFor(const DevServerOptions& options, const std::string& path);
+// The same from the three bounds: a gateway post's, a form post's (the
+// configuration, the account endpoints, the game-server login) and the
+// general one, which holds the other two too.
+size_t bodyLimitForPath(const std::string& path, size_t general, size_t gateway, size_t form);
+
 // Form text "a=1&b=x%20y". '+' stays a plus: the client encodes spaces as
 // %20 and sends some fields raw. An empty piece (a leading "&") is skipped;
 // a piece without "=" or a broken escape makes the whole form malformed.

@@ -166,24 +166,25 @@ JsonValue todayBattle(GatewayContext& context)
     if (!hasFormation(view))
         return failure(kErrorNoFormation);
 
-    const int played = intOf(arena["success"]) + intOf(arena["failure"]);
+    const int played = clampedSum(intOf(arena["success"]), intOf(arena["failure"]));
     const fixtures::BattleRecord record = fightRival(changes, *other, 1,
         static_cast<unsigned>(context.now) ^
             static_cast<unsigned>(std::hash<std::string> {}(uid + "/" + std::to_string(played))));
     const bool won = record.description.result.result == 1;
 
     JsonValue delta;
-    const int success = intOf(arena["success"]) + (won ? 1 : 0);
-    const int lost = intOf(arena["failure"]) + (won ? 0 : 1);
+    const int success = clampedSum(intOf(arena["success"]), won ? 1 : 0);
+    const int lost = clampedSum(intOf(arena["failure"]), won ? 0 : 1);
     delta["success"] = success;
     delta["failure"] = lost;
     // The share of battles won in percent, to the hundredth the arena shows.
-    delta["rate"] = std::round(success * 10000.0 / std::max(1, success + lost)) / 100.0;
-    delta["series_success"] = won ? intOf(arena["series_success"]) + 1 : 0;
+    delta["rate"] =
+        std::round(success * 10000.0 / std::max(1LL, static_cast<long long>(success) + lost)) / 100.0;
+    delta["series_success"] = won ? clampedSum(intOf(arena["series_success"]), 1) : 0;
     if (won) {
         const int bonus = intOf(arena["score_bonus"]);
-        delta["score"] = intOf(arena["score"]) + bonus;
-        delta["today_score"] = intOf(arena["today_score"]) + bonus;
+        delta["score"] = clampedSum(intOf(arena["score"]), bonus);
+        delta["today_score"] = clampedSum(intOf(arena["today_score"]), bonus);
     }
     JsonBox::JsonArray append;
     if (won) {
@@ -361,7 +362,8 @@ JsonValue friendBattle(GatewayContext& context)
     // The day is kept one up, so that a missing mark never reads as today.
     changes.set({"arena", "friend_battles", uid}, static_cast<int>(context.now / kDaySeconds) + 1);
     if (won)
-        changes.set({"user", "kizuna"}, intOf(view["user"]["kizuna"]) + intOf(view["arena"]["kizuna"]));
+        changes.set(
+            {"user", "kizuna"}, clampedSum(intOf(view["user"]["kizuna"]), intOf(view["arena"]["kizuna"])));
 
     JsonValue reply = changes.reply();
     JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));
@@ -416,7 +418,7 @@ JsonValue challengeBattle(GatewayContext& context)
     changes.set({"arena", "challenge", "energy"}, intOf(challenge["energy"]) - 1);
     const int reputation = won ? 20 + static_cast<int>(seed % 40) : 0;
     if (won)
-        changes.set({"user", "reputation"}, intOf(view["user"]["reputation"]) + reputation);
+        changes.set({"user", "reputation"}, clampedSum(intOf(view["user"]["reputation"]), reputation));
     else
         changes.set({"arena", "challenge", "cd_time"}, static_cast<int>(context.now + kCoolDownSeconds));
 

@@ -1,5 +1,6 @@
 // The backpack's trades: a sold stack is credited in coins at the item
-// table's sale price (rising with the item's level), and one more slot is
+// table's sale price (rising with the item's level), a worn one taken off
+// its wearer with its figures first, and one more slot is
 // bought in coins up to 30 slots and in gold beyond, at the prices the bag
 // shows. Rewards waiting in the temporary backpack move into the bag
 // under their own keys when taken. The market's offers live in the
@@ -9,6 +10,7 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/WornItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +42,8 @@ JsonValue sellStack(GatewayContext& context)
         static_cast<long long>(std::clamp(worth, 0.0, double(std::numeric_limits<int>::max())));
     changes.set(
         {"user", "coin"}, static_cast<int>(std::min<long long>(coins, std::numeric_limits<int>::max())));
+    // A worn item is sold off its wearer, and its figures go with it.
+    takeOffEverywhere(changes, context.tables, key);
     changes.remove({"item", key});
     return changes.reply();
 }

@@ -23,6 +23,7 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/WornItems.h"
 #include "tools/devserver/handlers/BattleSides.h"
 
 #include "tools/fixtures/BattleRecords.h"
@@ -278,7 +279,7 @@ void regrowEnergy(JsonValue& user, long long now)
 void addExperience(const GatewayContext& context, Changes& changes, const std::string& key, int exp)
 {
     const JsonValue& samurai = changes.view()["samuri"][key];
-    const int experience = intOf(samurai["exp"]) + exp;
+    const int experience = clampedSum(intOf(samurai["exp"]), exp);
     changes.set({"samuri", key, "exp"}, experience);
     const int level = context.tables.samuraiLevel(textOf(samurai["sid"]), experience);
     if (level > intOf(samurai["lv"]))
@@ -389,9 +390,9 @@ JsonValue attack(GatewayContext& context)
         const bool firstWin = state["status"].intOrZero() == 0;
         state["status"] = 1;
         state["star"] = std::max(state["star"].intOrZero(), result.star);
-        const int coin = setting(world, "coin", 50) * level;
+        const int coin = clampedSum(0, static_cast<long long>(setting(world, "coin", 50)) * level);
         const int exp = setting(world, "exp", 10);
-        changes.set({"user", "coin"}, intOf(user["coin"]) + coin);
+        changes.set({"user", "coin"}, clampedSum(intOf(user["coin"]), coin));
         for (const fixtures::BattleUnitOutcome& unit : record.units)
             if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
                 addExperience(context, changes, keys[unit.slot], exp);
@@ -562,6 +563,7 @@ JsonValue useItem(GatewayContext& context)
         changes.set({"item", key, "num"}, left);
         changes.show({"item", key});
     } else {
+        takeOffEverywhere(changes, context.tables, key);  // a worn item leaves with its figures
         changes.remove({"item", key});
     }
     return changes.reply();
@@ -575,7 +577,7 @@ JsonValue sweepEntry(Changes& changes, int index, int every, int coin, const std
     entry["stat"] = 0;
     entry["iid"] = "0";
     entry["num"] = 0;
-    changes.set({"user", "coin"}, intOf(changes.view()["user"]["coin"]) + coin);
+    changes.set({"user", "coin"}, clampedSum(intOf(changes.view()["user"]["coin"]), coin));
     if (index % every == 0 && !iid.empty() && num > 0) {
         if (bagTakes(changes.view(), iid)) {
             grantItem(changes, iid, num);
@@ -625,7 +627,7 @@ JsonValue sweep(GatewayContext& context)
         return failure(kErrorNoEnergyOrGold);
     changes.set({"user", "gold"}, intOf(user["gold"]) - price);
     changes.set({"sweep", "free"}, freeSweeps);
-    changes.set({"sweep", "current"}, current + 1);
+    changes.set({"sweep", "current"}, clampedSum(current, 1));
     changes.set({"user", "energy"}, intOf(user["energy"]) - energy);
     changes.show({"user", "last_energy_regrow_time"});
 
@@ -633,7 +635,8 @@ JsonValue sweep(GatewayContext& context)
     const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
     const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
     const int every = std::max(1, setting(world, "sweep_drop_every", 2));
-    const int coinShare = setting(world, "coin", 50) * level / positions;
+    const int coinShare =
+        clampedSum(0, static_cast<long long>(setting(world, "coin", 50)) * level / positions);
     JsonValue rewards = JsonValue(JsonObject());
     for (int i = 1; i <= positions; ++i)
         rewards[std::to_string(i)] = sweepEntry(changes, i, every, coinShare, iid, num);
@@ -679,8 +682,9 @@ JsonValue teamSweep(GatewayContext& context)
     const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
     const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
     const int every = std::max(1, setting(world, "sweep_drop_every", 2));
-    const int coin = setting(world, "coin", 50) * std::max(1, std::atoi(levelId.c_str())) /
-        static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
+    const int coin = clampedSum(0,
+        static_cast<long long>(setting(world, "coin", 50)) * std::max(1, std::atoi(levelId.c_str())) /
+            static_cast<long long>(std::max<std::size_t>(1, levelPositions(world, levelId).size())));
     JsonBox::JsonArray results;
     for (int i = 1; i <= count; ++i)
         results.push_back(sweepEntry(changes, i, every, coin, iid, num));

@@ -192,7 +192,7 @@ JsonValue collectTroopers(GatewayContext& context)
     } else {
         return failure(kErrorBadRequest);
     }
-    changes.set({"user", "population"}, population + gained);
+    changes.set({"user", "population"}, clampedSum(population, gained));
     countTaskProgress(changes, context.tables, "zm", gained);
     JsonValue data = success(changes);
     data["task"] = JsonValue(JsonBox::JsonObject());
@@ -210,7 +210,7 @@ JsonValue collectTaxes(GatewayContext& context)
     if (intOf(record["city"]["house"]["next_collect_time"]) > context.now)
         return failure(kErrorNotDue);
     const int coins = context.tables.levelFigure("house", level, "MoneyProduct");
-    changes.set({"user", "coin"}, intOf(record["user"]["coin"]) + coins);
+    changes.set({"user", "coin"}, clampedSum(intOf(record["user"]["coin"]), coins));
     const int next = static_cast<int>(context.now + setting(context, "house", "collect_interval", 1800));
     changes.set({"city", "house", "next_collect_time"}, next);
     JsonValue data = success(changes);
@@ -348,7 +348,7 @@ JsonValue dojoFinishGarrison(GatewayContext& context)
     posts.arrayRef()[static_cast<size_t>(slot - 1)] = JsonValue(JsonBox::JsonObject());
     changes.set({"city", "dojo", "props"}, posts);
     const JsonValue& samurai = record["samuri"][key];
-    const int experience = intOf(samurai["exp"]) + (earned > 0 ? earned : 0);
+    const int experience = clampedSum(intOf(samurai["exp"]), earned > 0 ? earned : 0);
     const std::string sid = textOf(samurai["sid"]);
     changes.set({"samuri", key, "exp"}, experience);
     changes.set({"samuri", key, "lv"}, context.tables.samuraiLevel(sid, experience));

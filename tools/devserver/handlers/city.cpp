@@ -5,6 +5,7 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/InputRules.h"
 
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ JsonValue setUserName(GatewayContext& context)
     const std::string name = textOf(context.request[1]);
     if (isBlank(name))
         return failure(kErrorEmptyName);
+    if (name.size() > kMaxNameBytes)
+        return failure(kErrorNameTooLong);
+    if (!isStrictUtf8(name))
+        return failure(kErrorBadText);
     if (isTaken(context, name))
         return failure(kErrorNameTaken);
     Changes changes(context);

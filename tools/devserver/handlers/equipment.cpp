@@ -8,11 +8,15 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/InputRules.h"
+#include "tools/devserver/WornItems.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -107,13 +111,21 @@ JsonValue evolveItem(GatewayContext& context)
         const std::string evolutionId = textOf(row["equip"]["rare"]) + "00" + std::to_string(next);
         const int added = context.tables.figure("evolution_base", evolutionId, "base_add1");
         const int base = item["evolution"].holdsNull() ? 0 : intOf(item["evolution"]["base"]);
-        changes.set({"item", first, "evolution", "lv"}, next);
-        changes.set({"item", first, "evolution", "base"}, base + added);
+        {
+            // A worn item's wearer gains what the item gains.
+            RefitWorn refit(changes, context.tables, first);
+            changes.set({"item", first, "evolution", "lv"}, next);
+            changes.set({"item", first, "evolution", "base"}, clampedSum(base, added));
+        }
         const int left = material ? intOf(other["num"]) - 1 : 0;
-        if (left > 0)
+        if (left > 0) {
             changes.set({"item", second, "num"}, left);
-        else
+        } else {
+            // The item used up leaves its wearer with its figures (the panel
+            // offers worn items too, marked as worn).
+            takeOffEverywhere(changes, context.tables, second);
             changes.remove({"item", second});
+        }
     }
     JsonValue reply = changes.reply();
     reply["data"]["upgrade"] = success ? 1 : 0;
@@ -330,15 +342,16 @@ JsonValue smeltCrests(GatewayContext& context)
     if (target.empty() || crest.holdsNull() || !materials.holdsObject() || materials.objectOrEmpty().empty())
         return failure(kErrorBadRequest);
     const std::string inUse = textOf(record["use_family_mark"]);
+    // Each crest counts once, however often the list names it.
+    const std::vector<std::string> keys = distinctEntries(materials);
     int gained = 0;
-    for (const auto& material : materials.objectOrEmpty()) {
-        const std::string key = textOf(material.second);
+    for (const std::string& key : keys) {
         const JsonValue& used = record["family"][key];
         if (key == target || key == inUse || used.holdsNull())
             return failure(kErrorBadRequest);
-        gained += crestMaterialExp(intOf(used["level"]), intOf(used["exp"]));
+        gained = clampedSum(gained, crestMaterialExp(intOf(used["level"]), intOf(used["exp"])));
     }
-    const int experience = intOf(crest["exp"]) + gained;
+    const int experience = clampedSum(intOf(crest["exp"]), gained);
     const int level = intOf(crest["level"]);
     const int next = crestLevelForExp(context, experience);
     const int price = crestSmeltPrice(next, high);
@@ -351,8 +364,8 @@ JsonValue smeltCrests(GatewayContext& context)
     if (success) {
         changes.set({"family", target, "exp"}, experience);
         changes.set({"family", target, "level"}, next > level ? next : level);
-        for (const auto& material : materials.objectOrEmpty())
-            changes.remove({"family", textOf(material.second)});
+        for (const std::string& key : keys)
+            changes.remove({"family", key});
     }
     JsonValue reply = changes.reply();
     reply["data"]["upgrade"] = success ? 1 : 0;
@@ -385,7 +398,9 @@ int forgeCoins(const JsonValue& row, int level)
 {
     const float bcost = static_cast<float>(std::atoi(textOf(row["equip"]["bcost"]).c_str()));
     const float factor = static_cast<float>(std::atof(textOf(row["equip"]["updatecost"]).c_str()));
-    return static_cast<int>(static_cast<float>(level) * (bcost * factor));
+    const float coins = static_cast<float>(level) * (bcost * factor);
+    // Held within an int: a price past it is one no purse holds.
+    return coins >= 2147483520.0f ? INT_MAX : coins <= 0.0f ? 0 : static_cast<int>(coins);
 }
 
 // The gold a forge paid in gold costs: a thousandth of the coins, at least one.
@@ -442,8 +457,10 @@ JsonValue forgeItem(GatewayContext& context, const Forge& forge)
         return refusal(gold ? kErrorNoGold : kErrorNoCoin);
     changes.set({"user", currency}, purse - price);
     const bool success = gold || forgeSucceeds(context, uuid, level, forgeRate(intOf(row["equip"]["rare"])));
-    if (success)
-        changes.set({"item", uuid, "lv"}, level + 1);
+    if (success) {
+        RefitWorn refit(changes, context.tables, uuid);
+        changes.set({"item", uuid, "lv"}, clampedSum(level, 1));
+    }
     changes.set({"city", forge.cityEntry, "last_forge_time"}, static_cast<int>(context.now));
     changes.set({"city", forge.cityEntry, "cumulative_time"}, static_cast<int>(left + forge.addedSeconds));
     JsonValue reply = changes.reply();

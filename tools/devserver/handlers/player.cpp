@@ -41,16 +41,30 @@ JsonValue board(GatewayContext& context)
     return data;
 }
 
+// The members "tutorial" holds: the step, and the introductions the game's
+// panels mark as seen (with those a start record carries).
+bool isTutorialMember(const std::string& name)
+{
+    static const char* const known[] = {"tutorial", "blacksmith", "templechurch", "temple", "church", "lab",
+        "dojo", "bagreward", "arena", "samurilist", "samuri", "friendlist", "achievement", "defeated",
+        "vassal"};
+    for (const char* member : known)
+        if (name == member)
+            return true;
+    return false;
+}
+
 // [{"tutorial": step}]: the step reached, a whole number from 0; or
 // [{feature: 1}]: the introduction of that feature ("dojo", "lab", ...) has
-// been seen. Either is merged into the record's "tutorial" object.
+// been seen. Either is merged into the record's "tutorial" object; a member
+// the game never sends is refused.
 JsonValue saveTutorialProgress(GatewayContext& context)
 {
     const JsonValue& params = context.request[1];
     if (!params.holdsObject() || params.objectOrEmpty().empty())
         return failure(kErrorBadRequest);
     for (const auto& member : params.objectOrEmpty()) {
-        if (!member.second.holdsInt() || member.second.intOrZero() < 0)
+        if (!isTutorialMember(member.first) || !member.second.holdsInt() || member.second.intOrZero() < 0)
             return failure(kErrorBadRequest);
     }
     Changes changes(context);

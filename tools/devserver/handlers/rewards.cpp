@@ -78,7 +78,7 @@ JsonValue claimUpgradeAward(GatewayContext& context)
     }
     const int gold = intOf((*row)["gold"]);
     if (gold > 0)
-        changes.set({"user", "gold"}, intOf(view["user"]["gold"]) + gold);
+        changes.set({"user", "gold"}, clampedSum(intOf(view["user"]["gold"]), gold));
     return changes.reply();
 }
 

@@ -7,6 +7,8 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/InputRules.h"
+#include "tools/devserver/WornItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,16 +194,15 @@ JsonValue useExperienceCards(GatewayContext& context)
     const JsonValue& record = changes.view();
     if (!cards.holdsObject() || cards.size() == 0 || key.empty() || record["samuri"][key].holdsNull())
         return failure(kErrorBadRequest);
-    for (const auto& card : cards.objectOrEmpty())
-        if (record["item"][card.second.stringOrEmpty()].holdsNull())
+    // One card of each entry named, however often the list names it.
+    const std::vector<std::string> keys = distinctEntries(cards);
+    for (const std::string& itemKey : keys)
+        if (record["item"][itemKey].holdsNull())
             return failure(kErrorBadRequest);
     int gained = 0;
-    for (const auto& card : cards.objectOrEmpty()) {
-        const std::string itemKey = card.second.stringOrEmpty();
+    for (const std::string& itemKey : keys) {
         const JsonValue& item = record["item"][itemKey];
-        if (item.holdsNull())
-            continue;  // named twice: already spent
-        gained += cardExperience(context, textOf(item["iid"]));
+        gained = clampedSum(gained, cardExperience(context, textOf(item["iid"])));
         const int left = intOf(item["num"]) - 1;
         if (left > 0)
             changes.set({"item", itemKey, "num"}, left);
@@ -209,7 +210,7 @@ JsonValue useExperienceCards(GatewayContext& context)
             changes.remove({"item", itemKey});
     }
     const JsonValue& samurai = record["samuri"][key];
-    const int experience = intOf(samurai["exp"]) + gained;
+    const int experience = clampedSum(intOf(samurai["exp"]), gained);
     changes.set({"samuri", key, "exp"}, experience);
     const int level = context.tables.samuraiLevel(textOf(samurai["sid"]), experience);
     changes.set({"samuri", key, "lv"}, level > intOf(samurai["lv"]) ? level : intOf(samurai["lv"]));
@@ -292,57 +293,6 @@ JsonValue setLineup(GatewayContext& context)
         changes.set({"corp", number}, lineupKey(positions[number]));
     }
     return changes.reply();
-}
-
-constexpr int kArmSlots = 5;
-
-// What a worn item adds to its samurai, as the item's detail shows it: the
-// row's base figure, its growth ("Ub1") for every level above the first and
-// the evolution's base.
-struct WornFigures {
-    int attack = 0, defence = 0, hp = 0;
-};
-
-WornFigures wornFigures(const GameTables& tables, const JsonValue& item)
-{
-    const JsonValue& equip = tables.row("item_base", textOf(item["iid"]))["equip"];
-    const float growth = std::strtof(textOf(equip["Ub1"]).c_str(), nullptr);
-    const int level = intOf(item["lv"]);
-    const int extra = intOf(item["evolution"]["base"]);
-    auto value = [&](const char* column) {
-        const int base = std::atoi(textOf(equip[column]).c_str());
-        return base == 0 ? 0
-                         : static_cast<int>(static_cast<float>(base) +
-                               growth * static_cast<float>(level - 1) + static_cast<float>(extra));
-    };
-    WornFigures figures;
-    figures.attack = value("batk");
-    figures.defence = value("bdef");
-    figures.hp = value("bhp");
-    return figures;
-}
-
-// Puts on (sign 1) or takes off (sign -1) the figures of the item `uuid` on
-// samurai `key`: the samurai's attack, defence and hit points follow what it
-// wears. Hit points never fall below 1.
-void wearFigures(
-    Changes& changes, const GameTables& tables, const std::string& key, const std::string& uuid, int sign)
-{
-    const JsonValue& item = changes.view()["item"][uuid];
-    const JsonValue& samurai = changes.view()["samuri"][key];
-    if (uuid.empty() || item.holdsNull() || samurai.holdsNull())
-        return;
-    const WornFigures worn = wornFigures(tables, item);
-    if (worn.attack != 0)
-        changes.set({"samuri", key, "atk"}, std::max(0, intOf(samurai["atk"]) + sign * worn.attack));
-    if (worn.defence != 0)
-        changes.set({"samuri", key, "def"}, std::max(0, intOf(samurai["def"]) + sign * worn.defence));
-    if (worn.hp != 0) {
-        const int most = std::max(1, intOf(samurai["mhp"]) + sign * worn.hp);
-        changes.set({"samuri", key, "mhp"}, most);
-        changes.set(
-            {"samuri", key, "hp"}, std::min(most, std::max(1, intOf(samurai["hp"]) + sign * worn.hp)));
-    }
 }
 
 // [samurai, subtype, item]: the item goes to the slot of its kind (a horse
@@ -456,10 +406,11 @@ JsonValue mergeSamurai(GatewayContext& context)
             rarity = 1 + (-0.2) * static_cast<double>(rank - other);
         const double growth =
             level >= 2 ? 1 + 0.8 * static_cast<double>(level - 1) : static_cast<double>(level);
-        gained = static_cast<int>(gained + std::ceil((rarity * growth) * 200));
+        gained =
+            clampedSum(gained, static_cast<long long>(std::min(std::ceil((rarity * growth) * 200), 1e9)));
         changes.remove({"samuri", key});
     }
-    const int experience = intOf(samurai["exp"]) + gained;
+    const int experience = clampedSum(intOf(samurai["exp"]), gained);
     changes.set({"samuri", target, "exp"}, experience);
     const int level = context.tables.samuraiLevel(textOf(samurai["sid"]), experience);
     changes.set({"samuri", target, "lv"}, level > intOf(samurai["lv"]) ? level : intOf(samurai["lv"]));
@@ -562,9 +513,10 @@ JsonValue sacrificeSamurai(GatewayContext& context)
     }
     int points = intOf(record["user"]["sore"]);
     for (const std::string& key : keys) {
-        points += std::atoi(
-            textOf(context.tables.row("samuri_base", textOf(record["samuri"][key]["sid"]))["Exchange"])
-                .c_str());
+        points = clampedSum(points,
+            std::atoi(
+                textOf(context.tables.row("samuri_base", textOf(record["samuri"][key]["sid"]))["Exchange"])
+                    .c_str()));
         changes.remove({"samuri", key});
     }
     changes.set({"user", "sore"}, points);

@@ -9,9 +9,10 @@
 // empty one) can be finished by a check; the store's own orders wait for
 // their receipts. The gold per row is the recharge table's "gold"
 // (shoppage2): a row the table does not list is refused when it is ordered.
-// A receipt is credited once, known by its decoded content (its
+// A receipt is credited once, known by a digest of its decoded content (its
 // "transaction-id" when it names one), so the same bytes sent in another
-// spelling are not credited again. A player keeps at most kPendingOrdersKept
+// spelling are not credited again; sent again, it is answered as credited
+// (the game that sends it again never had the first answer). A player keeps at most kPendingOrdersKept
 // orders waiting (the oldest is dropped) and remembers the newest
 // kFinishedOrdersKept finished ones. A player record may script refusals of
 // the exchange: each entry of its "exchange_refusals" ({"err": code,
@@ -25,6 +26,7 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/InputRules.h"
 
 #include "game/foundation/crypto/MD5.h"
 
@@ -329,6 +331,8 @@ JsonValue buyExchange(GatewayContext& context)
     const JsonValue& parameters = context.request[1];
     const std::string transaction = parameters["transaction_id"].stringOrEmpty();
     const std::string receipt = parameters["receipt"].stringOrEmpty();
+    if (receipt.size() > kMaxReceiptBytes)
+        return refused(kErrorBadRequest, 0);
     const std::string row = view["shop_orders"][transaction].stringOrEmpty();
     if (receipt.empty() || row.empty())
         return refused(kErrorUnknownOrder, 0);
@@ -345,14 +349,24 @@ JsonValue buyExchange(GatewayContext& context)
     const JsonValue decoded = JsonValue::parseString(bytes);
     const std::string product = decoded["product-id"].stringOrEmpty();
     const std::string receiptId = decoded["transaction-id"].stringOrEmpty();
-    const std::string credited = receiptId.empty() ? "md5:" + md5Hex(bytes) : receiptId;
+    // Kept by a digest of fixed size, whatever the id's length.
+    const std::string credited = sha256Hex(receiptId.empty() ? "bytes:" + bytes : "id:" + receiptId);
     if (!product.empty()) {
         const std::string sold = context.tables.row("shoppage2", row)["cost_gold"].stringOrEmpty();
         if (!sold.empty() && sold != product)
             return refused(kErrorReceiptProduct, 0);
     }
-    if (view["credited_receipts"].hasMember(credited))
-        return refused(kErrorReceiptUsed, 0);
+    if (view["credited_receipts"].hasMember(credited)) {
+        // Sent again by a game that never had the answer (it stopped after
+        // the credit): the purchase stands as credited, so the answer is the
+        // credit's, and the new order is closed without a second one.
+        finishOrder(record, transaction, row);
+        Changes changes(context);
+        changes.show({"user", "gold"});
+        JsonValue reply = changes.reply();
+        reply["data"]["credited_before"] = 1;
+        return reply;
+    }
     record["credited_receipts"][credited] = 1;
     finishOrder(record, transaction, row);
     Changes changes(context);

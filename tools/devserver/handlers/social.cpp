@@ -12,6 +12,7 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/InputRules.h"
 #include "tools/fixtures/BattleRecords.h"
 
 #include <algorithm>
@@ -282,28 +283,6 @@ constexpr std::size_t kMailsKept = 50;
 constexpr std::size_t kMailTitleLength = 18;
 constexpr std::size_t kMailBodyLength = 200;
 
-// The length of UTF-8 `text` in UTF-16 units; -1 when it is no UTF-8.
-long long utf16Length(const std::string& text)
-{
-    long long units = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t size = lead < 0x80 ? 1
-            : (lead >> 5) == 0x6             ? 2
-            : (lead >> 4) == 0xe             ? 3
-            : (lead >> 3) == 0x1e            ? 4
-                                             : 0;
-        if (size == 0 || i + size > text.size())
-            return -1;
-        for (std::size_t k = 1; k < size; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
-                return -1;
-        units += size == 4 ? 2 : 1;
-        i += size;
-    }
-    return units;
-}
-
 JsonValue allMail(GatewayContext& context)
 {
     // Mails whose answer is due show it from now on; the reply's "base_data"
@@ -334,10 +313,10 @@ JsonValue sendMail(GatewayContext& context)
     const std::string body = textOf(context.request[2]);
     if (title.empty() || body.empty())
         return failure(kErrorBadRequest);
-    const long long titleLength = utf16Length(title);
-    const long long bodyLength = utf16Length(body);
+    const long long titleLength = strictUtf16Length(title);
+    const long long bodyLength = strictUtf16Length(body);
     if (titleLength < 0 || bodyLength < 0)
-        return failure(kErrorBadRequest);
+        return failure(kErrorBadText);
     if (titleLength > static_cast<long long>(kMailTitleLength) ||
         bodyLength > static_cast<long long>(kMailBodyLength))
         return failure(kErrorMailTooLong);

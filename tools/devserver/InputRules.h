@@ -1,0 +1,48 @@
+#pragma once
+// What the server takes from a client before it keeps or counts it: text
+// that is strict UTF-8 within its length, a list whose entries count once,
+// and a fixed-size digest for what is remembered by an id of any length.
+
+#include "game/foundation/json/JsonBox.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+// Lengths the game's own fields keep within. A player's name: the name
+// entry refuses 25 bytes or more. A device id: the platform's identifiers
+// (a UUID, a MAC address, an advertising id) are well below it. An e-mail
+// address and a password as a form field holds them. A store receipt as
+// the store hands one over (a few KB), and the id it names.
+constexpr std::size_t kMaxNameBytes = 24;
+constexpr std::size_t kMaxDeviceIdBytes = 128;
+constexpr std::size_t kMaxEmailBytes = 254;
+constexpr std::size_t kMaxPasswordBytes = 128;
+// A social or channel login's token (an access token of a few hundred bytes).
+constexpr std::size_t kMaxTokenBytes = 2048;
+constexpr std::size_t kMaxReceiptBytes = 8192;
+// A player's whole record as it is kept: far above what a full veteran holds
+// (about 100 KB), and half the game's budget for one reply, so that
+// "player.init" always reaches the game whole.
+constexpr std::size_t kMaxPlayerRecordBytes = std::size_t(1) << 20;
+
+// The length of `text` in UTF-16 units when it is strict UTF-8: no overlong
+// form, no surrogate, nothing above U+10FFFF, no NUL, no sequence cut short.
+// -1 otherwise.
+long long strictUtf16Length(const std::string& text);
+inline bool isStrictUtf8(const std::string& text)
+{
+    return strictUtf16Length(text) >= 0;
+}
+
+// The texts of a request's list ({"0": key, "1": key, ...} or [key, key,
+// ...]), each once, in the order they first come: a key named twice counts
+// once. Whole numbers are taken as their decimal text; other members as "".
+std::vector<std::string> distinctEntries(const JsonBox::JsonValue& list);
+
+// SHA-256 of `bytes` in 64 lowercase hexadecimal digits.
+std::string sha256Hex(const std::string& bytes);
+
+}  // namespace devserver
