@@ -256,7 +256,6 @@ run_game() {
   local filter_pid=$!
   stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
   game_pid=$!
-  rm -f "$pipe"
   local code=0
   # A trapped signal ends the wait early: wait again until the game is gone.
   while :; do
@@ -266,6 +265,7 @@ run_game() {
   done
   game_pid=
   wait "$filter_pid" 2>/dev/null || true
+  rm -f "$pipe"
   return "$code"
 }
 status=0

@@ -239,6 +239,11 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
         ->then(
             "the upgrade's wait leapt",
             [&tour, state](double) {
+                // The waits leapt since the upgrade started moved the game's
+                // clock alone: the server's catches up first.
+                const std::string why = syncServerClock();
+                if (!why.empty())
+                    return TourAction::fail(why);
                 const long long left = -static_cast<long long>(getSecondsSinceServerTime(state->ends));
                 if (left > 0) {
                     state->leapt = left + 2;

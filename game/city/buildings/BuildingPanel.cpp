@@ -103,7 +103,8 @@ void BuildingPanel::showIntro()
 
 void BuildingPanel::showLevel()
 {
-    setText(m_pLabelLevel, std::to_string(buildingData()["lv"].intOrZero()));
+    m_shownLevel = buildingData()["lv"].intOrZero();
+    setText(m_pLabelLevel, std::to_string(m_shownLevel));
 }
 
 void BuildingPanel::showUpgradeSection()
@@ -142,6 +143,13 @@ void BuildingPanel::scheduleTimers()
 void BuildingPanel::updateTimers(float)
 {
     const JsonValue& building = buildingData();
+    // A reply brought the level an upgrade reached while the panel is open:
+    // the level and the next price are read again, so the price shown is
+    // the price the next upgrade takes.
+    if (m_shownLevel >= 0 && building["lv"].intOrZero() != m_shownLevel) {
+        showLevel();
+        showUpgradeSection();
+    }
     const int remaining = getSecondsSinceServerTime(building["estimated"].intOrZero());
     if (!levelRow(building["lv"].intOrZero() + 1)) {
         setText(m_pLabelUpgradeCost, kTopLevelMark);

@@ -111,6 +111,7 @@ protected:
 
 private:
     const BuildingFamilyRow* m_family;
+    int m_shownLevel = -1;  // the level showLevel last wrote
 
 protected:
     // The garrison panel of `buildingType` in this panel's place on its

@@ -24,6 +24,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/NetModule.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -335,8 +336,38 @@ void BuildingUnit::showUpgradeBadge(bool show)
     showBadge(show, upgradeBadgeShown, "fx_badge_update");
 }
 
+bool BuildingUnit::s_playerDataAsked = false;
+
+void BuildingUnit::watchUpgradeEnd()
+{
+    if (buildingKey.empty())
+        return;
+    const JsonValue& building = DatModule::sharedDatModule()->_userDataServer["city"][buildingKey];
+    const bool running = getSecondsSinceServerTime(building["estimated"].intOrZero()) < 0;
+    const bool ended = upgradeRunning && !running;
+    upgradeRunning = running;
+    if (!ended || s_playerDataAsked)
+        return;
+    s_playerDataAsked = true;
+    NetModule* net = NetModule::create(this, 1);
+    net->addRequest(this, NET_REPLY_HANDLER(BuildingUnit::onPlayerDataReply), "player.getinfo", nullptr);
+    net->send();
+}
+
+void BuildingUnit::onPlayerDataReply(NetModule*, JsonValue& reply)
+{
+    s_playerDataAsked = false;
+    const JsonValue& response = reply["response"];
+    // Only a reply that holds the player's data replaces it; a failed one
+    // leaves the level to the next reply that brings it.
+    if (!response.holdsObject() || response.hasMember("err") || !response["city"].holdsObject())
+        return;
+    DatModule::sharedDatModule()->_userDataServer = response;
+}
+
 void BuildingUnit::onFrameUpdate(float)
 {
+    watchUpgradeEnd();
     const JsonValue& data = DatModule::sharedDatModule()->_userDataServer;
     const JsonValue& city = data["city"];
     if (buildingKey == "barrack")

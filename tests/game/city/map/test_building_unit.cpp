@@ -228,6 +228,40 @@ TEST_F(BuildingUnitTest, TheHouseAndHqBadgesFollowTheirOwnTimes)
     EXPECT_EQ(badgesOn(unit("temple")), 0);
 }
 
+// When a running upgrade ends on the game's clock, the player's data is
+// asked for once, however many units show the building, and the level the
+// server raised replaces the level before.
+TEST_F(BuildingUnitTest, AnUpgradeThatEndsAsksOnceForTheLevelTheServerRaised)
+{
+    startServer();
+    handleRequest("player.getinfo", [](devserver::GatewayContext& context) {
+        context.player["city"]["hq"]["lv"] = 3;
+        return static_cast<const JsonValue&>(context.player);
+    });
+    player()["city"]["hq"]["lv"] = JsonValue(2);
+    player()["city"]["hq"]["estimated"] = JsonValue(static_cast<int>(now() + 5));
+    ASSERT_NE(startCity(), nullptr);
+    finishSetup();
+    const auto asked = [this] {
+        int count = 0;
+        for (const auto& request : gatewayRequests())
+            count += request.name == "player.getinfo";
+        return count;
+    };
+    frames(3);
+    deliverReplies();
+    EXPECT_EQ(asked(), 0) << "nothing is asked while the upgrade runs";
+
+    CCClock::advance(6.0);
+    frames(3);
+    deliverReplies();
+    frames(3);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(player()["city"]["hq"]["lv"].intOrZero(), 3);
+    const std::string label = unit("hq")->getNameLabel()->getString();
+    EXPECT_NE(label.find("3"), std::string::npos) << label;
+}
+
 TEST_F(BuildingUnitTest, TheLabelKeepsItsScreenSizeAndShowsTheLevel)
 {
     player()["city"]["barrack"]["lv"] = JsonValue(3);
