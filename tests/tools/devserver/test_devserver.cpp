@@ -913,8 +913,8 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
         if (entry.second["iid"].stringOrEmpty() == "301003")
             item = entry.first;
     ASSERT_FALSE(item.empty()) << bought.toCompactString();
-    const JsonValue sped =
-        call(gameBase, sid, (R"(["backpack.use_item", ")" + item + R"(", {"building_name": "barrack"}])").c_str());
+    const JsonValue sped = call(
+        gameBase, sid, (R"(["backpack.use_item", ")" + item + R"(", {"building_name": "barrack"}])").c_str());
     ASSERT_EQ(sped["result"].intOrZero(), 1) << sped.toCompactString();
     EXPECT_EQ(sped["base_data"]["city"]["barrack"]["lv"].intOrZero(), 3) << sped.toCompactString();
 

@@ -473,7 +473,8 @@ TEST_F(NetModuleTest, AReplyWithoutAStampIsTakenAtItsWord)
     deliverAll();
     ASSERT_EQ(recorder->replies.size(), 2u);
     EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
-    EXPECT_EQ(recorder->replies[1]["response"]["result"].intOrZero(), 1) << recorder->replies[1].toCompactString();
+    EXPECT_EQ(recorder->replies[1]["response"]["result"].intOrZero(), 1)
+        << recorder->replies[1].toCompactString();
 }
 
 TEST_F(NetModuleTest, ResultsBeyondTheQueueAnswerNothing)
