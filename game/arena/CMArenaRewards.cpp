@@ -50,12 +50,12 @@ void CMArenaRewards::showBattleRewards(const JsonValue&)
         return;
     const int iid = arenaInt(rewards["iid"]);
     const int num = arenaInt(rewards["num"]);
-    if (iid == kScoreRewardId) {
-        m_nPageCount = 1;
-    } else {
-        m_nPageCount = 2;
+    // Only a league win adds league score: after a friendly match or a
+    // challenge the box shows what was won and no score page, which would
+    // tell of points the battle never gave.
+    m_nPageCount = 1;
+    if (iid != kScoreRewardId)
         fillItemPage(iid, num);
-    }
     const int bonus = scoreBonus();
     if (m_pLabelGetScore)
         m_pLabelGetScore->setString((

@@ -45,7 +45,8 @@ TEST_F(ArenaRewardsTest, PagesFollowTheRewardAndTheLastCloseRemovesTheBoxASecond
         bool scoreShownAtOpen;
     } cases[] = {
         {"league win", 900000, 5, 5, false, 1, true},
-        {"friend win with a bonus", 900003, 3, 5, true, 2, false},
+        {"friend win with a bonus: no score page, the match scores nothing", 900003, 3, 5, true, 1, false},
+        {"challenge win with a bonus: no score page either", 900006, 3, 5, true, 1, false},
         {"friend win without a bonus", 900003, 3, 0, true, 1, false},
         {"league win without a bonus", 900000, 0, 0, false, 1, false},
     };
@@ -63,7 +64,8 @@ TEST_F(ArenaRewardsTest, PagesFollowTheRewardAndTheLastCloseRemovesTheBoxASecond
                 getLocalizedString("item_hint_016"));
         if (c.itemPageFirst) {
             EXPECT_EQ(std::string(box->m_pLabelItemNum->getString()), "x " + std::to_string(c.num));
-            EXPECT_EQ(std::string(box->m_pLabelItemName->getString()), "羁绊");
+            if (c.iid == 900003)
+                EXPECT_EQ(std::string(box->m_pLabelItemName->getString()), "羁绊");
             EXPECT_EQ(box->m_pItemNode->getChildrenCount(), 1u);
         }
         for (int close = 1; close < c.closesToRemove; ++close) {
