@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourNodes.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -63,41 +64,6 @@ bool overlayShown(CCNode* node)
     bool found = false;
     tour::eachChild(node, [&](CCNode* child) { found = found || overlayShown(child); });
     return found;
-}
-
-// One plain HTTP/1.1 POST on 127.0.0.1, answered whole before it returns.
-bool postForm(
-    const std::string& host, int port, const std::string& path, const std::string& form, std::string* body)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    timeval limit {10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &address.sin_addr) != 1 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return false;
-    }
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host +
-        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-        std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
-    bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t n; ok && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        reply.append(buffer, size_t(n));
-    ::close(fd);
-    ok = ok && reply.rfind("HTTP/1.1 200", 0) == 0;
-    if (body) {
-        const std::size_t at = reply.find("\r\n\r\n");
-        *body = at == std::string::npos ? std::string() : reply.substr(at + 4);
-    }
-    return ok;
 }
 
 // A port on 127.0.0.1 that nothing listens on: one the system hands out,

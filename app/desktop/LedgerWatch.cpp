@@ -38,10 +38,9 @@ ServerControl ServerControl::fromEnvironment()
     return ServerControl(url ? url : "");
 }
 
-bool ServerControl::post(const std::string& what, const std::string& form, std::string* body) const
+bool postForm(
+    const std::string& host, int port, const std::string& path, const std::string& form, std::string* body)
 {
-    if (m_port <= 0)
-        return false;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
@@ -50,18 +49,18 @@ bool ServerControl::post(const std::string& what, const std::string& form, std::
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(m_port));
-    if (::inet_pton(AF_INET, m_host == "localhost" ? "127.0.0.1" : m_host.c_str(), &address.sin_addr) != 1 ||
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &address.sin_addr) != 1 ||
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return false;
     }
-    const std::string request = "POST /_control/" + what + " HTTP/1.1\r\nHost: " + m_host +
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host +
         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
         std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
     bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
     std::string reply;
-    char buffer[8192];
+    char buffer[4096];
     for (ssize_t n; ok && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
         reply.append(buffer, size_t(n));
     ::close(fd);
@@ -71,6 +70,11 @@ bool ServerControl::post(const std::string& what, const std::string& form, std::
         *body = at == std::string::npos ? std::string() : reply.substr(at + 4);
     }
     return ok;
+}
+
+bool ServerControl::post(const std::string& what, const std::string& form, std::string* body) const
+{
+    return m_port > 0 && postForm(m_host, m_port, "/_control/" + what, form, body);
 }
 
 bool ServerControl::playerRecord(const std::string& uid, JsonValue& record) const

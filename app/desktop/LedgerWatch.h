@@ -15,6 +15,12 @@ namespace engine {
 class CCNode;
 }
 
+// One plain HTTP/1.1 POST of a form to `host`:`port` (an address, or
+// "localhost"), answered whole before it returns: whether it was answered
+// 200, and its body in `body` when given.
+bool postForm(
+    const std::string& host, int port, const std::string& path, const std::string& form, std::string* body);
+
 // The server's control endpoints, from the game's configuration address
 // (VM_SERVER_URL): one plain POST answered whole before it returns.
 class ServerControl {

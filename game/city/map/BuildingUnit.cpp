@@ -27,6 +27,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -363,6 +364,12 @@ void BuildingUnit::onPlayerDataReply(NetModule*, JsonValue& reply)
     if (!response.holdsObject() || response.hasMember("err") || !response["city"].holdsObject())
         return;
     DatModule::sharedDatModule()->_userDataServer = response;
+    // The HUD's figures (the level among them) follow, while the unit is on
+    // the map: its map, and the HUD on it, are there only as long as it is.
+    if (!isRunning() || !cityCore)
+        return;
+    if (NUIHud* hud = dynamic_cast<NUIHud*>(cityCore->panelLayer()))
+        hud->refreshUserInfo();
 }
 
 void BuildingUnit::onFrameUpdate(float)

@@ -640,7 +640,7 @@ TEST_F(DevServerTest, ASixtyMegabytePostStaysFarUnderItsSizeInMemory)
     const size_t before = statusBytes("VmRSS");
     const int fd = connectTo(server_->port());
     ASSERT_GE(fd, 0);
-    std::thread sender([fd, &path, size] {
+    std::thread sender([fd, &path] {
         std::string piece =
             "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
         sendAll(fd, piece);
