@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/RoadDriver.h"
@@ -455,18 +456,19 @@ void FaultsRoad::startCase()
         armTitleFault();
     // A file must be missing for the hot update to fetch one: the
     // installed list is dropped (every file is then checked on the disk)
-    // and one file removed.
+    // and the downloaded tables removed. All of them: one the game's bundle
+    // also holds is copied back from it without a fetch, and the folder's
+    // order would pick such a one now and then.
     if (std::string(m_case.endpoint) == "hot_file") {
         const std::string writable = CCFileUtils::sharedFileUtils()->getWriteablePath();
         std::error_code error;
         std::filesystem::remove(writable + "hot_update_file.json", error);
-        for (const auto& entry :
-            std::filesystem::recursive_directory_iterator(writable + "download", error)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".json") {
-                std::filesystem::remove(entry.path(), error);
-                break;
-            }
-        }
+        std::vector<std::filesystem::path> tables;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(writable + "download", error))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                tables.push_back(entry.path());
+        for (const auto& table : tables)
+            std::filesystem::remove(table, error);
     }
     // Every case after the first starts from a fresh title, as after a
     // logout (the first meets it on the way from the splash).
