@@ -115,12 +115,14 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                 const long long estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
                 self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
                     figureChange("2-hour items", state->items, MAccelerate::ownedCount("301001")));
-                // Two hours off the end, or the end now when less was left
-                // (within the seconds the tour took meanwhile).
+                // Two hours off the end, or the end now when less was left:
+                // then it lies no later than the game's now (which the
+                // tour's leaps over waits may have moved ahead of the
+                // server's, so how far behind it lies says nothing).
                 const long long left =
                     -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(estimated)));
                 const long long moved = state->estimated - estimated;
-                if (moved != 7200 && !(moved < 7200 && left <= 0 && left > -kReplySeconds - kPanelSeconds))
+                if (moved != 7200 && !(moved < 7200 && left <= 0))
                     return TourAction::fail("the end moved " + std::to_string(moved) + " s");
                 // Looked at once the countdown's next tick has shown the new time.
                 if (elapsed < 1.5)
