@@ -54,6 +54,21 @@ void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pSpriteChecked->setVisible(rememberPassword);
     passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true,
         rememberPassword ? defaults->getStringForKey("password", "") : std::string());
+    // The panel has no close button; the back key is the way to the title.
+    setKeypadEnabled(true);
+}
+
+void LoginLayer::onBackKey()
+{
+    CCNode* parent = container();
+    if (!parent || getChildByTag(kOverlayTag) || parent->getChildByTag(kQuestionTag) ||
+        parent->getChildByTag(kAlertTag))
+        return;
+    playClickSound();
+    onButtonHideKeyboard(nullptr);
+    if (TitleHost* title = titleHostIn(parent))
+        title->hideMenuLogin();
+    removeFromParentAndCleanup(true);
 }
 
 // ------------------------------------------------------------ fields

@@ -40,6 +40,10 @@ public:
     static LoginLayer* create();
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+    // The back key (Escape) leaves the panel as a failure does, without a
+    // message: the title buttons come back. Nothing while a request or a
+    // question is open.
+    void onBackKey() override;
 
     void onButtonLogin(engine::CCObject* sender);
     void onButtonRegister(engine::CCObject* sender);

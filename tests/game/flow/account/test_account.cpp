@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/CCKeypadDispatcher.h"
 #include "engine/layout/CCBSequence.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
@@ -15,6 +16,7 @@
 #include "engine/network/CCHttpResponse.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
@@ -283,6 +285,36 @@ TEST_F(AccountTest, TheLoginPanelRemembersTheAccountAndReturnsOnRefusal)
     EXPECT_EQ(alert->getLabelText()->getString(), text("login_error1")) << "the refusal's own text";
     EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
     EXPECT_TRUE(title()->getButtonOption()->isEnabledState());
+}
+
+TEST_F(AccountTest, TheBackKeyLeavesTheLoginPanelForTheTitleButNotWhileARequestRuns)
+{
+    enterTitle();
+    CCKeypadDispatcher* keys = CCDirector::sharedDirector()->getKeypadDispatcher();
+    LoginLayer* login = openLogin();
+    ASSERT_NE(login, nullptr);
+
+    // A request under way keeps the panel: its reply still has to land.
+    server().handleForm("can_visitor", answer(R"({"result": 0})"));
+    login->onButtonRegister(nullptr);
+    keys->dispatchKeypadMSG(kTypeBackClicked);
+    frame();
+    EXPECT_EQ(loginPanel(), login);
+    deliverReplies();
+    server().handleForm("can_visitor", nullptr);
+    scene()->removeChildByTag(125, true);
+
+    login = openLogin();
+    ASSERT_NE(login, nullptr);
+    keys->dispatchKeypadMSG(kTypeBackClicked);
+    frame();
+    EXPECT_EQ(loginPanel(), nullptr);
+    EXPECT_EQ(sceneAlert(), nullptr) << "leaving is no failure";
+    EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
+    EXPECT_TRUE(title()->getButtonOption()->isEnabledState());
+    keys->dispatchKeypadMSG(kTypeBackClicked);  // the title itself stays
+    frame();
+    EXPECT_NE(title(), nullptr);
 }
 
 TEST_F(AccountTest, ForgotPasswordFollowsItsResults)
