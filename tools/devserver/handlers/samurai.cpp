@@ -510,7 +510,8 @@ void advanceOneLevel(Changes& changes, const GameTables& tables, const std::stri
     if (gains) {
         const int led = clampedSum(intOf(samurai["led"]), std::atoi(textOf((*gains)["Led"]).c_str()));
         const int pow = clampedSum(intOf(samurai["pow"]), std::atoi(textOf((*gains)["Pow"]).c_str()));
-        const int intelligence = clampedSum(intOf(samurai["int"]), std::atoi(textOf((*gains)["Int"]).c_str()));
+        const int intelligence =
+            clampedSum(intOf(samurai["int"]), std::atoi(textOf((*gains)["Int"]).c_str()));
         changes.set({"samuri", key, "led"}, led);
         changes.set({"samuri", key, "pow"}, pow);
         changes.set({"samuri", key, "int"}, intelligence);
