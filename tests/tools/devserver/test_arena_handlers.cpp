@@ -116,6 +116,12 @@ TEST_F(ArenaBattleHandlersTest, ADaysBattleIsFoughtAndAWinDealsTheNextRival)
         const JsonValue& battle = reply["data"];
         EXPECT_EQ(battle["data"]["type"].intOrZero(), 1);
         EXPECT_EQ(battle["base"]["result"]["result"].intOrZero() >= 1, c.result == 1);
+        // Both formations lead troops 1003: the rival's wear its red twin.
+        for (const char* side : {"player", "opp"}) {
+            ASSERT_FALSE(battle["base"][side]["samuri"].objectOrEmpty().empty()) << side;
+            for (const auto& unit : battle["base"][side]["samuri"].objectOrEmpty())
+                EXPECT_EQ(unit.second["tid"].stringOrEmpty(), side == std::string("opp") ? "91003" : "1003");
+        }
         EXPECT_EQ(rivals(), c.rivals);
         const JsonValue& append = battle["base"]["today_rivals_append"];
         EXPECT_EQ(append.arrayOrEmpty().size(), c.result == 1 ? 1u : 0u);

@@ -289,7 +289,9 @@ TEST(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColo
     ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error))
         << error;
 
-    // The stems of the soldier table, with the side the world's enemy list gives them.
+    // The stems of the soldier table, with the side the world's enemy list
+    // gives them; a player's troop has a red twin under "9" + its id that the
+    // other side of a fight between players wears.
     const JsonValue world = JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/world.json");
     std::set<std::string> enemyTroops;
     for (const JsonValue& id : world["instance"]["enemy_troops"].arrayOrEmpty())
@@ -297,6 +299,12 @@ TEST(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColo
     ASSERT_FALSE(enemyTroops.empty());
     std::map<std::string, bool> stems;  // stem -> an enemy's
     const JsonValue soldiers = JsonValue::parseFile(content + "/tables/soldier_base.json");
+    std::set<std::string> ids;
+    for (const JsonValue& row : soldiers["base"]["base"].arrayOrEmpty())
+        ids.insert(row["ID"].stringOrEmpty());
+    for (const std::string& id : ids)
+        if (!enemyTroops.count(id) && ids.count("9" + id))
+            enemyTroops.insert("9" + id);
     for (const JsonValue& row : soldiers["base"]["base"].arrayOrEmpty()) {
         std::string stem = row["Sprites"].stringOrEmpty();
         stem = stem.substr(0, stem.rfind('.'));

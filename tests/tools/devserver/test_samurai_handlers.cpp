@@ -401,7 +401,7 @@ TEST_F(SamuraiHandlersTest, SacrificeGivesTheKindsExchangeAndRefusesWhatIsNotFre
 TEST_F(SamuraiHandlersTest, AdvancingTakesAFreeSamuraiOfTheKindOrACardUpToFive)
 {
     player["samuri"] = JsonValue::parseString(R"({
-        "t": {"sid": "2", "lv": 9, "duty": "", "promotion": 0},
+        "t": {"sid": "2", "lv": 9, "duty": "", "promotion": 0, "led": 89, "pow": 87, "int": 83},
         "m": {"sid": "2", "lv": 1, "duty": "", "promotion": 0},
         "ahead": {"sid": "2", "lv": 1, "duty": "", "promotion": 3},
         "other": {"sid": "1", "lv": 1, "duty": ""},
@@ -419,6 +419,13 @@ TEST_F(SamuraiHandlersTest, AdvancingTakesAFreeSamuraiOfTheKindOrACardUpToFive)
     JsonValue reply = call(R"(["samurai.advance", "t", "m"])");
     EXPECT_EQ(reply["result"].intOrZero(), 1);
     EXPECT_EQ(view()["samuri"]["t"]["promotion"].intOrZero(), 1);
+    // Each level adds its gains of the promotion table (rarity 5) to the
+    // figures, as the advancement panel shows them.
+    auto figures = [this] {
+        const JsonValue& t = view()["samuri"]["t"];
+        return std::vector<int> {t["led"].intOrZero(), t["pow"].intOrZero(), t["int"].intOrZero()};
+    };
+    EXPECT_EQ(figures(), (std::vector<int> {97, 97, 89}));
     EXPECT_FALSE(view()["samuri"].hasMember("m"));
     EXPECT_TRUE(reply["base_data"]["samuri"]["m"].holdsNull());
 
@@ -428,6 +435,7 @@ TEST_F(SamuraiHandlersTest, AdvancingTakesAFreeSamuraiOfTheKindOrACardUpToFive)
         EXPECT_EQ(view()["item"]["card"]["num"].intOrZero(), left);
     }
     EXPECT_EQ(view()["samuri"]["t"]["promotion"].intOrZero(), 3);
+    EXPECT_EQ(figures(), (std::vector<int> {119, 124, 107}));
     EXPECT_FALSE(view()["item"].hasMember("card")) << "the last card takes the entry out";
     // A troop scroll used on a samurai still goes to the troop tree.
     call(R"(["backpack.use_item", "scroll", {"samurai_uuid": "t"}])");

@@ -10,6 +10,7 @@
 namespace devserver {
 
 class Changes;
+class GameTables;
 
 // The player's formation: slots "1" … "9" naming samurai of "samuri" (read
 // without inserting anything into the record); index 0 is unused.
@@ -18,5 +19,9 @@ bool hasFormation(const JsonBox::JsonValue& player);
 // The formation as a battle side. Troops a samurai lacks are refilled from
 // the population as far as it goes, in the record and in `changes`.
 fixtures::BattleSide playerSide(Changes& changes);
+// The other side of a fight between two players wears red, as the
+// campaign's enemies do: each troop becomes its red twin of the soldier
+// table (the same figures under "9" + its id) where the table has one.
+void dressAsRival(fixtures::BattleSide& side, const GameTables& tables);
 
 }  // namespace devserver

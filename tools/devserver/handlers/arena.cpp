@@ -123,11 +123,13 @@ fixtures::BattleSide rivalSide(const JsonValue& other)
 // `type`, drawn from `seed`. Troops lost stay lost (the population refills
 // them before the next battle): the hit points the player's samurai end
 // with go into `changes`.
-fixtures::BattleRecord fightRival(Changes& changes, const JsonValue& other, int type, unsigned seed)
+fixtures::BattleRecord fightRival(
+    Changes& changes, const GameTables& tables, const JsonValue& other, int type, unsigned seed)
 {
     fixtures::BattleDescription battle;
     battle.player = playerSide(changes);
     battle.opponent = rivalSide(other);
+    dressAsRival(battle.opponent, tables);
     battle.type = type;
     battle.maxRounds = 30;
     battle.seed = seed;
@@ -167,7 +169,7 @@ JsonValue todayBattle(GatewayContext& context)
         return failure(kErrorNoFormation);
 
     const int played = clampedSum(intOf(arena["success"]), intOf(arena["failure"]));
-    const fixtures::BattleRecord record = fightRival(changes, *other, 1,
+    const fixtures::BattleRecord record = fightRival(changes, context.tables, *other, 1,
         static_cast<unsigned>(context.now) ^
             static_cast<unsigned>(std::hash<std::string> {}(uid + "/" + std::to_string(played))));
     const bool won = record.description.result.result == 1;
@@ -355,7 +357,7 @@ JsonValue friendBattle(GatewayContext& context)
     sparring["user"]["population"] = INT_MAX;
     GatewayContext sparringContext {sparring, context.world, context.request, context.now, context.tables};
     Changes unkept(sparringContext);
-    const fixtures::BattleRecord record = fightRival(unkept, *other, 2,
+    const fixtures::BattleRecord record = fightRival(unkept, context.tables, *other, 2,
         static_cast<unsigned>(context.now) ^
             static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid)));
     const bool won = record.description.result.result == 1;
@@ -413,7 +415,7 @@ JsonValue challengeBattle(GatewayContext& context)
 
     const unsigned seed = static_cast<unsigned>(context.now) ^
         static_cast<unsigned>(std::hash<std::string> {}("challenge/" + uid));
-    const fixtures::BattleRecord record = fightRival(changes, *other, 4, seed);
+    const fixtures::BattleRecord record = fightRival(changes, context.tables, *other, 4, seed);
     const bool won = record.description.result.result == 1;
     changes.set({"arena", "challenge", "energy"}, intOf(challenge["energy"]) - 1);
     const int reputation = won ? 20 + static_cast<int>(seed % 40) : 0;
@@ -670,6 +672,7 @@ JsonValue countryViewBattle(GatewayContext& context)
     battle.player = countrySide(player["samuri"], player["corp"], textOf(player["user"]["username"]), 100);
     battle.opponent = countrySide(
         (*rival)["detail"]["samurai"], (*rival)["detail"]["corp"], textOf((*rival)["user_name"]), 200);
+    dressAsRival(battle.opponent, context.tables);
     if (battle.player.units.empty() || battle.opponent.units.empty())
         return failure(kErrorNoSuchBattle);
     battle.maxRounds = 30;

@@ -160,6 +160,13 @@ bool hasFormation(const JsonValue& player)
     return std::any_of(keys.begin(), keys.end(), [](const std::string& key) { return !key.empty(); });
 }
 
+void dressAsRival(fixtures::BattleSide& side, const GameTables& tables)
+{
+    for (fixtures::BattleUnit& unit : side.units)
+        if (!unit.troop.empty() && !tables.row("soldier_base", "9" + unit.troop).holdsNull())
+            unit.troop = "9" + unit.troop;
+}
+
 fixtures::BattleSide playerSide(Changes& changes)
 {
     fixtures::BattleSide side;

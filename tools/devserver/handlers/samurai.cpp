@@ -494,6 +494,31 @@ JsonValue evolveSamurai(GatewayContext& context)
 
 constexpr int kMaxPromotion = 5;
 
+// The samurai advances one level: "promotion" grows by one and its
+// leadership, power and intelligence by that level's gains of the promotion
+// table's row for its kind's rarity (none when the table has no row), so the
+// record shows what the advancement panel promised.
+void advanceOneLevel(Changes& changes, const GameTables& tables, const std::string& key)
+{
+    const JsonValue& samurai = changes.view()["samuri"][key];
+    const int promotion = intOf(samurai["promotion"]) + 1;
+    const std::string rare = textOf(tables.row("samuri_base", textOf(samurai["sid"]))["Rare"]);
+    const JsonValue* gains = nullptr;
+    for (const JsonValue& row : tables.rows("promotion"))
+        if (!gains && textOf(row["rare"]) == rare)
+            gains = &row["star" + std::to_string(promotion)];
+    if (gains) {
+        const int led = clampedSum(intOf(samurai["led"]), std::atoi(textOf((*gains)["Led"]).c_str()));
+        const int pow = clampedSum(intOf(samurai["pow"]), std::atoi(textOf((*gains)["Pow"]).c_str()));
+        const int intelligence =
+            clampedSum(intOf(samurai["int"]), std::atoi(textOf((*gains)["Int"]).c_str()));
+        changes.set({"samuri", key, "led"}, led);
+        changes.set({"samuri", key, "pow"}, pow);
+        changes.set({"samuri", key, "int"}, intelligence);
+    }
+    changes.set({"samuri", key, "promotion"}, promotion);
+}
+
 // [{"0": key, "1": key, ...}]: the samurai are given up for their kinds'
 // "Exchange" points, added to "user" "sore".
 JsonValue sacrificeSamurai(GatewayContext& context)
@@ -539,7 +564,7 @@ JsonValue advanceSamurai(GatewayContext& context)
         intOf(used["promotion"]) > intOf(samurai["promotion"]) ||
         intOf(samurai["promotion"]) >= kMaxPromotion)
         return failure(kErrorNoAdvance);
-    changes.set({"samuri", target, "promotion"}, intOf(samurai["promotion"]) + 1);
+    advanceOneLevel(changes, context.tables, target);
     changes.remove({"samuri", material});
     return changes.reply();
 }
@@ -582,7 +607,7 @@ JsonValue useAdvancementCard(GatewayContext& context)
         changes.set({"item", itemKey, "num"}, cards - 1);
     else
         changes.remove({"item", itemKey});
-    changes.set({"samuri", target, "promotion"}, intOf(samurai["promotion"]) + 1);
+    advanceOneLevel(changes, context.tables, target);
     return changes.reply();
 }
 

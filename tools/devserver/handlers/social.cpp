@@ -13,6 +13,7 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/InputRules.h"
+#include "tools/devserver/handlers/BattleSides.h"
 #include "tools/fixtures/BattleRecords.h"
 
 #include <algorithm>
@@ -415,6 +416,7 @@ JsonValue battleHistory(GatewayContext& context)
     battle.player = sideOf(record["samuri"], record["corp"], textOf(record["user"]["username"]), 100);
     battle.opponent =
         sideOf(opponent["detail"]["samurai"], opponent["detail"]["corp"], textOf(opponent["user_name"]), 200);
+    dressAsRival(battle.opponent, context.tables);
     if (battle.player.units.empty() || battle.opponent.units.empty())
         return failure(kErrorNoReplay);
     battle.seed = static_cast<unsigned>(replay);
