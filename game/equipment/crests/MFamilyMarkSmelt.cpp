@@ -428,6 +428,9 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
             if (hud)
                 hud->refreshUserInfo();
         } else if (hud) {
+            // A smelt that missed took its price all the same: the HUD
+            // shows what the reply left.
+            hud->refreshUserInfo();
             hud->showRefusal(getLocalizedString("item_hint_047"));
         }
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),

@@ -490,6 +490,7 @@ TEST_F(FamilyMarkSmeltTest, AFailedSmeltTellsTheHudAndAnEmptySpanFillsTheBar)
         return reply;
     });
     panel->onButtonHighSmelting(nullptr);
+    const int refreshesBefore = hud->refreshes;
     CCNode* alert = nullptr;
     for (CCNode* child : vmtest::childrenOf(hud))
         if (child != panel && child->getTag() == 1001)
@@ -502,6 +503,7 @@ TEST_F(FamilyMarkSmeltTest, AFailedSmeltTellsTheHudAndAnEmptySpanFillsTheBar)
     ASSERT_EQ(hud->messages.size(), 1u);
     EXPECT_EQ(hud->messages[0], getLocalizedString("item_hint_047"));
     EXPECT_TRUE(static_cast<const JsonValue&>(playerData())["family"].hasMember("k01"));
+    EXPECT_GT(hud->refreshes, refreshesBefore) << "a missed smelt took its price: the HUD shows it";
 }
 
 TEST_F(FamilyMarkSmeltTest, CloseGoesBackToTheList)
