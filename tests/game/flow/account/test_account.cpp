@@ -297,8 +297,8 @@ TEST_F(AccountTest, TheBackKeyLeavesTheLoginPanelForTheTitleButNotWhileARequestR
     // A request under way keeps the panel: its reply still has to land.
     server().handleForm("can_visitor", answer(R"({"result": 0})"));
     login->onButtonRegister(nullptr);
+    // Asked at once: the reply may land within the next frame and move on.
     keys->dispatchKeypadMSG(kTypeBackClicked);
-    frame();
     EXPECT_EQ(loginPanel(), login);
     deliverReplies();
     server().handleForm("can_visitor", nullptr);
