@@ -374,18 +374,8 @@ std::vector<FaultsRoad::Case> FaultsRoad::cases()
     return all;
 }
 
-FaultsRoad::FaultsRoad(const std::string& serverUrl) : m_cases(cases())
-{
-    // http://HOST:PORT/...
-    const std::size_t scheme = serverUrl.find("://");
-    const std::size_t hostAt = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t colon = serverUrl.find(':', hostAt);
-    const std::size_t slash = serverUrl.find('/', hostAt);
-    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
-        m_host = serverUrl.substr(hostAt, colon - hostAt);
-        m_port = std::atoi(serverUrl.substr(colon + 1, slash - colon - 1).c_str());
-    }
-}
+FaultsRoad::FaultsRoad(const std::string& serverUrl) : m_cases(cases()), m_server(serverUrl)
+{ }
 
 FaultsRoad::~FaultsRoad()
 {
@@ -395,7 +385,7 @@ FaultsRoad::~FaultsRoad()
 
 bool FaultsRoad::control(const std::string& what, const std::string& form, std::string* reply)
 {
-    return m_port > 0 && postForm(m_host, m_port, "/_control/" + what, form, reply);
+    return m_server.post(what, form, reply);
 }
 
 int FaultsRoad::faultsFired()

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/LedgerWatch.h"
+
 namespace engine {
 class CCNode;
 class CCScene;
@@ -107,8 +109,7 @@ private:
 
     std::vector<Case> m_cases;
     std::size_t m_next = 0;
-    std::string m_host;
-    int m_port = 0;
+    ServerControl m_server;  // the development server's control endpoints
     std::unique_ptr<RoadDriver> m_road;
     Case m_case {};
     int m_phase = 0;
