@@ -14,6 +14,8 @@
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
@@ -29,6 +31,8 @@
 #include "game/samurai/raising/MSacrifice.h"
 #include "game/samurai/vassals/MVassal.h"
 #include "game/shop/CMStore.h"
+#include "game/shop/CMStoreArms.h"
+#include "game/shop/ItemCells.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 
@@ -559,6 +563,132 @@ void queueStoreLeft(TourQueue& tour)
     tour.queueAction(action);
 }
 
+// The goods button of the arms page whose row is `id`; null when none shows.
+CCMenuItem* goodsButton(CCNode* node, const std::string& id)
+{
+    CCMenuItem* found = nullptr;
+    eachChild(node, [&found, &id](CCNode* child) {
+        auto* text = dynamic_cast<CCString*>(child->getUserObject());
+        if (!found && dynamic_cast<CCMenuItem*>(child) && text && id == text->getCString() && shown(child))
+            found = static_cast<CCMenuItem*>(child);
+        if (!found)
+            found = goodsButton(child, id);
+    });
+    return found;
+}
+
+// A new player holds nothing to wear: the store's arms page sells one,
+// bought at the coins its card shows when the player can pay them.
+void queueWearableBought(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: an item to wear bought in the store");
+    struct State {
+        std::string id, item;
+        long long price = 0, coins = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->needs([] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
+    action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the arms tab",
+            [](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || replyPending())
+                    return TourAction::wait();
+                CCNode* arms = boundButton(store, "onButtonArms");
+                if (!arms)
+                    return TourAction::fail("the store shows no arms tab");
+                tour::tap(arms);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "a wearable item the coins pay for, tapped",
+            [state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                auto* page = store ? dynamic_cast<CMStoreArms*>(store->currentPage()) : nullptr;
+                if (!page || elapsed < kSettle || replyPending() ||
+                    page->getBuiltCount() < static_cast<int>(page->getGoods().size()))
+                    return TourAction::wait();
+                state->coins = userFigure("coin");
+                std::string cheapest;
+                for (const auto& row : page->getGoods().arrayOrEmpty()) {
+                    const JsonValue& item = itemTableRow(row["uuid"].stringOrEmpty());
+                    const std::string type = item["type"].stringOrEmpty();
+                    long long price = 0;
+                    ledgerFigureAt(row, "cost_money", price);
+                    if ((type != "1" && type != "20") || price < 1)
+                        continue;
+                    if (cheapest.empty() || price < state->price) {
+                        cheapest = row["id"].stringOrEmpty();
+                        state->price = price;
+                        state->item = item["name"].stringOrEmpty();
+                    }
+                }
+                if (cheapest.empty())
+                    return TourAction::skip("the store sells no item to wear for coins");
+                if (state->price > state->coins) {
+                    tapClose(store, "onButtonCloseView");
+                    return TourAction::skip("the cheapest item to wear costs " + std::to_string(state->price) +
+                        " coins, the player holds " + std::to_string(state->coins));
+                }
+                CCMenuItem* button = goodsButton(page, cheapest);
+                if (!button)
+                    return TourAction::fail("the card of goods " + cheapest + " does not show");
+                state->id = cheapest;
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the buy button",
+            [](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle)
+                    return TourAction::wait();
+                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                    return TourAction::fail("the store shows no buy button");
+                tour::tap(store->m_pButtonPurchase);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the purchase's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                if (elapsed < 0.5 || replyPending())
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (store && store->overlay())
+                    return TourAction::wait();
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                runLedger().note("days: an item bought",
+                    priceDifference("the store's " + state->item, state->price, state->coins,
+                        recordFigure(*record, "user.coin")));
+                self->setFigures(state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
+                if (!holdsWearable())
+                    return TourAction::fail("the purchase of " + state->item + " left the bag without an item to wear");
+                if (store)
+                    tour.lookAt("days: the store after an item bought", store);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then(
+            "the store closed",
+            [](double) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store)
+                    return TourAction::next();
+                return store->overlay() ? TourAction::wait() : tapClose(store, "onButtonCloseView");
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
 // The vassal seats: looked at; a seat is appointed once the headquarters
 // has reached its level, and the new player's has not.
 void queueVassal(TourQueue& tour, CMMain* form)
@@ -640,6 +770,8 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueStoreLeft(tour);
     queueFormationChange(tour, form);
     queueRecruits(tour, core, hud);
+    queueWearableBought(tour, form);
+    queueEquipmentByButton(tour, hud, form);
     for (const char* key : kUpgradeOrder)
         queueBuildingUpgrade(tour, core, hud, key, true);
     queueVassal(tour, form);
