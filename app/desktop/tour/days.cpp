@@ -32,8 +32,8 @@
 #include "game/samurai/vassals/MVassal.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
-#include "game/shop/ItemCells.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 
 using namespace engine;
@@ -587,7 +587,8 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
         long long price = 0, coins = 0;
     };
     auto state = std::make_shared<State>();
-    action->needs([] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
+    action->needs(
+        [] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
     action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
         .then(
             "the arms tab",
@@ -629,8 +630,9 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
                     return TourAction::skip("the store sells no item to wear for coins");
                 if (state->price > state->coins) {
                     tapClose(store, "onButtonCloseView");
-                    return TourAction::skip("the cheapest item to wear costs " + std::to_string(state->price) +
-                        " coins, the player holds " + std::to_string(state->coins));
+                    return TourAction::skip("the cheapest item to wear costs " +
+                        std::to_string(state->price) + " coins, the player holds " +
+                        std::to_string(state->coins));
                 }
                 CCMenuItem* button = goodsButton(page, cheapest);
                 if (!button)
@@ -669,9 +671,11 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
                 runLedger().note("days: an item bought",
                     priceDifference("the store's " + state->item, state->price, state->coins,
                         recordFigure(*record, "user.coin")));
-                self->setFigures(state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
+                self->setFigures(
+                    state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
                 if (!holdsWearable())
-                    return TourAction::fail("the purchase of " + state->item + " left the bag without an item to wear");
+                    return TourAction::fail(
+                        "the purchase of " + state->item + " left the bag without an item to wear");
                 if (store)
                     tour.lookAt("days: the store after an item bought", store);
                 return TourAction::next();

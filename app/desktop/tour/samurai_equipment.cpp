@@ -218,7 +218,8 @@ void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
 {
     auto action = std::make_shared<TourAction>("days: an item worn, then taken off by the unload button");
     auto state = std::make_shared<EquipmentDragState>();
-    action->needs([] { return holdsWearable() ? std::string() : "the player holds no item that can be worn"; });
+    action->needs(
+        [] { return holdsWearable() ? std::string() : "the player holds no item that can be worn"; });
     action->then("the main form's samurai button", tour::tapFormStep(form, "onButtonSamuri"), kPanelSeconds);
     equipSteps(*action, state, hud);
     action
@@ -277,8 +278,8 @@ void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
                 const std::string kept = record["samuri"][state->key]["arm"][state->slot].stringOrEmpty();
                 runLedger().note("days: an item taken off",
                     kept.empty() || kept == "0" ? ""
-                                                : "the detail shows slot " + state->slot + " of " + state->key +
-                            " empty, the server keeps " + kept + " there");
+                                                : "the detail shows slot " + state->slot + " of " +
+                            state->key + " empty, the server keeps " + kept + " there");
                 tour.lookAt("days: the item taken off", info);
                 return tour::tapClose(info, "onButtonCloseForm");
             },
