@@ -34,6 +34,7 @@ void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName);
 // (tour/shop.cpp); the recharge and the gift packages (tour/payment.cpp).
 void queueStorePurchase(TourQueue& tour, CMMain* form);
 void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form);
+void queueBagUse(TourQueue& tour, CMMain* form);
 void queueBackpackTake(TourQueue& tour, CMMain* form);
 void queuePaymentActions(TourQueue& tour, CMMain* form);
 // The blacksmith's evolution, the temple's research, the crests' smelting

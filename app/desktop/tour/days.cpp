@@ -782,6 +782,7 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueArenaModes(tour, form);
     queueBagSaleAndUnlock(tour, form);
     queueRewardActions(tour, city);
+    queueBagUse(tour, form);
     queueLogout(tour, form);
     return true;
 }
