@@ -27,6 +27,8 @@
 #include "game/city/scene/CityCore.h"
 #include "game/flow/ingame/CMOptions.h"
 #include "game/foundation/data/TimeFormats.h"
+#include "game/rewards/CMFeedbackReward.h"
+#include "game/rewards/CMFeedbackRewardSignIn.h"
 #include "game/samurai/lineup/MHqFormation.h"
 #include "game/samurai/raising/MSacrifice.h"
 #include "game/samurai/vassals/MVassal.h"
@@ -733,6 +735,52 @@ void queueArenaModes(TourQueue& tour, CMMain* form)
     tour.queueAction(action);
 }
 
+// The reward form's sign-in tab: the days signed in as the server counts
+// them. The tab sends nothing, so a reward is claimed there only when it
+// offers one.
+void queueSignIn(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: the daily sign-in reward");
+    auto days = std::make_shared<std::string>();
+    action->needs([form] { return formLacks(form, "onButtonPushReward", "reward form"); });
+    action->then("the main form's reward button", tapFormStep(form, "onButtonPushReward"), kPanelSeconds)
+        .then("the sign-in tab",
+            tapButtonStep<CMFeedbackReward>(
+                onScreen<CMFeedbackReward>(), "onSwitchTypeSignIn", "the reward form shows no sign-in tab"),
+            kPanelSeconds)
+        .then(
+            "the days signed in",
+            [&tour, days](double elapsed) {
+                auto* tab = findFirst<CMFeedbackRewardSignIn>(runningScene());
+                if (!tab || elapsed < kSettle || replyPending())
+                    return TourAction::wait();
+                *days = textOf(tab->getCountLabel());
+                const std::string shownDays = *days;
+                *days += " days signed in";
+                tour.lookAt("days: the sign-in tab", tab);
+                // A record with no sign-in count is named in the skip below.
+                std::shared_ptr<JsonValue> record = serverRecord();
+                long long kept = 0;
+                if (record && ledgerFigureAt(*record, "signin.num", kept))
+                    runLedger().note("days: the sign-in tab",
+                        ledgerDifference({"the sign-in tab's days", shownDays, "signin.num"}, *record));
+                else
+                    *days += " (the server keeps no sign-in count, signin.num)";
+                return tapClose(findFirst<CMFeedbackReward>(runningScene()), "onButtonCloseView");
+            },
+            kPanelSeconds)
+        .then(
+            "the form closed",
+            [days](double) {
+                if (findFirst<CMFeedbackReward>(runningScene()))
+                    return TourAction::wait();
+                return TourAction::skip(
+                    "the sign-in tab shows " + *days + " and offers no reward to claim (it sends nothing)");
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
 // The options' logout: the title comes back for the second login.
 void queueLogout(TourQueue& tour, CMMain* form)
 {
@@ -783,6 +831,7 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueBagSaleAndUnlock(tour, form);
     queueRewardActions(tour, city);
     queueBagUse(tour, form);
+    queueSignIn(tour, form);
     queueLogout(tour, form);
     return true;
 }
