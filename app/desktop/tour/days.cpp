@@ -1,8 +1,9 @@
 // A new player's first days in the city (`--road days`): each building
 // upgraded that the player can pay for, its wait leapt on the server's
 // clock and the game's, and its new level seen; a formation change saved;
-// five samurai drawn in the store; the features' own actions the tour
-// plays; and the logout that leads to the second login. Each figure a
+// five samurai drawn in the store; an item to wear bought, worn and taken
+// off by the unload button; an item used from the bag; the sign-in tab;
+// the features' own actions the tour plays; and the logout that leads to the second login. Each figure a
 // panel shows before an action and what the action took go to the ledger.
 #include <cstdlib>
 #include <memory>
