@@ -34,6 +34,7 @@ void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName);
 // (tour/shop.cpp); the recharge and the gift packages (tour/payment.cpp).
 void queueStorePurchase(TourQueue& tour, CMMain* form);
 void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form);
+void queueBagUse(TourQueue& tour, CMMain* form);
 void queueBackpackTake(TourQueue& tour, CMMain* form);
 void queuePaymentActions(TourQueue& tour, CMMain* form);
 // The blacksmith's evolution, the temple's research, the crests' smelting
@@ -47,6 +48,10 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, engine::CCNode* hud, C
 void queueMarketVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud);
 // The samurai detail's equip and unload (tour/samurai_equipment.cpp).
 void queueEquipmentDrag(TourQueue& tour, engine::CCNode* hud);
+// Whether the player holds an item a samurai can wear.
+bool holdsWearable();
+// The days road's: an item worn, then taken off by the detail's unload button.
+void queueEquipmentByButton(TourQueue& tour, engine::CCNode* hud, CMMain* form);
 // A sacrifice and an advancement (tour/sacrifice.cpp).
 void queueSacrificeVisits(TourQueue& tour, engine::CCNode* hud, CMMain* form);
 // The dojo's and the station's posts (tour/station.cpp).

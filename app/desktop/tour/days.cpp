@@ -1,8 +1,9 @@
 // A new player's first days in the city (`--road days`): each building
 // upgraded that the player can pay for, its wait leapt on the server's
 // clock and the game's, and its new level seen; a formation change saved;
-// five samurai drawn in the store; the features' own actions the tour
-// plays; and the logout that leads to the second login. Each figure a
+// five samurai drawn in the store; an item to wear bought, worn and taken
+// off by the unload button; an item used from the bag; the sign-in tab;
+// the features' own actions the tour plays; and the logout that leads to the second login. Each figure a
 // panel shows before an action and what the action took go to the ledger.
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
@@ -25,11 +28,15 @@
 #include "game/city/scene/CityCore.h"
 #include "game/flow/ingame/CMOptions.h"
 #include "game/foundation/data/TimeFormats.h"
+#include "game/rewards/CMFeedbackReward.h"
+#include "game/rewards/CMFeedbackRewardSignIn.h"
 #include "game/samurai/lineup/MHqFormation.h"
 #include "game/samurai/raising/MSacrifice.h"
 #include "game/samurai/vassals/MVassal.h"
 #include "game/shop/CMStore.h"
+#include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/ItemCells.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 
 using namespace engine;
@@ -559,6 +566,136 @@ void queueStoreLeft(TourQueue& tour)
     tour.queueAction(action);
 }
 
+// The goods button of the arms page whose row is `id`; null when none shows.
+CCMenuItem* goodsButton(CCNode* node, const std::string& id)
+{
+    CCMenuItem* found = nullptr;
+    eachChild(node, [&found, &id](CCNode* child) {
+        auto* text = dynamic_cast<CCString*>(child->getUserObject());
+        if (!found && dynamic_cast<CCMenuItem*>(child) && text && id == text->getCString() && shown(child))
+            found = static_cast<CCMenuItem*>(child);
+        if (!found)
+            found = goodsButton(child, id);
+    });
+    return found;
+}
+
+// A new player holds nothing to wear: the store's arms page sells one,
+// bought at the coins its card shows when the player can pay them.
+void queueWearableBought(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: an item to wear bought in the store");
+    struct State {
+        std::string id, item;
+        long long price = 0, coins = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->needs(
+        [] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
+    action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the arms tab",
+            [](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || replyPending())
+                    return TourAction::wait();
+                CCNode* arms = boundButton(store, "onButtonArms");
+                if (!arms)
+                    return TourAction::fail("the store shows no arms tab");
+                tour::tap(arms);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "a wearable item the coins pay for, tapped",
+            [state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                auto* page = store ? dynamic_cast<CMStoreArms*>(store->currentPage()) : nullptr;
+                if (!page || elapsed < kSettle || replyPending() ||
+                    page->getBuiltCount() < static_cast<int>(page->getGoods().size()))
+                    return TourAction::wait();
+                state->coins = userFigure("coin");
+                std::string cheapest;
+                for (const auto& row : page->getGoods().arrayOrEmpty()) {
+                    const JsonValue& item = itemTableRow(row["uuid"].stringOrEmpty());
+                    const std::string type = item["type"].stringOrEmpty();
+                    long long price = 0;
+                    ledgerFigureAt(row, "cost_money", price);
+                    if ((type != "1" && type != "20") || price < 1)
+                        continue;
+                    if (cheapest.empty() || price < state->price) {
+                        cheapest = row["id"].stringOrEmpty();
+                        state->price = price;
+                        state->item = item["name"].stringOrEmpty();
+                    }
+                }
+                if (cheapest.empty())
+                    return TourAction::skip("the store sells no item to wear for coins");
+                if (state->price > state->coins) {
+                    tapClose(store, "onButtonCloseView");
+                    return TourAction::skip("the cheapest item to wear costs " +
+                        std::to_string(state->price) + " coins, the player holds " +
+                        std::to_string(state->coins));
+                }
+                CCMenuItem* button = goodsButton(page, cheapest);
+                if (!button)
+                    return TourAction::fail("the card of goods " + cheapest + " does not show");
+                state->id = cheapest;
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the buy button",
+            [](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle)
+                    return TourAction::wait();
+                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                    return TourAction::fail("the store shows no buy button");
+                tour::tap(store->m_pButtonPurchase);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the purchase's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                if (elapsed < 0.5 || replyPending())
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (store && store->overlay())
+                    return TourAction::wait();
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                runLedger().note("days: an item bought",
+                    priceDifference("the store's " + state->item, state->price, state->coins,
+                        recordFigure(*record, "user.coin")));
+                self->setFigures(
+                    state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
+                if (!holdsWearable())
+                    return TourAction::fail(
+                        "the purchase of " + state->item + " left the bag without an item to wear");
+                if (store)
+                    tour.lookAt("days: the store after an item bought", store);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then(
+            "the store closed",
+            [](double) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store)
+                    return TourAction::next();
+                return store->overlay() ? TourAction::wait() : tapClose(store, "onButtonCloseView");
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
 // The vassal seats: looked at; a seat is appointed once the headquarters
 // has reached its level, and the new player's has not.
 void queueVassal(TourQueue& tour, CMMain* form)
@@ -596,6 +733,52 @@ void queueArenaModes(TourQueue& tour, CMMain* form)
             ? "the arena is open; its modes are played by the tour's arena part, not yet by the days"
             : locked;
     });
+    tour.queueAction(action);
+}
+
+// The reward form's sign-in tab: the days signed in as the server counts
+// them. The tab sends nothing, so a reward is claimed there only when it
+// offers one.
+void queueSignIn(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: the daily sign-in reward");
+    auto days = std::make_shared<std::string>();
+    action->needs([form] { return formLacks(form, "onButtonPushReward", "reward form"); });
+    action->then("the main form's reward button", tapFormStep(form, "onButtonPushReward"), kPanelSeconds)
+        .then("the sign-in tab",
+            tapButtonStep<CMFeedbackReward>(
+                onScreen<CMFeedbackReward>(), "onSwitchTypeSignIn", "the reward form shows no sign-in tab"),
+            kPanelSeconds)
+        .then(
+            "the days signed in",
+            [&tour, days](double elapsed) {
+                auto* tab = findFirst<CMFeedbackRewardSignIn>(runningScene());
+                if (!tab || elapsed < kSettle || replyPending())
+                    return TourAction::wait();
+                *days = textOf(tab->getCountLabel());
+                const std::string shownDays = *days;
+                *days += " days signed in";
+                tour.lookAt("days: the sign-in tab", tab);
+                // A record with no sign-in count is named in the skip below.
+                std::shared_ptr<JsonValue> record = serverRecord();
+                long long kept = 0;
+                if (record && ledgerFigureAt(*record, "signin.num", kept))
+                    runLedger().note("days: the sign-in tab",
+                        ledgerDifference({"the sign-in tab's days", shownDays, "signin.num"}, *record));
+                else
+                    *days += " (the server keeps no sign-in count, signin.num)";
+                return tapClose(findFirst<CMFeedbackReward>(runningScene()), "onButtonCloseView");
+            },
+            kPanelSeconds)
+        .then(
+            "the form closed",
+            [days](double) {
+                if (findFirst<CMFeedbackReward>(runningScene()))
+                    return TourAction::wait();
+                return TourAction::skip(
+                    "the sign-in tab shows " + *days + " and offers no reward to claim (it sends nothing)");
+            },
+            kPanelSeconds);
     tour.queueAction(action);
 }
 
@@ -640,12 +823,16 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueStoreLeft(tour);
     queueFormationChange(tour, form);
     queueRecruits(tour, core, hud);
+    queueWearableBought(tour, form);
+    queueEquipmentByButton(tour, hud, form);
     for (const char* key : kUpgradeOrder)
         queueBuildingUpgrade(tour, core, hud, key, true);
     queueVassal(tour, form);
     queueArenaModes(tour, form);
     queueBagSaleAndUnlock(tour, form);
     queueRewardActions(tour, city);
+    queueBagUse(tour, form);
+    queueSignIn(tour, form);
     queueLogout(tour, form);
     return true;
 }

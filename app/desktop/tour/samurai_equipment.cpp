@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
@@ -196,5 +197,105 @@ void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
     auto state = std::make_shared<EquipmentDragState>();
     equipSteps(*action, state, hud);
     unloadSteps(*action, state, tour, hud);
+    tour.queueAction(action);
+}
+
+bool holdsWearable()
+{
+    for (const auto& item : playerData()["item"].objectOrEmpty()) {
+        const std::string type = itemTableRow(item.second["iid"].stringOrEmpty())["type"].stringOrEmpty();
+        if (type == "1" || type == "20")
+            return true;
+    }
+    return false;
+}
+
+// A new player's days: the samurai list opened from the main form, an item
+// of the bag worn by a samurai, the worn item tapped so the detail shows
+// it, then taken off with the detail's unload button; the samurai's
+// figures and the slot held against the server's record.
+void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
+{
+    auto action = std::make_shared<TourAction>("days: an item worn, then taken off by the unload button");
+    auto state = std::make_shared<EquipmentDragState>();
+    action->needs(
+        [] { return holdsWearable() ? std::string() : "the player holds no item that can be worn"; });
+    action->then("the main form's samurai button", tour::tapFormStep(form, "onButtonSamuri"), kPanelSeconds);
+    equipSteps(*action, state, hud);
+    action
+        ->then(
+            "the worn item tapped",
+            [&tour, hud, state](double elapsed) {
+                auto* info = detailPanel<MSamuriInfo>(hud);
+                HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
+                if (!info || elapsed < kSettle || busy(info))
+                    return TourAction::wait();
+                if (!slot || !shown(slot))
+                    return TourAction::fail("slot " + state->slot + " does not show");
+                tour.lookAt("days: an item worn", info);
+                tour::tap(slot);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the unload button",
+            [hud](double elapsed) {
+                auto* info = detailPanel<MSamuriInfo>(hud);
+                HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
+                if (!info || elapsed < kSettle || busy(info))
+                    return TourAction::wait();
+                if (!unload || !shown(unload))
+                    return TourAction::fail("the detail shows no unload button");
+                tour::tap(unload);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the unload's reply",
+            [&tour, hud, self = action.get(), state](double elapsed) {
+                auto* info = detailPanel<MSamuriInfo>(hud);
+                Result result;
+                if (info && refused(info, result))
+                    return result;
+                if (!info || elapsed < 0.5 || busy(info) || replyPending())
+                    return TourAction::wait();
+                const std::string after = worn(state->key, state->slot);
+                self->setFigures("samurai " + state->key + " slot " + state->slot + ": " + state->before +
+                    " -> " + state->item + " -> " + after);
+                if (after != "none")
+                    return TourAction::fail("the unload button left " + after + " in slot " + state->slot);
+                JsonValue record;
+                const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
+                if (!ServerControl::fromEnvironment().playerRecord(uid, record))
+                    return TourAction::fail("the server's record cannot be read");
+                const JsonValue& samurai = samuraiOf(state->key);
+                const std::string path = "samuri." + state->key + ".";
+                for (const char* figure : {"atk", "def", "hp"})
+                    runLedger().note("days: an item taken off",
+                        ledgerDifference({"samurai " + state->key + " " + figure,
+                                             std::to_string(samurai[figure].intOrZero()), path + figure},
+                            record));
+                const std::string kept = record["samuri"][state->key]["arm"][state->slot].stringOrEmpty();
+                runLedger().note("days: an item taken off",
+                    kept.empty() || kept == "0" ? ""
+                                                : "the detail shows slot " + state->slot + " of " +
+                            state->key + " empty, the server keeps " + kept + " there");
+                tour.lookAt("days: the item taken off", info);
+                return tour::tapClose(info, "onButtonCloseForm");
+            },
+            kReplySeconds)
+        .then(
+            "the list closed",
+            [hud](double elapsed) {
+                MSamuriList* list = samuraiList(hud);
+                if (detailPanel<MSamuriInfo>(hud) || elapsed < kSettle)
+                    return TourAction::wait();
+                return list ? tour::tapClose(list, "onButtonCloseForm") : TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the list gone",
+            [hud](double) { return samuraiList(hud) ? TourAction::wait() : TourAction::next(); },
+            kPanelSeconds);
     tour.queueAction(action);
 }

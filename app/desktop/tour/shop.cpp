@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"
@@ -34,6 +35,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
 
 using namespace engine;
@@ -315,6 +317,125 @@ void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
     auto state = std::make_shared<BagState>();
     queueBagSale(tour, form, state);
     queueBagUnlock(tour, form, state);
+}
+
+// The bag: an item the player holds used with the use button. One the bag
+// uses (a chest, a card) is taken by the server; any other must say on the
+// HUD where it is used instead.
+void queueBagUse(TourQueue& tour, CMMain* form)
+{
+    auto use = std::make_shared<TourAction>("bag: an item used with its use button");
+    struct State {
+        std::string key, iid, notice;
+        long long held = 0;
+        bool usedHere = false, tapped = false;
+        double swipedAt = -1;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    use->needs([state] {
+        // One the bag uses first; else any but those whose use opens another panel.
+        for (const auto& item : playerData()["item"].objectOrEmpty()) {
+            const JsonValue& row = itemTableRow(item.second["iid"].stringOrEmpty());
+            const std::string type = row["type"].stringOrEmpty();
+            if (type == "7" || type == "8")
+                continue;
+            if (state->key.empty() || (type == "4" && !state->usedHere)) {
+                state->key = item.first;
+                state->iid = item.second["iid"].stringOrEmpty();
+                state->usedHere = type == "4";
+            }
+        }
+        return state->key.empty() ? "the player holds no item the bag's use button takes" : std::string();
+    });
+    use->then(
+           "the main form's bag button",
+           [form, state](double) {
+               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
+                                                                          : TourAction::wait();
+           },
+           kPanelSeconds)
+        .then(
+            "the item's cell",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < kSettle || busy(bag))
+                    return TourAction::wait();
+                for (CCNode* cell : bagCells(bag)) {
+                    CCMenuItem* button = cellButton(cell);
+                    auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+                    if (!key || std::string(key->getCString()) != state->key)
+                        continue;
+                    if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
+                        return state->strokes.strokes > 80
+                            ? TourAction::fail("the item's cell never scrolled into view")
+                            : TourAction::wait();
+                    tour::tap(button);
+                    return TourAction::next();
+                }
+                return TourAction::fail("no cell holds the item " + state->key);
+            },
+            kPanelSeconds * 4)
+        .then(
+            "the use button",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < 0.3)
+                    return TourAction::wait();
+                if (bag->getSelectedKey() != state->key)
+                    return TourAction::fail("the tapped cell is not selected");
+                CCNode* button = boundButton(bag, "onButtonUse");
+                if (!button)
+                    return TourAction::fail("no use button shows");
+                state->held = playerData()["item"][state->key]["num"].intOrZero();
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "what the use did",
+            [&tour, self = use.get(), state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < 0.5 || busy(bag) || replyPending())
+                    return TourAction::wait();
+                Result result;
+                if (tour::refusedByBox(result))
+                    return result;
+                auto* hud = dynamic_cast<NUIHud*>(bag->getParent());
+                const std::string notice =
+                    hud ? longestText(hud->getChildByTag(NUIHud::kMessageStackTag)) : "";
+                const JsonValue& now = playerData()["item"];
+                const long long held = now.hasMember(state->key) ? now[state->key]["num"].intOrZero() : 0;
+                self->setFigures("item " + state->iid + " " + figureChange("held", state->held, held) +
+                    (notice.empty() ? "" : ", the HUD says \"" + notice + "\""));
+                if (!state->usedHere) {
+                    if (notice.empty())
+                        return TourAction::fail(
+                            "the use button said nothing of why item " + state->iid + " is not used here");
+                    if (held != state->held)
+                        return TourAction::fail("item " + state->iid + " said it is not used here, yet went");
+                } else {
+                    JsonValue record;
+                    if (!ServerControl::fromEnvironment().playerRecord(
+                            playerData()["user"]["uid"].stringOrEmpty(), record))
+                        return TourAction::fail("the server's record cannot be read");
+                    const bool kept = record["item"].hasMember(state->key);
+                    runLedger().note("bag: an item used",
+                        kept ? ledgerDifference({"the bag's item " + state->iid, std::to_string(held),
+                                                    "item." + state->key + ".num"},
+                                   record)
+                             : (held == 0 ? ""
+                                          : "the bag shows item " + state->iid + " held " +
+                                           std::to_string(held) + ", the server keeps none"));
+                    runLedger().note("bag: an item used",
+                        tapDifference("the bag's use button", held == state->held - 1, false));
+                }
+                tour.lookAt("bag: after an item used", bag);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
+    tour.queueAction(use);
 }
 
 // The temporary backpack: the entry picked from the start taken into
