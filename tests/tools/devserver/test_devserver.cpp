@@ -848,6 +848,29 @@ TEST_F(DevServerTest, ArenaPayOffTimesOfANewAccountComeFromTheClock)
 // "/_control/clock" moves on), whatever the player asks next: the whole
 // record shows it, or else the next reply that carries "base_data" (a
 // refusal shows nothing), and the next upgrade is priced from the new level.
+// A session's start signs the player in once a day: "signin"."num" counts
+// the days, however many sessions a day has.
+TEST_F(DevServerTest, ASessionsStartSignsThePlayerInOnceADay)
+{
+    startServer(devserver::DevServerOptions());
+    Reply visitor = post(account("/visitor_login.php"),
+        "mac=sign-in&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+    std::string gameBase;
+    const std::string sid = gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+    const auto days = [&] {
+        JsonArray requests;
+        requests.push_back(JsonValue::parseString(R"(["player.init"])"));
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return JsonValue::parseString(RequestCodec::decode(r.body))["result"][0]["data"]["signin"]["num"]
+            .intOrZero();
+    };
+    EXPECT_EQ(days(), 1);
+    EXPECT_EQ(days(), 1) << "a second session the same day";
+    control("clock", "seconds=86400");
+    EXPECT_EQ(days(), 2);
+}
+
 TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
 {
     devserver::DevServerOptions options;

@@ -1,5 +1,6 @@
 // The player's own record: the client asks for all of it when a session
-// starts ("player.init") and after a failed exchange ("player.getinfo"),
+// starts ("player.init", which also signs the player in for the day) and
+// after a failed exchange ("player.getinfo"),
 // and the announcement board the city shows once per login
 // ("player.get_board": the world's "board" rows, a row whose "default" is "1"
 // opening first; one welcome row when the world has none), and the step the
@@ -13,6 +14,23 @@ namespace devserver {
 using JsonBox::JsonValue;
 
 namespace {
+
+// A session's start signs the player in for the day: "signin"."num" counts
+// the days (on the server's clock) on which the player started one.
+JsonValue signInAndWholeRecord(GatewayContext& context)
+{
+    JsonValue& record = context.player;
+    const int today = static_cast<int>(context.now / kDaySeconds);
+    const JsonValue& signIn = static_cast<const JsonValue&>(record)["signin"];
+    if (record.holdsObject() && intOf(signIn["day"]) != today) {
+        const int days = clampedSum(intOf(signIn["num"]), 1);
+        record["signin"]["num"] = days;
+        record["signin"]["day"] = today;
+    }
+    JsonValue data = record;
+    data["result"] = 1;
+    return data;
+}
 
 JsonValue wholeRecord(GatewayContext& context)
 {
@@ -77,7 +95,7 @@ JsonValue saveTutorialProgress(GatewayContext& context)
 
 void registerPlayerHandlers(GatewayHandlerTable& table)
 {
-    table.add("player.init", wholeRecord);
+    table.add("player.init", signInAndWholeRecord);
     table.add("player.getinfo", wholeRecord);
     table.add("tutorial.save_progress", saveTutorialProgress);
     table.add("player.get_board", board);
