@@ -35,6 +35,9 @@ void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName);
 void queueStorePurchase(TourQueue& tour, CMMain* form);
 void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form);
 void queueBagUse(TourQueue& tour, CMMain* form);
+// The store closed with its own close button once a purchase's reveal has
+// let it go; next at once when no store shows.
+tour::StepPoll closeStoreWhenSettled();
 void queueBackpackTake(TourQueue& tour, CMMain* form);
 void queuePaymentActions(TourQueue& tour, CMMain* form);
 // The blacksmith's evolution, the temple's research, the crests' smelting

@@ -523,17 +523,7 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
                 return TourAction::next();
             },
             kReplySeconds * 2)
-        .then(
-            "the store's close",
-            [](double) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store)
-                    return TourAction::next();
-                if (store->overlay() || CMStoreSamuri::revealedCard(store))
-                    return TourAction::wait();
-                return tapClose(store, "onButtonCloseView");
-            },
-            kReplySeconds * 2);
+        .then("the store's close", closeStoreWhenSettled(), kReplySeconds * 2);
     tour.queueAction(action);
 }
 

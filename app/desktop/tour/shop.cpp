@@ -59,6 +59,18 @@ CCMenuItem* cellButton(CCNode* cell)
     return findFirst<CCMenuItem>(cell);
 }
 
+// The built cell whose button is the stack `key`'s, or null.
+CCNode* cellOfStack(CMBag* bag, const std::string& key)
+{
+    for (CCNode* cell : bagCells(bag)) {
+        CCMenuItem* button = cellButton(cell);
+        auto* held = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+        if (held && key == held->getCString())
+            return cell;
+    }
+    return nullptr;
+}
+
 // The server's reply to a confirmed action in the bag: once the bag shows
 // with no reply pending and the confirmation answered, a refusal's box
 // ends the action; else `compare` reads the figures the reply brought.
@@ -76,6 +88,19 @@ tour::StepPoll bagReply(std::function<Result(CMBag* bag)> compare)
 }
 
 }  // namespace
+
+tour::StepPoll closeStoreWhenSettled()
+{
+    return [](double) {
+        CMStore* store = findFirst<CMStore>(runningScene());
+        if (!store)
+            return TourAction::next();
+        // The reveal's effect holds the store until it is done.
+        if (store->overlay() || CMStoreSamuri::revealedCard(store))
+            return TourAction::wait();
+        return tour::tapClose(store, "onButtonCloseView");
+    };
+}
 
 // The store: a samurai bought on its samurai page and revealed.
 void queueStorePurchase(TourQueue& tour, CMMain* form)
@@ -127,18 +152,7 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
                         figureChange("vouchers", state->vouchers, CMStoreSamuri::voucherCount(state->slot)));
             },
             kPanelSeconds)
-        .then(
-            "the store's close",
-            [](double) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store)
-                    return TourAction::next();
-                // The reveal's effect holds the store until it is done.
-                if (store->overlay() || CMStoreSamuri::revealedCard(store))
-                    return TourAction::wait();
-                return tour::tapClose(store, "onButtonCloseView");
-            },
-            kReplySeconds)
+        .then("the store's close", closeStoreWhenSettled(), kReplySeconds)
         .then(
             "the collection book, when the purchase opens it",
             [&tour](double elapsed) {
@@ -199,13 +213,9 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < kSettle || busy(bag))
                     return TourAction::wait();
-                for (CCNode* cell : bagCells(bag)) {
-                    CCMenuItem* button = cellButton(cell);
-                    auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
-                    if (key && std::string(key->getCString()) == kSaleKey) {
-                        tour::tap(button);
-                        return TourAction::next();
-                    }
+                if (CCNode* cell = cellOfStack(bag, kSaleKey)) {
+                    tour::tap(cellButton(cell));
+                    return TourAction::next();
                 }
                 return TourAction::fail(std::string("no cell holds the stack ") + kSaleKey);
             },
@@ -361,19 +371,15 @@ void queueBagUse(TourQueue& tour, CMMain* form)
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < kSettle || busy(bag))
                     return TourAction::wait();
-                for (CCNode* cell : bagCells(bag)) {
-                    CCMenuItem* button = cellButton(cell);
-                    auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
-                    if (!key || std::string(key->getCString()) != state->key)
-                        continue;
-                    if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
-                        return state->strokes.strokes > 80
-                            ? TourAction::fail("the item's cell never scrolled into view")
-                            : TourAction::wait();
-                    tour::tap(button);
-                    return TourAction::next();
-                }
-                return TourAction::fail("no cell holds the item " + state->key);
+                CCNode* cell = cellOfStack(bag, state->key);
+                if (!cell)
+                    return TourAction::fail("no cell holds the item " + state->key);
+                if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
+                    return state->strokes.strokes > 80
+                        ? TourAction::fail("the item's cell never scrolled into view")
+                        : TourAction::wait();
+                tour::tap(cellButton(cell));
+                return TourAction::next();
             },
             kPanelSeconds * 4)
         .then(
