@@ -152,8 +152,9 @@ struct DevServerOptions {
     // Bytes of one gateway body (kMaxGatewayBodyBytes); a longer one is
     // answered 413 before any of it is read on, decoded or opened.
     size_t maxGatewayBodyBytes = kMaxGatewayBodyBytes;
-    // Bytes of a form post to the configuration, an account endpoint or the
-    // game-server login (kMaxFormBodyBytes): its fields are a few short
+    // Bytes of a form post to the configuration, an account endpoint, the
+    // game-server login or a control endpoint, and of any body sent where
+    // nothing takes one (kMaxFormBodyBytes): its fields are a few short
     // texts, so a longer body is answered 413 at its head.
     size_t maxFormBodyBytes = kMaxFormBodyBytes;
     // Bytes of one gateway reply's results, before sealing. A request whose
@@ -293,7 +294,8 @@ private:
     // 206 with its Content-Range is set up when a range was asked.
     bool startRanged(const httplib::Request& req, httplib::Response& res, unsigned long long size,
         unsigned long long& from, const char* contentType);
-    // A POST handler that gets the body read under maxBodyBytes.
+    // A POST handler that gets the body read under its path's bound
+    // (bodyLimitFor).
     std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)> withBody(
         std::function<void(const httplib::Request&, httplib::Response&)> handler);
 

@@ -627,36 +627,50 @@ TEST_F(DevServerTest, AGatewayBodyIsBoundedBeforeItIsOpened)
     EXPECT_EQ(handled, 0);
 }
 
-// A 60 MB post to the gateway costs the server next to nothing: it is
-// refused at its head, before its body is gathered.
+// A 60 MB post costs the server next to nothing, wherever it is sent: it
+// is refused at its head, before its body is gathered (the gateway's bound
+// for the gateway, a form's for every other path, served or not).
 TEST_F(DevServerTest, ASixtyMegabytePostStaysFarUnderItsSizeInMemory)
 {
     std::string gameBase;
     gameLogin(&gameBase);
-    const std::string path = gameBase.substr(gameBase.find("/game/")) + "gateway.php";
     const size_t size = size_t(60) << 20;
-    if (!resetPeakMemory())
-        GTEST_SKIP() << "the peak memory cannot be set back here";
-    const size_t before = statusBytes("VmRSS");
-    const int fd = connectTo(server_->port());
-    ASSERT_GE(fd, 0);
-    std::thread sender([fd, &path] {
-        std::string piece =
-            "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
-        sendAll(fd, piece);
-        piece.assign(size_t(1) << 20, 'A');
-        for (size_t sent = 0; sent < size; sent += piece.size())
-            if (!sendAll(fd, piece))
-                break;  // answered and closed
-    });
-    const std::string answer = readUntilClosed(fd, 30000);
-    ::shutdown(fd, SHUT_RDWR);
-    sender.join();
-    ::close(fd);
-    const size_t peak = statusBytes("VmHWM");
-    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
-    EXPECT_LT(peak, before + (size_t(64) << 20))
-        << "peak memory rose " << (peak - before) / (1 << 20) << " MB for a 60 MB post";
+    const struct {
+        const char* method;
+        std::string path;
+    } cases[] = {
+        {"POST", gameBase.substr(gameBase.find("/game/")) + "gateway.php"},
+        {"POST", "/account/login.php"},
+        {"POST", "/_control/fault"},
+        {"POST", "/nothing.php"},
+        {"PUT", "/nothing.php"},
+        {"GET", "/hot/hot_update_file.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        if (!resetPeakMemory())
+            GTEST_SKIP() << "the peak memory cannot be set back here";
+        const size_t before = statusBytes("VmRSS");
+        const int fd = connectTo(server_->port());
+        ASSERT_GE(fd, 0);
+        std::thread sender([fd, &c] {
+            std::string piece = std::string(c.method) + " " + c.path +
+                " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+            sendAll(fd, piece);
+            piece.assign(size_t(1) << 20, 'A');
+            for (size_t sent = 0; sent < size; sent += piece.size())
+                if (!sendAll(fd, piece))
+                    break;  // answered and closed
+        });
+        const std::string answer = readUntilClosed(fd, 30000);
+        ::shutdown(fd, SHUT_RDWR);
+        sender.join();
+        ::close(fd);
+        const size_t peak = statusBytes("VmHWM");
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
+        EXPECT_LT(peak, before + (size_t(64) << 20))
+            << "peak memory rose " << (peak - before) / (1 << 20) << " MB for a 60 MB post";
+    }
 }
 
 // A player's record has a bound: a request that would grow it past the

@@ -79,16 +79,6 @@ std::string routedPath(const std::string& path)
     return decoded;
 }
 
-bool isFormPath(const std::string& decoded)
-{
-    if (decoded == "/router.php" || decoded.compare(0, 9, "/account/") == 0)
-        return true;
-    // "/game/<server id>/", the game-server login.
-    if (decoded.compare(0, 6, "/game/") != 0 || decoded.size() < 8 || decoded.back() != '/')
-        return false;
-    return decoded.find_first_not_of("0123456789", 6) == decoded.size() - 1;
-}
-
 }  // namespace
 
 bool isGatewayPath(const std::string& path)
@@ -103,7 +93,11 @@ size_t bodyLimitForPath(const std::string& path, size_t general, size_t gateway,
 {
     if (isGatewayPath(path))
         return std::min(gateway, general);
-    return isFormPath(routedPath(path)) ? std::min(form, general) : general;
+    // Every other body is a form of a few short fields (the configuration,
+    // the account endpoints, the game-server login, the control endpoints)
+    // or is read only to be refused (a path nothing serves, a body on a
+    // GET): none needs more than a form's bound.
+    return std::min(form, general);
 }
 
 size_t bodyLimitFor(const DevServerOptions& options, const std::string& path)

@@ -36,12 +36,13 @@ std::string randomHex(size_t bytes);
 int hexValue(char c);
 
 // The most body bytes a request to `path` may bring: a gateway post's own
-// bound, the general one elsewhere. Every reader of a body asks here.
+// bound, a form post's everywhere else. Every reader of a body asks here.
 bool isGatewayPath(const std::string& path);
 size_t bodyLimitFor(const DevServerOptions& options, const std::string& path);
-// The same from the three bounds: a gateway post's, a form post's (the
-// configuration, the account endpoints, the game-server login) and the
-// general one, which holds the other two too.
+// The same from the three bounds: a gateway post's, a form post's (every
+// other path: the configuration, the account endpoints, the game-server
+// login, the control endpoints, and paths nothing serves) and the general
+// one, which holds the other two too.
 size_t bodyLimitForPath(const std::string& path, size_t general, size_t gateway, size_t form);
 
 // Form text "a=1&b=x%20y". '+' stays a plus: the client encodes spaces as
