@@ -3,6 +3,7 @@
 // after.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,17 +183,50 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
 
 namespace {
 
-// The bag's two actions share its figures: the unlock opens the bag itself
-// when the sale was skipped.
+// The bag's two actions share its figures; each opens and closes the bag.
 struct BagState {
     double swipedAt = -1;
     long long coins = 0, stacks = 0, gold = 0, slots = 0;
     ListStrokes strokes;
     bool bagTapped = false;
+    std::string saleKey;
 };
 
 // The veteran's stack kept for the sale (a large experience card).
 const char* const kSaleKey = "5f3a9c0e71b24d8a90c60000";
+
+// The stack to sell: the veteran's kept one; else, for another player, a
+// stack the bag's use button does not take (an experience or advancement
+// card), else the stack worth least; never a worn item nor one that sells
+// for nothing. "" when the player holds none.
+std::string stackToSell()
+{
+    const JsonValue& items = playerData()["item"];
+    if (items.objectOrEmpty().count(kSaleKey))
+        return kSaleKey;
+    std::string best;
+    bool bestIsCard = false;
+    long long bestWorth = 0;
+    for (const auto& item : items.objectOrEmpty()) {
+        bool worn = false;
+        for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+            for (const auto& slot : samurai.second["arm"].objectOrEmpty())
+                worn = worn || slot.second.stringOrEmpty() == item.first;
+        const JsonValue& row = itemTableRow(item.second["iid"].stringOrEmpty());
+        const long long worth =
+            std::atoll(row["sale"]["price"].stringOrEmpty().c_str()) * item.second["num"].intOrZero();
+        if (worn || worth <= 0)
+            continue;
+        const std::string type = row["type"].stringOrEmpty();
+        const bool card = type == "7" || type == "8";
+        if (best.empty() || (card && !bestIsCard) || (card == bestIsCard && worth < bestWorth)) {
+            best = item.first;
+            bestIsCard = card;
+            bestWorth = worth;
+        }
+    }
+    return best;
+}
 
 // The bag: a stack sold.
 void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
@@ -201,8 +235,10 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
     sale->then(
             "the main form's bag button",
             [form, state](double) {
-                if (!playerData()["item"].objectOrEmpty().count(kSaleKey))
-                    return TourAction::skip(std::string("the player holds no stack ") + kSaleKey);
+                if (state->saleKey.empty())
+                    state->saleKey = stackToSell();
+                if (state->saleKey.empty())
+                    return TourAction::skip("the player holds no stack that sells for coins");
                 return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
                                                                            : TourAction::wait();
             },
@@ -213,11 +249,11 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < kSettle || busy(bag))
                     return TourAction::wait();
-                if (CCNode* cell = cellOfStack(bag, kSaleKey)) {
+                if (CCNode* cell = cellOfStack(bag, state->saleKey)) {
                     tour::tap(cellButton(cell));
                     return TourAction::next();
                 }
-                return TourAction::fail(std::string("no cell holds the stack ") + kSaleKey);
+                return TourAction::fail("no cell holds the stack " + state->saleKey);
             },
             kPanelSeconds)
         .then(
@@ -226,7 +262,7 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < 0.3)
                     return TourAction::wait();
-                if (bag->getSelectedKey() != kSaleKey)
+                if (bag->getSelectedKey() != state->saleKey)
                     return TourAction::fail("the tapped cell is not selected");
                 CCNode* sell = boundButton(bag, "onButtonDiscard");
                 if (!sell)
@@ -243,14 +279,17 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
             const long long stacks = countOf("item");
             self->setFigures(figureChange("coins", state->coins, coins) + ", " +
                 figureChange("stacks", state->stacks, stacks));
-            if (playerData()["item"].objectOrEmpty().count(kSaleKey))
+            if (playerData()["item"].objectOrEmpty().count(state->saleKey))
                 return TourAction::fail("the stack is still held");
             if (coins <= state->coins)
                 return TourAction::fail("no coins came for it");
             tour.lookAt("bag: after the sale", bag);
             return TourAction::next();
         }),
-            kReplySeconds);
+            kReplySeconds)
+        // Closed as a player leaves it: the unlock opens the bag itself, so
+        // that a refused unlock closes what it opened.
+        .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
     tour.queueAction(sale);
 }
 
@@ -263,7 +302,6 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
             "the locked slot",
             [form, state](double elapsed) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
-                // The sale skipped leaves the bag to be opened here.
                 if (!bag && !state->bagTapped)
                     state->bagTapped = tapFormButton(form, "onButtonBag", state->swipedAt);
                 if (!bag || elapsed < kSettle || busy(bag))
