@@ -1,21 +1,12 @@
-// SDL is opened by the program itself, on the first call of one of its
-// functions, instead of being linked: opened with its own scope, SDL and the
-// sound, X11 and Wayland libraries it brings along stay out of the scope the
-// dynamic loader searches for every symbol of the libraries loaded later.
-// The GL driver that the window's context loads (a software rasterizer and
-// its code generator: tens of thousands of symbols) then binds in a few
-// libraries instead of some sixty, which takes a seventh off the time to the
-// first frame. Every SDL function the program and its tests call is defined
-// here and forwards to the library's own.
+// SDL, opened at the first call of one of its functions (see
+// CCForwardedLibrary.h): SDL and the sound, X11 and Wayland libraries it
+// brings along stay out of the scope the GL driver that the window's context
+// loads (a software rasterizer and its code generator: tens of thousands of
+// symbols) binds in. Every SDL function the program and its tests call is
+// forwarded here.
 #include <SDL.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-
-#include "engine/base/CCSharedLibrary.h"
-
-namespace {
+#include "engine/base/CCForwardedLibrary.h"
 
 // return type, name, parameters, arguments
 #define VM_SDL_FUNCTIONS(X)                                                                                  \
@@ -59,41 +50,10 @@ namespace {
     X(void, SDL_free, (void* mem), (mem))                                                                    \
     X(void*, SDL_memset, (void* dst, int c, size_t len), (dst, c, len))
 
-struct Functions {
-#define VM_SDL_SLOT(type, name, params, args) type(SDLCALL* name) params = nullptr;
-    VM_SDL_FUNCTIONS(VM_SDL_SLOT)
-#undef VM_SDL_SLOT
-};
-
-const Functions& sdl()
-{
-    static Functions functions;
-    static std::once_flag opened;
-    std::call_once(opened, [] {
-        const engine::CCLibrarySymbol symbols[] = {
-#define VM_SDL_SYMBOL(type, name, params, args) {#name, engine::ccSymbolSlot(&functions.name)},
-            VM_SDL_FUNCTIONS(VM_SDL_SYMBOL)
-#undef VM_SDL_SYMBOL
-        };
-        // Without SDL there is no window, no input and no clock: the
-        // program cannot go on, as when a linked library is missing.
-        if (!engine::ccLoadSharedLibrary(
-                "libSDL2-2.0.so.0", symbols, sizeof symbols / sizeof symbols[0], "the window")) {
-            std::fputs("SDL 2 (libSDL2-2.0.so.0) could not be opened\n", stderr);
-            std::abort();
-        }
-    });
-    return functions;
-}
-
-}  // namespace
+CC_FORWARDED_LIBRARY(VM_SDL_FUNCTIONS, sdl, "libSDL2-2.0.so.0", "the window")
 
 extern "C" {
-#define VM_SDL_FORWARD(type, name, params, args)                                                             \
-    type SDLCALL name params                                                                                 \
-    {                                                                                                        \
-        return sdl().name args;                                                                              \
-    }
-VM_SDL_FUNCTIONS(VM_SDL_FORWARD)
-#undef VM_SDL_FORWARD
+#define CC_FORWARDED_ACCESSOR sdl
+VM_SDL_FUNCTIONS(CC_FORWARDED_CALL)
+#undef CC_FORWARDED_ACCESSOR
 }
