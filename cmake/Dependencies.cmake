@@ -5,7 +5,14 @@ find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(VMDEP REQUIRED IMPORTED_TARGET
-  sdl2 egl glesv2 freetype2 fontconfig libpng libjpeg lua5.1 uuid)
+  egl glesv2 libpng lua5.1 uuid)
+# SDL, FreeType, fontconfig and libjpeg are opened at their first call, each
+# in a scope of its own (engine/base/CCForwardedLibrary.h; SDLLibrary.cpp,
+# FontLibraries.cpp and JpegLibrary.cpp in engine/platform/desktop): only
+# their headers are used at build time. The tools that draw pictures and
+# text themselves link PkgConfig::VMPICTURES.
+pkg_check_modules(VMSDL REQUIRED sdl2)
+pkg_check_modules(VMPICTURES REQUIRED IMPORTED_TARGET freetype2 fontconfig libjpeg)
 
 # The mixer, libcurl, libxml2, libtiff and libcrypto are opened when the
 # first sound plays, request is made, XML is read, TIFF decoded or request
@@ -30,7 +37,7 @@ target_link_libraries(vm_deps INTERFACE PkgConfig::VMDEP ZLIB::ZLIB Threads::Thr
 if(TOLUA_LIBRARY)
   target_link_libraries(vm_deps INTERFACE ${TOLUA_LIBRARY})
 endif()
-foreach(dir IN ITEMS ${VMMIXER_INCLUDE_DIRS} ${CURL_INCLUDE_DIRS} ${VMXML_INCLUDE_DIRS} ${VMTIFF_INCLUDE_DIRS}
+foreach(dir IN ITEMS ${VMSDL_INCLUDE_DIRS} ${VMPICTURES_INCLUDE_DIRS} ${VMMIXER_INCLUDE_DIRS} ${CURL_INCLUDE_DIRS} ${VMXML_INCLUDE_DIRS} ${VMTIFF_INCLUDE_DIRS}
                     ${OPENSSL_INCLUDE_DIR} ${TOLUA_INCLUDE_DIR} ${UTHASH_INCLUDE_DIR} ${RAPIDXML_INCLUDE_DIR})
   if(dir)
     target_include_directories(vm_deps SYSTEM INTERFACE ${dir})
