@@ -6,10 +6,13 @@
 // same emitters written plainly: the same maths on plain arrays and the
 // same random numbers in the same order (so the same particles), their
 // quads streamed into one vertex buffer and drawn with one GLES2 draw call;
-// no nodes, no engine. Frames alternate between the two. Printed: the
-// median frame of each once the emitters are full, their ratio, the
-// simulation time per particle of each (the step with its quad writing,
-// without the buffer upload) and the pixels each covers.
+// no nodes, no engine. A third side draws the floor's particles as point
+// sprites, one vertex each: not how the particle system draws, a reference
+// for what quads cost on this GL. Frames take turns. Printed: the median
+// frame of each once the emitters are full, the engine's ratio to the
+// floor, the simulation time per particle of the engine and the floor (the
+// step with its quad writing, without the buffer upload), the points'
+// ratio to the floor and the pixels each covers.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -435,13 +438,96 @@ private:
     bool m_premultiply;
 };
 
+// The same drawing with one point sprite per particle instead of a quad:
+// one vertex each, no diagonal shared by two triangles. Not what the
+// particle system draws; a reference for what its quads cost on this GL.
+// The particles here never turn, so a point shows what the quad shows.
+class PointFloor {
+public:
+    struct Point {
+        float x, y;
+        ccColor4B colour;
+        float size;
+    };
+
+    PointFloor()
+    {
+        static const char* vertexSource = "attribute vec2 a_position;\n"
+                                          "attribute vec4 a_color;\n"
+                                          "attribute float a_size;\n"
+                                          "uniform mat4 u_mvp;\n"
+                                          "varying lowp vec4 v_color;\n"
+                                          "void main() {\n"
+                                          "    gl_Position = u_mvp * vec4(a_position, 0.0, 1.0);\n"
+                                          "    gl_PointSize = a_size;\n"
+                                          "    v_color = a_color;\n"
+                                          "}\n";
+        static const char* fragmentSource =
+            "precision lowp float;\n"
+            "varying vec4 v_color;\n"
+            "uniform sampler2D u_texture;\n"
+            "void main() {\n"
+            "    gl_FragColor = v_color * texture2D(u_texture, gl_PointCoord);\n"
+            "}\n";
+        m_program = glCreateProgram();
+        m_vs = benchsupport::compileShader(GL_VERTEX_SHADER, vertexSource);
+        m_fs = benchsupport::compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+        glAttachShader(m_program, m_vs);
+        glAttachShader(m_program, m_fs);
+        glBindAttribLocation(m_program, 0, "a_position");
+        glBindAttribLocation(m_program, 1, "a_color");
+        glBindAttribLocation(m_program, 2, "a_size");
+        glLinkProgram(m_program);
+        m_mvp = glGetUniformLocation(m_program, "u_mvp");
+        m_sampler = glGetUniformLocation(m_program, "u_texture");
+        glGenBuffers(1, &m_buffer);
+    }
+    ~PointFloor()
+    {
+        glDeleteBuffers(1, &m_buffer);
+        glDeleteProgram(m_program);
+        glDeleteShader(m_vs);
+        glDeleteShader(m_fs);
+    }
+    PointFloor(const PointFloor&) = delete;
+    PointFloor& operator=(const PointFloor&) = delete;
+
+    void draw(GLuint texture, const std::vector<Point>& points)
+    {
+        const float ortho[16] = {
+            2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1.0f / 1024, 0, -1, -1, 0, 1};
+        glUseProgram(m_program);
+        glUniformMatrix4fv(m_mvp, 1, GL_FALSE, ortho);
+        glUniform1i(m_sampler, 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(Point)), points.data(),
+            GL_STREAM_DRAW);
+        for (GLuint a = 0; a < 3; ++a)
+            glEnableVertexAttribArray(a);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Point), reinterpret_cast<const void*>(0));
+        glVertexAttribPointer(
+            1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Point), reinterpret_cast<const void*>(8));
+        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(Point), reinterpret_cast<const void*>(12));
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size()));
+    }
+
+private:
+    GLuint m_program = 0, m_vs = 0, m_fs = 0, m_buffer = 0;
+    GLint m_mvp = -1, m_sampler = -1;
+};
+
 // The floor: the emitters on plain arrays, their quads (gathered into one
 // array when there are several) streamed into one vertex buffer and drawn
-// with one draw call.
+// with one draw call. With `points`, drawn as point sprites instead.
 class FloorScene {
 public:
-    FloorScene(CCTexture2D* texture, int emitters, unsigned int each, bool premultiply)
+    FloorScene(CCTexture2D* texture, int emitters, unsigned int each, bool premultiply, bool points = false)
         : m_texture(texture),
+          m_points(points),
           m_floor(kWidth, kHeight, static_cast<size_t>(emitters) * each, GL_ONE),
           m_random(kSeed)
     {
@@ -475,7 +561,18 @@ public:
             quads = m_gathered.data();
             count = m_gathered.size();
         }
-        m_floor.draw(m_texture->getName(), quads, count);
+        if (m_points) {
+            m_pointData.resize(count);
+            for (size_t i = 0; i < count; ++i) {
+                const ccV3F_C4B_T2F_Quad& q = quads[i];
+                m_pointData[i] = {(q.bl.vertices.x + q.tr.vertices.x) * 0.5f,
+                    (q.bl.vertices.y + q.tr.vertices.y) * 0.5f, q.bl.colors,
+                    q.tr.vertices.x - q.bl.vertices.x};
+            }
+            m_pointFloor.draw(m_texture->getName(), m_pointData);
+        } else {
+            m_floor.draw(m_texture->getName(), quads, count);
+        }
         waitForRenderer();
         return simulationMs;
     }
@@ -484,7 +581,10 @@ public:
 
 private:
     CCTexture2D* m_texture;
+    bool m_points;
     benchsupport::QuadFloor m_floor;
+    PointFloor m_pointFloor;
+    std::vector<PointFloor::Point> m_pointData;
     FloorRandom m_random;
     std::vector<FloorEmitter> m_emitters;
     std::vector<ccV3F_C4B_T2F_Quad> m_gathered;
@@ -514,25 +614,29 @@ int main()
         {"1 x 16000", 1, 16000, false},
         {"batch 4 x 4000", 4, 4000, true},
     };
-    std::printf("%-15s %6s %10s %10s %7s %6s %16s %17s\n", "emitters", "live", "engine ms", "floor ms",
-        "ratio", "draws", "sim ns eng/flr", "covered eng/flr");
+    std::printf("%-15s %6s %10s %10s %7s %6s %16s %10s %8s %24s\n", "emitters", "live", "engine ms",
+        "floor ms", "ratio", "draws", "sim ns eng/flr", "points ms", "pts/flr", "covered eng/flr/pts");
     bool met = true;
     for (const Run& run : runs) {
-        // Both sides start from the same seed, so they emit the same
+        // Every side starts from the same seed, so they emit the same
         // particles.
         ccRandomSeed(kSeed);
         EngineScene engineScene(texture, run.emitters, run.each, run.batched);
-        FloorScene floorScene(texture, run.emitters, run.each, engineScene.premultipliesColour());
+        const bool premultiply = engineScene.premultipliesColour();
+        FloorScene floorScene(texture, run.emitters, run.each, premultiply);
+        FloorScene pointScene(texture, run.emitters, run.each, premultiply, true);
         double simulationMs = 0;
         for (int i = 0; i < kFill; ++i) {
             engineScene.frame(&simulationMs);
             floorScene.frame();
             floorScene.restore(engineScene.program());
+            pointScene.frame();
+            pointScene.restore(engineScene.program());
         }
 
-        // Frames alternate between the two so both meet the same load on
-        // the machine.
-        std::vector<double> engineFrames, floorFrames, engineSimulation, floorSimulation;
+        // Frames take turns so every side meets the same load on the
+        // machine.
+        std::vector<double> engineFrames, floorFrames, pointFrames, engineSimulation, floorSimulation;
         unsigned long drawCalls = 0;
         unsigned long liveSum = 0;
         for (int frame = 0; frame < kFrames; ++frame) {
@@ -547,28 +651,34 @@ int main()
             floorFrames.push_back(millisecondsSince(start));
             floorSimulation.push_back(floorSimulationMs * 1e6 / std::max(1u, floorScene.live()));
             floorScene.restore(engineScene.program());
+            start = Clock::now();
+            pointScene.frame();
+            pointFrames.push_back(millisecondsSince(start));
+            pointScene.restore(engineScene.program());
         }
         engineScene.frame(&simulationMs);
         const long engineCovered = coveredPixels();
         floorScene.frame();
         const long floorCovered = coveredPixels();
         floorScene.restore(engineScene.program());
+        pointScene.frame();
+        const long pointCovered = coveredPixels();
+        pointScene.restore(engineScene.program());
 
         const double engineMs = median(engineFrames);
         const double floorMs = median(floorFrames);
+        const double pointMs = median(pointFrames);
         const double ratio = engineMs / floorMs;
-        const double engineNs = median(engineSimulation);
-        const double floorNs = median(floorSimulation);
-        std::printf("%-15s %6lu %10.3f %10.3f %7.3f %6lu %7.2f/%-8.2f %8ld/%ld\n", run.name,
-            liveSum / kFrames, engineMs, floorMs, ratio, drawCalls, engineNs, floorNs, engineCovered,
-            floorCovered);
+        std::printf("%-15s %6lu %10.3f %10.3f %7.3f %6lu %7.2f/%-8.2f %10.3f %8.3f %8ld/%ld/%ld\n", run.name,
+            liveSum / kFrames, engineMs, floorMs, ratio, drawCalls, median(engineSimulation),
+            median(floorSimulation), pointMs, pointMs / floorMs, engineCovered, floorCovered, pointCovered);
         if (ratio > 1.05 || drawCalls != static_cast<unsigned long>(run.batched ? 1 : run.emitters))
             met = false;
-        if (engineScene.live() != floorScene.live())
+        if (engineScene.live() != floorScene.live() || engineCovered != floorCovered)
             met = false;
     }
-    std::printf("targets: frame <= 1.05 x the floor's, one draw call per emitter or batch, the same live "
-                "particles: %s\n",
+    std::printf("targets: frame <= 1.05 x the floor's, one draw call per emitter or batch, the floor's "
+                "particles and pixels: %s\n",
         met ? "met" : "missed");
     texture->release();
     std::fflush(stdout);
