@@ -247,8 +247,6 @@ std::vector<unsigned char> quadBytes(CCParticleSystemQuad* system)
     return std::vector<unsigned char>(bytes, bytes + count * sizeof(ccV3F_C4B_T2F_Quad));
 }
 
-}  // namespace
-
 TEST_F(ParticleQuadTest, OwnLoopWritesWhatThePerParticleOperationWrites)
 {
     CCTexture2D* premultiplied = CCTextureCache::sharedTextureCache()->addImage(
@@ -362,3 +360,5 @@ TEST_F(ParticleQuadTest, OwnLoopWritesWhatThePerParticleOperationWrites)
     EXPECT_EQ(scene->getChildrenCount(), 0u);
     EXPECT_GT(frames, 2);
 }
+
+}  // namespace
