@@ -390,7 +390,7 @@ void CCParticleSystem::stopSystem()
 
 // --- the step -----------------------------------------------------------------------------------
 
-ccVertex2F CCParticleSystem::emitForStep(float dt)
+void CCParticleSystem::update(float dt)
 {
     // The node does not move during a step: its world origin is worked out
     // once, for the particles emitted now and for drawing them all.
@@ -423,30 +423,94 @@ ccVertex2F CCParticleSystem::emitForStep(float dt)
 
     m_bOriginKnown = false;
     m_uParticleIdx = 0;
-    return currentOrigin;
-}
 
-void CCParticleSystem::update(float dt)
-{
-    const ccVertex2F origin = emitForStep(dt);
     if (m_bVisible) {
-        const bool alive =
-            stepParticles(dt, origin, [this](ccParticle& particle, unsigned int index, float x, float y) {
-                m_uParticleIdx = index;
-                m_tDrawPosition.x = x;
-                m_tDrawPosition.y = y;
-                updateQuadWithParticle(&particle, m_tDrawPosition);
-            });
-        if (!alive)
-            return;
+        const bool gravityMode = m_nEmitterMode == kCCParticleModeGravity;
+        const bool grouped = m_ePositionType == kCCPositionTypeGrouped;
+        const float gravityX = m_tGravity.x;
+        const float gravityY = m_tGravity.y;
+        const float batchX = m_pBatchNode ? m_obPosition.x : 0.0f;
+        const float batchY = m_pBatchNode ? m_obPosition.y : 0.0f;
+
+        while (m_uParticleIdx < m_uParticleCount) {
+            ccParticle* p = &m_pParticles[m_uParticleIdx];
+            p->lifeLeft -= dt;
+            if (p->lifeLeft > 0.0f) {
+                if (gravityMode) {
+                    float radialX = 0.0f;
+                    float radialY = 0.0f;
+                    if (p->position.x != 0.0f || p->position.y != 0.0f) {
+                        const float inverse =
+                            1.0f / std::sqrt(p->position.x * p->position.x + p->position.y * p->position.y);
+                        radialX = p->position.x * inverse;
+                        radialY = p->position.y * inverse;
+                    }
+                    const float tangentialX = -radialY * p->tangentialAccel;
+                    const float tangentialY = radialX * p->tangentialAccel;
+                    radialX *= p->radialAccel;
+                    radialY *= p->radialAccel;
+                    const float accelX = radialX + tangentialX + gravityX;
+                    const float accelY = radialY + tangentialY + gravityY;
+                    p->velocity.x += accelX * dt;
+                    p->velocity.y += accelY * dt;
+                    p->position.x += p->velocity.x * dt;
+                    p->position.y += p->velocity.y * dt;
+                } else {
+                    p->orbitAngle += p->orbitSpeed * dt;
+                    p->orbitRadius += p->orbitRadiusPerSecond * dt;
+                    p->position.x = -std::cos(p->orbitAngle) * p->orbitRadius;
+                    p->position.y = -std::sin(p->orbitAngle) * p->orbitRadius;
+                }
+
+                p->color.r += p->colorPerSecond.r * dt;
+                p->color.g += p->colorPerSecond.g * dt;
+                p->color.b += p->colorPerSecond.b * dt;
+                p->color.a += p->colorPerSecond.a * dt;
+                const float size = p->size + p->sizePerSecond * dt;
+                p->size = size > 0.0f ? size : 0.0f;
+                p->spin += p->spinPerSecond * dt;
+
+                if (grouped) {
+                    m_tDrawPosition.x = p->position.x;
+                    m_tDrawPosition.y = p->position.y;
+                } else {
+                    m_tDrawPosition.x = p->position.x - (currentOrigin.x - p->emitOrigin.x);
+                    m_tDrawPosition.y = p->position.y - (currentOrigin.y - p->emitOrigin.y);
+                }
+                m_tDrawPosition.x += batchX;
+                m_tDrawPosition.y += batchY;
+
+                updateQuadWithParticle(p, m_tDrawPosition);
+                ++m_uParticleIdx;
+            } else {
+                // The last live record moves into the dead one's place. In a
+                // batch it also takes over the dead one's quad (it is drawn
+                // there later in this step) and the quad it leaves is
+                // blanked: slots stay in record order, so the atlas is
+                // written front to back instead of all over.
+                const unsigned int last = m_uParticleCount - 1;
+                if (m_uParticleIdx != last) {
+                    const unsigned int slot = p->atlasSlot;
+                    m_pParticles[m_uParticleIdx] = m_pParticles[last];
+                    m_pParticles[m_uParticleIdx].atlasSlot = slot;
+                }
+                if (m_pBatchNode != nullptr)
+                    m_pBatchNode->disableParticle(m_uAtlasIndex + m_pParticles[last].atlasSlot);
+                --m_uParticleCount;
+                if (m_uParticleCount == 0 && m_bIsAutoRemoveOnFinish) {
+                    unscheduleUpdate();
+                    // The parent may hold the last reference: nothing of this
+                    // object is touched after the removal.
+                    if (m_pParent != nullptr)
+                        m_pParent->removeChild(this, true);
+                    return;
+                }
+            }
+        }
     }
+
     if (m_pBatchNode == nullptr)
         postStep();
-}
-
-void CCParticleSystem::disableBatchQuad(unsigned int atlasSlot)
-{
-    m_pBatchNode->disableParticle(m_uAtlasIndex + atlasSlot);
 }
 
 void CCParticleSystem::refreshWithoutTime()

@@ -1,7 +1,6 @@
 #ifndef ENGINE_PARTICLES_CCPARTICLESYSTEM_H
 #define ENGINE_PARTICLES_CCPARTICLESYSTEM_H
 
-#include <cmath>
 #include <string>
 
 #include "engine/base/CCGeometry.h"
@@ -237,19 +236,6 @@ protected:
     // embedded data leaves the system without a texture (and a log line).
     void loadTextureFromDictionary(CCDictionary* dictionary);
 
-    // The first half of a step: works out the origin particles are drawn
-    // against (and emitted from) and emits at the rate. Returns the origin.
-    ccVertex2F emitForStep(float dt);
-    // The second half, for a visible system: ages, moves and fades every
-    // live particle, drops the dead, and hands each live one to
-    // draw(particle, index, x, y) with its draw position. Defined below so
-    // that it is inlined into the caller: a subclass that draws writes its
-    // vertices in the loop, without a call per particle. False when the
-    // system removed itself on finishing: nothing of it may be touched then.
-    template <typename Draw> bool stepParticles(float dt, ccVertex2F origin, Draw&& draw);
-    // Blanks the batch node's quad of a record's atlas slot.
-    void disableBatchQuad(unsigned int atlasSlot);
-
     std::string m_sPlistFile;
     float m_fElapsed = 0.0f;
 
@@ -312,106 +298,6 @@ private:
     ccVertex2F m_tOrigin = {0.0f, 0.0f};
     bool m_bOriginKnown = false;
 };
-
-// The per-particle loop of a step; see stepParticles above.
-template <typename Draw> bool CCParticleSystem::stepParticles(float dt, ccVertex2F origin, Draw&& draw)
-{
-    const bool gravityMode = m_nEmitterMode == kCCParticleModeGravity;
-    const bool grouped = m_ePositionType == kCCPositionTypeGrouped;
-    const float gravityX = m_tGravity.x;
-    const float gravityY = m_tGravity.y;
-    const float batchX = m_pBatchNode ? m_obPosition.x : 0.0f;
-    const float batchY = m_pBatchNode ? m_obPosition.y : 0.0f;
-    // The count and the index live in registers while the loop runs: the
-    // vertices the drawing writes could otherwise alias them.
-    ccParticle* const particles = m_pParticles;
-    unsigned int count = m_uParticleCount;
-    unsigned int index = 0;
-
-    while (index < count) {
-        ccParticle* p = particles + index;
-        const float lifeLeft = p->lifeLeft - dt;
-        p->lifeLeft = lifeLeft;
-        if (lifeLeft > 0.0f) {
-            if (gravityMode) {
-                const float px = p->position.x;
-                const float py = p->position.y;
-                float radialX = 0.0f;
-                float radialY = 0.0f;
-                if (px != 0.0f || py != 0.0f) {
-                    const float inverse = 1.0f / std::sqrt(px * px + py * py);
-                    radialX = px * inverse;
-                    radialY = py * inverse;
-                }
-                const float tangentialX = -radialY * p->tangentialAccel;
-                const float tangentialY = radialX * p->tangentialAccel;
-                radialX *= p->radialAccel;
-                radialY *= p->radialAccel;
-                const float accelX = radialX + tangentialX + gravityX;
-                const float accelY = radialY + tangentialY + gravityY;
-                const float vx = p->velocity.x + accelX * dt;
-                const float vy = p->velocity.y + accelY * dt;
-                p->velocity.x = vx;
-                p->velocity.y = vy;
-                p->position.x = px + vx * dt;
-                p->position.y = py + vy * dt;
-            } else {
-                p->orbitAngle += p->orbitSpeed * dt;
-                p->orbitRadius += p->orbitRadiusPerSecond * dt;
-                p->position.x = -std::cos(p->orbitAngle) * p->orbitRadius;
-                p->position.y = -std::sin(p->orbitAngle) * p->orbitRadius;
-            }
-
-            p->color.r += p->colorPerSecond.r * dt;
-            p->color.g += p->colorPerSecond.g * dt;
-            p->color.b += p->colorPerSecond.b * dt;
-            p->color.a += p->colorPerSecond.a * dt;
-            const float size = p->size + p->sizePerSecond * dt;
-            p->size = size > 0.0f ? size : 0.0f;
-            p->spin += p->spinPerSecond * dt;
-
-            float x;
-            float y;
-            if (grouped) {
-                x = p->position.x;
-                y = p->position.y;
-            } else {
-                x = p->position.x - (origin.x - p->emitOrigin.x);
-                y = p->position.y - (origin.y - p->emitOrigin.y);
-            }
-            draw(*p, index, x + batchX, y + batchY);
-            ++index;
-        } else {
-            // The last live record moves into the dead one's place. In a
-            // batch it also takes over the dead one's quad (it is drawn
-            // there later in this step) and the quad it leaves is blanked:
-            // slots stay in record order, so the atlas is written front to
-            // back instead of all over.
-            const unsigned int last = count - 1;
-            if (index != last) {
-                const unsigned int slot = p->atlasSlot;
-                *p = particles[last];
-                p->atlasSlot = slot;
-            }
-            if (m_pBatchNode != nullptr)
-                disableBatchQuad(particles[last].atlasSlot);
-            --count;
-            if (count == 0 && m_bIsAutoRemoveOnFinish) {
-                m_uParticleCount = 0;
-                m_uParticleIdx = index;
-                unscheduleUpdate();
-                // The parent may hold the last reference: nothing of this
-                // object is touched after the removal.
-                if (m_pParent != nullptr)
-                    m_pParent->removeChild(this, true);
-                return false;
-            }
-        }
-    }
-    m_uParticleCount = count;
-    m_uParticleIdx = index;
-    return true;
-}
 
 }  // namespace engine
 

@@ -36,58 +36,6 @@ inline GLubyte colourByte(float c)
     return static_cast<GLubyte>(static_cast<int>(v));
 }
 
-// The corners of a turned quad: (±half, ±half) turned by -spin degrees
-// about the centre (x, y) given in points.
-void writeTurnedCorners(ccV3F_C4B_T2F_Quad* quad, float x, float y, float half, float spin)
-{
-    const float angle = -spin * 0.017453292f;
-    const float cr = std::cos(angle);
-    const float sr = std::sin(angle);
-    const float hc = half * cr;
-    const float hs = half * sr;
-    quad->bl.vertices.x = x - hc + hs;
-    quad->bl.vertices.y = y - hs - hc;
-    quad->br.vertices.x = x + hc + hs;
-    quad->br.vertices.y = y + hs - hc;
-    quad->tl.vertices.x = x - hc - hs;
-    quad->tl.vertices.y = y - hs + hc;
-    quad->tr.vertices.x = x + hc - hs;
-    quad->tr.vertices.y = y + hs + hc;
-}
-
-// The corners and colour of one particle's quad; its texture coordinates
-// and depth stay as they are. (x, y) is the particle's draw position.
-inline void writeQuad(ccV3F_C4B_T2F_Quad* quad, const ccParticle& particle, float x, float y,
-    float inverseScale, bool opacityModifyRGB)
-{
-    const ccColor4F& c = particle.color;
-    ccColor4B colour;
-    if (opacityModifyRGB)
-        colour = {colourByte(c.r * c.a), colourByte(c.g * c.a), colourByte(c.b * c.a), colourByte(c.a)};
-    else
-        colour = {colourByte(c.r), colourByte(c.g), colourByte(c.b), colourByte(c.a)};
-    quad->bl.colors = colour;
-    quad->br.colors = colour;
-    quad->tl.colors = colour;
-    quad->tr.colors = colour;
-
-    const float half = particle.size * 0.5f * inverseScale;
-    if (particle.spin != 0.0f) {
-        // A turned particle's centre is in pixels like its size; an unturned
-        // one's stays as given.
-        writeTurnedCorners(quad, x * inverseScale, y * inverseScale, half, particle.spin);
-        return;
-    }
-    quad->bl.vertices.x = x - half;
-    quad->bl.vertices.y = y - half;
-    quad->br.vertices.x = x + half;
-    quad->br.vertices.y = y - half;
-    quad->tl.vertices.x = x - half;
-    quad->tl.vertices.y = y + half;
-    quad->tr.vertices.x = x + half;
-    quad->tr.vertices.y = y + half;
-}
-
 }  // namespace
 
 CCParticleSystemQuad::CCParticleSystemQuad() = default;
@@ -311,40 +259,19 @@ void CCParticleSystemQuad::refreshContentScale()
 void CCParticleSystemQuad::update(float dt)
 {
     refreshContentScale();
+    // The atlas is looked up once per step rather than once per particle; it
+    // cannot grow or move while this system steps.
+    if (m_pBatchNode != nullptr && m_pBatchNode->getTextureAtlas() != nullptr) {
+        CCTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
+        m_pAtlasQuads = atlas->getQuads();
+        m_uAtlasCapacity = atlas->getCapacity();
+    }
     // Removing itself when finished may drop the last reference: the extra
     // one keeps this object alive until the cache is cleared.
     retain();
-    const ccVertex2F origin = emitForStep(dt);
-    bool alive = true;
-    if (m_bVisible) {
-        // The quads are written in the loop itself, each once, with no call
-        // per particle. The atlas cannot grow or move while this system
-        // steps, so it is looked up once.
-        const float inverseScale = m_fInverseContentScale;
-        const bool opacityModifyRGB = m_bOpacityModifyRGB;
-        if (m_pBatchNode != nullptr) {
-            CCTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
-            ccV3F_C4B_T2F_Quad* const quads = atlas ? atlas->getQuads() : nullptr;
-            const unsigned int capacity = quads ? atlas->getCapacity() : 0;
-            const unsigned int first = m_uAtlasIndex;
-            alive =
-                stepParticles(dt, origin, [=](const ccParticle& particle, unsigned int, float x, float y) {
-                    const unsigned int slot = first + particle.atlasSlot;
-                    if (slot < capacity)
-                        writeQuad(quads + slot, particle, x, y, inverseScale, opacityModifyRGB);
-                });
-        } else {
-            ccV3F_C4B_T2F_Quad* const quads = m_pQuads;
-            const unsigned int allocated = quads ? m_uAllocatedParticles : 0;
-            alive = stepParticles(
-                dt, origin, [=](const ccParticle& particle, unsigned int index, float x, float y) {
-                    if (index < allocated)
-                        writeQuad(quads + index, particle, x, y, inverseScale, opacityModifyRGB);
-                });
-        }
-    }
-    if (alive && m_pBatchNode == nullptr)
-        postStep();
+    CCParticleSystem::update(dt);
+    m_pAtlasQuads = nullptr;
+    m_uAtlasCapacity = 0;
     release();
 }
 
@@ -352,19 +279,64 @@ void CCParticleSystemQuad::updateQuadWithParticle(ccParticle* particle, const CC
 {
     ccV3F_C4B_T2F_Quad* quad = nullptr;
     if (m_pBatchNode != nullptr) {
-        CCTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
-        if (atlas == nullptr)
-            return;
+        ccV3F_C4B_T2F_Quad* quads = m_pAtlasQuads;
+        unsigned int capacity = m_uAtlasCapacity;
+        if (quads == nullptr) {
+            CCTextureAtlas* atlas = m_pBatchNode->getTextureAtlas();
+            quads = atlas->getQuads();
+            capacity = atlas->getCapacity();
+        }
         const unsigned int index = m_uAtlasIndex + particle->atlasSlot;
-        if (index >= atlas->getCapacity())
+        if (index >= capacity)
             return;
-        quad = atlas->getQuads() + index;
+        quad = quads + index;
     } else {
         if (m_pQuads == nullptr || m_uParticleIdx >= m_uAllocatedParticles)
             return;
         quad = m_pQuads + m_uParticleIdx;
     }
-    writeQuad(quad, *particle, newPosition.x, newPosition.y, m_fInverseContentScale, m_bOpacityModifyRGB);
+
+    const ccColor4F& c = particle->color;
+    ccColor4B colour;
+    if (m_bOpacityModifyRGB)
+        colour = {colourByte(c.r * c.a), colourByte(c.g * c.a), colourByte(c.b * c.a), colourByte(c.a)};
+    else
+        colour = {colourByte(c.r), colourByte(c.g), colourByte(c.b), colourByte(c.a)};
+    quad->bl.colors = colour;
+    quad->br.colors = colour;
+    quad->tl.colors = colour;
+    quad->tr.colors = colour;
+
+    const float inverseScale = m_fInverseContentScale;
+    const float half = particle->size * 0.5f * inverseScale;
+    if (particle->spin != 0.0f) {
+        const float x = newPosition.x * inverseScale;
+        const float y = newPosition.y * inverseScale;
+        const float angle = -particle->spin * 0.017453292f;
+        const float cr = std::cos(angle);
+        const float sr = std::sin(angle);
+        const float hc = half * cr;
+        const float hs = half * sr;
+        quad->bl.vertices.x = x - hc + hs;
+        quad->bl.vertices.y = y - hs - hc;
+        quad->br.vertices.x = x + hc + hs;
+        quad->br.vertices.y = y + hs - hc;
+        quad->tl.vertices.x = x - hc - hs;
+        quad->tl.vertices.y = y - hs + hc;
+        quad->tr.vertices.x = x + hc - hs;
+        quad->tr.vertices.y = y + hs + hc;
+    } else {
+        const float x = newPosition.x;
+        const float y = newPosition.y;
+        quad->bl.vertices.x = x - half;
+        quad->bl.vertices.y = y - half;
+        quad->br.vertices.x = x + half;
+        quad->br.vertices.y = y - half;
+        quad->tl.vertices.x = x - half;
+        quad->tl.vertices.y = y + half;
+        quad->tr.vertices.x = x + half;
+        quad->tr.vertices.y = y + half;
+    }
 }
 
 void CCParticleSystemQuad::postStep()

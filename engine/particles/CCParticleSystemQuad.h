@@ -44,12 +44,8 @@ public:
     // Writes the rectangle (points) as every quad's texture coordinates.
     void applyTextureRect(const CCRect& rect);
 
-    // Writes one particle's quad. The step below writes its quads in its own
-    // loop, without a call per particle, so overriding this in a subclass
-    // does not change what the step writes.
     void updateQuadWithParticle(ccParticle* particle, const CCPoint& newPosition) override;
     void postStep() override;
-    // The base class's step with the quads written inline.
     void update(float dt) override;
     // Nothing without a texture: no bind, no draw.
     void draw() override;
@@ -83,6 +79,9 @@ private:
     bool m_bObserving = false;
     // Pixels to points, read once per update.
     float m_fInverseContentScale = 1.0f;
+    // The batch node's quads while this system steps; null otherwise.
+    ccV3F_C4B_T2F_Quad* m_pAtlasQuads = nullptr;
+    unsigned int m_uAtlasCapacity = 0;
     // The last rectangle applied, written again when the quads are remade.
     CCRect m_tTextureRect;
     bool m_bHasTextureRect = false;

@@ -1,14 +1,11 @@
 // Particle quad system: quad corners with and without spin under both
 // content scales, texture coordinates from rectangles and frames, capacity
 // changes, drawing read back from the frame buffer (colours, blending, one
-// draw call, nothing without a texture), the return to the foreground, and
-// the quads of its own loop against those of the per-particle operation.
+// draw call, nothing without a texture) and the return to the foreground.
 #include <algorithm>
 
 #include "engine/base/CCNotificationCenter.h"
-#include "engine/particles/CCParticleBatchNode.h"
 #include "engine/particles/CCParticleSystemQuad.h"
-#include "engine/render/CCTextureAtlas.h"
 #include "engine/sprites/CCSpriteFrame.h"
 #include "particle_test.h"
 
@@ -227,138 +224,6 @@ TEST_F(ParticleQuadTest, PixelsShowColoursAndBlending)
     frame();
     EXPECT_EQ(probe->seen, 1u);
     EXPECT_TRUE(sameColour(pixelAt(300, 300), {255, 255, 255, 255}));
-}
-
-}  // namespace
-
-namespace {
-
-// The quads of a system's run: its own array, or its part of the batch
-// node's atlas.
-std::vector<unsigned char> quadBytes(CCParticleSystemQuad* system)
-{
-    const ccV3F_C4B_T2F_Quad* quads = system->getQuads();
-    unsigned int count = system->getParticleCount();
-    if (system->getBatchNode() != nullptr) {
-        quads = system->getBatchNode()->getTextureAtlas()->getQuads() + system->batchIndex();
-        count = system->getTotalParticles();
-    }
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(quads);
-    return std::vector<unsigned char>(bytes, bytes + count * sizeof(ccV3F_C4B_T2F_Quad));
-}
-
-TEST_F(ParticleQuadTest, OwnLoopWritesWhatThePerParticleOperationWrites)
-{
-    CCTexture2D* premultiplied = CCTextureCache::sharedTextureCache()->addImage(
-        writePng("alpha.png", fixtures::Image::solid(16, 16, {255, 255, 255, 128})).c_str());
-    ASSERT_NE(premultiplied, nullptr);
-    struct Case {
-        const char* name;
-        int mode;
-        int positionType;
-        float spin;
-        float scale;
-        CCTexture2D* texture;
-        bool batched;
-    } cases[] = {
-        {"gravity, free", kCCParticleModeGravity, kCCPositionTypeFree, 0, 1, white, false},
-        {"gravity, relative, turning", kCCParticleModeGravity, kCCPositionTypeRelative, 45, 1, white, false},
-        {"gravity, grouped, scale 2, premultiplied", kCCParticleModeGravity, kCCPositionTypeGrouped, 0, 2,
-            premultiplied, false},
-        {"radius, free, turning, scale 2", kCCParticleModeRadius, kCCPositionTypeFree, 30, 2, white, false},
-        {"gravity, free, turning, batched", kCCParticleModeGravity, kCCPositionTypeFree, 20, 1, premultiplied,
-            true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        director->changeContentScale(c.scale);
-        // The same emitter twice: one steps with its own loop, the other
-        // with the base class's loop, which hands every particle to the
-        // per-particle operation.
-        std::vector<std::vector<unsigned char>> written[2];
-        for (int side = 0; side < 2; ++side) {
-            CCParticleSystemQuad* system = CCParticleSystemQuad::createWithTotalParticles(64);
-            system->setTexture(c.texture);
-            system->setEmitterMode(c.mode);
-            system->setPositionType(c.positionType);
-            system->setDuration(kCCParticleDurationInfinity);
-            system->setLife(0.5f);
-            system->setLifeVar(0.3f);
-            system->setEmissionRate(200);
-            system->setPosVar(CCPoint(10, 10));
-            system->setGravity(CCPoint(5, -20));
-            system->setSpeed(40);
-            system->setSpeedVar(20);
-            system->setAngle(90);
-            system->setAngleVar(180);
-            system->setRadialAccel(-3);
-            system->setRadialAccelVar(2);
-            system->setTangentialAccel(4);
-            system->setTangentialAccelVar(3);
-            system->setStartRadius(30);
-            system->setStartRadiusVar(5);
-            system->setEndRadius(5);
-            system->setEndRadiusVar(2);
-            system->setRotatePerSecond(90);
-            system->setRotatePerSecondVar(30);
-            system->setStartSize(12);
-            system->setStartSizeVar(4);
-            system->setEndSize(3);
-            system->setEndSizeVar(1);
-            system->setStartSpin(c.spin);
-            system->setStartSpinVar(c.spin);
-            system->setEndSpin(-c.spin);
-            system->setStartColor(ccc4f(0.8f, 0.4f, 0.2f, 0.9f));
-            system->setStartColorVar(ccc4f(0.2f, 0.2f, 0.2f, 0.1f));
-            system->setEndColor(ccc4f(0.1f, 0.3f, 0.9f, 0.2f));
-            system->setEndColorVar(ccc4f(0.1f, 0.1f, 0.1f, 0.1f));
-            CCParticleBatchNode* batch = nullptr;
-            if (c.batched) {
-                batch = CCParticleBatchNode::createWithTexture(c.texture, 64);
-                batch->setPosition(CCPoint(7, 9));
-                batch->addChild(system);
-                scene->addChild(batch);
-            } else {
-                scene->addChild(system);
-            }
-            // Reads the content scale; nothing is emitted or aged yet.
-            system->update(0.0f);
-            ccRandomSeed(5);
-            for (int step = 0; step < 40; ++step) {
-                system->setPosition(CCPoint(100.0f + 3.0f * static_cast<float>(step), 80.0f));
-                if (side == 0)
-                    system->update(1.0f / 30.0f);
-                else
-                    system->CCParticleSystem::update(1.0f / 30.0f);
-                written[side].push_back(quadBytes(system));
-            }
-            EXPECT_GT(system->getParticleCount(), 0u);
-            if (batch != nullptr)
-                scene->removeChild(batch, true);
-            else
-                scene->removeChild(system, true);
-        }
-        ASSERT_EQ(written[0].size(), written[1].size());
-        for (size_t step = 0; step < written[0].size(); ++step)
-            ASSERT_TRUE(written[0][step] == written[1][step]) << "step " << step;
-    }
-
-    // Finishing removes the system from its parent inside its own loop,
-    // which may release it for good.
-    director->changeContentScale(1.0f);
-    CCParticleSystemQuad* burst = still(2, 100, 100, ccc4f(1, 1, 1, 1), 8);
-    burst->setTexture(white);
-    burst->setLife(0.05f);
-    burst->setDuration(0.001f);
-    burst->setAutoRemoveOnFinish(true);
-    scene->addChild(burst);
-    int frames = 0;
-    while (scene->getChildrenCount() > 0 && frames < 20) {
-        frame();
-        ++frames;
-    }
-    EXPECT_EQ(scene->getChildrenCount(), 0u);
-    EXPECT_GT(frames, 2);
 }
 
 }  // namespace
