@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 namespace JsonBox {
@@ -85,8 +84,8 @@ private:
 };
 
 // What a document took while it was read on this thread: its small blocks
-// as runs of neighbours, its larger blocks one by one, and where its long
-// strings lie, so that all of it can go at once without visiting the values.
+// as runs of neighbours and its larger blocks one by one, so that all of it
+// can go at once without visiting the values.
 // `broken` is set when a block was released while reading (the record then
 // no longer tells what is live).
 struct BlockRecord {
@@ -99,7 +98,6 @@ struct BlockRecord {
     Run open[BlockPool::kClasses] = {};
     std::vector<Run> runs;
     std::vector<void*> heapBlocks;
-    std::vector<std::string*> strings;
     bool broken = false;
 
     void addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept
@@ -114,7 +112,6 @@ struct BlockRecord {
     }
     void openRun(char* lo, std::size_t cls, std::size_t bytes) noexcept;
     void addHeapBlock(void* block) noexcept;
-    void addString(std::string* s) noexcept;
     // Releases everything recorded, on the calling thread.
     void releaseAll() noexcept;
 };

@@ -33,7 +33,7 @@ void releaseItems(Node** items, std::size_t capacity) noexcept
 
 constexpr std::size_t kNodesAhead = 8;
 
-// A node spans two cache lines more often than not (72 bytes, 8-aligned).
+// A node (32 bytes) lies in one cache line or straddles two.
 inline void prefetchNode(const Node* node) noexcept
 {
     __builtin_prefetch(node, 1);
@@ -42,7 +42,7 @@ inline void prefetchNode(const Node* node) noexcept
 
 bool keyBefore(const Node* a, const Node* b) noexcept
 {
-    return detail::KeyLess()(a->first, b->first);
+    return detail::KeyLess()(a->first.view(), b->first.view());
 }
 
 }  // namespace
@@ -194,14 +194,14 @@ void JsonObject::clear() noexcept
     releaseAll();
 }
 
-JsonObject::size_type JsonObject::lowerBound(const std::string& key) const noexcept
+JsonObject::size_type JsonObject::lowerBound(std::string_view key) const noexcept
 {
     std::size_t low = 0;
     std::size_t count = _size;
     const detail::KeyLess less;
     while (count > 0) {
         const std::size_t half = count / 2;
-        if (less(_items[low + half]->first, key)) {
+        if (less(_items[low + half]->first.view(), key)) {
             low += half + 1;
             count -= half + 1;
         } else {
@@ -211,19 +211,19 @@ JsonObject::size_type JsonObject::lowerBound(const std::string& key) const noexc
     return low;
 }
 
-JsonObject::iterator JsonObject::find(const std::string& key) noexcept
+JsonObject::iterator JsonObject::find(std::string_view key) noexcept
 {
     const std::size_t at = lowerBound(key);
     return at < _size && _items[at]->first == key ? iterator(_items + at) : end();
 }
 
-JsonObject::const_iterator JsonObject::find(const std::string& key) const noexcept
+JsonObject::const_iterator JsonObject::find(std::string_view key) const noexcept
 {
     const std::size_t at = lowerBound(key);
     return at < _size && _items[at]->first == key ? const_iterator(_items + at) : end();
 }
 
-JsonObject::size_type JsonObject::count(const std::string& key) const noexcept
+JsonObject::size_type JsonObject::count(std::string_view key) const noexcept
 {
     return find(key) == end() ? 0 : 1;
 }
@@ -252,48 +252,37 @@ JsonObject::iterator JsonObject::insertNode(size_type position, value_type* node
     return iterator(_items + position);
 }
 
-template <typename Key> JsonValue& JsonObject::valueFor(Key&& key)
+JsonValue& JsonObject::operator[](std::string_view key)
 {
     const std::size_t at = lowerBound(key);
     if (at < _size && _items[at]->first == key)
         return _items[at]->second;
     return insertNode(at,
-        detail::newMemberNode(
-            std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)), std::forward_as_tuple()))
+        detail::newMemberNode(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()))
         ->second;
 }
 
-JsonValue& JsonObject::operator[](const std::string& key)
-{
-    return valueFor(key);
-}
-
-JsonValue& JsonObject::operator[](std::string&& key)
-{
-    return valueFor(std::move(key));
-}
-
-std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::string key, JsonValue value)
+std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::string_view key, JsonValue value)
 {
     const std::size_t at = lowerBound(key);
     if (at < _size && _items[at]->first == key)
         return {iterator(_items + at), false};
-    return {insertNode(at, detail::newMemberNode(std::move(key), std::move(value))), true};
+    return {insertNode(at, detail::newMemberNode(JsonKey(key), std::move(value))), true};
 }
 
 std::pair<JsonObject::iterator, bool> JsonObject::insert(const value_type& member)
 {
-    return emplace(member.first, member.second);
+    return emplace(member.first.view(), member.second);
 }
 
-JsonObject::iterator JsonObject::emplace_hint(const_iterator hint, std::string key, JsonValue value)
+JsonObject::iterator JsonObject::emplace_hint(const_iterator hint, std::string_view key, JsonValue value)
 {
-    if (hint == end() && (_size == 0 || detail::KeyLess()(_items[_size - 1]->first, key)))
-        return insertNode(_size, detail::newMemberNode(std::move(key), std::move(value)));
-    return emplace(std::move(key), std::move(value)).first;
+    if (hint == end() && (_size == 0 || detail::KeyLess()(_items[_size - 1]->first.view(), key)))
+        return insertNode(_size, detail::newMemberNode(JsonKey(key), std::move(value)));
+    return emplace(key, std::move(value)).first;
 }
 
-JsonObject::size_type JsonObject::erase(const std::string& key)
+JsonObject::size_type JsonObject::erase(std::string_view key)
 {
     const_iterator found = static_cast<const JsonObject&>(*this).find(key);
     if (found == end())
@@ -366,7 +355,7 @@ struct KeyShape {
         if (n != count)
             return false;
         for (std::size_t k = 0; k < n; ++k) {
-            const std::string& key = nodes[k]->first;
+            const JsonText key = nodes[k]->first.view();
             const std::size_t length = begin[k + 1] - begin[k];
             if (key.size() != length || !sameBytes(key.data(), bytes + begin[k], length))
                 return false;
@@ -380,7 +369,7 @@ struct KeyShape {
         count = 0;
         std::size_t used = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            const std::string& key = nodes[k]->first;
+            const JsonText key = nodes[k]->first.view();
             if (key.size() > kMaxBytes - used)
                 return;
             begin[k] = static_cast<std::uint16_t>(used);

@@ -153,27 +153,28 @@ private:
             const char* stop = findQuoteOrBackslash(_p, _end);
             const auto length = static_cast<std::size_t>(stop - start);
             if (stop < _end && *stop == '"') {
-                detail::newString(&out._u.s, start, length, length);
-                out._kind = JsonKind::String;
+                out.setString(start, length);
                 _p = stop + 1;
                 return true;
             }
-            detail::newString(&out._u.s, start, length, length + decodedBound(stop));
-            out._kind = JsonKind::String;
+            _escaped.assign(start, length);
             _p = stop;
-            return readEscapes(out._u.s);
+            if (!readString(_escaped))
+                return false;
+            out.setString(_escaped.data(), _escaped.size());
+            return true;
         }
         // The value being read is still null here: set it in place.
         case 't':
             if (!readLiteral("true", 4))
                 return false;
-            out._kind = JsonKind::Bool;
+            out.setKind(JsonValue::kBool);
             out._u.b = true;
             return true;
         case 'f':
             if (!readLiteral("false", 5))
                 return false;
-            out._kind = JsonKind::Bool;
+            out.setKind(JsonValue::kBool);
             out._u.b = false;
             return true;
         case 'n':
@@ -243,18 +244,16 @@ private:
                 _p = keyStop + 1;
                 node = newNode(keyStart, static_cast<std::size_t>(keyStop - keyStart));
             } else {
-                _escapedKey.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
+                _escaped.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
                 _p = keyStop;
-                if (!readString(_escapedKey))
+                if (!readString(_escaped))
                     return false;
-                node = newNode(_escapedKey.data(), _escapedKey.size());
+                node = newNode(_escaped.data(), _escaped.size());
             }
             if (!_scratch.push(node)) {
                 detail::deleteMemberNode(node);
                 return fail("out of memory");
             }
-            if (_document && detail::holdsHeapText(node->first))
-                detail::recordString(const_cast<std::string*>(&node->first));
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
@@ -330,14 +329,8 @@ private:
         }
     }
 
-    // A value read into its place for good: it joins the document being read
-    // (a long text of it is recorded).
-    void settle(JsonValue& value) noexcept
-    {
-        value._home = _document;
-        if (_document && value._kind == JsonKind::String && detail::holdsHeapText(value._u.s))
-            detail::recordString(&value._u.s);
-    }
+    // A value read into its place for good: it joins the document being read.
+    void settle(JsonValue& value) noexcept { value.setHome(_document); }
 
     static int hexDigit(char c)
     {
@@ -529,7 +522,7 @@ private:
             if (*start == '-')
                 v = -v;
             if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
-                out._kind = JsonKind::Int;
+                out.setKind(JsonValue::kInt);
                 out._u.i = static_cast<int>(v);
                 return true;
             }
@@ -543,7 +536,7 @@ private:
         } else if (result.ec != std::errc() || result.ptr != _p) {
             return fail("invalid number");
         }
-        out._kind = JsonKind::Double;
+        out.setKind(JsonValue::kDouble);
         out._u.d = d;
         return true;
     }
@@ -575,7 +568,8 @@ private:
     }
 
     ScratchNodes& _scratch = scratchNodes();
-    std::string _escapedKey;
+    // A key or a string with escapes, decoded before it is stored.
+    std::string _escaped;
     // The elements of the arrays being read, the innermost array's last.
     std::vector<JsonValue> _values;
     // The document being read (0: none) and whether its blocks are recorded.

@@ -91,16 +91,6 @@ TEST(JsonDocument, UnchangedDocumentGoesAtOnceAndGivesEveryBlockBack)
         true);
 }
 
-TEST(JsonDocument, ReleasedStringsAreKeptForReuse)
-{
-    const JsonValue warm = JsonValue::parseString(text());
-    auto* document = new JsonValue(JsonValue::parseString(text()));
-    const std::size_t cachedBefore = detail::cachedStringBytes();
-    delete document;
-    // Three long texts a row in values, one in a key, five in an array.
-    EXPECT_GE(detail::cachedStringBytes() - cachedBefore, 400u * 8u * 24u);
-}
-
 // Each change a caller can make between reading and release. The parts a
 // change takes out are read after the document has gone.
 TEST(JsonDocument, EveryChangeKeepsTheTreeAndItsBlocksRight)

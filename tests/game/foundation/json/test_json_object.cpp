@@ -70,8 +70,9 @@ TEST(JsonObjectMembers, RandomEditsMatchAnOrderedMap)
                 break;
             case 1: {
                 // emplace and insert never replace an existing member.
-                const bool inserted = random() % 2 ? object.emplace(key, JsonValue(value)).second
-                                                   : object.insert({key, JsonValue(value)}).second;
+                const bool inserted = random() % 2
+                    ? object.emplace(key, JsonValue(value)).second
+                    : object.insert({JsonBox::JsonKey(key), JsonValue(value)}).second;
                 EXPECT_EQ(inserted, model.emplace(key, value).second) << key;
                 break;
             }
