@@ -502,12 +502,14 @@ private:
 };
 
 // Members ordered by key as byte text ("10" before "2"), looked up by binary
-// search. Each member is a node of its own that never moves once made: a
-// reference to a member (or to its value) stays valid while other members
-// are inserted or erased, until that member itself is erased or the object
-// is destroyed. Iterators, in contrast, are invalidated by any insertion or
-// erasure. The nodes are listed in one sorted array, so that a document
-// read in one go is also released by walking memory in order.
+// search. A member never moves once made: a reference to a member (or to its
+// value) stays valid while other members are inserted or erased, until that
+// member itself is erased or the object is destroyed. Iterators, in
+// contrast, are invalidated by any insertion or erasure. An object read or
+// copied in one go holds its members side by side in one block, in key
+// order; the first insertion or erasure lists them in a sorted array of
+// pointers instead (they stay where they are), and members added later are
+// nodes of their own.
 class JsonObject {
 public:
     using key_type = JsonKey;
@@ -526,40 +528,52 @@ public:
         Iterator() noexcept = default;
         // An iterator converts to a const_iterator, not the other way.
         template <bool C = Const, typename std::enable_if<C, int>::type = 0>
-        Iterator(const Iterator<false>& other) noexcept : _at(other._at)
+        Iterator(const Iterator<false>& other) noexcept : _at(other._at), _node(other._node)
         { }
-        reference operator*() const noexcept { return **_at; }
-        pointer operator->() const noexcept { return *_at; }
+        reference operator*() const noexcept { return _at ? **_at : *_node; }
+        pointer operator->() const noexcept { return _at ? *_at : _node; }
         Iterator& operator++() noexcept
         {
-            ++_at;
+            step(1);
             return *this;
         }
         Iterator operator++(int) noexcept
         {
             Iterator was = *this;
-            ++_at;
+            step(1);
             return was;
         }
         Iterator& operator--() noexcept
         {
-            --_at;
+            step(-1);
             return *this;
         }
         Iterator operator--(int) noexcept
         {
             Iterator was = *this;
-            --_at;
+            step(-1);
             return was;
         }
-        friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a._at == b._at; }
-        friend bool operator!=(const Iterator& a, const Iterator& b) noexcept { return a._at != b._at; }
+        friend bool operator==(const Iterator& a, const Iterator& b) noexcept
+        {
+            return a._at == b._at && a._node == b._node;
+        }
+        friend bool operator!=(const Iterator& a, const Iterator& b) noexcept { return !(a == b); }
 
     private:
         friend class JsonObject;
         friend class Iterator<!Const>;
-        explicit Iterator(value_type* const* at) noexcept : _at(at) { }
+        Iterator(value_type* const* at, value_type* node) noexcept : _at(at), _node(node) { }
+        void step(std::ptrdiff_t by) noexcept
+        {
+            if (_at)
+                _at += by;
+            else
+                _node += by;
+        }
+        // Into the sorted pointers, or else into the block of members.
         value_type* const* _at = nullptr;
+        value_type* _node = nullptr;
     };
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
@@ -571,10 +585,10 @@ public:
     JsonObject& operator=(JsonObject&& other) noexcept;
     ~JsonObject();
 
-    iterator begin() noexcept { return iterator(_items); }
-    iterator end() noexcept { return iterator(_items + _size); }
-    const_iterator begin() const noexcept { return const_iterator(_items); }
-    const_iterator end() const noexcept { return const_iterator(_items + _size); }
+    iterator begin() noexcept { return at(0); }
+    iterator end() noexcept { return at(_size); }
+    const_iterator begin() const noexcept { return at(0); }
+    const_iterator end() const noexcept { return at(_size); }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
 
@@ -609,17 +623,39 @@ private:
     friend class JsonReader;
     friend class JsonValue;
 
+    value_type* member(size_type k) const noexcept { return _items ? _items[k] : _block + k; }
+    iterator at(size_type k) const noexcept
+    {
+        return _items ? iterator(_items + k, nullptr) : iterator(nullptr, _block ? _block + k : nullptr);
+    }
+    size_type indexOf(const_iterator position) const noexcept
+    {
+        return static_cast<size_type>(_items ? position._at - _items : position._node - _block);
+    }
+    bool inBlock(const value_type* node) const noexcept
+    {
+        return _block && node >= _block && node < _block + _blockCount;
+    }
     size_type lowerBound(std::string_view key) const noexcept;
+    // Lists the members of the block in the array of pointers.
+    void listBlock();
     // Puts a new node at the position, growing the array when full.
     iterator insertNode(size_type position, value_type* node);
-    // Takes over nodes in any order, of an object that is empty: the last of
-    // each run of equal keys stands and the others are destroyed.
-    void adopt(value_type** nodes, size_type count);
+    // Takes over members in any order, of an object that is empty, moving
+    // them into a block of their own as bytes: the last of each run of equal
+    // keys stands and the others are destroyed. The slots are left as raw
+    // storage.
+    void adopt(value_type* slots, size_type count);
     void releaseAll() noexcept;
     void releaseMembers() noexcept;
-    static void prefetchFirst(value_type* const* items, size_type size) noexcept;
+    void prefetchFirst() const noexcept;
 
+    // The sorted pointers (null while the members are the block alone).
     value_type** _items = nullptr;
+    // The members read or copied in one go, side by side, and their number
+    // there (some may have been erased since the array was made).
+    value_type* _block = nullptr;
+    std::uint32_t _blockCount = 0;
     std::uint32_t _size = 0;
     std::uint32_t _capacity = 0;
     // The document whose blocks this object lies in (0: none), and whether

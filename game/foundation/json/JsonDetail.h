@@ -19,8 +19,15 @@ namespace detail {
 // the general heap.
 constexpr std::size_t kSmallBlockBytes = BlockPool::kLargest;
 
-// An object's member: a node of its own from the block lists, never moved.
+// An object's member: in its object's block, or a node of its own from the
+// block lists; never moved once its object has it.
 using MemberNode = JsonObject::value_type;
+
+// Raw room for a member. Keys and values hold no pointers into themselves,
+// so a member may be moved as bytes before its object takes it.
+struct MemberSlot {
+    alignas(MemberNode) unsigned char bytes[sizeof(MemberNode)];
+};
 
 template <typename... Args> MemberNode* newMemberNode(Args&&... args)
 {
@@ -59,6 +66,23 @@ template <typename T, std::size_t N> struct InlineStack {
         }
         items[size++] = item;
         return true;
+    }
+
+    // Room for one more item at the top, made when there is none; null when
+    // the heap block cannot grow.
+    T* pushRoom() noexcept
+    {
+        if (size == capacity) {
+            void* block = std::malloc(capacity * 2 * sizeof(T));
+            if (!block)
+                return nullptr;
+            std::memcpy(block, items, size * sizeof(T));
+            if (items != inlineItems)
+                std::free(items);
+            items = static_cast<T*>(block);
+            capacity *= 2;
+        }
+        return &items[size++];
     }
 
     // Back to the items inside, so that one large use leaves no lasting memory.

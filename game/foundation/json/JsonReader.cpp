@@ -221,8 +221,9 @@ private:
         } else {
             const std::size_t base = _scratch.size;
             ok = readMembers(depth);
-            members.adopt(_scratch.items + base, _scratch.size - base);
+            const std::size_t count = _scratch.size - base;
             _scratch.size = base;
+            members.adopt(reinterpret_cast<Node*>(_scratch.items + base), count);
         }
         if (root && _recording) {
             _recording = false;
@@ -238,30 +239,36 @@ private:
                 return fail("expected a member name");
             const char* keyStart = ++_p;
             const char* keyStop = findQuoteOrBackslash(_p, _end);
-            Node* node;
+            const char* keyText = keyStart;
+            auto keyLength = static_cast<std::size_t>(keyStop - keyStart);
             if (keyStop < _end && *keyStop == '"') {
-                // The key is built in its node straight from the text.
+                // The key is built straight from the text.
                 _p = keyStop + 1;
-                node = newNode(keyStart, static_cast<std::size_t>(keyStop - keyStart));
             } else {
-                _escaped.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
+                _escaped.assign(keyStart, keyLength);
                 _p = keyStop;
                 if (!readString(_escaped))
                     return false;
-                node = newNode(_escaped.data(), _escaped.size());
+                keyText = _escaped.data();
+                keyLength = _escaped.size();
             }
-            if (!_scratch.push(node)) {
-                detail::deleteMemberNode(node);
-                return fail("out of memory");
-            }
+            JsonKey key(keyText, keyLength);
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
             ++_p;
             skipSpace();
-            // A repeated key keeps the last value (JsonObject::adopt).
-            if (!readValue(node->second, depth))
+            // The value is read aside: the list of members may move while
+            // the objects inside it are read.
+            JsonValue value;
+            if (!readValue(value, depth))
                 return false;
+            detail::MemberSlot* slot = _scratch.pushRoom();
+            if (!slot)
+                return fail("out of memory");
+            // A repeated key keeps the last value (JsonObject::adopt).
+            Node* node = new (slot) Node(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                std::forward_as_tuple(std::move(value)));
             settle(node->second);
             skipSpace();
             if (_p >= _end)
@@ -543,12 +550,6 @@ private:
 
     using Node = detail::MemberNode;
 
-    static Node* newNode(const char* key, std::size_t length)
-    {
-        return detail::newMemberNode(
-            std::piecewise_construct, std::forward_as_tuple(key, length), std::forward_as_tuple());
-    }
-
     const char* _begin;
     const char* _p;
     const char* _end;
@@ -556,10 +557,11 @@ private:
     std::string _error;
     std::size_t _errorOffset = 0;
 
-    // The members of the objects being read, the innermost object's last.
-    // Kept per thread, so that reading a document allocates nothing for it
+    // The members of the objects being read, the innermost object's last,
+    // each moved into its object as bytes once the object is read. Kept per
+    // thread, so that reading a document allocates nothing for it
     // unless it holds large objects.
-    using ScratchNodes = detail::InlineStack<Node*, 256>;
+    using ScratchNodes = detail::InlineStack<detail::MemberSlot, 64>;
     static ScratchNodes& scratchNodes()
     {
         static_assert(std::is_trivially_destructible<ScratchNodes>::value, "usable at thread exit");

@@ -190,16 +190,17 @@ void JsonValue::prefetchPending(const void* entriesPointer, std::size_t size) no
         __builtin_prefetch(entries[size - 3].container);
     if (size >= 2) {
         const PendingReleases::Entry& soon = entries[size - 2];
-        if (soon.kind == JsonKind::Object)
-            __builtin_prefetch(static_cast<const JsonObject*>(soon.container)->_items);
-        else
+        if (soon.kind == JsonKind::Object) {
+            const auto* object = static_cast<const JsonObject*>(soon.container);
+            __builtin_prefetch(object->_items ? static_cast<const void*>(object->_items) : object->_block);
+        } else {
             __builtin_prefetch(static_cast<const JsonArray*>(soon.container)->data());
+        }
     }
     if (size >= 1) {
         const PendingReleases::Entry& next = entries[size - 1];
         if (next.kind == JsonKind::Object) {
-            const auto* object = static_cast<const JsonObject*>(next.container);
-            JsonObject::prefetchFirst(object->_items, object->_size);
+            static_cast<const JsonObject*>(next.container)->prefetchFirst();
         } else if (!static_cast<const JsonArray*>(next.container)->empty()) {
             const JsonValue* elements = static_cast<const JsonArray*>(next.container)->data();
             __builtin_prefetch(elements);

@@ -216,13 +216,14 @@ TEST(JsonDocument, TheRootTakesItsDocumentAlong)
         true);
 }
 
-// A document that repeats a key, or that is not read whole, is released value
-// by value.
+// A document that released a block while it was read (a repeated key whose
+// first value held one), or that is not read whole, is released value by
+// value.
 TEST(JsonDocument, DocumentsNotReadCleanlyAreReleasedValueByValue)
 {
     const std::size_t releasedBefore = detail::documentsReleasedAtOnce();
     std::string repeated = text();
-    repeated.insert(1, "\"rows\":1,");
+    repeated.insert(1, "\"rows\":\"a text longer than the inline room\",");
     JsonValue read = JsonValue::parseString(repeated);
     EXPECT_EQ(read["rows"].size(), 400u);
     read = JsonValue();
