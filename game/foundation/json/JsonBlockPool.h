@@ -23,7 +23,8 @@ class BlockPool {
 public:
     static constexpr std::size_t kGranule = 8;
     static constexpr std::size_t kSmallest = 16;  // a stored run's header
-    static constexpr std::size_t kLargest = 128;
+    // The members of a table row (sixteen of 32 bytes) fit the largest.
+    static constexpr std::size_t kLargest = 512;
     static constexpr std::size_t kClasses = (kLargest - kSmallest) / kGranule + 1;
     // Runs being released into at once; freed blocks seldom come in address
     // order (members are released in key order, read in text order).

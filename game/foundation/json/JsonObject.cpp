@@ -20,7 +20,7 @@ namespace {
 
 using Node = detail::MemberNode;
 
-// Arrays of up to 16 pointers come from the block lists, longer ones from
+// Arrays of up to 64 pointers come from the block lists, longer ones from
 // the heap (allocateBlock decides by size).
 Node** allocateItems(std::size_t capacity)
 {
