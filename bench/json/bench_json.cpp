@@ -412,6 +412,26 @@ int main(int argc, char** argv)
                 std::string(variant) == "Parse" ? 0.5 : 0.8);
         }
     }
+    // Cost per MB of the largest size against the smallest, both sides:
+    // 1.00 is flat.
+    if (g_sizesMb.size() >= 2) {
+        const int small = *std::min_element(g_sizesMb.begin(), g_sizesMb.end());
+        const int large = *std::max_element(g_sizesMb.begin(), g_sizesMb.end());
+        const auto perMb = [&](const char* side, int mb) {
+            const auto found =
+                reporter.times.find(std::string(side) + "/ParseAndRelease/" + std::to_string(mb));
+            return found == reporter.times.end() ? 0.0 : found->second / mb;
+        };
+        const double ourSmall = perMb("BM_JsonBoxParse", small), ourLarge = perMb("BM_JsonBoxParse", large);
+        const double theirSmall = perMb("BM_RapidJsonParse", small),
+                     theirLarge = perMb("BM_RapidJsonParse", large);
+        if (ourSmall > 0 && theirSmall > 0)
+            std::printf("ParseAndRelease per MB, %d MB against %d MB: parseString %.3f / %.3f ms (%.2f), "
+                        "RapidJSON DOM "
+                        "%.3f / %.3f ms (%.2f)\n",
+                large, small, ourLarge, ourSmall, ourLarge / ourSmall, theirLarge, theirSmall,
+                theirLarge / theirSmall);
+    }
     const auto ours = reporter.times.find("BM_DatModuleLoadTables");
     const auto theirs = reporter.times.find("BM_RapidJsonLoadTables");
     if (ours != reporter.times.end() && theirs != reporter.times.end() && ours->second > 0)

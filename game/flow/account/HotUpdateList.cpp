@@ -38,18 +38,16 @@ bool looksTemporary(std::string_view segment)
     return false;
 }
 
-const std::string& pathOf(const JsonValue& entry)
+JsonBox::JsonText pathOf(const JsonValue& entry)
 {
     const JsonValue* path = entry.holdsObject() ? entry.findMember("path") : nullptr;
-    static const std::string none;
-    return path ? path->stringOrEmpty() : none;
+    return path ? path->stringOrEmpty() : JsonBox::JsonText();
 }
 
-const std::string& md5Of(const JsonValue& entry)
+JsonBox::JsonText md5Of(const JsonValue& entry)
 {
     const JsonValue* md5 = entry.holdsObject() ? entry.findMember("md5") : nullptr;
-    static const std::string none;
-    return md5 ? md5->stringOrEmpty() : none;
+    return md5 ? md5->stringOrEmpty() : JsonBox::JsonText();
 }
 
 const JsonBox::JsonArray& entriesOf(const JsonValue& list)
@@ -156,25 +154,25 @@ HotUpdateList::Comparison HotUpdateList::compare(const JsonValue& fresh, const J
 
     // The first entry of a path counts, as a reader going down the list
     // would find it.
-    std::unordered_map<std::string_view, const std::string*> installedDigest;
+    std::unordered_map<std::string_view, std::string_view> installedDigest;
     installedDigest.reserve(installedEntries.size());
     for (const JsonValue& entry : installedEntries)
-        installedDigest.emplace(pathOf(entry), &md5Of(entry));
+        installedDigest.emplace(pathOf(entry), md5Of(entry));
 
     Comparison result;
     result.unchanged.reserve(freshEntries.size());
     std::unordered_set<std::string_view> named;
     named.reserve(freshEntries.size());
     for (const JsonValue& entry : freshEntries) {
-        const std::string& path = pathOf(entry);
+        const JsonBox::JsonText path = pathOf(entry);
         named.insert(path);
         const auto found = installedDigest.find(path);
-        result.unchanged.push_back(found != installedDigest.end() && *found->second == md5Of(entry));
+        result.unchanged.push_back(found != installedDigest.end() && found->second == md5Of(entry));
     }
 
     std::unordered_set<std::string_view> listedGone;
     for (const JsonValue& entry : installedEntries) {
-        const std::string& path = pathOf(entry);
+        const JsonBox::JsonText path = pathOf(entry);
         // A path the installed list should never have held is left alone.
         if (named.count(path) || !isSafeListPath(path) || !listedGone.insert(path).second)
             continue;

@@ -150,7 +150,7 @@ bool DatModule::readJsonFile(const std::string& path, JsonValue& out)
 
 void DatModule::buildIdIndex(JsonValue& table)
 {
-    static const std::string kUpperId("ID"), kLowerId("id"), kNoId;
+    static const std::string kUpperId("ID"), kLowerId("id");
     const JsonValue& rows = member(member(table, "base"), "base");
     JsonValue dict;
     const JsonArray& list = rows.arrayOrEmpty();
@@ -158,24 +158,24 @@ void DatModule::buildIdIndex(JsonValue& table)
         // The big tables hold tens of thousands of rows: sorting the ids and
         // filling the index in key order costs far less than inserting them
         // one by one into the ordered index.
-        std::vector<std::pair<const std::string*, int>> ids;
+        std::vector<std::pair<std::string_view, int>> ids;
         ids.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             const JsonValue* id = list[i].findMember(kUpperId);
             if (!id || id->holdsNull())
                 id = list[i].findMember(kLowerId);
-            ids.emplace_back(id ? &id->stringOrEmpty() : &kNoId, static_cast<int>(i));
+            ids.emplace_back(id ? id->stringOrEmpty() : JsonBox::JsonText(), static_cast<int>(i));
         }
         std::stable_sort(ids.begin(), ids.end(),
-            [](const std::pair<const std::string*, int>& a, const std::pair<const std::string*, int>& b) {
-                return JsonBox::detail::KeyLess()(*a.first, *b.first);
+            [](const std::pair<std::string_view, int>& a, const std::pair<std::string_view, int>& b) {
+                return JsonBox::detail::KeyLess()(a.first, b.first);
             });
         JsonBox::JsonObject& index = dict.objectRef();
         for (std::size_t k = 0; k < ids.size(); ++k) {
             // Of rows with the same id the later one stands: the last of its run.
-            if (k + 1 < ids.size() && *ids[k + 1].first == *ids[k].first)
+            if (k + 1 < ids.size() && ids[k + 1].first == ids[k].first)
                 continue;
-            index.emplace_hint(index.end(), *ids[k].first, JsonValue(ids[k].second));
+            index.emplace_hint(index.end(), ids[k].first, JsonValue(ids[k].second));
         }
     }
     // Written through member access, as a missing table still becomes

@@ -316,15 +316,6 @@ void BlockRecord::addHeapBlock(void* block) noexcept
     }
 }
 
-void BlockRecord::addString(std::string* s) noexcept
-{
-    try {
-        strings.push_back(s);
-    } catch (...) {
-        broken = true;
-    }
-}
-
 namespace {
 // The record the blocks handed out on this thread go to, if any.
 thread_local BlockRecord* tRecord;

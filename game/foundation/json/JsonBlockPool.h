@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 namespace JsonBox {
@@ -24,7 +23,8 @@ class BlockPool {
 public:
     static constexpr std::size_t kGranule = 8;
     static constexpr std::size_t kSmallest = 16;  // a stored run's header
-    static constexpr std::size_t kLargest = 128;
+    // The members of a table row (sixteen of 32 bytes) fit the largest.
+    static constexpr std::size_t kLargest = 512;
     static constexpr std::size_t kClasses = (kLargest - kSmallest) / kGranule + 1;
     // Runs being released into at once; freed blocks seldom come in address
     // order (members are released in key order, read in text order).
@@ -85,8 +85,8 @@ private:
 };
 
 // What a document took while it was read on this thread: its small blocks
-// as runs of neighbours, its larger blocks one by one, and where its long
-// strings lie, so that all of it can go at once without visiting the values.
+// as runs of neighbours and its larger blocks one by one, so that all of it
+// can go at once without visiting the values.
 // `broken` is set when a block was released while reading (the record then
 // no longer tells what is live).
 struct BlockRecord {
@@ -99,7 +99,6 @@ struct BlockRecord {
     Run open[BlockPool::kClasses] = {};
     std::vector<Run> runs;
     std::vector<void*> heapBlocks;
-    std::vector<std::string*> strings;
     bool broken = false;
 
     void addBlock(void* block, std::size_t cls, std::size_t bytes) noexcept
@@ -114,7 +113,6 @@ struct BlockRecord {
     }
     void openRun(char* lo, std::size_t cls, std::size_t bytes) noexcept;
     void addHeapBlock(void* block) noexcept;
-    void addString(std::string* s) noexcept;
     // Releases everything recorded, on the calling thread.
     void releaseAll() noexcept;
 };

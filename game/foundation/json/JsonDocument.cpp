@@ -13,8 +13,10 @@ namespace detail {
 
 namespace {
 
-// A number is the slot in its low bits and a generation above them.
+// A number is the slot in its low bits and a generation above them; 24 bits
+// in all (a value keeps its document's number beside its kind).
 constexpr std::uint32_t kSlotBits = 10;
+constexpr std::uint32_t kNumberBits = 24;
 constexpr std::uint32_t kSlots = 1u << kSlotBits;
 
 struct DocumentSlot {
@@ -46,18 +48,8 @@ DocumentSlot* slotOf(std::uint32_t document) noexcept
 
 }  // namespace
 
-// Strings first: some lie in the blocks released after them.
 void BlockRecord::releaseAll() noexcept
 {
-    constexpr std::size_t kAhead = 8;
-    const std::size_t count = strings.size();
-    for (std::size_t k = 0; k < count && k < kAhead; ++k)
-        __builtin_prefetch(strings[k], 1);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + kAhead < count)
-            __builtin_prefetch(strings[k + kAhead], 1);
-        dropString(*strings[k]);
-    }
     for (void* block : heapBlocks)
         ::operator delete(block);
     const auto release = [](const Run& run) {
@@ -70,7 +62,6 @@ void BlockRecord::releaseAll() noexcept
             release(run);
     runs.clear();
     heapBlocks.clear();
-    strings.clear();
 }
 
 std::uint32_t beginDocument() noexcept
@@ -88,7 +79,7 @@ std::uint32_t beginDocument() noexcept
             if (slot.document.load(std::memory_order_relaxed) != 0)
                 continue;
             // Generations run from 1, so that no number is 0.
-            gGeneration = gGeneration + 1 >= (1u << (32 - kSlotBits)) ? 1 : gGeneration + 1;
+            gGeneration = gGeneration + 1 >= (1u << (kNumberBits - kSlotBits)) ? 1 : gGeneration + 1;
             document = (gGeneration << kSlotBits) | k;
             slot.record = record;
             slot.changed.store(false, std::memory_order_relaxed);
@@ -115,12 +106,6 @@ void endDocument(std::uint32_t document, bool whole) noexcept
     tReading = nullptr;
     if (!whole)
         markChanged(document);
-}
-
-void recordString(std::string* s) noexcept
-{
-    if (BlockRecord* record = tReading)
-        record->addString(s);
 }
 
 void markChanged(std::uint32_t document) noexcept

@@ -1,4 +1,5 @@
-// Objects: a sorted array of pointers to member nodes.
+// Objects: members side by side in one block, or a sorted array of pointers
+// to members once the object changes.
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/json/JsonDetail.h"
 
@@ -11,6 +12,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace JsonBox {
 
@@ -18,7 +20,7 @@ namespace {
 
 using Node = detail::MemberNode;
 
-// Arrays of up to 16 pointers come from the block lists, longer ones from
+// Arrays of up to 64 pointers come from the block lists, longer ones from
 // the heap (allocateBlock decides by size).
 Node** allocateItems(std::size_t capacity)
 {
@@ -31,9 +33,20 @@ void releaseItems(Node** items, std::size_t capacity) noexcept
         detail::releaseBlock(items, capacity * sizeof(Node*));
 }
 
+Node* allocateNodes(std::size_t count)
+{
+    return static_cast<Node*>(detail::allocateBlock(count * sizeof(Node)));
+}
+
+void releaseNodes(Node* nodes, std::size_t count) noexcept
+{
+    if (nodes)
+        detail::releaseBlock(nodes, count * sizeof(Node));
+}
+
 constexpr std::size_t kNodesAhead = 8;
 
-// A node spans two cache lines more often than not (72 bytes, 8-aligned).
+// A node (32 bytes) lies in one cache line or straddles two.
 inline void prefetchNode(const Node* node) noexcept
 {
     __builtin_prefetch(node, 1);
@@ -42,7 +55,7 @@ inline void prefetchNode(const Node* node) noexcept
 
 bool keyBefore(const Node* a, const Node* b) noexcept
 {
-    return detail::KeyLess()(a->first, b->first);
+    return detail::KeyLess()(a->first.view(), b->first.view());
 }
 
 }  // namespace
@@ -51,16 +64,30 @@ JsonObject::JsonObject(const JsonObject& other)
 {
     if (other._size == 0)
         return;
-    _items = allocateItems(other._size);
-    _capacity = other._size;
-    for (; _size < other._size; ++_size)
-        _items[_size] = detail::newMemberNode(*other._items[_size]);
+    Node* block = allocateNodes(other._size);
+    std::uint32_t made = 0;
+    try {
+        for (; made < other._size; ++made)
+            new (block + made) Node(*other.member(made));
+    } catch (...) {
+        while (made > 0)
+            block[--made].~Node();
+        releaseNodes(block, other._size);
+        throw;
+    }
+    _block = block;
+    _blockCount = made;
+    _size = made;
 }
 
 // The root of a document read in one go takes its document along; any
 // other object of such a document leaves it, which the document is told.
 JsonObject::JsonObject(JsonObject&& other) noexcept
-    : _items(other._items), _size(other._size), _capacity(other._capacity)
+    : _items(other._items),
+      _block(other._block),
+      _blockCount(other._blockCount),
+      _size(other._size),
+      _capacity(other._capacity)
 {
     if (other._document) {
         if (other._ownsDocument) {
@@ -71,6 +98,8 @@ JsonObject::JsonObject(JsonObject&& other) noexcept
         }
     }
     other._items = nullptr;
+    other._block = nullptr;
+    other._blockCount = 0;
     other._size = 0;
     other._capacity = 0;
     other._document = 0;
@@ -94,11 +123,15 @@ JsonObject& JsonObject::operator=(JsonObject&& other) noexcept
         JsonObject taken(std::move(other));
         releaseAll();
         _items = taken._items;
+        _block = taken._block;
+        _blockCount = taken._blockCount;
         _size = taken._size;
         _capacity = taken._capacity;
         _document = taken._document;
         _ownsDocument = taken._ownsDocument;
         taken._items = nullptr;
+        taken._block = nullptr;
+        taken._blockCount = 0;
         taken._size = 0;
         taken._capacity = 0;
         taken._document = 0;
@@ -126,6 +159,8 @@ void JsonObject::releaseAll() noexcept
             detail::markChanged(document);
         } else if (detail::releaseDocument(document)) {
             _items = nullptr;
+            _block = nullptr;
+            _blockCount = 0;
             _size = 0;
             _capacity = 0;
             return;
@@ -134,59 +169,63 @@ void JsonObject::releaseAll() noexcept
     releaseMembers();
 }
 
-// Walks the array in order and fetches the nodes a few places ahead: after
-// a large document they lie beyond the caches. (The first few are asked for
+// Walks the members in order and fetches them a few places ahead: after a
+// large document they lie beyond the caches. (The first few are asked for
 // earlier, while the containers released before this one still go: see
 // JsonValue::prefetchPending.) Containers held by the values are set aside
 // by the value's release (JsonValue::releaseTree), so this never recurses.
 void JsonObject::releaseMembers() noexcept
 {
     Node** items = _items;
+    Node* block = _block;
+    const std::size_t blockCount = _blockCount;
     const std::size_t size = _size;
     const std::size_t capacity = _capacity;
     _items = nullptr;
+    _block = nullptr;
+    _blockCount = 0;
     _size = 0;
     _capacity = 0;
-    prefetchFirst(items, size);
-    // The members of an object read in one go lie side by side (in text
-    // order, not key order): they then go back as one range, which keeps the
-    // free blocks in long runs.
-    Node* lowest = size ? items[0] : nullptr;
-    Node* highest = lowest;
+    if (!items) {
+        for (std::size_t k = 0; k < size; ++k) {
+            if (k + kNodesAhead < size)
+                prefetchNode(block + k + kNodesAhead);
+            block[k].~Node();
+        }
+        releaseNodes(block, blockCount);
+        return;
+    }
+    for (std::size_t k = 0; k < size && k < kNodesAhead; ++k)
+        prefetchNode(items[k]);
+    // Nodes of their own that lie side by side go back as one range, which
+    // keeps the free blocks in long runs; those of the block go with it.
+    std::size_t loose = 0;
     for (std::size_t k = 0; k < size; ++k) {
         if (k + kNodesAhead < size)
             prefetchNode(items[k + kNodesAhead]);
         Node* node = items[k];
-        lowest = std::min(lowest, node, std::less<Node*>());
-        highest = std::max(highest, node, std::less<Node*>());
         node->~Node();
+        if (!(block && node >= block && node < block + blockCount))
+            items[loose++] = node;
     }
-    // Distinct nodes that fit exactly in size nodes' room tile it.
-    if (size > 0 &&
-        reinterpret_cast<std::uintptr_t>(highest) - reinterpret_cast<std::uintptr_t>(lowest) ==
-            (size - 1) * sizeof(Node)) {
-        detail::releaseBlocks(lowest, size, sizeof(Node));
-    } else if (size > 0) {
-        // Otherwise (members added later, an object that crossed from one
-        // chunk into the next) by address, each stretch of neighbours at once:
-        // released one by one in key order, they would leave the free blocks
-        // cut into pieces that later documents would be read into.
-        std::sort(items, items + size, std::less<Node*>());
+    if (loose > 0) {
+        std::sort(items, items + loose, std::less<Node*>());
         std::size_t first = 0;
-        for (std::size_t k = 1; k <= size; ++k)
-            if (k == size || items[k] != items[k - 1] + 1) {
+        for (std::size_t k = 1; k <= loose; ++k)
+            if (k == loose || items[k] != items[k - 1] + 1) {
                 detail::releaseBlocks(items[first], k - first, sizeof(Node));
                 first = k;
             }
     }
+    releaseNodes(block, blockCount);
     releaseItems(items, capacity);
 }
 
-void JsonObject::prefetchFirst(value_type* const* items, size_type size) noexcept
+void JsonObject::prefetchFirst() const noexcept
 {
-    const std::size_t first = size < kNodesAhead ? size : kNodesAhead;
+    const std::size_t first = _size < kNodesAhead ? _size : kNodesAhead;
     for (std::size_t k = 0; k < first; ++k)
-        prefetchNode(items[k]);
+        prefetchNode(member(k));
 }
 
 void JsonObject::clear() noexcept
@@ -194,14 +233,14 @@ void JsonObject::clear() noexcept
     releaseAll();
 }
 
-JsonObject::size_type JsonObject::lowerBound(const std::string& key) const noexcept
+JsonObject::size_type JsonObject::lowerBound(std::string_view key) const noexcept
 {
     std::size_t low = 0;
     std::size_t count = _size;
     const detail::KeyLess less;
     while (count > 0) {
         const std::size_t half = count / 2;
-        if (less(_items[low + half]->first, key)) {
+        if (less(member(low + half)->first.view(), key)) {
             low += half + 1;
             count -= half + 1;
         } else {
@@ -211,34 +250,58 @@ JsonObject::size_type JsonObject::lowerBound(const std::string& key) const noexc
     return low;
 }
 
-JsonObject::iterator JsonObject::find(const std::string& key) noexcept
+JsonObject::iterator JsonObject::find(std::string_view key) noexcept
 {
-    const std::size_t at = lowerBound(key);
-    return at < _size && _items[at]->first == key ? iterator(_items + at) : end();
+    const std::size_t k = lowerBound(key);
+    return k < _size && member(k)->first == key ? at(k) : end();
 }
 
-JsonObject::const_iterator JsonObject::find(const std::string& key) const noexcept
+JsonObject::const_iterator JsonObject::find(std::string_view key) const noexcept
 {
-    const std::size_t at = lowerBound(key);
-    return at < _size && _items[at]->first == key ? const_iterator(_items + at) : end();
+    const std::size_t k = lowerBound(key);
+    return k < _size && member(k)->first == key ? at(k) : end();
 }
 
-JsonObject::size_type JsonObject::count(const std::string& key) const noexcept
+JsonObject::size_type JsonObject::count(std::string_view key) const noexcept
 {
     return find(key) == end() ? 0 : 1;
+}
+
+void JsonObject::listBlock()
+{
+    if (_items || !_block)
+        return;
+    const std::uint32_t capacity = _size < 2 ? 4 : _size * 2;
+    Node** items = allocateItems(capacity);
+    for (std::uint32_t k = 0; k < _size; ++k)
+        items[k] = _block + k;
+    _items = items;
+    _capacity = capacity;
 }
 
 JsonObject::iterator JsonObject::insertNode(size_type position, value_type* node)
 {
     if (_document)
         detail::markChanged(_document);
+    try {
+        listBlock();
+    } catch (...) {
+        detail::deleteMemberNode(node);
+        throw;
+    }
     if (_size == _capacity) {
         if (_capacity > UINT32_MAX / 2) {
             detail::deleteMemberNode(node);
             throw std::length_error("JsonObject: too many members");
         }
         const std::uint32_t grown = _capacity ? _capacity * 2 : 4;
-        Node** items = allocateItems(grown);
+        Node** items;
+        try {
+            items = allocateItems(grown);
+        } catch (...) {
+            detail::deleteMemberNode(node);
+            throw;
+        }
         if (_size)
             std::memcpy(items, _items, _size * sizeof(Node*));
         releaseItems(_items, _capacity);
@@ -249,51 +312,40 @@ JsonObject::iterator JsonObject::insertNode(size_type position, value_type* node
         std::memmove(_items + position + 1, _items + position, (_size - position) * sizeof(Node*));
     _items[position] = node;
     ++_size;
-    return iterator(_items + position);
+    return iterator(_items + position, nullptr);
 }
 
-template <typename Key> JsonValue& JsonObject::valueFor(Key&& key)
+JsonValue& JsonObject::operator[](std::string_view key)
 {
-    const std::size_t at = lowerBound(key);
-    if (at < _size && _items[at]->first == key)
-        return _items[at]->second;
-    return insertNode(at,
-        detail::newMemberNode(
-            std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)), std::forward_as_tuple()))
+    const std::size_t k = lowerBound(key);
+    if (k < _size && member(k)->first == key)
+        return member(k)->second;
+    return insertNode(k,
+        detail::newMemberNode(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()))
         ->second;
 }
 
-JsonValue& JsonObject::operator[](const std::string& key)
+std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::string_view key, JsonValue value)
 {
-    return valueFor(key);
-}
-
-JsonValue& JsonObject::operator[](std::string&& key)
-{
-    return valueFor(std::move(key));
-}
-
-std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::string key, JsonValue value)
-{
-    const std::size_t at = lowerBound(key);
-    if (at < _size && _items[at]->first == key)
-        return {iterator(_items + at), false};
-    return {insertNode(at, detail::newMemberNode(std::move(key), std::move(value))), true};
+    const std::size_t k = lowerBound(key);
+    if (k < _size && member(k)->first == key)
+        return {at(k), false};
+    return {insertNode(k, detail::newMemberNode(JsonKey(key), std::move(value))), true};
 }
 
 std::pair<JsonObject::iterator, bool> JsonObject::insert(const value_type& member)
 {
-    return emplace(member.first, member.second);
+    return emplace(member.first.view(), member.second);
 }
 
-JsonObject::iterator JsonObject::emplace_hint(const_iterator hint, std::string key, JsonValue value)
+JsonObject::iterator JsonObject::emplace_hint(const_iterator hint, std::string_view key, JsonValue value)
 {
-    if (hint == end() && (_size == 0 || detail::KeyLess()(_items[_size - 1]->first, key)))
-        return insertNode(_size, detail::newMemberNode(std::move(key), std::move(value)));
-    return emplace(std::move(key), std::move(value)).first;
+    if (hint == end() && (_size == 0 || detail::KeyLess()(member(_size - 1)->first.view(), key)))
+        return insertNode(_size, detail::newMemberNode(JsonKey(key), std::move(value)));
+    return emplace(key, std::move(value)).first;
 }
 
-JsonObject::size_type JsonObject::erase(const std::string& key)
+JsonObject::size_type JsonObject::erase(std::string_view key)
 {
     const_iterator found = static_cast<const JsonObject&>(*this).find(key);
     if (found == end())
@@ -302,16 +354,22 @@ JsonObject::size_type JsonObject::erase(const std::string& key)
     return 1;
 }
 
+// A member of the block is destroyed where it lies; its room goes with the
+// block.
 JsonObject::iterator JsonObject::erase(const_iterator position)
 {
     if (_document)
         detail::markChanged(_document);
-    const std::size_t at = static_cast<std::size_t>(position._at - _items);
-    Node* node = _items[at];
-    std::memmove(_items + at, _items + at + 1, (_size - at - 1) * sizeof(Node*));
+    const std::size_t k = indexOf(position);
+    listBlock();
+    Node* node = _items[k];
+    std::memmove(_items + k, _items + k + 1, (_size - k - 1) * sizeof(Node*));
     --_size;
-    detail::deleteMemberNode(node);
-    return iterator(_items + at);
+    if (inBlock(node))
+        node->~Node();
+    else
+        detail::deleteMemberNode(node);
+    return iterator(_items + k, nullptr);
 }
 
 bool JsonObject::operator==(const JsonObject& other) const noexcept
@@ -319,7 +377,9 @@ bool JsonObject::operator==(const JsonObject& other) const noexcept
     if (_size != other._size)
         return false;
     for (std::size_t k = 0; k < _size; ++k) {
-        if (_items[k]->first != other._items[k]->first || _items[k]->second != other._items[k]->second)
+        const Node* a = member(k);
+        const Node* b = other.member(k);
+        if (a->first != b->first || a->second != b->second)
             return false;
     }
     return true;
@@ -366,7 +426,7 @@ struct KeyShape {
         if (n != count)
             return false;
         for (std::size_t k = 0; k < n; ++k) {
-            const std::string& key = nodes[k]->first;
+            const JsonText key = nodes[k]->first.view();
             const std::size_t length = begin[k + 1] - begin[k];
             if (key.size() != length || !sameBytes(key.data(), bytes + begin[k], length))
                 return false;
@@ -380,7 +440,7 @@ struct KeyShape {
         count = 0;
         std::size_t used = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            const std::string& key = nodes[k]->first;
+            const JsonText key = nodes[k]->first.view();
             if (key.size() > kMaxBytes - used)
                 return;
             begin[k] = static_cast<std::uint16_t>(used);
@@ -400,8 +460,27 @@ thread_local KeyShape tKeyShape;
 
 }  // namespace
 
-void JsonObject::adopt(value_type** nodes, size_type count)
+// The members in key order (their pointers sorted), then moved as bytes
+// into one block.
+void JsonObject::adopt(value_type* slots, size_type count)
 {
+    if (count == 0)
+        return;
+    Node* local[KeyShape::kMaxKeys];
+    std::vector<Node*> many;
+    Node** nodes = local;
+    if (count > KeyShape::kMaxKeys) {
+        try {
+            many.resize(count);
+        } catch (...) {
+            for (std::size_t k = 0; k < count; ++k)
+                slots[k].~Node();
+            throw;
+        }
+        nodes = many.data();
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        nodes[k] = slots + k;
     std::size_t kept = count;
     bool ordered = true;
     for (std::size_t k = 1; k < count && ordered; ++k)
@@ -436,23 +515,31 @@ void JsonObject::adopt(value_type** nodes, size_type count)
             kept = 0;
             for (std::size_t k = 0; k < count; ++k) {
                 if (k + 1 < count && nodes[k + 1]->first == nodes[k]->first)
-                    detail::deleteMemberNode(nodes[k]);
+                    nodes[k]->~Node();
                 else
                     nodes[kept++] = nodes[k];
             }
         }
     }
-    if (kept == 0)
-        return;
     if (kept > UINT32_MAX) {
         for (std::size_t k = 0; k < kept; ++k)
-            detail::deleteMemberNode(nodes[k]);
+            nodes[k]->~Node();
         throw std::length_error("JsonObject: too many members");
     }
-    _items = allocateItems(kept);
-    _capacity = static_cast<std::uint32_t>(kept);
+    Node* block;
+    try {
+        block = allocateNodes(kept);
+    } catch (...) {
+        for (std::size_t k = 0; k < kept; ++k)
+            nodes[k]->~Node();
+        throw;
+    }
+    // Keys and values hold no pointers into themselves: moved as bytes.
+    for (std::size_t k = 0; k < kept; ++k)
+        std::memcpy(static_cast<void*>(block + k), static_cast<const void*>(nodes[k]), sizeof(Node));
+    _block = block;
+    _blockCount = static_cast<std::uint32_t>(kept);
     _size = static_cast<std::uint32_t>(kept);
-    std::memcpy(_items, nodes, kept * sizeof(Node*));
 }
 
 }  // namespace JsonBox

@@ -153,27 +153,28 @@ private:
             const char* stop = findQuoteOrBackslash(_p, _end);
             const auto length = static_cast<std::size_t>(stop - start);
             if (stop < _end && *stop == '"') {
-                detail::newString(&out._u.s, start, length, length);
-                out._kind = JsonKind::String;
+                out.setString(start, length);
                 _p = stop + 1;
                 return true;
             }
-            detail::newString(&out._u.s, start, length, length + decodedBound(stop));
-            out._kind = JsonKind::String;
+            _escaped.assign(start, length);
             _p = stop;
-            return readEscapes(out._u.s);
+            if (!readString(_escaped))
+                return false;
+            out.setString(_escaped.data(), _escaped.size());
+            return true;
         }
         // The value being read is still null here: set it in place.
         case 't':
             if (!readLiteral("true", 4))
                 return false;
-            out._kind = JsonKind::Bool;
+            out.setKind(JsonValue::kBool);
             out._u.b = true;
             return true;
         case 'f':
             if (!readLiteral("false", 5))
                 return false;
-            out._kind = JsonKind::Bool;
+            out.setKind(JsonValue::kBool);
             out._u.b = false;
             return true;
         case 'n':
@@ -220,8 +221,9 @@ private:
         } else {
             const std::size_t base = _scratch.size;
             ok = readMembers(depth);
-            members.adopt(_scratch.items + base, _scratch.size - base);
+            const std::size_t count = _scratch.size - base;
             _scratch.size = base;
+            members.adopt(reinterpret_cast<Node*>(_scratch.items + base), count);
         }
         if (root && _recording) {
             _recording = false;
@@ -237,32 +239,36 @@ private:
                 return fail("expected a member name");
             const char* keyStart = ++_p;
             const char* keyStop = findQuoteOrBackslash(_p, _end);
-            Node* node;
+            const char* keyText = keyStart;
+            auto keyLength = static_cast<std::size_t>(keyStop - keyStart);
             if (keyStop < _end && *keyStop == '"') {
-                // The key is built in its node straight from the text.
+                // The key is built straight from the text.
                 _p = keyStop + 1;
-                node = newNode(keyStart, static_cast<std::size_t>(keyStop - keyStart));
             } else {
-                _escapedKey.assign(keyStart, static_cast<std::size_t>(keyStop - keyStart));
+                _escaped.assign(keyStart, keyLength);
                 _p = keyStop;
-                if (!readString(_escapedKey))
+                if (!readString(_escaped))
                     return false;
-                node = newNode(_escapedKey.data(), _escapedKey.size());
+                keyText = _escaped.data();
+                keyLength = _escaped.size();
             }
-            if (!_scratch.push(node)) {
-                detail::deleteMemberNode(node);
-                return fail("out of memory");
-            }
-            if (_document && detail::holdsHeapText(node->first))
-                detail::recordString(const_cast<std::string*>(&node->first));
+            JsonKey key(keyText, keyLength);
             skipSpace();
             if (_p >= _end || *_p != ':')
                 return fail("expected ':'");
             ++_p;
             skipSpace();
-            // A repeated key keeps the last value (JsonObject::adopt).
-            if (!readValue(node->second, depth))
+            // The value is read aside: the list of members may move while
+            // the objects inside it are read.
+            JsonValue value;
+            if (!readValue(value, depth))
                 return false;
+            detail::MemberSlot* slot = _scratch.pushRoom();
+            if (!slot)
+                return fail("out of memory");
+            // A repeated key keeps the last value (JsonObject::adopt).
+            Node* node = new (slot) Node(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                std::forward_as_tuple(std::move(value)));
             settle(node->second);
             skipSpace();
             if (_p >= _end)
@@ -330,14 +336,8 @@ private:
         }
     }
 
-    // A value read into its place for good: it joins the document being read
-    // (a long text of it is recorded).
-    void settle(JsonValue& value) noexcept
-    {
-        value._home = _document;
-        if (_document && value._kind == JsonKind::String && detail::holdsHeapText(value._u.s))
-            detail::recordString(&value._u.s);
-    }
+    // A value read into its place for good: it joins the document being read.
+    void settle(JsonValue& value) noexcept { value.setHome(_document); }
 
     static int hexDigit(char c)
     {
@@ -529,7 +529,7 @@ private:
             if (*start == '-')
                 v = -v;
             if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
-                out._kind = JsonKind::Int;
+                out.setKind(JsonValue::kInt);
                 out._u.i = static_cast<int>(v);
                 return true;
             }
@@ -543,18 +543,12 @@ private:
         } else if (result.ec != std::errc() || result.ptr != _p) {
             return fail("invalid number");
         }
-        out._kind = JsonKind::Double;
+        out.setKind(JsonValue::kDouble);
         out._u.d = d;
         return true;
     }
 
     using Node = detail::MemberNode;
-
-    static Node* newNode(const char* key, std::size_t length)
-    {
-        return detail::newMemberNode(
-            std::piecewise_construct, std::forward_as_tuple(key, length), std::forward_as_tuple());
-    }
 
     const char* _begin;
     const char* _p;
@@ -563,10 +557,11 @@ private:
     std::string _error;
     std::size_t _errorOffset = 0;
 
-    // The members of the objects being read, the innermost object's last.
-    // Kept per thread, so that reading a document allocates nothing for it
+    // The members of the objects being read, the innermost object's last,
+    // each moved into its object as bytes once the object is read. Kept per
+    // thread, so that reading a document allocates nothing for it
     // unless it holds large objects.
-    using ScratchNodes = detail::InlineStack<Node*, 256>;
+    using ScratchNodes = detail::InlineStack<detail::MemberSlot, 64>;
     static ScratchNodes& scratchNodes()
     {
         static_assert(std::is_trivially_destructible<ScratchNodes>::value, "usable at thread exit");
@@ -575,7 +570,8 @@ private:
     }
 
     ScratchNodes& _scratch = scratchNodes();
-    std::string _escapedKey;
+    // A key or a string with escapes, decoded before it is stored.
+    std::string _escaped;
     // The elements of the arrays being read, the innermost array's last.
     std::vector<JsonValue> _values;
     // The document being read (0: none) and whether its blocks are recorded.

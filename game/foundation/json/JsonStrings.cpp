@@ -1,135 +1,71 @@
-// Per-thread stacks of released long strings, reused by the strings the kit
-// makes next.
+// Texts of values and keys: short ones inside their holder, longer ones in a
+// block of their own (from the small-block pool up to its largest class).
 #include "game/foundation/json/JsonDetail.h"
 
-#include <cstdlib>
-#include <new>
-#include <string>
-#include <type_traits>
-#include <utility>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <stdexcept>
 
 namespace JsonBox {
+
 namespace detail {
 
-namespace {
-
-// A string object kept whole (its buffer with it) in raw storage, so that the
-// stacks stay trivially destructible.
-struct StringSlot {
-    alignas(std::string) unsigned char bytes[sizeof(std::string)];
-    std::string* get() noexcept { return std::launder(static_cast<std::string*>(static_cast<void*>(bytes))); }
-};
-
-struct Stack {
-    StringSlot* slots;
-    std::size_t size;
-    std::size_t capacity;
-};
-
-// Trivially destructible, so it stays usable while other thread-local objects
-// are destroyed at thread exit; `ended` is set once the thread's stacks are
-// gone and strings are then freed as they come.
-struct StringCache {
-    Stack stacks[kStringClasses];
-    std::size_t heldBytes;
-    bool armed;
-    bool ended;
-};
-static_assert(std::is_trivially_destructible<StringCache>::value, "usable at thread exit");
-thread_local StringCache tCache;
-
-void freeStack(Stack& stack) noexcept
+char* newText(const char* data, std::size_t length)
 {
-    for (std::size_t k = 0; k < stack.size; ++k)
-        stack.slots[k].get()->~basic_string();
-    std::free(stack.slots);
-    stack = Stack {nullptr, 0, 0};
-}
-
-struct CacheEnd {
-    ~CacheEnd()
-    {
-        for (Stack& stack : tCache.stacks)
-            freeStack(stack);
-        tCache.heldBytes = 0;
-        tCache.ended = true;
-    }
-    void arm() { }
-};
-thread_local CacheEnd tCacheEnd;
-
-bool grow(Stack& stack) noexcept
-{
-    const std::size_t capacity = stack.capacity ? stack.capacity * 2 : 64;
-    auto* slots = static_cast<StringSlot*>(std::malloc(capacity * sizeof(StringSlot)));
-    if (!slots)
-        return false;
-    for (std::size_t k = 0; k < stack.size; ++k) {
-        std::string* from = stack.slots[k].get();
-        new (slots[k].bytes) std::string(std::move(*from));
-        from->~basic_string();
-    }
-    std::free(stack.slots);
-    stack.slots = slots;
-    stack.capacity = capacity;
-    return true;
-}
-
-}  // namespace
-
-void newCachedString(void* at, const char* data, std::size_t length, std::size_t room)
-{
-    if (room > kLargestCachedCapacity) {
-        std::string made;
-        made.reserve(room);
-        made.assign(data, length);
-        new (at) std::string(std::move(made));
-        return;
-    }
-    const std::size_t cls = classToFit(room);
-    Stack& stack = tCache.stacks[cls];
-    std::string* s;
-    if (stack.size > 0) {
-        std::string* cached = stack.slots[--stack.size].get();
-        tCache.heldBytes -= heldBytesOf(cached->capacity());
-        s = new (at) std::string(std::move(*cached));
-        cached->~basic_string();
-        // The next one of the class is written soon, and released buffers
-        // have mostly left the caches by then.
-        if (stack.size > 0)
-            __builtin_prefetch(stack.slots[stack.size - 1].get()->data(), 1);
-    } else {
-        // Made at the class's capacity (filling gives exactly that much), so
-        // that once released it fits every request of its class.
-        s = new (at) std::string(classCapacity(cls), '\0');
-    }
-    s->assign(data, length);
-}
-
-void keepOrFreeString(std::string& s) noexcept
-{
-    const std::size_t capacity = s.capacity();
-    StringCache& cache = tCache;
-    // dropString sends only strings of the smallest class's capacity or more.
-    if (capacity <= kLargestCachedCapacity && !cache.ended &&
-        cache.heldBytes + heldBytesOf(capacity) <= kCachedStringBytes) {
-        Stack& stack = cache.stacks[classWithin(capacity)];
-        if (stack.size < stack.capacity || grow(stack)) {
-            if (!cache.armed) {
-                tCacheEnd.arm();
-                cache.armed = true;
-            }
-            new (stack.slots[stack.size++].bytes) std::string(std::move(s));
-            cache.heldBytes += heldBytesOf(capacity);
-        }
-    }
-    s.~basic_string();
-}
-
-std::size_t cachedStringBytes() noexcept
-{
-    return tCache.heldBytes;
+    if (length > UINT32_MAX)
+        throw std::length_error("JsonBox: text too long");
+    auto* text = static_cast<char*>(allocateBlock(length + 1));
+    if (length)
+        std::memcpy(text, data, length);
+    text[length] = '\0';
+    return text;
 }
 
 }  // namespace detail
+
+void JsonKey::assign(const char* data, std::size_t length)
+{
+    if (length <= kInlineChars) {
+        setInlineLength(length);
+        if (length)
+            std::memcpy(_bytes, data, length);
+        return;
+    }
+    char* text = detail::newText(data, length);
+    const auto stored = static_cast<std::uint32_t>(length);
+    std::memset(_bytes, 0, sizeof _bytes);
+    std::memcpy(_bytes, &text, sizeof text);
+    std::memcpy(_bytes + sizeof text, &stored, sizeof stored);
+    _bytes[kInlineChars] = static_cast<char>(kLong);
+}
+
+std::ostream& operator<<(std::ostream& out, const JsonKey& key)
+{
+    const JsonText text = key.view();
+    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void JsonValue::setString(const char* data, std::size_t length)
+{
+    if (length <= kInlineChars) {
+        char* chars = inlineChars();
+        std::memset(chars, 0, kContentBytes);
+        if (length)
+            std::memcpy(chars, data, length);
+        chars[kInlineChars] = static_cast<char>(kInlineChars - length);
+        setKind(static_cast<std::uint32_t>(JsonKind::String) | kInlineFlag);
+        return;
+    }
+    _u.text = detail::newText(data, length);
+    _length = static_cast<std::uint32_t>(length);
+    setKind(static_cast<std::uint32_t>(JsonKind::String));
+}
+
+}  // namespace JsonBox
+
+namespace JsonBox {
+static_assert(sizeof(JsonKey) == 16, "a key is two words");
+static_assert(sizeof(JsonValue) == 16, "a value is two words");
+static_assert(sizeof(detail::MemberNode) == 32, "a member is a key and a value");
 }  // namespace JsonBox

@@ -18,7 +18,6 @@ namespace JsonBox {
 
 namespace {
 
-const std::string kEmptyString;
 const JsonArray kEmptyArray;
 const JsonObject kEmptyObject;
 const JsonValue kNullValue;
@@ -36,85 +35,74 @@ template <typename C> void dropContainer(C* container) noexcept
     detail::releaseBlock(container, sizeof(C));
 }
 
-template <typename T> void setWide(JsonKind& kind, double& d, int& i, T v)
-{
-    if (v >= static_cast<T>(INT_MIN) && v <= static_cast<T>(INT_MAX)) {
-        kind = JsonKind::Int;
-        i = static_cast<int>(v);
-    } else {
-        kind = JsonKind::Double;
-        d = static_cast<double>(v);
-    }
-}
-
-template <typename T> void setWideUnsigned(JsonKind& kind, double& d, int& i, T v)
-{
-    if (v <= static_cast<T>(INT_MAX)) {
-        kind = JsonKind::Int;
-        i = static_cast<int>(v);
-    } else {
-        kind = JsonKind::Double;
-        d = static_cast<double>(v);
-    }
-}
-
 }  // namespace
 
-JsonValue::JsonValue(const std::string& s) : _kind(JsonKind::String), _home(0)
+// Integers outside the 32-bit range are held as Double.
+template <typename T> static void setWide(JsonValue& value, T v, bool fits) noexcept
 {
-    detail::newString(&_u.s, s.data(), s.size(), s.size());
+    value = fits ? JsonValue(static_cast<int>(v)) : JsonValue(static_cast<double>(v));
 }
 
-JsonValue::JsonValue(std::string&& s) noexcept : _kind(JsonKind::String), _home(0)
+JsonValue::JsonValue(std::string_view s) : _tag(kNull)
 {
-    new (&_u.s) std::string(std::move(s));
+    _u.d = 0;
+    _length = 0;
+    setString(s.data(), s.size());
 }
 
-JsonValue::JsonValue(const char* s) : _kind(JsonKind::String), _home(0)
+JsonValue::JsonValue(const char* s) : _tag(kNull)
 {
-    const std::size_t length = s ? std::strlen(s) : 0;
-    detail::newString(&_u.s, s ? s : "", length, length);
+    _u.d = 0;
+    _length = 0;
+    if (s)
+        setString(s, std::strlen(s));
+    else
+        setString("", 0);
 }
 
-JsonValue::JsonValue(unsigned int v) noexcept : _home(0)
+JsonValue::JsonValue(unsigned int v) noexcept : JsonValue()
 {
-    setWideUnsigned(_kind, _u.d, _u.i, v);
+    setWide(*this, v, v <= static_cast<unsigned int>(INT_MAX));
 }
-JsonValue::JsonValue(long v) noexcept : _home(0)
+JsonValue::JsonValue(long v) noexcept : JsonValue()
 {
-    setWide(_kind, _u.d, _u.i, v);
+    setWide(*this, v, v >= INT_MIN && v <= INT_MAX);
 }
-JsonValue::JsonValue(unsigned long v) noexcept : _home(0)
+JsonValue::JsonValue(unsigned long v) noexcept : JsonValue()
 {
-    setWideUnsigned(_kind, _u.d, _u.i, v);
+    setWide(*this, v, v <= static_cast<unsigned long>(INT_MAX));
 }
-JsonValue::JsonValue(long long v) noexcept : _home(0)
+JsonValue::JsonValue(long long v) noexcept : JsonValue()
 {
-    setWide(_kind, _u.d, _u.i, v);
+    setWide(*this, v, v >= INT_MIN && v <= INT_MAX);
 }
-JsonValue::JsonValue(unsigned long long v) noexcept : _home(0)
+JsonValue::JsonValue(unsigned long long v) noexcept : JsonValue()
 {
-    setWideUnsigned(_kind, _u.d, _u.i, v);
+    setWide(*this, v, v <= static_cast<unsigned long long>(INT_MAX));
 }
 
-JsonValue::JsonValue(const JsonObject& o) : _kind(JsonKind::Object), _home(0)
+JsonValue::JsonValue(const JsonObject& o) : _tag(static_cast<std::uint32_t>(JsonKind::Object))
 {
+    _length = 0;
     _u.o = makeContainer<JsonObject>(o);
 }
-JsonValue::JsonValue(JsonObject&& o) : _kind(JsonKind::Object), _home(0)
+JsonValue::JsonValue(JsonObject&& o) : _tag(static_cast<std::uint32_t>(JsonKind::Object))
 {
+    _length = 0;
     _u.o = makeContainer<JsonObject>(std::move(o));
 }
-JsonValue::JsonValue(const JsonArray& a) : _kind(JsonKind::Array), _home(0)
+JsonValue::JsonValue(const JsonArray& a) : _tag(static_cast<std::uint32_t>(JsonKind::Array))
 {
+    _length = 0;
     _u.a = makeContainer<JsonArray>(a);
 }
-JsonValue::JsonValue(JsonArray&& a) : _kind(JsonKind::Array), _home(0)
+JsonValue::JsonValue(JsonArray&& a) : _tag(static_cast<std::uint32_t>(JsonKind::Array))
 {
+    _length = 0;
     _u.a = makeContainer<JsonArray>(std::move(a));
 }
 
-JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null), _home(0)
+JsonValue::JsonValue(const JsonValue& other) : JsonValue()
 {
     copyFrom(other);
 }
@@ -122,8 +110,8 @@ JsonValue::JsonValue(const JsonValue& other) : _kind(JsonKind::Null), _home(0)
 JsonValue& JsonValue::operator=(const JsonValue& other)
 {
     if (this != &other) {
-        if (_home)
-            detail::markChanged(_home);
+        if (home())
+            detail::markChanged(home());
         // Copy first: the source may live inside this value.
         JsonValue copy(other);
         destroy();
@@ -135,10 +123,10 @@ JsonValue& JsonValue::operator=(const JsonValue& other)
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept
 {
     if (this != &other) {
-        if (_home)
-            detail::markChanged(_home);
-        if (other._home)
-            detail::markChanged(other._home);
+        if (home())
+            detail::markChanged(home());
+        if (other.home())
+            detail::markChanged(other.home());
         // Take the source out before dropping our contents, which may own it.
         JsonValue taken;
         taken.stealFrom(other);
@@ -155,9 +143,10 @@ JsonValue::~JsonValue()
 
 void JsonValue::destroy() noexcept
 {
-    switch (_kind) {
+    switch (getKind()) {
     case JsonKind::String:
-        detail::dropString(_u.s);
+        if (!(_tag & kInlineFlag))
+            detail::dropText(_u.text, _length);
         break;
     case JsonKind::Object:
         releaseTree(JsonKind::Object, _u.o);
@@ -168,8 +157,8 @@ void JsonValue::destroy() noexcept
     default:
         break;
     }
-    _kind = JsonKind::Null;
-    _u.i = 0;
+    setKind(kNull);
+    _u.d = 0;
 }
 
 namespace {
@@ -201,16 +190,17 @@ void JsonValue::prefetchPending(const void* entriesPointer, std::size_t size) no
         __builtin_prefetch(entries[size - 3].container);
     if (size >= 2) {
         const PendingReleases::Entry& soon = entries[size - 2];
-        if (soon.kind == JsonKind::Object)
-            __builtin_prefetch(static_cast<const JsonObject*>(soon.container)->_items);
-        else
+        if (soon.kind == JsonKind::Object) {
+            const auto* object = static_cast<const JsonObject*>(soon.container);
+            __builtin_prefetch(object->_items ? static_cast<const void*>(object->_items) : object->_block);
+        } else {
             __builtin_prefetch(static_cast<const JsonArray*>(soon.container)->data());
+        }
     }
     if (size >= 1) {
         const PendingReleases::Entry& next = entries[size - 1];
         if (next.kind == JsonKind::Object) {
-            const auto* object = static_cast<const JsonObject*>(next.container);
-            JsonObject::prefetchFirst(object->_items, object->_size);
+            static_cast<const JsonObject*>(next.container)->prefetchFirst();
         } else if (!static_cast<const JsonArray*>(next.container)->empty()) {
             const JsonValue* elements = static_cast<const JsonArray*>(next.container)->data();
             __builtin_prefetch(elements);
@@ -258,10 +248,12 @@ void JsonValue::releaseTree(JsonKind kind, void* container) noexcept
 // Precondition: this value is null (holds nothing to release).
 void JsonValue::copyFrom(const JsonValue& other)
 {
-    switch (other._kind) {
-    case JsonKind::String:
-        detail::newString(&_u.s, other._u.s.data(), other._u.s.size(), other._u.s.size());
-        break;
+    switch (other.getKind()) {
+    case JsonKind::String: {
+        const JsonText text = other.stringOrEmpty();
+        setString(text.data(), text.size());
+        return;
+    }
     case JsonKind::Object:
         _u.o = makeContainer<JsonObject>(*other._u.o);
         break;
@@ -280,33 +272,28 @@ void JsonValue::copyFrom(const JsonValue& other)
     case JsonKind::Null:
         break;
     }
-    _kind = other._kind;
-}
-
-const std::string& JsonValue::stringOrEmpty() const noexcept
-{
-    return _kind == JsonKind::String ? _u.s : kEmptyString;
+    setKind(other._tag & kKindMask);
 }
 
 const JsonArray& JsonValue::arrayOrEmpty() const noexcept
 {
-    return _kind == JsonKind::Array ? *_u.a : kEmptyArray;
+    return holdsArray() ? *_u.a : kEmptyArray;
 }
 
 const JsonObject& JsonValue::objectOrEmpty() const noexcept
 {
-    return _kind == JsonKind::Object ? *_u.o : kEmptyObject;
+    return holdsObject() ? *_u.o : kEmptyObject;
 }
 
 JsonObject& JsonValue::objectRef()
 {
-    if (_kind != JsonKind::Object) {
-        if (_home)
-            detail::markChanged(_home);
+    if (!holdsObject()) {
+        if (home())
+            detail::markChanged(home());
         JsonObject* fresh = makeContainer<JsonObject>();
         destroy();
         _u.o = fresh;
-        _kind = JsonKind::Object;
+        setKind(static_cast<std::uint32_t>(JsonKind::Object));
     }
     return *_u.o;
 }
@@ -315,18 +302,18 @@ JsonObject& JsonValue::objectRef()
 // no longer tell what it holds.
 JsonArray& JsonValue::arrayRef()
 {
-    if (_home)
-        detail::markChanged(_home);
-    if (_kind != JsonKind::Array) {
+    if (home())
+        detail::markChanged(home());
+    if (!holdsArray()) {
         JsonArray* fresh = makeContainer<JsonArray>();
         destroy();
         _u.a = fresh;
-        _kind = JsonKind::Array;
+        setKind(static_cast<std::uint32_t>(JsonKind::Array));
     }
     return *_u.a;
 }
 
-JsonValue& JsonValue::operator[](const std::string& key)
+JsonValue& JsonValue::operator[](std::string_view key)
 {
     return objectRef()[key];
 }
@@ -336,7 +323,7 @@ JsonValue& JsonValue::operator[](const char* key)
     return objectRef()[key ? key : ""];
 }
 
-const JsonValue& JsonValue::operator[](const std::string& key) const noexcept
+const JsonValue& JsonValue::operator[](std::string_view key) const noexcept
 {
     const JsonValue* found = findMember(key);
     return found ? *found : kNullValue;
@@ -344,14 +331,12 @@ const JsonValue& JsonValue::operator[](const std::string& key) const noexcept
 
 const JsonValue& JsonValue::operator[](const char* key) const noexcept
 {
-    if (_kind != JsonKind::Object)
-        return kNullValue;
-    return (*this)[std::string(key ? key : "")];
+    return (*this)[std::string_view(key ? key : "")];
 }
 
 JsonValue& JsonValue::element(long long index)
 {
-    if (_kind == JsonKind::Array && index >= 0 && static_cast<unsigned long long>(index) < _u.a->size())
+    if (holdsArray() && index >= 0 && static_cast<unsigned long long>(index) < _u.a->size())
         return (*_u.a)[static_cast<std::size_t>(index)];
     if (index < 0 || index >= kMaxElements) {
         // Writes through such an index go nowhere; reads see a null.
@@ -368,19 +353,19 @@ JsonValue& JsonValue::element(long long index)
 
 const JsonValue& JsonValue::element(long long index) const noexcept
 {
-    if (_kind != JsonKind::Array || index < 0 || static_cast<unsigned long long>(index) >= _u.a->size())
+    if (!holdsArray() || index < 0 || static_cast<unsigned long long>(index) >= _u.a->size())
         return kNullValue;
     return (*_u.a)[static_cast<std::size_t>(index)];
 }
 
-bool JsonValue::hasMember(const std::string& key) const noexcept
+bool JsonValue::hasMember(std::string_view key) const noexcept
 {
     return findMember(key) != nullptr;
 }
 
-const JsonValue* JsonValue::findMember(const std::string& key) const noexcept
+const JsonValue* JsonValue::findMember(std::string_view key) const noexcept
 {
-    if (_kind != JsonKind::Object)
+    if (!holdsObject())
         return nullptr;
     auto it = _u.o->find(key);
     return it == _u.o->end() ? nullptr : &it->second;
@@ -388,7 +373,7 @@ const JsonValue* JsonValue::findMember(const std::string& key) const noexcept
 
 std::size_t JsonValue::size() const noexcept
 {
-    switch (_kind) {
+    switch (getKind()) {
     case JsonKind::Object:
         return _u.o->size();
     case JsonKind::Array:
@@ -400,11 +385,11 @@ std::size_t JsonValue::size() const noexcept
 
 bool JsonValue::operator==(const JsonValue& other) const noexcept
 {
-    if (_kind != other._kind)
+    if (getKind() != other.getKind())
         return false;
-    switch (_kind) {
+    switch (getKind()) {
     case JsonKind::String:
-        return _u.s == other._u.s;
+        return stringOrEmpty() == other.stringOrEmpty();
     case JsonKind::Int:
         return _u.i == other._u.i;
     case JsonKind::Double:

@@ -11,7 +11,7 @@ namespace JsonBox {
 
 namespace {
 
-void appendEscaped(std::string& out, const std::string& s)
+void appendEscaped(std::string& out, std::string_view s)
 {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
@@ -119,7 +119,7 @@ void write(std::string& out, const JsonValue& v, bool indent, int level)
                 out += '\n';
                 appendIndent(out, level + 1);
             }
-            appendEscaped(out, member.first);
+            appendEscaped(out, member.first.view());
             out += indent ? " : " : ":";
             write(out, member.second, indent, level + 1);
         }

@@ -974,7 +974,7 @@ TEST_F(DevServerTest, ResetMakesAVisitorsAccountAnewFromItsStartRecord)
     options.newPlayerRecord = "veteran";
     startServer(options);
     std::string gameBase;
-    auto visit = [&] {
+    auto visit = [&]() -> std::string {
         Reply visitor = post(account("/visitor_login.php"),
             "mac=tour&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
         EXPECT_EQ(visitor.status, 200);

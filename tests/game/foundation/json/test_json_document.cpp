@@ -91,16 +91,6 @@ TEST(JsonDocument, UnchangedDocumentGoesAtOnceAndGivesEveryBlockBack)
         true);
 }
 
-TEST(JsonDocument, ReleasedStringsAreKeptForReuse)
-{
-    const JsonValue warm = JsonValue::parseString(text());
-    auto* document = new JsonValue(JsonValue::parseString(text()));
-    const std::size_t cachedBefore = detail::cachedStringBytes();
-    delete document;
-    // Three long texts a row in values, one in a key, five in an array.
-    EXPECT_GE(detail::cachedStringBytes() - cachedBefore, 400u * 8u * 24u);
-}
-
 // Each change a caller can make between reading and release. The parts a
 // change takes out are read after the document has gone.
 TEST(JsonDocument, EveryChangeKeepsTheTreeAndItsBlocksRight)
@@ -226,13 +216,14 @@ TEST(JsonDocument, TheRootTakesItsDocumentAlong)
         true);
 }
 
-// A document that repeats a key, or that is not read whole, is released value
-// by value.
+// A document that released a block while it was read (a repeated key whose
+// first value held one), or that is not read whole, is released value by
+// value.
 TEST(JsonDocument, DocumentsNotReadCleanlyAreReleasedValueByValue)
 {
     const std::size_t releasedBefore = detail::documentsReleasedAtOnce();
     std::string repeated = text();
-    repeated.insert(1, "\"rows\":1,");
+    repeated.insert(1, "\"rows\":\"a text longer than the inline room\",");
     JsonValue read = JsonValue::parseString(repeated);
     EXPECT_EQ(read["rows"].size(), 400u);
     read = JsonValue();

@@ -55,12 +55,31 @@ TEST(JsonObjectMembers, RandomEditsMatchAnOrderedMap)
 {
     // Every way to add or remove a member, in random order, against the
     // model; the order of iteration and every lookup must agree throughout.
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    // Objects start empty or read from text, and are now and then replaced by
+    // a copy: read and copied ones hold their members in one block until the
+    // first change.
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         JsonObject object;
         Model model;
+        if (seed > 2) {
+            std::string text = "{";
+            for (int k = 0; k < 60; ++k) {
+                const std::string key = randomKey(random);
+                text += (k ? ",\"" : "\"") + key + "\":" + std::to_string(-k);
+                model[key] = -k;
+            }
+            JsonValue read = JsonValue::parseString(text + "}");
+            object = std::move(read.objectRef());
+            ASSERT_EQ(describe(object), describe(model));
+        }
         for (int step = 0; step < 3000; ++step) {
+            if (seed > 4 && step % 400 == 0) {
+                const JsonObject copy = object;
+                object = copy;
+                ASSERT_EQ(describe(object), describe(model));
+            }
             const std::string key = randomKey(random);
             const int value = step;
             switch (random() % 7) {
@@ -70,8 +89,9 @@ TEST(JsonObjectMembers, RandomEditsMatchAnOrderedMap)
                 break;
             case 1: {
                 // emplace and insert never replace an existing member.
-                const bool inserted = random() % 2 ? object.emplace(key, JsonValue(value)).second
-                                                   : object.insert({key, JsonValue(value)}).second;
+                const bool inserted = random() % 2
+                    ? object.emplace(key, JsonValue(value)).second
+                    : object.insert({JsonBox::JsonKey(key), JsonValue(value)}).second;
                 EXPECT_EQ(inserted, model.emplace(key, value).second) << key;
                 break;
             }
@@ -151,6 +171,48 @@ TEST(JsonObjectMembers, ValuesStayPutWhileOtherMembersComeAndGo)
     root.objectRef().erase(kept.front().first);
     EXPECT_EQ(last->intOrZero(), -static_cast<int>(kept.size() - 1));
     EXPECT_EQ(root.findMember(kept.back().first), last);
+}
+
+TEST(JsonObjectMembers, ReadMembersStayPutWhileOtherMembersComeAndGo)
+{
+    // Members read in one go lie in one block; references to them outlive
+    // the change to an array of pointers, inserts and erases around them,
+    // and the erasure of their neighbours in the block.
+    std::string text = "{";
+    for (int k = 0; k < 100; ++k)
+        text += (k ? ",\"keep" : "\"keep") + std::to_string(k) + "\":" + std::to_string(k);
+    for (JsonValue root : {JsonValue::parseString(text + "}"), JsonValue::parseString(text + "}")}) {
+        std::vector<JsonValue*> kept;
+        for (int k = 0; k < 100; ++k)
+            kept.push_back(&root["keep" + std::to_string(k)]);
+        std::mt19937 random(11);
+        for (int k = 0; k < 3000; ++k) {
+            const std::string key = "other" + std::to_string(random() % 300);
+            if (random() % 3)
+                root[key] = k;
+            else
+                root.objectRef().erase(key);
+        }
+        for (int k = 0; k < 100; k += 2)
+            EXPECT_EQ(root.objectRef().erase("keep" + std::to_string(k)), 1u);
+        for (int k = 1; k < 100; k += 2) {
+            EXPECT_EQ(kept[static_cast<std::size_t>(k)]->intOrZero(), k);
+            EXPECT_EQ(root.findMember("keep" + std::to_string(k)), kept[static_cast<std::size_t>(k)]);
+        }
+        // Backwards over a changed object, and over a fresh copy (one block).
+        const JsonObject copy = root.objectOrEmpty();
+        for (const JsonObject* object : {&root.objectOrEmpty(), &copy}) {
+            std::vector<std::string> forward, backward;
+            for (const auto& member : *object)
+                forward.push_back(member.first);
+            for (auto it = object->end(); it != object->begin();)
+                backward.push_back((--it)->first);
+            std::reverse(backward.begin(), backward.end());
+            EXPECT_EQ(forward, backward);
+            EXPECT_EQ(forward.size(), root.size());
+        }
+        EXPECT_EQ(JsonValue(copy), root);
+    }
 }
 
 TEST(JsonObjectMembers, EmplaceHintAtTheEnd)

@@ -1,6 +1,7 @@
-// Long strings keep their buffers per thread when released and the kit reuses
-// them: what is read, copied or made afterwards must still hold exactly its
-// text, whatever buffer it landed in.
+// Texts of values and keys lie inside them up to a few bytes and in blocks of
+// their own beyond: what is read, copied, moved or made must hold exactly its
+// text on either side of each edge (the value's and the key's inline room,
+// the largest pooled block), NUL-terminated, and release it once.
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/json/JsonDetail.h"
 
@@ -79,22 +80,18 @@ void expectTexts(const JsonValue& value, const std::vector<std::string>& expecte
         EXPECT_EQ(value[k].stringOrEmpty(), expected[k]) << "element " << k;
 }
 
-// Lengths around the edges of the classes, the inline buffer and the largest
-// kept capacity.
+// Lengths around the edges: a value's inline room, a key's, the largest
+// block of the pool (a text takes its length and a NUL), and a long text.
 std::vector<std::size_t> edgeLengths()
 {
-    std::vector<std::size_t> lengths = {0, 1, 15, 16, 17, 22, 23, 24, 25};
-    for (std::size_t cls : {std::size_t(1), std::size_t(2), std::size_t(7), detail::kStringClasses - 1})
-        for (std::size_t near :
-            {detail::classCapacity(cls) - 1, detail::classCapacity(cls), detail::classCapacity(cls) + 1})
-            lengths.push_back(near);
-    lengths.push_back(6000);
-    return lengths;
+    const std::size_t value = JsonValue::kInlineChars, key = JsonBox::JsonKey::kInlineChars;
+    const std::size_t pooled = detail::kSmallBlockBytes - 1;
+    return {0, 1, value - 1, value, value + 1, key, key + 1, 24, pooled - 1, pooled, pooled + 1, 6000};
 }
 
 }  // namespace
 
-TEST(JsonStrings, TextsReadIntoReusedBuffersAreExact)
+TEST(JsonStrings, TextsReadOneDocumentAfterAnotherAreExact)
 {
     // Documents read and released one after the other, whose strings are
     // longer, then shorter, then mixed against those released before.
@@ -115,67 +112,81 @@ TEST(JsonStrings, TextsReadIntoReusedBuffersAreExact)
         expectTexts(value, doc.expected);
         // The written form reads back as the same value.
         EXPECT_EQ(JsonValue::parseString(value.toCompactString()), value);
+        for (std::size_t k = 0; k < value.size(); ++k)
+            EXPECT_EQ(value[k].stringOrEmpty().c_str()[value[k].stringOrEmpty().size()], '\0');
     }
-    EXPECT_GT(detail::cachedStringBytes(), 0u);
 }
 
-TEST(JsonStrings, ASameLengthReadAgainTakesTheReleasedBuffer)
+TEST(JsonStrings, KeysOfEveryLengthAndWithEscapesAndNulsReadAndWriteBack)
 {
-    // The buffer of a released string serves the next string of its class,
-    // without growing; strings made by the caller (any capacity) serve the
-    // largest class they hold.
-    const struct {
-        std::size_t length;
-        std::size_t reserved;  // 0: read from text
-    } cases[] = {
-        {16, 0},
-        {23, 0},
-        {24, 0},
-        {39, 0},
-        {40, 0},
-        {detail::kLargestCachedCapacity, 0},
-        {30, 100},
-        {23, 23},
-        {30, 38},
-        {50, 50},
-        {3000, detail::kLargestCachedCapacity + 100},
-    };
-    // Strings an earlier test released on this thread may fill the bound, and
-    // a released string is then freed, not kept: take every kept one first.
-    std::vector<JsonValue> taken;
-    for (std::size_t cls = 0; cls < detail::kStringClasses && detail::cachedStringBytes() > 0; ++cls) {
-        for (std::size_t held = detail::cachedStringBytes(); held > 0; held = detail::cachedStringBytes()) {
-            taken.push_back(JsonValue::parseString(quoted(textOf(detail::classCapacity(cls), 3), false)));
-            if (detail::cachedStringBytes() == held)
-                break;
+    // Keys on each side of the edges, escaped and plain, one holding a NUL:
+    // each is found by its decoded text, iterated in byte order and written
+    // back to the same document.
+    std::string json = "{";
+    std::vector<std::string> keys;
+    int salt = 0;
+    for (std::size_t length : edgeLengths()) {
+        for (bool escaped : {false, true}) {
+            if (escaped && length == 0)
+                continue;  // the same empty key
+            const std::string text = textOf(length, ++salt);
+            json += (keys.empty() ? "" : ",") + quoted(text, escaped) + ":" + std::to_string(salt);
+            keys.push_back(decoded(text, escaped));
         }
     }
-    ASSERT_EQ(detail::cachedStringBytes(), 0u);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.length) + " reserved " + std::to_string(c.reserved));
-        const std::string text = textOf(c.length, 1);
-        JsonValue first;
-        if (c.reserved) {
-            std::string made;
-            made.reserve(c.reserved);
-            made = text;
-            first = JsonValue(std::move(made));
-        } else {
-            first = JsonValue::parseString(quoted(text, false));
-        }
-        ASSERT_EQ(first.stringOrEmpty(), text);
-        const std::size_t capacity = first.stringOrEmpty().capacity();
-        const void* buffer = first.stringOrEmpty().data();
-        first = JsonValue();
-        if (capacity > detail::kLargestCachedCapacity)
-            continue;  // freed, not kept
-        ASSERT_GE(capacity, detail::classCapacity(0));
-        const std::size_t fits = detail::classCapacity(detail::classWithin(capacity));
-        const std::string next = textOf(fits, 2);
-        const JsonValue second = JsonValue::parseString(quoted(next, false));
-        EXPECT_EQ(second.stringOrEmpty(), next);
-        EXPECT_EQ(static_cast<const void*>(second.stringOrEmpty().data()), buffer);
+    json += ",\"nul\\u0000inside\":-1}";
+    keys.push_back(std::string("nul\0inside", 10));
+    const JsonValue value = JsonValue::parseString(json);
+    ASSERT_TRUE(value.holdsObject());
+    for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
+        SCOPED_TRACE(k);
+        const JsonValue* found = value.findMember(keys[k]);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->intOrZero(), static_cast<int>(k + 1)) << keys[k];
     }
+    EXPECT_EQ(value[keys.back()].intOrZero(), -1);
+    std::string previous;
+    bool first = true;
+    for (const auto& member : value.objectOrEmpty()) {
+        const std::string key = member.first;
+        EXPECT_EQ(key.size(), member.first.size());
+        EXPECT_EQ(member.first.c_str()[member.first.size()], '\0');
+        if (!first) {
+            EXPECT_LT(previous, key);
+        }
+        previous = key;
+        first = false;
+    }
+    EXPECT_EQ(JsonValue::parseString(value.toCompactString()), value);
+    // Copies of keys and of the members made in code.
+    JsonValue copy = value;
+    JsonBox::JsonObject& members = copy.objectRef();
+    for (const std::string& key : keys)
+        members.emplace(key + "!", JsonValue(key));
+    for (const std::string& key : keys) {
+        EXPECT_EQ(copy[key + "!"].stringOrEmpty(), key);
+        EXPECT_EQ(copy[key].intOrZero(), value[key].intOrZero());
+    }
+    EXPECT_EQ(copy.size(), 2 * keys.size());
+}
+
+TEST(JsonStrings, ValuesTakenOutOfAReleasedDocumentKeepTheirTexts)
+{
+    // A document long enough to be released at once; values moved and copied
+    // out of it before it goes keep their texts of every length after.
+    const Document doc = documentOf(edgeLengths(), 7);
+    std::string json = "{\"pad\":\"" + std::string(40000, 'p') + "\",\"list\":" + doc.json + "}";
+    auto* document = new JsonValue(JsonValue::parseString(json));
+    ASSERT_TRUE(document->holdsObject());
+    JsonValue moved = std::move((*document)["list"]);
+    const JsonValue copied = moved;
+    JsonValue single = std::move(moved[3]);
+    delete document;
+    EXPECT_EQ(single.stringOrEmpty(), doc.expected[3]);
+    EXPECT_TRUE(moved[3].holdsNull());
+    expectTexts(copied, doc.expected);
+    moved[3] = single;
+    expectTexts(moved, doc.expected);
 }
 
 TEST(JsonStrings, ListsOfEveryShortLengthKeepTheirStrings)
@@ -196,11 +207,10 @@ TEST(JsonStrings, ListsOfEveryShortLengthKeepTheirStrings)
     }
 }
 
-TEST(JsonStrings, CopiesMovesAndAssignmentsOfReusedStrings)
+TEST(JsonStrings, CopiesMovesAndAssignmentsOfStrings)
 {
     const std::string a = textOf(60, 1), b = textOf(61, 2), c = textOf(300, 3);
     JsonValue doc = JsonValue::parseString("{\"a\":\"" + a + "\",\"b\":\"" + b + "\"}");
-    // Assigning over a string releases it; the copy then takes its buffer.
     doc["b"] = 5;
     JsonValue copy = doc;
     copy["c"] = JsonValue(c);
@@ -232,35 +242,14 @@ TEST(JsonStrings, CopiesMovesAndAssignmentsOfReusedStrings)
     }
 }
 
-TEST(JsonStrings, MoreThanTheBoundIsReleasedAndReadCorrectly)
-{
-    // More long text than a thread keeps: what is over the bound goes back to
-    // the heap, and the next documents read are exact all the same. Plain
-    // text, so that every string read is one the stacks take.
-    const std::size_t length = detail::classCapacity(200);
-    const std::size_t count = detail::kCachedStringBytes / detail::heldBytesOf(length) * 5 / 4;
-    std::vector<std::size_t> lengths(count, length);
-    for (std::size_t k = 0; k < count; k += 7)
-        lengths[k] = 20 + k % 3000;
-    for (int salt : {1, 2}) {
-        SCOPED_TRACE(salt);
-        const Document doc = documentOf(lengths, salt, false);
-        JsonValue value = JsonValue::parseString(doc.json);
-        expectTexts(value, doc.expected);
-        value = JsonValue();
-        EXPECT_LE(detail::cachedStringBytes(), detail::kCachedStringBytes);
-        EXPECT_GT(detail::cachedStringBytes(), detail::kCachedStringBytes - detail::heldBytesOf(4096));
-    }
-}
-
 TEST(JsonStrings, ThreadsReleaseWhatOthersMadeAndFreeTheirOwnAtExit)
 {
     const Document doc = documentOf(edgeLengths(), 1);
     JsonValue made = JsonValue::parseString(doc.json);
     JsonValue readThere;
     std::thread worker([&] {
-        // Thread-locals destroyed at thread exit, one before the kept strings
-        // are freed and one after.
+        // Thread-locals destroyed at thread exit, one before the thread's pool
+        // is handed on and one after.
         thread_local JsonValue early(textOf(100, 2));
         made = JsonValue();
         thread_local JsonValue late(textOf(200, 3));
@@ -270,8 +259,7 @@ TEST(JsonStrings, ThreadsReleaseWhatOthersMadeAndFreeTheirOwnAtExit)
         EXPECT_EQ(late.stringOrEmpty(), textOf(200, 3));
     });
     worker.join();
-    // Made on the ended thread, released here; a thread that ends with strings
-    // kept frees them (the leak check sees any left).
+    // Made on the ended thread, released here (the leak check sees any left).
     expectTexts(readThere, doc.expected);
     readThere = JsonValue();
     std::thread other([&] {

@@ -412,7 +412,7 @@ TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefre
 // batch's answers handed to this one, and the next batch refreshes first.
 TEST_F(NetModuleTest, AReplyForAnotherBatchIsAFailedExchange)
 {
-    const auto stampSent = [this] {
+    const auto stampSent = [this]() -> std::string {
         return JsonValue::parseString(lastEnvelope()["data"].stringOrEmpty())[0][2].stringOrEmpty();
     };
     // The clock held still: every batch still has a stamp of its own.
