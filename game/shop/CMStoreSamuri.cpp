@@ -241,6 +241,16 @@ void CMStoreSamuri::loadSlots()
             menu->addChild(item, 0, 1);
             holder->addChild(menu, 0, 1);
             menu->setPosition(holder->getPosition());
+            // The rest of the card, its price and vouchers among them, selects
+            // it too: an item over the whole card, after the banner, so the
+            // banner still takes the taps on itself.
+            if (CCMenuItem* whole =
+                    CCMenuItem::create(this, CC_MENU_HANDLER(CMStoreSamuri::onSlotSelected))) {
+                whole->setAnchorPoint(CCPoint(0, 0));
+                whole->setContentSize(card->getContentSize());
+                whole->setPosition(menu->convertToNodeSpace(card->convertToWorldSpace(CCPoint(0, 0))));
+                menu->addChild(whole, 0, 2);
+            }
         }
 
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
