@@ -232,9 +232,10 @@ fi
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 # The game's developer output (its log, a line per request, the layouts it
 # reads, the sound library's complaints) goes to the run's log; the terminal
-# gets the game's own lines and the road's.
+# gets the road's lines and where the picture went (the game's version,
+# its display, its first frame and its stop stay in the log too).
 game_log="$build/game-output.log"
-shown='^(vastmerel|no display|first frame|screenshot|stopped|road: |tour: |faults: |days: |ledger: |level rewards: |        - )'
+shown='^(screenshot|road: |tour: |faults: |days: |ledger: |level rewards: |        - )'
 
 # The game runs as a child the script waits for, writing into a pipe that a
 # filter reads: a signal that stops the script (TERM, INT, HUP) is passed on

@@ -241,6 +241,21 @@ void CMStoreSamuri::loadSlots()
             menu->addChild(item, 0, 1);
             holder->addChild(menu, 0, 1);
             menu->setPosition(holder->getPosition());
+            // The rest of the card, its price and vouchers among them, selects
+            // it too: the card's board becomes a button drawn under the banner.
+            // Being first in the menu's order it takes the banner's taps as
+            // well, which select the same card.
+            CCArray* parts = card->getChildren();
+            CCSprite* board =
+                parts && parts->count() ? dynamic_cast<CCSprite*>(parts->objectAtIndex(0)) : nullptr;
+            CCSprite* face = board ? CCSprite::createWithSpriteFrame(board->displayFrame()) : nullptr;
+            if (CCMenuItemSprite* whole = face ? CCMenuItemSprite::create(face, nullptr, this,
+                                                     CC_MENU_HANDLER(CMStoreSamuri::onSlotSelected))
+                                               : nullptr) {
+                whole->setPosition(menu->convertToNodeSpace(card->convertToWorldSpace(board->getPosition())));
+                menu->addChild(whole, -1, 2);
+                board->setVisible(false);
+            }
         }
 
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");

@@ -1,6 +1,7 @@
 // The tour's visits and actions in the arena: its panels opened from the
 // main panel and the chooser, a league battle fought and its reward box.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,21 @@ const JsonValue& arenaRecord()
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["arena"];
 }
 
+// The troops the formation lacks: what the population refills before a fight.
+int formationWounds()
+{
+    const JsonValue& data = DatModule::sharedDatModule()->_userDataServer;
+    int wounds = 0;
+    for (int slot = 1; slot <= 9; ++slot) {
+        const std::string key = data["corp"][std::to_string(slot)].stringOrEmpty();
+        if (key.empty() || key == "0")
+            continue;
+        const JsonValue& samurai = data["samuri"][key];
+        wounds += std::max(0, samurai["mhp"].intOrZero() - samurai["hp"].intOrZero());
+    }
+    return wounds;
+}
+
 // Taps `node` once a second until the step moves on.
 Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
 {
@@ -93,6 +109,8 @@ struct ArenaBattle {
     std::function<CCMenuItem*()> start;
     // A battle that must be won: its reward box is looked at.
     bool rewardRequired = false;
+    // A friendly match takes nothing: neither troops nor population.
+    bool friendly = false;
 };
 
 using Look = std::function<void(const std::string&, CCNode*)>;
@@ -101,6 +119,8 @@ struct ArenaBattleState {
     int scoreBefore = 0;
     int kizunaBefore = 0;
     int reputationBefore = 0;
+    int populationBefore = 0;
+    int woundsBefore = 0;
     bool won = false;
     bool rewarded = false;
     double tappedAt = -1;
@@ -144,6 +164,8 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             state->scoreBefore = arenaRecord()["score"].intOrZero();
             state->kizunaBefore = user["kizuna"].intOrZero();
             state->reputationBefore = user["reputation"].intOrZero();
+            state->populationBefore = user["population"].intOrZero();
+            state->woundsBefore = formationWounds();
             state->tappedAt = -1;
             tour::tap(start);
             return TourAction::next();
@@ -217,8 +239,18 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
                     return TourAction::fail("a won battle showed no reward box");
                 const JsonValue& user =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
-                self->setFigures(std::string(state->won ? "won" : "lost") + ", arena score " +
-                    std::to_string(state->scoreBefore) + " -> " +
+                // A fight takes from the population only the troops it
+                // refilled before it began; a friendly match takes nothing.
+                const int population = user["population"].intOrZero();
+                const int taken =
+                    battle.friendly ? 0 : std::min(state->woundsBefore, state->populationBefore);
+                if (state->populationBefore - population != taken)
+                    return TourAction::fail("the population went " + std::to_string(state->populationBefore) +
+                        " -> " + std::to_string(population) + " where the fight could take " +
+                        std::to_string(taken));
+                self->setFigures(std::string(state->won ? "won" : "lost") + ", population " +
+                    std::to_string(state->populationBefore) + " -> " + std::to_string(population) +
+                    ", arena score " + std::to_string(state->scoreBefore) + " -> " +
                     std::to_string(arenaRecord()["score"].intOrZero()) + ", kizuna " +
                     std::to_string(state->kizunaBefore) + " -> " +
                     std::to_string(user["kizuna"].intOrZero()) + ", reputation " +
@@ -321,6 +353,7 @@ void queueArenaVisits(TourQueue& tour)
     match.panelName = "arena friend match (CMArenaMatch)";
     match.tag = ArenaHub::kMatchTag;
     match.panel = [] { return onArena<CMArenaMatch>(); };
+    match.friendly = true;
     match.start = [] {
         CMArenaMatch* panel = onArena<CMArenaMatch>();
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;

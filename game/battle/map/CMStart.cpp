@@ -6,6 +6,8 @@
 #include "engine/base/CCString.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCUserDefault.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
@@ -60,6 +62,19 @@ void CMStart::setLevel(const std::string& levelId, const std::string& enemyPosId
 {
     m_levelId = levelId;
     m_enemyPosId = enemyPosId;
+    // Only a beaten position can be swept: for one never won the server
+    // refuses the sweep, so it is not offered.
+    const bool beaten =
+        playerData()["instance_attack_list"][levelId]["team_info"][enemyPosId]["status"].intOrZero() > 0;
+    CCArray* children = getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCMenu* menu = dynamic_cast<CCMenu*>(static_cast<CCNode*>(children->objectAtIndex(i)));
+        CCArray* items = menu ? menu->getChildren() : nullptr;
+        for (unsigned int j = 0; items && j < items->count(); ++j)
+            if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(static_cast<CCNode*>(items->objectAtIndex(j))))
+                if (item->getHandler() == CC_MENU_HANDLER(CMStart::onButtonSweep))
+                    item->setVisible(beaten);
+    }
 }
 
 void CMStart::setScript(const std::string& script)

@@ -40,6 +40,7 @@ PANEL_BINDINGS(LoginLayer, AccountFormLayer, PANEL_MEMBER(LoginLayer, m_pButtonF
     PANEL_MEMBER(LoginLayer, m_pSpriteChecked), PANEL_MEMBER(LoginLayer, mTipLabel),
     PANEL_MENU(LoginLayer, "onButtonLogin", onButtonLogin),
     PANEL_MENU(LoginLayer, "onButtonRegister", onButtonRegister),
+    PANEL_MENU(LoginLayer, "onButtonClose", onButtonClose),
     PANEL_MENU(LoginLayer, "onButtonForgotPassword", onButtonForgotPassword),
     PANEL_MENU(LoginLayer, "onButtonRememberPassword", onButtonRememberPassword),
     PANEL_MENU(LoginLayer, "onMenuItemRememberPassword", onButtonRememberPassword))
@@ -54,8 +55,13 @@ void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pSpriteChecked->setVisible(rememberPassword);
     passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true,
         rememberPassword ? defaults->getStringForKey("password", "") : std::string());
-    // The panel has no close button; the back key is the way to the title.
+    // The close button and the back key are the way to the title.
     setKeypadEnabled(true);
+}
+
+void LoginLayer::onButtonClose(CCObject*)
+{
+    onBackKey();
 }
 
 void LoginLayer::onBackKey()

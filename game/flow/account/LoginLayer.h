@@ -46,6 +46,7 @@ public:
     void onBackKey() override;
 
     void onButtonLogin(engine::CCObject* sender);
+    void onButtonClose(engine::CCObject* sender = nullptr);
     void onButtonRegister(engine::CCObject* sender);
     void onButtonForgotPassword(engine::CCObject* sender);
     void onButtonRememberPassword(engine::CCObject* sender);

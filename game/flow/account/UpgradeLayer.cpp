@@ -286,14 +286,20 @@ void UpgradeLayer::updateProgress(float delta)
     }
     if (m_pParticleProgress && !m_pParticleProgress->isActive())
         m_pParticleProgress->resetSystem();
-    if (m_pLabelProgress) {
-        // Repeats raise the target past the whole; the label never says so.
-        const int shown = std::min(100, int(targetPercent));
-        m_pLabelProgress->setString((std::to_string(shown) + "%").c_str());
-    }
-    if (!progressTimer)
+    // The bar only ever fills: the target falls back to 0 between the
+    // seeding and the downloads, which the bar waits out instead of
+    // emptying. The label says what the bar shows; repeats raise the
+    // target past the whole, which neither shows.
+    const float target = std::min(100.0f, targetPercent);
+    if (!progressTimer) {
+        if (m_pLabelProgress)
+            m_pLabelProgress->setString((std::to_string(int(target)) + "%").c_str());
         return;
-    progressTimer->setPercentage(std::min(progressTimer->getPercentage() + delta * 100.0f, targetPercent));
+    }
+    const float shown = progressTimer->getPercentage();
+    progressTimer->setPercentage(std::max(shown, std::min(shown + delta * 100.0f, target)));
+    if (m_pLabelProgress)
+        m_pLabelProgress->setString((std::to_string(int(progressTimer->getPercentage())) + "%").c_str());
     if (m_pParticleProgress)
         m_pParticleProgress->setPosition(CCPoint((progressTimer->getPercentage() + kParticleRestX) *
                 progressTimer->getContentSize().width / 100.0f,
@@ -632,9 +638,13 @@ void UpgradeLayer::onPlayerInitResponse(NetModule*, JsonValue& result)
         if (CCTransitionFade* fade = CCTransitionFade::create(kCityFadeSeconds, next, ccBLACK))
             CCDirector::sharedDirector()->replaceScene(fade);
     }
+    // The scene fades out from here and the timer no longer runs: the bar
+    // is shown full beside its "100%".
     if (m_pLabelProgress)
         m_pLabelProgress->setString("100%");
     targetPercent = 100;
+    if (progressTimer)
+        progressTimer->setPercentage(100);
 
     data->startPushRewardCheck();
     data->_loginRecordBlocked = false;

@@ -13,6 +13,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/device/SndModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -65,6 +66,12 @@ bool StoryScene::init()
     skipMenu = item ? CCMenu::create(item, nullptr) : nullptr;
     if (skipMenu) {
         skipMenu->setPosition(CCPoint(size.width - 80, 20));
+        // The caption is wider and taller than the corner leaves room for:
+        // the button moves in from the edges, so its whole caption shows.
+        const float margin = 8;
+        const CCSize button = item->getContentSize();
+        item->setPosition(CCPoint(std::min(0.0f, 80 - margin - button.width * 0.5f),
+            std::max(0.0f, margin + button.height * 0.5f - 20)));
         addChild(skipMenu);
     }
     storyState = kStateFadeIn;

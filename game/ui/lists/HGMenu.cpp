@@ -9,6 +9,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "game/ui/lists/HGDroppable.h"
+#include "game/ui/lists/HGUILayer.h"
 
 using namespace engine;
 
@@ -91,6 +92,16 @@ bool HGMenu::touchBegan(CCTouch* touch, CCEvent* event)
     }
     if (!m_touchRect.containsPoint(touch->getLocation()))
         return false;
+    // In a clipping list only what the list shows takes a touch: a row's
+    // part cut off at its edge lies over other buttons.
+    for (CCNode* ancestor = getParent(); ancestor; ancestor = ancestor->getParent()) {
+        HGUILayer* clipping = dynamic_cast<HGUILayer*>(ancestor);
+        if (clipping && clipping->isClippingEnabled()) {
+            if (!clipping->getClippingRect().containsPoint(touch->getLocation()))
+                return false;
+            break;
+        }
+    }
     m_touchStart = touch->getLocationInView();
     CCMenuItem* item = findItemForTouch(touch);
     if (!item)

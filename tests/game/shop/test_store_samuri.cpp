@@ -185,6 +185,36 @@ TEST_F(StoreSamuriTest, FivePurchasesNeedTheFundsLeftAfterVouchersAndFiveFreePla
     }
 }
 
+// A tap anywhere on an offer selects it, its price as well as its banner,
+// and 购买 then buys that offer.
+TEST_F(StoreSamuriTest, ATapOnAnOffersPriceOrRowSelectsIt)
+{
+    CMStoreSamuri* page = openPage(
+        R"({"user": {"coin": 50000, "gold": 5000}, "city": {"samuri": {"samurai_max": 60}},
+            "tutorial": {"tutorial": 11}})");
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->getSlotCount(), 3);
+    const JsonValue& table =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_slotsBase)["slotsbase"]["slot"];
+    // The price of the second offer, then a point of the first one's row
+    // right of its price: neither is the banner.
+    tap(card(page, 1)->getChildByTag(5));
+    EXPECT_EQ(page->getSelectedSlot(), 1);
+    EXPECT_EQ(slotItem(page, 1)->getColor().r, 255);
+    EXPECT_EQ(slotItem(page, 0)->getColor().r, 127);
+    CCNode* first = card(page, 0);
+    tap(first->convertToWorldSpace(CCPoint(first->getContentSize().width - 30, 20)));
+    EXPECT_EQ(page->getSelectedSlot(), 0);
+    tap(card(page, 1)->getChildByTag(5));
+    ASSERT_EQ(page->getSelectedSlot(), 1);
+
+    store->onButtonPurchase();
+    deliverReplies();
+    const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 1u) << allLines();
+    EXPECT_EQ(sent[0].params.toCompactString(), "[" + table[1]["id"].stringOrEmpty() + "]");
+}
+
 TEST_F(StoreSamuriTest, OnePurchaseMergesTheSamuraiAndRevealsItOverTheHub)
 {
     CMStoreSamuri* page = openPage(

@@ -176,6 +176,15 @@ TEST_F(CountryHandlersTest, TheRunsWarAgreesWithTheTablesAndTheVeteranHasAStageA
         const JsonValue replay =
             call(R"(["country.view_battle", ")" + battle.second["battle_id"].stringOrEmpty() + "\"]");
         EXPECT_EQ(replay["result"].intOrZero(), 1) << battle.first;
+        // The two sides differ in colour: the rival's troops wear their red
+        // twins ("9" + the troop), the player's their own.
+        for (const char* side : {"player", "opp"}) {
+            const JsonValue& units = replay["data"]["base"][side]["samuri"];
+            ASSERT_FALSE(units.objectOrEmpty().empty()) << battle.first << " " << side;
+            for (const auto& unit : units.objectOrEmpty())
+                EXPECT_EQ(unit.second["tid"].stringOrEmpty().rfind('9', 0) == 0, side == std::string("opp"))
+                    << battle.first << " " << side << " " << unit.second["tid"].stringOrEmpty();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,6 +61,23 @@ TEST(HotContent, TheGamesDownloadFolderIsServedAndPartlyShipped)
     for (const std::string& path : fixtures::gameTablePaths(true))
         EXPECT_FALSE(served.count(path)) << path;
     EXPECT_TRUE(served.count("ad/ui_update_adv.png"));
+    {
+        // The update's picture is drawn art, a landscape with its sky's
+        // gradient, not a plate naming its file: many colours, not a few.
+        const fixtures::Bytes png = fixtures::readFile(out.file("hot/ad/ui_update_adv.png"));
+        CCImage image;
+        ASSERT_TRUE(image.initWithEncodedData(png.data(), static_cast<int>(png.size()), CCImage::kFormatPNG));
+        EXPECT_EQ(image.getPixelWidth(), 560);
+        EXPECT_EQ(image.getPixelHeight(), 180);
+        const int channels = image.hasAlphaChannel() ? 4 : 3;
+        std::set<std::uint32_t> colours;
+        const unsigned char* pixels = image.getPixelData();
+        for (int i = 0; i < image.getPixelWidth() * image.getPixelHeight(); ++i) {
+            const unsigned char* p = pixels + i * channels;
+            colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+        }
+        EXPECT_GT(colours.size(), 64u);
+    }
     EXPECT_TRUE(served.count("json/battle_bg.json"));
 
     // Each building's level table (made when the content has none), rows

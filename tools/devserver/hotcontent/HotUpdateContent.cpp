@@ -141,6 +141,18 @@ bool addAdvertPictures(const fs::path& tables, std::map<std::string, std::string
     content::ArtLibrary art;
     if (!art.load((tables.parent_path() / "art").string(), error))
         return false;
+    // The update's own picture, which the next update screen shows in place
+    // of the shipped one: the castle at dusk where the shipped one has the sea.
+    if (!files.count("ad/ui_update_adv.png")) {
+        fixtures::Image update;
+        if (!art.draw("landscape", R"({"scene": "castle", "sky": "c8844a", "land": "3a3422"})", 560, 180,
+                &update, error)) {
+            *error = "ad/ui_update_adv.png: " + *error;
+            return false;
+        }
+        const fixtures::Bytes bytes = fixtures::pngBytes(update);
+        files["ad/ui_update_adv.png"] = std::string(bytes.begin(), bytes.end());
+    }
     const char* scenes[] = {"sea", "mountains", "village", "castle", "plain"};
     int index = 0;
     for (const JsonValue& row : tableRows(tables, "ad")) {
@@ -421,10 +433,6 @@ bool writeHotUpdateContent(const std::string& contentDir, const std::string& hot
     }
     if (!files.count("json/base_hq.json"))
         files["json/base_hq.json"] = levelTable("hq");
-
-    const fixtures::Bytes advert = fixtures::pngBytes(fixtures::placeholderImage(
-        560, 180, fixtures::Rgba {0x6b, 0x4f, 0x2a, 0xff}, "ui_update_adv.png\n(hot update)"));
-    files["ad/ui_update_adv.png"] = std::string(advert.begin(), advert.end());
 
     // The campaign's levels: their data, dialogue and pictures.
     for (const auto& level : fixtures::campaignLevelFiles())

@@ -272,6 +272,30 @@ TEST_F(LevelStartTest, OtherRefusalsShowTheErrorAndLeaveThePanelOpen)
     EXPECT_EQ(map->getChildByTag(128), nullptr);
 }
 
+// Only a beaten position offers its sweep: the server refuses one never
+// won, so the button is not there to ask for energy first.
+TEST_F(LevelStartTest, OnlyABeatenPositionOffersItsSweep)
+{
+    startServer();
+    for (const int status : {0, 1}) {
+        SCOPED_TRACE(status);
+        seedPlayer(R"({"instance_attack_list": {"1": {"team_info": {"10001": {"status": )" +
+            std::to_string(status) + "}}}}}");
+        CMStart* start = openStart(0);
+        ASSERT_NE(start, nullptr) << allLines();
+        CCMenuItem* sweep = nullptr;
+        for (CCMenu* menu : vmtest::findAll<CCMenu>(start))
+            for (CCNode* child : vmtest::childrenOf(menu))
+                if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(child))
+                    if (item->getHandler() == CC_MENU_HANDLER(CMStart::onButtonSweep))
+                        sweep = item;
+        ASSERT_NE(sweep, nullptr);
+        EXPECT_EQ(sweep->isVisible(), status > 0);
+        start->onButtonCloseForm(nullptr);
+        takeScenes();
+    }
+}
+
 // The overlay of an attack under way lies under the panel: a second tap
 // meanwhile sends no second battle, and once the reply (here a failed
 // exchange) is in, attack works again.

@@ -11,6 +11,7 @@
 #include "engine/input/CCKeypadDispatcher.h"
 #include "engine/layout/CCBSequence.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpRequest.h"
 #include "engine/network/CCHttpResponse.h"
@@ -315,6 +316,27 @@ TEST_F(AccountTest, TheBackKeyLeavesTheLoginPanelForTheTitleButNotWhileARequestR
     keys->dispatchKeypadMSG(kTypeBackClicked);  // the title itself stays
     frame();
     EXPECT_NE(title(), nullptr);
+}
+
+// The panel's close button is its way back too, the one a player sees: the
+// title's buttons come back.
+TEST_F(AccountTest, TheLoginPanelsCloseButtonLeadsBackToTheTitle)
+{
+    enterTitle();
+    LoginLayer* login = openLogin();
+    ASSERT_NE(login, nullptr);
+    CCMenuItem* close = nullptr;
+    for (CCMenu* menu : vmtest::findAll<CCMenu>(login))
+        for (CCNode* child : vmtest::childrenOf(menu))
+            if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(child))
+                if (item->getHandler() == CC_MENU_HANDLER(LoginLayer::onButtonClose))
+                    close = item;
+    ASSERT_NE(close, nullptr) << "the layout has no close button";
+    tap(close);
+    frame();
+    EXPECT_EQ(loginPanel(), nullptr);
+    EXPECT_EQ(sceneAlert(), nullptr) << "leaving is no failure";
+    EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
 }
 
 TEST_F(AccountTest, ForgotPasswordFollowsItsResults)

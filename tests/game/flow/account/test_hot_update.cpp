@@ -609,6 +609,44 @@ TEST_F(HotUpdateTest, APartialSeedLeavesTheRestToFetch)
     EXPECT_EQ(RecordedCity::made, 1);
 }
 
+// Seeding fills the bar and the downloads start their count from 0 again:
+// the bar never empties meanwhile, its label says what it shows, and the
+// update ends on a full bar beside "100%".
+TEST_F(HotUpdateTest, TheBarOnlyFillsAndItsLabelSaysWhatItShows)
+{
+    for (const char* name : {"json/a.json", "json/b.json", "json/c.json", "json/d.json"})
+        serve(name, name);
+    ASSERT_TRUE(fixtures::writeFile(dir.file("download/json/a.json"), "json/a.json"));
+    CCUserDefault::sharedUserDefault()->setBoolForKey("flag_copy_res_from_app", true);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    UpgradeLayer* layer = open();
+    ASSERT_NE(layer, nullptr);
+    layer->retain();
+    float last = 0;
+    float highestTarget = 0;
+    bool targetFell = false;
+    const auto check = [&] {
+        const float bar = layer->getProgressTimer()->getPercentage();
+        EXPECT_GE(bar, last) << "the bar went back";
+        last = bar;
+        EXPECT_EQ(std::string(layer->getLabelProgress()->getString()), std::to_string(int(bar)) + "%");
+        targetFell = targetFell || layer->getTargetPercent() < highestTarget;
+        highestTarget = std::max(highestTarget, layer->getTargetPercent());
+    };
+    for (int i = 0; i < 5000 && upgradeShown(); ++i) {
+        if (CCHttpClient::pendingCount() > 0)
+            ASSERT_TRUE(vmtest::waitForHttpWorker());
+        frame();
+        if (upgradeShown() || layer->getParent())
+            check();
+    }
+    EXPECT_TRUE(targetFell) << "the case needs the count to start again after the seeding";
+    EXPECT_EQ(RecordedCity::made, 1) << allLines();
+    EXPECT_EQ(layer->getProgressTimer()->getPercentage(), 100.0f);
+    EXPECT_STREQ(layer->getLabelProgress()->getString(), "100%");
+    layer->release();
+}
+
 TEST_F(HotUpdateTest, TheDisplayShowsATipInItsColourAndTheAdvertisement)
 {
     EXPECT_EQ(UpgradeLayer::tipKey(3), "game_tips_0003");

@@ -217,6 +217,12 @@ TEST_F(StoryTest, SkipLeadsToTheTitleAtOnce)
         auto* label = vmtest::findFirst<CCLabelTTF>(menu);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(std::string(label->getString()), "全部跳过>>");
+        // The whole button inside the window, clear of its edges.
+        auto* button = vmtest::findFirst<CCMenuItemLabel>(menu);
+        const CCPoint low = button->convertToWorldSpace(CCPoint(0, 0));
+        const CCSize size = button->getContentSize();
+        EXPECT_GE(low.y, 4);
+        EXPECT_LE(low.x + size.width, director->getWinSize().width - 4);
 
         stepTo(at);
         pad.tap(vmtest::centreOf(vmtest::findFirst<CCMenuItemLabel>(menu)));
