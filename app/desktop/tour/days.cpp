@@ -5,7 +5,9 @@
 // off by the unload button; an item used from the bag; the sign-in tab;
 // the features' own actions the tour plays; and the logout that leads to the second login. Each figure a
 // panel shows before an action and what the action took go to the ledger.
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,21 +24,28 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/city/buildings/BuildingPanel.h"
 #include "game/city/buildings/CMBarrack.h"
+#include "game/city/buildings/CMHouse.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/flow/ingame/CMOptions.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/rewards/CMFeedbackReward.h"
 #include "game/rewards/CMFeedbackRewardSignIn.h"
+#include "game/samurai/book/CMIllustration.h"
 #include "game/samurai/lineup/MHqFormation.h"
 #include "game/samurai/raising/MSacrifice.h"
 #include "game/samurai/vassals/MVassal.h"
+#include "game/shop/CMBag.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/shop/ItemCells.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 
 using namespace engine;
@@ -48,8 +57,10 @@ namespace {
 using Result = TourAction::Result;
 
 // The buildings a new player may upgrade, in the order a player would.
-const char* const kUpgradeOrder[] = {
-    "hq", "barrack", "house", "samuri", "temple", "blacksmith", "lab", "dojo", "church"};
+// The house first, each of its levels raising the taxes that pay for the
+// rest; the headquarters up to the level that opens the first vassal seat.
+const char* const kUpgradeOrder[] = {"house", "house", "house", "hq", "hq", "hq", "barrack", "samuri",
+    "temple", "blacksmith", "lab", "dojo", "church"};
 
 BuildingUnit* unitOf(CityCore* core, const std::string& key)
 {
@@ -124,6 +135,24 @@ StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
     auto tapping = std::make_shared<Tapping>();
     return [core, hud, key, tapping](double) {
         if (buildingPanel(hud)) {
+            // A building opened the first time may bring its introduction
+            // over the panel: it is read through to its close, as a player
+            // pages through it, before the panel is used.
+            auto* intro = findFirst<CMTutorialSingleFunc>(hud);
+            if (intro && shown(intro)) {
+                if (busy(intro) || (tapping->tappedAt >= 0 && gameSeconds() - tapping->tappedAt < 0.6))
+                    return TourAction::wait();
+                CCMenuItemImage* close = intro->getMenuItemCloseForm();
+                CCMenuItemImage* next = intro->getMenuItemNext();
+                CCMenuItemImage* tapped = close && shown(close) && close->isEnabled() ? close
+                    : next && shown(next) && next->isEnabled()                       ? next
+                                                                                       : nullptr;
+                if (!tapped)
+                    return TourAction::fail("the " + key + "'s introduction shows no way on or out");
+                tour::tap(tapped);
+                tapping->tappedAt = gameSeconds();
+                return TourAction::wait();
+            }
             *tapping = Tapping();
             return TourAction::next();
         }
@@ -154,6 +183,192 @@ StepPoll closeBuilding(CCNode* hud)
         // Done once the panel has gone, not when its close was tapped.
         return tapped.kind == Result::kFail ? tapped : TourAction::wait();
     };
+}
+
+// The coins the server keeps for the player now; -1 when it cannot be read.
+long long serverCoins()
+{
+    std::shared_ptr<JsonValue> record = serverRecord();
+    return record ? recordFigure(*record, "user.coin") : -1;
+}
+
+// The most tax collections the road waits for one aim: past them the
+// player's days could not pay for it, and the action's own skip says so.
+constexpr int kMostCollections = 400;
+
+// The days that pass until the coins pay for `aim`: each time the house's
+// taxes are due (both clocks leapt to it, the energy and the barrack's free
+// troopers growing back meanwhile), the house tapped and its taxes
+// collected with its collect button; the coins the panel said it gives
+// must be what the server added. `wanted` says the coins the aim costs now
+// (0 or less: nothing is wanted). Ends once the server keeps that many.
+void queueTaxDays(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& aim,
+    std::function<long long()> wanted)
+{
+    auto action = std::make_shared<TourAction>("days: the house's taxes collected for " + aim);
+    struct State {
+        enum Phase { kLeap, kLeapt, kOpen, kCollect, kReply, kClose } phase = kLeap;
+        long long wanted = 0, first = -1, before = 0, shownGain = 0, collections = 0, leapt = 0;
+        double since = 0;
+        StepPoll open;
+        StepPoll close;
+    };
+    auto state = std::make_shared<State>();
+    action->needs([core] { return unitOf(core, "house") ? std::string() : "the city shows no house"; });
+    action->then(
+        "the house's taxes, collected as they come due",
+        [&tour, self = action.get(), core, hud, aim, wanted, state](double) -> Result {
+            const double now = gameSeconds();
+            // Past its leap, a collection's step is done within a panel's time.
+            static const char* const kPhases[] = {"", "the leap", "opening the house", "its collect button",
+                "the collection's reply", "closing the house"};
+            if (state->phase > State::kLeapt && now - state->since > kReplySeconds * 2)
+                return TourAction::fail(std::string(kPhases[state->phase]) + ": not within " +
+                    std::to_string(static_cast<int>(kReplySeconds * 2)) + " s");
+            switch (state->phase) {
+            case State::kLeap: {
+                const long long coins = serverCoins();
+                if (coins < 0)
+                    return TourAction::fail("the server's record cannot be read");
+                if (state->first < 0) {
+                    state->first = coins;
+                    state->wanted = wanted();
+                }
+                if (coins >= state->wanted || state->collections >= kMostCollections) {
+                    self->setFigures(figureChange("coins", state->first, coins) + " in " +
+                        std::to_string(state->collections) + " collections, " +
+                        std::to_string(state->leapt / 3600) + " h passed, " + std::to_string(state->wanted) +
+                        " wanted");
+                    return TourAction::next();
+                }
+                const std::string why = syncServerClock();
+                if (!why.empty())
+                    return TourAction::fail(why);
+                const long long due = playerData()["city"]["house"]["next_collect_time"].intOrZero();
+                const long long left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(due)));
+                if (left > 0) {
+                    if (!ServerControl::fromEnvironment().advanceClock(left + 1))
+                        return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                    tour.leapClock(static_cast<double>(left + 1));
+                    state->leapt += left + 1;
+                }
+                // The game's clock takes the leap at the next frame.
+                state->since = now + (left > 0 ? static_cast<double>(left + 1) : 0.0);
+                state->phase = State::kLeapt;
+                return TourAction::wait();
+            }
+            case State::kLeapt: {
+                if (now < state->since)
+                    return TourAction::wait();
+                state->open = openBuilding(core, hud, "house");
+                state->phase = State::kOpen;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kOpen: {
+                const Result opened = state->open(now - state->since);
+                if (opened.kind != Result::kNext)
+                    return opened;
+                state->phase = State::kCollect;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kCollect: {
+                auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
+                if (!house || now - state->since < kSettle || busy(house))
+                    return TourAction::wait();
+                CCNode* collect = boundButton(house, "onButtonImpose");
+                if (!collect)
+                    return TourAction::fail("the house shows no collect button");
+                // "base(with the garrison's bonus)": the coins the collection gives.
+                const std::string gain = textOf(house->getLabelGainCoin());
+                const std::size_t open = gain.find('(');
+                state->shownGain = open == std::string::npos
+                    ? numberIn(gain)
+                    : numberIn(gain.substr(open + 1, gain.find(')', open) - open - 1));
+                state->before = serverCoins();
+                tour::tap(collect);
+                state->phase = State::kReply;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kReply: {
+                auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
+                if (now - state->since < 0.5 || busy(house))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                const long long after = serverCoins();
+                runLedger().note("days: the house's taxes",
+                    after - state->before == state->shownGain ? ""
+                                                             : "the house showed taxes of " +
+                            std::to_string(state->shownGain) + " coins, the server's coins went " +
+                            std::to_string(state->before) + " -> " + std::to_string(after));
+                if (after <= state->before)
+                    return TourAction::fail("the house's collect button brought no coins (" +
+                        std::to_string(state->before) + " -> " + std::to_string(after) + ")");
+                if (house && state->collections == 0)
+                    tour.lookAtOnce("days: the house after its taxes collected", house);
+                ++state->collections;
+                state->close = closeBuilding(hud);
+                state->phase = State::kClose;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kClose: {
+                const Result closed = state->close(now - state->since);
+                if (closed.kind != Result::kNext)
+                    return closed;
+                state->phase = State::kLeap;
+                return TourAction::wait();
+            }
+            }
+            return TourAction::wait();
+        },
+        // Each collection's wait is leapt on the game's clock too.
+        kMostCollections * 2000.0);
+    tour.queueAction(action);
+}
+
+// The coins the next level of `key` costs; 0 at its top level.
+long long nextLevelPrice(const std::string& key)
+{
+    const JsonValue* rows = getBuildingLevelTable(key);
+    const int level = playerData()["city"][key]["lv"].intOrZero();
+    const JsonValue* row = rows ? getRowById(static_cast<const JsonValue&>(*rows), level + 1) : nullptr;
+    return row ? numberIn((*row)["Cost"].stringOrEmpty(), 0) : 0;
+}
+
+// The coins one draw of the store's coin slot costs.
+long long coinDrawPrice()
+{
+    const JsonValue& slots = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_slotsBase);
+    for (const JsonValue& row : slots["slotsbase"]["slot"].arrayOrEmpty())
+        if (row["costtype"].stringOrEmpty() == "1")
+            return numberIn(row["cost"].stringOrEmpty(), 0);
+    return 0;
+}
+
+// The coins the cheapest item to wear the store's arms page sells costs.
+long long cheapestWearablePrice()
+{
+    const JsonValue& goods = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage1);
+    long long cheapest = 0;
+    for (const JsonValue& row : goods["shop"]["base"].arrayOrEmpty()) {
+        const std::string type = itemTableRow(row["uuid"].stringOrEmpty())["type"].stringOrEmpty();
+        const long long price = numberIn(row["cost_money"].stringOrEmpty(), 0);
+        if ((type == "1" || type == "20") && price > 0 && (cheapest == 0 || price < cheapest))
+            cheapest = price;
+    }
+    return cheapest;
+}
+
+// The building `key` upgraded once the days' taxes pay for it.
+void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key)
+{
+    queueTaxDays(tour, core, hud, "the " + key + "'s next level", [key] { return nextLevelPrice(key); });
+    queueBuildingUpgrade(tour, core, hud, key, true);
 }
 
 }  // namespace
@@ -518,7 +733,11 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
                     figureChange("gold", state->gold, userFigure("gold")));
                 if (samurai < state->samurai + 5)
                     return TourAction::wait();
-                if (CMStore* store = findFirst<CMStore>(runningScene()))
+                CMStore* store = findFirst<CMStore>(runningScene());
+                // Looked at once the draw's effect and its loading are over.
+                if (store && (busy(store) || store->overlay()))
+                    return TourAction::wait();
+                if (store)
                     tour.lookAt("days: the store after five draws", store);
                 return TourAction::next();
             },
@@ -528,31 +747,48 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
 }
 
 // What the store left open (the five-draw's panel, the store itself)
-// closed with its own close buttons, as a player leaves it.
+// closed with its own close buttons, as a player leaves it; the collection
+// book the new samurai open a moment after the store closes is looked at
+// and closed too.
 void queueStoreLeft(TourQueue& tour)
 {
     auto action = std::make_shared<TourAction>("days: the store left");
-    auto tappedAt = std::make_shared<double>(-1);
+    struct State {
+        double tappedAt = -1, clearSince = -1;
+    };
+    auto state = std::make_shared<State>();
     action->then(
         "what the store left open, closed",
-        [tappedAt](double) {
-            if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
+        [&tour, state](double) {
+            const double now = gameSeconds();
+            if (state->tappedAt >= 0 && now - state->tappedAt < 1.0)
                 return TourAction::wait();
             CCNode* open = nullptr;
             if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene()); sacrifice && shown(sacrifice))
                 open = sacrifice;
+            else if (CMIllustration* book = findFirst<CMIllustration>(runningScene()); book && shown(book))
+                open = book;
             else if (CMStore* store = findFirst<CMStore>(runningScene()); store && shown(store))
                 open = store;
-            if (!open)
-                return TourAction::next();
+            if (!open) {
+                if (state->clearSince < 0)
+                    state->clearSince = now;
+                return now - state->clearSince > CMStoreSamuri::kBookDelay + 1.0 ? TourAction::next()
+                                                                                 : TourAction::wait();
+            }
+            state->clearSince = -1;
+            if (busy(open))
+                return TourAction::wait();
+            if (auto* book = dynamic_cast<CMIllustration*>(open))
+                tour.lookAtOnce("days: the collection book after the draws (CMIllustration)", book);
             CCNode* close = closeButtonOf(open);
             if (!close)
                 return TourAction::fail(classOf(open) + " shows no close button");
-            *tappedAt = gameSeconds();
+            state->tappedAt = now;
             tour::tap(close);
             return TourAction::wait();
         },
-        kPanelSeconds);
+        kPanelSeconds * 2);
     tour.queueAction(action);
 }
 
@@ -805,20 +1041,31 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     if (!hud || !form)
         return false;
     // What the chapter's rewards and the start's coins pay for first: the
-    // store's draws, the lineup with the new samurai, the recruits; then
-    // the upgrades the coins left pay for, the bag, the tasks and daily
-    // rewards; then the logout for the second login.
-    queueStorePurchase(tour, form);
-    queueFiveDraw(tour, form);
-    queueStoreLeft(tour);
+    // lineup with the new samurai, the recruits. Then the days pass, the
+    // house's taxes collected as they come due, each building upgraded as
+    // the taxes pay for it (the house first, which raises them); the item
+    // to wear, the store's draws, the vassal seat the headquarters opened,
+    // the bag's slot; the tasks and rewards; then the logout for the
+    // second login.
     queueFormationChange(tour, form);
     queueRecruits(tour, core, hud);
+    for (const char* key : kUpgradeOrder)
+        queuePaidUpgrade(tour, core, hud, key);
+    queueTaxDays(tour, core, hud, "an item to wear", [] { return cheapestWearablePrice(); });
     queueWearableBought(tour, form);
     queueEquipmentByButton(tour, hud, form);
-    for (const char* key : kUpgradeOrder)
-        queueBuildingUpgrade(tour, core, hud, key, true);
+    queueTaxDays(tour, core, hud, "a draw in the store", [] { return coinDrawPrice(); });
+    queueStorePurchase(tour, form);
+    queueTaxDays(tour, core, hud, "five draws in the store",
+        [] { return coinDrawPrice() * std::max(0, 5 - CMStoreSamuri::voucherCount(0)); });
+    queueFiveDraw(tour, form);
+    queueStoreLeft(tour);
     queueVassal(tour, form);
     queueArenaModes(tour, form);
+    queueTaxDays(tour, core, hud, "a bag slot", [] {
+        const CMBag::UnlockPrice price = CMBag::unlockPrice(playerData()["user"]["bag"].intOrZero());
+        return price.inGold ? 0LL : static_cast<long long>(price.amount);
+    });
     queueBagSaleAndUnlock(tour, form);
     queueRewardActions(tour, city);
     queueBagUse(tour, form);
