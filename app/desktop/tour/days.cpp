@@ -18,6 +18,7 @@
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
+#include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
@@ -40,6 +41,8 @@
 #include "game/samurai/lineup/MHqFormation.h"
 #include "game/samurai/raising/MSacrifice.h"
 #include "game/samurai/vassals/MVassal.h"
+#include "game/samurai/vassals/MVassalList.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
@@ -922,16 +925,62 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
     tour.queueAction(action);
 }
 
-// The vassal seats: looked at; a seat is appointed once the headquarters
-// has reached its level, and the new player's has not.
+// The samurai the vassal list may seat: held, outside the formation, on no
+// duty and in no seat; "" when the player holds none.
+std::string freeSamurai()
+{
+    const JsonValue& record = playerData();
+    for (const auto& samurai : record["samuri"].objectOrEmpty()) {
+        bool placed = !samurai.second["duty"].stringOrEmpty().empty();
+        for (int position = 1; position <= MHqFormation::kPositions && !placed; ++position)
+            placed = record["corp"][std::to_string(position)].stringOrEmpty() == samurai.first;
+        for (const auto& seat : record["vassal"]["pos"].objectOrEmpty())
+            placed = placed || seat.second["sid"].stringOrEmpty() == samurai.first;
+        if (!placed)
+            return samurai.first;
+    }
+    return "";
+}
+
+// The vassal list's row of samurai `key`, its select button; null until built.
+CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key)
+{
+    HGVList* rows = list ? list->getList() : nullptr;
+    CCMenuItem* found = nullptr;
+    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
+        if (found || keyOf(row) != key)
+            return;
+        // The cell's own select button: item 1 of its menu 10.
+        std::vector<CCNode*> pending {row};
+        while (!pending.empty() && !found) {
+            CCNode* node = pending.back();
+            pending.pop_back();
+            if (node->getTag() == 10 && dynamic_cast<CCMenu*>(node))
+                found = dynamic_cast<CCMenuItem*>(node->getChildByTag(1));
+            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+        }
+    });
+    return found && shown(found) ? found : nullptr;
+}
+
+// The vassal seats: the first seat, once the headquarters has opened it,
+// given a samurai from the list its samurai button opens; the server must
+// keep him in the seat, at the price the panel showed (none for an empty
+// seat).
 void queueVassal(TourQueue& tour, CMMain* form)
 {
     auto action = std::make_shared<TourAction>("days: a vassal appointed");
+    struct State {
+        std::string samurai;
+        long long coins = 0;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
     action->needs([form] { return lockedFor(form, "onButtonVassal"); });
     action->then("the main form's vassal button", tapFormStep(form, "onButtonVassal"), kPanelSeconds)
         .then(
             "the seats",
-            [&tour](double elapsed) {
+            [&tour, state](double elapsed) {
                 auto* panel = findFirst<MVassal>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
                     return TourAction::wait();
@@ -942,10 +991,89 @@ void queueVassal(TourQueue& tour, CMMain* form)
                     return TourAction::skip("the first seat opens at headquarters level " +
                         std::to_string(MVassal::kUnlockLevel[0]) + ", the player's is " + std::to_string(hq));
                 }
-                tapClose(panel, "onButtonCloseView");
-                return TourAction::skip("a seat is open; appointing is not among the road's steps yet");
+                if (!playerData()["vassal"]["pos"]["1"]["sid"].stringOrEmpty().empty()) {
+                    tapClose(panel, "onButtonCloseView");
+                    return TourAction::skip("the first seat holds a vassal already");
+                }
+                state->samurai = freeSamurai();
+                if (state->samurai.empty()) {
+                    tapClose(panel, "onButtonCloseView");
+                    return TourAction::skip("every samurai the player holds is in the formation or on duty");
+                }
+                CCMenuItemImage* samurai = panel->getMenuItemSamuri();
+                if (!samurai || !shown(samurai))
+                    return TourAction::fail("the seats show no samurai button");
+                state->coins = userFigure("coin");
+                tour::tap(samurai);
+                return TourAction::next();
             },
-            kPanelSeconds);
+            kPanelSeconds)
+        .then(
+            "the samurai picked in the list",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < kSettle || busy(list))
+                    return TourAction::wait();
+                CCMenuItem* row = vassalRowButton(list, state->samurai);
+                if (!row) {
+                    HGVList* rows = list->getList();
+                    CCNode* last = nullptr;
+                    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* child) {
+                        if (keyOf(child) == state->samurai)
+                            last = child;
+                    });
+                    if (last && !strokeIntoView(rows, last, state->strokes) && state->strokes.strokes > 80)
+                        return TourAction::fail("samurai " + state->samurai + "'s row never came into view");
+                    return TourAction::wait();
+                }
+                tour::tap(row);
+                return TourAction::next();
+            },
+            kPanelSeconds * 4)
+        .then(
+            "the list's seat button",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < 0.3)
+                    return TourAction::wait();
+                if (list->getSelectedKey() != state->samurai)
+                    return TourAction::fail("the tapped row of " + state->samurai + " is not selected");
+                CCNode* seat = boundButton(list, "onButtonSetVassal");
+                if (!seat)
+                    return TourAction::fail("the vassal list shows no seat button");
+                tour::tap(seat);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the appointment's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                auto* panel = findFirst<MVassal>(runningScene());
+                if (!panel || elapsed < 0.5 || busy(panel))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                const std::string kept = (*record)["vassal"]["pos"]["1"]["sid"].stringOrEmpty();
+                runLedger().note("days: a vassal appointed",
+                    kept == state->samurai ? ""
+                                           : "the list seated " + state->samurai +
+                            " in the first seat, the server keeps \"" + kept + "\" there");
+                // An empty seat is filled for nothing.
+                runLedger().note("days: a vassal appointed",
+                    priceDifference("the empty first seat", 0, state->coins, recordFigure(*record, "user.coin")));
+                self->setFigures("samurai " + state->samurai + " in the first seat, " +
+                    figureChange("coins", state->coins, userFigure("coin")));
+                if (kept != state->samurai)
+                    return TourAction::fail("the first seat does not hold " + state->samurai);
+                tour.lookAt("days: the vassal seated", panel);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the seats closed", tour::closeStep<MVassal>("onButtonCloseView"), kPanelSeconds);
     tour.queueAction(action);
 }
 
