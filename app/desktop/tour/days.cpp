@@ -15,6 +15,7 @@
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/SamuraiNodes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
@@ -39,6 +40,7 @@
 #include "game/rewards/CMFeedbackRewardSignIn.h"
 #include "game/samurai/book/CMIllustration.h"
 #include "game/samurai/lineup/MHqFormation.h"
+#include "game/samurai/raising/MSamuriExpCard.h"
 #include "game/samurai/raising/MSacrifice.h"
 #include "game/samurai/vassals/MVassal.h"
 #include "game/samurai/vassals/MVassalList.h"
@@ -1077,6 +1079,262 @@ void queueVassal(TourQueue& tour, CMMain* form)
     tour.queueAction(action);
 }
 
+// The experience cards the player holds: their stacks, and the experience
+// they give all together (item_base's "exchange" for each card).
+struct HeldCards {
+    std::string firstKey;
+    long long cards = 0, experience = 0;
+};
+HeldCards experienceCards(const JsonValue& record)
+{
+    HeldCards held;
+    for (const auto& item : record["item"].objectOrEmpty()) {
+        const JsonValue& row = itemTableRow(item.second["iid"].stringOrEmpty());
+        if (row["type"].stringOrEmpty() != "7")
+            continue;
+        if (held.firstKey.empty())
+            held.firstKey = item.first;
+        const long long count = item.second["num"].intOrZero();
+        held.cards += count;
+        held.experience += count * numberIn(row["exchange"].stringOrEmpty(), 0);
+    }
+    return held;
+}
+
+// The bag's experience cards used up: a card's use button opens the list of
+// samurai, the formation's first samurai picked there, and on the card
+// panel the use-all button spends every card on him. The server must take
+// the cards and give him the experience they are worth.
+void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
+{
+    auto use = std::make_shared<TourAction>("days: the experience cards used up from the bag");
+    struct State {
+        HeldCards held, first;
+        std::string samurai;
+        long long experience = 0, firstExperience = 0, gain = 0;
+        int uses = 0;
+        double swipedAt = -1, tappedAt = -1, closedAt = -1;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    use->needs([state] {
+        state->held = experienceCards(playerData());
+        for (int position = 1; position <= MHqFormation::kPositions && state->samurai.empty(); ++position) {
+            const std::string key = playerData()["corp"][std::to_string(position)].stringOrEmpty();
+            if (!key.empty() && key != "0")
+                state->samurai = key;
+        }
+        if (state->held.firstKey.empty())
+            return std::string("the player holds no experience card");
+        return state->samurai.empty() ? std::string("the formation holds no samurai") : std::string();
+    });
+    use->then(
+           "the main form's bag button",
+           [form, state](double) {
+               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
+                                                                          : TourAction::wait();
+           },
+           kPanelSeconds)
+        .then(
+            "the card's cell",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < kSettle || busy(bag))
+                    return TourAction::wait();
+                CCNode* cell = nullptr;
+                for (CCNode* built : builtItemCells(bag->m_pItemList)) {
+                    CCMenuItem* button = findFirst<CCMenuItem>(built);
+                    auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+                    if (key && state->held.firstKey == key->getCString())
+                        cell = built;
+                }
+                if (!cell)
+                    return TourAction::fail("no cell holds the card " + state->held.firstKey);
+                if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
+                    return state->strokes.strokes > 80 ? TourAction::fail("the card's cell never came into view")
+                                                       : TourAction::wait();
+                tour::tap(findFirst<CCMenuItem>(cell));
+                return TourAction::next();
+            },
+            kPanelSeconds * 4)
+        .then(
+            "the use button",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < 0.3)
+                    return TourAction::wait();
+                if (bag->getSelectedKey() != state->held.firstKey)
+                    return TourAction::fail("the tapped card is not selected");
+                CCNode* button = boundButton(bag, "onButtonUse");
+                if (!button)
+                    return TourAction::fail("no use button shows");
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the samurai picked in the list",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < kSettle || busy(list))
+                    return TourAction::wait();
+                // A samurai of the formation whose row shows whole, else the
+                // first samurai shown.
+                HGVList* rows = list->getList();
+                std::string first;
+                std::string fighter;
+                eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* child) {
+                    const std::string key = keyOf(child);
+                    if (key.empty() || !vassalRowButton(list, key))
+                        return;
+                    if (first.empty())
+                        first = key;
+                    if (fighter.empty() && samuraitour::inFormation(key))
+                        fighter = key;
+                });
+                state->samurai = fighter.empty() ? first : fighter;
+                if (state->samurai.empty())
+                    return TourAction::fail("the list shows no samurai to pick");
+                tour::tap(vassalRowButton(list, state->samurai));
+                return TourAction::next();
+            },
+            kPanelSeconds * 4)
+        .then(
+            "the list's card button",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < 0.3)
+                    return TourAction::wait();
+                if (list->getSelectedKey() != state->samurai)
+                    return TourAction::fail("the tapped row of " + state->samurai + " is not selected");
+                CCNode* button = boundButton(list, "onButtonSamuriExCard");
+                if (!button)
+                    return TourAction::fail("the list shows no button to use the card");
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the card panel's use-all button, until no card is left",
+            [&tour, self = use.get(), state](double) {
+                auto* panel = findFirst<MSamuriExpCard>(runningScene());
+                const double now = gameSeconds();
+                // The panel rebuilds its lists a while after each use.
+                if (!panel || busy(panel) || (state->tappedAt >= 0 && now - state->tappedAt < 3.0))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                const HeldCards left = experienceCards(*record);
+                const long long experience = recordFigure(*record, "samuri." + state->samurai + ".exp");
+                if (state->tappedAt >= 0) {
+                    // A use takes one card of each stack the bag holds.
+                    runLedger().note("days: experience cards used",
+                        experience == state->experience + state->gain ? ""
+                                                                     : "the cards used give " +
+                                std::to_string(state->gain) + " experience, the samurai's went " +
+                                std::to_string(state->experience) + " -> " + std::to_string(experience));
+                    const long long shownCards = experienceCards(playerData()).cards;
+                    runLedger().note("days: experience cards used",
+                        shownCards == left.cards ? ""
+                                                 : "the game holds " + std::to_string(shownCards) +
+                                " experience cards, the server keeps " + std::to_string(left.cards));
+                    if (left.cards >= state->held.cards)
+                        return TourAction::fail("the use-all button took no card");
+                }
+                if (state->uses == 0)
+                    state->first = experienceCards(*record), state->firstExperience = experience;
+                if (left.cards == 0) {
+                    self->setFigures(figureChange("cards", state->first.cards, 0) + " in " +
+                        std::to_string(state->uses) + " uses, samurai " + state->samurai + " " +
+                        figureChange("experience", state->firstExperience, experience));
+                    tour.lookAt("days: after the experience cards used", panel);
+                    return TourAction::next();
+                }
+                if (state->uses >= 10)
+                    return TourAction::fail(std::to_string(left.cards) + " cards left after 10 uses");
+                tour.lookAtOnce("days: the experience cards (MSamuriExpCard)", panel);
+                CCNode* all = boundButton(panel, "onOneButton");
+                if (!all)
+                    return TourAction::fail("the card panel shows no use-all button");
+                state->held = left;
+                state->experience = experience;
+                state->gain = 0;
+                for (const auto& item : record->operator[]("item").objectOrEmpty()) {
+                    const JsonValue& row = itemTableRow(item.second["iid"].stringOrEmpty());
+                    if (row["type"].stringOrEmpty() == "7")
+                        state->gain += numberIn(row["exchange"].stringOrEmpty(), 0);
+                }
+                ++state->uses;
+                state->tappedAt = now;
+                tour::tap(all);
+                return TourAction::wait();
+            },
+            kReplySeconds * 6)
+        .then(
+            "what the cards opened, closed",
+            [state](double) {
+                const double now = gameSeconds();
+                if (state->closedAt >= 0 && now - state->closedAt < 1.0)
+                    return TourAction::wait();
+                CCNode* open = nullptr;
+                if (auto* panel = findFirst<MSamuriExpCard>(runningScene()); panel && shown(panel))
+                    open = panel;
+                else if (auto* list = findFirst<MVassalList>(runningScene()); list && shown(list))
+                    open = list;
+                else if (CMBag* bag = findFirst<CMBag>(runningScene()); bag && shown(bag))
+                    open = bag;
+                if (!open)
+                    return TourAction::next();
+                if (busy(open))
+                    return TourAction::wait();
+                CCNode* close = closeButtonOf(open);
+                if (!close)
+                    return TourAction::fail(classOf(open) + " shows no close button");
+                state->closedAt = now;
+                tour::tap(close);
+                return TourAction::wait();
+            },
+            kPanelSeconds * 2);
+    tour.queueAction(use);
+}
+
+// The reward form's limited window: when the next one opens later in the
+// day, the player comes back for it (both clocks leapt to its start).
+void queueRewardWindowWait(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("days: the next reward window waited for");
+    auto leapt = std::make_shared<long long>(0);
+    action->then(
+        "the window's start",
+        [&tour, self = action.get(), leapt](double) {
+            const long long start = playerData()["notification"]["start_time"].intOrZero();
+            const long long left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
+            if (left <= 0) {
+                self->setFigures("a window is open already");
+                return TourAction::next();
+            }
+            const std::string why = syncServerClock();
+            if (!why.empty())
+                return TourAction::fail(why);
+            *leapt = left + 2;
+            if (!ServerControl::fromEnvironment().advanceClock(*leapt))
+                return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+            tour.leapClock(static_cast<double>(*leapt));
+            self->setFigures(std::to_string(*leapt) + " s waited");
+            return TourAction::next();
+        },
+        kPanelSeconds)
+        .then(
+            "a moment after the start",
+            [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
 // The arena's modes, once the headquarters opens the arena.
 void queueArenaModes(TourQueue& tour, CMMain* form)
 {
@@ -1195,8 +1453,10 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
         return price.inGold ? 0LL : static_cast<long long>(price.amount);
     });
     queueBagSaleAndUnlock(tour, form);
+    queueRewardWindowWait(tour);
     queueRewardActions(tour, city);
     queueBagUse(tour, form);
+    queueExperienceCardsUsed(tour, form);
     queueSignIn(tour, form);
     queueLogout(tour, form);
     return true;
