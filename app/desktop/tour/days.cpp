@@ -390,7 +390,15 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
         std::string skip;
     };
     auto state = std::make_shared<State>();
-    action->needs([core, key] { return unitOf(core, key) ? std::string() : "the city shows no " + key; });
+    action->needs([core, key] {
+        if (unitOf(core, key))
+            return std::string();
+        // The temple and the church are one building of the player's choice.
+        const std::string other = key == "church" ? "temple" : key == "temple" ? "church" : "";
+        if (!other.empty() && playerData()["city"][other]["lv"].intOrZero() >= 1)
+            return "the player chose the " + other + ", and the city holds no " + key;
+        return "the city shows no " + key;
+    });
     action
         ->then(
             "the server's clock at the game's",
@@ -929,18 +937,25 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
 
 // The samurai the vassal list may seat: held, outside the formation, on no
 // duty and in no seat; "" when the player holds none.
-std::string freeSamurai()
+bool isFreeSamurai(const std::string& key)
 {
     const JsonValue& record = playerData();
-    for (const auto& samurai : record["samuri"].objectOrEmpty()) {
-        bool placed = !samurai.second["duty"].stringOrEmpty().empty();
-        for (int position = 1; position <= MHqFormation::kPositions && !placed; ++position)
-            placed = record["corp"][std::to_string(position)].stringOrEmpty() == samurai.first;
-        for (const auto& seat : record["vassal"]["pos"].objectOrEmpty())
-            placed = placed || seat.second["sid"].stringOrEmpty() == samurai.first;
-        if (!placed)
+    if (!record["samuri"].hasMember(key) || !record["samuri"][key]["duty"].stringOrEmpty().empty())
+        return false;
+    for (int position = 1; position <= MHqFormation::kPositions; ++position)
+        if (record["corp"][std::to_string(position)].stringOrEmpty() == key)
+            return false;
+    for (const auto& seat : record["vassal"]["pos"].objectOrEmpty())
+        if (seat.second["sid"].stringOrEmpty() == key)
+            return false;
+    return true;
+}
+
+std::string freeSamurai()
+{
+    for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+        if (isFreeSamurai(samurai.first))
             return samurai.first;
-    }
     return "";
 }
 
@@ -1016,20 +1031,30 @@ void queueVassal(TourQueue& tour, CMMain* form)
                 auto* list = findFirst<MVassalList>(runningScene());
                 if (!list || elapsed < kSettle || busy(list))
                     return TourAction::wait();
-                CCMenuItem* row = vassalRowButton(list, state->samurai);
-                if (!row) {
-                    HGVList* rows = list->getList();
-                    CCNode* last = nullptr;
-                    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* child) {
-                        if (keyOf(child) == state->samurai)
-                            last = child;
-                    });
-                    if (last && !strokeIntoView(rows, last, state->strokes) && state->strokes.strokes > 80)
-                        return TourAction::fail("samurai " + state->samurai + "'s row never came into view");
-                    return TourAction::wait();
+                // A free samurai whose row shows whole; else the list is
+                // stroked towards the first free one.
+                HGVList* rows = list->getList();
+                std::string shownFree;
+                CCNode* firstFree = nullptr;
+                eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* child) {
+                    const std::string key = keyOf(child);
+                    if (key.empty() || !isFreeSamurai(key))
+                        return;
+                    if (!firstFree)
+                        firstFree = child;
+                    if (shownFree.empty() && vassalRowButton(list, key))
+                        shownFree = key;
+                });
+                if (!shownFree.empty()) {
+                    state->samurai = shownFree;
+                    tour::tap(vassalRowButton(list, shownFree));
+                    return TourAction::next();
                 }
-                tour::tap(row);
-                return TourAction::next();
+                if (!firstFree)
+                    return TourAction::fail("the list shows no free samurai");
+                if (!strokeIntoView(rows, firstFree, state->strokes) && state->strokes.strokes > 80)
+                    return TourAction::fail("a free samurai's row never came into view");
+                return TourAction::wait();
             },
             kPanelSeconds * 4)
         .then(
