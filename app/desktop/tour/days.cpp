@@ -40,11 +40,10 @@
 #include "game/rewards/CMFeedbackRewardSignIn.h"
 #include "game/samurai/book/CMIllustration.h"
 #include "game/samurai/lineup/MHqFormation.h"
-#include "game/samurai/raising/MSamuriExpCard.h"
 #include "game/samurai/raising/MSacrifice.h"
+#include "game/samurai/raising/MSamuriExpCard.h"
 #include "game/samurai/vassals/MVassal.h"
 #include "game/samurai/vassals/MVassalList.h"
-#include "game/ui/lists/HGVList.h"
 #include "game/shop/CMBag.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
@@ -52,6 +51,7 @@
 #include "game/shop/ItemCells.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -150,8 +150,8 @@ StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
                 CCMenuItemImage* close = intro->getMenuItemCloseForm();
                 CCMenuItemImage* next = intro->getMenuItemNext();
                 CCMenuItemImage* tapped = close && shown(close) && close->isEnabled() ? close
-                    : next && shown(next) && next->isEnabled()                       ? next
-                                                                                       : nullptr;
+                    : next && shown(next) && next->isEnabled()                        ? next
+                                                                                      : nullptr;
                 if (!tapped)
                     return TourAction::fail("the " + key + "'s introduction shows no way on or out");
                 tour::tap(tapped);
@@ -207,8 +207,8 @@ constexpr int kMostCollections = 400;
 // collected with its collect button; the coins the panel said it gives
 // must be what the server added. `wanted` says the coins the aim costs now
 // (0 or less: nothing is wanted). Ends once the server keeps that many.
-void queueTaxDays(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& aim,
-    std::function<long long()> wanted)
+void queueTaxDays(
+    TourQueue& tour, CityCore* core, CCNode* hud, const std::string& aim, std::function<long long()> wanted)
 {
     auto action = std::make_shared<TourAction>("days: the house's taxes collected for " + aim);
     struct State {
@@ -250,7 +250,8 @@ void queueTaxDays(TourQueue& tour, CityCore* core, CCNode* hud, const std::strin
                 if (!why.empty())
                     return TourAction::fail(why);
                 const long long due = playerData()["city"]["house"]["next_collect_time"].intOrZero();
-                const long long left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(due)));
+                const long long left =
+                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(due)));
                 if (left > 0) {
                     if (!ServerControl::fromEnvironment().advanceClock(left + 1))
                         return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
@@ -307,7 +308,7 @@ void queueTaxDays(TourQueue& tour, CityCore* core, CCNode* hud, const std::strin
                 const long long after = serverCoins();
                 runLedger().note("days: the house's taxes",
                     after - state->before == state->shownGain ? ""
-                                                             : "the house showed taxes of " +
+                                                              : "the house showed taxes of " +
                             std::to_string(state->shownGain) + " coins, the server's coins went " +
                             std::to_string(state->before) + " -> " + std::to_string(after));
                 if (after <= state->before)
@@ -1091,7 +1092,8 @@ void queueVassal(TourQueue& tour, CMMain* form)
                             " in the first seat, the server keeps \"" + kept + "\" there");
                 // An empty seat is filled for nothing.
                 runLedger().note("days: a vassal appointed",
-                    priceDifference("the empty first seat", 0, state->coins, recordFigure(*record, "user.coin")));
+                    priceDifference(
+                        "the empty first seat", 0, state->coins, recordFigure(*record, "user.coin")));
                 self->setFigures("samurai " + state->samurai + " in the first seat, " +
                     figureChange("coins", state->coins, userFigure("coin")));
                 if (kept != state->samurai)
@@ -1176,8 +1178,9 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 if (!cell)
                     return TourAction::fail("no cell holds the card " + state->held.firstKey);
                 if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
-                    return state->strokes.strokes > 80 ? TourAction::fail("the card's cell never came into view")
-                                                       : TourAction::wait();
+                    return state->strokes.strokes > 80
+                        ? TourAction::fail("the card's cell never came into view")
+                        : TourAction::wait();
                 tour::tap(findFirst<CCMenuItem>(cell));
                 return TourAction::next();
             },
@@ -1259,7 +1262,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                     // A use takes one card of each stack the bag holds.
                     runLedger().note("days: experience cards used",
                         experience == state->experience + state->gain ? ""
-                                                                     : "the cards used give " +
+                                                                      : "the cards used give " +
                                 std::to_string(state->gain) + " experience, the samurai's went " +
                                 std::to_string(state->experience) + " -> " + std::to_string(experience));
                     const long long shownCards = experienceCards(playerData()).cards;
@@ -1333,26 +1336,28 @@ void queueRewardWindowWait(TourQueue& tour)
 {
     auto action = std::make_shared<TourAction>("days: the next reward window waited for");
     auto leapt = std::make_shared<long long>(0);
-    action->then(
-        "the window's start",
-        [&tour, self = action.get(), leapt](double) {
-            const long long start = playerData()["notification"]["start_time"].intOrZero();
-            const long long left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
-            if (left <= 0) {
-                self->setFigures("a window is open already");
+    action
+        ->then(
+            "the window's start",
+            [&tour, self = action.get(), leapt](double) {
+                const long long start = playerData()["notification"]["start_time"].intOrZero();
+                const long long left =
+                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
+                if (left <= 0) {
+                    self->setFigures("a window is open already");
+                    return TourAction::next();
+                }
+                const std::string why = syncServerClock();
+                if (!why.empty())
+                    return TourAction::fail(why);
+                *leapt = left + 2;
+                if (!ServerControl::fromEnvironment().advanceClock(*leapt))
+                    return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                tour.leapClock(static_cast<double>(*leapt));
+                self->setFigures(std::to_string(*leapt) + " s waited");
                 return TourAction::next();
-            }
-            const std::string why = syncServerClock();
-            if (!why.empty())
-                return TourAction::fail(why);
-            *leapt = left + 2;
-            if (!ServerControl::fromEnvironment().advanceClock(*leapt))
-                return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
-            tour.leapClock(static_cast<double>(*leapt));
-            self->setFigures(std::to_string(*leapt) + " s waited");
-            return TourAction::next();
-        },
-        kPanelSeconds)
+            },
+            kPanelSeconds)
         .then(
             "a moment after the start",
             [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },

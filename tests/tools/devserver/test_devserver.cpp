@@ -921,7 +921,8 @@ TEST_F(DevServerTest, ANewDayDealsTheDailyFlipCards)
         for (int flip = 0; flip < expectedFlips[day]; ++flip) {
             const JsonValue reply = call(R"(["player.get_daily_bonus_record", )" +
                 std::to_string(dealt[static_cast<std::size_t>(flip)].intOrZero()) + "]");
-            EXPECT_EQ(reply["data"]["data"]["daily_bonus_num"].intOrZero(), flip + 1) << reply.toCompactString();
+            EXPECT_EQ(reply["data"]["data"]["daily_bonus_num"].intOrZero(), flip + 1)
+                << reply.toCompactString();
         }
         const JsonValue again = call(R"(["player.init"])")["data"];
         EXPECT_EQ(again["daily_bonus_num"].intOrZero(), expectedFlips[day]) << "the day's flips stay used";

@@ -44,8 +44,8 @@ void dealDailyCards(GatewayContext& context, JsonValue& record, int run)
         std::hash<std::string> {}(textOf(view["user"]["uid"])));
     JsonBox::JsonArray dealt;
     for (int i = 0; i < kDailyCards; ++i) {
-        const std::size_t pick = static_cast<std::size_t>(i) +
-            static_cast<std::size_t>(draw(static_cast<int>(ids.size()) - i));
+        const std::size_t pick =
+            static_cast<std::size_t>(i) + static_cast<std::size_t>(draw(static_cast<int>(ids.size()) - i));
         std::swap(ids[static_cast<std::size_t>(i)], ids[pick]);
         dealt.push_back(JsonValue(std::atoi(ids[static_cast<std::size_t>(i)].c_str())));
     }
@@ -65,7 +65,8 @@ JsonValue signInAndWholeRecord(GatewayContext& context)
     if (record.holdsObject() && intOf(signIn["day"]) != today) {
         const int days = clampedSum(intOf(signIn["num"]), 1);
         const bool onEnd = signIn.hasMember("day") && intOf(signIn["day"]) == today - 1;
-        const int run = onEnd ? clampedSum(intOf(static_cast<const JsonValue&>(record)["series_login_days"]), 1) : 1;
+        const int run =
+            onEnd ? clampedSum(intOf(static_cast<const JsonValue&>(record)["series_login_days"]), 1) : 1;
         record["signin"]["num"] = days;
         record["signin"]["day"] = today;
         record["series_login_days"] = run;
