@@ -195,7 +195,7 @@ void RoadDriver::afterFrame()
     }
     // A battle the tour starts in the arena plays in the battle scene; the
     // arena's queued action follows it there (tour/arena.cpp).
-    if (m_road == Road::kTour && m_arenaLooked && !m_arenaToured &&
+    if ((m_road == Road::kTour || m_road == Road::kDays) && m_arenaLooked && !m_arenaToured &&
         isSceneOfKind(running, SceneKind::Battle)) {
         at("battle", running);
         runVisits();

@@ -1365,19 +1365,6 @@ void queueRewardWindowWait(TourQueue& tour)
     tour.queueAction(action);
 }
 
-// The arena's modes, once the headquarters opens the arena.
-void queueArenaModes(TourQueue& tour, CMMain* form)
-{
-    auto action = std::make_shared<TourAction>("days: the arena's modes");
-    action->needs([form] {
-        const std::string locked = lockedFor(form, "onButtonArena");
-        return locked.empty()
-            ? "the arena is open; its modes are played by the tour's arena part, not yet by the days"
-            : locked;
-    });
-    tour.queueAction(action);
-}
-
 // The reward form's sign-in tab: the days signed in as the server counts
 // them. The tab sends nothing, so a reward is claimed there only when it
 // offers one.
@@ -1461,8 +1448,8 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     // house's taxes collected as they come due, each building upgraded as
     // the taxes pay for it (the house first, which raises them); the item
     // to wear, the store's draws, the vassal seat the headquarters opened,
-    // the bag's slot; the tasks and rewards; then the logout for the
-    // second login.
+    // the bag's slot; the tasks and rewards. The arena's modes and the
+    // logout follow (queueDaysLogout), in the city the arena leads back to.
     queueFormationChange(tour, form);
     queueRecruits(tour, core, hud);
     for (const char* key : kUpgradeOrder)
@@ -1477,7 +1464,6 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueFiveDraw(tour, form);
     queueStoreLeft(tour);
     queueVassal(tour, form);
-    queueArenaModes(tour, form);
     queueTaxDays(tour, core, hud, "a bag slot", [] {
         const CMBag::UnlockPrice price = CMBag::unlockPrice(playerData()["user"]["bag"].intOrZero());
         return price.inGold ? 0LL : static_cast<long long>(price.amount);
@@ -1488,6 +1474,14 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueBagUse(tour, form);
     queueExperienceCardsUsed(tour, form);
     queueSignIn(tour, form);
+    return true;
+}
+
+bool queueDaysLogout(TourQueue& tour, CCScene* city)
+{
+    CMMain* form = findFirst<CMMain>(city);
+    if (!form)
+        return false;
     queueLogout(tour, form);
     return true;
 }
