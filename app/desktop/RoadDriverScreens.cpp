@@ -194,7 +194,8 @@ void RoadDriver::tourArena(CCScene* arena)
         // The main panel stands over the chooser: each is looked at on the arena's screen.
         lookAtOnce("arena main panel (CMArenaMain)", main);
         lookAtOnce("arena mode chooser (CMArenaTitle)", findFirst<CMArenaTitle>(arena));
-        queueArenaVisits(*this);
+        // The days' newcomer may lose his league battle.
+        queueArenaVisits(*this, m_road == Road::kDays);
         m_arenaLooked = true;
         return;
     }

@@ -85,4 +85,4 @@ void queueLeaderboardVisits(TourQueue& tour, engine::CCNode* hud);
 
 // The arena's visits and actions, queued once its main panel was seen
 // (tour/arena.cpp).
-void queueArenaVisits(TourQueue& tour);
+void queueArenaVisits(TourQueue& tour, bool newcomer);

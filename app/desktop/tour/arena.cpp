@@ -316,7 +316,7 @@ void queueLeagueRankings(TourQueue& tour)
 
 }  // namespace
 
-void queueArenaVisits(TourQueue& tour)
+void queueArenaVisits(TourQueue& tour, bool newcomer)
 {
     queueLeagueRankings(tour);
 
@@ -333,7 +333,8 @@ void queueArenaVisits(TourQueue& tour)
         CMArenaLeague* panel = onArena<CMArenaLeague>();
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    league.rewardRequired = true;
+    // A newcomer's league rivals outrank him: his battle may end lost.
+    league.rewardRequired = !newcomer;
     tour.queueAction(arenaBattleAction(league, look, lookOnce));
 
     // A friend match from the chooser: the league closed with Back, the
